@@ -10,6 +10,7 @@ PACKAGES=(
     libsdl2-dev libepoxy-dev libpng-dev libvorbis-dev
     libgl1-mesa-dri libegl-mesa0 mesa-utils
     xvfb xauth
+    clang-14 libclang-rt-14-dev
 )
 
 missing=()
