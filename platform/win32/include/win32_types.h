@@ -104,3 +104,7 @@ typedef struct _GUID
 #define E_NOTIMPL ((HRESULT)0x80004001)
 #define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
 #define FAILED(hr) (((HRESULT)(hr)) < 0)
+
+// System error codes shared by the kernel, user and XInput halves.
+#define ERROR_SUCCESS 0L
+#define ERROR_DEVICE_NOT_CONNECTED 1167L
