@@ -1,0 +1,18 @@
+#pragma once
+// The world step: automatic disabling, islands, the iterative solver and body integration.
+#include "objects.h"
+
+// The only entry of a world step (stepsize in the owner's time unit, > 0).
+void dxProcessIslands(dxWorld* world, dReal stepsize);
+void dInternalHandleAutoDisabling(dxWorld* world, dReal stepsize);
+
+// Steps one island; bodies and joints are arrays of the island's members.
+void dxQuickStepper(dxWorld* world, dxBody* const* body, int nb, dxJoint* const* joint, int nj,
+                    dReal stepsize);
+void dxStepBody(dxBody* b, dReal h);
+
+// The solver's generator: one state for the library, reset to 0 before every island.
+void dRandSetSeed(uint32_t s);
+uint32_t dRandGetSeed();
+uint32_t dRand();
+int dRandInt(int n);
