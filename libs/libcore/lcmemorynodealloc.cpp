@@ -1,0 +1,89 @@
+#include "lcmemorynodealloc.h"
+
+#include "lcglobals.h"
+#include "lcmemorymanager.h"
+
+#include <cstdlib>
+
+lcMemoryNodeAlloc::~lcMemoryNodeAlloc()
+{
+    for (uint32_t i = 0; i < m_uBlockListCount; ++i)
+    {
+        std::free(m_apBlocks[i]);
+    }
+    std::free(m_apBlocks);
+}
+
+void lcMemoryNodeAlloc::SetNodeSize(uint32_t uNodeSize)
+{
+    m_uNodeSize = uNodeSize;
+}
+
+void* lcMemoryNodeAlloc::Take()
+{
+    if (m_pFreeHead == nullptr)
+    {
+        m_uGrowthCount *= 2;
+        if (!Grow(m_uGrowthCount))
+        {
+            return nullptr;
+        }
+    }
+    void* pNode = m_pFreeHead;
+    m_pFreeHead = *static_cast<void**>(pNode);
+    m_uBytesInUse += m_uNodeSize;
+    if (m_uBytesInUse > m_uPeakBytesInUse)
+    {
+        m_uPeakBytesInUse = m_uBytesInUse;
+    }
+    return pNode;
+}
+
+void lcMemoryNodeAlloc::Give(void* pNode)
+{
+    *static_cast<void**>(pNode) = m_pFreeHead;
+    m_pFreeHead = pNode;
+    m_uBytesInUse -= m_uNodeSize;
+}
+
+bool lcMemoryNodeAlloc::Grow(uint32_t uNodes)
+{
+    ++m_uBlockCount;
+    const uint64_t uBytes = static_cast<uint64_t>(uNodes) * m_uNodeSize;
+    unsigned char* pBlock = static_cast<unsigned char*>(std::malloc(uBytes));
+    if (pBlock == nullptr || !KeepBlock(pBlock))
+    {
+        std::free(pBlock);
+        const int32_t iChannel = lcMemoryManager::g_pMemory != nullptr
+                                     ? lcMemoryManager::g_pMemory->GetErrorChannel()
+                                     : E_ERRORCHANNEL_MEMORY_ERROR;
+        LC_REPORT(iChannel, -iChannel, "can't allocate %llu bytes",
+                  static_cast<unsigned long long>(uBytes));
+        return false;
+    }
+    // Nodes are linked in address order; the last one leads to the previous free list.
+    for (uint32_t i = 0; i + 1 < uNodes; ++i)
+    {
+        *reinterpret_cast<void**>(pBlock + i * m_uNodeSize) = pBlock + (i + 1) * m_uNodeSize;
+    }
+    *reinterpret_cast<void**>(pBlock + (uNodes - 1) * m_uNodeSize) = m_pFreeHead;
+    m_pFreeHead = pBlock;
+    return true;
+}
+
+bool lcMemoryNodeAlloc::KeepBlock(void* pBlock)
+{
+    if (m_uBlockListCount == m_uBlockListCapacity)
+    {
+        const uint32_t uCapacity = m_uBlockListCapacity == 0 ? 2 : m_uBlockListCapacity * 2;
+        void** apBlocks = static_cast<void**>(std::realloc(m_apBlocks, uCapacity * sizeof(void*)));
+        if (apBlocks == nullptr)
+        {
+            return false;
+        }
+        m_apBlocks = apBlocks;
+        m_uBlockListCapacity = uCapacity;
+    }
+    m_apBlocks[m_uBlockListCount++] = pBlock;
+    return true;
+}

@@ -1,0 +1,171 @@
+// MessageBoxA: an SDL message box, or an unattended answer on stderr (QUORVEL_MSGBOX).
+#include "win32_kernel.h"
+
+#include <SDL.h>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+struct sAnswerName
+{
+    const char* m_pName;
+    int m_iAnswer;
+};
+
+constexpr sAnswerName k_ANSWERS[] = {
+    {"no", IDNO},         {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
+    {"ignore", IDIGNORE}, {"ok", IDOK},         {"yes", IDYES},
+};
+
+struct sBoxButtons
+{
+    UINT m_uKind;
+    int m_aButtons[3];
+    int m_iCount;
+};
+
+constexpr sBoxButtons k_BOX_BUTTONS[] = {
+    {MB_OK, {IDOK}, 1},
+    {MB_OKCANCEL, {IDOK, IDCANCEL}, 2},
+    {MB_ABORTRETRYIGNORE, {IDABORT, IDRETRY, IDIGNORE}, 3},
+    {MB_YESNOCANCEL, {IDYES, IDNO, IDCANCEL}, 3},
+    {MB_YESNO, {IDYES, IDNO}, 2},
+    {MB_RETRYCANCEL, {IDRETRY, IDCANCEL}, 2},
+};
+
+const sBoxButtons& ButtonsOf(UINT uType)
+{
+    const UINT uKind = uType & 0xFu;
+    for (const sBoxButtons& rBox : k_BOX_BUTTONS)
+    {
+        if (rBox.m_uKind == uKind)
+        {
+            return rBox;
+        }
+    }
+    return k_BOX_BUTTONS[0];
+}
+
+const char* ButtonText(int iAnswer)
+{
+    switch (iAnswer)
+    {
+    case IDOK:
+        return "OK";
+    case IDCANCEL:
+        return "Cancel";
+    case IDABORT:
+        return "Abort";
+    case IDRETRY:
+        return "Retry";
+    case IDIGNORE:
+        return "Ignore";
+    case IDYES:
+        return "Yes";
+    default:
+        return "No";
+    }
+}
+
+// Without a setting: ignore, no or cancel, whichever the box has first; a box with OK only
+// answers OK.
+int DefaultAnswer(const sBoxButtons& rBox)
+{
+    for (const int iPreferred : {IDIGNORE, IDNO, IDCANCEL})
+    {
+        for (int i = 0; i < rBox.m_iCount; ++i)
+        {
+            if (rBox.m_aButtons[i] == iPreferred)
+            {
+                return iPreferred;
+            }
+        }
+    }
+    return rBox.m_aButtons[0];
+}
+
+// The answer named by QUORVEL_MSGBOX, given back as is even when the box has no such button,
+// so that tests can ask an assertion box to abort; 0 when unset or unknown.
+int ConfiguredAnswer()
+{
+    const char* pSetting = std::getenv("QUORVEL_MSGBOX");
+    if (pSetting == nullptr || pSetting[0] == '\0')
+    {
+        return 0;
+    }
+    for (const sAnswerName& rAnswer : k_ANSWERS)
+    {
+        if (strcasecmp(pSetting, rAnswer.m_pName) == 0)
+        {
+            return rAnswer.m_iAnswer;
+        }
+    }
+    return -1; // set but unknown: unattended, default answer
+}
+
+int Unattended(LPCSTR pText, LPCSTR pCaption, int iAnswer)
+{
+    std::string sLine = "[msgbox] ";
+    sLine += pCaption != nullptr ? pCaption : "";
+    sLine += "\n";
+    sLine += pText != nullptr ? pText : "";
+    sLine += "\n[msgbox] -> ";
+    sLine += ButtonText(iAnswer);
+    sLine += "\n";
+    const ssize_t iIgnored = write(STDERR_FILENO, sLine.data(), sLine.size());
+    (void)iIgnored;
+    return iAnswer;
+}
+
+Uint32 SdlFlags(UINT uType)
+{
+    switch (uType & 0xF0u)
+    {
+    case MB_ICONERROR:
+        return SDL_MESSAGEBOX_ERROR;
+    case MB_ICONWARNING:
+        return SDL_MESSAGEBOX_WARNING;
+    default:
+        return SDL_MESSAGEBOX_INFORMATION;
+    }
+}
+} // namespace
+
+int MessageBoxA(HWND hWnd, LPCSTR pText, LPCSTR pCaption, UINT uType)
+{
+    const sBoxButtons& rBox = ButtonsOf(uType);
+    const int iConfigured = ConfiguredAnswer();
+    if (iConfigured != 0)
+    {
+        return Unattended(pText, pCaption, iConfigured > 0 ? iConfigured : DefaultAnswer(rBox));
+    }
+
+    SDL_MessageBoxButtonData aButtons[3];
+    for (int i = 0; i < rBox.m_iCount; ++i)
+    {
+        aButtons[i].flags = 0;
+        aButtons[i].buttonid = rBox.m_aButtons[i];
+        aButtons[i].text = ButtonText(rBox.m_aButtons[i]);
+    }
+    aButtons[0].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    aButtons[rBox.m_iCount - 1].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+
+    SDL_MessageBoxData sData;
+    std::memset(&sData, 0, sizeof(sData));
+    sData.flags = SdlFlags(uType);
+    sData.title = pCaption != nullptr ? pCaption : "";
+    sData.message = pText != nullptr ? pText : "";
+    sData.numbuttons = rBox.m_iCount;
+    sData.buttons = aButtons;
+
+    int iPressed = 0;
+    if (SDL_ShowMessageBox(&sData, &iPressed) != 0 || iPressed <= 0)
+    {
+        return Unattended(pText, pCaption, DefaultAnswer(rBox)); // no display
+    }
+    return iPressed;
+}

@@ -1,0 +1,249 @@
+// Critical sections, events, threads, waits and the single-instance mutex.
+#include "kernel_handle.h"
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <pthread.h>
+#include <string>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+static_assert(sizeof(pthread_mutex_t) <= sizeof(CRITICAL_SECTION::m_aStorage));
+static_assert(alignof(pthread_mutex_t) <= alignof(CRITICAL_SECTION));
+
+namespace
+{
+pthread_mutex_t* MutexOf(LPCRITICAL_SECTION pSection)
+{
+    return reinterpret_cast<pthread_mutex_t*>(pSection->m_aStorage);
+}
+
+// A manual- or auto-reset flag that threads can wait on.
+class cSignal
+{
+public:
+    explicit cSignal(bool bManualReset, bool bInitial) : m_bManualReset(bManualReset), m_bSet(bInitial) {}
+
+    void Set()
+    {
+        {
+            std::lock_guard<std::mutex> tLock(m_tMutex);
+            m_bSet = true;
+        }
+        m_tChanged.notify_all();
+    }
+
+    void Reset()
+    {
+        std::lock_guard<std::mutex> tLock(m_tMutex);
+        m_bSet = false;
+    }
+
+    DWORD Wait(DWORD dwMilliseconds)
+    {
+        std::unique_lock<std::mutex> tLock(m_tMutex);
+        const auto IsSet = [this] { return m_bSet; };
+        if (dwMilliseconds == INFINITE)
+        {
+            m_tChanged.wait(tLock, IsSet);
+        }
+        else if (!m_tChanged.wait_for(tLock, std::chrono::milliseconds(dwMilliseconds), IsSet))
+        {
+            return WAIT_TIMEOUT;
+        }
+        if (!m_bManualReset)
+        {
+            m_bSet = false;
+        }
+        return WAIT_OBJECT_0;
+    }
+
+private:
+    std::mutex m_tMutex;
+    std::condition_variable m_tChanged;
+    const bool m_bManualReset;
+    bool m_bSet;
+};
+
+struct sEventHandle : sKernelHandle
+{
+    sEventHandle(bool bManualReset, bool bInitial) : m_tSignal(bManualReset, bInitial) {}
+    DWORD Wait(DWORD dwMilliseconds) override { return m_tSignal.Wait(dwMilliseconds); }
+    cSignal m_tSignal;
+};
+
+// The thread runs detached; closing its handle does not stop it, as on Windows.
+struct sThreadHandle : sKernelHandle
+{
+    DWORD Wait(DWORD dwMilliseconds) override { return m_pFinished->Wait(dwMilliseconds); }
+    std::shared_ptr<cSignal> m_pFinished = std::make_shared<cSignal>(true, false);
+};
+
+struct sMutexHandle : sKernelHandle
+{
+    ~sMutexHandle() override
+    {
+        if (m_iFile >= 0)
+        {
+            close(m_iFile); // releases the lock
+        }
+    }
+    int m_iFile = -1;
+};
+
+std::string LockFilePath(LPCSTR pName)
+{
+    std::string sPath = "/tmp/quorvel-" + std::to_string(getuid()) + "-";
+    for (const char* p = pName; *p != '\0'; ++p)
+    {
+        const char c = *p;
+        const bool bPlain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        sPath += bPlain ? c : '_';
+    }
+    return sPath + ".lock";
+}
+} // namespace
+
+sKernelHandle* KernelHandleFromHandle(HANDLE hHandle)
+{
+    if (hHandle == nullptr || hHandle == INVALID_HANDLE_VALUE)
+    {
+        return nullptr;
+    }
+    return static_cast<sKernelHandle*>(hHandle);
+}
+
+void InitializeCriticalSection(LPCRITICAL_SECTION pSection)
+{
+    pthread_mutexattr_t tAttributes;
+    pthread_mutexattr_init(&tAttributes);
+    pthread_mutexattr_settype(&tAttributes, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(MutexOf(pSection), &tAttributes);
+    pthread_mutexattr_destroy(&tAttributes);
+}
+
+void EnterCriticalSection(LPCRITICAL_SECTION pSection)
+{
+    pthread_mutex_lock(MutexOf(pSection));
+}
+
+void LeaveCriticalSection(LPCRITICAL_SECTION pSection)
+{
+    pthread_mutex_unlock(MutexOf(pSection));
+}
+
+void DeleteCriticalSection(LPCRITICAL_SECTION pSection)
+{
+    pthread_mutex_destroy(MutexOf(pSection));
+}
+
+HANDLE CreateEventA(LPSECURITY_ATTRIBUTES pAttributes, BOOL bManualReset, BOOL bInitialState,
+                    LPCSTR pName)
+{
+    return new (std::nothrow) sEventHandle(bManualReset != FALSE, bInitialState != FALSE);
+}
+
+BOOL SetEvent(HANDLE hEvent)
+{
+    sEventHandle* pEvent = dynamic_cast<sEventHandle*>(KernelHandleFromHandle(hEvent));
+    if (pEvent == nullptr)
+    {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    pEvent->m_tSignal.Set();
+    return TRUE;
+}
+
+BOOL ResetEvent(HANDLE hEvent)
+{
+    sEventHandle* pEvent = dynamic_cast<sEventHandle*>(KernelHandleFromHandle(hEvent));
+    if (pEvent == nullptr)
+    {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    pEvent->m_tSignal.Reset();
+    return TRUE;
+}
+
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES pAttributes, size_t uStackSize,
+                    LPTHREAD_START_ROUTINE pStart, LPVOID pParameter, DWORD dwCreationFlags,
+                    DWORD* pThreadId)
+{
+    static std::atomic<DWORD> s_dwNextThreadId{1};
+    sThreadHandle* pThread = new (std::nothrow) sThreadHandle;
+    if (pThread == nullptr)
+    {
+        return nullptr;
+    }
+    std::shared_ptr<cSignal> pFinished = pThread->m_pFinished;
+    std::thread tBody([pStart, pParameter, pFinished] {
+        pStart(pParameter);
+        pFinished->Set();
+    });
+    tBody.detach();
+    if (pThreadId != nullptr)
+    {
+        *pThreadId = s_dwNextThreadId++;
+    }
+    return pThread;
+}
+
+DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)
+{
+    sKernelHandle* pHandle = KernelHandleFromHandle(hHandle);
+    if (pHandle == nullptr)
+    {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    return pHandle->Wait(dwMilliseconds);
+}
+
+BOOL CloseHandle(HANDLE hHandle)
+{
+    sKernelHandle* pHandle = KernelHandleFromHandle(hHandle);
+    if (pHandle == nullptr)
+    {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    delete pHandle;
+    return TRUE;
+}
+
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES pAttributes, BOOL bInitialOwner, LPCSTR pName)
+{
+    sMutexHandle* pMutex = new (std::nothrow) sMutexHandle;
+    if (pMutex == nullptr)
+    {
+        return nullptr;
+    }
+    SetLastError(ERROR_SUCCESS);
+    if (pName == nullptr)
+    {
+        return pMutex; // unnamed: nobody else can share it
+    }
+    const std::string sPath = LockFilePath(pName);
+    pMutex->m_iFile = open(sPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (pMutex->m_iFile < 0)
+    {
+        delete pMutex;
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    if (flock(pMutex->m_iFile, LOCK_EX | LOCK_NB) != 0)
+    {
+        // Held by another instance: the handle stays valid, as for an opened existing mutex.
+        SetLastError(errno == EWOULDBLOCK ? ERROR_ALREADY_EXISTS : ERROR_ACCESS_DENIED);
+    }
+    return pMutex;
+}
