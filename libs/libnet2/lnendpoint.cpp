@@ -1,0 +1,64 @@
+#include "lnendpoint.h"
+
+#include "lcglobals.h"
+#include "lnengine.h"
+
+#include <winsock2.h>
+
+#include <cstring>
+
+lnEndPoint::lnEndPoint(int64_t iNow)
+{
+    m_sSender.Link(this, &m_sReceiver);
+    m_sReceiver.Link(this, &m_sSender, iNow);
+    m_iLastUpdate = iNow;
+}
+
+lnEndPoint::~lnEndPoint()
+{
+    Close();
+}
+
+void lnEndPoint::Set(uintptr_t uSocket, const void* pPeerAddress16, int32_t iID)
+{
+    m_uSocket = uSocket;
+    std::memcpy(m_aPeerAddress, pPeerAddress16, sizeof(m_aPeerAddress));
+    m_iID = iID;
+    m_bInit = true;
+}
+
+bool lnEndPoint::Update(std::vector<lnPacket*>* paMessages, int64_t iNow)
+{
+    m_iLastUpdate = iNow;
+    if (paMessages && !m_sReceiver.Update(*paMessages, iNow))
+        return false;
+    return m_sSender.Update(iNow);
+}
+
+void lnEndPoint::Close()
+{
+    if (!m_bInit)
+        return;
+    LC_TRACE("Closing endpoint %d", m_iID);
+    m_sSender.Clear();
+    m_sReceiver.Clear();
+    m_bInit = false;
+}
+
+void lnEndPoint::CountReceived(int64_t iNow, uint32_t uBytes)
+{
+    LC_ASSERT(m_bInit);
+    m_sReceiver.GetStats().Add(iNow, uBytes);
+}
+
+int32_t lnEndPoint::Transmit(const lnPacketContainer& rContainer)
+{
+    sockaddr_in sPeer;
+    std::memcpy(&sPeer, m_aPeerAddress, sizeof(sPeer));
+    return lnEngine::SendTo(SOCKET(m_uSocket), rContainer, sPeer);
+}
+
+bool lnEndPoint::IsAddress(const void* pAddress16) const
+{
+    return std::memcmp(m_aPeerAddress, pAddress16, sizeof(m_aPeerAddress)) == 0;
+}

@@ -1,0 +1,64 @@
+#include "lnreceivedpacketslist.h"
+
+#include "lnpacketcontainer.h"
+
+#include <algorithm>
+
+lnReceivedPacketsList::~lnReceivedPacketsList()
+{
+    Clear();
+}
+
+bool lnReceivedPacketsList::IsInWindow(uint32_t uSequence) const
+{
+    // Distance ahead of the last delivered, modulo 2^32: 1..256 is in the window.
+    uint32_t uAhead = uSequence - m_uLastDelivered;
+    return uAhead >= 1 && uAhead <= k_RECEIVE_WINDOW;
+}
+
+bool lnReceivedPacketsList::IsDelivered(uint32_t uSequence) const
+{
+    // Up to 2^31 behind counts as delivered; anything else is far ahead and not ours.
+    uint32_t uBehind = m_uLastDelivered - uSequence;
+    return uBehind < 0x80000000u;
+}
+
+bool lnReceivedPacketsList::Store(lnPacketContainer* pContainer, uint32_t uSequence, int64_t iNow)
+{
+    if (!IsInWindow(uSequence))
+        return false;
+    auto it = std::lower_bound(m_aEntries.begin(), m_aEntries.end(), uSequence,
+                               [this](const lnReceivedEntry& rEntry, uint32_t uValue) {
+                                   return rEntry.m_uSequence - m_uLastDelivered
+                                          < uValue - m_uLastDelivered;
+                               });
+    if (it != m_aEntries.end() && it->m_uSequence == uSequence)
+    {
+        lnPacketContainer::Destroy(pContainer);
+        return true;
+    }
+    m_aEntries.insert(it, {pContainer, iNow, uSequence});
+    return true;
+}
+
+void lnReceivedPacketsList::Deliver()
+{
+    size_t uTaken = 0;
+    while (uTaken < m_aEntries.size() && m_aEntries[uTaken].m_uSequence == m_uLastDelivered + 1)
+    {
+        m_ReliableContainersToGiveToHighLevel.push_back(m_aEntries[uTaken].m_pContainer);
+        ++m_uLastDelivered;
+        ++uTaken;
+    }
+    m_aEntries.erase(m_aEntries.begin(), m_aEntries.begin() + std::ptrdiff_t(uTaken));
+}
+
+void lnReceivedPacketsList::Clear()
+{
+    for (lnReceivedEntry& rEntry : m_aEntries)
+        lnPacketContainer::Destroy(rEntry.m_pContainer);
+    m_aEntries.clear();
+    for (lnPacketContainer*& rpContainer : m_ReliableContainersToGiveToHighLevel)
+        lnPacketContainer::Destroy(rpContainer);
+    m_ReliableContainersToGiveToHighLevel.clear();
+}
