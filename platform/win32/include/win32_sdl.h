@@ -1,0 +1,20 @@
+#pragma once
+// Bridge from window handles to the SDL windows behind them, for the other stand-ins
+// (the Direct3D 9 stand-in renders into them). This interface is kept stable.
+//
+// Every top-level window is one SDL window created with SDL_WINDOW_OPENGL, after these
+// GL attributes were set: 3.3 core profile, RGBA 8-8-8-8, depth 24, stencil 8, double
+// buffered. A caller may create its own GL context on it. The SDL window's drawable is
+// the top-level window's client area; a child window (the "RenderView") is a rectangle
+// of it. Main thread only.
+#include "win32_types.h"
+
+struct SDL_Window;
+
+// SDL window that shows hWnd (for a child, its top-level window's); null for a handle
+// that is not a live window.
+SDL_Window* Win32GetSdlWindow(HWND hWnd);
+
+// hWnd's client area in the coordinates of its SDL window (origin top-left, y down);
+// false for a handle that is not a live window.
+bool Win32GetSdlClientRect(HWND hWnd, RECT* pRect);

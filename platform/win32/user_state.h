@@ -1,0 +1,74 @@
+#pragma once
+// Shared state of the window and user half of the Win32 stand-in. Internal header.
+#include "win32_user.h"
+
+#include <SDL.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sUserClass
+{
+    std::string m_sName;
+    WNDPROC m_pProc = nullptr;
+    UINT m_uStyle = 0;
+    HINSTANCE m_hInstance = nullptr;
+    bool m_bSystem = false;         // predefined ("STATIC"), never unregistered
+};
+
+// The record behind a window handle; the handle is its address.
+struct HWND__
+{
+    std::string m_sClass;
+    std::string m_sTitle;
+    WNDPROC m_pProc = nullptr;
+    UINT m_uClassStyle = 0;
+    DWORD m_uStyle = 0;
+    DWORD m_uExStyle = 0;
+    HWND m_hParent = nullptr;
+    int m_iX = 0;                   // window rectangle: screen for top-level windows,
+    int m_iY = 0;                   // parent client coordinates for child windows
+    int m_iWidth = 0;
+    int m_iHeight = 0;
+    SDL_Window* m_pSdl = nullptr;   // top-level windows only; owned
+    uint32_t m_uSdlId = 0;
+};
+
+struct sUserState
+{
+    std::vector<sUserClass> m_aClasses;
+    std::vector<std::unique_ptr<HWND__>> m_aWindows;
+    std::deque<MSG> m_aQueue;
+    bool m_bQuit = false;
+    int m_iQuitCode = 0;
+    bool m_bVideo = false;
+    bool m_bVideoFailed = false;
+    int m_iCursorCount = 0;         // shown while >= 0
+    HWND m_hCapture = nullptr;
+    HWND m_hActive = nullptr;
+    bool m_bClip = false;
+    RECT m_tClip = {0, 0, 0, 0};
+    std::vector<bool> m_abKeyDown = std::vector<bool>(SDL_NUM_SCANCODES, false);
+    WPARAM m_uButtons = 0;          // MK_LBUTTON, MK_RBUTTON, MK_MBUTTON held
+};
+
+sUserState& UserState();
+bool UserInitVideo();               // false without a display (remembered)
+HWND UserLiveWindow(HWND hWnd);     // hWnd when it is a live window, else null
+HWND UserTopLevel(HWND hWnd);
+HWND UserWindowFromSdlId(uint32_t uId);
+RECT UserFrame(DWORD uStyle);       // frame thickness per side (left, top, right, bottom)
+POINT UserClientOrigin(HWND hWnd);  // screen position of the client area's origin
+void UserClientSize(HWND hWnd, int* pWidth, int* pHeight);
+void UserPost(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+void UserPostFront(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+void UserDropMessages(HWND hWnd);
+
+// SDL event translation, called while pumping.
+void UserTranslateKey(const SDL_KeyboardEvent& tEvent);
+void UserTranslateText(const SDL_TextInputEvent& tEvent);
+WPARAM UserMouseKeyFlags();
+void UserTranslateCharFromKey(const MSG& tMsg);
+void UserApplyClip();
