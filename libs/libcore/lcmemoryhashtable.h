@@ -11,7 +11,8 @@ struct sMemoryBlockHeader
     sMemoryBlockHeader* m_pNext; // next header of the same bucket
     const char* m_pFile;         // source path as compiled; borrowed
     uint32_t m_uSerial;          // from the allocator's allocation counter
-    uint32_t m_uUnused;
+    int32_t m_iNodeClass;        // pool of the node that holds the block, -1 for a C-heap block;
+                                 // a block shrunk in place keeps the pool it came from
 };
 static_assert(sizeof(sMemoryBlockHeader) == 32);
 

@@ -100,9 +100,12 @@ int32_t lcMemoryManager::GetSizeClass(uint32_t uSize)
     return static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(uTotal) - 1u)) - 5;
 }
 
-void* lcMemoryManager::TakeBlock(lcMemoryAllocator& rAllocator, uint32_t uSize)
+void* lcMemoryManager::TakeBlock(lcMemoryAllocator& rAllocator, uint32_t uSize, int32_t iClass)
 {
-    const int32_t iClass = GetSizeClass(uSize);
+    if (uSize > k_MAX_REQUEST)
+    {
+        return nullptr;
+    }
     if (iClass < 0)
     {
         return std::malloc(static_cast<size_t>(uSize) + k_HEADER_SIZE);
@@ -110,9 +113,8 @@ void* lcMemoryManager::TakeBlock(lcMemoryAllocator& rAllocator, uint32_t uSize)
     return rAllocator.GetPool(static_cast<uint32_t>(iClass)).Take();
 }
 
-void lcMemoryManager::GiveBlock(lcMemoryAllocator& rAllocator, void* pBlock, uint32_t uSize)
+void lcMemoryManager::GiveBlock(lcMemoryAllocator& rAllocator, void* pBlock, int32_t iClass)
 {
-    const int32_t iClass = GetSizeClass(uSize);
     if (iClass < 0)
     {
         std::free(pBlock);
@@ -160,7 +162,8 @@ void* lcMemoryManager::Alloc(uint32_t uSize, const char* pFile, int32_t iLine, u
     lcMemoryAllocator& rAllocator = *m_apAllocators[uAllocator];
     // Counted before the block is obtained, and kept when it cannot be.
     const uint32_t uSerial = rAllocator.CountAlloc(uSize + k_HEADER_SIZE);
-    void* pBlock = uSize <= k_MAX_REQUEST ? TakeBlock(rAllocator, uSize) : nullptr;
+    const int32_t iClass = GetSizeClass(uSize);
+    void* pBlock = TakeBlock(rAllocator, uSize, iClass);
     if (pBlock == nullptr)
     {
         ReportAllocFailure(uSize, rAllocator, pFile, iLine, uAllocator);
@@ -171,7 +174,7 @@ void* lcMemoryManager::Alloc(uint32_t uSize, const char* pFile, int32_t iLine, u
     pHeader->m_uFlags = MakeFlags(uAllocator, uKind, iLine);
     pHeader->m_pFile = pFile;
     pHeader->m_uSerial = uSerial;
-    pHeader->m_uUnused = 0;
+    pHeader->m_iNodeClass = iClass;
     m_pHashTable->Insert(pHeader);
     AddCurrentBytes(uSize);
     return DataOf(pHeader);
@@ -189,7 +192,7 @@ void lcMemoryManager::Free(void* p)
     m_uCurrentBytes -= uSize;
     lcMemoryAllocator& rAllocator = *m_apAllocators[pHeader->m_uFlags & k_FLAG_ALLOCATOR_MASK];
     rAllocator.CountFree(uSize + k_HEADER_SIZE);
-    GiveBlock(rAllocator, pHeader, uSize);
+    GiveBlock(rAllocator, pHeader, pHeader->m_iNodeClass);
 }
 
 void* lcMemoryManager::Realloc(void* p, uint32_t uNewSize, const char* pFile, int32_t iLine,
@@ -217,12 +220,14 @@ void* lcMemoryManager::Realloc(void* p, uint32_t uNewSize, const char* pFile, in
     rAllocator.CountFree(uOldSize + k_HEADER_SIZE);
     rAllocator.CountAlloc(uNewSize + k_HEADER_SIZE);
 
-    const int32_t iOldClass = GetSizeClass(uOldSize);
+    // The node the block really occupies decides, not the class of its current size: a block
+    // shrunk in place still owns its larger node.
+    const int32_t iOldClass = pHeader->m_iNodeClass;
     const int32_t iNewClass = GetSizeClass(uNewSize);
     const bool bStays = uOldSize == uNewSize || (iOldClass >= 0 && iNewClass >= 0 && iNewClass <= iOldClass);
     if (!bStays)
     {
-        void* pBlock = uNewSize <= k_MAX_REQUEST ? TakeBlock(rPools, uNewSize) : nullptr;
+        void* pBlock = TakeBlock(rPools, uNewSize, iNewClass);
         if (pBlock == nullptr)
         {
             // The old block stays valid and linked, as before the call.
@@ -234,8 +239,9 @@ void* lcMemoryManager::Realloc(void* p, uint32_t uNewSize, const char* pFile, in
             return nullptr;
         }
         std::memcpy(pBlock, pHeader, k_HEADER_SIZE + std::min(uOldSize, uNewSize));
-        GiveBlock(rPools, pHeader, uOldSize);
+        GiveBlock(rPools, pHeader, iOldClass);
         pHeader = static_cast<sMemoryBlockHeader*>(pBlock);
+        pHeader->m_iNodeClass = iNewClass;
     }
     pHeader->m_uSize = uNewSize;
     pHeader->m_pFile = pFile;

@@ -71,8 +71,8 @@ private:
     static constexpr uint32_t k_MAX_ALLOCATORS = 16;
 
     void RegisterChannels();
-    void* TakeBlock(lcMemoryAllocator& rAllocator, uint32_t uSize);
-    void GiveBlock(lcMemoryAllocator& rAllocator, void* pBlock, uint32_t uSize);
+    void* TakeBlock(lcMemoryAllocator& rAllocator, uint32_t uSize, int32_t iClass);
+    void GiveBlock(lcMemoryAllocator& rAllocator, void* pBlock, int32_t iClass);
     void ReportAllocFailure(uint32_t uSize, const lcMemoryAllocator& rAllocator,
                             const char* pFile, int32_t iLine, uint32_t uAllocator);
     void AddCurrentBytes(uint32_t uBytes);

@@ -1,0 +1,3 @@
+#include "lcdisplay.h"
+
+lcDisplay::~lcDisplay() = default;
