@@ -183,3 +183,14 @@ void dJointSetFixed(dxJoint* j);
 // Angles of the universal joint (0 without body 1).
 dReal getUniversalAngle1(dxJointUniversal* j);
 dReal getUniversalAngle2(dxJointUniversal* j);
+
+// Helpers shared by the joint classes' row builders.
+void setAnchors(dxJoint* j, dReal x, dReal y, dReal z, dVector3 anchor1, dVector3 anchor2);
+void setAxes(dxJoint* j, dReal x, dReal y, dReal z, dReal* axis1, dReal* axis2);
+void getAnchor(dxJoint* j, dVector3 result, const dVector3 anchor1);
+void getAnchor2(dxJoint* j, dVector3 result, const dVector3 anchor2);
+void getAxis(dxJoint* j, dVector3 result, const dVector3 axis1);
+dReal getHingeAngleFromRelativeQuat(const dQuaternion q, const dVector3 axis);
+dReal getHingeAngle(dxBody* b1, dxBody* b2, const dVector3 axis, const dQuaternion qrest);
+void setBall(dxJoint* j, dxJoint::Info2* info, const dVector3 anchor1, const dVector3 anchor2);
+void setFixedOrientation(dxJoint* j, dxJoint::Info2* info, const dQuaternion qrel, int start);

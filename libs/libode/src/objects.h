@@ -3,6 +3,7 @@
 // The engine adapters read and write these fields directly, so names, order and meaning of the
 // fields are fixed. Single-threaded: everything runs on the game's main thread.
 #include "common.h"
+#include "array.h"      // dArray held by value in dxJointGroup
 #include "odemath.h"    // dMass held by value
 
 // Body flags (dxBody::flags).
@@ -220,6 +221,7 @@ struct dxJointGroup
 {
     int32_t num;                    // joints since the last emptying
     dObStack stack;
+    dArray<dxJoint*> order;         // kept between emptyings so that emptying allocates nothing
 };
 
 // Entry points of the collision kernel that the dynamics call.

@@ -5,10 +5,19 @@
 
 #include <cmath>
 
+#include "lcmaths.h"
+
 // Square roots and absolute values are taken on the value widened to double.
-inline dReal dSqrt(dReal x) { return static_cast<dReal>(std::sqrt(static_cast<double>(x))); }
-inline dReal dFabs(dReal x) { return static_cast<dReal>(std::fabs(static_cast<double>(x))); }
+inline dReal dSqrt(dReal x) { return lcMaths::fSqrt(x); }
+inline dReal dFabs(dReal x) { return lcMaths::fAbs(x); }
 inline dReal dRecip(dReal x) { return 1.0f / x; }
+// Trigonometry evaluated in double precision and narrowed, as the angle routines expect.
+inline dReal dAtan2(dReal y, dReal x)
+{
+    return static_cast<dReal>(std::atan2(static_cast<double>(y), static_cast<double>(x)));
+}
+inline dReal dSin(dReal x) { return static_cast<dReal>(std::sin(static_cast<double>(x))); }
+inline dReal dCos(dReal x) { return static_cast<dReal>(std::cos(static_cast<double>(x))); }
 
 inline dReal dDot(const dReal* a, const dReal* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 inline dReal dLengthSquared(const dReal* a) { return dDot(a, a); }

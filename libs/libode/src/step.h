@@ -2,6 +2,8 @@
 // The world step: automatic disabling, islands, the iterative solver and body integration.
 #include "objects.h"
 
+#include <cstddef>
+
 // The only entry of a world step (stepsize in the owner's time unit, > 0).
 void dxProcessIslands(dxWorld* world, dReal stepsize);
 void dInternalHandleAutoDisabling(dxWorld* world, dReal stepsize);
@@ -16,3 +18,17 @@ void dRandSetSeed(uint32_t s);
 uint32_t dRandGetSeed();
 uint32_t dRand();
 int dRandInt(int n);
+
+// Releases the world's step scratch (dWorldDestroy).
+void dxWorldScratchFree(dxWorld* world);
+
+// LIFO scratch of a world step. Blocks are kept between steps, so a warm world allocates
+// nothing; a released mark gives back everything allocated after it. Blocks are 16-byte aligned.
+struct dxScratchMark
+{
+    dxScratchBlock* block;
+    size_t used;
+};
+dxScratchMark dxScratchGetMark(dxWorld* world);
+void* dxScratchAlloc(dxWorld* world, size_t bytes);
+void dxScratchRelease(dxWorld* world, dxScratchMark mark);

@@ -1,0 +1,233 @@
+#include "step.h"
+
+#include "memory.h"
+#include "world.h"
+
+struct dxScratchBlock
+{
+    dxScratchBlock* next;
+    size_t size;                    // bytes of data after the header
+    size_t used;
+    size_t pad;                     // keeps the data 16-byte aligned
+};
+
+namespace
+{
+constexpr size_t k_SCRATCH_BLOCK = 64 * 1024;
+
+char* blockData(dxScratchBlock* b)
+{
+    return reinterpret_cast<char*>(b) + sizeof(dxScratchBlock);
+}
+
+void reloadCountdowns(dxBody* b)
+{
+    b->adis_stepsleft = b->adis.idle_steps;
+    b->adis_timeleft = b->adis.idle_time;
+}
+
+bool touchesOtherBodyByContact(const dxBody* b)
+{
+    for (dxJointNode* n = b->firstjoint; n; n = n->next)
+    {
+        if (n->body && n->joint->joint_class->typenum == dJointTypeContact)
+            return true;
+    }
+    return false;
+}
+
+void clampSpeed(dReal* v, dReal limit)
+{
+    dReal speed = dSqrt(dDot(v, v));
+    if (speed > limit)
+    {
+        dReal k = limit / speed;
+        v[0] *= k;
+        v[1] *= k;
+        v[2] *= k;
+    }
+}
+}
+
+dxScratchMark dxScratchGetMark(dxWorld* world)
+{
+    dxScratchBlock* b = world->scratch.current;
+    return {b, b ? b->used : 0};
+}
+
+void* dxScratchAlloc(dxWorld* world, size_t bytes)
+{
+    bytes = (bytes + 15) & ~static_cast<size_t>(15);
+    if (bytes == 0)
+        bytes = 16;
+    dxScratchBlock* cur = world->scratch.current;
+    if (!cur || cur->used + bytes > cur->size)
+    {
+        dxScratchBlock** link = cur ? &cur->next : &world->scratch.first;
+        dxScratchBlock* b = *link;
+        if (!b || b->size < bytes)
+        {
+            size_t size = bytes > k_SCRATCH_BLOCK ? bytes : k_SCRATCH_BLOCK;
+            dxScratchBlock* nb = static_cast<dxScratchBlock*>(dAlloc(sizeof(dxScratchBlock) + size));
+            nb->size = size;
+            nb->next = b;
+            *link = nb;
+            b = nb;
+        }
+        b->used = 0;
+        world->scratch.current = b;
+        cur = b;
+    }
+    void* p = blockData(cur) + cur->used;
+    cur->used += bytes;
+    return p;
+}
+
+void dxScratchRelease(dxWorld* world, dxScratchMark mark)
+{
+    world->scratch.current = mark.block;
+    if (mark.block)
+        mark.block->used = mark.used;
+}
+
+void dxWorldScratchFree(dxWorld* world)
+{
+    dxScratchBlock* b = world->scratch.first;
+    while (b)
+    {
+        dxScratchBlock* next = b->next;
+        dFree(b, sizeof(dxScratchBlock) + b->size);
+        b = next;
+    }
+    world->scratch.first = nullptr;
+    world->scratch.current = nullptr;
+}
+
+void dInternalHandleAutoDisabling(dxWorld* world, dReal stepsize)
+{
+    for (dxBody* b = world->firstbody; b; b = b->next)
+    {
+        if (b->flags & dxBodyDisabled)
+        {
+            if (b->flags & dxBodyWakeOnForce)
+            {
+                dReal f = dDot(b->facc, b->facc) + dDot(b->tacc, b->tacc);
+                if (f > 0.1f)
+                    b->flags &= ~dxBodyDisabled;
+            }
+            continue;
+        }
+        if (!(b->flags & dxBodyAutoDisable))
+            continue;
+
+        bool idle = true;
+        if (b->lvel[0] * b->lvel[0] + b->lvel[2] * b->lvel[2] > b->adis.horizontal_threshold)
+            idle = false;
+        else if (b->lvel[1] * b->lvel[1] > b->adis.vertical_threshold)
+            idle = false;
+        else if (dDot(b->avel, b->avel) > b->adis.angular_threshold)
+            idle = false;
+
+        if (idle)
+        {
+            b->adis_stepsleft--;
+            b->adis_timeleft -= (b->flags & dxBodyOwnStep) ? b->own_step : stepsize;
+            if (b->flags & dxBodyRestartIdleOnLeavingContact)
+            {
+                if (touchesOtherBodyByContact(b))
+                {
+                    b->adis_left_contact = 0;
+                }
+                else if (!b->adis_left_contact)
+                {
+                    b->adis_left_contact = 1;
+                    reloadCountdowns(b);
+                }
+            }
+        }
+        else
+        {
+            reloadCountdowns(b);
+        }
+
+        if (b->adis_stepsleft < 0 && b->adis_timeleft < 0)
+        {
+            b->flags |= dxBodyDisabled;
+            dSetZero(b->lvel, 4);
+            dSetZero(b->avel, 4);
+            dSetZero(b->facc, 4);
+            dSetZero(b->tacc, 4);
+        }
+    }
+}
+
+void dxProcessIslands(dxWorld* world, dReal stepsize)
+{
+    if (world->nb <= 0)
+        return;
+    dInternalHandleAutoDisabling(world, stepsize);
+
+    const dxScratchMark mark = dxScratchGetMark(world);
+    const size_t nb = static_cast<size_t>(world->nb);
+    const size_t nj = static_cast<size_t>(world->nj);
+    dxBody** body = static_cast<dxBody**>(dxScratchAlloc(world, nb * sizeof(dxBody*)));
+    dxJoint** joint = static_cast<dxJoint**>(dxScratchAlloc(world, nj * sizeof(dxJoint*)));
+    dxBody** stack =
+        static_cast<dxBody**>(dxScratchAlloc(world, (nb < nj ? nb : nj) * sizeof(dxBody*)));
+
+    for (dxBody* b = world->firstbody; b; b = b->next)
+        b->tag = 0;
+    for (dxJoint* j = world->firstjoint; j; j = j->next)
+        j->tag = 0;
+
+    for (dxBody* seed = world->firstbody; seed; seed = seed->next)
+    {
+        if (seed->tag || (seed->flags & dxBodyDisabled))
+            continue;
+        seed->tag = 1;
+        dReal s = (seed->flags & dxBodyOwnStep) ? seed->own_step : 0;
+        int bcount = 0;
+        int jcount = 0;
+        int stacksize = 0;
+        body[bcount++] = seed;
+        dxBody* cur = seed;
+        for (;;)
+        {
+            for (dxJointNode* n = cur->firstjoint; n; n = n->next)
+            {
+                if (n->joint->tag)
+                    continue;
+                n->joint->tag = 1;
+                joint[jcount++] = n->joint;
+                dxBody* other = n->body;
+                if (other && !other->tag)
+                {
+                    other->tag = 1;
+                    stack[stacksize++] = other;
+                    // The last own-step body found sets the island's step, whatever its value.
+                    if (other->flags & dxBodyOwnStep)
+                        s = other->own_step;
+                }
+            }
+            if (stacksize == 0)
+                break;
+            cur = stack[--stacksize];
+            body[bcount++] = cur;
+        }
+
+        dRandSetSeed(0);
+        dxQuickStepper(world, body, bcount, joint, jcount, (s > 0) ? s : stepsize);
+
+        for (int i = 0; i < bcount; i++)
+        {
+            dxBody* b = body[i];
+            b->tag = 1;
+            dBodyEnableStableGroup(b);
+            clampSpeed(b->lvel, b->max_linear_speed);
+            clampSpeed(b->avel, b->max_angular_speed);
+        }
+        for (int i = 0; i < jcount; i++)
+            joint[i]->tag = 1;
+    }
+    dxScratchRelease(world, mark);
+}
