@@ -1,0 +1,236 @@
+#include <cmath>
+
+#include "collision_space.h"
+
+namespace
+{
+// Largest prime below 2^i, i = 0..30.
+const int32_t k_HASH_PRIMES[] = {1,         2,         3,         7,         13,        31,
+                                 61,        127,       251,       509,       1021,      2039,
+                                 4093,      8191,      16381,     32749,     65521,     131071,
+                                 262139,    524287,    1048573,   2097143,   4194301,   8388593,
+                                 16777213,  33554393,  67108859,  134217689, 268435399, 536870909,
+                                 1073741789};
+constexpr int32_t k_NUM_PRIMES = sizeof(k_HASH_PRIMES) / sizeof(k_HASH_PRIMES[0]);
+
+// Cell size level of a box: the exponent of its largest extent. Unbounded boxes get the
+// largest level and so go to the big list.
+int32_t findLevel(const dReal* bounds)
+{
+    if (bounds[0] <= -dInfinity || bounds[1] >= dInfinity || bounds[2] <= -dInfinity ||
+        bounds[3] >= dInfinity || bounds[4] <= -dInfinity || bounds[5] >= dInfinity)
+        return 0x7FFFFFFF;
+    dReal q = bounds[3] - bounds[2];
+    dReal dx = bounds[1] - bounds[0];
+    if (dx > q)
+        q = dx;
+    dReal dz = bounds[5] - bounds[4];
+    if (dz > q)
+        q = dz;
+    int e = 0;
+    std::frexp(q, &e);
+    return e;
+}
+
+uint32_t getVirtualAddress(int32_t level, int32_t x, int32_t y, int32_t z)
+{
+    // Wrapping 32-bit arithmetic, taken unsigned.
+    return 1000u * static_cast<uint32_t>(level) + 100u * static_cast<uint32_t>(x) +
+           10u * static_cast<uint32_t>(y) + static_cast<uint32_t>(z);
+}
+
+// Cell bounds of a box at a level; false when a bound is not finite or leaves int32, which
+// sends the box to the big list.
+bool cellBounds(const dReal* bounds, int32_t level, int32_t dbounds[6])
+{
+    double cellsize = static_cast<double>(std::ldexp(1.0f, level));
+    for (int i = 0; i < 6; i++)
+    {
+        if (!std::isfinite(bounds[i]))
+            return false;
+        double c = std::floor(static_cast<double>(static_cast<float>(bounds[i] / cellsize)));
+        if (c < -2147483648.0 || c > 2147483647.0)
+            return false;
+        dbounds[i] = static_cast<int32_t>(c);
+    }
+    return true;
+}
+
+struct sHashPass
+{
+    dxHashScratch& s;
+    void* data;
+    dNearCallback* callback;
+    dxAABB* mainList = nullptr;
+    dxAABB* bigList = nullptr;
+    int32_t n = 0;
+    int32_t maxlevel = 0;
+    int32_t rowBytes = 0;
+    uint32_t tableSize = 1;
+
+    void sortBoxes(dxHashSpace* space);
+    void fillTable();
+    void searchPairs();
+    void testPair(dxAABB* a, dxAABB* b);
+};
+
+void sHashPass::sortBoxes(dxHashSpace* space)
+{
+    s.boxes.setSize(space->count);
+    int32_t used = 0;
+    maxlevel = space->global_minlevel - 1;
+    for (dxGeom* g = space->first; g; g = g->next)
+    {
+        if (!(g->gflags & GEOM_ENABLED))
+            continue;
+        dxAABB* aabb = &s.boxes[used++];
+        aabb->geom = g;
+        int32_t level = findLevel(g->aabb);
+        if (level < space->global_minlevel)
+            level = space->global_minlevel;
+        if (level <= space->global_maxlevel && cellBounds(g->aabb, level, aabb->dbounds))
+        {
+            aabb->next = mainList;
+            mainList = aabb;
+            aabb->level = level;
+            if (level > maxlevel)
+                maxlevel = level;
+            aabb->index = n++;
+        }
+        else
+        {
+            aabb->next = bigList;
+            bigList = aabb;
+        }
+    }
+}
+
+void sHashPass::fillTable()
+{
+    rowBytes = (n + 7) / 8;
+    s.tested.setSize(n * rowBytes);
+    for (int32_t i = 0; i < n * rowBytes; i++)
+        s.tested[i] = 0;
+
+    int32_t p = 0;
+    while (p < k_NUM_PRIMES - 1 && k_HASH_PRIMES[p] < 8 * static_cast<int64_t>(n))
+        p++;
+    tableSize = static_cast<uint32_t>(k_HASH_PRIMES[p]);
+    s.table.setSize(static_cast<int32_t>(tableSize));
+    for (uint32_t i = 0; i < tableSize; i++)
+        s.table[static_cast<int32_t>(i)] = nullptr;
+
+    int32_t cells = 0;
+    for (dxAABB* a = mainList; a; a = a->next)
+    {
+        const int32_t* d = a->dbounds;
+        cells += (d[1] - d[0] + 1) * (d[3] - d[2] + 1) * (d[5] - d[4] + 1);
+    }
+    s.nodes.setSize(cells);
+    int32_t used = 0;
+    for (dxAABB* a = mainList; a; a = a->next)
+    {
+        const int32_t* d = a->dbounds;
+        for (int32_t x = d[0]; x <= d[1]; x++)
+            for (int32_t y = d[2]; y <= d[3]; y++)
+                for (int32_t z = d[4]; z <= d[5]; z++)
+                {
+                    uint32_t h = getVirtualAddress(a->level, x, y, z) % tableSize;
+                    dxHashNode* node = &s.nodes[used++];
+                    node->x = x;
+                    node->y = y;
+                    node->z = z;
+                    node->aabb = a;
+                    node->next = s.table[static_cast<int32_t>(h)];
+                    s.table[static_cast<int32_t>(h)] = node;
+                }
+    }
+}
+
+void sHashPass::testPair(dxAABB* a, dxAABB* b)
+{
+    int32_t lo = a->index < b->index ? a->index : b->index;
+    int32_t hi = a->index < b->index ? b->index : a->index;
+    uint8_t& byte = s.tested[lo * rowBytes + (hi >> 3)];
+    uint8_t mask = static_cast<uint8_t>(1u << (hi & 7));
+    if (!(byte & mask))
+        collideAABBs(a->geom, b->geom, data, callback);
+    byte |= mask;
+}
+
+void sHashPass::searchPairs()
+{
+    for (dxAABB* a = mainList; a; a = a->next)
+    {
+        int32_t db[6];
+        for (int i = 0; i < 6; i++)
+            db[i] = a->dbounds[i];
+        for (int32_t level = a->level; level <= maxlevel; level++)
+        {
+            for (int32_t x = db[0]; x <= db[1]; x++)
+                for (int32_t y = db[2]; y <= db[3]; y++)
+                    for (int32_t z = db[4]; z <= db[5]; z++)
+                    {
+                        uint32_t h = getVirtualAddress(level, x, y, z) % tableSize;
+                        for (dxHashNode* node = s.table[static_cast<int32_t>(h)]; node;
+                             node = node->next)
+                        {
+                            dxAABB* b = node->aabb;
+                            if (b != a && b->level == level && node->x == x && node->y == y &&
+                                node->z == z)
+                                testPair(a, b);
+                        }
+                    }
+            for (int i = 0; i < 6; i++)
+                db[i] >>= 1;  // floor division by 2
+        }
+    }
+}
+}  // namespace
+
+dxHashSpace::dxHashSpace(dSpaceID space) : dxSimpleSpace(space)
+{
+    type = dHashSpaceClass;
+}
+
+void dxHashSpace::collide(void* data, dNearCallback* callback)
+{
+    if (count < 2)
+        return;
+    lock_count++;
+
+    sHashPass pass{scratch, data, callback};
+    pass.sortBoxes(this);
+    pass.fillTable();
+    pass.searchPairs();
+
+    for (dxAABB* a = pass.mainList; a; a = a->next)
+        for (dxAABB* b = pass.bigList; b; b = b->next)
+            collideAABBs(a->geom, b->geom, data, callback);
+    for (dxAABB* a = pass.bigList; a; a = a->next)
+        for (dxAABB* b = a->next; b; b = b->next)
+            collideAABBs(a->geom, b->geom, data, callback);
+
+    lock_count--;
+}
+
+void dxHashSpace::collide2(void* data, dxGeom* geom, dNearCallback* callback)
+{
+    // Unlike the simple space, every geom is offered, enabled or not.
+    lock_count++;
+    for (dxGeom* g = first; g; g = g->next)
+        collideAABBs(g, geom, data, callback);
+    lock_count--;
+}
+
+dSpaceID dHashSpaceCreate(dSpaceID space)
+{
+    return new dxHashSpace(space);
+}
+
+void dHashSpaceSetLevels(dSpaceID space, int minlevel, int maxlevel)
+{
+    dxHashSpace* hash = static_cast<dxHashSpace*>(space);
+    hash->global_minlevel = minlevel;
+    hash->global_maxlevel = maxlevel;
+}

@@ -1,0 +1,92 @@
+#pragma once
+// Spaces: geoms that hold geoms and report the pairs whose boxes overlap. Field order is binding
+// (the collision engine writes cleanup and the hash levels directly). Callers clean a space
+// (cleanGeoms) before colliding it; collide and collide2 never clean.
+#include "array.h"
+#include "collision_kernel.h"
+
+struct dxSpace : public dxGeom
+{
+    int32_t count = 0;               // number of geoms in the space
+    dxGeom* first = nullptr;         // newest geom first, chained through dxGeom::next
+    int32_t cleanup = 1;             // 1: destroying the space destroys its geoms; 0: detaches
+    int32_t current_index = 0;       // getGeom cache
+    dxGeom* current_geom = nullptr;  // null when the cache is invalid
+    int32_t lock_count = 0;          // passes in progress
+
+    explicit dxSpace(dSpaceID space);
+    ~dxSpace() override;
+
+    void computeAABB() override;
+    virtual dxGeom* getGeom(int i);
+    virtual void buildStableGroups();
+    virtual void add(dxGeom* g);
+    virtual void remove(dxGeom* g);
+    virtual void dirty(dxGeom* g);
+    virtual void cleanGeoms() = 0;
+    virtual void collide(void* data, dNearCallback* callback) = 0;
+    virtual void collide2(void* data, dxGeom* geom, dNearCallback* callback) = 0;
+
+protected:
+    // Detaches (cleanup 0) or destroys every geom still held; each tree space runs it in its own
+    // destructor, while its blocks still exist.
+    void releaseGeoms();
+    // The list part of the base remove, for spaces that keep their own filing.
+    void detachFromList(dxGeom* g);
+};
+
+struct dxSimpleSpace : public dxSpace
+{
+    explicit dxSimpleSpace(dSpaceID space);
+    void cleanGeoms() override;
+    void collide(void* data, dNearCallback* callback) override;
+    void collide2(void* data, dxGeom* geom, dNearCallback* callback) override;
+};
+
+// Working records of one hash pass; their storage stays with the space so that a pass allocates
+// nothing once warm.
+struct dxAABB
+{
+    dxAABB* next;        // in the main or the big list
+    int32_t level;
+    int32_t dbounds[6];  // bounds in cells of 2^level, same order as aabb
+    dxGeom* geom;
+    int32_t index;       // position in the main list
+};
+
+struct dxHashNode
+{
+    dxHashNode* next;    // in its hash chain
+    int32_t x, y, z;
+    dxAABB* aabb;
+};
+
+struct dxHashScratch
+{
+    dArray<dxAABB> boxes;
+    dArray<dxHashNode> nodes;
+    dArray<dxHashNode*> table;
+    dArray<uint8_t> tested;
+};
+
+struct dxHashSpace : public dxSimpleSpace
+{
+    int32_t global_minlevel = -3;  // cells are never smaller than 2^minlevel
+    int32_t global_maxlevel = 10;  // boxes needing larger cells go to the big list
+    dxHashScratch scratch;
+
+    explicit dxHashSpace(dSpaceID space);
+    void collide(void* data, dNearCallback* callback) override;
+    void collide2(void* data, dxGeom* geom, dNearCallback* callback) override;
+};
+
+// The pair filter of every space: same body, both bodies resting, category bits, box overlap
+// (touching boxes pass) and each geom's own box test.
+void collideAABBs(dxGeom* g1, dxGeom* g2, void* data, dNearCallback* callback);
+
+// Whether two boxes are apart on some axis (a NaN bound counts as apart).
+inline bool dAABBsApart(const dReal* a, const dReal* b)
+{
+    return !(a[0] <= b[1] && b[0] <= a[1] && a[2] <= b[3] && b[2] <= a[3] && a[4] <= b[5] &&
+             b[4] <= a[5]);
+}

@@ -1,0 +1,84 @@
+#pragma once
+// Helpers of the collision tests: placing geoms, colliding into an array of dContact with the
+// engine's stride, and checking the contact convention.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "collision_space.h"
+#include "collision_std.h"
+#include "coreservices.h"
+#include "odemath.h"
+
+constexpr int k_TEST_MAX_CONTACTS = 32;
+
+inline void placeGeom(dGeomID g, dReal x, dReal y, dReal z)
+{
+    dGeomSetPosition(g, x, y, z);
+}
+
+inline void rotateGeom(dGeomID g, dReal ax, dReal ay, dReal az, dReal angle)
+{
+    dMatrix3 R;
+    dRFromAxisAndAngle(R, ax, ay, az, angle);
+    dGeomSetRotation(g, R);
+}
+
+// dCollide into dContact records, as the collision engine calls it.
+struct sCollision
+{
+    dContact contacts[k_TEST_MAX_CONTACTS];
+    int n = 0;
+
+    int run(dGeomID a, dGeomID b, int flags)
+    {
+        memset(contacts, 0xCD, sizeof(contacts));
+        n = dCollide(a, b, flags, &contacts[0].geom, sizeof(dContact));
+        return n;
+    }
+    const dContactGeom& operator[](int i) const { return contacts[i].geom; }
+    dReal maxDepth() const
+    {
+        dReal d = 0;
+        for (int i = 0; i < n; i++)
+            d = std::max(d, contacts[i].geom.depth);
+        return d;
+    }
+};
+
+// The convention every collider keeps: unit normal, depth >= 0, geoms named in call order,
+// no more records than the flags allow.
+inline void expectContactConvention(const sCollision& c, dGeomID a, dGeomID b, int flags)
+{
+    int limit = std::max(1, flags & 0xFFFF);
+    EXPECT_LE(c.n, limit);
+    for (int i = 0; i < c.n; i++)
+    {
+        SCOPED_TRACE(i);
+        const dContactGeom& g = c[i];
+        EXPECT_NEAR(dLength(g.normal), 1.0f, 1e-4f);
+        EXPECT_GE(g.depth, 0.0f);
+        EXPECT_EQ(g.g1, a);
+        EXPECT_EQ(g.g2, b);
+    }
+}
+
+// Pairs reported by a space's callback, each as (lower address, higher address).
+struct sPairRecorder
+{
+    std::vector<std::pair<dGeomID, dGeomID>> pairs;
+
+    static void callback(void* data, dGeomID a, dGeomID b)
+    {
+        auto* self = static_cast<sPairRecorder*>(data);
+        self->pairs.emplace_back(std::min(a, b), std::max(a, b));
+    }
+    std::vector<std::pair<dGeomID, dGeomID>> sorted() const
+    {
+        auto s = pairs;
+        std::sort(s.begin(), s.end());
+        return s;
+    }
+};
