@@ -11,16 +11,13 @@ lnReceivedPacketsList::~lnReceivedPacketsList()
 
 bool lnReceivedPacketsList::IsInWindow(uint32_t uSequence) const
 {
-    // Distance ahead of the last delivered, modulo 2^32: 1..256 is in the window.
-    uint32_t uAhead = uSequence - m_uLastDelivered;
-    return uAhead >= 1 && uAhead <= k_RECEIVE_WINDOW;
+    // Sequence numbers do not wrap (2^32 containers are out of reach of a session).
+    return uSequence > m_uLastDelivered && uint64_t(uSequence) <= uint64_t(m_uLastDelivered) + k_RECEIVE_WINDOW;
 }
 
 bool lnReceivedPacketsList::IsDelivered(uint32_t uSequence) const
 {
-    // Up to 2^31 behind counts as delivered; anything else is far ahead and not ours.
-    uint32_t uBehind = m_uLastDelivered - uSequence;
-    return uBehind < 0x80000000u;
+    return uSequence >= 1 && uSequence <= m_uLastDelivered;
 }
 
 bool lnReceivedPacketsList::Store(lnPacketContainer* pContainer, uint32_t uSequence, int64_t iNow)
@@ -28,9 +25,8 @@ bool lnReceivedPacketsList::Store(lnPacketContainer* pContainer, uint32_t uSeque
     if (!IsInWindow(uSequence))
         return false;
     auto it = std::lower_bound(m_aEntries.begin(), m_aEntries.end(), uSequence,
-                               [this](const lnReceivedEntry& rEntry, uint32_t uValue) {
-                                   return rEntry.m_uSequence - m_uLastDelivered
-                                          < uValue - m_uLastDelivered;
+                               [](const lnReceivedEntry& rEntry, uint32_t uValue) {
+                                   return rEntry.m_uSequence < uValue;
                                });
     if (it != m_aEntries.end() && it->m_uSequence == uSequence)
     {

@@ -1,0 +1,459 @@
+#include <gtest/gtest.h>
+
+#include "coreservices.h"
+#include "lcglobals.h"
+#include "lcmemorymanager.h"
+#include "nettestsupport.h"
+
+#include <memory>
+#include <random>
+
+namespace
+{
+// One network object with its own clock and the activity it owns.
+struct sNode
+{
+    lnNetwork m_tNetwork;
+    sTestClock m_sClock;
+    cTestActivity* m_pActivity = nullptr;
+    lnSocketUDP* Socket() { return m_tNetwork.GetOpenSocket(); }
+};
+
+class lnNetworkTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        m_aNodes.clear();
+        EXPECT_EQ(m_tServices.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tServices.DescribeReports();
+    }
+
+    sNode& Open(uint16_t uPort = 0)
+    {
+        m_aNodes.push_back(std::make_unique<sNode>());
+        sNode& rNode = *m_aNodes.back();
+        rNode.m_tNetwork.SetClock(&sTestClock::Read, &rNode.m_sClock);
+        rNode.m_pActivity = LC_NEW(cTestActivity)();
+        EXPECT_TRUE(rNode.m_tNetwork.Open(rNode.m_pActivity, uPort));
+        return rNode;
+    }
+
+    std::vector<uintptr_t> Handles() const
+    {
+        std::vector<uintptr_t> aHandles;
+        for (const auto& rpNode : m_aNodes)
+            if (rpNode->m_tNetwork.GetOpenSocket())
+                aHandles.push_back(rpNode->m_tNetwork.GetOpenSocket()->GetHandle());
+        for (uintptr_t uHandle : m_aExtraHandles)
+            aHandles.push_back(uHandle);
+        return aHandles;
+    }
+
+    // One pass of every node, each clock moving by iStep ms first.
+    void Pump(int iPasses = 1, int64_t iStep = 5)
+    {
+        for (int i = 0; i < iPasses; ++i)
+        {
+            for (auto& rpNode : m_aNodes)
+            {
+                rpNode->m_sClock.m_iNow += iStep;
+                rpNode->m_tNetwork.Update();
+            }
+            WaitForTraffic(Handles(), 500);
+        }
+    }
+
+    bool PumpUntil(const std::function<bool()>& rDone, int iMaxPasses = 2000, int64_t iStep = 5)
+    {
+        for (int i = 0; i < iMaxPasses && !rDone(); ++i)
+            Pump(1, iStep);
+        return rDone();
+    }
+
+    // The client's side of the handshake: asks every 50 ms for at most 5 s.
+    bool Connect(sNode& rClient, const sNode& rServer)
+    {
+        uint16_t uPort = const_cast<sNode&>(rServer).Socket()->GetLocalPort();
+        int64_t iStart = rClient.m_sClock.m_iNow;
+        int64_t iLastAsk = iStart - 50;
+        while (rClient.m_sClock.m_iNow - iStart < 5000)
+        {
+            if (rClient.m_sClock.m_iNow - iLastAsk >= 50)
+            {
+                rClient.Socket()->AskForID(inet_addr("127.0.0.1"), uPort);
+                iLastAsk = rClient.m_sClock.m_iNow;
+            }
+            Pump(1, 10);
+            if (rClient.Socket()->GetID() != 0 && !rClient.m_pActivity->m_aStarted.empty())
+                return true;
+        }
+        return false;
+    }
+
+    cTestCoreServices m_tServices;
+    std::vector<std::unique_ptr<sNode>> m_aNodes;
+    std::vector<uintptr_t> m_aExtraHandles;
+};
+
+std::vector<uint8_t> Numbered(uint32_t uIndex, uint32_t uSize)
+{
+    std::vector<uint8_t> a(uSize < 4 ? 4 : uSize, uint8_t(uIndex * 7));
+    lnWriteU32(a.data(), uIndex);
+    return a;
+}
+}
+
+TEST_F(lnNetworkTest, HandshakeGivesIdsInOrderAndARepeatedAskGivesNoSecondId)
+{
+    sNode& rServer = Open();
+    sNode& rFirst = Open();
+    sNode& rSecond = Open();
+    ASSERT_TRUE(Connect(rFirst, rServer));
+    ASSERT_TRUE(Connect(rSecond, rServer));
+    // Asking again, as a client does every 50 ms until answered, changes nothing.
+    for (int i = 0; i < 5; ++i)
+        rFirst.Socket()->AskForID(inet_addr("127.0.0.1"), rServer.Socket()->GetLocalPort());
+    Pump(20);
+    EXPECT_EQ(rFirst.Socket()->GetID(), 1);
+    EXPECT_EQ(rSecond.Socket()->GetID(), 2);
+    EXPECT_EQ(rFirst.m_pActivity->m_aStarted, std::vector<int32_t>{1});
+    EXPECT_EQ(rSecond.m_pActivity->m_aStarted, std::vector<int32_t>{2});
+    EXPECT_EQ(rServer.m_pActivity->m_aNew, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(rServer.Socket()->GetNbEndPoints(), 2u);
+    // The GivesID was acknowledged: nothing waits for a resend on the server.
+    for (uint32_t i = 0; i < rServer.Socket()->GetNbEndPoints(); ++i)
+        EXPECT_EQ(rServer.Socket()->GetEndPoint(i)->GetSender().GetNbResends(), 0u);
+}
+
+TEST_F(lnNetworkTest, ReliableMessagesArriveOnceInOrderAndUnreliableOnesAsSent)
+{
+    sNode& rServer = Open();
+    sNode& rClient = Open();
+    ASSERT_TRUE(Connect(rClient, rServer));
+    const uint32_t k_uCount = 400;
+    for (uint32_t i = 0; i < k_uCount; ++i)
+    {
+        std::vector<uint8_t> a = Numbered(i, 4 + (i * 37) % 1238);   // up to the largest reliable payload
+        rClient.m_tNetwork.SendMessage(a.data(), uint32_t(a.size()), k_SEND_TO_ALL, k_SEND_KIND_RELIABLE);
+        if (i % 4 == 0)
+            rClient.m_tNetwork.SendMessage(a.data(), 8, k_SEND_TO_ALL, k_SEND_KIND_UNRELIABLE);
+        if (i % 25 == 0)
+            Pump();
+    }
+    std::vector<sReceived>& rGot = rServer.m_pActivity->m_aReceived;
+    auto reliableCount = [&] {
+        return std::count_if(rGot.begin(), rGot.end(), [](const sReceived& r) { return r.m_bReliable; });
+    };
+    ASSERT_TRUE(PumpUntil([&] { return reliableCount() == k_uCount; }));
+    Pump(10);
+    uint32_t uNext = 0, uUnreliable = 0;
+    for (const sReceived& r : rGot)
+    {
+        EXPECT_EQ(r.m_iFrom, 1);
+        if (!r.m_bReliable)
+        {
+            ++uUnreliable;
+            continue;
+        }
+        ASSERT_EQ(lnReadU32(r.m_aPayload.data()), uNext);
+        EXPECT_EQ(r.m_aPayload, Numbered(uNext, 4 + (uNext * 37) % 1238));
+        ++uNext;
+    }
+    EXPECT_EQ(uNext, k_uCount);
+    EXPECT_EQ(uUnreliable, k_uCount / 4);   // loopback loses nothing
+    EXPECT_EQ(rClient.Socket()->GetEndPoint(0)->GetSender().GetNbResends(), 0u);
+}
+
+TEST_F(lnNetworkTest, SilentPeerIsLostAfter13500msAndACleanCloseAtOnce)
+{
+    sNode& rServer = Open();
+    sNode& rQuiet = Open();
+    sNode& rPolite = Open();
+    ASSERT_TRUE(Connect(rQuiet, rServer));
+    ASSERT_TRUE(Connect(rPolite, rServer));
+    Pump(5);
+    // The polite client closes: its endpoint goes in the server's next pass.
+    rPolite.m_tNetwork.Close();
+    WaitForTraffic(Handles(), 20000);
+    rServer.m_tNetwork.Update();
+    EXPECT_EQ(rServer.m_pActivity->m_aEnded, std::vector<int32_t>{2});
+    EXPECT_EQ(rServer.Socket()->GetNbEndPoints(), 1u);
+    // The quiet one stops talking (its process is gone): only the server's clock moves on.
+    m_tServices.ClearReports();
+    int64_t iLast = rServer.Socket()->GetEndPoint(0)->GetReceiver().GetLastReceiveTime();
+    rServer.m_sClock.m_iNow = iLast + 13500;
+    rServer.m_tNetwork.Update();
+    EXPECT_EQ(rServer.Socket()->GetNbEndPoints(), 1u);
+    rServer.m_sClock.m_iNow = iLast + 13501;
+    rServer.m_tNetwork.Update();
+    EXPECT_EQ(rServer.m_pActivity->m_aEnded, (std::vector<int32_t>{2, 1}));
+    EXPECT_EQ(rServer.Socket()->GetNbEndPoints(), 0u);
+    EXPECT_TRUE(m_tServices.HasReport(E_ERRORCHANNEL_TRACE, "No message received for 13 s : disconnect endpoint"));
+}
+
+TEST_F(lnNetworkTest, IdsComeOnlyFromAServerAndOnlyFromTheServerAsked)
+{
+    sNode& rServer = Open();
+    sNode& rClient = Open();
+    cRawSocket tStranger;
+    const auto aGives = Datagram(k_FLAGS_RELIABLE, {{ePacket_GivesID, U32Bytes(5)}}, 1);
+    const auto aAsk = Datagram(k_FLAGS_UNRELIABLE, {{ePacket_AskForID, {}}});
+    // Before it asked anyone, the client takes no id.
+    tStranger.SendTo(aGives, rClient.Socket()->GetLocalPort());
+    Pump(3);
+    EXPECT_EQ(rClient.Socket()->GetNbEndPoints(), 0u);
+    // Asking the server does not let a stranger answer.
+    rClient.Socket()->AskForID(inet_addr("127.0.0.1"), rServer.Socket()->GetLocalPort());
+    tStranger.SendTo(aGives, rClient.Socket()->GetLocalPort());
+    // A client-mode socket gives no id either.
+    tStranger.SendTo(aAsk, rClient.Socket()->GetLocalPort());
+    Pump(20);
+    EXPECT_EQ(rClient.Socket()->GetID(), 1);
+    ASSERT_EQ(rClient.Socket()->GetNbEndPoints(), 1u);
+    EXPECT_EQ(ntohs(reinterpret_cast<const sockaddr_in*>(rClient.Socket()->GetEndPoint(0)->GetAddress())->sin_port),
+              rServer.Socket()->GetLocalPort());
+    // Once it has its id, a further GivesID from its own server endpoint changes nothing
+    // on the server side: a server never takes an id.
+    const auto aGivesToServer = Datagram(k_FLAGS_RELIABLE, {{ePacket_GivesID, U32Bytes(9)}}, 1);
+    tStranger.SendTo(aAsk, rServer.Socket()->GetLocalPort());
+    Pump(5);
+    tStranger.SendTo(aGivesToServer, rServer.Socket()->GetLocalPort());
+    Pump(5);
+    EXPECT_EQ(rServer.Socket()->GetID(), 0);
+    EXPECT_TRUE(rServer.m_pActivity->m_aStarted.empty());
+}
+
+TEST_F(lnNetworkTest, ServerTakesAtMostSevenClientsAndFourNewOnesASecond)
+{
+    sNode& rServer = Open();
+    std::vector<std::unique_ptr<cRawSocket>> aAskers;
+    const auto aAsk = Datagram(k_FLAGS_UNRELIABLE, {{ePacket_AskForID, {}}});
+    for (int i = 0; i < 9; ++i)
+        aAskers.push_back(std::make_unique<cRawSocket>());
+    auto askAll = [&] {
+        for (auto& rpAsker : aAskers)
+            rpAsker->SendTo(aAsk, rServer.Socket()->GetLocalPort());
+        WaitForTraffic(Handles(), 20000);
+        rServer.m_tNetwork.Update();
+        rServer.m_tNetwork.Update();
+    };
+    askAll();
+    EXPECT_EQ(rServer.m_pActivity->m_aNew, (std::vector<int32_t>{1, 2, 3, 4}));
+    rServer.m_sClock.m_iNow += 999;
+    askAll();
+    EXPECT_EQ(rServer.Socket()->GetNbEndPoints(), 4u);
+    rServer.m_sClock.m_iNow += 1;
+    askAll();
+    EXPECT_EQ(rServer.Socket()->GetNbEndPoints(), 7u);
+    rServer.m_sClock.m_iNow += 2000;
+    askAll();
+    EXPECT_EQ(rServer.m_pActivity->m_aNew, (std::vector<int32_t>{1, 2, 3, 4, 5, 6, 7}));
+}
+
+TEST_F(lnNetworkTest, ReliableContainersAreHandedOverInSequenceWithinTheWindow)
+{
+    sNode& rServer = Open();
+    cRawSocket tPeer;
+    const uint16_t uPort = rServer.Socket()->GetLocalPort();
+    tPeer.SendTo(Datagram(k_FLAGS_UNRELIABLE, {{ePacket_AskForID, {}}}), uPort);
+    WaitForTraffic(Handles(), 20000);
+    rServer.m_tNetwork.Update();
+    ASSERT_EQ(rServer.Socket()->GetNbEndPoints(), 1u);
+    lnEndPoint* pEndPoint = rServer.Socket()->GetEndPoint(0);
+    std::vector<sReceived>& rGot = rServer.m_pActivity->m_aReceived;
+    auto send = [&](uint32_t uSequence) {
+        tPeer.SendTo(Datagram(k_FLAGS_RELIABLE, {{ePacket_UserMessage, U32Bytes(uSequence)}}, uSequence), uPort);
+        WaitForTraffic(Handles(), 20000);
+        rServer.m_tNetwork.Update();
+    };
+    send(3);
+    EXPECT_TRUE(rGot.empty());
+    send(1);
+    ASSERT_EQ(rGot.size(), 1u);
+    send(3);   // a duplicate of a stored one, in a later pass: acknowledged again
+    send(2);
+    ASSERT_EQ(rGot.size(), 3u);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(lnReadU32(rGot[i].m_aPayload.data()), i + 1);
+    send(2);   // a resend of a delivered one: acknowledged again, not delivered
+    send(4 + 256);   // beyond the window: neither stored nor acknowledged
+    send(0xFFFFFFF0u);
+    EXPECT_EQ(rGot.size(), 3u);
+    EXPECT_EQ(pEndPoint->GetReceiver().GetNbStored(), 0u);
+    EXPECT_EQ(pEndPoint->GetReceiver().GetLastDelivered(), 3u);
+    send(4 + 255);   // the far edge of the window is stored
+    EXPECT_EQ(pEndPoint->GetReceiver().GetNbStored(), 1u);
+    // Acknowledged: every arrival inside the window or already delivered, nothing beyond.
+    std::vector<uint8_t> aData;
+    sockaddr_in sFrom;
+    std::vector<uint32_t> aAcked;
+    while (tPeer.Receive(aData, &sFrom))
+    {
+        lnPacketContainer* p = lnPacketContainer::CreateEmpty();
+        std::memcpy(p->GetBytes(), aData.data(), aData.size());
+        ASSERT_TRUE(p->Check(uint32_t(aData.size())));
+        std::vector<lnPacket*> aMessages;
+        p->Split(aMessages);
+        for (lnPacket*& rp : aMessages)
+        {
+            if (rp->GetPacketID() == ePacket_AcknowledgeReliables)
+                for (uint32_t i = 0; i < rp->GetPayload()[0]; ++i)
+                    aAcked.push_back(lnReadU32(rp->GetPayload() + 1 + 8 * i));
+            lnPacket::Destroy(rp);
+        }
+        lnPacketContainer::Destroy(p);
+    }
+    EXPECT_EQ(aAcked, (std::vector<uint32_t>{3, 1, 3, 2, 2, 259}));
+}
+
+namespace
+{
+// A UDP relay with a fixed seed: it drops, duplicates and reorders what passes through.
+// Each client gets its own upstream socket, so the server still tells the clients apart.
+class cLossyRelay
+{
+public:
+    cLossyRelay(uint16_t uServerPort, uint32_t uSeed) : m_uServerPort(uServerPort), m_tRandom(uSeed) {}
+
+    void Pump()
+    {
+        std::vector<uint8_t> aData;
+        sockaddr_in sFrom;
+        while (m_tFront.Receive(aData, &sFrom))
+            Forward(aData, Upstream(sFrom), LoopbackAddress(m_uServerPort));
+        for (auto& rLink : m_aLinks)
+            while (rLink.m_pSocket->Receive(aData, &sFrom))
+                Forward(aData, m_tFront, rLink.m_sClient);
+    }
+    uint16_t GetPort() const { return m_tFront.GetPort(); }
+    std::vector<uintptr_t> Handles() const
+    {
+        std::vector<uintptr_t> a = {m_tFront.GetHandle()};
+        for (const auto& rLink : m_aLinks)
+            a.push_back(rLink.m_pSocket->GetHandle());
+        return a;
+    }
+    uint32_t m_uDropped = 0, m_uDuplicated = 0, m_uReordered = 0;
+
+private:
+    struct sLink
+    {
+        sockaddr_in m_sClient;
+        std::unique_ptr<cRawSocket> m_pSocket;
+    };
+    cRawSocket& Upstream(const sockaddr_in& rClient)
+    {
+        for (auto& rLink : m_aLinks)
+            if (std::memcmp(&rLink.m_sClient, &rClient, sizeof(rClient)) == 0)
+                return *rLink.m_pSocket;
+        m_aLinks.push_back({rClient, std::make_unique<cRawSocket>()});
+        return *m_aLinks.back().m_pSocket;
+    }
+    void Forward(const std::vector<uint8_t>& aData, cRawSocket& rOut, const sockaddr_in& rTo)
+    {
+        uint32_t uRoll = m_tRandom() % 100;
+        if (uRoll < 25)
+        {
+            ++m_uDropped;
+            return;
+        }
+        if (uRoll < 35 && m_aHeld.empty())
+        {
+            // Held back and sent after the next datagram.
+            ++m_uReordered;
+            m_aHeld = aData;
+            m_pHeldOut = &rOut;
+            m_sHeldTo = rTo;
+            return;
+        }
+        rOut.SendTo(aData.data(), aData.size(), rTo);
+        if (uRoll < 45)
+        {
+            ++m_uDuplicated;
+            rOut.SendTo(aData.data(), aData.size(), rTo);
+        }
+        if (!m_aHeld.empty())
+        {
+            m_pHeldOut->SendTo(m_aHeld.data(), m_aHeld.size(), m_sHeldTo);
+            m_aHeld.clear();
+        }
+    }
+
+    uint16_t m_uServerPort;
+    std::mt19937 m_tRandom;
+    cRawSocket m_tFront;
+    std::vector<sLink> m_aLinks;
+    std::vector<uint8_t> m_aHeld;
+    cRawSocket* m_pHeldOut = nullptr;
+    sockaddr_in m_sHeldTo;
+};
+}
+
+TEST_F(lnNetworkTest, ThroughALossyRelayEveryReliableMessageArrivesOnceAndInOrder)
+{
+    sNode& rServer = Open();
+    sNode& rClient = Open();
+    cLossyRelay tRelay(rServer.Socket()->GetLocalPort(), 20261212);
+    for (uintptr_t uHandle : tRelay.Handles())
+        m_aExtraHandles.push_back(uHandle);
+    // Connect through the relay: the client asks the relay's address.
+    bool bConnected = false;
+    for (int i = 0; i < 500 && !bConnected; ++i)
+    {
+        if (i % 5 == 0)
+            rClient.Socket()->AskForID(inet_addr("127.0.0.1"), tRelay.GetPort());
+        Pump(1, 10);
+        tRelay.Pump();
+        m_aExtraHandles = tRelay.Handles();
+        bConnected = !rClient.m_pActivity->m_aStarted.empty();
+    }
+    ASSERT_TRUE(bConnected);
+    const uint32_t k_uCount = 600;
+    uint32_t uSent = 0;
+    std::vector<sReceived>& rAtServer = rServer.m_pActivity->m_aReceived;
+    std::vector<sReceived>& rAtClient = rClient.m_pActivity->m_aReceived;
+    for (int iPass = 0; iPass < 20000; ++iPass)
+    {
+        for (int k = 0; k < 3 && uSent < k_uCount; ++k, ++uSent)
+        {
+            std::vector<uint8_t> a = Numbered(uSent, 4 + (uSent * 53) % 600);
+            rClient.m_tNetwork.SendMessage(a.data(), uint32_t(a.size()), k_SEND_TO_ALL, k_SEND_KIND_RELIABLE);
+            rServer.m_tNetwork.SendMessage(a.data(), uint32_t(a.size()), k_SEND_TO_ALL, k_SEND_KIND_RELIABLE);
+            rClient.m_tNetwork.SendMessage(a.data(), 6, k_SEND_TO_ALL, k_SEND_KIND_UNRELIABLE);
+        }
+        Pump(1, 5);
+        tRelay.Pump();
+        m_aExtraHandles = tRelay.Handles();
+        bool bDone = uSent == k_uCount
+                     && rServer.Socket()->GetNbEndPoints() == 1 && rClient.Socket()->GetNbEndPoints() == 1
+                     && rServer.Socket()->GetEndPoint(0)->GetSender().GetNbResends() == 0
+                     && rClient.Socket()->GetEndPoint(0)->GetSender().GetNbResends() == 0;
+        if (bDone)
+            break;
+    }
+    ASSERT_EQ(rServer.Socket()->GetNbEndPoints(), 1u);
+    ASSERT_EQ(rClient.Socket()->GetNbEndPoints(), 1u);
+    EXPECT_EQ(rServer.Socket()->GetEndPoint(0)->GetSender().GetNbResends(), 0u);
+    EXPECT_EQ(rClient.Socket()->GetEndPoint(0)->GetSender().GetNbResends(), 0u);
+    EXPECT_GT(tRelay.m_uDropped, 100u);
+    EXPECT_GT(tRelay.m_uDuplicated, 20u);
+    EXPECT_GT(tRelay.m_uReordered, 20u);
+    for (const std::vector<sReceived>* pGot : {&rAtServer, &rAtClient})
+    {
+        uint32_t uNext = 0;
+        for (const sReceived& r : *pGot)
+        {
+            if (!r.m_bReliable)
+            {
+                EXPECT_EQ(r.m_aPayload.size(), 6u);
+                continue;
+            }
+            ASSERT_EQ(lnReadU32(r.m_aPayload.data()), uNext);
+            EXPECT_EQ(r.m_aPayload, Numbered(uNext, 4 + (uNext * 53) % 600));
+            ++uNext;
+        }
+        EXPECT_EQ(uNext, k_uCount);
+    }
+    // The round trip was measured along the way.
+    EXPECT_LT(rClient.Socket()->GetEndPoint(0)->GetSender().GetRTTInfo().m_iMin, 900);
+}
