@@ -1,0 +1,326 @@
+#include "opc_raycollider.h"
+
+#include <cstring>
+
+#include "lcmaths.h"
+#include "opc_aabbcollisiontree.h"
+#include "opc_aabbnoleaftree.h"
+#include "opc_aabbquantizednoleaftree.h"
+#include "opc_aabbquantizedtree.h"
+#include "opc_matrix4x4.h"
+#include "opc_meshinterface.h"
+#include "opc_model.h"
+
+namespace Opcode
+{
+namespace
+{
+constexpr float k_LOCAL_EPSILON = 0.000001f;
+
+bool SignBit(float f)
+{
+    udword u;
+    std::memcpy(&u, &f, sizeof(u));
+    return u & 0x80000000u;
+}
+
+bool IsRayMode(float fMaxDist)
+{
+    udword uA, uB;
+    const float fMax = MAX_FLOAT;
+    std::memcpy(&uA, &fMaxDist, sizeof(uA));
+    std::memcpy(&uB, &fMax, sizeof(uB));
+    return uA == uB;
+}
+
+Point AbsPoint(const Point& p)
+{
+    return Point(lcMaths::fAbs(p.x), lcMaths::fAbs(p.y), lcMaths::fAbs(p.z));
+}
+} // namespace
+
+const char* RayCollider::ValidateSettings()
+{
+    if (mMaxDist < 0.0f)
+        return "Higher distance bound must be positive!";
+    if (const char* pMsg = ValidateTemporalCoherence(mFlags))
+        return pMsg;
+    if (mClosestHit && FirstContactEnabled())
+        return "Closest hit doesn't work with First contact mode!";
+    if (TemporalCoherenceEnabled() && mClosestHit)
+        return "Temporal coherence can't guarantee to report closest hit!";
+    if (SkipPrimitiveTests())
+        return "SkipPrimitiveTests not possible for RayCollider ! (not implemented)";
+    return nullptr;
+}
+
+bool RayCollider::Collide(const Ray& worldRay, const Model* pModel, const Matrix4x4* pWorld)
+{
+    if (!Setup(pModel))
+        return false;
+    if (InitQuery(worldRay, pWorld))
+        return true;
+    if (IsRayMode(mMaxDist))
+        StabTree<false>();
+    else
+        StabTree<true>();
+    return true;
+}
+
+bool RayCollider::InitQuery(const Ray& worldRay, const Matrix4x4* pWorld)
+{
+    Collider::InitQuery();
+    if (mStabbedFaces && mStabbedFaces->GetNbEntries())
+        mStabbedFaces->Reset();
+
+    if (pWorld)
+    {
+        const float(*W)[4] = pWorld->m;
+        const Point& d = worldRay.mDir;
+        for (int i = 0; i < 3; ++i)
+            mDir[i] = W[i][0] * d.x + W[i][1] * d.y + W[i][2] * d.z;
+        Matrix4x4 worldToModel;
+        InvertPRMatrix(worldToModel, *pWorld);
+        mOrigin = worldRay.mOrig * worldToModel;
+    }
+    else
+    {
+        mDir = worldRay.mDir;
+        mOrigin = worldRay.mOrig;
+    }
+
+    // A one-triangle model has no tree: its triangle is tested directly. With
+    // NoPrimitiveTests (never set here) such a query finds nothing.
+    if (mCurrentModel->HasSingleNode())
+    {
+        if (!SkipPrimitiveTests())
+            TestSegmentPrimitive(0);
+        return true;
+    }
+
+    if (!IsRayMode(mMaxDist))
+    {
+        mSegmentHalf = (mDir * 0.5f) * mMaxDist;
+        mSegmentMid = mOrigin + mSegmentHalf;
+        mFDir = AbsPoint(mSegmentHalf);
+    }
+    else
+        mFDir = AbsPoint(mDir);
+    return false;
+}
+
+bool RayCollider::SegmentAABBOverlap(const Point& c, const Point& e) const
+{
+    const Point D = mSegmentMid - c;
+    for (int a = 0; a < 3; ++a)
+        if (lcMaths::fAbs(D[a]) > e[a] + mFDir[a])
+            return false;
+    const Point& h = mSegmentHalf;
+    const Point& f = mFDir;
+    if (lcMaths::fAbs(h.y * D.z - h.z * D.y) > e.y * f.z + e.z * f.y)
+        return false;
+    if (lcMaths::fAbs(h.z * D.x - h.x * D.z) > e.x * f.z + e.z * f.x)
+        return false;
+    return !(lcMaths::fAbs(h.x * D.y - h.y * D.x) > e.x * f.y + e.y * f.x);
+}
+
+bool RayCollider::RayAABBOverlap(const Point& c, const Point& e) const
+{
+    const Point D = mOrigin - c;
+    for (int a = 0; a < 3; ++a)
+        if (lcMaths::fAbs(D[a]) > e[a] && D[a] * mDir[a] >= 0.0f)
+            return false;
+    const Point& d = mDir;
+    const Point& f = mFDir;
+    if (lcMaths::fAbs(d.y * D.z - d.z * D.y) > e.y * f.z + e.z * f.y)
+        return false;
+    if (lcMaths::fAbs(d.z * D.x - d.x * D.z) > e.x * f.z + e.z * f.x)
+        return false;
+    return !(lcMaths::fAbs(d.x * D.y - d.y * D.x) > e.x * f.y + e.y * f.x);
+}
+
+bool RayCollider::RayTriOverlap(const Point& vert0, const Point& vert1, const Point& vert2)
+{
+    const Point edge1 = vert1 - vert0;
+    const Point edge2 = vert2 - vert0;
+    const Point p = mDir ^ edge2;
+    const float det = edge1 | p;
+    const Point t = mOrigin - vert0;
+
+    if (mCulling)
+    {
+        if (det < k_LOCAL_EPSILON)
+            return false;
+        float u = t | p;
+        if (SignBit(u) || u > det)
+            return false;
+        const Point q = t ^ edge1;
+        float v = mDir | q;
+        if (SignBit(v) || u + v > det)
+            return false;
+        float dist = edge2 | q;
+        if (SignBit(dist))
+            return false;
+        const float inv = 1.0f / det;
+        mStabbedFace.mDistance = dist * inv;
+        mStabbedFace.mU = u * inv;
+        mStabbedFace.mV = v * inv;
+        return true;
+    }
+
+    if (det > -k_LOCAL_EPSILON && det < k_LOCAL_EPSILON)
+        return false;
+    const float inv = 1.0f / det;
+    const float u = (t | p) * inv;
+    if (SignBit(u) || u > 1.0f)
+        return false;
+    const Point q = t ^ edge1;
+    const float v = (mDir | q) * inv;
+    if (SignBit(v) || u + v > 1.0f)
+        return false;
+    const float dist = (edge2 | q) * inv;
+    if (SignBit(dist))
+        return false;
+    mStabbedFace.mDistance = dist;
+    mStabbedFace.mU = u;
+    mStabbedFace.mV = v;
+    return true;
+}
+
+void RayCollider::TestSegmentPrimitive(udword uTriangle)
+{
+    VertexPointers vp;
+    mIMesh->GetTriangle(vp, uTriangle);
+    if (RayTriOverlap(*vp.mVertex[0], *vp.mVertex[1], *vp.mVertex[2]) &&
+        mStabbedFace.mDistance < mMaxDist)
+        RecordHit(uTriangle);
+}
+
+void RayCollider::TestRayPrimitive(udword uTriangle)
+{
+    VertexPointers vp;
+    mIMesh->GetTriangle(vp, uTriangle);
+    if (RayTriOverlap(*vp.mVertex[0], *vp.mVertex[1], *vp.mVertex[2]))
+        RecordHit(uTriangle);
+}
+
+void RayCollider::RecordHit(udword uTriangle)
+{
+    mFlags |= Contact;
+    mStabbedFace.mFaceID = uTriangle;
+    if (!mStabbedFaces)
+        return;
+    if (mClosestHit && mStabbedFaces->GetNbFaces())
+    {
+        CollisionFace* pFirst = mStabbedFaces->GetFaces();
+        if (mStabbedFace.mDistance < pFirst->mDistance)
+            *pFirst = mStabbedFace;
+        return;
+    }
+    mStabbedFaces->AddFace(mStabbedFace);
+}
+
+void RayCollider::GetNodeBox(const AABBCollisionNode* p, Point& c, Point& e) const
+{
+    c = p->mCenter;
+    e = p->mExtents;
+}
+
+void RayCollider::GetNodeBox(const AABBNoLeafNode* p, Point& c, Point& e) const
+{
+    c = p->mCenter;
+    e = p->mExtents;
+}
+
+void RayCollider::GetNodeBox(const AABBQuantizedNode* p, Point& c, Point& e) const
+{
+    Dequantize(p->mAABB, mCenterCoeff, mExtentsCoeff, c, e);
+}
+
+void RayCollider::GetNodeBox(const AABBQuantizedNoLeafNode* p, Point& c, Point& e) const
+{
+    Dequantize(p->mAABB, mCenterCoeff, mExtentsCoeff, c, e);
+}
+
+template <bool bSegment> bool RayCollider::NodeOverlap(const Point& c, const Point& e) const
+{
+    return bSegment ? SegmentAABBOverlap(c, e) : RayAABBOverlap(c, e);
+}
+
+template <bool bSegment> void RayCollider::TestPrimitive(udword uTriangle)
+{
+    if constexpr (bSegment)
+        TestSegmentPrimitive(uTriangle);
+    else
+        TestRayPrimitive(uTriangle);
+}
+
+template <bool bSegment, class Node> void RayCollider::StabLeafForm(const Node* pNode)
+{
+    for (;;)
+    {
+        Point c, e;
+        GetNodeBox(pNode, c, e);
+        if (!NodeOverlap<bSegment>(c, e))
+            return;
+        if (pNode->IsLeaf())
+        {
+            TestPrimitive<bSegment>(pNode->GetPrimitive());
+            return;
+        }
+        StabLeafForm<bSegment>(pNode->GetPos());
+        if (IsContactFound())
+            return;
+        pNode = pNode->GetNeg();
+    }
+}
+
+template <bool bSegment, class Node> void RayCollider::StabNoLeafForm(const Node* pNode)
+{
+    for (;;)
+    {
+        Point c, e;
+        GetNodeBox(pNode, c, e);
+        if (!NodeOverlap<bSegment>(c, e))
+            return;
+        if (pNode->HasPosLeaf())
+            TestPrimitive<bSegment>(pNode->GetPosPrimitive());
+        else
+            StabNoLeafForm<bSegment>(pNode->GetPos());
+        if (IsContactFound())
+            return;
+        if (pNode->HasNegLeaf())
+        {
+            TestPrimitive<bSegment>(pNode->GetNegPrimitive());
+            return;
+        }
+        pNode = pNode->GetNeg();
+    }
+}
+
+template <bool bSegment> void RayCollider::StabTree()
+{
+    const AABBOptimizedTree* pTree = mCurrentModel->GetTree();
+    if (!pTree || !pTree->GetNbNodes())
+        return;
+    const bool bQuantized = mCurrentModel->IsQuantized();
+    if (mCurrentModel->HasLeafNodes() && !bQuantized)
+        StabLeafForm<bSegment>(static_cast<const AABBCollisionTree*>(pTree)->GetNodes());
+    else if (mCurrentModel->HasLeafNodes())
+    {
+        const auto* pQ = static_cast<const AABBQuantizedTree*>(pTree);
+        mCenterCoeff = pQ->GetCenterCoeff();
+        mExtentsCoeff = pQ->GetExtentsCoeff();
+        StabLeafForm<bSegment>(pQ->GetNodes());
+    }
+    else if (!bQuantized)
+        StabNoLeafForm<bSegment>(static_cast<const AABBNoLeafTree*>(pTree)->GetNodes());
+    else
+    {
+        const auto* pQ = static_cast<const AABBQuantizedNoLeafTree*>(pTree);
+        mCenterCoeff = pQ->GetCenterCoeff();
+        mExtentsCoeff = pQ->GetExtentsCoeff();
+        StabNoLeafForm<bSegment>(pQ->GetNodes());
+    }
+}
+} // namespace Opcode
