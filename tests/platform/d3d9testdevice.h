@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -108,8 +109,11 @@ inline ::testing::AssertionResult ColorNear(uint32_t uActual, uint32_t uExpected
     {
         int a = (int)((uActual >> iShift) & 0xff), e = (int)((uExpected >> iShift) & 0xff);
         if (std::abs(a - e) > iTolerance)
-            return ::testing::AssertionFailure()
-                   << std::hex << "0x" << uActual << " is not near 0x" << uExpected;
+        {
+            char aText[64];
+            std::snprintf(aText, sizeof(aText), "0x%08X is not near 0x%08X", uActual, uExpected);
+            return ::testing::AssertionFailure() << aText;
+        }
     }
     return ::testing::AssertionSuccess();
 }
