@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include "testtempdir.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace
+{
+struct sShared
+{
+    CRITICAL_SECTION m_sSection;
+    int64_t m_iCounter = 0;
+};
+
+DWORD WINAPI CountUnderLock(LPVOID pParameter)
+{
+    sShared* pShared = static_cast<sShared*>(pParameter);
+    for (int i = 0; i < 100000; ++i)
+    {
+        EnterCriticalSection(&pShared->m_sSection);
+        EnterCriticalSection(&pShared->m_sSection); // re-entrant for its owner
+        const int64_t iValue = pShared->m_iCounter;
+        pShared->m_iCounter = iValue + 1;
+        LeaveCriticalSection(&pShared->m_sSection);
+        LeaveCriticalSection(&pShared->m_sSection);
+    }
+    return 0;
+}
+
+DWORD WINAPI WaitThenSignal(LPVOID pParameter)
+{
+    HANDLE* ahEvents = static_cast<HANDLE*>(pParameter);
+    WaitForSingleObject(ahEvents[0], INFINITE);
+    SetEvent(ahEvents[1]);
+    return 0;
+}
+
+void Touch(const std::filesystem::path& sPath)
+{
+    std::ofstream tFile(sPath);
+    tFile << "x";
+}
+
+volatile int s_iZero = 0;
+volatile int s_iNumerator = 1000;
+volatile uintptr_t s_uBadAddress = 0x20;
+
+LONG WINAPI PrintCode(PEXCEPTION_POINTERS pInfo)
+{
+    std::fprintf(stderr, "code %08X info %d\n", pInfo->ExceptionRecord->ExceptionCode,
+                 static_cast<int>(pInfo->ExceptionRecord->ExceptionInformation[0]));
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+} // namespace
+
+TEST(Win32Kernel, CriticalSectionsExcludeOtherThreadsAndNest)
+{
+    sShared sData;
+    InitializeCriticalSection(&sData.m_sSection);
+    HANDLE ahThreads[4];
+    for (HANDLE& hThread : ahThreads)
+    {
+        DWORD dwId = 0;
+        hThread = CreateThread(nullptr, 0, CountUnderLock, &sData, 0, &dwId);
+        ASSERT_NE(hThread, nullptr);
+        EXPECT_NE(dwId, 0u);
+    }
+    for (HANDLE hThread : ahThreads)
+    {
+        EXPECT_EQ(WaitForSingleObject(hThread, INFINITE), WAIT_OBJECT_0);
+        EXPECT_TRUE(CloseHandle(hThread));
+    }
+    EXPECT_EQ(sData.m_iCounter, 400000);
+    DeleteCriticalSection(&sData.m_sSection);
+}
+
+TEST(Win32Kernel, EventsSignalWaitAndTimeOut)
+{
+    HANDLE hEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_EQ(WaitForSingleObject(hEvent, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(hEvent, 10), WAIT_TIMEOUT);
+    EXPECT_TRUE(SetEvent(hEvent));
+    // Manual reset: stays signalled for every waiter.
+    EXPECT_EQ(WaitForSingleObject(hEvent, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(hEvent, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ResetEvent(hEvent));
+    EXPECT_EQ(WaitForSingleObject(hEvent, 0), WAIT_TIMEOUT);
+
+    HANDLE ahEvents[2] = {hEvent, CreateEvent(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE hThread = CreateThread(nullptr, 0, WaitThenSignal, ahEvents, 0, nullptr);
+    EXPECT_EQ(WaitForSingleObject(hThread, 0), WAIT_TIMEOUT); // blocked on the first event
+    SetEvent(ahEvents[0]);
+    EXPECT_EQ(WaitForSingleObject(ahEvents[1], INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(hThread, INFINITE), WAIT_OBJECT_0);
+    for (HANDLE h : {hThread, ahEvents[0], ahEvents[1]})
+    {
+        EXPECT_TRUE(CloseHandle(h));
+    }
+    EXPECT_FALSE(SetEvent(nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(WaitForSingleObject(INVALID_HANDLE_VALUE, 0), WAIT_FAILED);
+}
+
+TEST(Win32Kernel, NamedMutexMarksASecondInstance)
+{
+    const std::string sName = "Quorvel kernel test " + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                              std::to_string(reinterpret_cast<uintptr_t>(&sName));
+    HANDLE hFirst = CreateMutexA(nullptr, TRUE, sName.c_str());
+    ASSERT_NE(hFirst, nullptr);
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    HANDLE hSecond = CreateMutexA(nullptr, TRUE, sName.c_str());
+    ASSERT_NE(hSecond, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    CloseHandle(hSecond);
+    CloseHandle(hFirst);
+    HANDLE hAgain = CreateMutexA(nullptr, TRUE, sName.c_str());
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    CloseHandle(hAgain);
+}
+
+TEST(Win32Kernel, FoldersAndDirectorySearch)
+{
+    cTestTempDir tFolder;
+    char aCurrent[MAX_PATH];
+    const DWORD dwLength = GetCurrentDirectoryA(MAX_PATH, aCurrent);
+    EXPECT_EQ(std::string(aCurrent), tFolder.GetPath().string());
+    EXPECT_EQ(dwLength, tFolder.GetPath().string().size());
+    EXPECT_EQ(GetCurrentDirectoryA(2, aCurrent), dwLength + 1); // too small: size needed
+
+    EXPECT_TRUE(CreateDirectoryA("Save", nullptr));
+    EXPECT_FALSE(CreateDirectoryA("Save", nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_FALSE(CreateDirectoryA("Missing/Deeper", nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_TRUE(CreateDirectoryA("Save\\Shots", nullptr));
+
+    for (const char* pName : {"091231_a1.bmp", "091231_B2.BMP", "091231_c.png", "100101_a1.bmp"})
+    {
+        Touch(tFolder.GetPath() / "Save" / "Shots" / pName);
+    }
+    WIN32_FIND_DATAA sData;
+    HANDLE hFind = FindFirstFileA("Save/Shots/091231_*.bmp", &sData);
+    ASSERT_NE(hFind, INVALID_HANDLE_VALUE);
+    std::set<std::string> asFound = {sData.cFileName};
+    EXPECT_EQ(sData.nFileSizeLow, 1u);
+    while (FindNextFileA(hFind, &sData))
+    {
+        asFound.insert(sData.cFileName);
+    }
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+    EXPECT_TRUE(FindClose(hFind));
+    EXPECT_EQ(asFound, (std::set<std::string>{"091231_a1.bmp", "091231_B2.BMP"}));
+
+    EXPECT_EQ(FindFirstFileA("Save/Shots/*.ini", &sData), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(FindFirstFileA("Nowhere/*.ini", &sData), INVALID_HANDLE_VALUE);
+}
+
+TEST(Win32Kernel, RandomFollowsTheMicrosoftSequence)
+{
+    srand_msvc(1);
+    for (const int iExpected : {41, 18467, 6334, 26500, 19169, 15724, 11478, 29358})
+    {
+        EXPECT_EQ(rand_msvc(), iExpected);
+    }
+    srand_msvc(0);
+    const int iFirst = rand_msvc();
+    srand_msvc(0);
+    EXPECT_EQ(rand_msvc(), iFirst);
+    EXPECT_EQ(iFirst, 38);
+}
+
+TEST(Win32Kernel, ClockModuleAndTime)
+{
+    LARGE_INTEGER sFrequency;
+    LARGE_INTEGER sFirst;
+    LARGE_INTEGER sSecond;
+    EXPECT_TRUE(QueryPerformanceFrequency(&sFrequency));
+    EXPECT_GT(sFrequency.QuadPart, 0);
+    QueryPerformanceCounter(&sFirst);
+    QueryPerformanceCounter(&sSecond);
+    EXPECT_GE(sSecond.QuadPart, sFirst.QuadPart);
+
+    SYSTEMTIME sTime;
+    GetLocalTime(&sTime);
+    EXPECT_GE(sTime.wYear, 2020);
+    EXPECT_TRUE(sTime.wMonth >= 1 && sTime.wMonth <= 12);
+    EXPECT_TRUE(sTime.wDay >= 1 && sTime.wDay <= 31);
+    EXPECT_LT(sTime.wHour, 24);
+
+    char aPath[MAX_PATH];
+    const DWORD dwLength = GetModuleFileNameA(nullptr, aPath, MAX_PATH);
+    EXPECT_GT(dwLength, 0u);
+    EXPECT_NE(std::string(aPath).find("tests_platform"), std::string::npos) << aPath;
+    char aShort[4];
+    EXPECT_EQ(GetModuleFileNameA(nullptr, aShort, 4), 4u);
+    EXPECT_EQ(aShort[3], '\0');
+
+    alignas(8) char aBuffer[64] = {};
+    EXPECT_FALSE(IsBadReadPtr(aBuffer, sizeof(aBuffer)));
+    EXPECT_TRUE(IsBadReadPtr(nullptr, 4));
+    EXPECT_TRUE(IsBadReadPtr(reinterpret_cast<const void*>(static_cast<uintptr_t>(0x10)), 32));
+}
+
+TEST(Win32Kernel, MessageBoxAnswersUnattended)
+{
+    struct sCase
+    {
+        const char* m_pSetting; // null: unset
+        UINT m_uType;
+        int m_iAnswer;
+    };
+    const sCase aCases[] = {
+        {"abort", MB_YESNOCANCEL, IDABORT}, // given back even when the box has no such button
+        {"YES", MB_YESNO, IDYES},
+        {"ok", MB_OKCANCEL, IDOK},
+        {"ignore", MB_ABORTRETRYIGNORE | MB_ICONERROR, IDIGNORE},
+        {"bogus", MB_ABORTRETRYIGNORE, IDIGNORE},
+        {"bogus", MB_YESNOCANCEL, IDNO},
+        {"bogus", MB_OKCANCEL, IDCANCEL},
+        {"bogus", MB_OK, IDOK},
+    };
+    const char* pSaved = std::getenv("QUORVEL_MSGBOX");
+    const std::string sSaved = pSaved != nullptr ? pSaved : "";
+    for (const sCase& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.m_pSetting);
+        setenv("QUORVEL_MSGBOX", rCase.m_pSetting, 1);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(MessageBoxA(nullptr, "the text", "the caption", rCase.m_uType), rCase.m_iAnswer);
+        const std::string sOutput = testing::internal::GetCapturedStderr();
+        EXPECT_NE(sOutput.find("the caption\nthe text\n"), std::string::npos) << sOutput;
+    }
+    if (pSaved != nullptr)
+    {
+        setenv("QUORVEL_MSGBOX", sSaved.c_str(), 1);
+    }
+    else
+    {
+        unsetenv("QUORVEL_MSGBOX");
+    }
+}
+
+TEST(Win32Kernel, DebugOutputGoesToStandardError)
+{
+    testing::internal::CaptureStderr();
+    OutputDebugStringA("hello debugger\n");
+    OutputDebugStringA(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[debug] hello debugger\n");
+}
+
+TEST(Win32KernelDeathTest, FatalSignalsReachTheFilterThenEndTheProcess)
+{
+    EXPECT_EQ(SetUnhandledExceptionFilter(nullptr), nullptr);
+    EXPECT_EXIT(
+        {
+            SetUnhandledExceptionFilter(PrintCode);
+            *reinterpret_cast<volatile int*>(s_uBadAddress) = 1;
+        },
+        testing::KilledBySignal(SIGSEGV), "code C0000005 info 1");
+    EXPECT_EXIT(
+        {
+            SetUnhandledExceptionFilter(PrintCode);
+            std::fprintf(stderr, "%d", s_iNumerator / s_iZero);
+        },
+        testing::KilledBySignal(SIGFPE), "code C0000094");
+    EXPECT_EXIT(
+        {
+            SetUnhandledExceptionFilter(PrintCode);
+            DebugBreak();
+        },
+        testing::KilledBySignal(SIGTRAP), "code 80000003");
+    EXPECT_EXIT(
+        {
+            SetUnhandledExceptionFilter(PrintCode);
+            std::raise(SIGABRT);
+        },
+        testing::KilledBySignal(SIGABRT), "code 40000015");
+    // Uninstalled: the default action, no filter.
+    EXPECT_EXIT(
+        {
+            SetUnhandledExceptionFilter(PrintCode);
+            SetUnhandledExceptionFilter(nullptr);
+            std::raise(SIGABRT);
+        },
+        testing::KilledBySignal(SIGABRT), "^$");
+}
