@@ -2,11 +2,7 @@
 
 #include <cmath>
 
-namespace
-{
-// State of the process-wide generator that stands in for the C run-time's rand().
-uint32_t s_uRandState = 0;
-}   // namespace
+#include <windows.h>
 
 float lcMaths::fSqrt(float fX)
 {
@@ -60,11 +56,10 @@ P3d lcMaths::BuildBasis(const P3d& rDirection, P3d& rForward, P3d& rThird, P3d& 
 
 void lcSrand(uint32_t uSeed)
 {
-    s_uRandState = uSeed;
+    srand_msvc(uSeed);
 }
 
 int32_t lcRand()
 {
-    s_uRandState = s_uRandState * 214013u + 2531011u;
-    return static_cast<int32_t>((s_uRandState >> 16) & 0x7FFFu);
+    return rand_msvc();
 }

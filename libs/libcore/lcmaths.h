@@ -26,9 +26,9 @@ float fSignedAngle(const P3d& a, const P3d& b, const P3d& rReference);
 P3d BuildBasis(const P3d& rDirection, P3d& rForward, P3d& rThird, P3d& rSide);
 }   // namespace lcMaths
 
-// The C run-time generator of the original platform: x = x * 214013 + 2531011, result
-// (x >> 16) & 0x7FFF. One sequence per process, seeded with 0 at every start of the run-time
-// services; main thread only.
+// The C run-time generator of the original platform (the kernel stand-in's one sequence):
+// x = x * 214013 + 2531011, result (x >> 16) & 0x7FFF; seeded with 0 at every start of the
+// run-time services.
 void lcSrand(uint32_t uSeed);
 int32_t lcRand();
 
