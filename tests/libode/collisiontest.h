@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -58,11 +60,21 @@ inline void expectContactConvention(const sCollision& c, dGeomID a, dGeomID b, i
     {
         SCOPED_TRACE(i);
         const dContactGeom& g = c[i];
-        EXPECT_NEAR(dLength(g.normal), 1.0f, 1e-4f);
+        if (!(flags & static_cast<int>(CONTACT_TEST_ONLY)))
+        {
+            EXPECT_NEAR(dLength(g.normal), 1.0f, 1e-4f);
+            EXPECT_TRUE(std::isfinite(g.pos[0]) && std::isfinite(g.pos[1]) &&
+                        std::isfinite(g.pos[2]));
+        }
         EXPECT_GE(g.depth, 0.0f);
         EXPECT_EQ(g.g1, a);
         EXPECT_EQ(g.g2, b);
     }
+    // Records past the limit are never touched (the first may carry the geoms of a miss).
+    unsigned char untouched[sizeof(dContact)];
+    memset(untouched, 0xCD, sizeof(untouched));
+    for (int i = std::max(c.n, 1); i < k_TEST_MAX_CONTACTS; i++)
+        EXPECT_EQ(memcmp(&c.contacts[i], untouched, sizeof(dContact)), 0) << "record " << i;
 }
 
 // Pairs reported by a space's callback, each as (lower address, higher address).
