@@ -12,6 +12,8 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -151,3 +153,83 @@ inline std::vector<uint8_t> U32Bytes(uint32_t uValue)
 {
     return {uint8_t(uValue), uint8_t(uValue >> 8), uint8_t(uValue >> 16), uint8_t(uValue >> 24)};
 }
+
+// A UDP relay with a fixed seed: it drops, duplicates and reorders what passes through.
+// Each client gets its own upstream socket, so the server still tells the clients apart.
+class cLossyRelay
+{
+public:
+    cLossyRelay(uint16_t uServerPort, uint32_t uSeed) : m_uServerPort(uServerPort), m_tRandom(uSeed) {}
+
+    void Pump()
+    {
+        std::vector<uint8_t> aData;
+        sockaddr_in sFrom;
+        while (m_tFront.Receive(aData, &sFrom))
+            Forward(aData, Upstream(sFrom), LoopbackAddress(m_uServerPort));
+        for (auto& rLink : m_aLinks)
+            while (rLink.m_pSocket->Receive(aData, &sFrom))
+                Forward(aData, m_tFront, rLink.m_sClient);
+    }
+    uint16_t GetPort() const { return m_tFront.GetPort(); }
+    std::vector<uintptr_t> Handles() const
+    {
+        std::vector<uintptr_t> a = {m_tFront.GetHandle()};
+        for (const auto& rLink : m_aLinks)
+            a.push_back(rLink.m_pSocket->GetHandle());
+        return a;
+    }
+    uint32_t m_uDropped = 0, m_uDuplicated = 0, m_uReordered = 0;
+
+private:
+    struct sLink
+    {
+        sockaddr_in m_sClient;
+        std::unique_ptr<cRawSocket> m_pSocket;
+    };
+    cRawSocket& Upstream(const sockaddr_in& rClient)
+    {
+        for (auto& rLink : m_aLinks)
+            if (std::memcmp(&rLink.m_sClient, &rClient, sizeof(rClient)) == 0)
+                return *rLink.m_pSocket;
+        m_aLinks.push_back({rClient, std::make_unique<cRawSocket>()});
+        return *m_aLinks.back().m_pSocket;
+    }
+    void Forward(const std::vector<uint8_t>& aData, cRawSocket& rOut, const sockaddr_in& rTo)
+    {
+        uint32_t uRoll = m_tRandom() % 100;
+        if (uRoll < 25)
+        {
+            ++m_uDropped;
+            return;
+        }
+        if (uRoll < 35 && m_aHeld.empty())
+        {
+            // Held back and sent after the next datagram.
+            ++m_uReordered;
+            m_aHeld = aData;
+            m_pHeldOut = &rOut;
+            m_sHeldTo = rTo;
+            return;
+        }
+        rOut.SendTo(aData.data(), aData.size(), rTo);
+        if (uRoll < 45)
+        {
+            ++m_uDuplicated;
+            rOut.SendTo(aData.data(), aData.size(), rTo);
+        }
+        if (!m_aHeld.empty())
+        {
+            m_pHeldOut->SendTo(m_aHeld.data(), m_aHeld.size(), m_sHeldTo);
+            m_aHeld.clear();
+        }
+    }
+
+    uint16_t m_uServerPort;
+    std::mt19937 m_tRandom;
+    cRawSocket m_tFront;
+    std::vector<sLink> m_aLinks;
+    std::vector<uint8_t> m_aHeld;
+    cRawSocket* m_pHeldOut = nullptr;
+    sockaddr_in m_sHeldTo;
+};
