@@ -749,8 +749,9 @@ void cD3d9Device::ApplyRenderStates()
     glDepthMask(a[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
     glDepthFunc(CompareFunc(a[D3DRS_ZFUNC]));
 
-    // Front = clockwise on screen (targets hold their top row first, so GL sees y mirrored).
-    glFrontFace(GL_CW);
+    // Front = clockwise on screen: targets hold their top row first, so GL, which counts rows
+    // upwards, sees every triangle mirrored and calls it counter-clockwise.
+    glFrontFace(GL_CCW);
     if (a[D3DRS_CULLMODE] == D3DCULL_NONE)
         glDisable(GL_CULL_FACE);
     else

@@ -105,3 +105,355 @@ TEST(IDirect3DDevice9, PretransformedVerticesCoverTheirPixelsExactly)
     EXPECT_EQ(At(10, 15), 0u);
     EXPECT_EQ(At(10, 47 - 5), 0u);
 }
+
+TEST(IDirect3DDevice9, TransformedTriangleLandsWhereDirect3DPutsIt)
+{
+    cD3d9TestDevice sDev;
+    D3D9_REQUIRE_DEVICE(sDev);
+    sDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    // Right-handed camera at z = 10 looking at the origin, y up; ortho 64 x 48 units.
+    D3DXMATRIX mView, mProjection, mWorld;
+    D3DXVECTOR3 vEye(0, 0, 10), vAt(0, 0, 0), vUp(0, 1, 0);
+    D3DXMatrixLookAtRH(&mView, &vEye, &vAt, &vUp);
+    D3DXMatrixOrthoRH(&mProjection, 64, 48, 1, 100);
+    D3DXMatrixTranslation(&mWorld, -16, 12, 0); // towards the top left
+    sDev->SetTransform(D3DTS_VIEW, &mView);
+    sDev->SetTransform(D3DTS_PROJECTION, &mProjection);
+    sDev->SetTransform(D3DTS_WORLD, &mWorld);
+    // Clockwise on screen (y up in the world becomes y down on screen).
+    sVertex a[3] = {{-8, 8, 0, 0xFF00FF00}, {8, -8, 0, 0xFF00FF00}, {-8, -8, 0, 0xFF00FF00}};
+    sDev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    sDev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    ASSERT_EQ(sDev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, a, sizeof(sVertex)), D3D_OK);
+    std::vector<uint32_t> aPixels = sDev.Read();
+    auto At = [&](int x, int y) { return aPixels[y * 64 + x] & 0xFFFFFF; };
+    // World (-16, 12) is pixel (16, 12); the triangle spans x 8..24 and y 4..20, its right
+    // angle at the bottom left and its long side on y = x - 4.
+    EXPECT_EQ(At(10, 18), 0x00FF00u);
+    EXPECT_EQ(At(20, 18), 0x00FF00u);
+    EXPECT_EQ(At(10, 8), 0x00FF00u);
+    EXPECT_EQ(At(22, 6), 0u);
+    EXPECT_EQ(At(10, 47 - 18), 0u);
+    EXPECT_EQ(At(40, 18), 0u);
+    EXPECT_EQ(At(6, 18), 0u);
+    EXPECT_EQ(At(10, 22), 0u);
+}
+
+TEST(IDirect3DDevice9, CullModesFollowTheScreenWinding)
+{
+    cD3d9TestDevice sDev;
+    D3D9_REQUIRE_DEVICE(sDev);
+    struct sCase
+    {
+        DWORD m_uCull;
+        bool m_bClockwise;
+        bool m_bDrawn;
+    } aCases[] = {{D3DCULL_CCW, true, true},   {D3DCULL_CCW, false, false},
+                  {D3DCULL_CW, true, false},   {D3DCULL_CW, false, true},
+                  {D3DCULL_NONE, true, true},  {D3DCULL_NONE, false, true}};
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << "cull " << r.m_uCull << " clockwise " << r.m_bClockwise);
+        sDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        sDev->SetRenderState(D3DRS_CULLMODE, r.m_uCull);
+        // Screen-space triangle: top left, top right, bottom left is clockwise (y down).
+        sTlVertex a[3] = {{4, 4, 0.5f, 1, 0xFFFFFFFF},
+                          {40, 4, 0.5f, 1, 0xFFFFFFFF},
+                          {4, 40, 0.5f, 1, 0xFFFFFFFF}};
+        if (!r.m_bClockwise)
+            std::swap(a[1], a[2]);
+        sDev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+        sDev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, a, sizeof(sTlVertex));
+        EXPECT_EQ((sDev.Pixel(10, 10) & 0xFFFFFF) != 0, r.m_bDrawn);
+    }
+}
+
+TEST(IDirect3DDevice9, DepthStencilAndBlendingBehaveAsDirect3D)
+{
+    cD3d9TestDevice sDev;
+    D3D9_REQUIRE_DEVICE(sDev);
+    sDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000,
+                1.0f, 0);
+    sDev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    // Depth: the nearer (smaller z) quad wins whatever the order.
+    DrawRect(sDev.Get(), 0, 0, 16, 16, 0xFFFF0000, 0.3f);
+    DrawRect(sDev.Get(), 0, 0, 16, 16, 0xFF00FF00, 0.6f);
+    DrawRect(sDev.Get(), 0, 16, 16, 32, 0xFF00FF00, 0.6f);
+    DrawRect(sDev.Get(), 0, 16, 16, 32, 0xFFFF0000, 0.3f);
+    // Stencil: mark a band with 1, then draw only where the stencil equals 1.
+    sDev->SetRenderState(D3DRS_ZENABLE, FALSE);
+    sDev->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    sDev->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    sDev->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+    sDev->SetRenderState(D3DRS_STENCILREF, 1);
+    sDev->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    DrawRect(sDev.Get(), 32, 0, 40, 48, 0xFFFFFFFF);
+    sDev->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    sDev->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    sDev->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    DrawRect(sDev.Get(), 16, 0, 64, 24, 0xFF0000FF);
+    sDev->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    // Blending: half-transparent white over that blue.
+    sDev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    sDev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    sDev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    DrawRect(sDev.Get(), 32, 0, 36, 4, 0x80FFFFFF);
+    // Blend factor: ONE * src + BLENDFACTOR * dest.
+    sDev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    sDev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_BLENDFACTOR);
+    sDev->SetRenderState(D3DRS_BLENDFACTOR, 0xFF404040);
+    DrawRect(sDev.Get(), 36, 0, 40, 4, 0xFF200000);
+    sDev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+
+    std::vector<uint32_t> a = sDev.Read();
+    auto At = [&](int x, int y) { return a[y * 64 + x]; };
+    EXPECT_TRUE(ColorNear(At(8, 8), 0xFF0000, 0));
+    EXPECT_TRUE(ColorNear(At(8, 24), 0xFF0000, 0));
+    EXPECT_TRUE(ColorNear(At(34, 10), 0x0000FF, 0));
+    EXPECT_TRUE(ColorNear(At(20, 10), 0x000000, 0));
+    EXPECT_TRUE(ColorNear(At(34, 30), 0x000000, 0));
+    EXPECT_TRUE(ColorNear(At(33, 1), 0x8080FF, 2));
+    EXPECT_TRUE(ColorNear(At(37, 1), 0x200040, 2));
+}
+
+TEST(IDirect3DDevice9, IndexedMeshWithAVertexDeclaration)
+{
+    cD3d9TestDevice sDev;
+    D3D9_REQUIRE_DEVICE(sDev);
+    // Position, normal and colour as a mesh lays them out.
+    const D3DVERTEXELEMENT9 aDecl[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+        {0, 24, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+        D3DDECL_END()};
+    IDirect3DVertexDeclaration9* pDecl = nullptr;
+    ASSERT_EQ(sDev->CreateVertexDeclaration(aDecl, &pDecl), D3D_OK);
+    const D3DVERTEXELEMENT9 aBad[] = {
+        {1, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        D3DDECL_END()};
+    IDirect3DVertexDeclaration9* pBad = nullptr;
+    EXPECT_EQ(sDev->CreateVertexDeclaration(aBad, &pBad), D3DERR_INVALIDCALL);
+
+    struct sMeshVertex
+    {
+        float x, y, z, nx, ny, nz;
+        D3DCOLOR c;
+    };
+    // A square of two triangles over the right half of an identity-transformed screen,
+    // blue on top and yellow at the bottom (per-vertex colours, D3DCOLOR byte order).
+    sMeshVertex aVertices[4] = {{0, 1, 0.5f, 0, 0, 1, 0xFF0000FF},
+                                {1, 1, 0.5f, 0, 0, 1, 0xFF0000FF},
+                                {0, -1, 0.5f, 0, 0, 1, 0xFFFFFF00},
+                                {1, -1, 0.5f, 0, 0, 1, 0xFFFFFF00}};
+    WORD aIndices[6] = {0, 1, 2, 2, 1, 3};
+    IDirect3DVertexBuffer9* pVb = nullptr;
+    IDirect3DIndexBuffer9* pIb = nullptr;
+    ASSERT_EQ(sDev->CreateVertexBuffer(sizeof(aVertices), D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED,
+                                       &pVb, nullptr),
+              D3D_OK);
+    ASSERT_EQ(sDev->CreateIndexBuffer(sizeof(aIndices), D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+                                      D3DPOOL_MANAGED, &pIb, nullptr),
+              D3D_OK);
+    void* p = nullptr;
+    ASSERT_EQ(pVb->Lock(0, 0, &p, 0), D3D_OK);
+    std::memcpy(p, aVertices, sizeof(aVertices));
+    pVb->Unlock();
+    ASSERT_EQ(pIb->Lock(0, 0, &p, 0), D3D_OK);
+    std::memcpy(p, aIndices, sizeof(aIndices));
+    pIb->Unlock();
+    EXPECT_EQ(pVb->Lock(0, sizeof(aVertices) + 4, &p, 0), D3DERR_INVALIDCALL);
+
+    sDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    sDev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    sDev->SetVertexDeclaration(pDecl);
+    sDev->SetStreamSource(0, pVb, 0, sizeof(sMeshVertex));
+    sDev->SetIndices(pIb);
+    ASSERT_EQ(sDev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 0, 2), D3D_OK);
+    // Past the end of the index buffer: refused.
+    EXPECT_EQ(sDev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 4, 3, 2), D3DERR_INVALIDCALL);
+    sDev->SetStreamSource(0, nullptr, 0, 0);
+    sDev->SetIndices(nullptr);
+    sDev->SetVertexDeclaration(nullptr);
+    pDecl->Release();
+    pVb->Release();
+    pIb->Release();
+
+    std::vector<uint32_t> a = sDev.Read();
+    EXPECT_TRUE(ColorNear(a[0 * 64 + 40], 0x0000FF, 8));
+    EXPECT_TRUE(ColorNear(a[47 * 64 + 40], 0xFFFF00, 8));
+    EXPECT_TRUE(ColorNear(a[24 * 64 + 20], 0x000000, 0));
+}
+
+TEST(IDirect3DDevice9, RenderTargetCopiedByStretchRectKeepsItsOrientation)
+{
+    cD3d9TestDevice sDev;
+    D3D9_REQUIRE_DEVICE(sDev);
+    IDirect3DTexture9* pTarget = nullptr;
+    ASSERT_EQ(sDev->CreateTexture(32, 24, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                  D3DPOOL_DEFAULT, &pTarget, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* pTargetSurface = nullptr;
+    IDirect3DSurface9* pBackBuffer = nullptr;
+    pTarget->GetSurfaceLevel(0, &pTargetSurface);
+    sDev->GetRenderTarget(0, &pBackBuffer);
+    ASSERT_EQ(sDev->SetRenderTarget(0, pTargetSurface), D3D_OK);
+    // The viewport follows the new target.
+    D3DVIEWPORT9 sViewport;
+    sDev->GetViewport(&sViewport);
+    EXPECT_EQ(sViewport.Width, 32u);
+    EXPECT_EQ(sViewport.Height, 24u);
+    sDev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    sDev->SetRenderState(D3DRS_ZENABLE, FALSE);
+    sDev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    DrawRect(sDev.Get(), 0, 0, 32, 6, 0xFFFF0000); // top rows red
+    // Rows of a render target read top first.
+    std::vector<uint32_t> aTarget = cD3d9TestDevice::ReadSurface(pTargetSurface);
+    EXPECT_TRUE(ColorNear(aTarget[2 * 32 + 5], 0xFF0000, 0));
+    EXPECT_TRUE(ColorNear(aTarget[20 * 32 + 5], 0x000000, 0));
+
+    sDev->SetRenderTarget(0, pBackBuffer);
+    sDev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+    ASSERT_EQ(sDev->StretchRect(pTargetSurface, nullptr, pBackBuffer, nullptr, D3DTEXF_NONE),
+              D3D_OK);
+    std::vector<uint32_t> a = sDev.Read();
+    // Doubled in size: the red band covers the top 12 rows.
+    EXPECT_TRUE(ColorNear(a[4 * 64 + 10], 0xFF0000, 0));
+    EXPECT_TRUE(ColorNear(a[11 * 64 + 60], 0xFF0000, 0));
+    EXPECT_TRUE(ColorNear(a[13 * 64 + 10], 0x000000, 0));
+    EXPECT_TRUE(ColorNear(a[46 * 64 + 10], 0x000000, 0));
+
+    // Sampled as a texture it is upright as well.
+    sDev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    sDev->SetTexture(0, pTarget);
+    struct sTexVertex
+    {
+        float x, y, z, rhw, u, v;
+    } aQuad[4] = {{-0.5f, -0.5f, 0.5f, 1, 0, 0},
+                  {63.5f, -0.5f, 0.5f, 1, 1, 0},
+                  {-0.5f, 47.5f, 0.5f, 1, 0, 1},
+                  {63.5f, 47.5f, 0.5f, 1, 1, 1}};
+    sDev->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1);
+    sDev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, aQuad, sizeof(sTexVertex));
+    sDev->SetTexture(0, nullptr);
+    a = sDev.Read();
+    EXPECT_TRUE(ColorNear(a[4 * 64 + 10], 0xFF0000, 0));
+    EXPECT_TRUE(ColorNear(a[40 * 64 + 10], 0x000000, 0));
+
+    pTargetSurface->Release();
+    pBackBuffer->Release();
+    pTarget->Release();
+}
+
+TEST(IDirect3DDevice9, OneToFourViewsEachClearTheirOwnRectangle)
+{
+    cD3d9TestDevice sDev(80, 60);
+    D3D9_REQUIRE_DEVICE(sDev);
+    // The split-screen layouts: full, two stacked, three (one on top), four quarters.
+    struct sView
+    {
+        DWORD x, y, w, h;
+    };
+    const std::vector<std::vector<sView>> aLayouts = {
+        {{0, 0, 80, 60}},
+        {{0, 0, 80, 30}, {0, 30, 80, 30}},
+        {{0, 0, 80, 30}, {0, 30, 40, 30}, {40, 30, 40, 30}},
+        {{0, 0, 40, 30}, {40, 0, 40, 30}, {0, 30, 40, 30}, {40, 30, 40, 30}}};
+    const D3DCOLOR aColours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
+    for (const auto& rLayout : aLayouts)
+    {
+        SCOPED_TRACE(testing::Message() << rLayout.size() << " views");
+        D3DVIEWPORT9 sFull = {0, 0, 80, 60, 0, 1};
+        sDev->SetViewport(&sFull);
+        sDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        for (size_t i = 0; i < rLayout.size(); ++i)
+        {
+            D3DVIEWPORT9 sViewport = {rLayout[i].x, rLayout[i].y, rLayout[i].w, rLayout[i].h, 0,
+                                      1};
+            sDev->SetViewport(&sViewport);
+            sDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL,
+                        aColours[i], 1.0f, 0);
+        }
+        std::vector<uint32_t> a = sDev.Read();
+        for (size_t i = 0; i < rLayout.size(); ++i)
+        {
+            const sView& r = rLayout[i];
+            // Corners of each rectangle, so that a shifted or flipped view fails.
+            for (auto [x, y] : {std::pair{r.x, r.y}, std::pair{r.x + r.w - 1, r.y},
+                                std::pair{r.x, r.y + r.h - 1},
+                                std::pair{r.x + r.w - 1, r.y + r.h - 1}})
+                EXPECT_EQ(a[y * 80 + x] & 0xFFFFFF, aColours[i] & 0xFFFFFF)
+                    << "view " << i << " at " << x << "," << y;
+        }
+    }
+}
+
+TEST(IDirect3DDevice9, ResetResizesTheBackBufferAndRestoresDefaults)
+{
+    cD3d9TestDevice sDev;
+    D3D9_REQUIRE_DEVICE(sDev);
+    sDev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    D3DPRESENT_PARAMETERS sParams = sDev.m_sParams;
+    sParams.BackBufferWidth = 100;
+    sParams.BackBufferHeight = 40;
+    ASSERT_EQ(sDev->Reset(&sParams), D3D_OK);
+    EXPECT_EQ(sParams.BackBufferWidth, 100u);
+    DWORD uCull = 0;
+    sDev->GetRenderState(D3DRS_CULLMODE, &uCull);
+    EXPECT_EQ(uCull, (DWORD)D3DCULL_CCW);
+    D3DVIEWPORT9 sViewport;
+    sDev->GetViewport(&sViewport);
+    EXPECT_EQ(sViewport.Width, 100u);
+    EXPECT_EQ(sViewport.Height, 40u);
+    sDev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF123456, 1.0f, 0);
+    UINT uW = 0, uH = 0;
+    std::vector<uint32_t> a = sDev.Read(&uW, &uH);
+    EXPECT_EQ(uW, 100u);
+    EXPECT_EQ(uH, 40u);
+    EXPECT_EQ(a[39 * 100 + 99] & 0xFFFFFF, 0x123456u);
+    EXPECT_EQ(sDev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+TEST(IDirect3DDevice9, StateBlockBringsBackCapturedStates)
+{
+    cD3d9TestDevice sDev;
+    D3D9_REQUIRE_DEVICE(sDev);
+    IDirect3DStateBlock9* pBlock = nullptr;
+    sDev->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+    ASSERT_EQ(sDev->CreateStateBlock(D3DSBT_ALL, &pBlock), D3D_OK);
+    sDev->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    sDev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    pBlock->Apply();
+    DWORD uFunc = 0, uCull = 0;
+    sDev->GetRenderState(D3DRS_ZFUNC, &uFunc);
+    sDev->GetRenderState(D3DRS_CULLMODE, &uCull);
+    EXPECT_EQ(uFunc, (DWORD)D3DCMP_ALWAYS);
+    EXPECT_EQ(uCull, (DWORD)D3DCULL_CCW);
+    sDev->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
+    pBlock->Capture();
+    sDev->SetRenderState(D3DRS_ZFUNC, D3DCMP_GREATER);
+    pBlock->Apply();
+    sDev->GetRenderState(D3DRS_ZFUNC, &uFunc);
+    EXPECT_EQ(uFunc, (DWORD)D3DCMP_LESS);
+    pBlock->Release();
+}
+
+TEST(IDirect3DDevice9, ClipPlaneInClipSpaceCutsGeometry)
+{
+    cD3d9TestDevice sDev;
+    D3D9_REQUIRE_DEVICE(sDev);
+    sDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    sDev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    // Keep x >= 0 in clip space (the right half); identity transforms.
+    float aPlane[4] = {1, 0, 0, 0};
+    sDev->SetClipPlane(0, aPlane);
+    sDev->SetRenderState(D3DRS_CLIPPLANEENABLE, 1);
+    sVertex a[4] = {{-1, 1, 0.5f, 0xFFFFFFFF},
+                    {1, 1, 0.5f, 0xFFFFFFFF},
+                    {-1, -1, 0.5f, 0xFFFFFFFF},
+                    {1, -1, 0.5f, 0xFFFFFFFF}};
+    sDev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+    sDev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, a, sizeof(sVertex));
+    std::vector<uint32_t> aPixels = sDev.Read();
+    EXPECT_EQ(aPixels[24 * 64 + 10] & 0xFFFFFF, 0u);
+    EXPECT_EQ(aPixels[24 * 64 + 50] & 0xFFFFFF, 0xFFFFFFu);
+}
