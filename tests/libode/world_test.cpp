@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "collision.h"
 #include "coreservices.h"
 #include "step.h"
 #include "joint.h"
@@ -231,4 +232,38 @@ TEST(dxWorld, DestroyReleasesEverythingAndWarnsOfGroupedJoints)
     dJointGroupEmpty(g);
     dJointGroupDestroy(g);
     EXPECT_EQ(lcMemoryManager::g_pMemory->GetLiveBlockCount(), blocks0);
+}
+
+// Geoms outlive the bodies they were bound to: they keep the last pose, with no body.
+TEST(dxWorld, DestroyingBodiesDetachesTheirGeoms)
+{
+    cTestCoreServices services;
+    dxWorld* w = dWorldCreate();
+    dxBody* a = dBodyCreate(w);
+    dxBody* b = dBodyCreate(w);
+    dxGeom* ga1 = dCreateSphere(nullptr, 1);
+    dxGeom* ga2 = dCreateBox(nullptr, 1, 1, 1);
+    dxGeom* gb = dCreateSphere(nullptr, 1);
+    dGeomSetBody(ga1, a);
+    dGeomSetBody(ga2, a);
+    dGeomSetBody(gb, b);
+    dBodySetPosition(a, 1, 2, 3);
+    dBodySetPosition(b, 4, 5, 6);
+    dMatrix3 R;
+    dRFromAxisAndAngle(R, 0, 1, 0, 0.5f);
+    dBodySetRotation(a, R);
+
+    dBodyDestroy(a);
+    for (dxGeom* g : {ga1, ga2})
+    {
+        EXPECT_EQ(dGeomGetBody(g), nullptr);
+        EXPECT_EQ(dGeomGetPosition(g)[2], 3);
+        EXPECT_NEAR(dGeomGetRotation(g)[2], R[2], 1e-6f);
+    }
+    dWorldDestroy(w);
+    EXPECT_EQ(dGeomGetBody(gb), nullptr);
+    EXPECT_EQ(dGeomGetPosition(gb)[0], 4);
+    dGeomDestroy(ga1);
+    dGeomDestroy(ga2);
+    dGeomDestroy(gb);
 }
