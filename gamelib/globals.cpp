@@ -48,3 +48,11 @@ sGraphNodeInfo::sGraphNodeInfo()
         f = FLT_MAX;
     }
 }
+
+sLevelRules::sLevelRules()
+{
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        m_aeTeams[i] = E_PLAYER_TEAMS(i);
+    }
+}

@@ -1,7 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "globalsbase.h"   // cEnumValue, sEnumName
+#include "globalsbase.h"       // cEnumValue, sEnumName, sSpectatorCamera
+#include "lgcamerasettings.h"  // lgCameraSettings, held by value in sLevelRules
 
 inline void ReportInvalidEnumGlobals(int32_t iValue) { LC_ERROR("%d is not a valid enum", iValue); }
 
@@ -48,4 +49,37 @@ struct sGraphNodeInfo
 
     uint32_t m_auWords[15];
     float m_afLimits[3];   // largest finite float until set
+};
+
+// The rules part of a level: held by each level definition, by the data bank per level and by
+// the game library. The level reader fills every field it reads; the defaults below survive
+// only where a key is never read.
+struct sLevelRules
+{
+    sLevelRules();
+
+    float m_fWinningParam = 1.0f;
+    int32_t m_iRounds = 0;
+    int32_t m_iCountdownStart = 0;
+    bool m_bNoCarLights = true;
+    bool m_bNoShadow = false;
+    bool m_bNoFxRay = true;
+    bool m_bGhost = false;
+    int32_t m_iLightmapSize = 512;
+    float m_fLightmapDensity = 0.7f;
+    lcStringFixed<126> m_sMusic;
+    int32_t m_iDefaultCamera = 1;
+    E_CAR_TYPES m_eCarType;
+    float m_fRoadWidth = 25.0f;
+    float m_afBestValues[3] = {0.0f, 0.0f, 0.0f};
+    E_CHAMPION_TYPES m_eChampionType;
+    bool m_bBiggerIsBetter = false;
+    float m_afMedalThresholds[3] = {0.0f, 0.0f, 0.0f};
+    int32_t m_iChallengeRating = 1;
+    int32_t m_iRecommendedPlayers = 8;
+    E_PLAYER_TEAMS m_aeTeams[8];   // team of each player slot
+    int32_t m_iMaxTeams = 8;
+    int32_t m_iMaxPlayersPerTeam = 1;
+    sSpectatorCamera m_asSpectatorCameras[2];
+    lgCameraSettings m_sCameraSettings;
 };

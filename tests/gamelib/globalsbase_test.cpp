@@ -163,3 +163,28 @@ TEST(globalsbase, GameParamsCopyIsIndependent)
     EXPECT_EQ(b.m_sRaceParams.m_sScoring.m_aiValues[8], 5);
     EXPECT_EQ(b.m_uDefiChallengeIndex, 2u);
 }
+
+TEST(globalsbase, LevelRulesDefaults)
+{
+    cTestCoreServices tServices;
+    const sLevelRules sRules;
+    EXPECT_EQ(sRules.m_fWinningParam, 1.0f);
+    EXPECT_TRUE(sRules.m_bNoCarLights);
+    EXPECT_FALSE(sRules.m_bNoShadow);
+    EXPECT_TRUE(sRules.m_bNoFxRay);
+    EXPECT_EQ(sRules.m_iLightmapSize, 512);
+    EXPECT_EQ(sRules.m_fLightmapDensity, 0.7f);
+    EXPECT_EQ(sRules.m_sMusic.GetLength(), 0u);
+    EXPECT_EQ(sRules.m_fRoadWidth, 25.0f);
+    EXPECT_EQ(sRules.m_iRecommendedPlayers, 8);
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ(sRules.m_aeTeams[i], i);
+    }
+    EXPECT_EQ(sRules.m_iMaxTeams, 8);
+    EXPECT_EQ(sRules.m_iMaxPlayersPerTeam, 1);
+    EXPECT_EQ(sRules.m_asSpectatorCameras[0].m_dIntroLength, 60.0);
+    EXPECT_EQ(sRules.m_sCameraSettings.m_fFarPlane, 20000.0f);
+    EXPECT_EQ(sRules.m_sCameraSettings.m_fFieldOfView, 1.5707964f);
+    EXPECT_EQ(sRules.m_sCameraSettings.m_bPerspective, 1);
+}
