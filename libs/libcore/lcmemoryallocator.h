@@ -20,9 +20,21 @@ public:
     const char* GetName() const { return m_pName; }
 
     // Counts one request of uBytes (requested size plus the 32-byte header) and returns the
-    // serial number it gets: the allocation counter before the request.
-    uint32_t CountAlloc(uint32_t uBytes);
-    void CountFree(uint32_t uBytes);
+    // serial number it gets: the allocation counter before the request. Inline: every
+    // allocation passes here.
+    uint32_t CountAlloc(uint32_t uBytes)
+    {
+        m_uCurrentBytes += uBytes;
+        m_uPeakBytes = m_uCurrentBytes > m_uPeakBytes ? m_uCurrentBytes : m_uPeakBytes;
+        ++m_uCurrentBlocks;
+        m_uPeakBlocks = m_uCurrentBlocks > m_uPeakBlocks ? m_uCurrentBlocks : m_uPeakBlocks;
+        return m_uAllocationCounter++;
+    }
+    void CountFree(uint32_t uBytes)
+    {
+        m_uCurrentBytes -= uBytes;
+        --m_uCurrentBlocks;
+    }
 
     lcMemoryNodeAlloc& GetPool(uint32_t uPool) { return m_aPools[uPool]; }
     const lcMemoryNodeAlloc& GetPool(uint32_t uPool) const { return m_aPools[uPool]; }

@@ -28,17 +28,45 @@ public:
     lcMemoryHashTable(const lcMemoryHashTable&) = delete;
     lcMemoryHashTable& operator=(const lcMemoryHashTable&) = delete;
 
-    void Insert(sMemoryBlockHeader* pHeader);
+    // Inline, as every allocation and free passes here.
+    void Insert(sMemoryBlockHeader* pHeader)
+    {
+        sMemoryBlockHeader*& rHead = m_apBuckets[BucketOf(pHeader)];
+        pHeader->m_pNext = rHead;
+        rHead = pHeader;
+        ++m_uCount;
+    }
     // False, after two reports on the manager's error channel, when the header is not linked.
     // The header is only compared, never read, so any address may be passed.
-    bool Remove(sMemoryBlockHeader* pHeader);
+    bool Remove(sMemoryBlockHeader* pHeader)
+    {
+        sMemoryBlockHeader** ppLink = &m_apBuckets[BucketOf(pHeader)];
+        while (*ppLink != nullptr)
+        {
+            if (*ppLink == pHeader)
+            {
+                *ppLink = pHeader->m_pNext;
+                --m_uCount;
+                return true;
+            }
+            ppLink = &(*ppLink)->m_pNext;
+        }
+        return ReportMissing(pHeader);
+    }
 
     uint32_t GetCount() const { return m_uCount; }
     const sMemoryBlockHeader* GetBucket(uint32_t uBucket) const { return m_apBuckets[uBucket]; }
 
 private:
-    static uint32_t BucketOf(const sMemoryBlockHeader* pHeader);
-    bool Unlink(sMemoryBlockHeader* pHeader);
+    // Headers are 32-byte aligned, and nodes of 8 KB and more (or page-aligned C-heap blocks)
+    // share their low address bits: a plain bit slice would put them in a handful of buckets.
+    // The multiplicative hash spreads every stride over all 4096.
+    static uint32_t BucketOf(const sMemoryBlockHeader* pHeader)
+    {
+        const uint64_t uKey = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pHeader) >> 5);
+        return static_cast<uint32_t>((uKey * 0x9E3779B97F4A7C15ull) >> 52) & (k_BUCKET_COUNT - 1);
+    }
+    bool ReportMissing(sMemoryBlockHeader* pHeader); // the two reports; false
 
     uint32_t m_uBucketCount = k_BUCKET_COUNT;
     sMemoryBlockHeader** m_apBuckets; // owned, C heap

@@ -19,31 +19,10 @@ void lcMemoryNodeAlloc::SetNodeSize(uint32_t uNodeSize)
     m_uNodeSize = uNodeSize;
 }
 
-void* lcMemoryNodeAlloc::Take()
+bool lcMemoryNodeAlloc::GrowForTake()
 {
-    if (m_pFreeHead == nullptr)
-    {
-        m_uGrowthCount *= 2;
-        if (!Grow(m_uGrowthCount))
-        {
-            return nullptr;
-        }
-    }
-    void* pNode = m_pFreeHead;
-    m_pFreeHead = *static_cast<void**>(pNode);
-    m_uBytesInUse += m_uNodeSize;
-    if (m_uBytesInUse > m_uPeakBytesInUse)
-    {
-        m_uPeakBytesInUse = m_uBytesInUse;
-    }
-    return pNode;
-}
-
-void lcMemoryNodeAlloc::Give(void* pNode)
-{
-    *static_cast<void**>(pNode) = m_pFreeHead;
-    m_pFreeHead = pNode;
-    m_uBytesInUse -= m_uNodeSize;
+    m_uGrowthCount *= 2;
+    return Grow(m_uGrowthCount);
 }
 
 bool lcMemoryNodeAlloc::Grow(uint32_t uNodes)

@@ -14,8 +14,25 @@ public:
 
     void SetNodeSize(uint32_t uNodeSize); // once, before the first Take; a multiple of 32
     // A free node, growing the pool when none is left; null after a reported failure.
-    void* Take();
-    void Give(void* pNode); // a node that Take returned
+    // Inline: one pop or push is the whole cost of a small allocation.
+    void* Take()
+    {
+        if (m_pFreeHead == nullptr && !GrowForTake())
+        {
+            return nullptr;
+        }
+        void* pNode = m_pFreeHead;
+        m_pFreeHead = *static_cast<void**>(pNode);
+        m_uBytesInUse += m_uNodeSize;
+        m_uPeakBytesInUse = m_uBytesInUse > m_uPeakBytesInUse ? m_uBytesInUse : m_uPeakBytesInUse;
+        return pNode;
+    }
+    void Give(void* pNode) // a node that Take returned
+    {
+        *static_cast<void**>(pNode) = m_pFreeHead;
+        m_pFreeHead = pNode;
+        m_uBytesInUse -= m_uNodeSize;
+    }
 
     uint32_t GetNodeSize() const { return m_uNodeSize; }
     uint32_t GetGrowthCount() const { return m_uGrowthCount; }
@@ -24,6 +41,7 @@ public:
     uint32_t GetPeakBytesInUse() const { return m_uPeakBytesInUse; }
 
 private:
+    bool GrowForTake(); // doubles the growth count and obtains that many nodes
     bool Grow(uint32_t uNodes);
     bool KeepBlock(void* pBlock);
 

@@ -1,6 +1,7 @@
 // Critical sections, events, threads, waits and the single-instance mutex.
 #include "kernel_handle.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -9,20 +10,52 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <pthread.h>
+#include <linux/futex.h>
+#include <sys/single_threaded.h>
+#include <sys/syscall.h>
 #include <string>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
 
-static_assert(sizeof(pthread_mutex_t) <= sizeof(CRITICAL_SECTION::m_aStorage));
-static_assert(alignof(pthread_mutex_t) <= alignof(CRITICAL_SECTION));
-
 namespace
 {
-pthread_mutex_t* MutexOf(LPCRITICAL_SECTION pSection)
+// A re-entrant futex lock: uncontended, Enter costs one compare-exchange and Leave one exchange,
+// and nothing atomic at all while the process has a single thread (the C run-time's flag, which
+// only this thread could change). The memory manager takes it around every allocation.
+struct sCriticalSection
 {
-    return reinterpret_cast<pthread_mutex_t*>(pSection->m_aStorage);
+    std::atomic<int> m_iState;     // 0 free, 1 held, 2 held with waiters
+    std::atomic<int> m_iOwner;     // thread number of the holder, 0 when free
+    int m_iRecursion;              // touched by the holder only
+};
+static_assert(sizeof(sCriticalSection) <= sizeof(CRITICAL_SECTION::m_aStorage));
+static_assert(alignof(sCriticalSection) <= alignof(CRITICAL_SECTION));
+
+sCriticalSection* SectionOf(LPCRITICAL_SECTION pSection)
+{
+    return reinterpret_cast<sCriticalSection*>(pSection->m_aStorage);
+}
+
+int CurrentThreadNumber()
+{
+    static std::atomic<int> s_iNextNumber{1};
+    thread_local int t_iNumber = 0;
+    if (t_iNumber == 0)
+    {
+        t_iNumber = s_iNextNumber.fetch_add(1, std::memory_order_relaxed);
+    }
+    return t_iNumber;
+}
+
+void FutexWait(std::atomic<int>* pWord, int iExpected)
+{
+    syscall(SYS_futex, reinterpret_cast<int*>(pWord), FUTEX_WAIT_PRIVATE, iExpected, nullptr, nullptr, 0);
+}
+
+void FutexWakeOne(std::atomic<int>* pWord)
+{
+    syscall(SYS_futex, reinterpret_cast<int*>(pWord), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 // A manual- or auto-reset flag that threads can wait on.
@@ -122,26 +155,70 @@ sKernelHandle* KernelHandleFromHandle(HANDLE hHandle)
 
 void InitializeCriticalSection(LPCRITICAL_SECTION pSection)
 {
-    pthread_mutexattr_t tAttributes;
-    pthread_mutexattr_init(&tAttributes);
-    pthread_mutexattr_settype(&tAttributes, PTHREAD_MUTEX_RECURSIVE);
-    pthread_mutex_init(MutexOf(pSection), &tAttributes);
-    pthread_mutexattr_destroy(&tAttributes);
+    sCriticalSection* pLock = new (pSection->m_aStorage) sCriticalSection;
+    pLock->m_iState.store(0, std::memory_order_relaxed);
+    pLock->m_iOwner.store(0, std::memory_order_relaxed);
+    pLock->m_iRecursion = 0;
 }
 
 void EnterCriticalSection(LPCRITICAL_SECTION pSection)
 {
-    pthread_mutex_lock(MutexOf(pSection));
+    sCriticalSection* pLock = SectionOf(pSection);
+    const int iSelf = CurrentThreadNumber();
+    // Only this thread ever stores its own number, so a relaxed read is enough.
+    if (pLock->m_iOwner.load(std::memory_order_relaxed) == iSelf)
+    {
+        ++pLock->m_iRecursion;
+        return;
+    }
+    if (__libc_single_threaded)
+    {
+        // No other thread exists, so none can hold the lock or race for it.
+        pLock->m_iState.store(1, std::memory_order_relaxed);
+        pLock->m_iOwner.store(iSelf, std::memory_order_relaxed);
+        pLock->m_iRecursion = 1;
+        return;
+    }
+    int iState = 0;
+    if (!pLock->m_iState.compare_exchange_strong(iState, 1, std::memory_order_acquire,
+                                                 std::memory_order_relaxed))
+    {
+        if (iState != 2)
+        {
+            iState = pLock->m_iState.exchange(2, std::memory_order_acquire);
+        }
+        while (iState != 0)
+        {
+            FutexWait(&pLock->m_iState, 2);
+            iState = pLock->m_iState.exchange(2, std::memory_order_acquire);
+        }
+    }
+    pLock->m_iOwner.store(iSelf, std::memory_order_relaxed);
+    pLock->m_iRecursion = 1;
 }
 
 void LeaveCriticalSection(LPCRITICAL_SECTION pSection)
 {
-    pthread_mutex_unlock(MutexOf(pSection));
+    sCriticalSection* pLock = SectionOf(pSection);
+    if (--pLock->m_iRecursion > 0)
+    {
+        return;
+    }
+    pLock->m_iOwner.store(0, std::memory_order_relaxed);
+    if (__libc_single_threaded)
+    {
+        pLock->m_iState.store(0, std::memory_order_relaxed); // nobody can be waiting
+        return;
+    }
+    if (pLock->m_iState.exchange(0, std::memory_order_release) == 2)
+    {
+        FutexWakeOne(&pLock->m_iState);
+    }
 }
 
 void DeleteCriticalSection(LPCRITICAL_SECTION pSection)
 {
-    pthread_mutex_destroy(MutexOf(pSection));
+    SectionOf(pSection)->~sCriticalSection();
 }
 
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES pAttributes, BOOL bManualReset, BOOL bInitialState,
