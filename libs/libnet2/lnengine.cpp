@@ -3,9 +3,9 @@
 #include "lcglobals.h"
 #include "lnpacketcontainer.h"
 
+#include <windows.h>
 #include <winsock2.h>
 
-#include <chrono>
 #include <cstring>
 
 namespace
@@ -131,7 +131,16 @@ int32_t ReceiveFrom(SOCKET uSocket, lnPacketContainer* pBlock, sockaddr_in* pFro
 
 int64_t GetTimeMs()
 {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    // Read from the performance counter directly: the transport compares its times only
+    // with its own clock, so any origin does.
+    LARGE_INTEGER tCount, tFrequency;
+    tCount.QuadPart = 0;
+    tFrequency.QuadPart = 0;
+    QueryPerformanceCounter(&tCount);
+    QueryPerformanceFrequency(&tFrequency);
+    if (tFrequency.QuadPart <= 0)
+        return 0;
+    return tCount.QuadPart / tFrequency.QuadPart * 1000
+           + tCount.QuadPart % tFrequency.QuadPart * 1000 / tFrequency.QuadPart;
 }
 }

@@ -23,6 +23,6 @@ int32_t SendTo(SOCKET uSocket, const lnPacketContainer& rContainer, const sockad
 // At most 1264 bytes: the byte count, k_ENGINE_WOULD_BLOCK (also for a datagram that is
 // dropped here: too long, or a reset from a departed peer), or -1.
 int32_t ReceiveFrom(SOCKET uSocket, lnPacketContainer* pBlock, sockaddr_in* pFrom);
-// Milliseconds of the transport's clock.
+// Milliseconds of the transport's own clock, from the performance counter.
 int64_t GetTimeMs();
 }
