@@ -1,0 +1,468 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "collision_trimesh.h"
+#include "collisiontest.h"
+#include "lcglobals.h"
+
+namespace
+{
+// A 20 x 20 floor at y = 0 made of two triangles whose fronts face up, split along x + z = 0.
+const dReal k_FLOOR_VERTS[] = {-10, 0, -10, -10, 0, 10, 10, 0, 10, 10, 0, -10};
+const int k_FLOOR_TRIS[] = {0, 1, 3, 1, 2, 3};
+
+class dxTriMeshTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (dGeomID g : m_aGeoms)
+            dGeomDestroy(g);
+        m_aGeoms.clear();
+        // The shared result lists must go back before the memory manager does.
+        dCloseTriMeshColliders();
+        dCloseCollisionKernel();
+    }
+    dGeomID keep(dGeomID g)
+    {
+        m_aGeoms.push_back(g);
+        return g;
+    }
+    dGeomID floor() { return keep(dCreateTriMeshFromArrays(nullptr, k_FLOOR_VERTS, 4, k_FLOOR_TRIS, 6, nullptr)); }
+
+    cTestCoreServices m_services;
+    std::vector<dGeomID> m_aGeoms;
+};
+
+void expectVec(const dReal* v, dReal x, dReal y, dReal z, dReal tol = 1e-4f)
+{
+    EXPECT_NEAR(v[0], x, tol);
+    EXPECT_NEAR(v[1], y, tol);
+    EXPECT_NEAR(v[2], z, tol);
+}
+} // namespace
+
+TEST_F(dxTriMeshTest, DataAndGeomPlacement)
+{
+    dGeomID mesh = floor();
+    ASSERT_EQ(dGeomGetClass(mesh), int(dTriMeshClass));
+    dxTriMesh* m = static_cast<dxTriMesh*>(mesh);
+    EXPECT_EQ(m->Data->Mesh.GetNbTriangles(), 2u);
+    EXPECT_TRUE(m->Data->BVTree.GetTree() != nullptr);
+    expectVec(m->Data->AABBExtents, 10, 0, 10);
+
+    // Turned 90 degrees about x: the flat y extent and the z extent swap.
+    rotateGeom(mesh, 1, 0, 0, dPI / 2);
+    placeGeom(mesh, 1, 2, 3);
+    dReal aabb[6];
+    dGeomGetAABB(mesh, aabb);
+    EXPECT_NEAR(aabb[0], -9, 1e-4f);
+    EXPECT_NEAR(aabb[1], 11, 1e-4f);
+    EXPECT_NEAR(aabb[2], -8, 1e-3f);
+    EXPECT_NEAR(aabb[3], 12, 1e-3f);
+    EXPECT_NEAR(aabb[4], 3, 1e-3f);
+    EXPECT_NEAR(aabb[5], 3, 1e-3f);
+
+    dVector3 v[3];
+    dMatrix3 I;
+    dRSetIdentity(I);
+    const dVector3 zero = {0, 0, 0, 0};
+    fetchTriangle(m, 1, zero, I, v);
+    expectVec(v[0], -10, 0, 10);
+    expectVec(v[2], 10, 0, -10);
+    EXPECT_EQ(v[0][3], 0.0f);
+
+    Opcode::Matrix4x4 M;
+    const dVector3 p = {1, 2, 3, 0};
+    makeMeshMatrix(p, I, M);
+    EXPECT_EQ(M.m[3][0], 1.0f);
+    EXPECT_EQ(M.m[3][2], 3.0f);
+    EXPECT_EQ(M.m[3][3], 1.0f);
+    EXPECT_EQ(M.m[0][0], 1.0f);
+    EXPECT_EQ(M.m[0][1], 0.0f);
+
+    // Index count not a multiple of three: the tail is ignored.
+    dGeomID two = keep(dCreateTriMeshFromArrays(nullptr, k_FLOOR_VERTS, 4, k_FLOOR_TRIS, 5, nullptr));
+    EXPECT_EQ(static_cast<dxTriMesh*>(two)->Data->Mesh.GetNbTriangles(), 1u);
+}
+
+// Indices from a damaged asset file are refused with a report; the mesh touches nothing.
+TEST_F(dxTriMeshTest, VertexIndexOutsideTheArrayIsRefused)
+{
+    const int bad[] = {0, 1, 3, 1, 2, 4};
+    const int negative[] = {0, 1, -1, 1, 2, 3};
+    for (const int* tris : {bad, negative})
+    {
+        m_services.ClearReports();
+        dGeomID mesh = keep(dCreateTriMeshFromArrays(nullptr, k_FLOOR_VERTS, 4, tris, 6, nullptr));
+        EXPECT_EQ(m_services.CountReports(E_ERRORCHANNEL_ERROR), 1);
+        EXPECT_EQ(m_services.CountReports(E_ERRORCHANNEL_ASSERT), 0);
+        dGeomID sphere = keep(dCreateSphere(nullptr, 1));
+        placeGeom(sphere, 2, 0.5f, 3);
+        sCollision c;
+        EXPECT_EQ(c.run(mesh, sphere, 4), 0);
+        dGeomID box = keep(dCreateBox(nullptr, 1, 1, 1));
+        EXPECT_EQ(c.run(mesh, box, 4), 0);
+        dGeomID ray = keep(dCreateRay(nullptr, 10));
+        EXPECT_EQ(c.run(mesh, ray, 4), 0);
+        EXPECT_EQ(c.run(mesh, floor(), 4), 0);
+    }
+}
+
+TEST_F(dxTriMeshTest, CloseReleasesTheSharedListsAndQueriesGrowThemAgain)
+{
+    dGeomID mesh = floor();
+    dGeomID sphere = keep(dCreateSphere(nullptr, 30));
+    sCollision c;
+    EXPECT_EQ(c.run(mesh, sphere, 4), 2); // centred in the floor's plane
+    EXPECT_GT(dxTriMesh::defaultSphereCache.TouchedPrimitives.GetCapacity(), 0u);
+    dGeomID other = floor();
+    EXPECT_GT(c.run(mesh, other, 4), 0);
+    EXPECT_GT(dxTriMesh::treeCollider.GetPairsCapacity(), 0u);
+    dCloseTriMeshColliders();
+    EXPECT_EQ(dxTriMesh::defaultSphereCache.TouchedPrimitives.GetCapacity(), 0u);
+    EXPECT_EQ(dxTriMesh::defaultBoxCache.TouchedPrimitives.GetCapacity(), 0u);
+    EXPECT_EQ(dxTriMesh::rayFaces.GetCapacity(), 0u);
+    EXPECT_EQ(dxTriMesh::treeCollider.GetPairsCapacity(), 0u);
+    EXPECT_EQ(dxTriMesh::treeCache.Model0, nullptr);
+    EXPECT_EQ(dxTriMesh::treeCache.Model1, nullptr);
+    placeGeom(sphere, 2, 0.5f, 3);
+    dGeomSphereSetRadius(sphere, 1);
+    EXPECT_EQ(c.run(mesh, sphere, 4), 1);
+}
+
+TEST_F(dxTriMeshTest, SphereContactsInTheFaceRegionOnly)
+{
+    dGeomID mesh = floor();
+    dGeomID sphere = keep(dCreateSphere(nullptr, 1));
+    struct sCase
+    {
+        const char* m_pName;
+        dReal m_aPos[3];
+        int m_iContacts;
+        dReal m_fDepth;
+    };
+    const sCase cases[] = {
+        {"above the front", {2, 0.5f, 3}, 1, 0.5f},
+        {"below, behind the front", {2, -0.5f, 3}, 1, 1.5f},
+        {"beside the floor, touching its edge only", {10.5f, 0.2f, 3}, 0, 0},
+        {"clear above", {2, 1.5f, 3}, 0, 0},
+    };
+    for (const sCase& k : cases)
+    {
+        SCOPED_TRACE(k.m_pName);
+        placeGeom(sphere, k.m_aPos[0], k.m_aPos[1], k.m_aPos[2]);
+        sCollision c;
+        ASSERT_EQ(c.run(mesh, sphere, 4), k.m_iContacts);
+        expectContactConvention(c, mesh, sphere, 4);
+        if (k.m_iContacts)
+        {
+            expectVec(c[0].pos, k.m_aPos[0], 0, k.m_aPos[2]);
+            expectVec(c[0].normal, 0, -1, 0);
+            EXPECT_NEAR(c[0].depth, k.m_fDepth, 1e-5f);
+        }
+        // Reversed order: normal flipped, geoms swapped.
+        sCollision r;
+        ASSERT_EQ(r.run(sphere, mesh, 4), k.m_iContacts);
+        if (k.m_iContacts)
+            expectVec(r[0].normal, 0, 1, 0);
+    }
+}
+
+TEST_F(dxTriMeshTest, TestOnlyAndTouchedTrianglesFlags)
+{
+    dGeomID mesh = floor();
+    dxTriMesh* m = static_cast<dxTriMesh*>(mesh);
+    dGeomID sphere = keep(dCreateSphere(nullptr, 1));
+    placeGeom(sphere, 0.1f, 0.5f, 0.1f); // over the shared diagonal: both triangles
+    sCollision c;
+    EXPECT_EQ(c.run(mesh, sphere, int(CONTACT_TEST_ONLY | 1)), 1);
+    EXPECT_EQ(m->TouchedTriangles.getSize(), 0);
+    EXPECT_EQ(c.run(mesh, sphere, int(CONTACT_TEST_ONLY | CONTACT_TOUCHED_TRIANGLES | 1)), 1);
+    EXPECT_EQ(m->TouchedTriangles.getSize(), 2);
+    placeGeom(sphere, 0, 5, 0);
+    EXPECT_EQ(c.run(mesh, sphere, int(CONTACT_TOUCHED_TRIANGLES | 4)), 0);
+    EXPECT_EQ(m->TouchedTriangles.getSize(), 0);
+
+    dGeomID box = keep(dCreateBox(nullptr, 1, 1, 1));
+    placeGeom(box, 0.1f, 0.4f, 0.1f);
+    EXPECT_EQ(c.run(mesh, box, int(CONTACT_TEST_ONLY | 1)), 1);
+    EXPECT_EQ(c.run(mesh, box, int(CONTACT_TEST_ONLY | CONTACT_TOUCHED_TRIANGLES | 1)), 1);
+    EXPECT_EQ(m->TouchedTriangles.getSize(), 2);
+    dGeomID cylinder = keep(dCreateCylinder(nullptr, 0.5f, 1));
+    placeGeom(cylinder, 0.1f, 0.4f, 0.1f);
+    EXPECT_EQ(c.run(mesh, cylinder, int(CONTACT_TEST_ONLY | 1)), 1);
+}
+
+TEST_F(dxTriMeshTest, RaysHitTheFloorAndHonourTheirBits)
+{
+    dGeomID mesh = floor();
+    dGeomID ray = keep(dCreateRay(nullptr, 10));
+    dMatrix3 down; // local z pointing down
+    dRFromAxisAndAngle(down, 1, 0, 0, dPI / 2);
+    dGeomSetRotation(ray, down);
+    placeGeom(ray, 2, 5, 3);
+    sCollision c;
+    ASSERT_EQ(c.run(mesh, ray, 4), 1);
+    expectContactConvention(c, mesh, ray, 4);
+    expectVec(c[0].pos, 2, 0, 3);
+    EXPECT_NEAR(c[0].depth, 5, 1e-4f);
+    expectVec(c[0].normal, 0, -1, 0);
+    EXPECT_EQ(c.run(mesh, ray, 0), 0); // limit 0 writes nothing
+
+    dGeomRaySetLength(ray, 4);
+    EXPECT_EQ(c.run(mesh, ray, 4), 0);
+    // From below with back-face culling: the floor's back is not hit.
+    dGeomRaySetLength(ray, 10);
+    dMatrix3 up;
+    dRFromAxisAndAngle(up, 1, 0, 0, -dPI / 2);
+    dGeomSetRotation(ray, up);
+    placeGeom(ray, 2, -5, 3);
+    EXPECT_EQ(c.run(mesh, ray, 4), 1);
+    dGeomRaySetParams(ray, 0, 1);
+    EXPECT_EQ(c.run(mesh, ray, 4), 0);
+}
+
+TEST_F(dxTriMeshTest, BoxRestingOnTheFloorInBothForms)
+{
+    dGeomID mesh = floor();
+    dxBox* box = static_cast<dxBox*>(keep(dCreateBox(nullptr, 1, 1, 1)));
+    placeGeom(box, 2, 0.4f, 3); // bottom face 0.1 below the floor
+    for (int sat = 1; sat >= 0; sat--)
+    {
+        SCOPED_TRACE(sat ? "separating axes" : "clipping");
+        box->trimesh_sat = sat;
+        sCollision c;
+        ASSERT_EQ(c.run(mesh, box, 16), 4);
+        expectContactConvention(c, mesh, box, 16);
+        for (int i = 0; i < c.n; i++)
+        {
+            expectVec(c[i].normal, 0, -1, 0);
+            EXPECT_NEAR(c[i].depth, 0.1f, 1e-4f);
+            EXPECT_NEAR(std::fabs(c[i].pos[0] - 2), 0.5f, 1e-4f);
+            EXPECT_NEAR(std::fabs(c[i].pos[2] - 3), 0.5f, 1e-4f);
+            // The triangle's normal and the box's face tie; either puts the points on a face.
+            EXPECT_GE(c[i].pos[1], -0.1f - 1e-4f);
+            EXPECT_LE(c[i].pos[1], 1e-4f);
+        }
+        EXPECT_EQ(c.run(mesh, box, 1), 1);
+        sCollision r;
+        ASSERT_EQ(r.run(box, mesh, 16), 4);
+        expectVec(r[0].normal, 0, 1, 0);
+    }
+}
+
+// A cube cut through its centre by the plane x + y + z = 0 has a hexagonal section; a
+// triangle in that plane whose three edges each cut off one corner leaves nine corners.
+TEST_F(dxTriMeshTest, ClippingKeepsAllNineCornersOfACutHexagon)
+{
+    const dReal r = 1.3f * 0.70710678f;
+    const dReal verts[] = {-r, r, 0, 0, -r, r, r, 0, -r};
+    const int tris[] = {0, 1, 2};
+    dGeomID mesh = keep(dCreateTriMeshFromArrays(nullptr, verts, 3, tris, 3, nullptr));
+    dxBox* box = static_cast<dxBox*>(keep(dCreateBox(nullptr, 1, 1, 1)));
+    box->trimesh_sat = 0;
+    sCollision c;
+    ASSERT_EQ(c.run(mesh, box, 16), 9);
+    expectContactConvention(c, mesh, box, 16);
+    for (int i = 0; i < c.n; i++)
+    {
+        EXPECT_NEAR(c[i].pos[0] + c[i].pos[1] + c[i].pos[2], 0, 1e-4f);
+        EXPECT_LE(std::fabs(c[i].pos[0]), 0.5f + 1e-4f);
+    }
+}
+
+// A zero-area triangle has no plane: it gives no contact instead of NaN normals and depths.
+TEST_F(dxTriMeshTest, ZeroAreaTrianglesGiveNoClippedContacts)
+{
+    const dReal verts[] = {-1, 0.1f, 0, 0, 0.1f, 0, 1, 0.1f, 0, -10, 0, -10, -10, 0, 10, 10, 0, -10};
+    const int tris[] = {0, 1, 2, 3, 4, 5};
+    dGeomID mesh = keep(dCreateTriMeshFromArrays(nullptr, verts, 6, tris, 6, nullptr));
+    dxBox* box = static_cast<dxBox*>(keep(dCreateBox(nullptr, 1, 1, 1)));
+    box->trimesh_sat = 0;
+    placeGeom(box, -2, 0.4f, -2);
+    sCollision c;
+    ASSERT_GT(c.run(mesh, box, 16), 0);
+    expectContactConvention(c, mesh, box, 16);
+    for (int i = 0; i < c.n; i++)
+    {
+        EXPECT_TRUE(std::isfinite(c[i].depth));
+        EXPECT_NEAR(c[i].pos[1], 0.0f, 1e-4f);
+    }
+    // The sliver alone, inside the box: nothing.
+    placeGeom(box, 0, 0.1f, 0);
+    const int only[] = {0, 1, 2};
+    dGeomID sliver = keep(dCreateTriMeshFromArrays(nullptr, verts, 3, only, 3, nullptr));
+    EXPECT_EQ(c.run(sliver, box, 16), 0);
+}
+
+TEST_F(dxTriMeshTest, CapsuleLyingAndStandingOnTheFloor)
+{
+    dGeomID mesh = floor();
+    dGeomID capsule = keep(dCreateCCylinder(nullptr, 0.5f, 2));
+    rotateGeom(capsule, 0, 1, 0, dPI / 2); // axis along x
+    placeGeom(capsule, 2, 0.45f, 3);
+    sCollision c;
+    ASSERT_EQ(c.run(mesh, capsule, 16), 2);
+    for (int i = 0; i < c.n; i++)
+    {
+        EXPECT_EQ(c[i].g1, capsule); // the capsule collider names the capsule first
+        EXPECT_EQ(c[i].g2, mesh);
+        expectVec(c[i].normal, 0, -1, 0);
+        EXPECT_NEAR(c[i].depth, 0.05f, 1e-4f);
+        EXPECT_NEAR(std::fabs(c[i].pos[0] - 2), 1.0f, 1e-4f);
+    }
+    EXPECT_EQ(c.run(mesh, capsule, 1), 1);
+    EXPECT_EQ(c.run(mesh, capsule, int(CONTACT_TEST_ONLY | 16)), 2);
+
+    rotateGeom(capsule, 1, 0, 0, dPI / 2); // axis along y: standing
+    placeGeom(capsule, 2, 1.45f, 3);
+    ASSERT_EQ(c.run(mesh, capsule, 16), 2);
+    for (int i = 0; i < c.n; i++)
+    {
+        EXPECT_NEAR(c[i].pos[0], 2, 1e-4f);
+        EXPECT_NEAR(c[i].pos[2], 3, 1e-4f);
+    }
+    EXPECT_NEAR(std::max(c[0].depth, c[1].depth), 0.05f, 1e-4f);
+    EXPECT_NEAR(std::min(c[0].depth, c[1].depth), 0.0f, 1e-4f);
+    placeGeom(capsule, 2, -1.45f, 3); // centre behind the front
+    EXPECT_EQ(c.run(mesh, capsule, 16), 0);
+}
+
+TEST_F(dxTriMeshTest, CylinderOnItsCapAndOnItsSide)
+{
+    dGeomID mesh = floor();
+    dGeomID cylinder = keep(dCreateCylinder(nullptr, 0.5f, 1));
+    rotateGeom(cylinder, 1, 0, 0, dPI / 2); // axis along y: standing
+    placeGeom(cylinder, 2, 0.45f, 3);
+    sCollision c;
+    const int n = c.run(mesh, cylinder, 20);
+    ASSERT_GE(n, 8); // the cap octagon
+    expectContactConvention(c, mesh, cylinder, 20);
+    for (int i = 0; i < n; i++)
+    {
+        expectVec(c[i].normal, 0, -1, 0);
+        EXPECT_NEAR(c[i].depth, 0.05f, 1e-3f);
+        EXPECT_NEAR(c[i].pos[1], 0.0f, 1e-3f); // the triangle clipped by the cap
+    }
+    // The limit bounds the records even when one triangle makes many.
+    EXPECT_LE(c.run(mesh, cylinder, 3), 3);
+    expectContactConvention(c, mesh, cylinder, 3);
+
+    dMatrix3 I;
+    dRSetIdentity(I);
+    dGeomSetRotation(cylinder, I); // axis along z: lying
+    placeGeom(cylinder, 2, 0.45f, 3);
+    ASSERT_EQ(c.run(mesh, cylinder, 20), 2);
+    for (int i = 0; i < c.n; i++)
+    {
+        expectVec(c[i].normal, 0, -1, 0);
+        EXPECT_NEAR(c[i].depth, 0.05f, 1e-3f);
+    }
+}
+
+// Many triangles under one cylinder cap: the local list never holds more than it can, and no
+// more records are written than the limit allows.
+TEST_F(dxTriMeshTest, CylinderOverManyTrianglesStaysWithinItsLimit)
+{
+    std::vector<dReal> verts;
+    std::vector<int> tris;
+    const int n = 8;
+    for (int z = 0; z <= n; z++)
+        for (int x = 0; x <= n; x++)
+            verts.insert(verts.end(), {dReal(x) * 0.25f - 1, 0, dReal(z) * 0.25f - 1});
+    for (int z = 0; z < n; z++)
+    {
+        for (int x = 0; x < n; x++)
+        {
+            const int i = z * (n + 1) + x;
+            tris.insert(tris.end(), {i, i + n + 1, i + 1, i + 1, i + n + 1, i + n + 2});
+        }
+    }
+    dGeomID mesh = keep(dCreateTriMeshFromArrays(nullptr, verts.data(), int(verts.size() / 3),
+                                                 tris.data(), int(tris.size()), nullptr));
+    dGeomID cylinder = keep(dCreateCylinder(nullptr, 0.6f, 1));
+    rotateGeom(cylinder, 1, 0, 0, dPI / 2);
+    placeGeom(cylinder, 0.1f, 0.45f, 0.05f);
+    std::vector<dContact> big(80);
+    for (int limit : {1, 5, 31, 32, 33, 60})
+    {
+        SCOPED_TRACE(limit);
+        const int got = dCollide(mesh, cylinder, limit, &big[0].geom, sizeof(dContact));
+        EXPECT_GE(got, 1);
+        EXPECT_LE(got, std::min(limit, 32));
+    }
+}
+
+TEST_F(dxTriMeshTest, MeshesCollideWithEachOther)
+{
+    dGeomID ground = floor();
+    // A small pyramid pushed 0.1 into the floor.
+    const dReal verts[] = {-0.5f, 0, -0.5f, 0.5f, 0, -0.5f, 0, 0, 0.5f, 0, 1, 0};
+    const int tris[] = {0, 2, 1, 0, 1, 3, 1, 2, 3, 2, 0, 3};
+    dGeomID pyramid = keep(dCreateTriMeshFromArrays(nullptr, verts, 4, tris, 12, nullptr));
+    placeGeom(pyramid, 2, -0.1f, 3);
+    dGeomTriMeshStoreTransform(pyramid);
+    sCollision c;
+    const int n = c.run(ground, pyramid, 16);
+    ASSERT_GT(n, 0);
+    expectContactConvention(c, ground, pyramid, 16);
+    for (int i = 0; i < n; i++)
+    {
+        EXPECT_TRUE(std::isfinite(c[i].depth));
+        EXPECT_NEAR(c[i].pos[1], 0.0f, 0.11f);
+    }
+    EXPECT_EQ(c.run(ground, pyramid, 1), 1);
+
+    // Moving down onto the floor since the last step: the pyramid's tip region penetrates.
+    placeGeom(pyramid, 2, 0.2f, 3);
+    dGeomTriMeshStoreTransform(pyramid);
+    dGeomTriMeshStoreTransform(ground);
+    placeGeom(pyramid, 2, -0.1f, 3);
+    ASSERT_GT(c.run(ground, pyramid, 16), 0);
+    expectContactConvention(c, ground, pyramid, 16);
+    EXPECT_GT(c.maxDepth(), 0.05f);
+
+    placeGeom(pyramid, 2, 5, 3);
+    EXPECT_EQ(c.run(ground, pyramid, 16), 0);
+}
+
+// A one-triangle mesh has no tree; it still collides with a mesh and with another triangle.
+TEST_F(dxTriMeshTest, SingleTriangleMeshesCollide)
+{
+    dGeomID ground = floor();
+    const dReal verts[] = {-0.5f, -0.2f, 0, 0.5f, -0.2f, 0, 0, 0.8f, 0};
+    const int tri[] = {0, 1, 2};
+    dGeomID blade = keep(dCreateTriMeshFromArrays(nullptr, verts, 3, tri, 3, nullptr));
+    ASSERT_TRUE(static_cast<dxTriMesh*>(blade)->Data->BVTree.HasSingleNode());
+    placeGeom(blade, 2, 0, 3);
+    dGeomTriMeshStoreTransform(blade);
+    sCollision c;
+    // Still meshes: every motion is zero, so only zero-depth contacts can come.
+    c.run(ground, blade, 8);
+    for (int i = 0; i < c.n; i++)
+        EXPECT_EQ(c[i].depth, 0.0f);
+    // Dropped 0.3 since the last pass: the blade's tip has gone in.
+    placeGeom(blade, 2, 0.3f, 3);
+    dGeomTriMeshStoreTransform(blade);
+    placeGeom(blade, 2, 0, 3);
+    for (bool bladeFirst : {false, true})
+    {
+        SCOPED_TRACE(bladeFirst);
+        const int n = bladeFirst ? c.run(blade, ground, 8) : c.run(ground, blade, 8);
+        ASSERT_GT(n, 0);
+        expectContactConvention(c, bladeFirst ? blade : ground, bladeFirst ? ground : blade, 8);
+        EXPECT_NEAR(c.maxDepth(), 0.2f, 1e-3f);
+    }
+    dGeomID other = keep(dCreateTriMeshFromArrays(nullptr, verts, 3, tri, 3, nullptr));
+    rotateGeom(other, 0, 1, 0, dPI / 2);
+    placeGeom(other, 2, 0, 3);
+    dGeomTriMeshStoreTransform(other);
+    EXPECT_GT(c.run(blade, other, 8), 0);
+    expectContactConvention(c, blade, other, 8);
+    dGeomID sphere = keep(dCreateSphere(nullptr, 0.3f));
+    placeGeom(sphere, 2, 0.2f, 3.2f);
+    EXPECT_EQ(c.run(blade, sphere, 8), 1);
+}
