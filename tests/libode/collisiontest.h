@@ -94,3 +94,12 @@ struct sPairRecorder
         return s;
     }
 };
+
+// An axis-aligned box geom covering [x0, x1] x [y0, y1] x [z0, z1].
+inline dGeomID makeBoxGeom(dSpaceID space, dReal x0, dReal x1, dReal y0, dReal y1, dReal z0,
+                           dReal z1)
+{
+    dGeomID g = dCreateBox(space, x1 - x0, y1 - y0, z1 - z0);
+    placeGeom(g, 0.5f * (x0 + x1), 0.5f * (y0 + y1), 0.5f * (z0 + z1));
+    return g;
+}
