@@ -344,14 +344,20 @@ bool lcIni::FindKey(const lcStringAlloc& rName)
     return m_bLastKeyFound;
 }
 
+const lcStringAlloc& lcIni::GetCurrentValue() const
+{
+    const lcIniSection* pSection = CurrentSection();
+    const lcStringAlloc* pValue = pSection != nullptr ? pSection->GetCurrentValue() : nullptr;
+    return pValue != nullptr ? *pValue : m_sEmpty;
+}
+
 const lcStringAlloc& lcIni::GetString(const char* pSection, const char* pKey)
 {
     if (!FindSection(pSection) || !FindKey(pKey))
     {
         return m_sEmpty;
     }
-    const lcStringAlloc* pValue = CurrentSection()->GetCurrentValue();
-    return pValue != nullptr ? *pValue : m_sEmpty;
+    return GetCurrentValue();
 }
 
 float lcIni::GetFloat(const char* pSection, const char* pKey)

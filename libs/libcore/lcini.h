@@ -36,6 +36,9 @@ public:
     int32_t GetInt(const char* pSection, const char* pKey);
     int32_t GetIntDefault(const char* pSection, const char* pKey, int32_t iDefault);
 
+    // Value of the current key of the current section; empty without one.
+    const lcStringAlloc& GetCurrentValue() const;
+
     // Comma-separated values of the current key, after FindSection and FindKey. When the last
     // FindKey failed the output takes the default, with one trace naming file, section and key;
     // missing pieces read as 0.

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "coreservices.h"
+#include "lcglobals.h"
+#include "lcini.h"
+#include "lcinimanager.h"
+#include "lciniwriter.h"
+#include "p3d.h"
+#include "steam_api.h"
+#include "testtempdir.h"
+
+namespace
+{
+std::string ReadFile(const std::string& sName)
+{
+    std::ifstream tFile(sName, std::ios::binary);
+    std::stringstream tText;
+    tText << tFile.rdbuf();
+    return tText.str();
+}
+}   // namespace
+
+TEST(lcIniWriter, BytesOfEveryLineKind)
+{
+    cTestTempDir tDir;
+    cTestCoreServices tServices;
+    {
+        lcIniWriter tWriter;
+        tWriter.Open("Options.ini");
+        tWriter.WriteSection("Graph");
+        tWriter.WriteInt("Width", 640);
+        EXPECT_TRUE(tWriter.Save());
+        EXPECT_FALSE(tWriter.IsOpen());
+    }
+    EXPECT_EQ(ReadFile("Options.ini"), "\r\n[Graph]\r\nWidth = 640\r\n\r\n");
+
+    lcIniWriter tWriter;
+    tWriter.Open("All.ini");
+    tWriter.WriteSection("S");
+    tWriter.WriteFloat("F", 0.5f);
+    tWriter.WriteVector3("V", P3d(1, 2, 3));
+    tWriter.WriteVector2("W", -1.0f, 0.25f);
+    const int32_t aInts[4] = {1, -2, 3, 4};
+    tWriter.WriteInt4("I", aInts);
+    tWriter.WriteString("T", "My car");
+    tWriter.Save();
+    EXPECT_EQ(ReadFile("All.ini"), "\r\n[S]\r\nF = 0.500000\r\nV = 1.000000,2.000000,3.000000\r\n"
+                                   "W = -1.000000,0.250000\r\nI = 1,-2,3,4\r\nT = \"My car\"\r\n\r\n");
+    EXPECT_TRUE(tServices.GetReports().empty());
+}
+
+TEST(lcIniWriter, WrittenFileReadsBackTheSame)
+{
+    cTestTempDir tDir;
+    cTestCoreServices tServices;
+    {
+        lcIniWriter tWriter;
+        tWriter.Open("Save/Settings/Round.ini");
+        tWriter.WriteSection("Player");
+        tWriter.WriteString("Name", "say \\\"hi\\\" // not a comment");
+        tWriter.WriteInt("Level", -3);
+        tWriter.WriteVector3("Pos", P3d(0.5f, -1.25f, 1e6f));
+        tWriter.WriteSection("Empty Section");
+    }   // the destructor saves
+    lcIni* pIni = g_pIniManager->Open("Save/Settings/Round.ini");
+    ASSERT_NE(pIni, nullptr);
+    EXPECT_STREQ(pIni->GetString("Player", "Name").GetText(), "say \\\"hi\\\" // not a comment");
+    EXPECT_EQ(pIni->GetInt("Player", "Level"), -3);
+    ASSERT_TRUE(pIni->FindKey("Pos"));
+    P3d v;
+    pIni->ReadVector3(v);
+    EXPECT_EQ(v, P3d(0.5f, -1.25f, 1e6f));
+    EXPECT_TRUE(pIni->FindSection("empty section"));
+    EXPECT_EQ(pIni->GetSectionCount(), 2u);
+}
+
+TEST(lcIniWriter, UnwritablePathIsReportedAndTheTextDropped)
+{
+    cTestTempDir tDir;
+    cTestCoreServices tServices;
+    std::ofstream("Blocker") << "x";   // a file where a folder is needed
+    lcIniWriter tWriter;
+    tWriter.Open("Blocker/Options.ini");
+    tWriter.WriteInt("A", 1);
+    EXPECT_FALSE(tWriter.Save());
+    EXPECT_TRUE(tServices.HasReport(E_ERRORCHANNEL_ERROR, "Can't open file Blocker/Options.ini for writing"));
+    EXPECT_FALSE(tWriter.IsOpen());
+}
+
+TEST(lcIniWriter, SaveRemoteStoresTheText)
+{
+    cTestTempDir tDir;
+    const char* pOldXdg = std::getenv("XDG_DATA_HOME");
+    const std::string sOldXdg = pOldXdg != nullptr ? pOldXdg : "";
+    setenv("XDG_DATA_HOME", tDir.GetPath().c_str(), 1);
+    {
+        cTestCoreServices tServices;
+        lcIniWriter tWriter;
+        tWriter.Open("Save/User/Profile/Player1.ini");
+        tWriter.WriteSection("Profile");
+        tWriter.WriteInt("Level", 2);
+        EXPECT_TRUE(tWriter.SaveRemote(lcStringAlloc::FromLiteral("Player1")));
+        EXPECT_FALSE(tWriter.IsOpen());
+        lcIni* pIni = g_pIniManager->OpenRemote(lcStringAlloc::FromLiteral("Player1"));
+        ASSERT_NE(pIni, nullptr);
+        EXPECT_EQ(pIni->GetInt("Profile", "Level"), 2);
+
+        lcIniWriter tRefused;
+        tRefused.Open("x.ini");
+        EXPECT_FALSE(tRefused.SaveRemote(lcStringAlloc::FromLiteral("../escape"))) << "remote names are bare";
+    }
+    if (pOldXdg != nullptr)
+    {
+        setenv("XDG_DATA_HOME", sOldXdg.c_str(), 1);
+    }
+    else
+    {
+        unsetenv("XDG_DATA_HOME");
+    }
+}
