@@ -79,4 +79,4 @@ void BM_HingeChain(benchmark::State& state)
     dWorldDestroy(w);
 }
 BENCHMARK(BM_HingeChain)->Arg(20);
-}
+} // namespace

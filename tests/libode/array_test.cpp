@@ -62,7 +62,8 @@ TEST(dArrayBaseDeathTest, GrowingALocalArrayIsFatal)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     setenv("QUORVEL_MSGBOX", "ignore", 1);
-    auto grow = [] {
+    auto grow = []
+    {
         dLocalArray<int32_t, 4> a;
         a.setSize(5);
     };

@@ -26,7 +26,7 @@ struct dxJointContactTest : testing::Test
         return c;
     }
 };
-}
+} // namespace
 
 TEST_F(dxJointContactTest, RowCountsAndFrictionBounds)
 {
@@ -84,7 +84,7 @@ TEST_F(dxJointContactTest, DepthSurfaceLayerMaxVelAndBounce)
         dReal m_fDepth;
         dReal m_fMinDepth;
         dReal m_fMaxVel;
-        dReal m_fApproach;      // speed of body A towards body B
+        dReal m_fApproach; // speed of body A towards body B
         int m_iMode;
         dReal m_fExpected;
     };

@@ -36,7 +36,7 @@ dxJointClass makeClass(int32_t size)
     c.size = size;
     return c;
 }
-}
+} // namespace
 
 TEST_F(dxJointTest, AttachWithOnlyTheSecondBodyReversesTheJoint)
 {
@@ -110,7 +110,7 @@ TEST_F(dxJointGroupTest, EmptyingRewindsAndReusesEveryArena)
     dxJointGroup* g = dJointGroupCreate();
     dxJointClass big = makeClass(5000);
     lcMemoryManager* mem = lcMemoryManager::g_pMemory;
-    for (int i = 0; i < 7; i++)                         // three per arena: three arenas
+    for (int i = 0; i < 7; i++) // three per arena: three arenas
         dJointAttach(createJoint(m_pWorld, g, &big), m_pA, m_pB);
     EXPECT_EQ(g->num, 7);
     EXPECT_EQ(countNodes(m_pA), 7);
@@ -157,7 +157,8 @@ TEST(dxJointGroupDeathTest, RecordTooLargeForAnArenaIsFatal)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     setenv("QUORVEL_MSGBOX", "ignore", 1);
-    auto create = [] {
+    auto create = []
+    {
         cTestCoreServices services;
         dxWorld* w = dWorldCreate();
         dxJointGroup* g = dJointGroupCreate();

@@ -37,7 +37,7 @@ using dxJointSliderTest = sJointFixture;
 using dxJointHinge2Test = sJointFixture;
 using dxJointFixedTest = sJointFixture;
 using dxJointUniversalTest = sJointFixture;
-}
+} // namespace
 
 // A hanging chain of every long-lived joint type, stepped under gravity with spin and push:
 // each joint must keep its constraint.

@@ -22,7 +22,7 @@ void expectMatrixNear(const dReal* A, const dReal* B, dReal tol)
         for (int j = 0; j < 3; j++)
             EXPECT_NEAR(A[i * 4 + j], B[i * 4 + j], tol) << "element " << i << "," << j;
 }
-}
+} // namespace
 
 TEST(odemath, Normalise3PicksTheLargestComponentAndHandlesZero)
 {
@@ -36,7 +36,9 @@ TEST(odemath, Normalise3PicksTheLargestComponentAndHandlesZero)
         {"zero becomes x", {0, 0, 0}, {1, 0, 0}},
         {"negative y", {0, -3, 0}, {0, -1, 0}},
         {"tie goes to x", {2, 2, 1}, {2.0f / 3, 2.0f / 3, 1.0f / 3}},
-        {"largest z", {1, -2, 4}, {1 / std::sqrt(21.0f), -2 / std::sqrt(21.0f), 4 / std::sqrt(21.0f)}},
+        {"largest z",
+         {1, -2, 4},
+         {1 / std::sqrt(21.0f), -2 / std::sqrt(21.0f), 4 / std::sqrt(21.0f)}},
         {"tiny values", {1e-30f, 0, 1e-30f}, {0.70710678f, 0, 0.70710678f}},
     };
     for (const sCase& c : cases)
@@ -182,8 +184,8 @@ TEST(odemath, MassCheck)
 
 TEST(odemath, PlaneSpaceIsOrthonormal)
 {
-    const dReal normals[][3] = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {0.6f, 0, 0.8f}, {0, -0.6f, -0.8f},
-                                {0.57735f, 0.57735f, 0.57735f}};
+    const dReal normals[][3] = {{0, 0, 1},       {0, 1, 0},         {1, 0, 0},
+                                {0.6f, 0, 0.8f}, {0, -0.6f, -0.8f}, {0.57735f, 0.57735f, 0.57735f}};
     for (const auto& n0 : normals)
     {
         dVector3 n = {n0[0], n0[1], n0[2], 0};

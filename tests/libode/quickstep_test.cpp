@@ -85,7 +85,7 @@ std::vector<unsigned char> runScene(int n, bool stirGenerator)
     dWorldDestroy(w);
     return state;
 }
-}
+} // namespace
 
 TEST_F(dxQuickStepperTest, GeneratorFollowsItsRecurrence)
 {

@@ -21,7 +21,7 @@ struct dxProcessIslandsTest : testing::Test
         return j;
     }
 };
-}
+} // namespace
 
 TEST_F(dxProcessIslandsTest, BodiesFallUnderGravityWithTheirOwnGravityModes)
 {

@@ -32,7 +32,7 @@ struct sWorldFixture : testing::Test
 
 using dxWorldTest = sWorldFixture;
 using dxBodyTest = sWorldFixture;
-}
+} // namespace
 
 TEST_F(dxWorldTest, CreationDefaults)
 {
@@ -177,9 +177,13 @@ TEST_F(dxBodyTest, SetMassRefusesInvalidOrNonFiniteMass)
         dReal m_fMass;
         dReal m_fInertia;
     };
-    const sCase cases[] = {{"zero", 0, 1}, {"negative", -2, 1}, {"NaN", NAN, 1},
-                           {"infinite", INFINITY, 1}, {"NaN inertia", 1, NAN},
-                           {"flat inertia", 1, 0}, {"infinite inertia", 1, INFINITY}};
+    const sCase cases[] = {{"zero", 0, 1},
+                           {"negative", -2, 1},
+                           {"NaN", NAN, 1},
+                           {"infinite", INFINITY, 1},
+                           {"NaN inertia", 1, NAN},
+                           {"flat inertia", 1, 0},
+                           {"infinite inertia", 1, INFINITY}};
     for (const sCase& c : cases)
     {
         SCOPED_TRACE(c.m_pName);
@@ -220,7 +224,7 @@ TEST(dxWorld, DestroyReleasesEverythingAndWarnsOfGroupedJoints)
     dJointAttach(dJointCreateContact(w, g, &c), a, b);
     dJointAttach(dJointCreateContact(w, g, &c), b, nullptr);
     w->gravity[1] = -9.81f;
-    dxProcessIslands(w, 0.01f);   // leaves step scratch behind in the world
+    dxProcessIslands(w, 0.01f); // leaves step scratch behind in the world
 
     testing::internal::CaptureStderr();
     dWorldDestroy(w);

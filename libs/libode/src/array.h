@@ -5,9 +5,9 @@
 
 struct dArrayBase
 {
-    int32_t size = 0;       // elements in use
-    int32_t anum = 0;       // capacity in elements
-    void* data = nullptr;   // storage; for a local array, the fixed storage that follows
+    int32_t size = 0;     // elements in use
+    int32_t anum = 0;     // capacity in elements
+    void* data = nullptr; // storage; for a local array, the fixed storage that follows
 
     // Negative n changes nothing; growing a local array is a fatal library error.
     void setSize(int32_t n, int32_t elemsize);
@@ -23,8 +23,7 @@ private:
 };
 
 // Typed view over dArrayBase; T must be trivially copyable.
-template <class T>
-struct dArray : dArrayBase
+template <class T> struct dArray : dArrayBase
 {
     dArray() = default;
     dArray(const dArray&) = delete;
@@ -35,13 +34,16 @@ struct dArray : dArrayBase
     T* getData() const { return static_cast<T*>(data); }
     T& operator[](int32_t i) const { return static_cast<T*>(data)[i]; }
     void setSize(int32_t n) { dArrayBase::setSize(n, sizeof(T)); }
-    void push(const T& v) { setSize(size + 1); (*this)[size - 1] = v; }
+    void push(const T& v)
+    {
+        setSize(size + 1);
+        (*this)[size - 1] = v;
+    }
     void clear() { setSize(0); }
 };
 
 // An array with fixed storage of N elements of its own; it can never grow past N.
-template <class T, int32_t N>
-struct dLocalArray : dArray<T>
+template <class T, int32_t N> struct dLocalArray : dArray<T>
 {
     dLocalArray() { this->setLocal(storage, N); }
     T storage[N];

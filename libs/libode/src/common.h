@@ -16,11 +16,11 @@
 #include <cstdint>
 
 typedef float dReal;
-typedef dReal dVector3[4];      // x, y, z; the fourth float is zero and read by nobody
+typedef dReal dVector3[4]; // x, y, z; the fourth float is zero and read by nobody
 typedef dReal dVector4[4];
-typedef dReal dMatrix3[4 * 3];  // three rows of four; the fourth column is zero
+typedef dReal dMatrix3[4 * 3]; // three rows of four; the fourth column is zero
 typedef dReal dMatrix4[4 * 4];
-typedef dReal dQuaternion[4];   // w, x, y, z
+typedef dReal dQuaternion[4]; // w, x, y, z
 
 // The largest finite float, not the IEEE infinity: bounds compare and multiply safely.
 constexpr dReal dInfinity = FLT_MAX;

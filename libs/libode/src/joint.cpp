@@ -49,7 +49,7 @@ void removeNode(dxBody* b, dxJoint* j)
         link = &(*link)->next;
     }
 }
-}
+} // namespace
 
 dObStack::~dObStack()
 {

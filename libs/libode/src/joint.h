@@ -3,14 +3,14 @@
 // record fields below (anchors, axes, suspension), so their order and frames are fixed.
 // "Body 1 frame" means relative to the first body's position and rotation.
 #include "objects.h"
-#include "contact.h"   // dContact held by value in dxJointContact
+#include "contact.h" // dContact held by value in dxJointContact
 
 // Limit-and-motor block of one joint axis. limit and limit_err are written by getInfo1 and
 // read by getInfo2 of the same step.
 struct dxJointLimitMotor
 {
     dReal vel;
-    dReal fmax;                     // motor on only when > 0
+    dReal fmax; // motor on only when > 0
     dReal lostop;
     dReal histop;
     dReal fudge_factor;
@@ -18,7 +18,7 @@ struct dxJointLimitMotor
     dReal stop_erp;
     dReal stop_cfm;
     dReal bounce;
-    int32_t limit;                  // 0 free, 1 at the low stop, 2 at the high stop
+    int32_t limit; // 0 free, 1 at the low stop, 2 at the high stop
     dReal limit_err;
 
     void init(const dxWorld* world);
@@ -46,25 +46,25 @@ enum
 
 struct dxJointBall : dxJoint
 {
-    dVector3 anchor1;               // body 1 frame
-    dVector3 anchor2;               // body 2 frame; a world point without body 2
+    dVector3 anchor1; // body 1 frame
+    dVector3 anchor2; // body 2 frame; a world point without body 2
 };
 
 struct dxJointHinge : dxJoint
 {
     dVector3 anchor1;
     dVector3 anchor2;
-    dVector3 axis1;                 // unit, body 1 frame
-    dVector3 axis2;                 // body 2 frame; world without body 2
-    dQuaternion qrel;               // rest relative rotation
+    dVector3 axis1;   // unit, body 1 frame
+    dVector3 axis2;   // body 2 frame; world without body 2
+    dQuaternion qrel; // rest relative rotation
     dxJointLimitMotor limot;
 };
 
 struct dxJointSlider : dxJoint
 {
-    dVector3 axis1;                 // body 1 frame
+    dVector3 axis1; // body 1 frame
     dQuaternion qrel;
-    dVector3 offset;                // body 1 centre in body 2 frame, or world rest position
+    dVector3 offset; // body 1 centre in body 2 frame, or world rest position
     dxJointLimitMotor limot;
 };
 
@@ -72,14 +72,14 @@ struct dxJointHinge2 : dxJoint
 {
     dVector3 anchor1;
     dVector3 anchor2;
-    dVector3 axis1;                 // steering axis, body 1 frame
-    dVector3 axis2;                 // wheel axis, body 2 frame
-    dReal c0;                       // cosine and sine of the rest angle between the axes
+    dVector3 axis1; // steering axis, body 1 frame
+    dVector3 axis2; // wheel axis, body 2 frame
+    dReal c0;       // cosine and sine of the rest angle between the axes
     dReal s0;
-    dVector3 ref1;                  // steering-angle references, body 1 frame
+    dVector3 ref1; // steering-angle references, body 1 frame
     dVector3 ref2;
-    dxJointLimitMotor limot1;       // steering
-    dxJointLimitMotor limot2;       // wheel
+    dxJointLimitMotor limot1; // steering
+    dxJointLimitMotor limot2; // wheel
     dReal susp_erp;
     dReal susp_cfm;
 };
@@ -87,7 +87,7 @@ struct dxJointHinge2 : dxJoint
 struct dxJointFixed : dxJoint
 {
     dQuaternion qrel;
-    dVector3 offset;                // body 1 frame
+    dVector3 offset; // body 1 frame
 };
 
 struct dxJointUniversal : dxJoint
@@ -114,9 +114,9 @@ enum
 
 struct dxJointAMotor : dxJoint
 {
-    int32_t num;                    // motor axes, 0 to 3
+    int32_t num; // motor axes, 0 to 3
     int32_t mode;
-    int32_t rel[3];                 // frame of each axis: 0 world, 1 body 1, 2 body 2
+    int32_t rel[3]; // frame of each axis: 0 world, 1 body 1, 2 body 2
     dVector3 axis[3];
     dxJointLimitMotor limot[3];
     dReal angle[3];
@@ -150,11 +150,11 @@ dxJoint* dJointCreateContact(dxWorld* w, dxJointGroup* group, const dContact* c)
 dxJoint* dJointCreateHinge2(dxWorld* w, dxJointGroup* group);
 dxJoint* dJointCreateFixed(dxWorld* w, dxJointGroup* group);
 
-void dJointDestroy(dxJoint* j);     // a grouped joint is left alone
+void dJointDestroy(dxJoint* j); // a grouped joint is left alone
 void dJointAttach(dxJoint* j, dxBody* body1, dxBody* body2);
 void removeJointReferencesFromAttachedBodies(dxJoint* j);
 int dJointGetType(dxJoint* j);
-int dAreConnectedExcluding(dxBody* a, dxBody* b);  // joined by a joint other than a contact
+int dAreConnectedExcluding(dxBody* a, dxBody* b); // joined by a joint other than a contact
 
 dxJointGroup* dJointGroupCreate();
 void dJointGroupEmpty(dxJointGroup* group);

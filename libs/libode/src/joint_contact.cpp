@@ -51,7 +51,8 @@ static void contactGetInfo2(dxJoint* j, dxJoint::Info2* info)
         n[i] = (j->flags & dJOINT_REVERSE) ? -ct.geom.normal[i] : ct.geom.normal[i];
     n[3] = 0;
 
-    auto setRows = [&](int row, const dReal* dir) {
+    auto setRows = [&](int row, const dReal* dir)
+    {
         dReal t[3];
         for (int i = 0; i < 3; i++)
             info->J1l[row * s + i] = dir[i];

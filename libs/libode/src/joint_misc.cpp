@@ -9,9 +9,14 @@
 
 namespace
 {
-dxBody* body1(const dxJoint* j) { return j->node[0].body; }
-dxBody* body2(const dxJoint* j) { return j->node[1].body; }
-
+dxBody* body1(const dxJoint* j)
+{
+    return j->node[0].body;
+}
+dxBody* body2(const dxJoint* j)
+{
+    return j->node[1].body;
+}
 
 bool rotationalStopsActive(const dxJointLimitMotor& l)
 {
@@ -35,7 +40,7 @@ void crossFrame(const dReal* a, const dReal* b, dQuaternion q)
     dRFrom2Axes(R, a[0], a[1], a[2], b[0], b[1], b[2]);
     dRtoQ(R, q);
 }
-}
+} // namespace
 
 // ---- universal ----
 

@@ -7,8 +7,14 @@
 
 namespace
 {
-dxBody* body1(const dxJoint* j) { return j->node[0].body; }
-dxBody* body2(const dxJoint* j) { return j->node[1].body; }
+dxBody* body1(const dxJoint* j)
+{
+    return j->node[0].body;
+}
+dxBody* body2(const dxJoint* j)
+{
+    return j->node[1].body;
+}
 
 void setRow(dReal* J, int row, int rowskip, const dReal* v, dReal sign = 1)
 {
@@ -19,7 +25,7 @@ void setRow(dReal* J, int row, int rowskip, const dReal* v, dReal sign = 1)
 
 const dReal k_UNIT[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 
-}
+} // namespace
 
 // ---- shared helpers ----
 
@@ -289,9 +295,15 @@ void dxJointLimitMotor::set(int num, dReal value)
 {
     switch (num)
     {
-    case dParamLoStop: lostop = value; break;
-    case dParamHiStop: histop = value; break;
-    case dParamVel: vel = value; break;
+    case dParamLoStop:
+        lostop = value;
+        break;
+    case dParamHiStop:
+        histop = value;
+        break;
+    case dParamVel:
+        vel = value;
+        break;
     case dParamFMax:
         if (value >= 0)
             fmax = value;
@@ -300,11 +312,20 @@ void dxJointLimitMotor::set(int num, dReal value)
         if (value >= 0 && value <= 1)
             fudge_factor = value;
         break;
-    case dParamBounce: bounce = value; break;
-    case dParamCFM: normal_cfm = value; break;
-    case dParamStopERP: stop_erp = value; break;
-    case dParamStopCFM: stop_cfm = value; break;
-    default: break;
+    case dParamBounce:
+        bounce = value;
+        break;
+    case dParamCFM:
+        normal_cfm = value;
+        break;
+    case dParamStopERP:
+        stop_erp = value;
+        break;
+    case dParamStopCFM:
+        stop_cfm = value;
+        break;
+    default:
+        break;
     }
 }
 
@@ -312,16 +333,26 @@ dReal dxJointLimitMotor::get(int num) const
 {
     switch (num)
     {
-    case dParamLoStop: return lostop;
-    case dParamHiStop: return histop;
-    case dParamVel: return vel;
-    case dParamFMax: return fmax;
-    case dParamFudgeFactor: return fudge_factor;
-    case dParamBounce: return bounce;
-    case dParamCFM: return normal_cfm;
-    case dParamStopERP: return stop_erp;
-    case dParamStopCFM: return stop_cfm;
-    default: return 0;
+    case dParamLoStop:
+        return lostop;
+    case dParamHiStop:
+        return histop;
+    case dParamVel:
+        return vel;
+    case dParamFMax:
+        return fmax;
+    case dParamFudgeFactor:
+        return fudge_factor;
+    case dParamBounce:
+        return bounce;
+    case dParamCFM:
+        return normal_cfm;
+    case dParamStopERP:
+        return stop_erp;
+    case dParamStopCFM:
+        return stop_cfm;
+    default:
+        return 0;
     }
 }
 
@@ -599,9 +630,15 @@ void dJointGetHingeAxis(dxJoint* j, dVector3 result)
 {
     switch (dJointGetType(j))
     {
-    case dJointTypeHinge2: getAxis(j, result, static_cast<dxJointHinge2*>(j)->axis1); break;
-    case dJointTypeUniversal: getAxis(j, result, static_cast<dxJointUniversal*>(j)->axis1); break;
-    default: getAxis(j, result, static_cast<dxJointHinge*>(j)->axis1); break;
+    case dJointTypeHinge2:
+        getAxis(j, result, static_cast<dxJointHinge2*>(j)->axis1);
+        break;
+    case dJointTypeUniversal:
+        getAxis(j, result, static_cast<dxJointUniversal*>(j)->axis1);
+        break;
+    default:
+        getAxis(j, result, static_cast<dxJointHinge*>(j)->axis1);
+        break;
     }
 }
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 
 void* dAlloc(size_t size);
-void dFree(void* ptr, size_t size);                             // size unused; ptr non-null
-void* dRealloc(void* ptr, size_t oldsize, size_t newsize);      // null ptr allocates
+void dFree(void* ptr, size_t size);                        // size unused; ptr non-null
+void* dRealloc(void* ptr, size_t oldsize, size_t newsize); // null ptr allocates
 
 // Fatal library error: message box "ODE INTERNAL ERROR %d", then an abnormal end.
 [[noreturn]] void dDebug(int num, const char* msg, ...) __attribute__((format(printf, 2, 3)));

@@ -3,8 +3,8 @@
 // The engine adapters read and write these fields directly, so names, order and meaning of the
 // fields are fixed. Single-threaded: everything runs on the game's main thread.
 #include "common.h"
-#include "array.h"      // dArray held by value in dxJointGroup
-#include "odemath.h"    // dMass held by value
+#include "array.h"   // dArray held by value in dxJointGroup
+#include "odemath.h" // dMass held by value
 
 // Body flags (dxBody::flags).
 enum : uint32_t
@@ -25,9 +25,9 @@ enum : uint32_t
 // Thresholds are squared speeds; a value equal to its threshold counts as idle.
 struct dxAutoDisable
 {
-    dReal horizontal_threshold;     // lvel.x^2 + lvel.z^2
-    dReal vertical_threshold;       // lvel.y^2
-    dReal angular_threshold;        // avel . avel
+    dReal horizontal_threshold; // lvel.x^2 + lvel.z^2
+    dReal vertical_threshold;   // lvel.y^2
+    dReal angular_threshold;    // avel . avel
     dReal idle_time;
     int32_t idle_steps;
 };
@@ -35,13 +35,13 @@ struct dxAutoDisable
 struct dxQuickStepParameters
 {
     int32_t num_iterations;
-    dReal w;                        // over-relaxation factor
+    dReal w; // over-relaxation factor
 };
 
 struct dxContactParameters
 {
-    dReal max_vel;                  // largest correcting velocity of a contact row
-    dReal min_depth;                // surface layer: penetration up to it is not corrected
+    dReal max_vel;   // largest correcting velocity of a contact row
+    dReal min_depth; // surface layer: penetration up to it is not corrected
 };
 
 // Scratch memory of a world step: blocks that are kept and reused, so steps allocate nothing
@@ -55,18 +55,18 @@ struct dxWorldScratch
 
 struct dxWorld
 {
-    dxBody* firstbody;              // newest first
-    dxJoint* firstjoint;            // newest first
+    dxBody* firstbody;   // newest first
+    dxJoint* firstjoint; // newest first
     int32_t nb;
     int32_t nj;
     dVector3 gravity;
     dReal global_erp;
     dReal global_cfm;
-    dxAutoDisable adis;             // defaults copied into each new body
-    int32_t adis_mode;              // 0 none, 1 auto-disable, 2 with the leaving-contact rule
+    dxAutoDisable adis; // defaults copied into each new body
+    int32_t adis_mode;  // 0 none, 1 auto-disable, 2 with the leaving-contact rule
     dxQuickStepParameters qs;
     dxContactParameters contactp;
-    dxWorldScratch scratch;         // owned; freed by dWorldDestroy
+    dxWorldScratch scratch; // owned; freed by dWorldDestroy
 };
 
 struct dxJointNode;
@@ -75,24 +75,24 @@ struct dxBody
 {
     dxWorld* world;
     dxBody* next;
-    dxBody** tome;                  // the link that points at this body
-    void* userdata;                 // owner's; never read by the library
-    int32_t tag;                    // stepper's scratch
+    dxBody** tome;  // the link that points at this body
+    void* userdata; // owner's; never read by the library
+    int32_t tag;    // stepper's scratch
     dxJointNode* firstjoint;
-    dxBody* group_next;             // stable group ring; null outside a group
+    dxBody* group_next; // stable group ring; null outside a group
     uint32_t flags;
-    dVector3 gravity;               // with dxBodyOwnGravity
-    dReal own_step;                 // with dxBodyOwnStep
-    dxGeom* geom;                   // first attached geom; geoms chain through body_next
+    dVector3 gravity; // with dxBodyOwnGravity
+    dReal own_step;   // with dxBodyOwnStep
+    dxGeom* geom;     // first attached geom; geoms chain through body_next
     dMass mass;
     dMatrix3 invI;
     dReal invMass;
     dVector3 pos;
     dQuaternion q;
-    dMatrix3 R;                     // always the matrix of q
+    dMatrix3 R; // always the matrix of q
     dVector3 lvel;
-    dVector3 avel;                  // world frame
-    dVector3 facc;                  // world frame, cleared by each step of the body
+    dVector3 avel; // world frame
+    dVector3 facc; // world frame, cleared by each step of the body
     dVector3 tacc;
     dVector3 finite_rot_axis;
     dReal max_linear_speed;
@@ -114,8 +114,8 @@ struct dxJointNode
 
 struct dJointFeedback
 {
-    dVector3 f1;                    // force on the first body
-    dVector3 t1;                    // torque on the first body
+    dVector3 f1; // force on the first body
+    dVector3 t1; // torque on the first body
     dVector3 f2;
     dVector3 t2;
 };
@@ -123,8 +123,8 @@ struct dJointFeedback
 // Joint flags (dxJoint::flags).
 enum : uint32_t
 {
-    dJOINT_INGROUP = 0x1,           // lives in a joint group's arena
-    dJOINT_REVERSE = 0x2,           // attached with its only body given second
+    dJOINT_INGROUP = 0x1, // lives in a joint group's arena
+    dJOINT_REVERSE = 0x2, // attached with its only body given second
 };
 
 enum
@@ -147,28 +147,28 @@ struct dxJoint
 {
     struct Info1
     {
-        int32_t m;                  // rows this step, 0 to 6
-        int32_t nub;                // unbounded rows (not read by the solver)
+        int32_t m;   // rows this step, 0 to 6
+        int32_t nub; // unbounded rows (not read by the solver)
     };
 
     // Row arrays handed to getInfo2; see the joint classes for what each class writes.
     struct Info2
     {
-        dReal fps;                  // 1 / step size
+        dReal fps; // 1 / step size
         dReal erp;
         dReal* J1l;
         dReal* J1a;
         dReal* J2l;
         dReal* J2a;
-        int32_t rowskip;            // floats between rows of J1l..J2a
+        int32_t rowskip; // floats between rows of J1l..J2a
         dReal* c;
         dReal* cfm;
         dReal* lo;
         dReal* hi;
-        int32_t* findex;            // relative to the joint's first row; -1 none
+        int32_t* findex; // relative to the joint's first row; -1 none
     };
 
-    dxWorld* world;                 // null once a grouped joint was deactivated
+    dxWorld* world; // null once a grouped joint was deactivated
     dxJoint* next;
     dxJoint** tome;
     void* userdata;
@@ -176,13 +176,13 @@ struct dxJoint
     dxJointClass* joint_class;
     uint32_t flags;
     dxJointNode node[2];
-    dJointFeedback* feedback;       // borrowed from the owner; null when none
-    dReal lambda[6];                // forces of the last step; warm start of the next
+    dJointFeedback* feedback; // borrowed from the owner; null when none
+    dReal lambda[6];          // forces of the last step; warm start of the next
 };
 
 struct dxJointClass
 {
-    int32_t size;                   // whole record
+    int32_t size; // whole record
     void (*init)(dxJoint*);
     void (*getInfo1)(dxJoint*, dxJoint::Info1*);
     void (*getInfo2)(dxJoint*, dxJoint::Info2*);
@@ -194,7 +194,7 @@ struct dxJointClass
 struct dObStackArena
 {
     dObStackArena* next;
-    int32_t used;                   // bytes used, header included
+    int32_t used; // bytes used, header included
 };
 
 struct dObStack
@@ -206,8 +206,8 @@ struct dObStack
 
     ~dObStack();
     void* alloc(int32_t num_bytes);
-    void* rewind();                 // first block, or null
-    void* next(int32_t num_bytes);  // block after one of num_bytes, or null
+    void* rewind();                // first block, or null
+    void* next(int32_t num_bytes); // block after one of num_bytes, or null
     void freeAll();
 };
 
@@ -219,9 +219,9 @@ enum : int32_t
 
 struct dxJointGroup
 {
-    int32_t num;                    // joints since the last emptying
+    int32_t num; // joints since the last emptying
     dObStack stack;
-    dArray<dxJoint*> order;         // kept between emptyings so that emptying allocates nothing
+    dArray<dxJoint*> order; // kept between emptyings so that emptying allocates nothing
 };
 
 // Entry points of the collision kernel that the dynamics call.

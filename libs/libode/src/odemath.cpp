@@ -4,9 +4,15 @@
 
 namespace
 {
-inline dReal& at(dReal* A, int i, int j) { return A[i * 4 + j]; }
-inline dReal at(const dReal* A, int i, int j) { return A[i * 4 + j]; }
+inline dReal& at(dReal* A, int i, int j)
+{
+    return A[i * 4 + j];
 }
+inline dReal at(const dReal* A, int i, int j)
+{
+    return A[i * 4 + j];
+}
+} // namespace
 
 void dMultiply0_331(dReal* out, const dReal* R, const dReal* v)
 {
@@ -25,7 +31,8 @@ void dMultiply0_333(dReal* A, const dReal* B, const dReal* C)
     for (int i = 0; i < 3; i++)
     {
         for (int j = 0; j < 3; j++)
-            at(A, i, j) = at(B, i, 0) * at(C, 0, j) + at(B, i, 1) * at(C, 1, j) + at(B, i, 2) * at(C, 2, j);
+            at(A, i, j) =
+                at(B, i, 0) * at(C, 0, j) + at(B, i, 1) * at(C, 1, j) + at(B, i, 2) * at(C, 2, j);
         at(A, i, 3) = 0;
     }
 }
@@ -35,7 +42,8 @@ void dMultiply1_333(dReal* A, const dReal* B, const dReal* C)
     for (int i = 0; i < 3; i++)
     {
         for (int j = 0; j < 3; j++)
-            at(A, i, j) = at(B, 0, i) * at(C, 0, j) + at(B, 1, i) * at(C, 1, j) + at(B, 2, i) * at(C, 2, j);
+            at(A, i, j) =
+                at(B, 0, i) * at(C, 0, j) + at(B, 1, i) * at(C, 1, j) + at(B, 2, i) * at(C, 2, j);
         at(A, i, 3) = 0;
     }
 }
@@ -45,7 +53,8 @@ void dMultiply2_333(dReal* A, const dReal* B, const dReal* C)
     for (int i = 0; i < 3; i++)
     {
         for (int j = 0; j < 3; j++)
-            at(A, i, j) = at(B, i, 0) * at(C, j, 0) + at(B, i, 1) * at(C, j, 1) + at(B, i, 2) * at(C, j, 2);
+            at(A, i, j) =
+                at(B, i, 0) * at(C, j, 0) + at(B, i, 1) * at(C, j, 1) + at(B, i, 2) * at(C, j, 2);
         at(A, i, 3) = 0;
     }
 }

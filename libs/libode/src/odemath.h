@@ -8,20 +8,44 @@
 #include "lcmaths.h"
 
 // Square roots and absolute values are taken on the value widened to double.
-inline dReal dSqrt(dReal x) { return lcMaths::fSqrt(x); }
-inline dReal dFabs(dReal x) { return lcMaths::fAbs(x); }
-inline dReal dRecip(dReal x) { return 1.0f / x; }
+inline dReal dSqrt(dReal x)
+{
+    return lcMaths::fSqrt(x);
+}
+inline dReal dFabs(dReal x)
+{
+    return lcMaths::fAbs(x);
+}
+inline dReal dRecip(dReal x)
+{
+    return 1.0f / x;
+}
 // Trigonometry evaluated in double precision and narrowed, as the angle routines expect.
 inline dReal dAtan2(dReal y, dReal x)
 {
     return static_cast<dReal>(std::atan2(static_cast<double>(y), static_cast<double>(x)));
 }
-inline dReal dSin(dReal x) { return static_cast<dReal>(std::sin(static_cast<double>(x))); }
-inline dReal dCos(dReal x) { return static_cast<dReal>(std::cos(static_cast<double>(x))); }
+inline dReal dSin(dReal x)
+{
+    return static_cast<dReal>(std::sin(static_cast<double>(x)));
+}
+inline dReal dCos(dReal x)
+{
+    return static_cast<dReal>(std::cos(static_cast<double>(x)));
+}
 
-inline dReal dDot(const dReal* a, const dReal* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-inline dReal dLengthSquared(const dReal* a) { return dDot(a, a); }
-inline dReal dLength(const dReal* a) { return dSqrt(dDot(a, a)); }
+inline dReal dDot(const dReal* a, const dReal* b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+inline dReal dLengthSquared(const dReal* a)
+{
+    return dDot(a, a);
+}
+inline dReal dLength(const dReal* a)
+{
+    return dSqrt(dDot(a, a));
+}
 
 // out = a x b; out must not alias a or b.
 inline void dCross(dReal* out, const dReal* a, const dReal* b)
@@ -52,8 +76,8 @@ void dMultiply0_333(dReal* A, const dReal* B, const dReal* C);
 void dMultiply1_333(dReal* A, const dReal* B, const dReal* C);
 void dMultiply2_333(dReal* A, const dReal* B, const dReal* C);
 
-void dNormalise3(dReal* a);         // zero vector becomes (1, 0, 0); fourth float untouched
-void dNormalise4(dReal* q);         // zero quaternion becomes (1, 0, 0, 0)
+void dNormalise3(dReal* a); // zero vector becomes (1, 0, 0); fourth float untouched
+void dNormalise4(dReal* q); // zero quaternion becomes (1, 0, 0, 0)
 
 // Two unit vectors p, q perpendicular to the unit vector n and to each other (q = n x p).
 void dPlaneSpace(const dReal* n, dReal* p, dReal* q);
@@ -85,9 +109,9 @@ int dIsPositiveDefinite(const dReal* A);
 struct dMass
 {
     dReal mass;
-    dVector4 c;     // centre of mass, body frame
-    dMatrix3 I;     // inertia tensor, body frame
+    dVector4 c; // centre of mass, body frame
+    dMatrix3 I; // inertia tensor, body frame
 };
 
-int dMassCheck(const dMass* m);     // 1 when valid
+int dMassCheck(const dMass* m); // 1 when valid
 void dMassSetZero(dMass* m);

@@ -17,18 +17,17 @@ constexpr int k_ROW = 12;
 struct sLcpRows
 {
     int m;
-    dReal* J;           // m rows of 12, overwritten
-    const int* jb;      // 2 per row: island body indices, -1 none
+    dReal* J;      // m rows of 12, overwritten
+    const int* jb; // 2 per row: island body indices, -1 none
     dReal* lambda;
-    dReal* rhs;         // overwritten
+    dReal* rhs; // overwritten
     dReal* lo;
     dReal* hi;
     const dReal* cfm;
-    const int* findex;  // absolute row index, -1 none
+    const int* findex; // absolute row index, -1 none
 };
 
-template <class T>
-T* scratch(dxWorld* w, size_t count)
+template <class T> T* scratch(dxWorld* w, size_t count)
 {
     return static_cast<T*>(dxScratchAlloc(w, count * sizeof(T)));
 }
@@ -182,7 +181,7 @@ dReal sinc(dReal x)
     return dSin(x) / x;
 }
 
-}
+} // namespace
 
 void dRandSetSeed(uint32_t s)
 {
@@ -264,7 +263,7 @@ void dxStepBody(dxBody* b, dReal h)
             b->q[i] = q2[i];
         if (b->flags & dxBodyFlagFiniteRotationAxis)
         {
-            // The orthogonal part goes in with half a step, as the original does.
+            // The orthogonal part is added with half a step (hh, not h); kept so on purpose.
             dVector4 dq;
             dWtoDQ(irv, b->q, dq);
             for (int i = 0; i < 4; i++)

@@ -6,9 +6,9 @@
 struct dxScratchBlock
 {
     dxScratchBlock* next;
-    size_t size;                    // bytes of data after the header
+    size_t size; // bytes of data after the header
     size_t used;
-    size_t pad;                     // keeps the data 16-byte aligned
+    size_t pad; // keeps the data 16-byte aligned
 };
 
 namespace
@@ -47,7 +47,7 @@ void clampSpeed(dReal* v, dReal limit)
         v[2] *= k;
     }
 }
-}
+} // namespace
 
 dxScratchMark dxScratchGetMark(dxWorld* world)
 {
@@ -68,7 +68,8 @@ void* dxScratchAlloc(dxWorld* world, size_t bytes)
         if (!b || b->size < bytes)
         {
             size_t size = bytes > k_SCRATCH_BLOCK ? bytes : k_SCRATCH_BLOCK;
-            dxScratchBlock* nb = static_cast<dxScratchBlock*>(dAlloc(sizeof(dxScratchBlock) + size));
+            dxScratchBlock* nb =
+                static_cast<dxScratchBlock*>(dAlloc(sizeof(dxScratchBlock) + size));
             nb->size = size;
             nb->next = b;
             *link = nb;

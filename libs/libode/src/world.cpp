@@ -43,7 +43,7 @@ bool isFinite(const dReal* a, int n)
             return false;
     return true;
 }
-}
+} // namespace
 
 dxWorld* dWorldCreate()
 {

@@ -16,5 +16,5 @@ void dBodySetRotation(dxBody* b, const dMatrix3 R);
 void dBodySetMass(dxBody* b, const dMass* mass);
 void dBodyEnable(dxBody* b);
 void dBodyDisable(dxBody* b);
-void dBodyEnableStableGroup(dxBody* b);     // wakes the body and dissolves its stable group
+void dBodyEnableStableGroup(dxBody* b); // wakes the body and dissolves its stable group
 void dBodyLeaveStableGroup(dxBody* b);
