@@ -242,3 +242,43 @@ TEST_F(dxQuickStepperTest, StepsAllocateNothingOnceWarm)
     dJointGroupDestroy(g);
     dWorldDestroy(w);
 }
+
+// Rows are reshuffled at iterations 0, 8 and 16 (m - 1 draws each), never for a single row.
+TEST_F(dxQuickStepperTest, ShufflesDrawFromAGeneratorResetPerIsland)
+{
+    struct sCase
+    {
+        const char* m_pName;
+        int m_iMode;
+        dReal m_fMu;
+        int m_iIterations;
+        int m_iDraws;
+    };
+    const sCase cases[] = {
+        {"one row", 0, 0, 20, 0},
+        {"two rows", dContactMu2, 1, 20, 3},
+        {"three rows", 0, 1, 20, 6},
+        {"three rows, 8 iterations", 0, 1, 8, 2},
+        {"three rows, 9 iterations", 0, 1, 9, 4},
+        {"no sweeps", 0, 1, 0, 0},
+    };
+    for (const sCase& c : cases)
+    {
+        SCOPED_TRACE(c.m_pName);
+        dxWorld* w = dWorldCreate();
+        w->qs.num_iterations = c.m_iIterations;
+        dxBody* b = dBodyCreate(w);
+        dContact ct = {};
+        ct.surface.mode = c.m_iMode;
+        ct.surface.mu = c.m_fMu;
+        ct.geom.normal[1] = 1;
+        dJointAttach(dJointCreateContact(w, nullptr, &ct), b, nullptr);
+        dRandSetSeed(12345);
+        dxProcessIslands(w, 0.01f);
+        uint32_t expected = 0;
+        for (int i = 0; i < c.m_iDraws; i++)
+            expected = expected * 1664525u + 1013904223u;
+        EXPECT_EQ(dRandGetSeed(), expected);
+        dWorldDestroy(w);
+    }
+}
