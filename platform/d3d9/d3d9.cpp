@@ -1,5 +1,6 @@
 // The Direct3D object: one adapter (the GL renderer), its display modes and capabilities.
 #include "d3d9device.h"
+#include "win32_sdl.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -202,7 +203,7 @@ HRESULT cD3d9::CreateDevice(UINT uAdapter, D3DDEVTYPE eType, HWND hFocus, DWORD 
     SDL_Window* pWindow = D3d9WindowFromHwnd(hWindow);
     if (pWindow == nullptr)
         return D3DERR_INVALIDCALL;
-    cD3d9Device* pDevice = new cD3d9Device(this, pWindow);
+    cD3d9Device* pDevice = new cD3d9Device(this, pWindow, hWindow);
     D3DPRESENT_PARAMETERS sParams = *pParams;
     sParams.hDeviceWindow = hWindow;
     HRESULT hr = pDevice->Init(&sParams);
@@ -228,13 +229,16 @@ SDL_Window* D3d9WindowFromHwnd(HWND hWnd)
 {
     if (hWnd == nullptr)
         return nullptr;
-    // The Win32 stand-in hands out the SDL window itself, or marks its window with the handle.
+    SDL_Window* pWin32 = Win32GetSdlWindow(hWnd);
+    if (pWin32 != nullptr)
+        return pWin32;
+    // Test windows made without the Win32 stand-in are handed out as the SDL window itself.
     for (Uint32 uId = 1; uId < 256; ++uId)
     {
         SDL_Window* pWindow = SDL_GetWindowFromID(uId);
         if (pWindow == nullptr)
             continue;
-        if ((void*)pWindow == (void*)hWnd || SDL_GetWindowData(pWindow, "HWND") == (void*)hWnd)
+        if ((void*)pWindow == (void*)hWnd)
             return pWindow;
     }
     return nullptr;

@@ -1,4 +1,5 @@
 #include "d3d9device.h"
+#include "win32_sdl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,7 +177,8 @@ void cD3d9Context::Release()
     delete this;
 }
 
-cD3d9Device::cD3d9Device(IDirect3D9* pD3d, SDL_Window* pWindow) : m_pD3d(pD3d), m_pWindow(pWindow)
+cD3d9Device::cD3d9Device(IDirect3D9* pD3d, SDL_Window* pWindow, HWND hWnd)
+    : m_pD3d(pD3d), m_pWindow(pWindow), m_hWnd(hWnd)
 {
     m_pD3d->AddRef();
 }
@@ -255,10 +257,20 @@ HRESULT cD3d9Device::Init(D3DPRESENT_PARAMETERS* pParams)
     return glGetError() == GL_NO_ERROR ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
-bool cD3d9Device::CreateBackBuffer()
+RECT cD3d9Device::ClientRect() const
 {
+    RECT sRect;
+    if (Win32GetSdlClientRect(m_hWnd, &sRect))
+        return sRect;
     int iWidth = 0, iHeight = 0;
     SDL_GL_GetDrawableSize(m_pWindow, &iWidth, &iHeight);
+    return {0, 0, iWidth, iHeight};
+}
+
+bool cD3d9Device::CreateBackBuffer()
+{
+    RECT sClient = ClientRect();
+    int iWidth = sClient.right - sClient.left, iHeight = sClient.bottom - sClient.top;
     if (m_sParams.BackBufferWidth == 0)
         m_sParams.BackBufferWidth = (UINT)std::max(iWidth, 1);
     if (m_sParams.BackBufferHeight == 0)
@@ -391,24 +403,28 @@ HRESULT cD3d9Device::Present(const RECT* pSource, const RECT* pDest, HWND hOverr
 {
     int iWidth = 0, iHeight = 0;
     SDL_GL_GetDrawableSize(m_pWindow, &iWidth, &iHeight);
+    RECT sClient = ClientRect();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uReadFramebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                            m_pBackBuffer->GetTextureName(), 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
-    // The back buffer holds its top row first; the window wants its bottom row first.
+    // The back buffer holds its top row first; the window wants its bottom row first. The
+    // image is scaled into the client rectangle (a child view is part of its SDL window).
     glBlitFramebuffer(0, 0, (GLint)m_sParams.BackBufferWidth, (GLint)m_sParams.BackBufferHeight,
-                      0, iHeight, iWidth, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                      sClient.left, iHeight - sClient.top, sClient.right,
+                      iHeight - sClient.bottom, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SwapWindow(m_pWindow);
-    glBindFramebuffer(GL_FRAMEBUFFER, m_uFramebuffer);
+    m_bTargetsDirty = true;
+    BindTargets();
     return D3D_OK;
 }
 
 void cD3d9Device::BindTargets()
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, m_uFramebuffer);
     if (!m_bTargetsDirty)
         return;
+    glBindFramebuffer(GL_FRAMEBUFFER, m_uFramebuffer);
     m_bTargetsDirty = false;
     if (m_pRenderTarget != nullptr)
     {
@@ -971,7 +987,6 @@ HRESULT cD3d9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE eType, INT iBaseVerte
     size_t uBytes = b32 ? 4 : 2;
     if ((uStartIndex + (size_t)iIndices) * uBytes > pIndices->m_sBuffer.m_aData.size())
         return D3DERR_INVALIDCALL;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, pIndices->m_sBuffer.m_uBuffer);
     glDrawElementsBaseVertex(eMode, iIndices, b32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                              (const void*)(uintptr_t)(uStartIndex * uBytes), iBaseVertex);
     return D3D_OK;
@@ -1191,7 +1206,8 @@ bool cD3d9Device::ReadSurface(cD3d9Surface* pSurface, const RECT& rRect, void* p
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(rRect.left, rRect.top, rRect.right - rRect.left, rRect.bottom - rRect.top,
                  sGl.m_eFormat, sGl.m_eType, pOut);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uFramebuffer);
+    m_bTargetsDirty = true;
+    BindTargets();
     return glGetError() == GL_NO_ERROR;
 }
 

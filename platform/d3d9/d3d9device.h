@@ -9,7 +9,8 @@
 class cD3d9Device final : public cD3d9RefCounted<IDirect3DDevice9>
 {
 public:
-    cD3d9Device(IDirect3D9* pD3d, SDL_Window* pWindow);
+    // hWnd is the window drawn into: a top-level window or a child rectangle of it.
+    cD3d9Device(IDirect3D9* pD3d, SDL_Window* pWindow, HWND hWnd);
     ~cD3d9Device() override;
     // Context, back buffer and default states; false leaves the object to be released.
     HRESULT Init(D3DPRESENT_PARAMETERS* pParams);
@@ -100,9 +101,12 @@ private:
     bool PrepareDraw();
     cD3d9VertexDecl* DeclForFvf(DWORD uFvf);
     void DirtyUniforms() { ++m_uUniformSerial; }
+    // The window's client rectangle in its SDL window (origin top left, y down).
+    RECT ClientRect() const;
 
     IDirect3D9* m_pD3d;
     SDL_Window* m_pWindow;
+    HWND m_hWnd;
     SDL_GLContext m_pContext = nullptr;
     cD3d9Context* m_pGlContext = nullptr; // one reference, the device's own
     D3DPRESENT_PARAMETERS m_sParams{};

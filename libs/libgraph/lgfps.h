@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdint>
+
+#include "lcstring.h" // the text member
+
+// Frame-rate counter of the graph engine: frames per second over one-second samples, and the
+// time between frames. Times are engine seconds.
+class lgFps
+{
+public:
+    // Now must not go backwards (hard check).
+    void Update(double dNow);
+    uint32_t GetFps() const { return m_uFps; }
+    double GetFrameDelta() const { return m_dFrameDelta; }
+    lcStringAlloc& GetText() { return m_sText; }
+
+private:
+    double m_dSampleStart = 0.0;
+    lcStringAlloc m_sText;
+    uint32_t m_uFrames = 0;
+    double m_dLastFrameTime = 0.0;
+    uint32_t m_uFps = 0;
+    double m_dFrameDelta = 0.0;
+};

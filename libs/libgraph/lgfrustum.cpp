@@ -1,0 +1,74 @@
+#include "lgfrustum.h"
+
+#include "lcglobals.h"
+#include "lcmaths.h"
+#include "lgmatrix.h"
+
+namespace
+{
+P3d Normalised(P3d v)
+{
+    v.Normalize();
+    return v;
+}
+} // namespace
+
+void lgFrustum::SetPerspective(float fNear, float fFar, float fWidth, float fHeight)
+{
+    m_aCameraNormals[k_NEAR] = P3d(0, 0, -1);
+    m_aCameraNormals[k_FAR] = P3d(0, 0, 1);
+    m_aCameraNormals[k_RIGHT] = Normalised(P3d(fNear, 0, -fWidth / 2));
+    m_aCameraNormals[k_LEFT] = Normalised(P3d(-fNear, 0, -fWidth / 2));
+    m_aCameraNormals[k_BOTTOM] = Normalised(P3d(0, -fNear, -fHeight / 2));
+    m_aCameraNormals[k_TOP] = Normalised(P3d(0, fNear, -fHeight / 2));
+    m_sCameraNear = P3d(0, 0, fNear);
+    m_sCameraFar = P3d(0, 0, fFar);
+    m_bInit = true;
+    m_bAlwaysVisible = false;
+}
+
+void lgFrustum::SetAlwaysVisible()
+{
+    m_bInit = true;
+    m_bAlwaysVisible = true;
+}
+
+void lgFrustum::Update(const lgMatrix& rCamera)
+{
+    LC_ASSERT(m_bInit);
+    m_sEye = rCamera.GetPosition();
+    m_sWorldNear = rCamera.TransformCoord(m_sCameraNear);
+    m_sWorldFar = rCamera.TransformCoord(m_sCameraFar);
+    for (int i = 0; i < k_PLANES; ++i)
+        m_aWorldNormals[i] = rCamera.TransformNormal(m_aCameraNormals[i]);
+}
+
+int32_t lgFrustum::TestSphere(const P3d& rCentre, float fRadius, float& rDistance) const
+{
+    LC_ASSERT(m_bInit);
+    if (m_bAlwaysVisible)
+        return k_VISIBLE;
+    static const int32_t k_aSideResults[4] = {k_OUT_RIGHT, k_OUT_LEFT, k_OUT_BOTTOM, k_OUT_TOP};
+    for (int i = 0; i < 4; ++i)
+    {
+        float d = lcMaths::fDotProduct(m_aWorldNormals[k_RIGHT + i], m_sEye - rCentre);
+        if (d < -fRadius)
+        {
+            rDistance = d;
+            return k_aSideResults[i];
+        }
+    }
+    float d = lcMaths::fDotProduct(m_aWorldNormals[k_FAR], m_sWorldFar - rCentre);
+    if (d < -fRadius)
+    {
+        rDistance = d;
+        return k_OUT_FAR;
+    }
+    d = lcMaths::fDotProduct(m_aWorldNormals[k_NEAR], m_sWorldNear - rCentre);
+    rDistance = d;
+    if (d < -fRadius)
+        return k_OUT_NEAR;
+    if (fRadius > 20.0f)
+        rDistance = d + fRadius;
+    return k_VISIBLE;
+}

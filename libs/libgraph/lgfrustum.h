@@ -1,0 +1,50 @@
+#pragma once
+#include <cstdint>
+
+#include "p3d.h" // planes and centres are held by value
+
+class lgMatrix;
+
+// View volume of a render view: six planes in camera space (x side, y up, z along the view),
+// moved to world space by Update, and tested against spheres. Normals point out of the volume.
+class lgFrustum
+{
+public:
+    // Results of TestSphere.
+    enum : int32_t
+    {
+        k_VISIBLE = 1,
+        k_OUT_NEAR = 0,
+        k_OUT_FAR = -1,
+        k_OUT_RIGHT = -2,
+        k_OUT_LEFT = -3,
+        k_OUT_BOTTOM = -4,
+        k_OUT_TOP = -5
+    };
+
+    // Near and far distances, near-plane width and height (units).
+    void SetPerspective(float fNear, float fFar, float fWidth, float fHeight);
+    // An orthographic view: every sphere is visible.
+    void SetAlwaysVisible();
+    // Moves the planes to the camera placement M (row-vector convention).
+    void Update(const lgMatrix& rCamera);
+    // k_VISIBLE with the depth beyond the near plane in rDistance (plus the radius for spheres
+    // above 20 units), or the first plane the sphere lies wholly outside of. rDistance is left
+    // alone for an always-visible frustum.
+    int32_t TestSphere(const P3d& rCentre, float fRadius, float& rDistance) const;
+
+    bool IsInit() const { return m_bInit; }
+    bool IsAlwaysVisible() const { return m_bAlwaysVisible; }
+
+private:
+    enum { k_NEAR, k_FAR, k_RIGHT, k_LEFT, k_BOTTOM, k_TOP, k_PLANES };
+    P3d m_aCameraNormals[k_PLANES];
+    P3d m_sCameraNear;
+    P3d m_sCameraFar;
+    P3d m_aWorldNormals[k_PLANES];
+    P3d m_sWorldNear;
+    P3d m_sWorldFar;
+    P3d m_sEye;
+    bool m_bInit = false;
+    bool m_bAlwaysVisible = false;
+};

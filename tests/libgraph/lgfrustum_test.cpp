@@ -1,0 +1,84 @@
+#include "lgfrustum.h"
+
+#include <gtest/gtest.h>
+
+#include "coreservices.h"
+#include "lcglobals.h"
+#include "lgfps.h"
+#include "lgmatrix.h"
+
+TEST(lgFrustum, SpheresAreSortedIntoTheirPlane)
+{
+    cTestCoreServices sCore;
+    lgFrustum sFrustum;
+    // 90 degrees both ways: the side planes are x = +-z and y = +-z.
+    sFrustum.SetPerspective(1.0f, 100.0f, 2.0f, 2.0f);
+    lgMatrix mCamera; // at the origin looking along +z
+    sFrustum.Update(mCamera);
+    struct sCase
+    {
+        const char* m_pName;
+        P3d m_vCentre;
+        float m_fRadius;
+        int32_t m_iResult;
+        float m_fDistance;
+    } aCases[] = {
+        {"ahead", {0, 0, 50}, 1, lgFrustum::k_VISIBLE, 49},
+        {"large sphere sorts by its far side", {0, 0, 101}, 25, lgFrustum::k_VISIBLE, 125},
+        {"straddling the near plane", {0, 0, 0.5f}, 1, lgFrustum::k_VISIBLE, -0.5f},
+        {"between eye and near plane", {0, 0, 0.2f}, 0.1f, lgFrustum::k_OUT_NEAR, 0},
+        {"behind the eye: the side planes come first", {0, 0, -5}, 1, lgFrustum::k_OUT_RIGHT, 0},
+        {"beyond far", {0, 0, 150}, 1, lgFrustum::k_OUT_FAR, 0},
+        {"right", {60, 0, 50}, 1, lgFrustum::k_OUT_RIGHT, 0},
+        {"left", {-60, 0, 50}, 1, lgFrustum::k_OUT_LEFT, 0},
+        {"bottom", {0, -60, 50}, 1, lgFrustum::k_OUT_BOTTOM, 0},
+        {"top", {0, 60, 50}, 1, lgFrustum::k_OUT_TOP, 0},
+        {"right and beyond far: right first", {500, 0, 150}, 1, lgFrustum::k_OUT_RIGHT, 0},
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        float fDistance = 12345.0f;
+        EXPECT_EQ(sFrustum.TestSphere(r.m_vCentre, r.m_fRadius, fDistance), r.m_iResult);
+        if (r.m_iResult == lgFrustum::k_VISIBLE)
+        {
+            EXPECT_NEAR(fDistance, r.m_fDistance, 1e-4f);
+        }
+    }
+    // Moved camera: at (0, 0, 100) looking back along -z (half turn about y).
+    lgMatrix mBack(-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 100, 1);
+    sFrustum.Update(mBack);
+    float fDistance = 0;
+    EXPECT_EQ(sFrustum.TestSphere(P3d(0, 0, 50), 1, fDistance), lgFrustum::k_VISIBLE);
+    EXPECT_NEAR(fDistance, 49, 1e-4f);
+    EXPECT_EQ(sFrustum.TestSphere(P3d(0, 0, 99.5f), 0.1f, fDistance), lgFrustum::k_OUT_NEAR);
+    EXPECT_EQ(sFrustum.TestSphere(P3d(0, 0, -50), 1, fDistance), lgFrustum::k_OUT_FAR);
+
+    lgFrustum sOrtho;
+    sOrtho.SetAlwaysVisible();
+    fDistance = 7.0f;
+    EXPECT_EQ(sOrtho.TestSphere(P3d(0, 0, -1000), 1, fDistance), lgFrustum::k_VISIBLE);
+    EXPECT_EQ(fDistance, 7.0f);
+    EXPECT_EQ(sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0);
+    lgFrustum sUnset;
+    sUnset.TestSphere(P3d(0, 0, 0), 1, fDistance);
+    EXPECT_EQ(sCore.CountReports(E_ERRORCHANNEL_ASSERT), 1);
+}
+
+TEST(lgFps, CountsOneSecondSamplesAndKeepsAPositiveDelta)
+{
+    cTestCoreServices sCore;
+    lgFps sFps;
+    // 31 frames, the last at 1.02 s.
+    for (int i = 1; i <= 30; ++i)
+        sFps.Update(i * 0.02);
+    EXPECT_EQ(sFps.GetFps(), 0u);
+    sFps.Update(1.02);
+    EXPECT_EQ(sFps.GetFps(), 31u);
+    EXPECT_NEAR(sFps.GetFrameDelta(), 0.42, 1e-9);
+    sFps.Update(1.02);
+    EXPECT_EQ(sFps.GetFrameDelta(), 9.999999974752427e-07);
+    EXPECT_EQ(sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0);
+    sFps.Update(1.0);
+    EXPECT_EQ(sCore.CountReports(E_ERRORCHANNEL_ASSERT), 1);
+}
