@@ -5,6 +5,10 @@
 
 #include "collision_trimesh.h"
 #include "collisiontest.h"
+#include "joint.h"
+#include "objects.h"
+#include "step.h"
+#include "world.h"
 #include "lcglobals.h"
 
 namespace
@@ -465,4 +469,174 @@ TEST_F(dxTriMeshTest, SingleTriangleMeshesCollide)
     dGeomID sphere = keep(dCreateSphere(nullptr, 0.3f));
     placeGeom(sphere, 2, 0.2f, 3.2f);
     EXPECT_EQ(c.run(blade, sphere, 8), 1);
+}
+
+namespace
+{
+// A strip of track along x: flat up to x = 6, then gentle bumps, 1 x 1 cells.
+struct sTrack
+{
+    std::vector<dReal> aVerts;
+    std::vector<int> aTris;
+    static constexpr int k_NX = 40;
+    static constexpr int k_NZ = 6;
+
+    sTrack()
+    {
+        for (int z = 0; z <= k_NZ; z++)
+        {
+            for (int x = 0; x <= k_NX; x++)
+            {
+                const dReal h = x > 6 ? 0.08f * std::sin(dReal(x) * 1.3f) * std::cos(dReal(z)) : 0;
+                aVerts.insert(aVerts.end(), {dReal(x) - 2, h, dReal(z) - 3});
+            }
+        }
+        for (int z = 0; z < k_NZ; z++)
+        {
+            for (int x = 0; x < k_NX; x++)
+            {
+                const int i = z * (k_NX + 1) + x, row = k_NX + 1;
+                aTris.insert(aTris.end(), {i, i + row, i + 1, i + 1, i + row, i + row + 1});
+            }
+        }
+    }
+};
+
+// One simulation step: every dynamic geom against the track, contacts into the group.
+void stepOnTrack(dxWorld* world, dxJointGroup* group, dGeomID track,
+                 const std::vector<dGeomID>& geoms)
+{
+    dJointGroupEmpty(group);
+    for (dGeomID g : geoms)
+    {
+        dContact contacts[8];
+        const int n = dCollide(track, g, 8, &contacts[0].geom, sizeof(dContact));
+        for (int i = 0; i < n; i++)
+        {
+            contacts[i].surface = {};
+            contacts[i].surface.mode = dContactApprox1_1 | dContactApprox1_2;
+            contacts[i].surface.mu = 1.0f;
+            dxJoint* j = dJointCreateContact(world, group, &contacts[i]);
+            dJointAttach(j, dGeomGetBody(contacts[i].geom.g1), dGeomGetBody(contacts[i].geom.g2));
+        }
+    }
+    dxProcessIslands(world, 0.01f);
+    dGeomTriMeshStoreTransform(track);
+}
+
+dxBody* makeBody(dxWorld* world, dReal mass, dReal inertia, dReal x, dReal y, dReal z)
+{
+    dxBody* b = dBodyCreate(world);
+    dMass m;
+    dMassSetZero(&m);
+    m.mass = mass;
+    m.I[0] = m.I[5] = m.I[10] = inertia;
+    dBodySetMass(b, &m);
+    dBodySetPosition(b, x, y, z);
+    return b;
+}
+} // namespace
+
+TEST_F(dxTriMeshTest, BodiesRestOnAndRollAlongAMeshTrack)
+{
+    sTrack t;
+    dGeomID track = keep(dCreateTriMeshFromArrays(nullptr, t.aVerts.data(), int(t.aVerts.size() / 3),
+                                                  t.aTris.data(), int(t.aTris.size()), nullptr));
+    dxWorld* world = dWorldCreate();
+    world->gravity[1] = -9.81f;
+    dxJointGroup* group = dJointGroupCreate();
+
+    // Two boxes (one per box form) dropped on the flat start, a ball driven along the track.
+    dxBody* boxBodies[2];
+    std::vector<dGeomID> geoms;
+    for (int i = 0; i < 2; i++)
+    {
+        boxBodies[i] = makeBody(world, 1, 1.0f / 6, dReal(i) * 2, 1.0f, -1.5f + 3.0f * dReal(i));
+        dxBox* box = static_cast<dxBox*>(keep(dCreateBox(nullptr, 1, 1, 1)));
+        box->trimesh_sat = i;
+        dGeomSetBody(box, boxBodies[i]);
+        geoms.push_back(box);
+    }
+    dxBody* ball = makeBody(world, 1, 0.4f * 0.3f * 0.3f, -1, 0.5f, 0);
+    dGeomID sphere = keep(dCreateSphere(nullptr, 0.3f));
+    dGeomSetBody(sphere, ball);
+    geoms.push_back(sphere);
+
+    dReal lowest = 10, highest = -10;
+    for (int step = 0; step < 500; step++)
+    {
+        ball->tacc[2] = -0.3f; // roll towards +x
+        stepOnTrack(world, group, track, geoms);
+        if (step > 100)
+        {
+            lowest = std::min(lowest, ball->pos[1]);
+            highest = std::max(highest, ball->pos[1]);
+        }
+    }
+    for (int i = 0; i < 2; i++)
+    {
+        SCOPED_TRACE(i ? "separating axes" : "clipping");
+        EXPECT_NEAR(boxBodies[i]->pos[1], 0.5f, 0.02f);
+        EXPECT_LT(dLength(boxBodies[i]->lvel), 0.05f);
+        EXPECT_GT(boxBodies[i]->R[5], 0.99f); // still upright
+    }
+    EXPECT_GT(ball->pos[0], 5.0f) << "the ball rolled onto the bumps";
+    EXPECT_GT(lowest, 0.3f - 0.1f) << "never sank through the track";
+    EXPECT_LT(highest, 0.3f + 0.25f) << "never flew off";
+
+    dJointGroupDestroy(group);
+    dWorldDestroy(world);
+}
+
+// A four-wheeled car (box chassis, ball wheels on hinge-2 joints with locked steering and
+// driven axles) drives over the bumps of the track and stays on its wheels.
+TEST_F(dxTriMeshTest, ACarDrivesAlongAMeshTrack)
+{
+    sTrack t;
+    dGeomID track = keep(dCreateTriMeshFromArrays(nullptr, t.aVerts.data(), int(t.aVerts.size() / 3),
+                                                  t.aTris.data(), int(t.aTris.size()), nullptr));
+    dxWorld* world = dWorldCreate();
+    world->gravity[1] = -9.81f;
+    dxJointGroup* group = dJointGroupCreate();
+
+    std::vector<dGeomID> geoms;
+    dxBody* chassis = makeBody(world, 1.0f, 0.2f, 0, 0.65f, 0);
+    dGeomID body = keep(dCreateBox(nullptr, 2, 0.4f, 1));
+    dGeomSetBody(body, chassis);
+    geoms.push_back(body);
+    for (int w = 0; w < 4; w++)
+    {
+        const dReal x = w < 2 ? 0.7f : -0.7f, z = w % 2 ? 0.55f : -0.55f;
+        dxBody* wheel = makeBody(world, 0.2f, 0.4f * 0.2f * 0.25f * 0.25f, x, 0.3f, z);
+        dGeomID tyre = keep(dCreateSphere(nullptr, 0.25f));
+        dGeomSetBody(tyre, wheel);
+        geoms.push_back(tyre);
+        dxJointHinge2* j = static_cast<dxJointHinge2*>(dJointCreateHinge2(world, nullptr));
+        dJointAttach(j, chassis, wheel);
+        dJointSetHinge2Anchor(j, x, 0.3f, z);
+        dJointSetHinge2Axis1(j, 0, 1, 0);
+        dJointSetHinge2Axis2(j, 0, 0, 1);
+        j->limot1.set(dParamLoStop, 0);
+        j->limot1.set(dParamHiStop, 0);
+        j->limot2.set(dParamVel, 6.0f); // drives the car towards +x
+        j->limot2.set(dParamFMax, 1.0f);
+        j->susp_erp = 0.4f;
+        j->susp_cfm = 0.01f;
+    }
+
+    dReal lowest = 10;
+    for (int step = 0; step < 600; step++)
+    {
+        stepOnTrack(world, group, track, geoms);
+        if (step > 50)
+            lowest = std::min(lowest, chassis->pos[1]);
+    }
+    EXPECT_GT(chassis->pos[0], 5.0f) << "it drove onto the bumps";
+    EXPECT_NEAR(chassis->pos[2], 0, 0.5f) << "and kept its line";
+    EXPECT_GT(chassis->R[5], 0.95f) << "on its wheels";
+    EXPECT_GT(lowest, 0.3f) << "the chassis never scraped through the track";
+    EXPECT_LT(chassis->pos[1], 1.0f);
+
+    dJointGroupDestroy(group);
+    dWorldDestroy(world);
 }
