@@ -8,12 +8,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
 {
-    // Built once and kept for the whole run, as libFuzzer calls this function repeatedly.
-    static cTestCoreServices* s_pServices = new cTestCoreServices;
-    static lnNetwork* s_pNetwork = new lnNetwork;   // registers the "Network packet" allocator
-    static cNetFuzzHarness* s_pHarness = new cNetFuzzHarness;
-    (void)s_pServices;
-    (void)s_pNetwork;
-    s_pHarness->Feed(pData, uSize);
+    // Built at the first input and kept for the whole run; torn down in reverse at exit.
+    struct sState
+    {
+        cTestCoreServices m_tServices;
+        lnNetwork m_tNetwork;   // registers the "Network packet" allocator
+        cNetFuzzHarness m_tHarness;
+    };
+    static sState s_sState;
+    s_sState.m_tHarness.Feed(pData, uSize);
     return 0;
 }

@@ -136,7 +136,10 @@ TEST_F(lnNetworkTest, ReliableMessagesArriveOnceInOrderAndUnreliableOnesAsSent)
         std::vector<uint8_t> a = Numbered(i, 4 + (i * 37) % 1238);   // up to the largest reliable payload
         rClient.m_tNetwork.SendMessage(a.data(), uint32_t(a.size()), k_SEND_TO_ALL, k_SEND_KIND_RELIABLE);
         if (i % 4 == 0)
-            rClient.m_tNetwork.SendMessage(a.data(), 8, k_SEND_TO_ALL, k_SEND_KIND_UNRELIABLE);
+        {
+            std::vector<uint8_t> b = Numbered(i, 8);
+            rClient.m_tNetwork.SendMessage(b.data(), 8, k_SEND_TO_ALL, k_SEND_KIND_UNRELIABLE);
+        }
         if (i % 25 == 0)
             Pump();
     }
@@ -336,7 +339,8 @@ TEST_F(lnNetworkTest, ThroughALossyRelayEveryReliableMessageArrivesOnceAndInOrde
             std::vector<uint8_t> a = Numbered(uSent, 4 + (uSent * 53) % 600);
             rClient.m_tNetwork.SendMessage(a.data(), uint32_t(a.size()), k_SEND_TO_ALL, k_SEND_KIND_RELIABLE);
             rServer.m_tNetwork.SendMessage(a.data(), uint32_t(a.size()), k_SEND_TO_ALL, k_SEND_KIND_RELIABLE);
-            rClient.m_tNetwork.SendMessage(a.data(), 6, k_SEND_TO_ALL, k_SEND_KIND_UNRELIABLE);
+            std::vector<uint8_t> b = Numbered(uSent, 6);
+            rClient.m_tNetwork.SendMessage(b.data(), 6, k_SEND_TO_ALL, k_SEND_KIND_UNRELIABLE);
         }
         Pump(1, 5);
         tRelay.Pump();
