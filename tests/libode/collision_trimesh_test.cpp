@@ -371,18 +371,27 @@ TEST_F(dxTriMeshTest, CylinderOnItsCapAndOnItsSide)
 // more records are written than the limit allows.
 TEST_F(dxTriMeshTest, CylinderOverManyTrianglesStaysWithinItsLimit)
 {
+    // Small triangles with their own vertices at slightly different heights, so that their
+    // cap contacts are not near-duplicates of each other.
     std::vector<dReal> verts;
     std::vector<int> tris;
     const int n = 8;
-    for (int z = 0; z <= n; z++)
-        for (int x = 0; x <= n; x++)
-            verts.insert(verts.end(), {dReal(x) * 0.25f - 1, 0, dReal(z) * 0.25f - 1});
     for (int z = 0; z < n; z++)
     {
         for (int x = 0; x < n; x++)
         {
-            const int i = z * (n + 1) + x;
-            tris.insert(tris.end(), {i, i + n + 1, i + 1, i + 1, i + n + 1, i + n + 2});
+            const dReal x0 = dReal(x) * 0.25f - 1, z0 = dReal(z) * 0.25f - 1;
+            for (int half = 0; half < 2; half++)
+            {
+                const dReal y = 0.0003f * dReal((2 * (z * n + x) + half) % 7);
+                const int base = int(verts.size() / 3);
+                if (half == 0)
+                    verts.insert(verts.end(), {x0, y, z0, x0, y, z0 + 0.25f, x0 + 0.25f, y, z0});
+                else
+                    verts.insert(verts.end(), {x0 + 0.25f, y, z0, x0, y, z0 + 0.25f, x0 + 0.25f, y,
+                                               z0 + 0.25f});
+                tris.insert(tris.end(), {base, base + 1, base + 2});
+            }
         }
     }
     dGeomID mesh = keep(dCreateTriMeshFromArrays(nullptr, verts.data(), int(verts.size() / 3),
@@ -395,7 +404,7 @@ TEST_F(dxTriMeshTest, CylinderOverManyTrianglesStaysWithinItsLimit)
     {
         SCOPED_TRACE(limit);
         const int got = dCollide(mesh, cylinder, limit, &big[0].geom, sizeof(dContact));
-        EXPECT_GE(got, 1);
+        EXPECT_GE(got, std::min(limit, 32) / 2);
         EXPECT_LE(got, std::min(limit, 32));
     }
 }
