@@ -63,6 +63,18 @@ void PutFormat(std::FILE* pFile, const char* pFormat, ...)
     PutText(pFile, aLine);
 }
 
+// The dumps read raw memory around a fault, red zones of a memory checker included.
+__attribute__((no_sanitize("address"))) unsigned char PeekByte(const unsigned char* p)
+{
+    return *static_cast<const volatile unsigned char*>(p);
+}
+
+uint32_t PeekWord(const unsigned char* p)
+{
+    return static_cast<uint32_t>(PeekByte(p)) | (static_cast<uint32_t>(PeekByte(p + 1)) << 8) |
+           (static_cast<uint32_t>(PeekByte(p + 2)) << 16) | (static_cast<uint32_t>(PeekByte(p + 3)) << 24);
+}
+
 DWORD Low32(ULONG_PTR uAddress)
 {
     return static_cast<DWORD>(uAddress);
@@ -124,7 +136,7 @@ void WriteCrashContext(std::FILE* pFile, const _CONTEXT* pContext)
         {
             for (int i = 0; i < 16; ++i)
             {
-                PutFormat(pFile, "%02X ", pCode[iRow * 16 + i]);
+                PutFormat(pFile, "%02X ", PeekByte(pCode + iRow * 16 + i));
             }
             PutText(pFile, "\n");
         }
@@ -139,9 +151,7 @@ void WriteCrashContext(std::FILE* pFile, const _CONTEXT* pContext)
         {
             for (int i = 0; i < 4; ++i)
             {
-                uint32_t uWord;
-                std::memcpy(&uWord, pStack + (iRow * 4 + i) * 4, sizeof(uWord));
-                PutFormat(pFile, "%08X ", uWord);
+                PutFormat(pFile, "%08X ", PeekWord(pStack + (iRow * 4 + i) * 4));
             }
             PutText(pFile, "\n");
         }

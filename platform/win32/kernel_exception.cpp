@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -191,7 +192,8 @@ BOOL IsBadReadPtr(const void* p, UINT_PTR uSize)
     while (uDone < uSize && !bBad)
     {
         const UINT_PTR uChunk = uSize - uDone < 4096 ? uSize - uDone : 4096;
-        const ssize_t iWritten = write(aPipe[1], pBytes + uDone, uChunk);
+        // The raw system call: a sanitizer's checked write would stop at its own red zones.
+        const ssize_t iWritten = syscall(SYS_write, aPipe[1], pBytes + uDone, uChunk);
         if (iWritten <= 0)
         {
             bBad = true;

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +37,27 @@ std::vector<std::string> Lines(const std::string& sText)
         asLines.push_back(sLine);
     }
     return asLines;
+}
+
+// '#' stands for a decimal digit, '%' for an upper-case hexadecimal digit.
+bool MatchesPattern(const std::string& sText, const std::string& sPattern)
+{
+    if (sText.size() != sPattern.size())
+    {
+        return false;
+    }
+    for (size_t i = 0; i < sText.size(); ++i)
+    {
+        const char c = sText[i];
+        const bool bDigit = c >= '0' && c <= '9';
+        const bool bHex = bDigit || (c >= 'A' && c <= 'F');
+        const bool bMatch = sPattern[i] == '#' ? bDigit : sPattern[i] == '%' ? bHex : c == sPattern[i];
+        if (!bMatch)
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 // A callback that answers a fixed word and counts its calls (one per test at a time).
@@ -299,8 +319,7 @@ TEST(lcGlobals, LogLinesFollowTheFormat)
     delete pGlobals;
     const std::vector<std::string> asLines = Lines(ReadFile("ErrorLog.txt"));
     ASSERT_EQ(asLines.size(), 3u);
-    const std::regex tFirst(R"(^\d\d:\d\d:\d\d lcglobals_test.\(\s*\d+\) : LOG -> first 1$)");
-    EXPECT_TRUE(std::regex_match(asLines[0], tFirst)) << asLines[0];
+    EXPECT_TRUE(MatchesPattern(asLines[0], "##:##:## lcglobals_test.(###) : LOG -> first 1")) << asLines[0];
     EXPECT_NE(asLines[1].find(" : LOG -> second"), std::string::npos) << asLines[1];
     EXPECT_EQ(asLines[2].substr(8), "           x.cpp(  5) : LOG -> third");
 }
@@ -376,7 +395,7 @@ TEST(lcGlobalsDeathTest, SegmentationFaultWritesTheCrashReport)
     const std::vector<std::string> asLines = Lines(sText);
     ASSERT_GE(asLines.size(), 20u) << sText;
     EXPECT_EQ(asLines[0], "BugReport");
-    EXPECT_TRUE(std::regex_match(asLines[1], std::regex(R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d)"))) << asLines[1];
+    EXPECT_TRUE(MatchesPattern(asLines[1], "##/##/## ##:##:##")) << asLines[1];
     EXPECT_EQ(asLines[2], "");
     EXPECT_EQ(asLines[3], "--- Application Details ---");
     char aModule[MAX_PATH];
@@ -385,13 +404,12 @@ TEST(lcGlobalsDeathTest, SegmentationFaultWritesTheCrashReport)
     EXPECT_EQ(asLines[5], "");
     EXPECT_EQ(asLines[6], "--- Error Description ---");
     EXPECT_EQ(asLines[7], "Exception \"Access Violation\" (address 00000010 is unwritable) at :");
-    EXPECT_TRUE(std::regex_match(asLines[8], std::regex("[0-9A-F]{8}"))) << asLines[8];
+    EXPECT_TRUE(MatchesPattern(asLines[8], "%%%%%%%%")) << asLines[8];
     EXPECT_EQ(asLines[10], "--- Registers ---");
     const char* apRegisters[] = {"EAX", "EBX", "ECX", "EDX", "ESI", "EDI", "EIP", "FLG", "EBP", "ESP"};
     for (int i = 0; i < 10; ++i)
     {
-        EXPECT_TRUE(std::regex_match(asLines[11 + i], std::regex(std::string(apRegisters[i]) + " [0-9A-F]{8}")))
-            << asLines[11 + i];
+        EXPECT_TRUE(MatchesPattern(asLines[11 + i], std::string(apRegisters[i]) + " %%%%%%%%")) << asLines[11 + i];
     }
     EXPECT_EQ(asLines[8].substr(0, 8), asLines[17].substr(4)) << "the exception address is EIP";
     EXPECT_NE(sText.find("\n--- Bytes at CS:EIP ---\nfrom "), std::string::npos);

@@ -55,6 +55,12 @@ volatile int s_iZero = 0;
 volatile int s_iNumerator = 1000;
 volatile uintptr_t s_uBadAddress = 0x20;
 
+// A real hardware trap, not the sanitizer's own check.
+__attribute__((no_sanitize("undefined"))) int DivideByZero()
+{
+    return s_iNumerator / s_iZero;
+}
+
 LONG WINAPI PrintCode(PEXCEPTION_POINTERS pInfo)
 {
     std::fprintf(stderr, "code %08X info %d\n", pInfo->ExceptionRecord->ExceptionCode,
@@ -271,7 +277,7 @@ TEST(Win32KernelDeathTest, FatalSignalsReachTheFilterThenEndTheProcess)
     EXPECT_EXIT(
         {
             SetUnhandledExceptionFilter(PrintCode);
-            std::fprintf(stderr, "%d", s_iNumerator / s_iZero);
+            std::fprintf(stderr, "%d", DivideByZero());
         },
         testing::KilledBySignal(SIGFPE), "code C0000094");
     EXPECT_EXIT(
