@@ -200,7 +200,7 @@ cD3d9Device::~cD3d9Device()
         if (m_pIndices != nullptr)
             m_pIndices->Release();
         ReleaseBackBuffer();
-        D3d9DestroyProgram(&m_sDefaultProgram);
+        D3d9DestroyProgramSet(&m_sDefaultPrograms);
         glDeleteSamplers(k_D3D9_STAGES, m_auSamplerObjects.data());
         glDeleteFramebuffers(1, &m_uFramebuffer);
         glDeleteFramebuffers(1, &m_uReadFramebuffer);
@@ -241,13 +241,12 @@ HRESULT cD3d9Device::Init(D3DPRESENT_PARAMETERS* pParams)
         glVertexAttrib4f(i, 0, 0, 0, 1);
 
     std::string sLog;
-    if (!D3d9BuildProgram("", k_pDefaultVertex, k_pDefaultFragment, &m_sDefaultProgram, &sLog))
+    if (!D3d9BuildProgramSet("", k_pDefaultVertex, k_pDefaultFragment, &m_sDefaultPrograms,
+                             &sLog))
     {
         SDL_LogError(SDL_LOG_CATEGORY_RENDER, "d3d9: built-in program: %s", sLog.c_str());
         return D3DERR_NOTAVAILABLE;
     }
-    UseProgram(m_sDefaultProgram.m_uProgram);
-    glUniform1i(glGetUniformLocation(m_sDefaultProgram.m_uProgram, "d3d_Texture0"), 0);
 
     m_sParams = *pParams;
     if (!CreateBackBuffer())
@@ -369,7 +368,7 @@ void cD3d9Device::SetDefaultStates()
     m_sStates.m_afClipPlane = {0, 0, 0, 0};
     m_bRenderStatesDirty = true;
     m_uSamplersDirty = 0xffff;
-    m_bTransformDirty = true;
+    ++m_uTransformSerial;
     DirtyUniforms();
 }
 
@@ -526,7 +525,7 @@ HRESULT cD3d9Device::SetTransform(D3DTRANSFORMSTATETYPE eState, const D3DMATRIX*
     case D3DTS_PROJECTION: m_sStates.m_sProjection = *pMatrix; DirtyUniforms(); break;
     default: return D3DERR_INVALIDCALL;
     }
-    m_bTransformDirty = true;
+    ++m_uTransformSerial;
     return D3D_OK;
 }
 
@@ -628,7 +627,7 @@ HRESULT cD3d9Device::SetTexture(DWORD uStage, IDirect3DBaseTexture9* pTexture)
     }
     m_apTextures[uStage] = pTexture;
     if (uStage == 0)
-        m_bTransformDirty = true; // the built-in program's texture switch
+        ++m_uTransformSerial; // the built-in program's texture switch
     return D3D_OK;
 }
 
@@ -736,9 +735,10 @@ HRESULT cD3d9Device::SetIndices(IDirect3DIndexBuffer9* pBuffer)
     return D3D_OK;
 }
 
-void cD3d9Device::SetEffectProgram(sD3d9Program* pProgram)
+void cD3d9Device::SetEffectProgram(sD3d9ProgramSet* pSet, cD3d9ProgramUser* pUser)
 {
-    m_pEffectProgram = pProgram;
+    m_pEffectPrograms = pSet;
+    m_pEffectUser = pUser;
 }
 
 void cD3d9Device::UseProgram(GLuint uProgram)
@@ -942,16 +942,32 @@ bool cD3d9Device::PrepareDraw()
         ApplySamplers();
     if (m_bInputDirty)
         ApplyInput();
-    sD3d9Program* pProgram = m_pEffectProgram != nullptr ? m_pEffectProgram : &m_sDefaultProgram;
+    const auto& a = m_sStates.m_auRender;
+    int iVariant = (a[D3DRS_ALPHATESTENABLE] ? k_D3D9_VARIANT_ALPHATEST : 0) |
+                   (a[D3DRS_FOGENABLE] && a[D3DRS_FOGTABLEMODE] != D3DFOG_NONE
+                        ? k_D3D9_VARIANT_FOG
+                        : 0);
+    sD3d9ProgramSet* pSet = m_pEffectPrograms != nullptr ? m_pEffectPrograms : &m_sDefaultPrograms;
+    sD3d9Program* pProgram = D3d9ProgramVariant(pSet, iVariant);
     UseProgram(pProgram->m_uProgram);
-    if (pProgram == &m_sDefaultProgram && m_bTransformDirty)
+    if (m_pEffectPrograms != nullptr)
+        m_pEffectUser->PrepareProgram(pProgram);
+    else
     {
-        D3DMATRIX sAll = Multiply(Multiply(m_sStates.m_sWorld, m_sStates.m_sView),
-                                  m_sStates.m_sProjection);
-        // Row-vector matrix as stored = the column-major matrix GLSL multiplies from the left.
-        glUniformMatrix4fv(pProgram->m_iWorldViewProj, 1, GL_FALSE, &sAll._11);
-        glUniform1f(pProgram->m_iUseTexture, m_apTextures[0] != nullptr ? 1.0f : 0.0f);
-        m_bTransformDirty = false;
+        if (!pProgram->m_bPrepared)
+        {
+            glUniform1i(glGetUniformLocation(pProgram->m_uProgram, "d3d_Texture0"), 0);
+            pProgram->m_bPrepared = true;
+        }
+        if (pProgram->m_uParamSerial != m_uTransformSerial)
+        {
+            D3DMATRIX sAll = Multiply(Multiply(m_sStates.m_sWorld, m_sStates.m_sView),
+                                      m_sStates.m_sProjection);
+            // Row-vector matrix as stored = the column-major matrix GLSL multiplies from the left.
+            glUniformMatrix4fv(pProgram->m_iWorldViewProj, 1, GL_FALSE, &sAll._11);
+            glUniform1f(pProgram->m_iUseTexture, m_apTextures[0] != nullptr ? 1.0f : 0.0f);
+            pProgram->m_uParamSerial = m_uTransformSerial;
+        }
     }
     if (pProgram->m_uSerial != m_uUniformSerial)
         UploadDeviceUniforms(pProgram);
@@ -1221,7 +1237,7 @@ void cD3d9Device::ApplyStates(const sStates& rStates)
     m_sStates = rStates;
     m_bRenderStatesDirty = true;
     m_uSamplersDirty = 0xffff;
-    m_bTransformDirty = true;
+    ++m_uTransformSerial;
     DirtyUniforms();
 }
 

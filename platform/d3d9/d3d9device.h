@@ -71,8 +71,9 @@ public:
     HRESULT CreateStateBlock(D3DSTATEBLOCKTYPE eType, IDirect3DStateBlock9** ppBlock) override;
 
     // ---- for the effects and the rest of the stand-in ----
-    // Program used by draws instead of the built-in one (null: built-in).
-    void SetEffectProgram(sD3d9Program* pProgram);
+    // Programs used by draws instead of the built-in ones (null: built-in); the user sends its
+    // values to the variant each draw picks.
+    void SetEffectProgram(sD3d9ProgramSet* pSet, cD3d9ProgramUser* pUser);
     void UseProgram(GLuint uProgram);
     // Reads a colour surface into pOut (rows top first, format's memory order).
     bool ReadSurface(cD3d9Surface* pSurface, const RECT& rRect, void* pOut);
@@ -129,7 +130,7 @@ private:
     std::array<GLuint, k_D3D9_STAGES> m_auSamplerObjects{};
     uint32_t m_uSamplersDirty = 0xffff;
     std::array<IDirect3DBaseTexture9*, k_D3D9_STAGES> m_apTextures{};
-    bool m_bTransformDirty = true;
+    uint32_t m_uTransformSerial = 1; // world, view, projection and stage 0 texture
 
     cD3d9VertexDecl* m_pDecl = nullptr;
     DWORD m_uFvf = 0;
@@ -141,8 +142,9 @@ private:
     bool m_bInputDirty = true;
     bool m_bPretransformed = false;
 
-    sD3d9Program m_sDefaultProgram;
-    sD3d9Program* m_pEffectProgram = nullptr;
+    sD3d9ProgramSet m_sDefaultPrograms;
+    sD3d9ProgramSet* m_pEffectPrograms = nullptr;
+    cD3d9ProgramUser* m_pEffectUser = nullptr;
     uint32_t m_uUniformSerial = 1;
 };
 

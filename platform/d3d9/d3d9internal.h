@@ -284,16 +284,51 @@ struct sD3d9Program
     GLint m_iAlphaTest = -1;
     GLint m_iFog = -1;
     GLint m_iFogColor = -1;
-    GLint m_iWorldViewProj = -1; // default program only
-    GLint m_iUseTexture = -1;    // default program only
+    GLint m_iWorldViewProj = -1; // built-in program only
+    GLint m_iUseTexture = -1;    // built-in program only
     uint32_t m_uSerial = 0;      // device uniform serial last sent
+    // For the program's user: its parameter locations and the value serial last sent.
+    std::vector<GLint> m_aiParamLocations;
+    uint32_t m_uParamSerial = 0;
+    bool m_bPrepared = false;
 };
 
-// Builds a program from the stage bodies (GLSL 330 without #version; each defines main and may
-// declare its own uniforms). pDeclarations is prepended to both stages. False with the log text.
-bool D3d9BuildProgram(const std::string& rDeclarations, const std::string& rVertex,
-                      const std::string& rFragment, sD3d9Program* pProgram, std::string* pLog);
-void D3d9DestroyProgram(sD3d9Program* pProgram);
+// Alpha test and fog cost even when off, so programs are built in variants that have them or
+// not, on first use.
+enum : int
+{
+    k_D3D9_VARIANT_ALPHATEST = 1,
+    k_D3D9_VARIANT_FOG = 2,
+    k_D3D9_VARIANTS = 4
+};
+
+struct sD3d9ProgramSet
+{
+    std::string m_sDeclarations;
+    std::string m_sVertex;
+    std::string m_sFragment;
+    std::array<sD3d9Program, k_D3D9_VARIANTS> m_aVariants;
+    std::array<bool, k_D3D9_VARIANTS> m_abFailed{};
+};
+
+// Builds the plain variant from the stage bodies (GLSL 330 without #version; each defines main
+// and may declare its own uniforms); pDeclarations is prepended to both stages. False with the
+// log text.
+bool D3d9BuildProgramSet(const std::string& rDeclarations, const std::string& rVertex,
+                         const std::string& rFragment, sD3d9ProgramSet* pSet, std::string* pLog);
+// The variant (built now when needed; the plain one should it fail to build).
+sD3d9Program* D3d9ProgramVariant(sD3d9ProgramSet* pSet, int iVariant);
+void D3d9DestroyProgramSet(sD3d9ProgramSet* pSet);
+
+// The user of a program set (an effect pass): sends its values to the variant about to draw.
+class cD3d9ProgramUser
+{
+public:
+    virtual void PrepareProgram(sD3d9Program* pProgram) = 0;
+
+protected:
+    ~cD3d9ProgramUser() = default;
+};
 
 // The SDL window behind a window handle of the Win32 stand-in, or null.
 SDL_Window* D3d9WindowFromHwnd(HWND hWnd);

@@ -51,6 +51,7 @@ vec4 FragColor = vec4(1.0);
 )";
 
 const char* const k_pFragmentEpilogue = R"(
+#ifdef D3D9_ALPHATEST
 bool d3d_Compare(int f, float a, float r)
 {
     if (f == 1) return false;
@@ -62,13 +63,17 @@ bool d3d_Compare(int f, float a, float r)
     if (f == 7) return a >= r;
     return true;
 }
+#endif
 void main()
 {
     d3d_UserMain();
     vec4 c = FragColor;
+#ifdef D3D9_ALPHATEST
     int iFunc = int(d3d_AlphaTest.x + 0.5);
     if (iFunc != 0 && !d3d_Compare(iFunc, floor(clamp(c.a, 0.0, 1.0) * 255.0 + 0.5), d3d_AlphaTest.y))
         discard;
+#endif
+#ifdef D3D9_FOG
     int iFog = int(d3d_Fog.x + 0.5);
     if (iFog != 0)
     {
@@ -79,6 +84,7 @@ void main()
         else f = (d3d_Fog.z - d) / (d3d_Fog.z - d3d_Fog.y);
         c.rgb = mix(d3d_FogColor.rgb, c.rgb, clamp(f, 0.0, 1.0));
     }
+#endif
     d3d_Output = c;
 }
 )";
@@ -106,16 +112,21 @@ GLuint CompileStage(GLenum eStage, const std::string& rSource, std::string* pLog
     }
     return uShader;
 }
-} // namespace
 
-bool D3d9BuildProgram(const std::string& rDeclarations, const std::string& rVertex,
-                      const std::string& rFragment, sD3d9Program* pProgram, std::string* pLog)
+bool BuildProgram(const std::string& rDeclarations, const std::string& rVertex,
+                  const std::string& rFragment, int iVariant, sD3d9Program* pProgram,
+                  std::string* pLog)
 {
     // The effect's main becomes d3d_UserMain; the line directive keeps its error lines readable.
     std::string sVertex = std::string(k_pVertexPrelude) + rDeclarations +
                           "\n#define main d3d_UserMain\n" + rVertex + "\n#undef main\n" +
                           k_pVertexEpilogue;
-    std::string sFragment = std::string(k_pFragmentPrelude) + rDeclarations +
+    std::string sDefines;
+    if (iVariant & k_D3D9_VARIANT_ALPHATEST)
+        sDefines += "#define D3D9_ALPHATEST\n";
+    if (iVariant & k_D3D9_VARIANT_FOG)
+        sDefines += "#define D3D9_FOG\n";
+    std::string sFragment = std::string(k_pFragmentPrelude) + sDefines + rDeclarations +
                             "\n#define main d3d_UserMain\n" + rFragment + "\n#undef main\n" +
                             k_pFragmentEpilogue;
     GLuint uVertex = CompileStage(GL_VERTEX_SHADER, sVertex, pLog);
@@ -159,10 +170,40 @@ bool D3d9BuildProgram(const std::string& rDeclarations, const std::string& rVert
     pProgram->m_uSerial = 0;
     return true;
 }
+} // namespace
 
-void D3d9DestroyProgram(sD3d9Program* pProgram)
+bool D3d9BuildProgramSet(const std::string& rDeclarations, const std::string& rVertex,
+                         const std::string& rFragment, sD3d9ProgramSet* pSet, std::string* pLog)
 {
+    pSet->m_sDeclarations = rDeclarations;
+    pSet->m_sVertex = rVertex;
+    pSet->m_sFragment = rFragment;
+    return BuildProgram(rDeclarations, rVertex, rFragment, 0, &pSet->m_aVariants[0], pLog);
+}
+
+sD3d9Program* D3d9ProgramVariant(sD3d9ProgramSet* pSet, int iVariant)
+{
+    sD3d9Program* pProgram = &pSet->m_aVariants[iVariant];
     if (pProgram->m_uProgram != 0)
-        glDeleteProgram(pProgram->m_uProgram);
-    *pProgram = sD3d9Program();
+        return pProgram;
+    std::string sLog;
+    if (pSet->m_abFailed[iVariant] ||
+        !BuildProgram(pSet->m_sDeclarations, pSet->m_sVertex, pSet->m_sFragment, iVariant,
+                      pProgram, &sLog))
+    {
+        // The plain variant compiled, so this cannot happen short of running out of memory.
+        pSet->m_abFailed[iVariant] = true;
+        return &pSet->m_aVariants[0];
+    }
+    return pProgram;
+}
+
+void D3d9DestroyProgramSet(sD3d9ProgramSet* pSet)
+{
+    for (sD3d9Program& rProgram : pSet->m_aVariants)
+    {
+        if (rProgram.m_uProgram != 0)
+            glDeleteProgram(rProgram.m_uProgram);
+        rProgram = sD3d9Program();
+    }
 }

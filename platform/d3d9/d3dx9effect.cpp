@@ -48,7 +48,7 @@ struct sParam
     UINT m_uElements = 0; // 0: not an array
     std::vector<uint32_t> m_auData; // floats or ints, bit for bit
     IDirect3DBaseTexture9* m_pTexture = nullptr;
-    bool m_bDirty = true;
+    uint32_t m_uChanged = 1; // effect value serial of the last change
 
     UINT Count() const { return m_uElements == 0 ? 1 : m_uElements; }
     UINT Bytes() const { return m_eType == E_PARAMTYPE_TEXTURE ? 0 : (UINT)m_auData.size() * 4; }
@@ -69,8 +69,7 @@ struct sPass
     std::string m_sVertex;
     std::string m_sFragment;
     std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>> m_aStates;
-    sD3d9Program m_sProgram;
-    std::vector<GLint> m_aiParamLocations; // per parameter
+    sD3d9ProgramSet m_sPrograms;
 };
 
 struct sTechnique
@@ -212,7 +211,7 @@ private:
     std::string m_sText;
 };
 
-class cD3dxEffect final : public cD3d9RefCounted<ID3DXEffect>
+class cD3dxEffect final : public cD3d9RefCounted<ID3DXEffect>, public cD3d9ProgramUser
 {
 public:
     cD3dxEffect(cD3d9Device* pDevice, DWORD uFlags) : m_pDevice(pDevice), m_uFlags(uFlags)
@@ -249,6 +248,7 @@ public:
     HRESULT SetTexture(D3DXHANDLE hParameter, IDirect3DBaseTexture9* pTexture) override;
     HRESULT OnLostDevice() override { return D3D_OK; }
     HRESULT OnResetDevice() override { return D3D_OK; }
+    void PrepareProgram(sD3d9Program* pProgram) override;
 
 private:
     bool Fail(int iLine, const std::string& rWhat);
@@ -258,7 +258,8 @@ private:
     std::string Declarations(const D3DXMACRO* pDefines) const;
     sParam* FindParam(D3DXHANDLE h);
     sTechnique* FindTechnique(D3DXHANDLE h);
-    void Upload(sPass& rPass, bool bAll);
+    void BindTextures();
+    void Changed(sParam* pParam) { pParam->m_uChanged = ++m_uSerial; }
 
     cD3d9Device* m_pDevice;
     DWORD m_uFlags;
@@ -272,6 +273,7 @@ private:
     sTechnique* m_pTechnique = nullptr;
     sPass* m_pPass = nullptr;
     bool m_bBegun = false;
+    uint32_t m_uSerial = 1; // counts value changes
     std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>> m_aSavedStates;
     std::vector<std::pair<std::pair<DWORD, D3DSAMPLERSTATETYPE>, DWORD>> m_aSavedSamplers;
 };
@@ -279,13 +281,13 @@ private:
 cD3dxEffect::~cD3dxEffect()
 {
     if (m_pPass != nullptr)
-        m_pDevice->SetEffectProgram(nullptr);
+        m_pDevice->SetEffectProgram(nullptr, nullptr);
     for (sParam& rParam : m_aParams)
         if (rParam.m_pTexture != nullptr)
             rParam.m_pTexture->Release();
     for (sTechnique& rTechnique : m_aTechniques)
         for (sPass& rPass : rTechnique.m_aPasses)
-            D3d9DestroyProgram(&rPass.m_sProgram);
+            D3d9DestroyProgramSet(&rPass.m_sPrograms);
     m_pDevice->Release();
 }
 
@@ -599,18 +601,8 @@ bool cD3dxEffect::Build(const D3DXMACRO* pDefines)
                 return Fail(0, "pass '" + rP.m_sName + "' of '" + rT.m_sName +
                                    "' names missing code");
             std::string sLog;
-            if (!D3d9BuildProgram(sDeclarations, *pVertex, *pFragment, &rP.m_sProgram, &sLog))
+            if (!D3d9BuildProgramSet(sDeclarations, *pVertex, *pFragment, &rP.m_sPrograms, &sLog))
                 return Fail(0, rT.m_sName + "/" + rP.m_sName + ": " + sLog);
-            m_pDevice->UseProgram(rP.m_sProgram.m_uProgram);
-            for (size_t i = 0; i < m_aSamplers.size(); ++i)
-                glUniform1i(glGetUniformLocation(rP.m_sProgram.m_uProgram,
-                                                 m_aSamplers[i].m_sName.c_str()),
-                            (GLint)i);
-            for (const sParam& rParam : m_aParams)
-                rP.m_aiParamLocations.push_back(
-                    rParam.m_eType == E_PARAMTYPE_TEXTURE
-                        ? -1
-                        : glGetUniformLocation(rP.m_sProgram.m_uProgram, rParam.m_sName.c_str()));
         }
     }
     m_pTechnique = &m_aTechniques.front();
@@ -749,14 +741,30 @@ HRESULT cD3dxEffect::Begin(UINT* pPasses, DWORD uFlags)
     return D3D_OK;
 }
 
-void cD3dxEffect::Upload(sPass& rPass, bool bAll)
+void cD3dxEffect::PrepareProgram(sD3d9Program* pProgram)
 {
-    m_pDevice->UseProgram(rPass.m_sProgram.m_uProgram);
+    GLuint uProgram = pProgram->m_uProgram;
+    if (!pProgram->m_bPrepared)
+    {
+        for (size_t i = 0; i < m_aSamplers.size(); ++i)
+            glUniform1i(glGetUniformLocation(uProgram, m_aSamplers[i].m_sName.c_str()), (GLint)i);
+        pProgram->m_aiParamLocations.clear();
+        for (const sParam& rParam : m_aParams)
+            pProgram->m_aiParamLocations.push_back(
+                rParam.m_eType == E_PARAMTYPE_TEXTURE
+                    ? -1
+                    : glGetUniformLocation(uProgram, rParam.m_sName.c_str()));
+        pProgram->m_uParamSerial = 0;
+        pProgram->m_bPrepared = true;
+    }
+    if (pProgram->m_uParamSerial == m_uSerial)
+        return;
+    // Only the values changed since this variant last drew.
     for (size_t i = 0; i < m_aParams.size(); ++i)
     {
-        sParam& rP = m_aParams[i];
-        GLint iLocation = rPass.m_aiParamLocations[i];
-        if ((!bAll && !rP.m_bDirty) || iLocation < 0)
+        const sParam& rP = m_aParams[i];
+        GLint iLocation = pProgram->m_aiParamLocations[i];
+        if (rP.m_uChanged <= pProgram->m_uParamSerial || iLocation < 0)
             continue;
         GLsizei iCount = (GLsizei)rP.Count();
         const float* pF = reinterpret_cast<const float*>(rP.m_auData.data());
@@ -773,8 +781,11 @@ void cD3dxEffect::Upload(sPass& rPass, bool bAll)
         else
             glUniform4fv(iLocation, iCount, pF);
     }
-    for (sParam& rP : m_aParams)
-        rP.m_bDirty = false;
+    pProgram->m_uParamSerial = m_uSerial;
+}
+
+void cD3dxEffect::BindTextures()
+{
     for (size_t i = 0; i < m_aSamplers.size(); ++i)
         m_pDevice->SetTexture((DWORD)i, m_aParams[m_aSamplers[i].m_iParam].m_pTexture);
 }
@@ -789,16 +800,17 @@ HRESULT cD3dxEffect::BeginPass(UINT uPass)
     for (size_t i = 0; i < m_aSamplers.size(); ++i)
         for (const auto& rState : m_aSamplers[i].m_aStates)
             m_pDevice->SetSamplerState((DWORD)i, rState.first, rState.second);
-    m_pDevice->SetEffectProgram(&m_pPass->m_sProgram);
-    Upload(*m_pPass, true);
+    m_pDevice->SetEffectProgram(&m_pPass->m_sPrograms, this);
+    BindTextures();
     return D3D_OK;
 }
 
 HRESULT cD3dxEffect::CommitChanges()
 {
+    // Values reach each program variant when it next draws; textures are bound now.
     if (m_pPass == nullptr)
         return D3DERR_INVALIDCALL;
-    Upload(*m_pPass, false);
+    BindTextures();
     return D3D_OK;
 }
 
@@ -807,7 +819,7 @@ HRESULT cD3dxEffect::EndPass()
     if (m_pPass == nullptr)
         return D3DERR_INVALIDCALL;
     m_pPass = nullptr;
-    m_pDevice->SetEffectProgram(nullptr);
+    m_pDevice->SetEffectProgram(nullptr, nullptr);
     return D3D_OK;
 }
 
@@ -833,7 +845,7 @@ HRESULT cD3dxEffect::SetValue(D3DXHANDLE hParameter, LPCVOID pData, UINT uBytes)
     if (p == nullptr || pData == nullptr || p->m_eType == E_PARAMTYPE_TEXTURE)
         return D3DERR_INVALIDCALL;
     std::memcpy(p->m_auData.data(), pData, std::min<size_t>(uBytes, p->Bytes()));
-    p->m_bDirty = true;
+    Changed(p);
     return D3D_OK;
 }
 
@@ -906,7 +918,7 @@ HRESULT cD3dxEffect::SetTexture(D3DXHANDLE hParameter, IDirect3DBaseTexture9* pT
     if (p->m_pTexture != nullptr)
         p->m_pTexture->Release();
     p->m_pTexture = pTexture;
-    p->m_bDirty = true;
+    Changed(p);
     return D3D_OK;
 }
 } // namespace

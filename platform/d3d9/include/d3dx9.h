@@ -142,7 +142,8 @@ struct ID3DXEffect : public IUnknown
     // called, with D3DXFX_DONOTSAVESTATE; End restores them.
     virtual HRESULT Begin(UINT* pPasses, DWORD uFlags) = 0;
     virtual HRESULT BeginPass(UINT uPass) = 0;
-    // Sends values set since BeginPass to the running pass.
+    // Makes values set since BeginPass count for the following draws (they are sent at the
+    // next draw in any case) and rebinds the textures.
     virtual HRESULT CommitChanges() = 0;
     virtual HRESULT EndPass() = 0;
     virtual HRESULT End() = 0;
