@@ -1,6 +1,7 @@
 #include "lnengine.h"
 
 #include "lcglobals.h"
+#include "lcstring.h"
 #include "lnpacketcontainer.h"
 
 #include <windows.h>
@@ -43,6 +44,14 @@ bool ResolveIP(const char* pText, uint32_t* pAddress)
     }
     std::memcpy(pAddress, pHost->h_addr_list[0], 4);
     return true;
+}
+
+bool ResolveIP(const lcStringAlloc& rText, uint32_t* pAddress)
+{
+    LC_ASSERT(!rText.IsWide());
+    if (rText.IsWide())
+        return false;
+    return ResolveIP(rText.GetText(), pAddress);
 }
 
 SOCKET CreateSocket(sockaddr_in* pLocal, uint16_t uPort)

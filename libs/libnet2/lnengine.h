@@ -2,6 +2,7 @@
 // Free functions over Winsock used by the transport; no state of their own.
 #include <cstdint>
 
+class lcStringAlloc;
 class lnPacketContainer;
 struct sockaddr_in;
 typedef uintptr_t SOCKET;
@@ -13,6 +14,8 @@ namespace lnEngine
 // Dotted text first, then a host-name look-up; false when neither gives an address.
 // uAddress is in network order.
 bool ResolveIP(const char* pText, uint32_t* pAddress);
+// The same for a narrow string (a wide one is asserted and refused).
+bool ResolveIP(const lcStringAlloc& rText, uint32_t* pAddress);
 // A UDP socket bound to the port on any local address, broadcasting allowed; the bound
 // address (with the real port when 0 was asked) goes to pLocal. INVALID_SOCKET on failure.
 SOCKET CreateSocket(sockaddr_in* pLocal, uint16_t uPort);

@@ -3,6 +3,7 @@
 #include "lcglobals.h"
 #include "lcmemoryallocator.h"
 #include "lcmemorymanager.h"
+#include "lcstreammem.h"
 #include "lnactivity.h"
 #include "lnpacket.h"
 #include "lnsocketudp.h"
@@ -100,4 +101,9 @@ void lnNetwork::SendMessage(const void* pData, uint32_t uSize, int32_t iID, int3
     bool bReliable = iKind == k_SEND_KIND_RELIABLE;
     uint32_t uId = iKind == k_SEND_KIND_VOICE ? ePacket_VoiceMessage : ePacket_UserMessage;
     m_pSocket->SendMessage(pData, uSize, iID, bReliable, uId);
+}
+
+void lnNetwork::SendMessage(lcStreamMem& rStream, int32_t iID, int32_t iKind)
+{
+    SendMessage(rStream.GetBuffer(), rStream.Size(), iID, iKind);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class lcStreamMem;
 class lnActivity;
 class lnSocketUDP;
 
@@ -26,6 +27,8 @@ public:
     bool Close();
     // Queues one game record to the endpoint of an id, or to all with k_SEND_TO_ALL.
     void SendMessage(const void* pData, uint32_t uSize, int32_t iID, int32_t iKind);
+    // The same with the bytes of a memory stream (its buffer and its size), not copied first.
+    void SendMessage(lcStreamMem& rStream, int32_t iID, int32_t iKind);
 
     lnActivity* GetActivity() const { return m_pActivity; }
     lnSocketUDP* GetOpenSocket() const { return m_pSocket; }

@@ -378,3 +378,74 @@ TEST_F(lnNetworkTest, ThroughALossyRelayEveryReliableMessageArrivesOnceAndInOrde
     // The round trip was measured along the way.
     EXPECT_LT(rClient.Socket()->GetEndPoint(0)->GetSender().GetRTTInfo().m_iMin, 900);
 }
+
+TEST_F(lnNetworkTest, ConnectionProbeEndOfConnectionAndUnknownIds)
+{
+    sNode& rServer = Open();
+    sNode& rClient = Open();
+    ASSERT_TRUE(Connect(rClient, rServer));
+    cRawSocket tProbe;
+    m_aExtraHandles = {tProbe.GetHandle()};
+    // Only a server answers a connection probe, with its address and port.
+    const auto aProbe = Datagram(k_FLAGS_UNRELIABLE, {{ePacket_AskingForConnection, {}}});
+    tProbe.SendTo(aProbe, rClient.Socket()->GetLocalPort());
+    tProbe.SendTo(aProbe, rServer.Socket()->GetLocalPort());
+    Pump(3);
+    std::vector<uint8_t> aData;
+    sockaddr_in sFrom;
+    std::vector<uint16_t> aAnswers;
+    while (tProbe.Receive(aData, &sFrom))
+    {
+        ASSERT_EQ(aData.size(), 14u);
+        EXPECT_EQ(aData[7] >> 3, int(ePacket_ConnectionAvailable));
+        aAnswers.push_back(lnReadU16(aData.data() + 12));
+        EXPECT_EQ(ntohs(sFrom.sin_port), rServer.Socket()->GetLocalPort());
+    }
+    EXPECT_EQ(aAnswers, std::vector<uint16_t>{rServer.Socket()->GetLocalPort()});
+    // An id nobody has sends nothing.
+    uint8_t aData4[4] = {1, 2, 3, 4};
+    rServer.m_tNetwork.SendMessage(aData4, 4, 42, k_SEND_KIND_RELIABLE);
+    EXPECT_EQ(rServer.Socket()->GetEndPoint(0)->GetSender().GetNbResends(), 0u);
+    Pump(3);
+    EXPECT_EQ(rServer.Socket()->GetEndPoint(0)->GetSender().GetNbResends(), 0u);
+    // EndOfConnection removes the peer at once; what follows it in the datagram is dropped.
+    cRawSocket tPeer;
+    m_aExtraHandles = {tPeer.GetHandle()};
+    tPeer.SendTo(Datagram(k_FLAGS_UNRELIABLE, {{ePacket_AskForID, {}}}), rServer.Socket()->GetLocalPort());
+    Pump(2);
+    ASSERT_EQ(rServer.Socket()->GetNbEndPoints(), 2u);
+    size_t uBefore = rServer.m_pActivity->m_aReceived.size();
+    tPeer.SendTo(Datagram(k_FLAGS_UNRELIABLE, {{ePacket_UserMessage, {1}}, {ePacket_EndOfConnection, {}},
+                                               {ePacket_UserMessage, {2}}}),
+                 rServer.Socket()->GetLocalPort());
+    Pump(2);
+    EXPECT_EQ(rServer.Socket()->GetNbEndPoints(), 1u);
+    EXPECT_EQ(rServer.m_pActivity->m_aEnded, std::vector<int32_t>{2});
+    // The message before it was kept by the receiver, and went with the endpoint.
+    EXPECT_EQ(rServer.m_pActivity->m_aReceived.size(), uBefore);
+}
+
+TEST_F(lnNetworkTest, AFloodOfForeignDatagramsNeitherClosesTheSocketNorHoldsAPass)
+{
+    sNode& rServer = Open();
+    sNode& rClient = Open();
+    ASSERT_TRUE(Connect(rClient, rServer));
+    cRawSocket tFlood;
+    // Room for the whole flood in the server's receive queue.
+    int iQueue = 212992;
+    setsockopt(SOCKET(rServer.Socket()->GetHandle()), SOL_SOCKET, SO_RCVBUF,
+               reinterpret_cast<const char*>(&iQueue), sizeof(iQueue));
+    std::vector<uint8_t> aLong(1500, 0x33), aJunk(8, 0x44);
+    for (int i = 0; i < 300; ++i)
+        tFlood.SendTo(i % 30 ? aJunk : aLong, rServer.Socket()->GetLocalPort());
+    WaitForTraffic(Handles(), 100000);
+    rServer.m_tNetwork.Update();
+    // One pass reads at most 256 datagrams and leaves the socket readable for the next.
+    EXPECT_TRUE(rServer.Socket()->GetMode() & k_SOCKET_READABLE);
+    Pump(5);
+    EXPECT_EQ(rServer.m_tNetwork.GetNbSockets(), 1u);
+    uint8_t aHello[5] = {'h', 'e', 'l', 'l', 'o'};
+    rClient.m_tNetwork.SendMessage(aHello, 5, k_SEND_TO_ALL, k_SEND_KIND_RELIABLE);
+    ASSERT_TRUE(PumpUntil([&] { return !rServer.m_pActivity->m_aReceived.empty(); }));
+    EXPECT_EQ(rServer.m_pActivity->m_aReceived[0].m_aPayload.size(), 5u);
+}
