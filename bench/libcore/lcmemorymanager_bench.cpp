@@ -21,7 +21,8 @@ void BM_MemoryManagerAllocFree(benchmark::State& rState)
     {
         for (int i = 0; i < k_BATCH; ++i)
         {
-            apBlocks[i] = rMemory.Alloc(uSize, __FILE__, __LINE__, k_ALLOCATOR_DEFAULT, k_MEMKIND_RAW);
+            apBlocks[i] =
+                rMemory.Alloc(uSize, __FILE__, __LINE__, k_ALLOCATOR_DEFAULT, k_MEMKIND_RAW);
         }
         benchmark::DoNotOptimize(apBlocks.data());
         for (int i = 0; i < k_BATCH; ++i)

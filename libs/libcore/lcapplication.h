@@ -15,7 +15,7 @@ public:
     lcApplication(const lcApplication&) = delete;
     lcApplication& operator=(const lcApplication&) = delete;
 
-    virtual int32_t Run() = 0;   // the message loop; returns the exit code
+    virtual int32_t Run() = 0; // the message loop; returns the exit code
     virtual void Shutdown() = 0;
 
     double GetFramePeriod() const { return m_dFramePeriod; }
@@ -24,8 +24,8 @@ public:
     void SetDisplay(lcDisplay* pDisplay) { m_pDisplay = pDisplay; } // takes ownership
 
 protected:
-    double m_dFramePeriod = 0.015;         // seconds
-    uint8_t m_uConstructed = 0;            // set to 1 by the derived class when it is built
+    double m_dFramePeriod = 0.015; // seconds
+    uint8_t m_uConstructed = 0;    // set to 1 by the derived class when it is built
     uint8_t m_uFlag = 0;
     lcPadManager* m_pPadManager = nullptr; // owned
     lcDisplay* m_pDisplay = nullptr;       // owned

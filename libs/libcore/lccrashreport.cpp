@@ -72,7 +72,8 @@ __attribute__((no_sanitize("address"))) unsigned char PeekByte(const unsigned ch
 uint32_t PeekWord(const unsigned char* p)
 {
     return static_cast<uint32_t>(PeekByte(p)) | (static_cast<uint32_t>(PeekByte(p + 1)) << 8) |
-           (static_cast<uint32_t>(PeekByte(p + 2)) << 16) | (static_cast<uint32_t>(PeekByte(p + 3)) << 24);
+           (static_cast<uint32_t>(PeekByte(p + 2)) << 16) |
+           (static_cast<uint32_t>(PeekByte(p + 3)) << 24);
 }
 
 DWORD Low32(ULONG_PTR uAddress)
@@ -115,8 +116,9 @@ void WriteCrashContext(std::FILE* pFile, const _CONTEXT* pContext)
     if ((pContext->ContextFlags & CONTEXT_INTEGER) != 0)
     {
         PutText(pFile, "\n--- Registers ---\n");
-        PutFormat(pFile, "EAX %08X\nEBX %08X\nECX %08X\nEDX %08X\nESI %08X\nEDI %08X\n", pContext->Eax,
-                  pContext->Ebx, pContext->Ecx, pContext->Edx, pContext->Esi, pContext->Edi);
+        PutFormat(pFile, "EAX %08X\nEBX %08X\nECX %08X\nEDX %08X\nESI %08X\nEDI %08X\n",
+                  pContext->Eax, pContext->Ebx, pContext->Ecx, pContext->Edx, pContext->Esi,
+                  pContext->Edi);
     }
     if ((pContext->ContextFlags & CONTEXT_CONTROL) == 0)
     {
@@ -126,7 +128,8 @@ void WriteCrashContext(std::FILE* pFile, const _CONTEXT* pContext)
               pContext->Ebp, pContext->Esp);
 
     // The whole addresses when the host gave them; the 32-bit registers otherwise.
-    const ULONG_PTR uCode = pContext->Rip != 0 ? static_cast<ULONG_PTR>(pContext->Rip) : pContext->Eip;
+    const ULONG_PTR uCode =
+        pContext->Rip != 0 ? static_cast<ULONG_PTR>(pContext->Rip) : pContext->Eip;
     const unsigned char* pCode = reinterpret_cast<const unsigned char*>(uCode);
     if (!IsBadReadPtr(pCode, 32))
     {
@@ -141,7 +144,8 @@ void WriteCrashContext(std::FILE* pFile, const _CONTEXT* pContext)
             PutText(pFile, "\n");
         }
     }
-    const ULONG_PTR uStack = pContext->Rsp != 0 ? static_cast<ULONG_PTR>(pContext->Rsp) : pContext->Esp;
+    const ULONG_PTR uStack =
+        pContext->Rsp != 0 ? static_cast<ULONG_PTR>(pContext->Rsp) : pContext->Esp;
     const unsigned char* pStack = reinterpret_cast<const unsigned char*>(uStack);
     if (!IsBadReadPtr(pStack, 256))
     {

@@ -15,9 +15,9 @@ lcGlobals* g_pGlobals = nullptr;
 
 namespace
 {
-constexpr size_t k_REPORT_CHARS = 258;   // message characters kept by lcErrorReport::Format
-constexpr size_t k_BOX_BUFFER = 256;     // caption and text of a box: at most 254 characters
-constexpr size_t k_DEBUG_BUFFER = 256;   // one debugger line: at most 254 characters
+constexpr size_t k_REPORT_CHARS = 258;          // message characters kept by lcErrorReport::Format
+constexpr size_t k_BOX_BUFFER = 256;            // caption and text of a box: at most 254 characters
+constexpr size_t k_DEBUG_BUFFER = 256;          // one debugger line: at most 254 characters
 constexpr uintmax_t k_LOG_MAX_BYTES = 20971520; // 20 MiB: a larger "ErrorLog.txt" starts over
 constexpr const char* k_LOG_FILE = "ErrorLog.txt";
 constexpr const char* k_CRASH_FILE = "./BugReport.txt";
@@ -57,8 +57,8 @@ void SendDebugLine(const lcErrorReport& rReport)
     const char* pName = ChannelName(rReport);
     if (pName != nullptr)
     {
-        lcSnprintf(aLine, k_DEBUG_BUFFER - 1, "%s(%d) : %s -> %s\n", rReport.m_pFile, rReport.m_iLine,
-                   pName, rReport.m_aMessage);
+        lcSnprintf(aLine, k_DEBUG_BUFFER - 1, "%s(%d) : %s -> %s\n", rReport.m_pFile,
+                   rReport.m_iLine, pName, rReport.m_aMessage);
     }
     else
     {
@@ -183,8 +183,8 @@ int32_t MessageBoxCallback(const lcErrorReport& rReport)
 {
     char aLine[k_REPORT_CHARS + 512];
     const char* pName = ChannelName(rReport) != nullptr ? ChannelName(rReport) : "";
-    lcSnprintf(aLine, sizeof(aLine), "%s(%d) : %s -> %s\n", rReport.m_pFile, rReport.m_iLine,
-               pName, rReport.m_aMessage);
+    lcSnprintf(aLine, sizeof(aLine), "%s(%d) : %s -> %s\n", rReport.m_pFile, rReport.m_iLine, pName,
+               rReport.m_aMessage);
     OutputDebugStringA(aLine);
 
     const char* pShortFile = ShortFileName(rReport.m_pFile);
@@ -193,10 +193,12 @@ int32_t MessageBoxCallback(const lcErrorReport& rReport)
     if (rReport.m_pExpression != nullptr)
     {
         lcSnprintf(aCaption, k_BOX_BUFFER - 1, "Assertion failed : %s", rReport.m_pExpression);
-        lcSnprintf(aText, k_BOX_BUFFER - 1, "%s(%d):\n%s\nWould you like to debug ? (Cancel for no more)",
-                   pShortFile, rReport.m_iLine, rReport.m_aMessage);
-        const int iPressed = MessageBoxA(nullptr, aText, aCaption,
-                                         MB_YESNOCANCEL | MB_ICONINFORMATION | MB_TASKMODAL | MB_SETFOREGROUND);
+        lcSnprintf(aText, k_BOX_BUFFER - 1,
+                   "%s(%d):\n%s\nWould you like to debug ? (Cancel for no more)", pShortFile,
+                   rReport.m_iLine, rReport.m_aMessage);
+        const int iPressed =
+            MessageBoxA(GetActiveWindow(), aText, aCaption,
+                        MB_YESNOCANCEL | MB_ICONINFORMATION | MB_TASKMODAL | MB_SETFOREGROUND);
         switch (iPressed)
         {
         case IDYES:
@@ -210,10 +212,11 @@ int32_t MessageBoxCallback(const lcErrorReport& rReport)
         }
     }
     lcSnprintf(aCaption, k_BOX_BUFFER - 1, "Error %s", pName);
-    lcSnprintf(aText, k_BOX_BUFFER - 1, "%s(%u):\n%s", pShortFile, static_cast<uint32_t>(rReport.m_iLine),
-               rReport.m_aMessage);
-    const int iPressed = MessageBoxA(nullptr, aText, aCaption,
-                                     MB_ABORTRETRYIGNORE | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
+    lcSnprintf(aText, k_BOX_BUFFER - 1, "%s(%u):\n%s", pShortFile,
+               static_cast<uint32_t>(rReport.m_iLine), rReport.m_aMessage);
+    const int iPressed =
+        MessageBoxA(GetActiveWindow(), aText, aCaption,
+                    MB_ABORTRETRYIGNORE | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
     switch (iPressed)
     {
     case IDABORT:
@@ -233,7 +236,8 @@ int32_t LeakReportCallback(const lcErrorReport& rReport)
     char aText[k_BOX_BUFFER];
     lcSnprintf(aText, k_BOX_BUFFER - 1, "%s\nYes to see all, No otherwise", rReport.m_aMessage);
     const char* pName = ChannelName(rReport) != nullptr ? ChannelName(rReport) : "";
-    MessageBoxA(nullptr, aText, pName, MB_YESNO | MB_ICONINFORMATION | MB_TASKMODAL | MB_SETFOREGROUND);
+    MessageBoxA(nullptr, aText, pName,
+                MB_YESNO | MB_ICONINFORMATION | MB_TASKMODAL | MB_SETFOREGROUND);
     return 0;
 }
 
@@ -265,8 +269,8 @@ int32_t LogFileCallback(const lcErrorReport& rReport)
     GetLocalTime(&sTime);
     const char* pName = ChannelName(rReport) != nullptr ? ChannelName(rReport) : "";
     std::fprintf(pFile, "%02d:%02d:%02d ", sTime.wHour, sTime.wMinute, sTime.wSecond);
-    std::fprintf(pFile, "%15.15s(%3d) : %s -> %s\n", ShortFileName(rReport.m_pFile), rReport.m_iLine,
-                 pName, rReport.m_aMessage);
+    std::fprintf(pFile, "%15.15s(%3d) : %s -> %s\n", ShortFileName(rReport.m_pFile),
+                 rReport.m_iLine, pName, rReport.m_aMessage);
     std::fclose(pFile);
     return 0;
 }
@@ -321,8 +325,8 @@ void lcGlobals::InstallCrashHandler()
     const std::filesystem::file_status sStatus = std::filesystem::status(k_CRASH_FILE, tError);
     if (std::filesystem::exists(sStatus))
     {
-        const bool bReadOnly =
-            (sStatus.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none;
+        const bool bReadOnly = (sStatus.permissions() & std::filesystem::perms::owner_write) ==
+                               std::filesystem::perms::none;
         if (bReadOnly || !std::filesystem::remove(k_CRASH_FILE, tError))
         {
             return;

@@ -29,9 +29,9 @@ enum E_ERRORCHANNEL
 // Bits of the answer word of a channel callback, tested independently.
 enum : int32_t
 {
-    k_ANSWER_BREAK = 1,   // break into the debugger
-    k_ANSWER_EXIT = 2,    // ErrorExit with the site's exit code
-    k_ANSWER_DISABLE = 4  // the site stays silent for the rest of the process
+    k_ANSWER_BREAK = 1,  // break into the debugger
+    k_ANSWER_EXIT = 2,   // ErrorExit with the site's exit code
+    k_ANSWER_DISABLE = 4 // the site stays silent for the rest of the process
 };
 
 struct lcErrorReport;
@@ -50,7 +50,7 @@ struct lcErrorReport
     static constexpr size_t k_MESSAGE_SIZE = 260;
 
     const lcErrorChannel* m_pChannel;
-    const char* m_pFile;       // source path as compiled
+    const char* m_pFile; // source path as compiled
     int32_t m_iLine;
     const char* m_pExpression; // failed condition of an assertion, else null
     char m_aMessage[k_MESSAGE_SIZE];
@@ -88,11 +88,11 @@ private:
     void InstallCrashHandler();
 
     lcErrorChannel m_aChannels[E_ERRORCHANNEL_MAX];
-    int32_t m_iLastChannel = -1;               // index of the last registered entry
-    std::optional<lcMemoryManager> m_sMemory;  // built after the first channels exist
-    lcFileManager* m_pFileManager = nullptr;   // owned, also g_pFileManager
-    lcIniManager* m_pIniManager = nullptr;     // owned, also g_pIniManager
-    bool m_bCrashHandler = false;              // this pass installed CrashReportFilter
+    int32_t m_iLastChannel = -1;              // index of the last registered entry
+    std::optional<lcMemoryManager> m_sMemory; // built after the first channels exist
+    lcFileManager* m_pFileManager = nullptr;  // owned, also g_pFileManager
+    lcIniManager* m_pIniManager = nullptr;    // owned, also g_pIniManager
+    bool m_bCrashHandler = false;             // this pass installed CrashReportFilter
 };
 
 extern lcGlobals* g_pGlobals;
@@ -128,17 +128,18 @@ void lcReportAssert(bool* pSiteFlag, const char* pFile, int32_t iLine, const cha
 
 // LC_ASSERT(cond) or LC_ASSERT(cond, "fmt", ...): channel 1, exit code -1, one flag per site;
 // cond is evaluated once.
-#define LC_ASSERT(cond, ...)                                                                   \
-    do                                                                                         \
-    {                                                                                          \
-        static bool s_bLcSiteEnabled = true;                                                   \
-        if (!(cond) && s_bLcSiteEnabled)                                                       \
-        {                                                                                      \
-            lcReportAssert(&s_bLcSiteEnabled, __FILE__, __LINE__, #cond __VA_OPT__(, ) __VA_ARGS__); \
-        }                                                                                      \
+#define LC_ASSERT(cond, ...)                                                                       \
+    do                                                                                             \
+    {                                                                                              \
+        static bool s_bLcSiteEnabled = true;                                                       \
+        if (!(cond) && s_bLcSiteEnabled)                                                           \
+        {                                                                                          \
+            lcReportAssert(&s_bLcSiteEnabled, __FILE__, __LINE__,                                  \
+                           #cond __VA_OPT__(, ) __VA_ARGS__);                                      \
+        }                                                                                          \
     } while (0)
 
-#define LC_REPORT(iChannel, iExitCode, ...)                                                    \
+#define LC_REPORT(iChannel, iExitCode, ...)                                                        \
     lcReportAt((iChannel), (iExitCode), nullptr, __FILE__, __LINE__, nullptr, __VA_ARGS__)
 #define LC_ERROR(...) LC_REPORT(E_ERRORCHANNEL_ERROR, 0, __VA_ARGS__)
 #define LC_TRACE(...) LC_REPORT(E_ERRORCHANNEL_TRACE, -2, __VA_ARGS__)

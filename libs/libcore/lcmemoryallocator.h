@@ -47,7 +47,7 @@ public:
     uint32_t GetPeakBlocks() const { return m_uPeakBlocks; }
 
 private:
-    const char* m_pName;              // borrowed, usually a literal
+    const char* m_pName;               // borrowed, usually a literal
     uint32_t m_uAllocationCounter = 1; // counts every Alloc and Realloc
     uint32_t m_uCurrentBytes = 0;      // requested sizes plus 32 per live block
     uint32_t m_uPeakBytes = 0;

@@ -71,5 +71,5 @@ private:
     uint32_t m_uBucketCount = k_BUCKET_COUNT;
     sMemoryBlockHeader** m_apBuckets; // owned, C heap
     uint32_t m_uBucketCapacity = k_BUCKET_COUNT;
-    uint32_t m_uCount = 0;            // linked headers
+    uint32_t m_uCount = 0; // linked headers
 };

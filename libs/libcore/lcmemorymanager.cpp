@@ -28,7 +28,8 @@ constexpr uint32_t k_MAX_LEAK_LINES = 1000;
 
 uint32_t MakeFlags(uint32_t uAllocator, uint32_t uKind, int32_t iLine)
 {
-    return (uAllocator & k_FLAG_ALLOCATOR_MASK) | ((uKind << k_FLAG_KIND_SHIFT) & k_FLAG_KIND_MASK) |
+    return (uAllocator & k_FLAG_ALLOCATOR_MASK) |
+           ((uKind << k_FLAG_KIND_SHIFT) & k_FLAG_KIND_MASK) |
            ((static_cast<uint32_t>(iLine) & k_FLAG_LINE_MASK) << k_FLAG_LINE_SHIFT);
 }
 
@@ -51,8 +52,8 @@ lcMemoryManager::lcMemoryManager()
       m_pHashTable(new lcMemoryHashTable)
 {
     InitializeCriticalSection(m_pLock);
-    m_uCurrentBytes = sizeof(CRITICAL_SECTION) + sizeof(lcMemoryHashTable) +
-                      3 * sizeof(lcMemoryAllocator);
+    m_uCurrentBytes =
+        sizeof(CRITICAL_SECTION) + sizeof(lcMemoryHashTable) + 3 * sizeof(lcMemoryAllocator);
     AddAllocator(new lcMemoryAllocator("Default Allocator"));
     AddAllocator(new lcMemoryAllocator("STL Allocator"));
     AddAllocator(new lcMemoryAllocator("String Allocator"));
@@ -224,7 +225,8 @@ void* lcMemoryManager::Realloc(void* p, uint32_t uNewSize, const char* pFile, in
     // shrunk in place still owns its larger node.
     const int32_t iOldClass = pHeader->m_iNodeClass;
     const int32_t iNewClass = GetSizeClass(uNewSize);
-    const bool bStays = uOldSize == uNewSize || (iOldClass >= 0 && iNewClass >= 0 && iNewClass <= iOldClass);
+    const bool bStays =
+        uOldSize == uNewSize || (iOldClass >= 0 && iNewClass >= 0 && iNewClass <= iOldClass);
     if (!bStays)
     {
         void* pBlock = TakeBlock(rPools, uNewSize, iNewClass);
@@ -260,7 +262,8 @@ void lcMemoryManager::SetObjectKind(void* p)
     {
         return;
     }
-    pHeader->m_uFlags = (pHeader->m_uFlags & ~k_FLAG_KIND_MASK) | (k_MEMKIND_OBJECT << k_FLAG_KIND_SHIFT);
+    pHeader->m_uFlags =
+        (pHeader->m_uFlags & ~k_FLAG_KIND_MASK) | (k_MEMKIND_OBJECT << k_FLAG_KIND_SHIFT);
     m_pHashTable->Insert(pHeader);
 }
 
@@ -310,11 +313,13 @@ void lcMemoryManager::ReportLeaks()
         return;
     }
     // Oldest first within each allocator, whatever the addresses.
-    std::sort(apLive.begin(), apLive.end(), [](const sMemoryBlockHeader* a, const sMemoryBlockHeader* b) {
-        const uint32_t uA = a->m_uFlags & k_FLAG_ALLOCATOR_MASK;
-        const uint32_t uB = b->m_uFlags & k_FLAG_ALLOCATOR_MASK;
-        return uA != uB ? uA < uB : a->m_uSerial < b->m_uSerial;
-    });
+    std::sort(apLive.begin(), apLive.end(),
+              [](const sMemoryBlockHeader* a, const sMemoryBlockHeader* b)
+              {
+                  const uint32_t uA = a->m_uFlags & k_FLAG_ALLOCATOR_MASK;
+                  const uint32_t uB = b->m_uFlags & k_FLAG_ALLOCATOR_MASK;
+                  return uA != uB ? uA < uB : a->m_uSerial < b->m_uSerial;
+              });
     LC_REPORT(E_ERRORCHANNEL_LEAK_REPORT, -E_ERRORCHANNEL_LEAK_REPORT,
               "%u blocks still allocated (%llu bytes)", static_cast<uint32_t>(apLive.size()),
               static_cast<unsigned long long>(uBytes));
@@ -328,7 +333,8 @@ void lcMemoryManager::ReportLeaks()
             break;
         }
         const char* pFile = pHeader->m_pFile != nullptr ? pHeader->m_pFile : "?";
-        const int32_t iLine = static_cast<int32_t>((pHeader->m_uFlags >> k_FLAG_LINE_SHIFT) & k_FLAG_LINE_MASK);
+        const int32_t iLine =
+            static_cast<int32_t>((pHeader->m_uFlags >> k_FLAG_LINE_SHIFT) & k_FLAG_LINE_MASK);
         const uint32_t uAllocator = pHeader->m_uFlags & k_FLAG_ALLOCATOR_MASK;
         lcReportAt(E_ERRORCHANNEL_LEAK, -E_ERRORCHANNEL_LEAK, nullptr, pFile, iLine, nullptr,
                    "%s(%d) : %u bytes in \"%s\", block %u", pFile, iLine, pHeader->m_uSize,

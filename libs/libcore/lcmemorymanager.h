@@ -73,24 +73,23 @@ private:
     void RegisterChannels();
     void* TakeBlock(lcMemoryAllocator& rAllocator, uint32_t uSize, int32_t iClass);
     void GiveBlock(lcMemoryAllocator& rAllocator, void* pBlock, int32_t iClass);
-    void ReportAllocFailure(uint32_t uSize, const lcMemoryAllocator& rAllocator,
-                            const char* pFile, int32_t iLine, uint32_t uAllocator);
+    void ReportAllocFailure(uint32_t uSize, const lcMemoryAllocator& rAllocator, const char* pFile,
+                            int32_t iLine, uint32_t uAllocator);
     void AddCurrentBytes(uint32_t uBytes);
     bool IsAllocatorValid(uint32_t uAllocator, const char* pFile, int32_t iLine);
 
-    _RTL_CRITICAL_SECTION* m_pLock;     // owned, C heap
-    uint32_t m_uCurrentBytes = 0;       // bookkeeping plus requested sizes of live blocks
+    _RTL_CRITICAL_SECTION* m_pLock; // owned, C heap
+    uint32_t m_uCurrentBytes = 0;   // bookkeeping plus requested sizes of live blocks
     uint32_t m_uPeakBytes = 0;
-    lcMemoryHashTable* m_pHashTable;    // owned, C heap
+    lcMemoryHashTable* m_pHashTable;              // owned, C heap
     lcMemoryAllocator** m_apAllocators = nullptr; // owned records, C heap; index = allocator
     uint32_t m_uAllocatorCount = 0;
     uint32_t m_uAllocatorCapacity = 0;
-    int32_t m_iErrorChannel = 4;        // index of "MEMORY ERROR"
+    int32_t m_iErrorChannel = 4; // index of "MEMORY ERROR"
 };
 
 // ---- Allocation through the manager, with the source file and line of the request.
-template <class T>
-void* lcNewBlock(const char* pFile, int32_t iLine)
+template <class T> void* lcNewBlock(const char* pFile, int32_t iLine)
 {
     static_assert(alignof(T) <= 16, "the memory manager aligns blocks on 16 bytes");
     assert(lcMemoryManager::g_pMemory != NULL);
@@ -98,8 +97,7 @@ void* lcNewBlock(const char* pFile, int32_t iLine)
                                              k_ALLOCATOR_DEFAULT, k_MEMKIND_OBJECT);
 }
 
-template <class T>
-void lcDeleteObject(T* p)
+template <class T> void lcDeleteObject(T* p)
 {
     if (p == nullptr)
     {
@@ -122,13 +120,11 @@ inline void* lcAllocRaw(uint32_t uSize, const char* pFile, int32_t iLine)
                                              k_MEMKIND_RAW);
 }
 
-template <class T>
-T* lcReallocRaw(T* p, uint32_t uSize, const char* pFile, int32_t iLine)
+template <class T> T* lcReallocRaw(T* p, uint32_t uSize, const char* pFile, int32_t iLine)
 {
     assert(lcMemoryManager::g_pMemory != NULL);
     return static_cast<T*>(lcMemoryManager::g_pMemory->Realloc(
-        const_cast<void*>(static_cast<const void*>(p)), uSize, pFile, iLine,
-        k_ALLOCATOR_DEFAULT));
+        const_cast<void*>(static_cast<const void*>(p)), uSize, pFile, iLine, k_ALLOCATOR_DEFAULT));
 }
 
 inline void lcFreeRaw(const void* p)
@@ -143,17 +139,17 @@ inline void lcFreeRaw(const void* p)
 // T* p = LC_NEW(T)(args...): null, and nothing constructed, when the allocation failed.
 #define LC_NEW(T) new (lcNewBlock<T>(__FILE__, __LINE__)) T
 // Null-safe: runs the destructor, frees the block and sets p to null.
-#define LC_DELETE(p)                                                                           \
-    do                                                                                         \
-    {                                                                                          \
-        lcDeleteObject(p);                                                                     \
-        (p) = nullptr;                                                                         \
+#define LC_DELETE(p)                                                                               \
+    do                                                                                             \
+    {                                                                                              \
+        lcDeleteObject(p);                                                                         \
+        (p) = nullptr;                                                                             \
     } while (0)
 #define LC_ALLOC(uSize) lcAllocRaw((uSize), __FILE__, __LINE__)
 #define LC_REALLOC(p, uSize) lcReallocRaw((p), (uSize), __FILE__, __LINE__)
-#define LC_FREE(p)                                                                             \
-    do                                                                                         \
-    {                                                                                          \
-        lcFreeRaw(p);                                                                          \
-        (p) = nullptr;                                                                         \
+#define LC_FREE(p)                                                                                 \
+    do                                                                                             \
+    {                                                                                              \
+        lcFreeRaw(p);                                                                              \
+        (p) = nullptr;                                                                             \
     } while (0)

@@ -45,13 +45,13 @@ private:
     bool Grow(uint32_t uNodes);
     bool KeepBlock(void* pBlock);
 
-    void* m_pFreeHead = nullptr;   // a free node starts with the pointer to the next free node
-    uint32_t m_uNodeSize = 0;      // bytes
-    uint32_t m_uGrowthCount = 1;   // doubled before each growth: the nodes obtained by it
-    uint32_t m_uBlockCount = 0;    // C-heap blocks obtained
-    uint32_t m_uBytesInUse = 0;    // node size times the nodes handed out
+    void* m_pFreeHead = nullptr; // a free node starts with the pointer to the next free node
+    uint32_t m_uNodeSize = 0;    // bytes
+    uint32_t m_uGrowthCount = 1; // doubled before each growth: the nodes obtained by it
+    uint32_t m_uBlockCount = 0;  // C-heap blocks obtained
+    uint32_t m_uBytesInUse = 0;  // node size times the nodes handed out
     uint32_t m_uPeakBytesInUse = 0;
-    void** m_apBlocks = nullptr;   // owned, C heap
+    void** m_apBlocks = nullptr; // owned, C heap
     uint32_t m_uBlockListCount = 0;
     uint32_t m_uBlockListCapacity = 0;
 };

@@ -5,8 +5,8 @@
 class lcPadManager
 {
 public:
-    virtual ~lcPadManager(); // clears g_pPadManager
-    virtual void Release() = 0;   // called when the application shuts down
+    virtual ~lcPadManager();    // clears g_pPadManager
+    virtual void Release() = 0; // called when the application shuts down
     virtual bool IsReady() = 0;
 };
 

@@ -6,18 +6,14 @@
 #include "lcmemorymanager.h"
 
 // Storage of the standard containers, taken from the "STL Allocator" of the memory manager.
-template <class T>
-class lcStlAllocator
+template <class T> class lcStlAllocator
 {
 public:
     using value_type = T;
     static_assert(alignof(T) <= 16, "the memory manager aligns blocks on 16 bytes");
 
     lcStlAllocator() noexcept = default;
-    template <class U>
-    lcStlAllocator(const lcStlAllocator<U>&) noexcept
-    {
-    }
+    template <class U> lcStlAllocator(const lcStlAllocator<U>&) noexcept {}
 
     // A request beyond 32 bits is made too large to serve, so the manager reports it.
     T* allocate(size_t uCount)
@@ -25,9 +21,9 @@ public:
         assert(lcMemoryManager::g_pMemory != NULL);
         const size_t uBytes = uCount * sizeof(T);
         const bool bFits = uCount <= UINT32_MAX / sizeof(T);
-        return static_cast<T*>(lcMemoryManager::g_pMemory->Alloc(
-            bFits ? static_cast<uint32_t>(uBytes) : UINT32_MAX, __FILE__, __LINE__,
-            k_ALLOCATOR_STL, k_MEMKIND_RAW));
+        return static_cast<T*>(
+            lcMemoryManager::g_pMemory->Alloc(bFits ? static_cast<uint32_t>(uBytes) : UINT32_MAX,
+                                              __FILE__, __LINE__, k_ALLOCATOR_STL, k_MEMKIND_RAW));
     }
 
     void deallocate(T* p, size_t) noexcept
@@ -38,9 +34,5 @@ public:
         }
     }
 
-    template <class U>
-    bool operator==(const lcStlAllocator<U>&) const noexcept
-    {
-        return true;
-    }
+    template <class U> bool operator==(const lcStlAllocator<U>&) const noexcept { return true; }
 };

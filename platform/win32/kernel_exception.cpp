@@ -33,7 +33,7 @@ DWORD ExceptionCodeOf(int iSignal, int iCode)
         return iCode == BUS_ADRALN ? EXCEPTION_DATATYPE_MISALIGNMENT : EXCEPTION_IN_PAGE_ERROR;
     case SIGILL:
         return (iCode == ILL_PRVOPC || iCode == ILL_PRVREG) ? EXCEPTION_PRIV_INSTRUCTION
-                                                             : EXCEPTION_ILLEGAL_INSTRUCTION;
+                                                            : EXCEPTION_ILLEGAL_INSTRUCTION;
     case SIGTRAP:
         return iCode == TRAP_TRACE ? EXCEPTION_SINGLE_STEP : EXCEPTION_BREAKPOINT;
     case SIGFPE:
@@ -64,7 +64,8 @@ DWORD ExceptionCodeOf(int iSignal, int iCode)
 void FillContext(const ucontext_t* pContext, CONTEXT& rContext)
 {
     const greg_t* pRegisters = pContext->uc_mcontext.gregs;
-    const auto Low = [](greg_t iValue) { return static_cast<DWORD>(static_cast<uint64_t>(iValue)); };
+    const auto Low = [](greg_t iValue)
+    { return static_cast<DWORD>(static_cast<uint64_t>(iValue)); };
     rContext.ContextFlags = CONTEXT_INTEGER | CONTEXT_CONTROL;
     rContext.Eax = Low(pRegisters[REG_RAX]);
     rContext.Ebx = Low(pRegisters[REG_RBX]);

@@ -55,7 +55,8 @@ bool FillFindData(const std::string& sFolder, const char* pName, WIN32_FIND_DATA
         return false;
     }
     std::memset(&rData, 0, sizeof(rData));
-    rData.dwFileAttributes = S_ISDIR(sInfo.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    rData.dwFileAttributes =
+        S_ISDIR(sInfo.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
     if ((sInfo.st_mode & S_IWUSR) == 0)
     {
         rData.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;

@@ -25,9 +25,9 @@ namespace
 // only this thread could change). The memory manager takes it around every allocation.
 struct sCriticalSection
 {
-    std::atomic<int> m_iState;     // 0 free, 1 held, 2 held with waiters
-    std::atomic<int> m_iOwner;     // thread number of the holder, 0 when free
-    int m_iRecursion;              // touched by the holder only
+    std::atomic<int> m_iState; // 0 free, 1 held, 2 held with waiters
+    std::atomic<int> m_iOwner; // thread number of the holder, 0 when free
+    int m_iRecursion;          // touched by the holder only
 };
 static_assert(sizeof(sCriticalSection) <= sizeof(CRITICAL_SECTION::m_aStorage));
 static_assert(alignof(sCriticalSection) <= alignof(CRITICAL_SECTION));
@@ -50,7 +50,8 @@ int CurrentThreadNumber()
 
 void FutexWait(std::atomic<int>* pWord, int iExpected)
 {
-    syscall(SYS_futex, reinterpret_cast<int*>(pWord), FUTEX_WAIT_PRIVATE, iExpected, nullptr, nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<int*>(pWord), FUTEX_WAIT_PRIVATE, iExpected, nullptr,
+            nullptr, 0);
 }
 
 void FutexWakeOne(std::atomic<int>* pWord)
@@ -62,7 +63,10 @@ void FutexWakeOne(std::atomic<int>* pWord)
 class cSignal
 {
 public:
-    explicit cSignal(bool bManualReset, bool bInitial) : m_bManualReset(bManualReset), m_bSet(bInitial) {}
+    explicit cSignal(bool bManualReset, bool bInitial)
+        : m_bManualReset(bManualReset), m_bSet(bInitial)
+    {
+    }
 
     void Set()
     {
@@ -137,7 +141,8 @@ std::string LockFilePath(LPCSTR pName)
     for (const char* p = pName; *p != '\0'; ++p)
     {
         const char c = *p;
-        const bool bPlain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        const bool bPlain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         sPath += bPlain ? c : '_';
     }
     return sPath + ".lock";
@@ -262,10 +267,12 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES pAttributes, size_t uStackSize,
         return nullptr;
     }
     std::shared_ptr<cSignal> pFinished = pThread->m_pFinished;
-    std::thread tBody([pStart, pParameter, pFinished] {
-        pStart(pParameter);
-        pFinished->Set();
-    });
+    std::thread tBody(
+        [pStart, pParameter, pFinished]
+        {
+            pStart(pParameter);
+            pFinished->Set();
+        });
     tBody.detach();
     if (pThreadId != nullptr)
     {

@@ -51,7 +51,9 @@ bool MatchesPattern(const std::string& sText, const std::string& sPattern)
         const char c = sText[i];
         const bool bDigit = c >= '0' && c <= '9';
         const bool bHex = bDigit || (c >= 'A' && c <= 'F');
-        const bool bMatch = sPattern[i] == '#' ? bDigit : sPattern[i] == '%' ? bHex : c == sPattern[i];
+        const bool bMatch = sPattern[i] == '#'   ? bDigit
+                            : sPattern[i] == '%' ? bHex
+                                                 : c == sPattern[i];
         if (!bMatch)
         {
             return false;
@@ -319,7 +321,8 @@ TEST(lcGlobals, LogLinesFollowTheFormat)
     delete pGlobals;
     const std::vector<std::string> asLines = Lines(ReadFile("ErrorLog.txt"));
     ASSERT_EQ(asLines.size(), 3u);
-    EXPECT_TRUE(MatchesPattern(asLines[0], "##:##:## lcglobals_test.(###) : LOG -> first 1")) << asLines[0];
+    EXPECT_TRUE(MatchesPattern(asLines[0], "##:##:## lcglobals_test.(###) : LOG -> first 1"))
+        << asLines[0];
     EXPECT_NE(asLines[1].find(" : LOG -> second"), std::string::npos) << asLines[1];
     EXPECT_EQ(asLines[2].substr(8), "           x.cpp(  5) : LOG -> third");
 }
@@ -406,10 +409,12 @@ TEST(lcGlobalsDeathTest, SegmentationFaultWritesTheCrashReport)
     EXPECT_EQ(asLines[7], "Exception \"Access Violation\" (address 00000010 is unwritable) at :");
     EXPECT_TRUE(MatchesPattern(asLines[8], "%%%%%%%%")) << asLines[8];
     EXPECT_EQ(asLines[10], "--- Registers ---");
-    const char* apRegisters[] = {"EAX", "EBX", "ECX", "EDX", "ESI", "EDI", "EIP", "FLG", "EBP", "ESP"};
+    const char* apRegisters[] = {"EAX", "EBX", "ECX", "EDX", "ESI",
+                                 "EDI", "EIP", "FLG", "EBP", "ESP"};
     for (int i = 0; i < 10; ++i)
     {
-        EXPECT_TRUE(MatchesPattern(asLines[11 + i], std::string(apRegisters[i]) + " %%%%%%%%")) << asLines[11 + i];
+        EXPECT_TRUE(MatchesPattern(asLines[11 + i], std::string(apRegisters[i]) + " %%%%%%%%"))
+            << asLines[11 + i];
     }
     EXPECT_EQ(asLines[8].substr(0, 8), asLines[17].substr(4)) << "the exception address is EIP";
     EXPECT_NE(sText.find("\n--- Bytes at CS:EIP ---\nfrom "), std::string::npos);
@@ -421,7 +426,8 @@ TEST(lcGlobalsDeathTest, SegmentationFaultWritesTheCrashReport)
             CrashByRead();
         },
         testing::KilledBySignal(SIGSEGV), "");
-    EXPECT_NE(ReadFile("BugReport.txt").find("(address 00000010 is unreadable)"), std::string::npos);
+    EXPECT_NE(ReadFile("BugReport.txt").find("(address 00000010 is unreadable)"),
+              std::string::npos);
 }
 
 TEST(lcGlobals, OldCrashReportIsDeletedUnlessReadOnly)
@@ -440,7 +446,8 @@ TEST(lcGlobals, OldCrashReportIsDeletedUnlessReadOnly)
         std::ofstream tOld("BugReport.txt");
         tOld << "old";
     }
-    std::filesystem::permissions("BugReport.txt", std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    std::filesystem::permissions("BugReport.txt", std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::group_read);
     pGlobals = new lcGlobals;
     EXPECT_FALSE(pGlobals->HasCrashHandler());
     EXPECT_EQ(ReadFile("BugReport.txt"), "old");
@@ -474,7 +481,9 @@ TEST(lcGlobals, CrashReportSectionsFollowTheRecord)
         EXCEPTION_POINTERS sPointers = {&sRecord, nullptr};
         EXPECT_EQ(CrashReportFilter(&sPointers), EXCEPTION_CONTINUE_SEARCH);
         const std::string sText = ReadFile("BugReport.txt");
-        EXPECT_NE(sText.find(std::string(rCase.m_pExpected) + "\r\n1234ABCD\r\n"), std::string::npos) << sText;
+        EXPECT_NE(sText.find(std::string(rCase.m_pExpected) + "\r\n1234ABCD\r\n"),
+                  std::string::npos)
+            << sText;
         EXPECT_EQ(sText.find("Registers"), std::string::npos);
     }
 
@@ -486,8 +495,11 @@ TEST(lcGlobals, CrashReportSectionsFollowTheRecord)
         bool m_bControl;
     };
     const sFlagsCase aFlags[] = {
-        {CONTEXT_INTEGER, true, true}, {CONTEXT_CONTROL, true, true}, {0x2u, true, false},
-        {0x1u, false, true},           {0u, false, false},
+        {CONTEXT_INTEGER, true, true},
+        {CONTEXT_CONTROL, true, true},
+        {0x2u, true, false},
+        {0x1u, false, true},
+        {0u, false, false},
     };
     CONTEXT sContext = {};
     sContext.Eax = 0xA;
@@ -503,8 +515,10 @@ TEST(lcGlobals, CrashReportSectionsFollowTheRecord)
         const std::string sText = ReadFile("BugReport.txt");
         EXPECT_EQ(sText.find("Error Description"), std::string::npos);
         EXPECT_EQ(sText.find("\r\n\r\n--- Registers ---\r\nEAX 0000000A\r\n") != std::string::npos,
-                  rCase.m_bRegisters) << sText;
-        EXPECT_EQ(sText.find("\r\nEIP 0000000B\r\n") != std::string::npos, rCase.m_bControl) << sText;
+                  rCase.m_bRegisters)
+            << sText;
+        EXPECT_EQ(sText.find("\r\nEIP 0000000B\r\n") != std::string::npos, rCase.m_bControl)
+            << sText;
         EXPECT_EQ(sText.find("Bytes at CS:EIP"), std::string::npos);
         EXPECT_EQ(sText.find("Stack dump"), std::string::npos);
     }
@@ -521,8 +535,11 @@ TEST(lcGlobals, CrashReportSectionsFollowTheRecord)
     sContext.Rsp = reinterpret_cast<uintptr_t>(aBytes);
     CrashReportFilter(&sPointers);
     sText = ReadFile("BugReport.txt");
-    EXPECT_NE(sText.find(" :\r\n00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \r\n10 11"), std::string::npos)
+    EXPECT_NE(sText.find(" :\r\n00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \r\n10 11"),
+              std::string::npos)
         << sText;
-    EXPECT_NE(sText.find(" :\r\n03020100 07060504 0B0A0908 0F0E0D0C \r\n13121110"), std::string::npos) << sText;
+    EXPECT_NE(sText.find(" :\r\n03020100 07060504 0B0A0908 0F0E0D0C \r\n13121110"),
+              std::string::npos)
+        << sText;
     EXPECT_NE(sText.find("FBFAF9F8 FFFEFDFC \r\n"), std::string::npos) << sText;
 }

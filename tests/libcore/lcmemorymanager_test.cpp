@@ -35,7 +35,10 @@ protected:
     lcMemoryManager& Memory() { return *lcMemoryManager::g_pMemory; }
     const lcMemoryAllocator& Allocator(uint32_t uIndex) { return *Memory().GetAllocator(uIndex); }
     // Bytes in use in a pool of the Default Allocator beyond those of the services themselves.
-    uint32_t PoolBytes(uint32_t uPool) { return AbsolutePoolBytes(uPool) - m_aBasePoolBytes[uPool]; }
+    uint32_t PoolBytes(uint32_t uPool)
+    {
+        return AbsolutePoolBytes(uPool) - m_aBasePoolBytes[uPool];
+    }
     uint32_t AbsolutePoolBytes(uint32_t uPool)
     {
         return Allocator(k_ALLOCATOR_DEFAULT).GetPool(uPool).GetBytesInUse();
@@ -64,10 +67,9 @@ struct sSizeClassCase
 };
 
 constexpr sSizeClassCase k_SIZE_CLASSES[] = {
-    {0, 0},      // header only: the 32-byte node
-    {1, 1},      {32, 1},     {33, 2}, // 65 bytes with the header: 128
-    {40, 2},     {96, 2},     {97, 3},
-    {65504, 11}, // 65,536 exactly
+    {0, 0},                                         // header only: the 32-byte node
+    {1, 1},      {32, 1},     {33, 2},              // 65 bytes with the header: 128
+    {40, 2},     {96, 2},     {97, 3}, {65504, 11}, // 65,536 exactly
     {65505, -1}, {70000, -1},
 };
 
@@ -123,12 +125,14 @@ TEST_F(lcMemoryManagerTest, SizeClassesChooseTheSmallestFittingNode)
             EXPECT_EQ(PoolBytes(k), aBefore[k]) << "pool " << k;
         }
     }
-    EXPECT_EQ(m_tServices.CountReports(E_ERRORCHANNEL_MEMORY_ERROR), 0) << m_tServices.DescribeReports();
+    EXPECT_EQ(m_tServices.CountReports(E_ERRORCHANNEL_MEMORY_ERROR), 0)
+        << m_tServices.DescribeReports();
 }
 
 TEST_F(lcMemoryManagerTest, PoolsGrowByTwoFourThenEight)
 {
-    const lcMemoryNodeAlloc& rPool = Allocator(k_ALLOCATOR_DEFAULT).GetPool(9); // 16 KB nodes, unused
+    const lcMemoryNodeAlloc& rPool =
+        Allocator(k_ALLOCATOR_DEFAULT).GetPool(9); // 16 KB nodes, unused
     ASSERT_EQ(rPool.GetBlockCount(), 0u);
     std::vector<void*> apBlocks;
     struct sStep
@@ -137,7 +141,8 @@ TEST_F(lcMemoryManagerTest, PoolsGrowByTwoFourThenEight)
         uint32_t m_uBlocks;      // C-heap blocks obtained
         uint32_t m_uGrowth;      // nodes of the last growth
     };
-    const sStep aSteps[] = {{1, 1, 2}, {2, 1, 2}, {3, 2, 4}, {6, 2, 4}, {7, 3, 8}, {14, 3, 8}, {15, 4, 16}};
+    const sStep aSteps[] = {{1, 1, 2}, {2, 1, 2},  {3, 2, 4},  {6, 2, 4},
+                            {7, 3, 8}, {14, 3, 8}, {15, 4, 16}};
     for (const sStep& rStep : aSteps)
     {
         while (apBlocks.size() < rStep.m_uAllocations)
@@ -177,7 +182,8 @@ TEST_F(lcMemoryManagerTest, ReallocStaysInItsNodeUntilTheClassGrows)
     for (const uint32_t uNewSize : {20u, 90u, 40u})
     {
         SCOPED_TRACE(uNewSize);
-        char* q = static_cast<char*>(Memory().Realloc(p, uNewSize, "realloc.cpp", 7, k_ALLOCATOR_DEFAULT));
+        char* q = static_cast<char*>(
+            Memory().Realloc(p, uNewSize, "realloc.cpp", 7, k_ALLOCATOR_DEFAULT));
         EXPECT_EQ(q, p);
         EXPECT_EQ(HeaderOf(q)->m_uSize, uNewSize);
         EXPECT_EQ(PoolBytes(1), 0u);
@@ -202,7 +208,8 @@ TEST_F(lcMemoryManagerTest, ReallocStaysInItsNodeUntilTheClassGrows)
     Memory().Free(q);
     EXPECT_EQ(PoolBytes(1), 0u);
     EXPECT_EQ(PoolBytes(3), 0u);
-    EXPECT_EQ(m_tServices.CountReports(E_ERRORCHANNEL_MEMORY_ERROR), 0) << m_tServices.DescribeReports();
+    EXPECT_EQ(m_tServices.CountReports(E_ERRORCHANNEL_MEMORY_ERROR), 0)
+        << m_tServices.DescribeReports();
 }
 
 TEST_F(lcMemoryManagerTest, ReallocOfHeapBlocksAndNull)
@@ -212,14 +219,16 @@ TEST_F(lcMemoryManagerTest, ReallocOfHeapBlocksAndNull)
     {
         p[i] = static_cast<unsigned char>(i * 7);
     }
-    unsigned char* q = static_cast<unsigned char*>(Memory().Realloc(p, 69000, "r.cpp", 1, k_ALLOCATOR_DEFAULT));
+    unsigned char* q =
+        static_cast<unsigned char*>(Memory().Realloc(p, 69000, "r.cpp", 1, k_ALLOCATOR_DEFAULT));
     ASSERT_NE(q, nullptr);
     for (uint32_t i = 0; i < 69000; ++i)
     {
         ASSERT_EQ(q[i], static_cast<unsigned char>(i * 7)) << i;
     }
     // A heap block shrinking into the pool range moves into a node.
-    unsigned char* r = static_cast<unsigned char*>(Memory().Realloc(q, 100, "r.cpp", 2, k_ALLOCATOR_DEFAULT));
+    unsigned char* r =
+        static_cast<unsigned char*>(Memory().Realloc(q, 100, "r.cpp", 2, k_ALLOCATOR_DEFAULT));
     EXPECT_EQ(PoolBytes(3), 256u);
     EXPECT_EQ(r[99], static_cast<unsigned char>(99 * 7));
     Memory().Free(r);
@@ -291,7 +300,8 @@ TEST_F(lcMemoryManagerTest, UnknownPointerIsReportedTwiceAndNothingFreed)
     {
         m_tServices.ClearReports();
         Memory().Free(pUnknown);
-        EXPECT_EQ(m_tServices.CountReports(E_ERRORCHANNEL_MEMORY_ERROR), 2) << m_tServices.DescribeReports();
+        EXPECT_EQ(m_tServices.CountReports(E_ERRORCHANNEL_MEMORY_ERROR), 2)
+            << m_tServices.DescribeReports();
         EXPECT_TRUE(m_tServices.HasReport(E_ERRORCHANNEL_MEMORY_ERROR, "not found in hash map..."));
         EXPECT_EQ(Memory().Realloc(pUnknown, 8, "x.cpp", 1, k_ALLOCATOR_DEFAULT), nullptr);
         EXPECT_EQ(m_tServices.CountReports(E_ERRORCHANNEL_MEMORY_ERROR), 4);
@@ -310,7 +320,8 @@ TEST_F(lcMemoryManagerTest, RequestsThatCannotBeServedAreReported)
     const uint32_t uBlocks = Allocator(k_ALLOCATOR_DEFAULT).GetCurrentBlocks();
     // Adding the header would wrap 32 bits: refused instead of served from a tiny node.
     EXPECT_EQ(Raw(0xFFFFFFF0u), nullptr);
-    EXPECT_TRUE(m_tServices.HasReport(E_ERRORCHANNEL_MEMORY_ERROR, "Problem allocating 4294967280 bytes"))
+    EXPECT_TRUE(
+        m_tServices.HasReport(E_ERRORCHANNEL_MEMORY_ERROR, "Problem allocating 4294967280 bytes"))
         << m_tServices.DescribeReports();
     // The counters keep the failed request.
     EXPECT_EQ(Allocator(k_ALLOCATOR_DEFAULT).GetCurrentBlocks(), uBlocks + 1);
@@ -324,7 +335,8 @@ TEST_F(lcMemoryManagerTest, RequestsThatCannotBeServedAreReported)
     EXPECT_STREQ(p, "kept");
     EXPECT_EQ(HeaderOf(p)->m_uSize, 10u);
     Memory().Free(p);
-    EXPECT_EQ(m_tServices.CountReports(E_ERRORCHANNEL_MEMORY_ERROR), 1) << m_tServices.DescribeReports();
+    EXPECT_EQ(m_tServices.CountReports(E_ERRORCHANNEL_MEMORY_ERROR), 1)
+        << m_tServices.DescribeReports();
 }
 
 TEST_F(lcMemoryManagerTest, AllocatorsAreRegisteredInOrder)
@@ -378,7 +390,8 @@ TEST_F(lcMemoryManagerTest, MacrosConstructDestroyAndClear)
     EXPECT_EQ(pBuffer, nullptr);
     LC_FREE(pBuffer);
     EXPECT_EQ(Memory().GetLiveBlockCount(), uLive);
-    EXPECT_EQ(m_tServices.CountReports(E_ERRORCHANNEL_MEMORY_ERROR), 0) << m_tServices.DescribeReports();
+    EXPECT_EQ(m_tServices.CountReports(E_ERRORCHANNEL_MEMORY_ERROR), 0)
+        << m_tServices.DescribeReports();
 }
 
 TEST_F(lcMemoryManagerTest, StlAllocatorAndExternHooksUseTheirAllocators)
@@ -401,13 +414,15 @@ TEST_F(lcMemoryManagerTest, StlAllocatorAndExternHooksUseTheirAllocators)
     EXPECT_EQ(KindOf(p), k_MEMKIND_RAW);
     lcMemExternFree(p);
     lcMemExternFree(nullptr);
-    EXPECT_EQ(m_tServices.CountReports(E_ERRORCHANNEL_MEMORY_ERROR), 0) << m_tServices.DescribeReports();
+    EXPECT_EQ(m_tServices.CountReports(E_ERRORCHANNEL_MEMORY_ERROR), 0)
+        << m_tServices.DescribeReports();
 }
 
 TEST_F(lcMemoryManagerTest, ThreadsAllocateConcurrently)
 {
     const uint32_t uLive = Memory().GetLiveBlockCount();
-    auto Work = [this](int iSeed) {
+    auto Work = [this](int iSeed)
+    {
         std::vector<unsigned char*> apBlocks;
         for (int i = 0; i < 2000; ++i)
         {
@@ -439,16 +454,17 @@ TEST(lcMemoryManager, LeakAtTeardownIsReportedWithFileAndLine)
     // Channels 5 and 6 keep their own callbacks here; record them to see what was said.
     static std::vector<sTestReport> s_aLeaks;
     s_aLeaks.clear();
-    const lcErrorCallback pRecord = [](const lcErrorReport& rReport) -> int32_t {
-        s_aLeaks.push_back(sTestReport{rReport.m_pChannel->m_iId, rReport.m_aMessage, rReport.m_pFile,
-                                       rReport.m_iLine, ""});
+    const lcErrorCallback pRecord = [](const lcErrorReport& rReport) -> int32_t
+    {
+        s_aLeaks.push_back(sTestReport{rReport.m_pChannel->m_iId, rReport.m_aMessage,
+                                       rReport.m_pFile, rReport.m_iLine, ""});
         return 0;
     };
     lcGlobals* pGlobals = new lcGlobals;
     pGlobals->SetChannel(E_ERRORCHANNEL_LEAK_REPORT, pRecord, "MEMORY LEAK REPORT");
     pGlobals->SetChannel(E_ERRORCHANNEL_LEAK, pRecord, "MEMORY LEAK");
-    void* pLeaked = lcMemoryManager::g_pMemory->Alloc(77, "leaky/file.cpp", 4321, k_ALLOCATOR_DEFAULT,
-                                                      k_MEMKIND_RAW);
+    void* pLeaked = lcMemoryManager::g_pMemory->Alloc(77, "leaky/file.cpp", 4321,
+                                                      k_ALLOCATOR_DEFAULT, k_MEMKIND_RAW);
     ASSERT_NE(pLeaked, nullptr);
     delete pGlobals;
 

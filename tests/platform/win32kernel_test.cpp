@@ -119,7 +119,8 @@ TEST(Win32Kernel, EventsSignalWaitAndTimeOut)
 
 TEST(Win32Kernel, NamedMutexMarksASecondInstance)
 {
-    const std::string sName = "Quorvel kernel test " + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+    const std::string sName = "Quorvel kernel test " +
+                              std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                               std::to_string(reinterpret_cast<uintptr_t>(&sName));
     HANDLE hFirst = CreateMutexA(nullptr, TRUE, sName.c_str());
     ASSERT_NE(hFirst, nullptr);

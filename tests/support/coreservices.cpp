@@ -18,10 +18,10 @@ struct sTestReportRecorder
         cTestCoreServices* pServices = s_pCurrent.load();
         if (pServices != nullptr)
         {
-            pServices->Record(sTestReport{rReport.m_pChannel->m_iId, rReport.m_aMessage,
-                                          rReport.m_pFile != nullptr ? rReport.m_pFile : "",
-                                          rReport.m_iLine,
-                                          rReport.m_pExpression != nullptr ? rReport.m_pExpression : ""});
+            pServices->Record(
+                sTestReport{rReport.m_pChannel->m_iId, rReport.m_aMessage,
+                            rReport.m_pFile != nullptr ? rReport.m_pFile : "", rReport.m_iLine,
+                            rReport.m_pExpression != nullptr ? rReport.m_pExpression : ""});
         }
         return 0;
     }
@@ -32,9 +32,10 @@ std::atomic<cTestCoreServices*> sTestReportRecorder::s_pCurrent{nullptr};
 cTestCoreServices::cTestCoreServices() : m_pGlobals(new lcGlobals)
 {
     sTestReportRecorder::s_pCurrent.store(this);
-    for (const int32_t iChannel : {E_ERRORCHANNEL_ERROR, E_ERRORCHANNEL_ASSERT, E_ERRORCHANNEL_TRACE,
-                                   E_ERRORCHANNEL_MEMORY_ERROR, E_ERRORCHANNEL_LEAK_REPORT,
-                                   E_ERRORCHANNEL_LEAK, E_ERRORCHANNEL_LOG})
+    for (const int32_t iChannel :
+         {E_ERRORCHANNEL_ERROR, E_ERRORCHANNEL_ASSERT, E_ERRORCHANNEL_TRACE,
+          E_ERRORCHANNEL_MEMORY_ERROR, E_ERRORCHANNEL_LEAK_REPORT, E_ERRORCHANNEL_LEAK,
+          E_ERRORCHANNEL_LOG})
     {
         m_pGlobals->SetChannel(iChannel, sTestReportRecorder::Record,
                                m_pGlobals->GetChannel(iChannel)->m_pName);
@@ -56,7 +57,8 @@ cTestCoreServices::~cTestCoreServices()
         for (size_t i = uBefore; i < m_aReports.size(); ++i)
         {
             const sTestReport& rReport = m_aReports[i];
-            if (rReport.m_iChannel == E_ERRORCHANNEL_LEAK_REPORT || rReport.m_iChannel == E_ERRORCHANNEL_LEAK)
+            if (rReport.m_iChannel == E_ERRORCHANNEL_LEAK_REPORT ||
+                rReport.m_iChannel == E_ERRORCHANNEL_LEAK)
             {
                 sLeaks += rReport.m_sMessage + "\n";
             }

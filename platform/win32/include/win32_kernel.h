@@ -26,7 +26,7 @@ void LeaveCriticalSection(LPCRITICAL_SECTION pSection);
 void DeleteCriticalSection(LPCRITICAL_SECTION pSection);
 
 // ---- Time
-BOOL QueryPerformanceCounter(LARGE_INTEGER* pCount);     // monotonic, in ticks
+BOOL QueryPerformanceCounter(LARGE_INTEGER* pCount);       // monotonic, in ticks
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* pFrequency); // ticks per second
 void Sleep(DWORD dwMilliseconds);
 
@@ -104,7 +104,8 @@ typedef struct _WIN32_FIND_DATAA
 } WIN32_FIND_DATAA, *LPWIN32_FIND_DATAA;
 
 BOOL CreateDirectoryA(LPCSTR pPath, LPSECURITY_ATTRIBUTES pAttributes);
-DWORD GetCurrentDirectoryA(DWORD nBufferLength, LPSTR pBuffer); // length without NUL, or size needed
+DWORD GetCurrentDirectoryA(DWORD nBufferLength,
+                           LPSTR pBuffer); // length without NUL, or size needed
 // Pattern: a folder (with '/' or '\') followed by a name with '*' and '?' wild cards,
 // matched ignoring case. INVALID_HANDLE_VALUE and ERROR_FILE_NOT_FOUND when nothing matches.
 HANDLE FindFirstFileA(LPCSTR pPattern, LPWIN32_FIND_DATAA pData);
@@ -180,7 +181,8 @@ typedef struct _EXCEPTION_RECORD
     struct _EXCEPTION_RECORD* ExceptionRecord;
     LPVOID ExceptionAddress;
     DWORD NumberParameters;
-    ULONG_PTR ExceptionInformation[EXCEPTION_MAXIMUM_PARAMETERS]; // [0] 0 read, 1 write; [1] address
+    ULONG_PTR
+        ExceptionInformation[EXCEPTION_MAXIMUM_PARAMETERS]; // [0] 0 read, 1 write; [1] address
 } EXCEPTION_RECORD, *PEXCEPTION_RECORD;
 
 #define CONTEXT_i386 0x00010000u
