@@ -1,0 +1,458 @@
+#include "ldxdevice.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "d3dx9.h"
+#include "lcapplication.h"
+#include "lcglobals.h"
+#include "lcmemorymanager.h"
+#include "ldxdisplay.h"
+#include "lgcamerasettings.h"
+#include "lwbase.h"
+#include "lwdisplay.h"
+#include "windows.h"
+
+namespace
+{
+const lwDisplay* ApplicationDisplay()
+{
+    return g_pApplication != nullptr ? static_cast<const lwDisplay*>(g_pApplication->GetDisplay())
+                                     : nullptr;
+}
+
+double Seconds()
+{
+    LARGE_INTEGER sNow, sFrequency;
+    QueryPerformanceCounter(&sNow);
+    QueryPerformanceFrequency(&sFrequency);
+    return (double)sNow.QuadPart / (double)sFrequency.QuadPart;
+}
+} // namespace
+
+ldxDevice::ldxDevice()
+{
+    std::memset(&m_sParams, 0, sizeof(m_sParams));
+    std::memset(&m_sCaps.m_sCaps, 0, sizeof(m_sCaps.m_sCaps));
+    m_pDisplay = LC_NEW(ldxDisplay)();
+}
+
+ldxDevice::~ldxDevice()
+{
+    LC_ASSERT(!m_bInit, "close before destroy");
+    if (m_bInit)
+        Close();
+    LC_DELETE(m_pDisplay);
+}
+
+bool ldxDevice::PickAdapter()
+{
+    // A PerfHUD adapter takes precedence, with the reference device type.
+    for (UINT i = 0; i < m_pD3d->GetAdapterCount(); ++i)
+    {
+        D3DADAPTER_IDENTIFIER9 sId;
+        if (SUCCEEDED(m_pD3d->GetAdapterIdentifier(i, 0, &sId)) &&
+            std::strstr(sId.Description, "PerfHUD") != nullptr)
+        {
+            m_uAdapter = i;
+            m_eDeviceType = D3DDEVTYPE_REF;
+            break;
+        }
+    }
+    auto Check = [&](UINT uAdapter) {
+        if (m_bFullScreen)
+            return SUCCEEDED(m_pD3d->CheckDeviceType(uAdapter, m_eDeviceType, D3DFMT_X8R8G8B8,
+                                                     D3DFMT_A8R8G8B8, FALSE));
+        D3DDISPLAYMODE sMode;
+        D3DFORMAT eFormat = SUCCEEDED(m_pD3d->GetAdapterDisplayMode(uAdapter, &sMode))
+                                ? sMode.Format
+                                : D3DFMT_X8R8G8B8;
+        return SUCCEEDED(
+            m_pD3d->CheckDeviceType(uAdapter, m_eDeviceType, eFormat, D3DFMT_UNKNOWN, TRUE));
+    };
+    if (Check(m_uAdapter))
+        return true;
+    if (m_uAdapter > 0 && Check(0))
+    {
+        m_uAdapter = 0;
+        return true;
+    }
+    if (m_bFullScreen)
+        LC_ERROR("No suitable graphic adapter was found for full screen mode.\n"
+                 "D3DFMT_A8R8G8B8 not supported in Full screen mod\nQuorvel will now closed.");
+    else
+        LC_ERROR("No suitable graphic adapter was found.\nPlease contact your publisher.\n"
+                 "Quorvel will now closed.");
+    return false;
+}
+
+bool ldxDevice::PickDepthFormat()
+{
+    for (D3DFORMAT eFormat : {D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D16})
+    {
+        if (SUCCEEDED(m_pD3d->CheckDeviceFormat(m_uAdapter, m_eDeviceType, D3DFMT_X8R8G8B8,
+                                                D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
+                                                eFormat)))
+        {
+            m_sCaps.m_eDepthFormat = eFormat;
+            m_sCaps.m_bStencil = eFormat == D3DFMT_D24S8;
+            return true;
+        }
+    }
+    LC_ERROR("No suitable depth buffer found.\nPlease contact your publisher.\n"
+             "Quorvel will now closed.");
+    return false;
+}
+
+void ldxDevice::ReadShaderLevel()
+{
+    const D3DCAPS9& r = m_sCaps.m_sCaps;
+    uint32_t uLevel = 0;
+    if (r.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT)
+    {
+        DWORD vs = r.VertexShaderVersion, ps = r.PixelShaderVersion;
+        if (vs >= D3DVS_VERSION(3, 0) && ps >= D3DPS_VERSION(3, 0))
+            uLevel = 4;
+        else if (vs >= D3DVS_VERSION(2, 0) && ps >= D3DPS_VERSION(2, 0))
+            uLevel = 3;
+        else if (vs >= D3DVS_VERSION(1, 1) && ps >= D3DPS_VERSION(1, 4))
+            uLevel = 2;
+        else if (vs >= D3DVS_VERSION(1, 1) && ps >= D3DPS_VERSION(1, 1))
+            uLevel = 1;
+    }
+    m_sCaps.m_uShaderLevel = uLevel;
+    static const uint32_t k_aStages[5] = {0, 4, 6, 16, 16};
+    m_sCaps.m_uTextureStages = uLevel == 0 ? r.MaxTextureBlendStages : k_aStages[uLevel];
+}
+
+bool ldxDevice::CreateDevice()
+{
+    std::memset(&m_sParams, 0, sizeof(m_sParams));
+    const lwDisplay* pMode = ApplicationDisplay();
+    if (m_bFullScreen && pMode != nullptr)
+    {
+        m_sParams.BackBufferFormat = D3DFMT_A8R8G8B8;
+        m_sParams.BackBufferWidth = (UINT)pMode->m_iWidth;
+        m_sParams.BackBufferHeight = (UINT)pMode->m_iHeight;
+        m_sParams.FullScreen_RefreshRateInHz = (UINT)pMode->m_iRefreshRate;
+        m_sParams.Windowed = FALSE;
+    }
+    else
+    {
+        m_sParams.BackBufferFormat = D3DFMT_UNKNOWN;
+        m_sParams.Windowed = TRUE;
+    }
+    m_sParams.BackBufferCount = 1;
+    m_sParams.MultiSampleType = D3DMULTISAMPLE_NONE; // every listed mode carries none
+    m_sParams.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    m_sParams.hDeviceWindow = m_hWindow;
+    m_sParams.EnableAutoDepthStencil = TRUE;
+    m_sParams.AutoDepthStencilFormat = m_sCaps.m_eDepthFormat;
+    m_sParams.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    if (FAILED(m_pD3d->CreateDevice(m_uAdapter, m_eDeviceType, m_hWindow,
+                                    D3DCREATE_HARDWARE_VERTEXPROCESSING, &m_sParams, &m_pDevice)))
+        return false;
+    m_uClearFlags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | (m_sCaps.m_bStencil ? D3DCLEAR_STENCIL : 0);
+    m_bResetPending = false;
+    return true;
+}
+
+void ldxDevice::SetDefaultStates()
+{
+    IDirect3DDevice9* d = m_pDevice;
+    d->SetRenderState(D3DRS_ZENABLE, TRUE);
+    d->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    d->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
+    d->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    d->SetRenderState(D3DRS_ALPHAREF, 0);
+    d->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+    d->SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    d->SetRenderState(D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP);
+    d->SetRenderState(D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP);
+    d->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+    d->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    d->SetRenderState(D3DRS_STENCILREF, 0);
+    d->SetRenderState(D3DRS_STENCILMASK, 0xFFFFFFFF);
+    d->SetRenderState(D3DRS_STENCILWRITEMASK, 0xFFFFFFFF);
+    d->SetRenderState(D3DRS_TWOSIDEDSTENCILMODE, FALSE);
+    d->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    d->SetRenderState(D3DRS_LIGHTING, FALSE);
+    d->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+    d->SetRenderState(D3DRS_COLORVERTEX, FALSE);
+    d->SetRenderState(D3DRS_CLIPPING, TRUE);
+    if (m_sCaps.m_sCaps.RasterCaps & D3DPRASTERCAPS_ANISOTROPY)
+    {
+        d->SetSamplerState(0, D3DSAMP_MAXANISOTROPY, std::min<DWORD>(m_sCaps.m_sCaps.MaxAnisotropy, 10));
+        d->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_ANISOTROPIC);
+        d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
+        d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_ANISOTROPIC);
+    }
+}
+
+bool ldxDevice::Init(HWND__* hWindow)
+{
+    m_hWindow = hWindow;
+    m_pD3d = Direct3DCreate9(D3D_SDK_VERSION);
+    if (m_pD3d == nullptr)
+    {
+        LC_ERROR("DirectX 9.0c or better is not installed.\nQuorvel will now closed.");
+        return false;
+    }
+    lwBase* pApp = g_pWinApp;
+    m_bFullScreen = pApp != nullptr && pApp->IsFullScreen();
+    const lwDisplay* pMode = ApplicationDisplay();
+    m_uAdapter = pMode != nullptr ? (uint32_t)std::max(pMode->m_iDevice, 0) : 0;
+    m_eDeviceType = D3DDEVTYPE_HAL;
+    if (!PickAdapter())
+        return false;
+    sDisplayInitParams sInit = {m_pD3d, m_uAdapter, D3DFMT_X8R8G8B8, 32};
+    m_pDisplay->Init(&sInit);
+    if (pMode != nullptr &&
+        m_pDisplay->FindMode(pMode->m_iWidth, pMode->m_iHeight, 32, pMode->m_iRefreshRate) ==
+            nullptr)
+    {
+        LC_ERROR("Graphic mode is not supported.\nQuorvel will now closed.");
+        return false;
+    }
+    if (!PickDepthFormat())
+        return false;
+    m_sCaps.m_eAdapterFormat = D3DFMT_X8R8G8B8;
+    if (FAILED(m_pD3d->GetDeviceCaps(m_uAdapter, m_eDeviceType, &m_sCaps.m_sCaps)))
+        return false;
+    ReadShaderLevel();
+    if ((m_sCaps.m_sCaps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) == 0)
+    {
+        LC_ERROR("Graphic card not supported (doesn't support Hardware Transform and "
+                 "Lightning).\nQuorvel will now closed.");
+        return false;
+    }
+    if (m_bFullScreen && pApp != nullptr && pMode != nullptr)
+    {
+        HWND hMain = pApp->GetMainWindow();
+        SetWindowLongA(hMain, GWL_STYLE, (LONG)WS_POPUP);
+        if (!SetWindowPos(hMain, nullptr, 0, 0, pMode->m_iWidth, pMode->m_iHeight,
+                          SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOMOVE))
+        {
+            LC_ERROR("Fullscreen mode cannot be initialized.\nQuorvel will now closed.");
+            return false;
+        }
+    }
+    if (!CreateDevice())
+    {
+        LC_ERROR("Nimbrost Graphic Engine cannot be initialized.\nQuorvel will now closed.");
+        return false;
+    }
+    SetDefaultStates();
+    for (ldxRenderView& rView : m_aViews)
+        rView = ldxRenderView();
+    m_uCurrentView = k_MAIN_CAMERA_VIEW;
+    m_aViews[k_MAIN_CAMERA_VIEW].SetViewportSize(m_sParams.BackBufferWidth,
+                                                 m_sParams.BackBufferHeight);
+    m_bInit = true;
+    return true;
+}
+
+void ldxDevice::Close()
+{
+    if (m_pDevice != nullptr)
+        m_pDevice->Release();
+    m_pDevice = nullptr;
+    if (m_pD3d != nullptr)
+        m_pD3d->Release();
+    m_pD3d = nullptr;
+    m_bInit = false;
+}
+
+const lgDisplay::tModes& ldxDevice::GetDisplayModes()
+{
+    LC_ASSERT(m_pDisplay->IsInit() == true);
+    return m_pDisplay->GetModes();
+}
+
+bool ldxDevice::SetRenderViews(const sScreenRect& rScreen, uint32_t uCount,
+                               const sScreenRect* pViews)
+{
+    UINT uWidth = (UINT)(rScreen.m_iRight - rScreen.m_iLeft);
+    UINT uHeight = (UINT)(rScreen.m_iBottom - rScreen.m_iTop);
+    if (m_bFullScreen)
+    {
+        D3DDISPLAYMODE sCurrent = {};
+        m_pD3d->GetAdapterDisplayMode(m_uAdapter, &sCurrent);
+        const lwDisplay* pMode =
+            m_pDisplay->FindMode((int32_t)uWidth, (int32_t)uHeight, 32, (int32_t)sCurrent.RefreshRate);
+        if (pMode != nullptr)
+        {
+            uWidth = (UINT)pMode->m_iWidth;
+            uHeight = (UINT)pMode->m_iHeight;
+            LC_TRACE("Fullscreen backbuffer updated");
+        }
+    }
+    else
+        m_sParams.BackBufferFormat = D3DFMT_UNKNOWN;
+    m_sParams.BackBufferWidth = uWidth;
+    m_sParams.BackBufferHeight = uHeight;
+    m_uViewCount = std::min<uint32_t>(uCount, k_MAX_LOCAL_VIEWS);
+    m_aViews[k_MAIN_CAMERA_VIEW].SetViewportSize(uWidth, uHeight);
+    for (uint32_t i = 0; i < m_uViewCount; ++i)
+        m_aViews[i].SetViewport(pViews[i].m_iLeft, pViews[i].m_iTop, pViews[i].m_iRight,
+                                pViews[i].m_iBottom);
+    m_bResetPending = true;
+    return true;
+}
+
+void ldxDevice::SetViewCamera(uint32_t uIndex, const sScreenRect& rRect,
+                              const lgCameraSettings& rSettings)
+{
+    if (uIndex >= k_MAX_LOCAL_VIEWS)
+    {
+        std::memcpy(m_aClearColor, rSettings.m_aClearColor, 4);
+        return;
+    }
+    ldxRenderView& rView = m_aViews[uIndex];
+    rView.SetLens(rSettings.m_bPerspective != 0, rSettings.m_fNearPlane, rSettings.m_fFarPlane,
+                  rSettings.m_fFieldOfView);
+    rView.SetViewport(rRect.m_iLeft, rRect.m_iTop, rRect.m_iRight, rRect.m_iBottom);
+}
+
+void ldxDevice::SetViewMatrix(uint32_t uIndex, const lgMatrix& rCamera)
+{
+    LC_ASSERT(uIndex < k_MAX_LOCAL_VIEWS, "CameraIndex < k_MAX_LOCAL_VIEWS");
+    if (uIndex >= k_MAX_LOCAL_VIEWS)
+        return;
+    m_aViews[uIndex].SetCamera(rCamera);
+}
+
+void ldxDevice::SelectView(uint32_t uIndex)
+{
+    if (uIndex == m_uCurrentView)
+        return;
+    LC_ASSERT(uIndex < k_MAX_LOCAL_VIEWS || uIndex == k_MAIN_CAMERA_VIEW);
+    if (uIndex >= k_VIEW_COUNT)
+        return;
+    m_uCurrentView = uIndex;
+    m_pDevice->SetViewport(&m_aViews[uIndex].GetViewport());
+    if (uIndex == k_MAIN_CAMERA_VIEW)
+        return;
+    if (m_sCaps.m_uShaderLevel == 0)
+    {
+        m_pDevice->SetTransform(D3DTS_VIEW,
+                                reinterpret_cast<const D3DMATRIX*>(m_aViews[uIndex].GetView().GetData()));
+        m_pDevice->SetTransform(
+            D3DTS_PROJECTION,
+            reinterpret_cast<const D3DMATRIX*>(m_aViews[uIndex].GetProjection().GetData()));
+    }
+}
+
+bool ldxDevice::IsSphereVisible(uint32_t uIndex, const P3d& rCentre, float fRadius,
+                                float& rDistance)
+{
+    LC_ASSERT(uIndex < k_MAX_LOCAL_VIEWS, "CameraIndex < k_MAX_LOCAL_VIEWS");
+    if (uIndex >= k_MAX_LOCAL_VIEWS)
+        return false;
+    return m_aViews[uIndex].GetFrustum().TestSphere(rCentre, fRadius, rDistance) > 0;
+}
+
+bool ldxDevice::Reset()
+{
+    HRESULT hr = m_pDevice->Reset(&m_sParams);
+    if (hr == D3DERR_DEVICELOST)
+    {
+        m_bResetPending = true;
+        return true;
+    }
+    if (FAILED(hr))
+        return false;
+    SetDefaultStates();
+    LC_TRACE("Device successfully reset");
+    m_bResetPending = false;
+    return true;
+}
+
+bool ldxDevice::CheckDevice()
+{
+    HRESULT hr = m_pDevice->TestCooperativeLevel();
+    if (hr == D3D_OK && !m_bResetPending)
+        return true;
+    if (hr == D3DERR_DEVICELOST)
+    {
+        m_bResetPending = true;
+        LC_TRACE("Lost device");
+        return false;
+    }
+    if ((hr == D3D_OK || hr == D3DERR_DEVICENOTRESET) && Reset())
+        return true;
+    LC_ERROR("Internal adapter error : could not restore lost device");
+    return false;
+}
+
+void ldxDevice::Clear()
+{
+    D3DCOLOR uColor = 0xFF000000u | ((DWORD)m_aClearColor[0] << 16) |
+                      ((DWORD)m_aClearColor[1] << 8) | m_aClearColor[2];
+    m_pDevice->Clear(0, nullptr, m_uClearFlags, uColor, 1.0f, 0);
+}
+
+void ldxDevice::BeginScene()
+{
+    m_pDevice->BeginScene();
+}
+
+void ldxDevice::EndScene()
+{
+    m_pDevice->EndScene();
+}
+
+void ldxDevice::PrepareView(bool bClear)
+{
+    if (bClear)
+        Clear();
+}
+
+void ldxDevice::Present()
+{
+    m_pDevice->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+void ldxDevice::SaveScreenshot(const char* pName)
+{
+    if ((m_sCaps.m_sCaps.DevCaps2 & D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES) == 0)
+        return;
+    double dStart = Seconds();
+    const lwDisplay* pMode = ApplicationDisplay();
+    UINT uWidth = (UINT)GetSystemMetrics(SM_CXSCREEN);
+    UINT uHeight = (UINT)GetSystemMetrics(SM_CYSCREEN);
+    if (m_bFullScreen && pMode != nullptr)
+    {
+        uWidth = (UINT)pMode->m_iWidth;
+        uHeight = (UINT)pMode->m_iHeight;
+    }
+    IDirect3DTexture9* pCopy = nullptr;
+    IDirect3DSurface9* pCopySurface = nullptr;
+    IDirect3DSurface9* pTarget = nullptr;
+    bool bCopied =
+        SUCCEEDED(m_pDevice->CreateTexture(uWidth, uHeight, 1, D3DUSAGE_RENDERTARGET,
+                                           m_sParams.BackBufferFormat == D3DFMT_UNKNOWN
+                                               ? D3DFMT_X8R8G8B8
+                                               : m_sParams.BackBufferFormat,
+                                           D3DPOOL_DEFAULT, &pCopy, nullptr)) &&
+        SUCCEEDED(pCopy->GetSurfaceLevel(0, &pCopySurface)) &&
+        SUCCEEDED(m_pDevice->GetRenderTarget(0, &pTarget)) &&
+        SUCCEEDED(m_pDevice->StretchRect(pTarget, nullptr, pCopySurface, nullptr, D3DTEXF_NONE));
+    if (bCopied)
+        D3DXSaveTextureToFileA(pName, D3DXIFF_BMP, pCopy, nullptr);
+    else
+        LC_TRACE("can't get back buffer");
+    for (IUnknown* p : {(IUnknown*)pTarget, (IUnknown*)pCopySurface, (IUnknown*)pCopy})
+        if (p != nullptr)
+            p->Release();
+    LC_TRACE("screenshot %s in %f s", pName, Seconds() - dStart);
+}
+
+void ldxDevice::ResizeWindow(int32_t iWidth, int32_t iHeight)
+{
+    if (m_pResizeCallback != nullptr)
+        m_pResizeCallback(iWidth, iHeight);
+}

@@ -1,0 +1,82 @@
+#pragma once
+#include <cstdint>
+
+#include "lcstring.h" // the folder and font file strings
+#include "lgdisplay.h" // the mode set handed out by GetDisplayModes
+
+class lgMatrix;
+struct lgCameraSettings;
+struct P3d;
+struct HWND__;
+
+// A screen rectangle as the application keeps it: y grows downward, height = bottom - top.
+struct sScreenRect
+{
+    int32_t m_iBottom;
+    int32_t m_iTop;
+    int32_t m_iLeft;
+    int32_t m_iRight;
+};
+
+// The render device of the graphics library: the one object through which the game lays out its
+// views and draws each frame. Exactly one exists at a time, published as g_pDevice. The Direct3D
+// implementation is ldxDevice. Main thread only.
+class lgDevice
+{
+public:
+    enum : uint32_t
+    {
+        k_MAX_LOCAL_VIEWS = 4,   // split-screen views 0..3
+        k_MAIN_CAMERA_VIEW = 4,  // the full-screen view of overlays
+        k_VIEW_COUNT = 5
+    };
+
+    lgDevice();
+    virtual ~lgDevice();
+    lgDevice(const lgDevice&) = delete;
+    lgDevice& operator=(const lgDevice&) = delete;
+
+    // Start-up on the render window; false when the device cannot be made.
+    virtual bool Init(HWND__* hWindow) = 0;
+    virtual void Close() = 0;
+    virtual const lgDisplay::tModes& GetDisplayModes() = 0;
+
+    // Back-buffer size from the screen rectangle and one to four view rectangles; the device is
+    // reset with it at the next CheckDevice.
+    virtual bool SetRenderViews(const sScreenRect& rScreen, uint32_t uCount,
+                                const sScreenRect* pViews) = 0;
+    // Viewport and camera settings of a split view; index 4 or more takes the clear colour only.
+    virtual void SetViewCamera(uint32_t uIndex, const sScreenRect& rRect,
+                               const lgCameraSettings& rSettings) = 0;
+    // Camera placement of a split view (index below 4).
+    virtual void SetViewMatrix(uint32_t uIndex, const lgMatrix& rCamera) = 0;
+    virtual void SelectView(uint32_t uIndex) = 0;
+    // The view's frustum test; the depth of a visible sphere goes to rDistance.
+    virtual bool IsSphereVisible(uint32_t uIndex, const P3d& rCentre, float fRadius,
+                                 float& rDistance) = 0;
+    // True when the frame may be drawn (resets the device when a reset is pending).
+    virtual bool CheckDevice() = 0;
+    virtual void Clear() = 0;
+    virtual void BeginScene() = 0;
+    virtual void EndScene() = 0;
+    virtual void PrepareView(bool bClear) = 0;
+    virtual void Present() = 0;
+    virtual void SetOverlayHold(bool bHold) { m_bOverlayHold = bHold; }
+    // Writes the current frame as a BMP file.
+    virtual void SaveScreenshot(const char* pName) = 0;
+    virtual void ResizeWindow(int32_t iWidth, int32_t iHeight) = 0;
+
+    bool IsInit() const { return m_bInit; }
+    lcStringAlloc& GetTextureFolder() { return m_sTextureFolder; }
+    lcStringAlloc& GetFontFile() { return m_sFontFile; }
+    void SetDebugText(bool bOn) { m_bDebugText = bOn; }
+
+protected:
+    lcStringAlloc m_sTextureFolder; // "Graph/Maps/<TexturesDir>/"
+    lcStringAlloc m_sFontFile;      // the language's font definition file
+    bool m_bDebugText = false;
+    bool m_bInit = false;
+    bool m_bOverlayHold = false;
+};
+
+extern lgDevice* g_pDevice;

@@ -1,0 +1,187 @@
+#include "ldxdevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "coreservices.h"
+#include "d3d9testing.h"
+#include "lcglobals.h"
+#include "lgcamerasettings.h"
+#include "testtempdir.h"
+
+namespace
+{
+// A device started on a hidden test window (no application object: windowed).
+class ldxDeviceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_hWnd = D3d9TestCreateWindow(80, 60);
+        if (m_hWnd == nullptr)
+            GTEST_SKIP() << "no display (run under xvfb-run)";
+        m_pDevice = LC_NEW(ldxDevice)();
+        ASSERT_TRUE(m_pDevice->Init(m_hWnd)) << m_sCore.DescribeReports();
+    }
+    void TearDown() override
+    {
+        if (m_pDevice != nullptr)
+            m_pDevice->Close();
+        LC_DELETE(m_pDevice);
+        if (m_hWnd != nullptr)
+            D3d9TestDestroyWindow(m_hWnd);
+    }
+    // Pixels of the back buffer as 0xRRGGBB, rows top first.
+    std::vector<uint32_t> Read(UINT* pWidth)
+    {
+        IDirect3DSurface9* pTarget = nullptr;
+        m_pDevice->GetD3dDevice()->GetRenderTarget(0, &pTarget);
+        D3DSURFACE_DESC sDesc;
+        pTarget->GetDesc(&sDesc);
+        D3DLOCKED_RECT sLocked;
+        std::vector<uint32_t> a(sDesc.Width * sDesc.Height);
+        pTarget->LockRect(&sLocked, nullptr, D3DLOCK_READONLY);
+        for (UINT i = 0; i < a.size(); ++i)
+            a[i] = static_cast<const uint32_t*>(sLocked.pBits)[i] & 0xFFFFFF;
+        pTarget->UnlockRect();
+        pTarget->Release();
+        *pWidth = sDesc.Width;
+        return a;
+    }
+
+    cTestCoreServices m_sCore;
+    HWND m_hWnd = nullptr;
+    ldxDevice* m_pDevice = nullptr;
+};
+
+sScreenRect Rect(int32_t iLeft, int32_t iTop, int32_t iRight, int32_t iBottom)
+{
+    return {iBottom, iTop, iLeft, iRight};
+}
+} // namespace
+
+TEST_F(ldxDeviceTest, StartsWithShaderLevelFourAndTheMainView)
+{
+    EXPECT_TRUE(m_pDevice->IsInit());
+    EXPECT_EQ(g_pDevice, m_pDevice);
+    EXPECT_EQ(m_pDevice->GetCaps().m_uShaderLevel, 4u);
+    EXPECT_EQ(m_pDevice->GetCaps().m_uTextureStages, 16u);
+    EXPECT_EQ(m_pDevice->GetCaps().m_eDepthFormat, D3DFMT_D24S8);
+    EXPECT_TRUE(m_pDevice->GetCaps().m_bStencil);
+    EXPECT_EQ(m_pDevice->GetCurrentView(), (uint32_t)lgDevice::k_MAIN_CAMERA_VIEW);
+    EXPECT_EQ(m_pDevice->GetView(lgDevice::k_MAIN_CAMERA_VIEW).GetViewport().Width, 80u);
+    EXPECT_EQ(m_pDevice->GetView(lgDevice::k_MAIN_CAMERA_VIEW).GetViewport().Height, 60u);
+    EXPECT_FALSE(m_pDevice->GetDisplayModes().empty());
+    DWORD uCull = 0;
+    m_pDevice->GetD3dDevice()->GetRenderState(D3DRS_CULLMODE, &uCull);
+    EXPECT_EQ(uCull, (DWORD)D3DCULL_CW);
+    EXPECT_TRUE(m_pDevice->CheckDevice());
+}
+
+TEST_F(ldxDeviceTest, ViewLayoutsResetTheDeviceAndEachViewClearsItsRectangle)
+{
+    const std::vector<std::vector<sScreenRect>> aLayouts = {
+        {Rect(0, 0, 100, 80)},
+        {Rect(0, 0, 100, 40), Rect(0, 40, 100, 80)},
+        {Rect(0, 0, 100, 40), Rect(0, 40, 50, 80), Rect(50, 40, 100, 80)},
+        {Rect(0, 0, 50, 40), Rect(50, 0, 100, 40), Rect(0, 40, 50, 80), Rect(50, 40, 100, 80)}};
+    const uint8_t aColours[4][3] = {{10, 20, 30}, {200, 0, 0}, {0, 200, 0}, {0, 0, 200}};
+    lgCameraSettings sSettings;
+    for (const auto& rLayout : aLayouts)
+    {
+        SCOPED_TRACE(testing::Message() << rLayout.size() << " views");
+        m_sCore.ClearReports();
+        ASSERT_TRUE(m_pDevice->SetRenderViews(Rect(0, 0, 100, 80), (uint32_t)rLayout.size(),
+                                              rLayout.data()));
+        EXPECT_TRUE(m_pDevice->IsResetPending());
+        ASSERT_TRUE(m_pDevice->CheckDevice());
+        EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_TRACE, "Device successfully reset"));
+        EXPECT_FALSE(m_pDevice->IsResetPending());
+        m_pDevice->BeginScene();
+        for (size_t i = 0; i < rLayout.size(); ++i)
+        {
+            m_pDevice->SetViewCamera((uint32_t)i, rLayout[i], sSettings);
+            // Index 4: only the clear colour.
+            std::memcpy(sSettings.m_aClearColor, aColours[i], 3);
+            m_pDevice->SetViewCamera(lgDevice::k_MAIN_CAMERA_VIEW, Rect(0, 0, 1, 1), sSettings);
+            m_pDevice->SelectView((uint32_t)i);
+            m_pDevice->PrepareView(true);
+        }
+        m_pDevice->SelectView(lgDevice::k_MAIN_CAMERA_VIEW);
+        m_pDevice->EndScene();
+        UINT uWidth = 0;
+        std::vector<uint32_t> a = Read(&uWidth);
+        ASSERT_EQ(uWidth, 100u);
+        for (size_t i = 0; i < rLayout.size(); ++i)
+        {
+            const sScreenRect& r = rLayout[i];
+            uint32_t uExpected = ((uint32_t)aColours[i][0] << 16) |
+                                 ((uint32_t)aColours[i][1] << 8) | aColours[i][2];
+            for (auto [x, y] : {std::pair{r.m_iLeft, r.m_iTop},
+                                std::pair{r.m_iRight - 1, r.m_iBottom - 1}})
+                EXPECT_EQ(a[y * 100 + x], uExpected) << "view " << i;
+        }
+        m_pDevice->Present();
+    }
+    // The main view's viewport stays the whole back buffer.
+    EXPECT_EQ(m_pDevice->GetView(lgDevice::k_MAIN_CAMERA_VIEW).GetViewport().Width, 100u);
+}
+
+TEST_F(ldxDeviceTest, WideViewKeepsTheHorizontalFieldOfView)
+{
+    lgCameraSettings sSettings; // 90 degrees
+    m_pDevice->SetViewCamera(0, Rect(0, 0, 80, 40), sSettings);
+    const lgMatrix& rProjection = m_pDevice->GetView(0).GetProjection();
+    // x scale 1 / tan(45 deg) = 1; vertical fov 2 atan(tan(45 deg) / 2) gives y scale 2.
+    EXPECT_NEAR(rProjection(0, 0), 1.0f, 1e-5f);
+    EXPECT_NEAR(rProjection(1, 1), 2.0f, 1e-5f);
+    EXPECT_NEAR(rProjection(2, 3), -1.0f, 1e-6f);
+
+    // Camera at (0, 0, 10) looking along its z axis (world -z): a sphere at the origin is ahead.
+    lgMatrix mCamera(-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 10, 1);
+    m_pDevice->SetViewMatrix(0, mCamera);
+    float fDistance = 0;
+    EXPECT_TRUE(m_pDevice->IsSphereVisible(0, P3d(0, 0, 0), 1.0f, fDistance));
+    EXPECT_NEAR(fDistance, 10.0f - 0.1f, 1e-4f);
+    EXPECT_FALSE(m_pDevice->IsSphereVisible(0, P3d(0, 0, 20), 1.0f, fDistance));
+    // The view matrix puts the origin 10 units in front (right-handed: negative z).
+    P3d vInView = m_pDevice->GetView(0).GetView().TransformCoord(P3d(0, 0, 0));
+    EXPECT_NEAR(vInView.z, -10.0f, 1e-5f);
+
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0);
+    m_pDevice->SetViewMatrix(4, mCamera);
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 1);
+}
+
+TEST_F(ldxDeviceTest, SelectingTheCurrentViewAgainLeavesTheViewportAlone)
+{
+    m_pDevice->SetViewCamera(0, Rect(0, 0, 40, 30), lgCameraSettings());
+    m_pDevice->SelectView(0);
+    D3DVIEWPORT9 sOther = {5, 5, 10, 10, 0, 1};
+    m_pDevice->GetD3dDevice()->SetViewport(&sOther);
+    m_pDevice->SelectView(0);
+    D3DVIEWPORT9 sNow;
+    m_pDevice->GetD3dDevice()->GetViewport(&sNow);
+    EXPECT_EQ(sNow.X, 5u);
+    m_pDevice->SelectView(lgDevice::k_MAIN_CAMERA_VIEW);
+    m_pDevice->GetD3dDevice()->GetViewport(&sNow);
+    EXPECT_EQ(sNow.Width, 80u);
+}
+
+TEST_F(ldxDeviceTest, ScreenshotIsWrittenAtTheScreenSize)
+{
+    cTestTempDir sTemp;
+    lgCameraSettings sSettings;
+    sSettings.m_aClearColor[0] = 255;
+    m_pDevice->SetViewCamera(lgDevice::k_MAIN_CAMERA_VIEW, Rect(0, 0, 1, 1), sSettings);
+    m_pDevice->Clear();
+    m_pDevice->SaveScreenshot("shot.bmp");
+    ASSERT_TRUE(std::filesystem::exists("shot.bmp"));
+    UINT uW = (UINT)GetSystemMetrics(SM_CXSCREEN), uH = (UINT)GetSystemMetrics(SM_CYSCREEN);
+    EXPECT_EQ(std::filesystem::file_size("shot.bmp"), 54 + ((uW * 3 + 3) & ~3u) * uH);
+    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_TRACE, "screenshot shot.bmp in"));
+}
