@@ -30,7 +30,7 @@ struct sJointFixture : testing::Test
     }
 };
 
-using dxJointLimitMotor_ = sJointFixture;
+using dxJointLimitMotorTest = sJointFixture;
 using dxJointBallTest = sJointFixture;
 using dxJointHingeTest = sJointFixture;
 using dxJointSliderTest = sJointFixture;
@@ -110,7 +110,7 @@ TEST_F(dxJointBallTest, ChainOfBallHingeSliderHinge2HoldsItsConstraints)
     EXPECT_LT(d->pos[1], 9.0f);
 }
 
-TEST_F(dxJointLimitMotor_, SetAcceptsOnlyValidParameters)
+TEST_F(dxJointLimitMotorTest, SetAcceptsOnlyValidParameters)
 {
     dxJointLimitMotor l;
     l.init(m_pWorld);
