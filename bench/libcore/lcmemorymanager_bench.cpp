@@ -5,6 +5,7 @@
 #include "lcmemorymanager.h"
 
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace
@@ -53,6 +54,20 @@ void BM_MallocFree(benchmark::State& rState)
     rState.SetItemsProcessed(rState.iterations() * k_BATCH);
 }
 
+// The same once the process has had a second thread: locks then need atomic operations, in the
+// manager as in malloc. Registered last, since the process never goes back.
+void BM_MemoryManagerAllocFreeAfterThread(benchmark::State& rState)
+{
+    std::thread tOther([] {});
+    tOther.join();
+    BM_MemoryManagerAllocFree(rState);
+}
+
+void BM_MallocFreeAfterThread(benchmark::State& rState)
+{
+    BM_MallocFree(rState);
+}
+
 // One requested size per pool, each filling its node (size + 32-byte header).
 void PoolSizes(benchmark::internal::Benchmark* pBenchmark)
 {
@@ -65,3 +80,5 @@ void PoolSizes(benchmark::internal::Benchmark* pBenchmark)
 
 BENCHMARK(BM_MemoryManagerAllocFree)->Apply(PoolSizes);
 BENCHMARK(BM_MallocFree)->Apply(PoolSizes);
+BENCHMARK(BM_MemoryManagerAllocFreeAfterThread)->Apply(PoolSizes);
+BENCHMARK(BM_MallocFreeAfterThread)->Apply(PoolSizes);
