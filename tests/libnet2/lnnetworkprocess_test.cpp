@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -176,6 +177,7 @@ TEST_F(lnNetworkProcessTest, TwoClientProcessesExchangeReliableAndUnreliableMess
 
     std::map<int32_t, sInOrder> aFromClient;
     std::map<int32_t, uint32_t> aUnreliable;
+    std::map<int32_t, std::set<uint32_t>> aUnreliableIndices;
     std::map<int32_t, bool> aReportOk;
     size_t uSeen = 0, uNewSeen = 0;
     auto pump = [&] {
@@ -195,7 +197,12 @@ TEST_F(lnNetworkProcessTest, TwoClientProcessesExchangeReliableAndUnreliableMess
             const sReceived& r = pActivity->m_aReceived[uSeen];
             uint32_t uKind = lnReadU32(r.m_aPayload.data() + 4);
             if (!r.m_bReliable)
+            {
                 ++aUnreliable[r.m_iFrom];
+                uint32_t uIndex = lnReadU32(r.m_aPayload.data());
+                if (uKind == k_KIND_UNRELIABLE && r.m_aPayload == Message(uIndex, k_KIND_UNRELIABLE, 12))
+                    aUnreliableIndices[r.m_iFrom].insert(uIndex);
+            }
             else if (uKind == k_KIND_RELIABLE)
                 aFromClient[r.m_iFrom].Take(r.m_aPayload);
             else if (uKind == k_KIND_REPORT)
@@ -238,7 +245,9 @@ TEST_F(lnNetworkProcessTest, TwoClientProcessesExchangeReliableAndUnreliableMess
         EXPECT_GT(aUnreliable[iID], 0u);
         EXPECT_LE(aUnreliable[iID], 2 * k_UNRELIABLE_FROM_CLIENT);   // the relay duplicates
     }
-    EXPECT_EQ(aUnreliable[1], k_UNRELIABLE_FROM_CLIENT);   // loopback loses nothing
+    // Unreliable messages come intact and at most once without the relay; a pass of a
+    // congested sender may drop them, so not all of them need to arrive.
+    EXPECT_EQ(aUnreliableIndices[1].size(), aUnreliable[1]);
     EXPECT_GT(tRelay.m_uDropped, 0u);
     // The clean close removed client 1 at once; client 2 is still there.
     EXPECT_TRUE(bFirstGone);
