@@ -457,3 +457,70 @@ TEST(IDirect3DDevice9, ClipPlaneInClipSpaceCutsGeometry)
     EXPECT_EQ(aPixels[24 * 64 + 10] & 0xFFFFFF, 0u);
     EXPECT_EQ(aPixels[24 * 64 + 50] & 0xFFFFFF, 0xFFFFFFu);
 }
+
+namespace
+{
+LRESULT CALLBACK TestWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+}
+} // namespace
+
+TEST(IDirect3DDevice9, StartsOnAChildRenderViewOfAWin32Window)
+{
+    WNDCLASSEXA sClass = {};
+    sClass.cbSize = sizeof(sClass);
+    sClass.lpfnWndProc = TestWindowProc;
+    sClass.lpszClassName = "QuorvelD3d9Test";
+    RegisterClassExA(&sClass);
+    HWND hMain = CreateWindowExA(0, "QuorvelD3d9Test", "d3d9 test", WS_POPUP, 0, 0, 160, 120,
+                                 nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hMain, nullptr) << "no display (run under xvfb-run)";
+    HWND hView = CreateWindowExA(0, "STATIC", "RenderView", WS_CHILD | WS_VISIBLE, 20, 10, 100,
+                                 80, hMain, nullptr, nullptr, nullptr);
+    ASSERT_NE(hView, nullptr);
+    IDirect3D9* pD3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(pD3d, nullptr);
+    D3DPRESENT_PARAMETERS sParams = {};
+    sParams.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    sParams.hDeviceWindow = hView;
+    sParams.Windowed = TRUE;
+    sParams.EnableAutoDepthStencil = TRUE;
+    sParams.AutoDepthStencilFormat = D3DFMT_D24S8;
+    IDirect3DDevice9* pDevice = nullptr;
+    ASSERT_EQ(pD3d->CreateDevice(0, D3DDEVTYPE_HAL, hMain, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                 &sParams, &pDevice),
+              D3D_OK);
+    // Windowed 0 x 0: the child's client size.
+    EXPECT_EQ(sParams.BackBufferWidth, 100u);
+    EXPECT_EQ(sParams.BackBufferHeight, 80u);
+    EXPECT_EQ(pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(pDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    // Full screen: the back buffer takes the mode's size whatever the window.
+    sParams.Windowed = FALSE;
+    sParams.BackBufferFormat = D3DFMT_A8R8G8B8;
+    sParams.BackBufferWidth = 800;
+    sParams.BackBufferHeight = 600;
+    ASSERT_EQ(pDevice->Reset(&sParams), D3D_OK);
+    IDirect3DSurface9* pBackBuffer = nullptr;
+    pDevice->GetRenderTarget(0, &pBackBuffer);
+    D3DSURFACE_DESC sDesc;
+    pBackBuffer->GetDesc(&sDesc);
+    EXPECT_EQ(sDesc.Width, 800u);
+    EXPECT_EQ(sDesc.Format, D3DFMT_A8R8G8B8);
+    pBackBuffer->Release();
+    EXPECT_EQ(pDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(pDevice->Release(), 0u);
+    pD3d->Release();
+    // A handle that is no window gives no device.
+    pD3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(pD3d, nullptr);
+    sParams.hDeviceWindow = reinterpret_cast<HWND>(&sParams);
+    EXPECT_EQ(pD3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                 &sParams, &pDevice),
+              D3DERR_INVALIDCALL);
+    pD3d->Release();
+    DestroyWindow(hView);
+    DestroyWindow(hMain);
+    UnregisterClassA("QuorvelD3d9Test", nullptr);
+}
