@@ -1,6 +1,7 @@
 #include "lcglobals.h"
 
 #include "lcfilemanager.h"
+#include "lcfilesystem.h"
 #include "lcinimanager.h"
 
 #include <windows.h>
@@ -290,6 +291,7 @@ lcGlobals::lcGlobals()
     InstallCrashHandler();
 
     m_pFileManager = LC_NEW(lcFileManager)();
+    m_pFileManager->Register(LC_NEW(lcFileSystem)()); // disk file system 0, "ANSI"
     g_pFileManager = m_pFileManager;
     m_pIniManager = LC_NEW(lcIniManager)();
     g_pIniManager = m_pIniManager;
