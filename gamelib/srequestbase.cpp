@@ -6,7 +6,8 @@ sRequestLevelObjectFile::sRequestLevelObjectFile(const char* pFileName)
     m_sFileName.AssignText(pFileName);
 }
 
-sRequestLoadLevel::sRequestLoadLevel(const char* pLevelPath) : sRequestBase(6, E_PLAYERS::E_PLAYER_SERVER, 136)
+sRequestLoadLevel::sRequestLoadLevel(const char* pLevelPath)
+    : sRequestBase(6, E_PLAYERS::E_PLAYER_SERVER, 136)
 {
     m_sLevelPath.AssignText(pLevelPath);
 }
@@ -24,6 +25,7 @@ sRequestStartGame::sRequestStartGame(uint8_t uStart, uint8_t uValue)
 }
 
 sRequestGameStatus::sRequestGameStatus(int32_t iWorkstation, int32_t iStatus)
-    : sRequestBase(26, E_PLAYERS::E_PLAYER_SERVER, 16), m_iStatus(iStatus), m_iWorkstation(iWorkstation)
+    : sRequestBase(26, E_PLAYERS::E_PLAYER_SERVER, 16), m_iStatus(iStatus),
+      m_iWorkstation(iWorkstation)
 {
 }

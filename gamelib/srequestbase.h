@@ -2,16 +2,19 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "globalsbase.h"   // sPlayerInfo, sGameParams, held by value
+#include "globalsbase.h" // sPlayerInfo, sGameParams, held by value
 
 // Common start of every request, 8 bytes, little-endian: type, player (E_PLAYERS), total size
 // in bytes, simulation-loop stamp (written by the request inbox). Payload from byte 8.
 struct sRequestBase
 {
     sRequestBase() = default;
-    sRequestBase(uint8_t uType, uint8_t uPlayer, uint16_t uSize) : m_eRequestType(uType), m_ePlayer(uPlayer), m_uSize(uSize) {}
+    sRequestBase(uint8_t uType, uint8_t uPlayer, uint16_t uSize)
+        : m_eRequestType(uType), m_ePlayer(uPlayer), m_uSize(uSize)
+    {
+    }
 
-    uint8_t m_eRequestType = 0;   // 0: E_REQUESTTYPE_NONE, never posted
+    uint8_t m_eRequestType = 0; // 0: E_REQUESTTYPE_NONE, never posted
     uint8_t m_ePlayer = E_PLAYERS::E_PLAYER_UNKNOWN;
     uint16_t m_uSize = 0;
     uint32_t m_uLoop = 0;
@@ -29,7 +32,7 @@ static_assert(sizeof(sRequestUnloadMap) == 8);
 struct sRequestLevelObjectFile : sRequestBase
 {
     explicit sRequestLevelObjectFile(const char* pFileName);
-    lcStringFixed<126> m_sFileName;   // the level's object file
+    lcStringFixed<126> m_sFileName; // the level's object file
 };
 static_assert(sizeof(sRequestLevelObjectFile) == 136);
 
@@ -44,10 +47,10 @@ struct sRequestPlayerInfo : sRequestBase
 {
     sRequestPlayerInfo();
     int32_t m_iWorkstation = 0;
-    int32_t m_iLocalPlayer = 0;        // -1 for a computer driver
+    int32_t m_iLocalPlayer = 0; // -1 for a computer driver
     sPlayerInfo m_sPlayerInfo;
-    int32_t m_iNetStatus = 0;          // the sender's network status
-    int32_t m_iSlot = E_PLAYERS::E_PLAYER_NONE;   // wanted slot, 9 any
+    int32_t m_iNetStatus = 0;                   // the sender's network status
+    int32_t m_iSlot = E_PLAYERS::E_PLAYER_NONE; // wanted slot, 9 any
     uint8_t m_bComputerDriver = 0;
     uint8_t m_uFlag = 0;
     uint8_t m_aFill[6] = {};
@@ -65,15 +68,15 @@ struct sRequestStartGame : sRequestBase
 {
     sRequestStartGame(uint8_t uStart, uint8_t uValue);
     uint8_t m_uStart = 0;
-    uint8_t m_uValue = 0;   // championship flag
+    uint8_t m_uValue = 0; // championship flag
     uint8_t m_aFill[2] = {};
 };
 static_assert(sizeof(sRequestStartGame) == 12);
 
 struct sRequestGameStatus : sRequestBase
 {
-    sRequestGameStatus(int32_t iWorkstation, int32_t iStatus);   // note the order
+    sRequestGameStatus(int32_t iWorkstation, int32_t iStatus); // note the order
     int32_t m_iStatus = 0;
-    int32_t m_iWorkstation = -1;   // -1 without a network activity
+    int32_t m_iWorkstation = -1; // -1 without a network activity
 };
 static_assert(sizeof(sRequestGameStatus) == 16);

@@ -6,7 +6,7 @@ namespace
 {
 // Answer to a refused index: callers may write to it, nothing reads it back as data.
 alignas(16) unsigned char s_aScratch[k_ARRAY_SCRATCH_SIZE];
-}   // namespace
+} // namespace
 
 void* lcArrayResizeBlock(void* pBlock, uint64_t uBytes)
 {

@@ -3,22 +3,21 @@
 #include <cstring>
 #include <new>
 
-#include "lcglobals.h"   // LC_ASSERT in the template bodies
+#include "lcglobals.h" // LC_ASSERT in the template bodies
 
 // Block helpers of lcArray, in the Default Allocator (kind raw). Null when there is no memory
 // manager, or the block could not be resized (the old block then stays valid).
 void* lcArrayResizeBlock(void* pBlock, uint64_t uBytes);
 void lcArrayFreeBlock(void* pBlock);
 constexpr uint32_t k_ARRAY_SCRATCH_SIZE = 4096;
-void* lcArrayScratch(uint32_t uBytes);   // zeroed scratch element for a refused index
+void* lcArrayScratch(uint32_t uBytes); // zeroed scratch element for a refused index
 
 // Growable array of plain-data elements (moved with byte copies, never constructed or
 // destroyed). Every index is checked: a refused index is reported ("_Index<m_CurrentSize") and
 // answers a zeroed scratch element, so a caller's bug never writes outside the block.
 // An array should hold fewer than 50,000 elements when it is destroyed ("m_CurrentSize<50000").
 // Not copyable: a copy would share and free the block twice.
-template <typename T>
-class lcArray
+template <typename T> class lcArray
 {
 public:
     lcArray() = default;
@@ -28,16 +27,16 @@ public:
     lcArray& operator=(lcArray&& rOther) noexcept;
     ~lcArray();
 
-    void Reserve(uint32_t uCount);   // capacity becomes exactly uCount when it was below
-    void Grow(uint32_t uCount);      // same, without the "m_aArray" check
-    void Add(const T& rElement);     // doubles the capacity when full (2 from empty)
+    void Reserve(uint32_t uCount); // capacity becomes exactly uCount when it was below
+    void Grow(uint32_t uCount);    // same, without the "m_aArray" check
+    void Add(const T& rElement);   // doubles the capacity when full (2 from empty)
     T& operator[](uint32_t uIndex) { return GetAt(uIndex); }
     const T& operator[](uint32_t uIndex) const { return GetAt(uIndex); }
     T& GetAt(uint32_t uIndex);
     const T& GetAt(uint32_t uIndex) const;
     T& Last();
-    void RemoveRange(uint32_t uStart, uint32_t uEnd);   // removes [uStart, uEnd)
-    void EnsureIndex(uint32_t uIndex);                  // grows to uIndex + 1 with zero bytes
+    void RemoveRange(uint32_t uStart, uint32_t uEnd); // removes [uStart, uEnd)
+    void EnsureIndex(uint32_t uIndex);                // grows to uIndex + 1 with zero bytes
     void RemoveAll() { m_uCurrentSize = 0; }
     void FreeAll();
     void FreeStorage();
@@ -52,20 +51,19 @@ private:
     T& Scratch() const;
     void Take(lcArray& rOther);
 
-    uint32_t m_uCurrentSize = 0;   // elements in use
-    T* m_aArray = nullptr;         // owned block, null until the first reserve
-    uint32_t m_uCapacity = 0;      // elements the block holds
+    uint32_t m_uCurrentSize = 0; // elements in use
+    T* m_aArray = nullptr;       // owned block, null until the first reserve
+    uint32_t m_uCapacity = 0;    // elements the block holds
 };
 
-template <typename T>
-T& lcArray<T>::Scratch() const
+template <typename T> T& lcArray<T>::Scratch() const
 {
-    static_assert(sizeof(T) <= k_ARRAY_SCRATCH_SIZE, "element larger than the refused-index scratch");
+    static_assert(sizeof(T) <= k_ARRAY_SCRATCH_SIZE,
+                  "element larger than the refused-index scratch");
     return *static_cast<T*>(lcArrayScratch(sizeof(T)));
 }
 
-template <typename T>
-void lcArray<T>::Take(lcArray& rOther)
+template <typename T> void lcArray<T>::Take(lcArray& rOther)
 {
     m_uCurrentSize = rOther.m_uCurrentSize;
     m_aArray = rOther.m_aArray;
@@ -75,8 +73,7 @@ void lcArray<T>::Take(lcArray& rOther)
     rOther.m_uCapacity = 0;
 }
 
-template <typename T>
-lcArray<T>& lcArray<T>::operator=(lcArray&& rOther) noexcept
+template <typename T> lcArray<T>& lcArray<T>::operator=(lcArray&& rOther) noexcept
 {
     if (this != &rOther)
     {
@@ -86,15 +83,13 @@ lcArray<T>& lcArray<T>::operator=(lcArray&& rOther) noexcept
     return *this;
 }
 
-template <typename T>
-lcArray<T>::~lcArray()
+template <typename T> lcArray<T>::~lcArray()
 {
     LC_ASSERT(m_uCurrentSize < 50000, "m_CurrentSize<50000");
     lcArrayFreeBlock(m_aArray);
 }
 
-template <typename T>
-bool lcArray<T>::Resize(uint32_t uCount)
+template <typename T> bool lcArray<T>::Resize(uint32_t uCount)
 {
     void* pNew = lcArrayResizeBlock(m_aArray, static_cast<uint64_t>(uCount) * sizeof(T));
     if (pNew == nullptr)
@@ -106,8 +101,7 @@ bool lcArray<T>::Resize(uint32_t uCount)
     return true;
 }
 
-template <typename T>
-void lcArray<T>::Reserve(uint32_t uCount)
+template <typename T> void lcArray<T>::Reserve(uint32_t uCount)
 {
     if (m_uCapacity < uCount)
     {
@@ -116,8 +110,7 @@ void lcArray<T>::Reserve(uint32_t uCount)
     LC_ASSERT(m_aArray != nullptr, "m_aArray");
 }
 
-template <typename T>
-void lcArray<T>::Grow(uint32_t uCount)
+template <typename T> void lcArray<T>::Grow(uint32_t uCount)
 {
     if (m_uCapacity < uCount)
     {
@@ -125,8 +118,7 @@ void lcArray<T>::Grow(uint32_t uCount)
     }
 }
 
-template <typename T>
-void lcArray<T>::Add(const T& rElement)
+template <typename T> void lcArray<T>::Add(const T& rElement)
 {
     // The element may lie in our own block, which the resize can move.
     alignas(T) unsigned char aCopy[sizeof(T)];
@@ -143,29 +135,25 @@ void lcArray<T>::Add(const T& rElement)
     ++m_uCurrentSize;
 }
 
-template <typename T>
-T& lcArray<T>::GetAt(uint32_t uIndex)
+template <typename T> T& lcArray<T>::GetAt(uint32_t uIndex)
 {
     LC_ASSERT(uIndex < m_uCurrentSize, "_Index<m_CurrentSize");
     return uIndex < m_uCurrentSize ? m_aArray[uIndex] : Scratch();
 }
 
-template <typename T>
-const T& lcArray<T>::GetAt(uint32_t uIndex) const
+template <typename T> const T& lcArray<T>::GetAt(uint32_t uIndex) const
 {
     LC_ASSERT(uIndex < m_uCurrentSize, "_Index<m_CurrentSize");
     return uIndex < m_uCurrentSize ? m_aArray[uIndex] : Scratch();
 }
 
-template <typename T>
-T& lcArray<T>::Last()
+template <typename T> T& lcArray<T>::Last()
 {
     LC_ASSERT(m_uCurrentSize > 0, "m_CurrentSize > 0");
     return m_uCurrentSize > 0 ? m_aArray[m_uCurrentSize - 1] : Scratch();
 }
 
-template <typename T>
-void lcArray<T>::RemoveRange(uint32_t uStart, uint32_t uEnd)
+template <typename T> void lcArray<T>::RemoveRange(uint32_t uStart, uint32_t uEnd)
 {
     LC_ASSERT(uStart <= uEnd, "_StartIndex<=_EndIndex");
     LC_ASSERT(uEnd <= m_uCurrentSize, "_EndIndex<=m_CurrentSize");
@@ -175,14 +163,14 @@ void lcArray<T>::RemoveRange(uint32_t uStart, uint32_t uEnd)
     }
     if (uEnd != m_uCurrentSize)
     {
-        std::memmove(static_cast<void*>(&m_aArray[uStart]), static_cast<const void*>(&m_aArray[uEnd]),
+        std::memmove(static_cast<void*>(&m_aArray[uStart]),
+                     static_cast<const void*>(&m_aArray[uEnd]),
                      (m_uCurrentSize - uEnd) * sizeof(T));
     }
     m_uCurrentSize -= uEnd - uStart;
 }
 
-template <typename T>
-void lcArray<T>::EnsureIndex(uint32_t uIndex)
+template <typename T> void lcArray<T>::EnsureIndex(uint32_t uIndex)
 {
     if (m_uCurrentSize > uIndex)
     {
@@ -193,12 +181,12 @@ void lcArray<T>::EnsureIndex(uint32_t uIndex)
     {
         return;
     }
-    std::memset(static_cast<void*>(&m_aArray[m_uCurrentSize]), 0, (uIndex + 1 - m_uCurrentSize) * sizeof(T));
+    std::memset(static_cast<void*>(&m_aArray[m_uCurrentSize]), 0,
+                (uIndex + 1 - m_uCurrentSize) * sizeof(T));
     m_uCurrentSize = uIndex + 1;
 }
 
-template <typename T>
-void lcArray<T>::FreeAll()
+template <typename T> void lcArray<T>::FreeAll()
 {
     lcArrayFreeBlock(m_aArray);
     m_uCurrentSize = 0;
@@ -206,8 +194,7 @@ void lcArray<T>::FreeAll()
     m_uCapacity = 0;
 }
 
-template <typename T>
-void lcArray<T>::FreeStorage()
+template <typename T> void lcArray<T>::FreeStorage()
 {
     // Clearing the fields as well keeps a later destructor from freeing the block twice.
     FreeAll();

@@ -7,7 +7,7 @@ namespace
 constexpr int32_t k_HLS_MAX = 240;
 constexpr int32_t k_RGB_MAX = 255;
 constexpr int32_t k_UNDEFINED_HUE = 160;
-}   // namespace
+} // namespace
 
 void RGBToHLS(uint16_t uR, uint16_t uG, uint16_t uB, uint16_t& rH, uint16_t& rL, uint16_t& rS)
 {
@@ -24,8 +24,9 @@ void RGBToHLS(uint16_t uR, uint16_t uG, uint16_t uB, uint16_t& rH, uint16_t& rL,
         return;
     }
     const int32_t d = iMax - iMin;
-    const int32_t iS = iL <= k_HLS_MAX / 2 ? (d * k_HLS_MAX + iSum / 2) / iSum
-                                           : (d * k_HLS_MAX + (2 * k_RGB_MAX - iSum) / 2) / (2 * k_RGB_MAX - iSum);
+    const int32_t iS = iL <= k_HLS_MAX / 2
+                           ? (d * k_HLS_MAX + iSum / 2) / iSum
+                           : (d * k_HLS_MAX + (2 * k_RGB_MAX - iSum) / 2) / (2 * k_RGB_MAX - iSum);
     const int32_t iRDelta = ((iMax - r) * (k_HLS_MAX / 6) + d / 2) / d;
     const int32_t iGDelta = ((iMax - g) * (k_HLS_MAX / 6) + d / 2) / d;
     const int32_t iBDelta = ((iMax - b) * (k_HLS_MAX / 6) + d / 2) / d;
@@ -91,7 +92,10 @@ void HLSToRGB(uint16_t uH, uint16_t uL, uint16_t uS, uint16_t& rR, uint16_t& rG,
                                            : l + s - (l * s + k_HLS_MAX / 2) / k_HLS_MAX;
     const int32_t iM1 = 2 * l - iM2;
     auto Channel = [&](int32_t iHue)
-    { return static_cast<uint16_t>((HueToRGB(iM1, iM2, iHue) * k_RGB_MAX + k_HLS_MAX / 2) / k_HLS_MAX); };
+    {
+        return static_cast<uint16_t>((HueToRGB(iM1, iM2, iHue) * k_RGB_MAX + k_HLS_MAX / 2) /
+                                     k_HLS_MAX);
+    };
     rR = Channel(h + k_HLS_MAX / 3);
     rG = Channel(h);
     rB = Channel(h - k_HLS_MAX / 3);

@@ -7,11 +7,9 @@
 namespace
 {
 constexpr uint32_t k_MIN_TEXT_BUFFER = 200;
-}   // namespace
+} // namespace
 
-lcCommandLineParser::lcCommandLineParser(bool bCaseSensitive) : m_bCaseSensitive(bCaseSensitive)
-{
-}
+lcCommandLineParser::lcCommandLineParser(bool bCaseSensitive) : m_bCaseSensitive(bCaseSensitive) {}
 
 lcCommandLineParser::~lcCommandLineParser()
 {
@@ -44,8 +42,8 @@ void lcCommandLineParser::SetText(lcStringAlloc& rString, const char* pText, uin
     rString.UpdateLength();
 }
 
-void lcCommandLineParser::Store(const char* pName, uint32_t uNameLength, const char* pValue, uint32_t uValueLength,
-                                bool bHasValue)
+void lcCommandLineParser::Store(const char* pName, uint32_t uNameLength, const char* pValue,
+                                uint32_t uValueLength, bool bHasValue)
 {
     if (uNameLength == 0)
     {

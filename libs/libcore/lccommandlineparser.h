@@ -1,14 +1,14 @@
 #pragma once
 #include <cstdint>
 
-#include "lcarray.h"    // lcArray, held by value
-#include "lcstring.h"   // lcStringAlloc, held by value
+#include "lcarray.h"  // lcArray, held by value
+#include "lcstring.h" // lcStringAlloc, held by value
 
 // One option of a command line; the value is null when the option came without one.
 struct sCommandLineOption
 {
     lcStringAlloc m_sName;
-    lcStringAlloc* m_pValue;   // owned by the parser
+    lcStringAlloc* m_pValue; // owned by the parser
 };
 
 // Splits a command line into named options, each with an optional value. Options start with
@@ -34,9 +34,10 @@ public:
 
 private:
     void Clear();
-    void Store(const char* pName, uint32_t uNameLength, const char* pValue, uint32_t uValueLength, bool bHasValue);
+    void Store(const char* pName, uint32_t uNameLength, const char* pValue, uint32_t uValueLength,
+               bool bHasValue);
 
     lcStringAlloc m_sLine;
     bool m_bCaseSensitive;
-    lcArray<sCommandLineOption*> m_aOptions;   // owned, in first-seen order
+    lcArray<sCommandLineOption*> m_aOptions; // owned, in first-seen order
 };

@@ -43,7 +43,7 @@ bool IsSectionChar(uint8_t c)
 {
     return IsKeyChar(c) || c == ' ' || c == '/';
 }
-}   // namespace
+} // namespace
 
 lcIni::lcIni()
 {
@@ -106,7 +106,8 @@ uint16_t lcIni::UnitAt(uint32_t uIndex) const
         return m_pUnits[uIndex];
     }
     const uint8_t* p = m_pUnits + uIndex * 2;
-    return m_tText.m_bBigEndian ? static_cast<uint16_t>((p[0] << 8) | p[1]) : static_cast<uint16_t>((p[1] << 8) | p[0]);
+    return m_tText.m_bBigEndian ? static_cast<uint16_t>((p[0] << 8) | p[1])
+                                : static_cast<uint16_t>((p[1] << 8) | p[0]);
 }
 
 void lcIni::SetUnit(uint32_t uIndex, uint16_t uValue)
@@ -170,8 +171,9 @@ bool lcIni::Tokenize()
             }
             else if (c == '/')
             {
-                eState = cNext == '/' ? E_TOKEN_STATE_LINE_COMMENT
-                                      : (cNext == '*' ? E_TOKEN_STATE_BLOCK_COMMENT : E_TOKEN_STATE_BETWEEN);
+                eState = cNext == '/'
+                             ? E_TOKEN_STATE_LINE_COMMENT
+                             : (cNext == '*' ? E_TOKEN_STATE_BLOCK_COMMENT : E_TOKEN_STATE_BETWEEN);
             }
             else if (c == '[')
             {

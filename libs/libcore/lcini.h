@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 
-#include "lcarray.h"           // lcArray, held by value
-#include "lcinitextstream.h"   // lcIniTextStream, held by value
-#include "lcstring.h"          // lcStringAlloc, held by value
+#include "lcarray.h"         // lcArray, held by value
+#include "lcinitextstream.h" // lcIniTextStream, held by value
+#include "lcstring.h"        // lcStringAlloc, held by value
 
 class lcIniSection;
 class lcStream;
@@ -24,8 +24,8 @@ public:
     // Reads the whole stream and tokenizes it; false on a short read or a syntax failure.
     bool Parse(lcStream& rStream);
 
-    bool FindSection(const lcStringAlloc& rName);   // from the current section, wrapping round
-    bool FindKey(const lcStringAlloc& rName);       // in the current section, wrapping round
+    bool FindSection(const lcStringAlloc& rName); // from the current section, wrapping round
+    bool FindKey(const lcStringAlloc& rName);     // in the current section, wrapping round
     bool FindSection(const char* pName) { return FindSection(lcStringAlloc::FromLiteral(pName)); }
     bool FindKey(const char* pName) { return FindKey(lcStringAlloc::FromLiteral(pName)); }
 
@@ -44,9 +44,9 @@ public:
     // missing pieces read as 0.
     void ReadVector3(P3d& rOut);
     void ReadVector3(P3d& rOut, const P3d& rDefault);
-    void ReadVector4(float* pOut);   // four floats
-    void ReadVector2(float* pOut);   // two floats
-    void ReadInt4(int32_t* pOut);    // four integers
+    void ReadVector4(float* pOut); // four floats
+    void ReadVector2(float* pOut); // two floats
+    void ReadInt4(int32_t* pOut);  // four integers
 
     void SetName(const lcStringAlloc& rName) { m_sName = rName; }
     const lcStringAlloc& GetName() const { return m_sName; }
@@ -68,10 +68,10 @@ private:
     lcStringAlloc m_sName;
     lcIniTextStream m_tText;
     int32_t m_iCurrentSection = 0;
-    lcArray<lcIniSection*> m_aSections;   // owned
-    lcStringAlloc m_sEmpty;               // answer for a missing key
-    uint8_t* m_pUnits = nullptr;          // first character after the byte-order mark
+    lcArray<lcIniSection*> m_aSections; // owned
+    lcStringAlloc m_sEmpty;             // answer for a missing key
+    uint8_t* m_pUnits = nullptr;        // first character after the byte-order mark
     uint32_t m_uUnitCount = 0;
-    bool m_bLastKeyFound = false;         // the last FindKey (or FindSection) succeeded
-    lcStringAlloc m_sLastKey;             // its name, for the trace of a missing key
+    bool m_bLastKeyFound = false; // the last FindKey (or FindSection) succeeded
+    lcStringAlloc m_sLastKey;     // its name, for the trace of a missing key
 };

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "lcarray.h"   // lcArray, held by value
+#include "lcarray.h" // lcArray, held by value
 
 class lcIni;
 class lcStream;
@@ -27,9 +27,9 @@ public:
     lcIni* OpenRemote(const lcStringAlloc& rName);
     // Parses the whole stream into a new entry with count 1 that becomes current; null on failure.
     lcIni* Load(lcStream& rStream);
-    bool ReleaseCurrent();          // false without a current entry
-    bool Release(lcIni* pIni);      // false when the pointer is not cached
-    int32_t FindEntry(const lcStringAlloc& rName) const;   // -1 when not cached
+    bool ReleaseCurrent();                               // false without a current entry
+    bool Release(lcIni* pIni);                           // false when the pointer is not cached
+    int32_t FindEntry(const lcStringAlloc& rName) const; // -1 when not cached
 
     int32_t GetCurrentEntry() const { return m_iCurrentEntry; }
     uint32_t GetEntryCount() const { return m_aEntries.GetSize(); }
@@ -37,8 +37,8 @@ public:
 private:
     struct sEntry
     {
-        lcIni* m_pIni;       // owned
-        int32_t m_iCount;    // users
+        lcIni* m_pIni;    // owned
+        int32_t m_iCount; // users
     };
 
     lcIni* TakeCached(const lcStringAlloc& rName);

@@ -2,9 +2,7 @@
 
 #include "lcmemorymanager.h"
 
-lcIniSection::lcIniSection(const lcStringAlloc& rName) : m_sName(rName)
-{
-}
+lcIniSection::lcIniSection(const lcStringAlloc& rName) : m_sName(rName) {}
 
 lcIniSection::~lcIniSection()
 {

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "lcarray.h"    // lcArray, held by value
-#include "lcstring.h"   // lcStringAlloc, held by value
+#include "lcarray.h"  // lcArray, held by value
+#include "lcstring.h" // lcStringAlloc, held by value
 
 // One key of a section: both strings owned by the section; the value is null until set.
 struct sIniKey
@@ -21,8 +21,8 @@ public:
     lcIniSection(const lcIniSection&) = delete;
     lcIniSection& operator=(const lcIniSection&) = delete;
 
-    void AddKey(const lcStringAlloc& rKey);       // without value; the first key becomes current
-    void SetValue(const lcStringAlloc& rValue);   // on the last key; nothing without keys
+    void AddKey(const lcStringAlloc& rKey);     // without value; the first key becomes current
+    void SetValue(const lcStringAlloc& rValue); // on the last key; nothing without keys
     // From the current key to the last, then from the first; a hit becomes current.
     bool FindKey(const lcStringAlloc& rName);
 
@@ -30,10 +30,10 @@ public:
     int32_t GetCurrentKey() const { return m_iCurrentKey; }
     uint32_t GetKeyCount() const { return m_aKeys.GetSize(); }
     const sIniKey& GetKey(uint32_t uIndex) const { return m_aKeys[uIndex]; }
-    const lcStringAlloc* GetCurrentValue() const;   // null without keys or value
+    const lcStringAlloc* GetCurrentValue() const; // null without keys or value
 
 private:
     lcStringAlloc m_sName;
-    int32_t m_iCurrentKey = -1;   // -1 while the section has no key
+    int32_t m_iCurrentKey = -1; // -1 while the section has no key
     lcArray<sIniKey> m_aKeys;
 };

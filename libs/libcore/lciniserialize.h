@@ -13,7 +13,7 @@ class lcIniSerialize
 {
 public:
     lcIniSerialize() = default;
-    ~lcIniSerialize();   // closes as Open does
+    ~lcIniSerialize(); // closes as Open does
     lcIniSerialize(const lcIniSerialize&) = delete;
     lcIniSerialize& operator=(const lcIniSerialize&) = delete;
 
@@ -22,7 +22,7 @@ public:
     bool Open(const char* pName, bool bRead);
     void Close();
 
-    bool Section(const char* pName);   // read: FindSection; write: the section line, true
+    bool Section(const char* pName); // read: FindSection; write: the section line, true
     // Read: true and the converted value when the key is found, else false and the variable
     // unchanged. Write: the key is written, true.
     bool Int(const char* pKey, int32_t& rValue);
@@ -38,9 +38,9 @@ public:
     bool IsReading() const { return m_bRead; }
 
 private:
-    const char* FindValue(const char* pKey);   // read mode: the value text, null when missing
+    const char* FindValue(const char* pKey); // read mode: the value text, null when missing
 
     bool m_bRead = false;
-    lcIni* m_pIni = nullptr;            // read mode; released through the INI manager
-    lcIniWriter* m_pWriter = nullptr;   // write mode; owned
+    lcIni* m_pIni = nullptr;          // read mode; released through the INI manager
+    lcIniWriter* m_pWriter = nullptr; // write mode; owned
 };

@@ -12,7 +12,7 @@
 namespace
 {
 constexpr uint32_t k_INITIAL_TEXT = 2048;
-}   // namespace
+} // namespace
 
 lcIniWriter::~lcIniWriter()
 {
@@ -67,8 +67,8 @@ void lcIniWriter::WriteFloat(const char* pKey, float fValue)
 
 void lcIniWriter::WriteVector3(const char* pKey, const P3d& rValue)
 {
-    m_sLine.Format("%s = %f,%f,%f\r\n", pKey, static_cast<double>(rValue.x), static_cast<double>(rValue.y),
-                   static_cast<double>(rValue.z));
+    m_sLine.Format("%s = %f,%f,%f\r\n", pKey, static_cast<double>(rValue.x),
+                   static_cast<double>(rValue.y), static_cast<double>(rValue.z));
     WriteLine();
 }
 
@@ -131,7 +131,8 @@ bool lcIniWriter::SaveRemote(const lcStringAlloc& rName)
     lcStringAlloc sName(rName);
     sName.ToNarrow();
     ISteamRemoteStorage* pStorage = SteamRemoteStorage();
-    const bool bStored = pStorage != nullptr && pStorage->FileWrite(sName.GetText(), m_pText->GetBuffer(), uLength);
+    const bool bStored =
+        pStorage != nullptr && pStorage->FileWrite(sName.GetText(), m_pText->GetBuffer(), uLength);
     CloseText();
     return bStored;
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "lcstring.h"   // lcStringAlloc, held by value
+#include "lcstring.h" // lcStringAlloc, held by value
 
 class lcStreamMem;
 struct P3d;
@@ -14,7 +14,7 @@ class lcIniWriter
 {
 public:
     lcIniWriter() = default;
-    ~lcIniWriter();   // saves a text that was never saved
+    ~lcIniWriter(); // saves a text that was never saved
     lcIniWriter(const lcIniWriter&) = delete;
     lcIniWriter& operator=(const lcIniWriter&) = delete;
 
@@ -23,7 +23,7 @@ public:
 
     void WriteSection(const char* pName);
     void WriteInt(const char* pKey, int32_t iValue);
-    void WriteFloat(const char* pKey, float fValue);   // "%f": six decimals
+    void WriteFloat(const char* pKey, float fValue); // "%f": six decimals
     void WriteVector3(const char* pKey, const P3d& rValue);
     void WriteVector2(const char* pKey, float fX, float fY);
     void WriteInt4(const char* pKey, const int32_t* pValues);
@@ -43,7 +43,7 @@ private:
     void WriteLine();
     void CloseText();
 
-    lcStreamMem* m_pText = nullptr;   // owned, in write mode; null once saved
-    lcStringAlloc m_sLine;            // the line being assembled
+    lcStreamMem* m_pText = nullptr; // owned, in write mode; null once saved
+    lcStringAlloc m_sLine;          // the line being assembled
     lcStringAlloc m_sPath;
 };

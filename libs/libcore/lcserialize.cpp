@@ -14,7 +14,7 @@ uint32_t Transfer(lcStream& rStream, void* pBytes, uint32_t uCount)
 {
     return rStream.IsWriting() ? rStream.Write(pBytes, uCount) : rStream.Read(pBytes, uCount);
 }
-}   // namespace
+} // namespace
 
 bool SerializeRaw(lcStream& rStream, void* pBytes, uint32_t uCount)
 {
@@ -74,7 +74,8 @@ bool SerializeString(lcStream& rStream, lcStringAlloc& rString)
     }
     uint8_t uLengthByte = static_cast<uint8_t>(uLength);
     Transfer(rStream, &uLengthByte, 1);
-    SerializeByteArray(rStream, reinterpret_cast<uint8_t*>(const_cast<char*>(sNarrow.GetText())), uLength);
+    SerializeByteArray(rStream, reinterpret_cast<uint8_t*>(const_cast<char*>(sNarrow.GetText())),
+                       uLength);
     uint8_t uZero = 0;
     Transfer(rStream, &uZero, 1);
     return true;

@@ -16,13 +16,13 @@ public:
 
     virtual ~lcStream() = default;
     virtual void Close() = 0;
-    virtual uint32_t Read(void* pDestination, uint32_t uBytes) = 0;       // bytes read
-    virtual uint32_t Write(const void* pSource, uint32_t uBytes) = 0;     // bytes written
-    virtual uint32_t Size() = 0;                                          // total bytes
+    virtual uint32_t Read(void* pDestination, uint32_t uBytes) = 0;   // bytes read
+    virtual uint32_t Write(const void* pSource, uint32_t uBytes) = 0; // bytes written
+    virtual uint32_t Size() = 0;                                      // total bytes
     virtual int32_t Tell() = 0;
-    virtual bool Seek(int32_t iOffset, int32_t iOrigin) = 0;   // origin 0 start, 1 current, 2 end
+    virtual bool Seek(int32_t iOffset, int32_t iOrigin) = 0; // origin 0 start, 1 current, 2 end
 
     bool IsWriting() const { return m_eMode == E_IO_MODE_WRITE; }
 
-    int32_t m_eMode = E_IO_MODE_NONE;   // public: see above
+    int32_t m_eMode = E_IO_MODE_NONE; // public: see above
 };

@@ -62,11 +62,12 @@ uint32_t lcStreamFile::Read(void* pDestination, uint32_t uBytes)
 
 uint32_t lcStreamFile::Write(const void* pSource, uint32_t uBytes)
 {
-    const uint32_t uWritten = m_pFile != nullptr ? static_cast<uint32_t>(std::fwrite(pSource, 1, uBytes, m_pFile)) : 0;
+    const uint32_t uWritten =
+        m_pFile != nullptr ? static_cast<uint32_t>(std::fwrite(pSource, 1, uBytes, m_pFile)) : 0;
     if (uWritten != uBytes)
     {
-        LC_ERROR("%s: size written = %d, size asked = %d", m_sName.GetText(), static_cast<int32_t>(uWritten),
-                 static_cast<int32_t>(uBytes));
+        LC_ERROR("%s: size written = %d, size asked = %d", m_sName.GetText(),
+                 static_cast<int32_t>(uWritten), static_cast<int32_t>(uBytes));
     }
     return uWritten;
 }

@@ -17,8 +17,8 @@ void lcStreamMem::Open(uint32_t uSize, uint32_t uUnused, bool bGrow)
     m_bGrow = bGrow;
     if (uSize != 0 && lcMemoryManager::g_pMemory != nullptr)
     {
-        m_pBuffer = static_cast<uint8_t*>(
-            lcMemoryManager::g_pMemory->Alloc(uSize, __FILE__, __LINE__, k_ALLOCATOR_DEFAULT, k_MEMKIND_RAW));
+        m_pBuffer = static_cast<uint8_t*>(lcMemoryManager::g_pMemory->Alloc(
+            uSize, __FILE__, __LINE__, k_ALLOCATOR_DEFAULT, k_MEMKIND_RAW));
         m_uSize = m_pBuffer != nullptr ? uSize : 0;
     }
     m_pCursor = m_pBuffer;
@@ -73,10 +73,11 @@ uint32_t lcStreamMem::Write(const void* pSource, uint32_t uBytes)
         if (m_bGrow && uEnd <= 0xFFFFFFFFull && pMemory != nullptr)
         {
             const auto uNewSize = static_cast<uint32_t>(uEnd);
-            pNew = static_cast<uint8_t*>(
-                m_pBuffer == nullptr
-                    ? pMemory->Alloc(uNewSize, __FILE__, __LINE__, k_ALLOCATOR_DEFAULT, k_MEMKIND_RAW)
-                    : pMemory->Realloc(m_pBuffer, uNewSize, __FILE__, __LINE__, k_ALLOCATOR_DEFAULT));
+            pNew = static_cast<uint8_t*>(m_pBuffer == nullptr
+                                             ? pMemory->Alloc(uNewSize, __FILE__, __LINE__,
+                                                              k_ALLOCATOR_DEFAULT, k_MEMKIND_RAW)
+                                             : pMemory->Realloc(m_pBuffer, uNewSize, __FILE__,
+                                                                __LINE__, k_ALLOCATOR_DEFAULT));
         }
         if (pNew != nullptr)
         {

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "lcstream.h"   // base class
+#include "lcstream.h" // base class
 
 // Memory buffer as a stream: INI text before it is flushed, language files, network and
 // replay payloads. Its size is both the allocated and the readable length. With grow set,
@@ -21,7 +21,7 @@ public:
     // Reads or writes a caller's buffer that the stream does not own nor grow.
     void OpenBorrowed(void* pBuffer, uint32_t uSize);
 
-    void Close() override;   // frees an owned buffer; the mode is not touched
+    void Close() override; // frees an owned buffer; the mode is not touched
     uint32_t Read(void* pDestination, uint32_t uBytes) override;
     uint32_t Write(const void* pSource, uint32_t uBytes) override;
     uint32_t Size() override { return m_uSize; }
@@ -32,7 +32,7 @@ public:
     const uint8_t* GetBuffer() const { return m_pBuffer; }
 
 private:
-    uint8_t* m_pBuffer = nullptr;   // owned when m_bOwns
+    uint8_t* m_pBuffer = nullptr; // owned when m_bOwns
     uint32_t m_uSize = 0;
     uint8_t* m_pCursor = nullptr;
     bool m_bOwns = true;

@@ -13,8 +13,8 @@
 
 namespace
 {
-constexpr uint32_t k_BLOCK = 128;             // buffers grow in steps of this many bytes
-constexpr uint32_t k_MAX_CAPACITY = 32640;    // largest multiple of 128 in 15 bits
+constexpr uint32_t k_BLOCK = 128;          // buffers grow in steps of this many bytes
+constexpr uint32_t k_MAX_CAPACITY = 32640; // largest multiple of 128 in 15 bits
 constexpr uint32_t k_MAX_LENGTH = 0x7FFF;
 
 void* StringAlloc(uint32_t uBytes, int32_t iLine)
@@ -37,7 +37,8 @@ void StringFree(void* p)
 
 uint32_t MeasureNarrow(const char* pText)
 {
-    return pText != nullptr ? static_cast<uint32_t>(strnlen(pText, lcStringAlloc::k_MAX_MEASURE)) : 0;
+    return pText != nullptr ? static_cast<uint32_t>(strnlen(pText, lcStringAlloc::k_MAX_MEASURE))
+                            : 0;
 }
 
 uint32_t MeasureWide(const char16_t* pText)
@@ -54,7 +55,7 @@ uint16_t ToUpperUnit(uint16_t c, bool bWide)
 {
     return bWide ? static_cast<uint16_t>(std::towupper(c)) : static_cast<uint16_t>(std::toupper(c));
 }
-}   // namespace
+} // namespace
 
 lcStringAlloc::lcStringAlloc(const lcStringAlloc& rOther)
 {
@@ -173,10 +174,11 @@ uint32_t lcStringAlloc::Reserve(uint32_t uBytes)
     {
         return GetCapacity();
     }
-    char* pNew = static_cast<char*>(
-        lcMemoryManager::g_pMemory != nullptr
-            ? lcMemoryManager::g_pMemory->Realloc(m_pText, uSize, __FILE__, __LINE__, k_ALLOCATOR_STRING)
-            : nullptr);
+    char* pNew =
+        static_cast<char*>(lcMemoryManager::g_pMemory != nullptr
+                               ? lcMemoryManager::g_pMemory->Realloc(m_pText, uSize, __FILE__,
+                                                                     __LINE__, k_ALLOCATOR_STRING)
+                               : nullptr);
     if (pNew != nullptr)
     {
         m_pText = pNew;
@@ -187,7 +189,8 @@ uint32_t lcStringAlloc::Reserve(uint32_t uBytes)
 
 void lcStringAlloc::SetWide(bool bWide)
 {
-    m_uLength = static_cast<uint16_t>(bWide ? (m_uLength | k_WIDE_FLAG) : (m_uLength & ~k_WIDE_FLAG));
+    m_uLength =
+        static_cast<uint16_t>(bWide ? (m_uLength | k_WIDE_FLAG) : (m_uLength & ~k_WIDE_FLAG));
 }
 
 void lcStringAlloc::WriteTerminator(uint32_t uAtChar)
@@ -310,7 +313,8 @@ void lcStringAlloc::AppendFloat(float fValue)
 
 void lcStringAlloc::AssignText(const char* pText)
 {
-    if (pText != nullptr && pText >= m_pText && m_pText != nullptr && pText < m_pText + GetCapacity())
+    if (pText != nullptr && pText >= m_pText && m_pText != nullptr &&
+        pText < m_pText + GetCapacity())
     {
         // The text lies in our own buffer: assign from a copy.
         lcStringAlloc sCopy;
@@ -528,7 +532,8 @@ bool lcStringAlloc::EqualsNoCase(const lcStringAlloc& rOther) const
 bool lcStringAlloc::Equals(const char* pText) const
 {
     const uint32_t uLength = MeasureNarrow(pText);
-    return !IsWide() && uLength == GetLength() && std::memcmp(GetText(), pText ? pText : "", uLength) == 0;
+    return !IsWide() && uLength == GetLength() &&
+           std::memcmp(GetText(), pText ? pText : "", uLength) == 0;
 }
 
 int32_t lcStringAlloc::ToInt() const
@@ -550,7 +555,8 @@ const char16_t* lcStringAlloc::GetWideText() const
     return m_pText != nullptr ? reinterpret_cast<const char16_t*>(m_pText) : u"";
 }
 
-const char* lcStringAlloc::FindChar(const char* pStart, uint32_t& rCount, uint16_t c1, uint16_t c2) const
+const char* lcStringAlloc::FindChar(const char* pStart, uint32_t& rCount, uint16_t c1,
+                                    uint16_t c2) const
 {
     if (rCount == 0 || pStart == nullptr || m_pText == nullptr)
     {
@@ -588,7 +594,8 @@ uint32_t lcStringAlloc::Split(lcStringVector& rVector, uint16_t c1, uint16_t c2)
         uint32_t uRemaining = uLength - uPos;
         const char* pHit = FindChar(pStart, uRemaining, c1, c2);
         // A hit on the terminator (a separator of 0) is no separator.
-        const uint32_t uHit = pHit != nullptr ? static_cast<uint32_t>(pHit - m_pText) / uSize : uLength;
+        const uint32_t uHit =
+            pHit != nullptr ? static_cast<uint32_t>(pHit - m_pText) / uSize : uLength;
         const bool bFound = pHit != nullptr && uHit < uLength;
         const uint32_t uEnd = bFound ? uHit : uLength;
         if (uEnd - uPos >= static_cast<uint32_t>(k_PIECE_MAX))
@@ -613,7 +620,8 @@ uint32_t lcStringAlloc::Split(lcStringVector& rVector, uint16_t c1, uint16_t c2)
 uint32_t lcStringAlloc::WordWrap(lcStringVector& rVector, int32_t iWidth) const
 {
     // A width below 1 would never advance; it cuts one character per line instead.
-    const uint32_t uWidth = iWidth == -1 ? static_cast<uint32_t>(k_PIECE_MAX) : (iWidth < 1 ? 1u : static_cast<uint32_t>(iWidth));
+    const uint32_t uWidth = iWidth == -1 ? static_cast<uint32_t>(k_PIECE_MAX)
+                                         : (iWidth < 1 ? 1u : static_cast<uint32_t>(iWidth));
     const uint32_t uLength = GetLength();
     const uint32_t uSize = GetCharSize();
     if (uLength == 0 || m_pText == nullptr)
@@ -679,7 +687,8 @@ lcStringAlloc lcStringAlloc::GetBaseName() const
 {
     const uint32_t uStart = static_cast<uint32_t>(FindLast('/') + 1);
     const int32_t iDot = FindLast('.');
-    const uint32_t uEnd = iDot >= static_cast<int32_t>(uStart) ? static_cast<uint32_t>(iDot) : GetLength();
+    const uint32_t uEnd =
+        iDot >= static_cast<int32_t>(uStart) ? static_cast<uint32_t>(iDot) : GetLength();
     lcStringAlloc sName;
     sName.AppendRaw("", 0, 1);
     for (uint32_t u = uStart; u < uEnd; ++u)

@@ -12,15 +12,18 @@ void lcStringFixedAssign(uint16_t& rLength, char* pBuffer, uint32_t uBufferSize,
 // String with an inline buffer of N bytes (30, 36, 58, 126 or 254 in the game), copied as plain
 // bytes inside records, requests and profiles: N - 1 narrow or N/2 - 1 UTF-16 characters.
 // Layout: the length word (bits 0-14 characters, bit 15 wide text), then the buffer.
-template <uint32_t N>
-class lcStringFixed
+template <uint32_t N> class lcStringFixed
 {
 public:
     static_assert(N >= 2 && N % 2 == 0, "buffer holds whole UTF-16 units");
 
     // Every byte is defined, so records that hold the string travel and replay identically.
     lcStringFixed() { ClearBytes(); }
-    lcStringFixed(const lcStringFixed& rOther) { ClearBytes(); *this = rOther; }
+    lcStringFixed(const lcStringFixed& rOther)
+    {
+        ClearBytes();
+        *this = rOther;
+    }
     lcStringFixed& operator=(const lcStringFixed& rOther);
 
     void Assign(const void* pData, uint32_t uCount, uint32_t uCharSize)
@@ -28,8 +31,13 @@ public:
         lcStringFixedAssign(m_uLength, m_aBuffer, N, pData, uCount, uCharSize);
     }
     void AssignString(const lcStringAlloc& rSource);
-    void AssignText(const char* pText);   // narrow C string
-    void Clear() { m_uLength = 0; m_aBuffer[0] = 0; m_aBuffer[1] = 0; }
+    void AssignText(const char* pText); // narrow C string
+    void Clear()
+    {
+        m_uLength = 0;
+        m_aBuffer[0] = 0;
+        m_aBuffer[1] = 0;
+    }
 
     uint32_t GetLength() const { return m_uLength & 0x7FFFu; }
     bool IsWide() const { return (m_uLength & 0x8000u) != 0; }
@@ -38,16 +46,19 @@ public:
     static constexpr uint32_t GetBufferSize() { return N; }
 
 private:
-    void ClearBytes() { for (char& c : m_aBuffer) c = 0; }
+    void ClearBytes()
+    {
+        for (char& c : m_aBuffer)
+            c = 0;
+    }
 
     uint16_t m_uLength = 0;
     char m_aBuffer[N];
 };
 
-#include "lcstring.h"   // lcStringAlloc, for the template bodies below
+#include "lcstring.h" // lcStringAlloc, for the template bodies below
 
-template <uint32_t N>
-lcStringFixed<N>& lcStringFixed<N>::operator=(const lcStringFixed& rOther)
+template <uint32_t N> lcStringFixed<N>& lcStringFixed<N>::operator=(const lcStringFixed& rOther)
 {
     if (this != &rOther)
     {
@@ -58,8 +69,7 @@ lcStringFixed<N>& lcStringFixed<N>::operator=(const lcStringFixed& rOther)
     return *this;
 }
 
-template <uint32_t N>
-void lcStringFixed<N>::AssignString(const lcStringAlloc& rSource)
+template <uint32_t N> void lcStringFixed<N>::AssignString(const lcStringAlloc& rSource)
 {
     m_uLength = static_cast<uint16_t>(rSource.IsWide() ? 0x8000u : 0u);
     if (rSource.HasBuffer())
@@ -73,8 +83,7 @@ void lcStringFixed<N>::AssignString(const lcStringAlloc& rSource)
     }
 }
 
-template <uint32_t N>
-void lcStringFixed<N>::AssignText(const char* pText)
+template <uint32_t N> void lcStringFixed<N>::AssignText(const char* pText)
 {
     const lcStringAlloc sText = lcStringAlloc::FromLiteral(pText);
     AssignString(sText);

@@ -39,9 +39,9 @@ bool lcStringVector::Grow(uint32_t uNeeded)
     }
     const uint32_t uHalf = m_uCapacity + m_uCapacity / 2;
     const uint32_t uCapacity = uHalf > uNeeded ? uHalf : uNeeded;
-    auto* pNew = static_cast<lcStringAlloc*>(pMemory->Alloc(
-        static_cast<uint32_t>(uCapacity * sizeof(lcStringAlloc)), __FILE__, __LINE__, k_ALLOCATOR_STRING,
-        k_MEMKIND_RAW));
+    auto* pNew = static_cast<lcStringAlloc*>(
+        pMemory->Alloc(static_cast<uint32_t>(uCapacity * sizeof(lcStringAlloc)), __FILE__, __LINE__,
+                       k_ALLOCATOR_STRING, k_MEMKIND_RAW));
     if (pNew == nullptr)
     {
         return false;

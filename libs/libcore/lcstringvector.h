@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "lcstring.h"   // lcStringAlloc, held by value
+#include "lcstring.h" // lcStringAlloc, held by value
 
 // Vector of strings filled by the splitting operations. Storage comes from the String
 // Allocator and grows by half its capacity (or to the needed size when that is more).
@@ -16,7 +16,7 @@ public:
 
     void Add(lcStringAlloc&& rString);
     void Add(const lcStringAlloc& rString);
-    void Clear();   // destroys the elements, keeps the storage
+    void Clear(); // destroys the elements, keeps the storage
 
     uint32_t Size() const { return m_uCount; }
     // Index outside the vector: reported, and an empty string is returned.
@@ -26,8 +26,8 @@ public:
 private:
     bool Grow(uint32_t uNeeded);
 
-    lcStringAlloc* m_pData = nullptr;   // owned, String Allocator
+    lcStringAlloc* m_pData = nullptr; // owned, String Allocator
     uint32_t m_uCount = 0;
     uint32_t m_uCapacity = 0;
-    lcStringAlloc m_sEmpty;             // answer to an index outside the vector
+    lcStringAlloc m_sEmpty; // answer to an index outside the vector
 };

@@ -7,7 +7,7 @@ namespace
 // Process-wide clock state, written only by the program entry on the main thread.
 int64_t s_iTimerOrigin = 0;
 double s_dMsPerTick = 0.0;
-}   // namespace
+} // namespace
 
 void lcSetTimerOrigin(int64_t iOrigin, double dMsPerTick)
 {

@@ -7,10 +7,10 @@ struct lgCameraSettings
 {
     float m_fFarPlane = 20000.0f;
     float m_fNearPlane = 0.1f;
-    float m_fNearPlaneWidth = 0.2f;         // 2 x near x tan(field of view / 2)
-    float m_fFieldOfView = 1.5707964f;      // horizontal, radians
-    uint32_t m_auSpare[2] = {0, 0};         // nothing reads them
+    float m_fNearPlaneWidth = 0.2f;    // 2 x near x tan(field of view / 2)
+    float m_fFieldOfView = 1.5707964f; // horizontal, radians
+    uint32_t m_auSpare[2] = {0, 0};    // nothing reads them
     uint8_t m_bPerspective = 1;
-    uint8_t m_aClearColor[4] = {0, 0, 0, 255};   // red, green, blue, alpha
+    uint8_t m_aClearColor[4] = {0, 0, 0, 255}; // red, green, blue, alpha
 };
 static_assert(sizeof(lgCameraSettings) == 32, "copied whole into orders");

@@ -53,7 +53,8 @@ public:
         FILE* pFile = fopen(sTemp.c_str(), "wb");
         if (pFile == nullptr)
             return false;
-        const bool bWritten = fwrite(pvData, 1, static_cast<size_t>(cubData), pFile) == static_cast<size_t>(cubData);
+        const bool bWritten =
+            fwrite(pvData, 1, static_cast<size_t>(cubData), pFile) == static_cast<size_t>(cubData);
         const bool bClosed = fclose(pFile) == 0;
         if (!bWritten || !bClosed)
         {
@@ -103,7 +104,7 @@ public:
 };
 
 cRemoteStorage g_tRemoteStorage;
-}
+} // namespace
 
 ISteamRemoteStorage* SteamRemoteStorage()
 {

@@ -11,7 +11,13 @@
 TEST(globalsbase, OutOfRangeEnumerationValuesAreReportedAndKept)
 {
     cTestCoreServices tServices;
-    struct sCase { const char* m_pName; int32_t (*m_pfnMake)(int32_t); int32_t m_iValue; bool m_bReported; };
+    struct sCase
+    {
+        const char* m_pName;
+        int32_t (*m_pfnMake)(int32_t);
+        int32_t m_iValue;
+        bool m_bReported;
+    };
     const sCase aCases[] = {
         {"E_PLAYERS 14", [](int32_t i) { return E_PLAYERS(i).Get(); }, 14, true},
         {"E_PLAYERS 13", [](int32_t i) { return E_PLAYERS(i).Get(); }, 13, false},
@@ -40,7 +46,8 @@ TEST(globalsbase, OutOfRangeEnumerationValuesAreReportedAndKept)
         if (c.m_bReported)
         {
             const std::string sExpected = std::to_string(c.m_iValue) + " is not a valid enum";
-            EXPECT_TRUE(tServices.HasReport(E_ERRORCHANNEL_ERROR, sExpected)) << tServices.DescribeReports();
+            EXPECT_TRUE(tServices.HasReport(E_ERRORCHANNEL_ERROR, sExpected))
+                << tServices.DescribeReports();
         }
     }
     tServices.ClearReports();
@@ -80,7 +87,8 @@ TEST(globalsbase, NameLookups)
     EXPECT_STREQ(GetChallengeName(47), "The end");
     EXPECT_EQ(GetChallengeName(46), nullptr);
     EXPECT_STREQ(GetPrimitiveName(E_PRIMITIVES::E_PRIMITIVE_DUMMY), "DUMMY");
-    EXPECT_EQ(FindCollisionTypeByName("solid")->m_iValue, E_COLLISION_TYPES::E_COLLISION_TYPE_SOLID);
+    EXPECT_EQ(FindCollisionTypeByName("solid")->m_iValue,
+              E_COLLISION_TYPES::E_COLLISION_TYPE_SOLID);
     EXPECT_EQ(FindPlayerTeamByName("TEAM2")->m_iValue, E_PLAYER_TEAMS::E_PLAYER_TEAM_2);
     EXPECT_EQ(FindPlayerTeamByName("Team"), nullptr) << "a prefix is no match";
     EXPECT_EQ(GetEnumName(k_aCHAMPION_TYPE_NAMES, 6, 2), std::string("Score"));
@@ -95,14 +103,20 @@ TEST(globalsbase, NameLookups)
 TEST(globalsbase, CountryCarTableAndUnknownInput)
 {
     cTestCoreServices tServices;
-    struct sCase { int32_t m_iCountry; int32_t m_iType; int32_t m_iCar; bool m_bReported; };
+    struct sCase
+    {
+        int32_t m_iCountry;
+        int32_t m_iType;
+        int32_t m_iCar;
+        bool m_bReported;
+    };
     const sCase aCases[] = {
         {E_COUNTRIES::E_COUNTRY_DE, E_CAR_TYPES::E_CAR_TYPE_SHOW, E_CARS::E_CAR_KOENIGSEGG, false},
         {E_COUNTRIES::E_COUNTRY_FR, E_CAR_TYPES::E_CAR_TYPE_LIGHT, E_CARS::E_CAR_FROGER, false},
         {E_COUNTRIES::E_COUNTRY_UK, E_CAR_TYPES::E_CAR_TYPE_HEAVY, E_CARS::E_CAR_SILVERCLUB, false},
         {E_COUNTRIES::E_COUNTRY_US, E_CAR_TYPES::E_CAR_TYPE_RACE, E_CARS::E_CAR_THUNDERFOX, false},
         {E_COUNTRIES::E_COUNTRY_US, E_CAR_TYPES::E_CAR_TYPE_HEAVY, E_CARS::E_CAR_CHEVELLE, false},
-        {E_COUNTRIES::E_COUNTRY_FR, 4, E_CARS::E_CAR_KOENIGSEGG, true},   // clamped, never 13
+        {E_COUNTRIES::E_COUNTRY_FR, 4, E_CARS::E_CAR_KOENIGSEGG, true}, // clamped, never 13
         {5, E_CAR_TYPES::E_CAR_TYPE_LIGHT, E_CARS::E_CAR_NIMBLE, true},
         {-1, -1, E_CARS::E_CAR_FROGER, true},
     };
@@ -130,7 +144,8 @@ TEST(globalsbase, RecordDefaults)
         EXPECT_FALSE(sParams.sPlayers[i].m_sPlayerInfo.m_bActive);
     }
     EXPECT_EQ(sParams.m_sRaceParams.m_eRaceMode, 0);
-    EXPECT_EQ(sParams.m_sRaceParams.m_sScoring.m_eRankingKind, E_CHAMPION_TYPES::E_CHAMPION_TYPE_MAX);
+    EXPECT_EQ(sParams.m_sRaceParams.m_sScoring.m_eRankingKind,
+              E_CHAMPION_TYPES::E_CHAMPION_TYPE_MAX);
     EXPECT_EQ(sParams.m_uDefiChallengeIndex, 0u);
     EXPECT_EQ(sParams.m_iBattleSeries, 4);
     EXPECT_TRUE(sParams.m_bChanged);

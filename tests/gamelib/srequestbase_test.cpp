@@ -8,24 +8,34 @@
 
 namespace
 {
-template <typename T, typename M>
-size_t OffsetOf(const T& rRecord, const M& rMember)
+template <typename T, typename M> size_t OffsetOf(const T& rRecord, const M& rMember)
 {
-    return static_cast<size_t>(reinterpret_cast<const char*>(&rMember) - reinterpret_cast<const char*>(&rRecord));
+    return static_cast<size_t>(reinterpret_cast<const char*>(&rMember) -
+                               reinterpret_cast<const char*>(&rRecord));
 }
-}   // namespace
+} // namespace
 
 TEST(sRequestBase, HeadersOfTheBuiltRequests)
 {
     cTestCoreServices tServices;
-    struct sCase { const char* m_pName; sRequestBase m_sHeader; size_t m_uSizeof; uint8_t m_uType; uint8_t m_uPlayer; uint16_t m_uSize; };
+    struct sCase
+    {
+        const char* m_pName;
+        sRequestBase m_sHeader;
+        size_t m_uSizeof;
+        uint8_t m_uType;
+        uint8_t m_uPlayer;
+        uint16_t m_uSize;
+    };
     const sCase aCases[] = {
         {"empty", sRequestBase(), sizeof(sRequestBase), 0, 10, 0},
         {"unload map", sRequestUnloadMap(), sizeof(sRequestUnloadMap), 2, 11, 8},
-        {"level object file", sRequestLevelObjectFile("x"), sizeof(sRequestLevelObjectFile), 3, 11, 136},
+        {"level object file", sRequestLevelObjectFile("x"), sizeof(sRequestLevelObjectFile), 3, 11,
+         136},
         {"load level", sRequestLoadLevel("x"), sizeof(sRequestLoadLevel), 6, 11, 136},
         {"player", sRequestPlayerInfo(), sizeof(sRequestPlayerInfo), 14, 9, 112},
-        {"game params", sRequestGameParams(sGameParams()), sizeof(sRequestGameParams), 22, 11, 1080},
+        {"game params", sRequestGameParams(sGameParams()), sizeof(sRequestGameParams), 22, 11,
+         1080},
         {"start game", sRequestStartGame(1, 0), sizeof(sRequestStartGame), 25, 11, 12},
         {"game status", sRequestGameStatus(-1, 3), sizeof(sRequestGameStatus), 26, 11, 16},
     };

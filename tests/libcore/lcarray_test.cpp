@@ -17,7 +17,7 @@ std::vector<int32_t> Contents(const lcArray<int32_t>& rArray)
     }
     return a;
 }
-}   // namespace
+} // namespace
 
 TEST(lcArray, AddDoublesFromTwoAndReserveIsExact)
 {
@@ -64,7 +64,7 @@ TEST(lcArray, IndexOutsideIsReportedAndNeverTouchesTheElements)
     lcArray<int32_t> a;
     a.Add(7);
     a.Add(8);
-    a[2] = 99;   // refused: writes to scratch
+    a[2] = 99; // refused: writes to scratch
     a[1000000] = 99;
     EXPECT_EQ(Contents(a), (std::vector<int32_t>{7, 8}));
     EXPECT_EQ(a.GetSize(), 2u);
@@ -117,7 +117,7 @@ TEST(lcArray, AddingAnOwnElementSurvivesTheGrowth)
     lcArray<int64_t> a;
     a.Add(11);
     a.Add(22);
-    a.Add(a[0]);   // the block moves while the element is copied
+    a.Add(a[0]); // the block moves while the element is copied
     ASSERT_EQ(a.GetSize(), 3u);
     EXPECT_EQ(a[2], 11);
     lcArray<int64_t> b(std::move(a));

@@ -14,26 +14,33 @@ std::map<std::string, std::string> Options(const char* pLine, bool bCaseSensitiv
     lcCommandLineParser tParser(bCaseSensitive);
     tParser.Parse(lcStringAlloc::FromLiteral(pLine));
     std::map<std::string, std::string> aOut;
-    for (const char* pName : {"SERVER", "LAUNCH", "NOMUSIC", "LOADPACK", "CLIENT", "SOLO", "LEVEL", "A", "server"})
+    for (const char* pName :
+         {"SERVER", "LAUNCH", "NOMUSIC", "LOADPACK", "CLIENT", "SOLO", "LEVEL", "A", "server"})
     {
         const sCommandLineOption* pOption = tParser.Find(pName);
         if (pOption != nullptr)
         {
-            aOut[pOption->m_sName.GetText()] = pOption->m_pValue != nullptr ? pOption->m_pValue->GetText() : "(none)";
+            aOut[pOption->m_sName.GetText()] =
+                pOption->m_pValue != nullptr ? pOption->m_pValue->GetText() : "(none)";
         }
     }
     return aOut;
 }
 
 using tOptions = std::map<std::string, std::string>;
-}   // namespace
+} // namespace
 
 TEST(lcCommandLineParser, OptionsAndValues)
 {
     cTestCoreServices tServices;
-    struct sCase { const char* m_pLine; tOptions m_aOptions; };
+    struct sCase
+    {
+        const char* m_pLine;
+        tOptions m_aOptions;
+    };
     const sCase aCases[] = {
-        {"-server -launch:Canyon -nomusic", {{"SERVER", "(none)"}, {"LAUNCH", "Canyon"}, {"NOMUSIC", "(none)"}}},
+        {"-server -launch:Canyon -nomusic",
+         {{"SERVER", "(none)"}, {"LAUNCH", "Canyon"}, {"NOMUSIC", "(none)"}}},
         {"/loadpack:2", {{"LOADPACK", "2"}}},
         {"-client 10.0.0.1", {{"CLIENT", "(none)"}}},
         {"-launch:\"Big Loop\" -solo", {{"LAUNCH", "Big Loop"}, {"SOLO", "(none)"}}},

@@ -42,7 +42,7 @@ std::string Value(lcIni* pIni, const char* pSection, const char* pKey)
 {
     return pIni->GetString(pSection, pKey).GetText();
 }
-}   // namespace
+} // namespace
 
 TEST(lcIni, ValuesBareQuotedAndCommented)
 {
@@ -60,7 +60,12 @@ TEST(lcIni, ValuesBareQuotedAndCommented)
 TEST(lcIni, SyntaxThatFailsTheWholeFile)
 {
     cTestCoreServices tServices;
-    struct sCase { const char* m_pName; std::string m_sText; bool m_bParses; };
+    struct sCase
+    {
+        const char* m_pName;
+        std::string m_sText;
+        bool m_bParses;
+    };
     const sCase aCases[] = {
         {"semicolon line", "[A]\n;comment\nk=1\n", false},
         {"hash line", "[A]\n# comment\nk=1\n", false},
@@ -92,8 +97,13 @@ TEST(lcIni, LastLineWithoutLineEndInEveryEncoding)
 {
     cTestCoreServices tServices;
     const std::string sText = "[S]\nk=5";
-    struct sCase { const char* m_pName; std::string m_sBytes; };
-    const sCase aCases[] = {{"8-bit", sText}, {"UTF-16LE", Utf16(sText, false)}, {"UTF-16BE", Utf16(sText, true)}};
+    struct sCase
+    {
+        const char* m_pName;
+        std::string m_sBytes;
+    };
+    const sCase aCases[] = {
+        {"8-bit", sText}, {"UTF-16LE", Utf16(sText, false)}, {"UTF-16BE", Utf16(sText, true)}};
     for (const sCase& c : aCases)
     {
         SCOPED_TRACE(c.m_pName);
@@ -107,7 +117,7 @@ TEST(lcIni, Utf16ReadsAsItsNarrowEquivalent)
 {
     cTestCoreServices tServices;
     std::string sBytes = Utf16("[Name]\nText = \"caf", false);
-    sBytes += std::string("\xE9\x00", 2);   // U+00E9
+    sBytes += std::string("\xE9\x00", 2); // U+00E9
     sBytes += Utf16("\"\n", false).substr(2);
     lcIni* pIni = Parse(sBytes);
     ASSERT_NE(pIni, nullptr);

@@ -19,7 +19,7 @@ void WriteFile(const std::string& sName, const std::string& sText)
     std::ofstream tFile(sName, std::ios::binary);
     tFile << sText;
 }
-}   // namespace
+} // namespace
 
 TEST(lcIniManager, OpenSharesOneParsedFileUntilTheLastRelease)
 {
@@ -77,7 +77,8 @@ TEST(lcIniManager, OpenRemoteReadsTheUserRemoteStorage)
     {
         cTestCoreServices tServices;
         const std::string sText = "[Profile]\nLevel = 12\n";
-        ASSERT_TRUE(SteamRemoteStorage()->FileWrite("Player1", sText.data(), static_cast<int32>(sText.size())));
+        ASSERT_TRUE(SteamRemoteStorage()->FileWrite("Player1", sText.data(),
+                                                    static_cast<int32>(sText.size())));
         lcIni* pIni = g_pIniManager->OpenRemote(lcStringAlloc::FromLiteral("Player1"));
         ASSERT_NE(pIni, nullptr);
         EXPECT_EQ(pIni->GetInt("Profile", "Level"), 12);

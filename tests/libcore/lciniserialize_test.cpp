@@ -29,7 +29,7 @@ struct sSettings
         rIni.Double("Time", m_dTime);
     }
 };
-}   // namespace
+} // namespace
 
 TEST(lcIniSerialize, OneRoutineWritesAndReadsBack)
 {

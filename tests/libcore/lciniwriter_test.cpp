@@ -23,7 +23,7 @@ std::string ReadFile(const std::string& sName)
     tText << tFile.rdbuf();
     return tText.str();
 }
-}   // namespace
+} // namespace
 
 TEST(lcIniWriter, BytesOfEveryLineKind)
 {
@@ -49,8 +49,9 @@ TEST(lcIniWriter, BytesOfEveryLineKind)
     tWriter.WriteInt4("I", aInts);
     tWriter.WriteString("T", "My car");
     tWriter.Save();
-    EXPECT_EQ(ReadFile("All.ini"), "\r\n[S]\r\nF = 0.500000\r\nV = 1.000000,2.000000,3.000000\r\n"
-                                   "W = -1.000000,0.250000\r\nI = 1,-2,3,4\r\nT = \"My car\"\r\n\r\n");
+    EXPECT_EQ(ReadFile("All.ini"),
+              "\r\n[S]\r\nF = 0.500000\r\nV = 1.000000,2.000000,3.000000\r\n"
+              "W = -1.000000,0.250000\r\nI = 1,-2,3,4\r\nT = \"My car\"\r\n\r\n");
     EXPECT_TRUE(tServices.GetReports().empty());
 }
 
@@ -66,7 +67,7 @@ TEST(lcIniWriter, WrittenFileReadsBackTheSame)
         tWriter.WriteInt("Level", -3);
         tWriter.WriteVector3("Pos", P3d(0.5f, -1.25f, 1e6f));
         tWriter.WriteSection("Empty Section");
-    }   // the destructor saves
+    } // the destructor saves
     lcIni* pIni = g_pIniManager->Open("Save/Settings/Round.ini");
     ASSERT_NE(pIni, nullptr);
     EXPECT_STREQ(pIni->GetString("Player", "Name").GetText(), "say \\\"hi\\\" // not a comment");
@@ -83,12 +84,13 @@ TEST(lcIniWriter, UnwritablePathIsReportedAndTheTextDropped)
 {
     cTestTempDir tDir;
     cTestCoreServices tServices;
-    std::ofstream("Blocker") << "x";   // a file where a folder is needed
+    std::ofstream("Blocker") << "x"; // a file where a folder is needed
     lcIniWriter tWriter;
     tWriter.Open("Blocker/Options.ini");
     tWriter.WriteInt("A", 1);
     EXPECT_FALSE(tWriter.Save());
-    EXPECT_TRUE(tServices.HasReport(E_ERRORCHANNEL_ERROR, "Can't open file Blocker/Options.ini for writing"));
+    EXPECT_TRUE(tServices.HasReport(E_ERRORCHANNEL_ERROR,
+                                    "Can't open file Blocker/Options.ini for writing"));
     EXPECT_FALSE(tWriter.IsOpen());
 }
 
@@ -112,7 +114,8 @@ TEST(lcIniWriter, SaveRemoteStoresTheText)
 
         lcIniWriter tRefused;
         tRefused.Open("x.ini");
-        EXPECT_FALSE(tRefused.SaveRemote(lcStringAlloc::FromLiteral("../escape"))) << "remote names are bare";
+        EXPECT_FALSE(tRefused.SaveRemote(lcStringAlloc::FromLiteral("../escape")))
+            << "remote names are bare";
     }
     if (pOldXdg != nullptr)
     {

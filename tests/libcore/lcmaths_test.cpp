@@ -6,7 +6,13 @@
 
 TEST(lcMaths, SignedAngleTakesItsSignFromTheReference)
 {
-    struct sCase { P3d m_vA; P3d m_vB; P3d m_vReference; float m_fAngle; };
+    struct sCase
+    {
+        P3d m_vA;
+        P3d m_vB;
+        P3d m_vReference;
+        float m_fAngle;
+    };
     const float fHalfPi = lcMaths::k_PI / 2.0f;
     const sCase aCases[] = {
         {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}, -fHalfPi},
@@ -14,7 +20,7 @@ TEST(lcMaths, SignedAngleTakesItsSignFromTheReference)
         {{1, 0, 0}, {2, 0, 0}, {0, 1, 0}, 0.0f},
         {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, lcMaths::k_PI},
         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 0.0f},
-        {{1, 0, 0}, {0, 0, 1}, {1, 0, 0}, 0.0f},   // reference across a x b: no sign, no angle
+        {{1, 0, 0}, {0, 0, 1}, {1, 0, 0}, 0.0f}, // reference across a x b: no sign, no angle
     };
     for (const sCase& c : aCases)
     {

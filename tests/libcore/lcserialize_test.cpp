@@ -26,7 +26,7 @@ std::vector<uint8_t> Bytes(lcStreamMem& rStream)
 {
     return std::vector<uint8_t>(rStream.GetBuffer(), rStream.GetBuffer() + rStream.Size());
 }
-}   // namespace
+} // namespace
 
 TEST(lcSerialize, StringFormatBothWays)
 {
@@ -49,11 +49,15 @@ TEST(lcSerialize, StringFormatBothWays)
 TEST(lcSerialize, StringReadNeverRunsPastItsLength)
 {
     cTestCoreServices tServices;
-    struct sCase { std::vector<uint8_t> m_aBytes; const char* m_pText; };
+    struct sCase
+    {
+        std::vector<uint8_t> m_aBytes;
+        const char* m_pText;
+    };
     const sCase aCases[] = {
-        {{3, 'a', 0, 'c', 0}, "a"},            // a zero inside ends the text
-        {{3, 'a', 'b', 'c', 'X', 'Y', 'Z'}, "abc"},   // no terminator in the stream
-        {{5, 'a', 'b'}, "ab"},                 // stream ends early
+        {{3, 'a', 0, 'c', 0}, "a"},                 // a zero inside ends the text
+        {{3, 'a', 'b', 'c', 'X', 'Y', 'Z'}, "abc"}, // no terminator in the stream
+        {{5, 'a', 'b'}, "ab"},                      // stream ends early
         {{0, 0}, ""},
         {{}, ""},
     };

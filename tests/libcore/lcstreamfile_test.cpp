@@ -12,7 +12,8 @@ TEST(lcStreamFile, WriteCreatesFoldersAndReadsBack)
     cTestTempDir tDir;
     cTestCoreServices tServices;
     lcStreamFile tOut;
-    ASSERT_TRUE(tOut.Open(lcStringAlloc::FromLiteral("Save/Settings/a.bin"), lcStream::E_IO_MODE_WRITE));
+    ASSERT_TRUE(
+        tOut.Open(lcStringAlloc::FromLiteral("Save/Settings/a.bin"), lcStream::E_IO_MODE_WRITE));
     EXPECT_EQ(tOut.Write("hello", 5), 5u);
     EXPECT_EQ(tOut.Tell(), 5);
     tOut.Close();
@@ -20,7 +21,8 @@ TEST(lcStreamFile, WriteCreatesFoldersAndReadsBack)
     EXPECT_STREQ(tOut.GetName().GetText(), "Save/Settings/a.bin");
 
     lcStreamFile tIn;
-    ASSERT_TRUE(tIn.Open(lcStringAlloc::FromLiteral("Save/Settings/a.bin"), lcStream::E_IO_MODE_READ));
+    ASSERT_TRUE(
+        tIn.Open(lcStringAlloc::FromLiteral("Save/Settings/a.bin"), lcStream::E_IO_MODE_READ));
     EXPECT_EQ(tIn.Size(), 5u);
     EXPECT_TRUE(tIn.Seek(-2, 2));
     char aText[4] = {};
@@ -41,5 +43,6 @@ TEST(lcStreamFile, MissingFileFailsAndKeepsTheOldName)
     EXPECT_STREQ(tFile.GetName().GetText(), "x.bin");
     EXPECT_EQ(tFile.Read(nullptr, 4), 0u);
     EXPECT_EQ(tFile.Write("ab", 2), 0u);
-    EXPECT_TRUE(tServices.HasReport(E_ERRORCHANNEL_ERROR, "x.bin: size written = 0, size asked = 2"));
+    EXPECT_TRUE(
+        tServices.HasReport(E_ERRORCHANNEL_ERROR, "x.bin: size written = 0, size asked = 2"));
 }

@@ -11,11 +11,16 @@ TEST(lcStreamMem, SeekBounds)
     cTestCoreServices tServices;
     lcStreamMem s;
     s.Open(10, 0, false);
-    struct sCase { int32_t m_iOffset; int32_t m_iOrigin; bool m_bOk; int32_t m_iPosition; };
+    struct sCase
+    {
+        int32_t m_iOffset;
+        int32_t m_iOrigin;
+        bool m_bOk;
+        int32_t m_iPosition;
+    };
     const sCase aCases[] = {
-        {4, 0, true, 4},  {0, 5, true, 0},   {11, 0, false, 0}, {10, 0, true, 10},
-        {-3, 2, true, 7}, {2, 1, true, 9},   {2, 1, false, 9},  {-9, 1, true, 0},
-        {-1, 0, false, 0}, {1, 2, false, 0},
+        {4, 0, true, 4}, {0, 5, true, 0},  {11, 0, false, 0}, {10, 0, true, 10}, {-3, 2, true, 7},
+        {2, 1, true, 9}, {2, 1, false, 9}, {-9, 1, true, 0},  {-1, 0, false, 0}, {1, 2, false, 0},
     };
     for (const sCase& c : aCases)
     {

@@ -23,12 +23,16 @@ std::u16string WideOf(const lcStringAlloc& s)
 {
     return std::u16string(s.GetWideText(), s.GetLength());
 }
-}   // namespace
+} // namespace
 
 TEST(lcStringAlloc, ReserveRoundsUpTo128ByteBlocks)
 {
     cTestCoreServices tServices;
-    struct sCase { uint32_t m_uAsked; uint32_t m_uCapacity; };
+    struct sCase
+    {
+        uint32_t m_uAsked;
+        uint32_t m_uCapacity;
+    };
     const sCase aCases[] = {{1, 128}, {128, 128}, {129, 256}, {300, 384}};
     for (const sCase& c : aCases)
     {
@@ -136,7 +140,7 @@ TEST(lcStringAlloc, NumbersAndConversions)
     sNumber.ToWide();
     EXPECT_EQ(sNumber.ToInt(), 123);
 
-    const uint16_t aBigEndian[] = {0x4100, 0x4200, 0};   // "AB" with swapped bytes
+    const uint16_t aBigEndian[] = {0x4100, 0x4200, 0}; // "AB" with swapped bytes
     lcStringAlloc sUtf16;
     sUtf16.AssignUtf16BE(aBigEndian);
     EXPECT_TRUE(sUtf16.IsWide());
@@ -146,24 +150,37 @@ TEST(lcStringAlloc, NumbersAndConversions)
 TEST(lcStringAlloc, EqualsNoCaseNeedsSameWidthAndLength)
 {
     cTestCoreServices tServices;
-    struct sCase { const char* m_pA; const char* m_pB; bool m_bEqual; };
-    const sCase aCases[] = {{"Hello", "hELLO", true}, {"Hello", "Hell", false}, {"abc", "abd", false}, {"", "", true}};
+    struct sCase
+    {
+        const char* m_pA;
+        const char* m_pB;
+        bool m_bEqual;
+    };
+    const sCase aCases[] = {
+        {"Hello", "hELLO", true}, {"Hello", "Hell", false}, {"abc", "abd", false}, {"", "", true}};
     for (const sCase& c : aCases)
     {
         SCOPED_TRACE(std::string(c.m_pA) + "/" + c.m_pB);
-        EXPECT_EQ(lcStringAlloc::FromLiteral(c.m_pA).EqualsNoCase(lcStringAlloc::FromLiteral(c.m_pB)), c.m_bEqual);
+        EXPECT_EQ(
+            lcStringAlloc::FromLiteral(c.m_pA).EqualsNoCase(lcStringAlloc::FromLiteral(c.m_pB)),
+            c.m_bEqual);
     }
     lcStringAlloc sWide = lcStringAlloc::FromWideLiteral(u"HELLO");
     EXPECT_FALSE(sWide.EqualsNoCase(lcStringAlloc::FromLiteral("hello"))) << "widths differ";
     EXPECT_TRUE(sWide.EqualsNoCase(lcStringAlloc::FromWideLiteral(u"hello")));
-    EXPECT_TRUE(lcStringAlloc().EqualsNoCase(lcStringAlloc())) << "two strings that never held text";
+    EXPECT_TRUE(lcStringAlloc().EqualsNoCase(lcStringAlloc()))
+        << "two strings that never held text";
     EXPECT_FALSE(lcStringAlloc().EqualsNoCase(lcStringAlloc::FromLiteral("")));
 }
 
 TEST(lcStringAlloc, SplitKeepsEmptyPiecesAndCutsLongRunsAt150)
 {
     cTestCoreServices tServices;
-    struct sCase { std::string m_sText; std::vector<std::string> m_aPieces; };
+    struct sCase
+    {
+        std::string m_sText;
+        std::vector<std::string> m_aPieces;
+    };
     const std::string s150(150, 'a');
     const sCase aCases[] = {
         {"a,,b", {"a", "", "b"}},
@@ -174,7 +191,7 @@ TEST(lcStringAlloc, SplitKeepsEmptyPiecesAndCutsLongRunsAt150)
         {std::string(300, 'a'), {s150, s150}},
         {std::string(301, 'a'), {s150, s150, "a"}},
         {s150 + "b,c", {s150, "b", "c"}},
-        {s150 + ",b", {s150, "", "b"}},   // the separator is found again after the cut
+        {s150 + ",b", {s150, "", "b"}}, // the separator is found again after the cut
         {"1;2,3", {"1", "2", "3"}},
     };
     for (const sCase& c : aCases)
@@ -196,13 +213,18 @@ TEST(lcStringAlloc, SplitKeepsEmptyPiecesAndCutsLongRunsAt150)
 TEST(lcStringAlloc, WordWrapKeepsTrailingSpacesAndCutsLongWords)
 {
     cTestCoreServices tServices;
-    struct sCase { const char* m_pText; int32_t m_iWidth; std::vector<std::string> m_aLines; };
+    struct sCase
+    {
+        const char* m_pText;
+        int32_t m_iWidth;
+        std::vector<std::string> m_aLines;
+    };
     const sCase aCases[] = {
         {"aaa bbb ccc", 8, {"aaa bbb ", "ccc"}},
         {"aaa bbb ccc", 3, {"aaa ", "bbb ", "ccc"}},
         {"abcdefgh ij", 4, {"abcd", "efgh ", "ij"}},
         {"", 5, {""}},
-        {"abc", 0, {"a", "b", "c"}},   // a width below 1 still advances
+        {"abc", 0, {"a", "b", "c"}}, // a width below 1 still advances
     };
     for (const sCase& c : aCases)
     {
@@ -216,7 +238,13 @@ TEST(lcStringAlloc, WordWrapKeepsTrailingSpacesAndCutsLongWords)
 TEST(lcStringAlloc, PathHelpers)
 {
     cTestCoreServices tServices;
-    struct sCase { const char* m_pPath; const char* m_pBase; const char* m_pNoExtension; const char* m_pExtension; };
+    struct sCase
+    {
+        const char* m_pPath;
+        const char* m_pBase;
+        const char* m_pNoExtension;
+        const char* m_pExtension;
+    };
     const sCase aCases[] = {
         {"a/b/name.ext", "name", "a/b/name", "ext"},
         {"plain.txt", "plain", "plain", "txt"},

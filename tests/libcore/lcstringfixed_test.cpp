@@ -10,7 +10,12 @@
 TEST(lcStringFixed, OverLongTextIsCutAndReported)
 {
     cTestCoreServices tServices;
-    struct sCase { uint32_t m_uLength; uint32_t m_uHeld; bool m_bReported; };
+    struct sCase
+    {
+        uint32_t m_uLength;
+        uint32_t m_uHeld;
+        bool m_bReported;
+    };
     const sCase aCases[] = {{35, 35, false}, {36, 35, true}, {40, 35, true}, {0, 0, false}};
     for (const sCase& c : aCases)
     {
