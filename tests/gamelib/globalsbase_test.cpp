@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "clanguagemanager.h"
 #include "coreservices.h"
+#include "coutputgameevent.h"
 #include "estrings.h"
 #include "globals.h"
 #include "globalsbase.h"
@@ -36,6 +38,12 @@ TEST(globalsbase, OutOfRangeEnumerationValuesAreReportedAndKept)
         {"E_RACEMODES 3", [](int32_t i) { return E_RACEMODES(i).Get(); }, 3, false},
         {"E_PLAYER_TEAMS 10", [](int32_t i) { return E_PLAYER_TEAMS(i).Get(); }, 10, true},
         {"E_ACHIEVEMENTS 14", [](int32_t i) { return E_ACHIEVEMENTS(i).Get(); }, 14, true},
+        {"E_LANGUAGES 11", [](int32_t i) { return E_LANGUAGES(i).Get(); }, 11, false},
+        {"E_LANGUAGES 12", [](int32_t i) { return E_LANGUAGES(i).Get(); }, 12, true},
+        {"E_OUTPUT_GAME_EVENTS 12", [](int32_t i) { return E_OUTPUT_GAME_EVENTS(i).Get(); }, 12,
+         false},
+        {"E_OUTPUT_GAME_EVENTS 13", [](int32_t i) { return E_OUTPUT_GAME_EVENTS(i).Get(); }, 13,
+         true},
     };
     for (const sCase& c : aCases)
     {
@@ -94,6 +102,9 @@ TEST(globalsbase, NameLookups)
     EXPECT_EQ(GetEnumName(k_aCHAMPION_TYPE_NAMES, 6, 2), std::string("Score"));
     EXPECT_EQ(k_aACHIEVEMENT_NAMES[12].m_iExtra, 12);
     EXPECT_STREQ(GetEnumName(k_aLANGUAGE_FOLDERS, 12, 8), "CH/");
+    EXPECT_STREQ(GetEnumName(k_aOUTPUT_GAME_EVENT_NAMES, 13, 10), "EMP_HIT");
+    EXPECT_EQ(FindEnumByName(k_aOUTPUT_GAME_EVENT_NAMES, 13, "boost_launch")->m_iValue,
+              E_OUTPUT_GAME_EVENTS::E_OUTPUT_GAME_EVENT_BOOST_LAUNCH);
     for (int32_t i = 0; i < E_CHALLENGES::E_CHALLENGE_MAX; ++i)
     {
         ASSERT_EQ(FindChallengeByName(GetChallengeName(i))->m_iValue, i);
