@@ -35,6 +35,17 @@ bool lnEndPoint::Update(std::vector<lnPacket*>* paMessages, int64_t iNow)
     return m_sSender.Update(iNow);
 }
 
+bool lnEndPoint::UpdateReceiver(std::vector<lnPacket*>& raMessages, int64_t iNow)
+{
+    m_iLastUpdate = iNow;
+    return m_sReceiver.Update(raMessages, iNow);
+}
+
+bool lnEndPoint::UpdateSender(int64_t iNow)
+{
+    return m_sSender.Update(iNow);
+}
+
 void lnEndPoint::Close()
 {
     if (!m_bInit)

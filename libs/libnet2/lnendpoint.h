@@ -22,6 +22,10 @@ public:
     void Set(uintptr_t uSocket, const void* pPeerAddress16, int32_t iID);
     // Receiver first (with an array), then sender; false when the peer must be dropped.
     bool Update(std::vector<lnPacket*>* paMessages, int64_t iNow);
+    // The two halves of Update, for a caller that hands the messages over in between, so
+    // that what the game answers leaves in the same pass. False: drop the peer.
+    bool UpdateReceiver(std::vector<lnPacket*>& raMessages, int64_t iNow);
+    bool UpdateSender(int64_t iNow);
     void Close();
     void CountReceived(int64_t iNow, uint32_t uBytes);
     // Sends one finished container to the peer: the lnEngine::SendTo result.

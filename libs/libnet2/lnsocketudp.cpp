@@ -165,13 +165,19 @@ bool lnSocketUDP::Update()
     {
         lnEndPoint* pEndPoint = m_aEndPoints[i];
         FreeMessages(m_aMessages);
-        if (!pEndPoint->Update(&m_aMessages, iNow))
+        if (!pEndPoint->UpdateReceiver(m_aMessages, iNow))
         {
             FreeMessages(m_aMessages);
             i = RemoveEndPoint(i);
             continue;
         }
+        // Handed over before the sender's pass: answers of the game leave at once.
         HandOver(pEndPoint, m_aMessages);
+        if (!pEndPoint->UpdateSender(iNow))
+        {
+            i = RemoveEndPoint(i);
+            continue;
+        }
         ++i;
     }
     return true;
