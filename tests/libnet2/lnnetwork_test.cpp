@@ -449,3 +449,19 @@ TEST_F(lnNetworkTest, AFloodOfForeignDatagramsNeitherClosesTheSocketNorHoldsAPas
     ASSERT_TRUE(PumpUntil([&] { return !rServer.m_pActivity->m_aReceived.empty(); }));
     EXPECT_EQ(rServer.m_pActivity->m_aReceived[0].m_aPayload.size(), 5u);
 }
+
+TEST_F(lnNetworkTest, OpenOnAPortInUseFailsWithItsReportAndLeavesTheActivityToTheCaller)
+{
+    sNode& rServer = Open();
+    lnNetwork tSecond;
+    cTestActivity* pActivity = LC_NEW(cTestActivity)();
+    EXPECT_FALSE(tSecond.Open(pActivity, rServer.Socket()->GetLocalPort()));
+    EXPECT_TRUE(m_tServices.HasReport(E_ERRORCHANNEL_ERROR, "BIND ERROR"));
+    EXPECT_EQ(tSecond.GetActivity(), nullptr);
+    EXPECT_EQ(tSecond.GetNbSockets(), 0u);
+    // The same activity can open another network object.
+    EXPECT_TRUE(tSecond.Open(pActivity, 0));
+    EXPECT_EQ(pActivity->GetSocket(), tSecond.GetOpenSocket());
+    EXPECT_TRUE(tSecond.Close());
+    EXPECT_EQ(tSecond.GetActivity(), nullptr);
+}
