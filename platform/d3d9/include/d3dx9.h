@@ -60,6 +60,53 @@ HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, const
 HRESULT D3DXSaveTextureToFileA(LPCSTR pPath, D3DXIMAGE_FILEFORMAT eFormat,
                                IDirect3DBaseTexture9* pTexture, const PALETTEENTRY* pPalette);
 
+// ---- Meshes (16-bit indices unless D3DXMESH_32BIT) ----
+#define MAX_FVF_DECL_SIZE 65
+#define D3DXMESH_32BIT 0x001
+#define D3DXMESH_MANAGED 0x220
+#define D3DXMESHOPT_COMPACT 0x01000000
+#define D3DXMESHOPT_ATTRSORT 0x02000000
+#define D3DXMESHOPT_VERTEXCACHE 0x04000000
+#define D3DXMESHOPT_IGNOREVERTS 0x10000000
+
+struct ID3DXMesh : public IUnknown
+{
+    // Draws the faces of one attribute (after OptimizeInplace they are one run per attribute).
+    virtual HRESULT DrawSubset(DWORD uAttribute) = 0;
+    virtual DWORD GetNumFaces() = 0;
+    virtual DWORD GetNumVertices() = 0;
+    virtual DWORD GetNumBytesPerVertex() = 0;
+    virtual HRESULT GetDeclaration(D3DVERTEXELEMENT9 aDeclaration[MAX_FVF_DECL_SIZE]) = 0;
+    virtual HRESULT GetVertexBuffer(IDirect3DVertexBuffer9** ppBuffer) = 0;
+    virtual HRESULT GetIndexBuffer(IDirect3DIndexBuffer9** ppBuffer) = 0;
+    virtual HRESULT LockVertexBuffer(DWORD uFlags, LPVOID* ppData) = 0;
+    virtual HRESULT UnlockVertexBuffer() = 0;
+    virtual HRESULT LockIndexBuffer(DWORD uFlags, LPVOID* ppData) = 0;
+    virtual HRESULT UnlockIndexBuffer() = 0;
+    virtual HRESULT LockAttributeBuffer(DWORD uFlags, DWORD** ppData) = 0;
+    virtual HRESULT UnlockAttributeBuffer() = 0;
+    // Three entries per face: the face across each edge, or 0xFFFFFFFF. Null point
+    // representatives: vertices are the same only by index.
+    virtual HRESULT ConvertPointRepsToAdjacency(const DWORD* pPointReps, DWORD* pAdjacency) = 0;
+    // Reorders faces only (stable sort by attribute); vertices stay where they are. The face
+    // remap gives, for each new face, its old index; the adjacency out follows the new order.
+    virtual HRESULT OptimizeInplace(DWORD uFlags, const DWORD* pAdjacencyIn, DWORD* pAdjacencyOut,
+                                    DWORD* pFaceRemap, ID3DXBuffer** ppVertexRemap) = 0;
+};
+
+HRESULT D3DXCreateMesh(DWORD uFaces, DWORD uVertices, DWORD uOptions,
+                       const D3DVERTEXELEMENT9* pDeclaration, IDirect3DDevice9* pDevice,
+                       ID3DXMesh** ppMesh);
+// Per-vertex tangents and binormals from the positions and the texture coordinates of
+// uTexStage, written into TANGENT(uTangentIndex) and BINORMAL(uBinormalIndex) (FLOAT3) of the
+// mesh; orthogonalised against NORMAL0 when the mesh has one.
+HRESULT D3DXComputeTangent(ID3DXMesh* pMesh, DWORD uTexStage, DWORD uTangentIndex,
+                           DWORD uBinormalIndex, DWORD uWrap, const DWORD* pAdjacency);
+// Debug aid of the original tools; not offered (E_NOTIMPL).
+HRESULT D3DXSaveMeshToX(LPCSTR pPath, ID3DXMesh* pMesh, const DWORD* pAdjacency,
+                        const void* pMaterials, const void* pEffectInstances, DWORD uMaterials,
+                        DWORD uFormat);
+
 // ---- Effects ----
 // A handle is a pointer the effect gave out, or the parameter or technique name itself.
 typedef const char* D3DXHANDLE;
