@@ -178,3 +178,36 @@ TEST(AABBOptimizedTree, NoLeafRefitFollowsMovedVertices)
     AABBCollisionTree c;
     EXPECT_FALSE(c.Refit(&m.mesh));
 }
+
+// Small triangles far from the origin: a centre step is coarser than 65535 plain extent steps,
+// so the extent scale is capped to keep every read-back box around its float box.
+TEST(AABBOptimizedTree, QuantizedBoxesHoldSmallTrianglesFarFromTheOrigin)
+{
+    cTestCoreServices services;
+    sTestMesh m;
+    for (int i = 0; i < 64; i++)
+    {
+        const float x = 10000.0f + 0.001f * float(i % 8), z = 0.001f * float(i / 8);
+        m.AddTriangle(Point(x, 0, z), Point(x + 0.0005f, 0.0001f, z), Point(x, 0.0002f, z + 0.0005f));
+    }
+    m.Finish();
+    AABBTree generic;
+    AABBTreeOfTrianglesBuilder b;
+    BuildGeneric(m, generic, b, k_RULES_38);
+    AABBQuantizedTree quantized;
+    ASSERT_TRUE(quantized.Build(&generic));
+    AABBCollisionTree plain;
+    ASSERT_TRUE(plain.Build(&generic));
+    for (udword i = 0; i < plain.GetNbNodes(); ++i)
+    {
+        Point c, e;
+        Dequantize(quantized.GetNodes()[i].mAABB, quantized.GetCenterCoeff(),
+                   quantized.GetExtentsCoeff(), c, e);
+        const AABBCollisionNode& f = plain.GetNodes()[i];
+        for (int a = 0; a < 3; ++a)
+        {
+            EXPECT_LE(c[a] - e[a], f.mCenter[a] - f.mExtents[a]) << "node " << i << " axis " << a;
+            EXPECT_GE(c[a] + e[a], f.mCenter[a] + f.mExtents[a]) << "node " << i << " axis " << a;
+        }
+    }
+}

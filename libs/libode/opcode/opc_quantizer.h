@@ -35,6 +35,11 @@ QuantizationScales ComputeQuantizationScales(const FloatNode* pNodes, udword uNb
     {
         s.mCenterScale[a] = maxCenter[a] != 0.0f ? 32767.0f / maxCenter[a] : 0.0f;
         s.mExtentsScale[a] = maxExtents[a] != 0.0f ? 32767.0f / maxExtents[a] : 0.0f;
+        // A centre truncated by one of its steps must still be covered by a 16-bit extent:
+        // extent steps finer than 1/32767 of a centre step would need more than 65535 of them
+        // (small boxes far from the origin), and the box would stop holding its triangles.
+        if (s.mCenterScale[a] != 0.0f && s.mExtentsScale[a] > 32767.0f * s.mCenterScale[a])
+            s.mExtentsScale[a] = 32767.0f * s.mCenterScale[a];
         s.mCenterCoeff[a] = s.mCenterScale[a] != 0.0f ? 1.0f / s.mCenterScale[a] : 0.0f;
         s.mExtentsCoeff[a] = s.mExtentsScale[a] != 0.0f ? 1.0f / s.mExtentsScale[a] : 0.0f;
     }
