@@ -1,10 +1,15 @@
 #pragma once
 #include <cstdint>
 
+class lcIni;
+
 // A level's view camera record (32 bytes): planes, field of view and clear colour.
-// Reading it from a level file belongs to the graphics library and is not here yet.
 struct lgCameraSettings
 {
+    // Defaults, then the level's "Camera" section when it has one: "FarClip", "NearClip" and
+    // "Color" (three values 0..255, cut to bytes); the near-plane width follows.
+    void ReadIni(lcIni& rIni);
+
     float m_fFarPlane = 20000.0f;
     float m_fNearPlane = 0.1f;
     float m_fNearPlaneWidth = 0.2f;    // 2 x near x tan(field of view / 2)
