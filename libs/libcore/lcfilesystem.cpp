@@ -348,6 +348,13 @@ int32_t lcFileSystem::CountOpenHandles()
     return iCount;
 }
 
+lcFileHandle* lcFileSystem::GetHandleAt(int32_t iSlot)
+{
+    lcAutoLock tLock(m_pLock);
+    return m_apHandles != nullptr && iSlot >= 0 && iSlot < k_MAX_HANDLES ? m_apHandles[iSlot]
+                                                                         : nullptr;
+}
+
 int32_t lcFileSystem::FindFreeSlot()
 {
     lcAutoLock tLock(m_pLock);

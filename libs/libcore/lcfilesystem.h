@@ -66,6 +66,7 @@ public:
     int32_t GetIndex() const { return m_iIndex; }
     void SetIndex(int32_t iIndex) { m_iIndex = iIndex; } // by the file manager at registration
     int32_t CountOpenHandles();
+    lcFileHandle* GetHandleAt(int32_t iSlot); // null when empty or outside the table
 
     // Existing path for rPath: itself when it exists, else the same path with each component
     // matched ignoring case; a missing tail is kept as spelled. Empty text gives empty text.

@@ -3,7 +3,9 @@
 #include "lcautolock.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
+#include "lcstream.h"
 
+#include <cstdint>
 #include <cstring>
 
 lcFileSystemPack* g_pPackFileSystem = nullptr;
@@ -123,6 +125,29 @@ bool lcFileSystemPack::ReadWriteTOC()
         rEntry.m_sName.AssignText(aName);
     }
     return true;
+}
+
+bool lcFileSystemPack::WritePack(lcStream* pStream, const sPackSource* aSources, uint32_t uCount)
+{
+    bool bOk = pStream->Write(&k_MAGIC, 4) == 4;
+    uint64_t uOffset = 4;
+    for (uint32_t i = 0; bOk && i < uCount; ++i)
+    {
+        bOk = aSources[i].m_uSize <= UINT32_MAX && std::strlen(aSources[i].m_pName) <= k_MAX_NAME &&
+              pStream->Write(aSources[i].m_pData, static_cast<uint32_t>(aSources[i].m_uSize)) ==
+                  aSources[i].m_uSize;
+    }
+    const uint32_t uTable = static_cast<uint32_t>(pStream->Tell());
+    bOk = bOk && pStream->Write(&uCount, 4) == 4;
+    for (uint32_t i = 0; bOk && i < uCount; ++i)
+    {
+        const uint8_t uLength = static_cast<uint8_t>(std::strlen(aSources[i].m_pName));
+        bOk = pStream->Write(&uOffset, 8) == 8 && pStream->Write(&aSources[i].m_uSize, 8) == 8 &&
+              pStream->Write(&uLength, 1) == 1 &&
+              pStream->Write(aSources[i].m_pName, uLength + 1u) == uLength + 1u;
+        uOffset += aSources[i].m_uSize;
+    }
+    return bOk && pStream->Write(&uTable, 4) == 4;
 }
 
 int32_t lcFileSystemPack::FindEntry(const lcStringAlloc& rName) const

@@ -13,6 +13,16 @@ struct sPackEntry
     lcStringFixed<254> m_sName; // at most 253 characters
 };
 
+class lcStream;
+
+// One file handed to lcFileSystemPack::WritePack.
+struct sPackSource
+{
+    const char* m_pName; // at most 253 characters
+    const void* m_pData;
+    uint64_t m_uSize;
+};
+
 class lcFileHandlePack : public lcFileHandle
 {
 public:
@@ -44,6 +54,9 @@ public:
     // open; other failures return false silently. The host handle is closed on failure.
     bool OpenPack(const lcStringAlloc& rName, lcFileSystem* pHost);
     bool ReadWriteTOC(); // reads the table at the host handle's position
+    // Writes a whole pack in the format above, entries in the given order; false when a name is
+    // too long or the stream takes fewer bytes than given. The game never writes a pack.
+    static bool WritePack(lcStream* pStream, const sPackSource* aSources, uint32_t uCount);
 
     lcFileHandle* Open(const lcStringAlloc& rName, int32_t iMode) override; // mode 1 only
     bool Close(lcFileHandle* pHandle) override;
