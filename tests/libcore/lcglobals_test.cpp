@@ -155,7 +155,8 @@ TEST(lcGlobals, ChannelTableAfterStartUp)
     EXPECT_EQ(g_pFileManager, pGlobals->GetFileManager());
     EXPECT_EQ(g_pIniManager, pGlobals->GetIniManager());
     EXPECT_EQ(g_pIniManager->GetCurrentEntry(), -1);
-    EXPECT_EQ(g_pFileManager->GetFileSystemCount(), 0);
+    EXPECT_EQ(g_pFileManager->GetFileSystemCount(), 1); // the first disk file system
+    EXPECT_NE(g_pFileManager->GetFileSystem(0), nullptr);
 
     // The last registered channel can be rebound; entries beyond it cannot.
     pGlobals->SetChannel(3, AnsweringCallback, "DisplayConsole");
