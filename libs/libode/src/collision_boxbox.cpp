@@ -179,64 +179,89 @@ void cullPoints(int n, const dReal p[], int m, int i0, int iret[])
     }
 }
 
-int dBoxBox(const dVector3 p1, const dMatrix3 R1, const dVector3 side1, const dVector3 p2,
-            const dMatrix3 R2, const dVector3 side2, dVector3 normal, dReal* depth,
-            int* return_code, int flags, dContactGeom* contact, int skip)
+namespace
 {
-    dReal p[3], pp[3], normalC[3] = {0, 0, 0};
-    const dReal* normalR = nullptr;
-    dReal A[3], B[3], R[9], Q[9];
-    bool invert_normal = false;
-    int code = 0;
+// The two boxes in box 1's frame, shared by the steps of one box-box call.
+struct sBoxPair
+{
+    const dReal* p1;
+    const dReal* R1;
+    const dReal* p2;
+    const dReal* R2;
+    dReal p[3];   // p2 - p1
+    dReal pp[3];  // p in box 1's frame
+    dReal A[3];   // half sides
+    dReal B[3];
+    dReal R[9];   // R[3i + j] = u_i . v_j
+    dReal Q[9];   // |R|
+};
 
+// The axis of least overlap found so far.
+struct sBoxAxis
+{
+    dReal s = -dInfinity;
+    const dReal* normalR = nullptr;  // a column of R1 or R2, or null for an edge axis
+    dReal normalC[3] = {0, 0, 0};    // edge axis in box 1's frame
+    bool invert = false;
+    int code = 0;
+};
+
+void setupBoxPair(sBoxPair& b, const dReal* side1, const dReal* side2)
+{
     for (int i = 0; i < 3; i++)
     {
-        p[i] = p2[i] - p1[i];
-        A[i] = side1[i] * 0.5f;
-        B[i] = side2[i] * 0.5f;
+        b.p[i] = b.p2[i] - b.p1[i];
+        b.A[i] = side1[i] * 0.5f;
+        b.B[i] = side2[i] * 0.5f;
     }
-    dMultiply1_331(pp, R1, p);
+    dMultiply1_331(b.pp, b.R1, b.p);
     for (int i = 0; i < 3; i++)
         for (int j = 0; j < 3; j++)
         {
-            R[3 * i + j] = dDotColumns(R1, i, R2, j);
-            Q[3 * i + j] = dFabs(R[3 * i + j]);
+            b.R[3 * i + j] = dDotColumns(b.R1, i, b.R2, j);
+            b.Q[3 * i + j] = dFabs(b.R[3 * i + j]);
         }
+}
 
-    dReal s = -dInfinity;
-    // Face axes of box 1 and box 2.
+// Face axes of both boxes: false when one separates them.
+bool testFaceAxes(const sBoxPair& b, sBoxAxis& best)
+{
     for (int i = 0; i < 3; i++)
     {
-        dReal e = pp[i];
-        dReal t = A[i] + B[0] * Q[3 * i] + B[1] * Q[3 * i + 1] + B[2] * Q[3 * i + 2];
-        dReal s2 = dFabs(e) - t;
-        if (s2 > 0)
-            return 0;
-        if (s2 > s)
+        dReal e = b.pp[i];
+        dReal t = b.A[i] + b.B[0] * b.Q[3 * i] + b.B[1] * b.Q[3 * i + 1] + b.B[2] * b.Q[3 * i + 2];
+        dReal s = dFabs(e) - t;
+        if (s > 0)
+            return false;
+        if (s > best.s)
         {
-            s = s2;
-            normalR = R1 + i;
-            invert_normal = e < 0;
-            code = 1 + i;
+            best.s = s;
+            best.normalR = b.R1 + i;
+            best.invert = e < 0;
+            best.code = 1 + i;
         }
     }
     for (int j = 0; j < 3; j++)
     {
-        dReal e = dDotColumn(p, R2, j);
-        dReal t = A[0] * Q[j] + A[1] * Q[3 + j] + A[2] * Q[6 + j] + B[j];
-        dReal s2 = dFabs(e) - t;
-        if (s2 > 0)
-            return 0;
-        if (s2 > s)
+        dReal e = dDotColumn(b.p, b.R2, j);
+        dReal t = b.A[0] * b.Q[j] + b.A[1] * b.Q[3 + j] + b.A[2] * b.Q[6 + j] + b.B[j];
+        dReal s = dFabs(e) - t;
+        if (s > 0)
+            return false;
+        if (s > best.s)
         {
-            s = s2;
-            normalR = R2 + j;
-            invert_normal = e < 0;
-            code = 4 + j;
+            best.s = s;
+            best.normalR = b.R2 + j;
+            best.invert = e < 0;
+            best.code = 4 + j;
         }
     }
+    return true;
+}
 
-    // Edge axes u_i x v_j, written in box 1's frame.
+// Edge axes u_i x v_j: false when one separates the boxes. Near ties go to the face axes.
+bool testEdgeAxes(const sBoxPair& b, sBoxAxis& best)
+{
     const dReal fudge = 1.05f;
     for (int i = 0; i < 3; i++)
     {
@@ -246,244 +271,174 @@ int dBoxBox(const dVector3 p1, const dMatrix3 R1, const dVector3 side1, const dV
         {
             int j1 = j == 0 ? 1 : 0;
             int j2 = j == 2 ? 1 : 2;
+            // u_i x v_j in box 1's frame: (0, -R2j, R1j), (R2j, 0, -R0j), (-R1j, R0j, 0).
             dReal n[3];
             n[i] = 0;
-            // u_i x v_j in box 1 coordinates: (0, -R2j, R1j), (R2j, 0, -R0j), (-R1j, R0j, 0).
-            if (i == 0)
-            {
-                n[1] = -R[6 + j];
-                n[2] = R[3 + j];
-            }
-            else if (i == 1)
-            {
-                n[0] = R[6 + j];
-                n[2] = -R[j];
-            }
-            else
-            {
-                n[0] = -R[3 + j];
-                n[1] = R[j];
-            }
-            dReal e = dDot(n, pp);
-            dReal t = A[i1] * Q[3 * i2 + j] + A[i2] * Q[3 * i1 + j] + B[j1] * Q[3 * i + j2] +
-                      B[j2] * Q[3 * i + j1];
-            dReal s2 = dFabs(e) - t;
-            if (s2 > 0)
-                return 0;
+            n[(i + 1) % 3] = -b.R[3 * ((i + 2) % 3) + j];
+            n[(i + 2) % 3] = b.R[3 * ((i + 1) % 3) + j];
+            dReal e = dDot(n, b.pp);
+            dReal t = b.A[i1] * b.Q[3 * i2 + j] + b.A[i2] * b.Q[3 * i1 + j] +
+                      b.B[j1] * b.Q[3 * i + j2] + b.B[j2] * b.Q[3 * i + j1];
+            dReal s = dFabs(e) - t;
+            if (s > 0)
+                return false;
             dReal l = dSqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
             if (l > 0)
             {
-                s2 /= l;
-                if (s2 * fudge > s)
+                s /= l;
+                if (s * fudge > best.s)
                 {
-                    s = s2;
-                    normalR = nullptr;
+                    best.s = s;
+                    best.normalR = nullptr;
                     for (int k = 0; k < 3; k++)
-                        normalC[k] = n[k] / l;
-                    invert_normal = e < 0;
-                    code = 7 + 3 * i + j;
+                        best.normalC[k] = n[k] / l;
+                    best.invert = e < 0;
+                    best.code = 7 + 3 * i + j;
                 }
             }
         }
     }
+    return true;
+}
 
-    if (!code)
-        return 0;
-
-    if (flags & static_cast<int>(CONTACT_TEST_ONLY))
-    {
-        for (int i = 0; i < 3; i++)
-        {
-            contact->pos[i] = 0;
-            contact->normal[i] = 0;
-            normal[i] = 0;
-        }
-        contact->depth = 0;
-        *return_code = code;
-        return 1;
-    }
-
-    if (normalR)
-    {
-        normal[0] = normalR[0];
-        normal[1] = normalR[4];
-        normal[2] = normalR[8];
-    }
-    else
-    {
-        dMultiply0_331(normal, R1, normalC);
-    }
-    if (invert_normal)
-    {
-        for (int i = 0; i < 3; i++)
-            normal[i] = -normal[i];
-    }
-    *depth = -s;
-
-    if (code > 6)
-    {
-        // Edge-edge: the midpoint of the edges' closest points.
-        dReal pa[3], pb[3], ua[3], ub[3];
-        for (int i = 0; i < 3; i++)
-            pa[i] = p1[i];
-        for (int j = 0; j < 3; j++)
-        {
-            dReal sign = dDotColumn(normal, R1, j) > 0 ? 1.0f : -1.0f;
-            for (int i = 0; i < 3; i++)
-                pa[i] += sign * A[j] * R1[4 * i + j];
-        }
-        for (int i = 0; i < 3; i++)
-            pb[i] = p2[i];
-        for (int j = 0; j < 3; j++)
-        {
-            dReal sign = dDotColumn(normal, R2, j) > 0 ? -1.0f : 1.0f;
-            for (int i = 0; i < 3; i++)
-                pb[i] += sign * B[j] * R2[4 * i + j];
-        }
-        dGetColumn(ua, R1, (code - 7) / 3);
-        dGetColumn(ub, R2, (code - 7) % 3);
-        dReal alpha, beta;
-        dLineClosestApproach(pa, ua, pb, ub, &alpha, &beta);
-        for (int i = 0; i < 3; i++)
-        {
-            pa[i] += ua[i] * alpha;
-            pb[i] += ub[i] * beta;
-            contact->pos[i] = 0.5f * (pa[i] + pb[i]);
-        }
-        contact->depth = *depth;
-        *return_code = code;
-        return 1;
-    }
-
-    // Face case: the reference face belongs to box 1 (codes 1-3) or box 2 (codes 4-6).
-    const dReal *Ra, *Rb, *pa, *pb, *Sa, *Sb;
-    if (code <= 3)
-    {
-        Ra = R1;
-        Rb = R2;
-        pa = p1;
-        pb = p2;
-        Sa = A;
-        Sb = B;
-    }
-    else
-    {
-        Ra = R2;
-        Rb = R1;
-        pa = p2;
-        pb = p1;
-        Sa = B;
-        Sb = A;
-    }
-
-    dReal nr[3], anr[3], normal2[3];
-    if (code <= 3)
-    {
-        for (int i = 0; i < 3; i++)
-            normal2[i] = normal[i];
-    }
-    else
-    {
-        for (int i = 0; i < 3; i++)
-            normal2[i] = -normal[i];
-    }
-    dMultiply1_331(nr, Rb, normal2);
+// Crossed edges: one contact midway between the edges' closest points.
+int boxBoxEdgeContact(const sBoxPair& b, const dReal* normal, int code, dContactGeom* contact)
+{
+    dReal pa[3], pb[3], ua[3], ub[3];
     for (int i = 0; i < 3; i++)
-        anr[i] = dFabs(nr[i]);
+    {
+        pa[i] = b.p1[i];
+        pb[i] = b.p2[i];
+    }
+    for (int j = 0; j < 3; j++)
+    {
+        dReal sa = dDotColumn(normal, b.R1, j) > 0 ? 1.0f : -1.0f;
+        dReal sb = dDotColumn(normal, b.R2, j) > 0 ? -1.0f : 1.0f;
+        for (int i = 0; i < 3; i++)
+        {
+            pa[i] += sa * b.A[j] * b.R1[4 * i + j];
+            pb[i] += sb * b.B[j] * b.R2[4 * i + j];
+        }
+    }
+    dGetColumn(ua, b.R1, (code - 7) / 3);
+    dGetColumn(ub, b.R2, (code - 7) % 3);
+    dReal alpha, beta;
+    dLineClosestApproach(pa, ua, pb, ub, &alpha, &beta);
+    for (int i = 0; i < 3; i++)
+    {
+        dReal qa = pa[i] + ua[i] * alpha;
+        dReal qb = pb[i] + ub[i] * beta;
+        contact->pos[i] = 0.5f * (qa + qb);
+    }
+    return 1;
+}
+
+// The reference face (box a) and the incident box (box b) of a face contact.
+struct sFaceFrame
+{
+    const dReal *Ra, *Rb, *pa, *pb, *Sa, *Sb;
+    dReal nref[3];    // reference face normal, towards box b
+    int codeN;        // reference face's normal axis
+    int code1, code2; // its other two axes
+    int a1, a2;       // axes spanning the incident face
+    dReal center[3];  // incident face centre relative to pa
+};
+
+void setupFaceFrame(const sBoxPair& b, const dReal* normal, int code, sFaceFrame& f)
+{
+    bool first = code <= 3;
+    f.Ra = first ? b.R1 : b.R2;
+    f.Rb = first ? b.R2 : b.R1;
+    f.pa = first ? b.p1 : b.p2;
+    f.pb = first ? b.p2 : b.p1;
+    f.Sa = first ? b.A : b.B;
+    f.Sb = first ? b.B : b.A;
+    for (int i = 0; i < 3; i++)
+        f.nref[i] = first ? normal[i] : -normal[i];
 
     // The incident face: the axis of box b most parallel to the normal.
-    int lanr, a1, a2;
+    dReal nr[3], anr[3];
+    dMultiply1_331(nr, f.Rb, f.nref);
+    for (int i = 0; i < 3; i++)
+        anr[i] = dFabs(nr[i]);
+    int lanr;
     if (anr[1] > anr[0])
-    {
-        if (anr[1] > anr[2])
-        {
-            a1 = 0;
-            lanr = 1;
-            a2 = 2;
-        }
-        else
-        {
-            a1 = 0;
-            a2 = 1;
-            lanr = 2;
-        }
-    }
+        lanr = anr[1] > anr[2] ? 1 : 2;
     else
-    {
-        if (anr[0] > anr[2])
-        {
-            lanr = 0;
-            a1 = 1;
-            a2 = 2;
-        }
-        else
-        {
-            a1 = 0;
-            a2 = 1;
-            lanr = 2;
-        }
-    }
+        lanr = anr[0] > anr[2] ? 0 : 2;
+    f.a1 = lanr == 0 ? 1 : 0;
+    f.a2 = lanr == 2 ? 1 : 2;
+    dReal sign = nr[lanr] < 0 ? 1.0f : -1.0f;
+    for (int i = 0; i < 3; i++)
+        f.center[i] = f.pb[i] - f.pa[i] + sign * f.Sb[lanr] * f.Rb[4 * i + lanr];
 
-    dReal center[3];
-    if (nr[lanr] < 0)
-    {
-        for (int i = 0; i < 3; i++)
-            center[i] = pb[i] - pa[i] + Sb[lanr] * Rb[4 * i + lanr];
-    }
-    else
-    {
-        for (int i = 0; i < 3; i++)
-            center[i] = pb[i] - pa[i] - Sb[lanr] * Rb[4 * i + lanr];
-    }
+    f.codeN = first ? code - 1 : code - 4;
+    f.code1 = f.codeN == 0 ? 1 : 0;
+    f.code2 = f.codeN == 2 ? 1 : 2;
+}
 
-    int codeN = code <= 3 ? code - 1 : code - 4;
-    int code1, code2;
-    if (codeN == 0)
+// Writes the kept points (at most the flags' count, culled around the deepest).
+int writeFaceContacts(const dReal* point, const dReal* dep, dReal* ret, int cnum,
+                      const dReal* pa, int flags, dContactGeom* contact, int skip)
+{
+    int maxc = flags & static_cast<int>(NUMC_MASK);
+    if (maxc > cnum)
+        maxc = cnum;
+    if (maxc < 1)
+        maxc = 1;
+    int iret[k_MAX_CLIP];
+    if (cnum <= maxc)
     {
-        code1 = 1;
-        code2 = 2;
-    }
-    else if (codeN == 1)
-    {
-        code1 = 0;
-        code2 = 2;
+        for (int j = 0; j < cnum; j++)
+            iret[j] = j;
     }
     else
     {
-        code1 = 0;
-        code2 = 1;
+        int deepest = 0;
+        for (int i = 1; i < cnum; i++)
+            if (dep[i] > dep[deepest])
+                deepest = i;
+        cullPoints(cnum, ret, maxc, deepest, iret);
+        cnum = maxc;
     }
+    for (int j = 0; j < cnum; j++)
+    {
+        dContactGeom* con = CONTACT(contact, j, skip);
+        for (int i = 0; i < 3; i++)
+            con->pos[i] = point[iret[j] * 3 + i] + pa[i];
+        con->depth = dep[iret[j]];
+    }
+    return cnum;
+}
+
+// Face contact: the incident face clipped by the reference face's rectangle, points below
+// the reference face kept.
+int boxBoxFaceContacts(const sBoxPair& b, const dReal* normal, int code, int flags,
+                       dContactGeom* contact, int skip)
+{
+    sFaceFrame f;
+    setupFaceFrame(b, normal, code, f);
 
     // The incident face's corners in the reference face's 2D frame.
-    dReal quad[8];
-    dReal c1 = dDotColumn(center, Ra, code1);
-    dReal c2 = dDotColumn(center, Ra, code2);
-    dReal m11 = dDotColumns(Ra, code1, Rb, a1);
-    dReal m12 = dDotColumns(Ra, code1, Rb, a2);
-    dReal m21 = dDotColumns(Ra, code2, Rb, a1);
-    dReal m22 = dDotColumns(Ra, code2, Rb, a2);
-    {
-        dReal k1 = m11 * Sb[a1];
-        dReal k2 = m21 * Sb[a1];
-        dReal k3 = m12 * Sb[a2];
-        dReal k4 = m22 * Sb[a2];
-        quad[0] = c1 - k1 - k3;
-        quad[1] = c2 - k2 - k4;
-        quad[2] = c1 - k1 + k3;
-        quad[3] = c2 - k2 + k4;
-        quad[4] = c1 + k1 + k3;
-        quad[5] = c2 + k2 + k4;
-        quad[6] = c1 + k1 - k3;
-        quad[7] = c2 + k2 - k4;
-    }
-
-    dReal rect[2] = {Sa[code1], Sa[code2]};
+    dReal c1 = dDotColumn(f.center, f.Ra, f.code1);
+    dReal c2 = dDotColumn(f.center, f.Ra, f.code2);
+    dReal m11 = dDotColumns(f.Ra, f.code1, f.Rb, f.a1);
+    dReal m12 = dDotColumns(f.Ra, f.code1, f.Rb, f.a2);
+    dReal m21 = dDotColumns(f.Ra, f.code2, f.Rb, f.a1);
+    dReal m22 = dDotColumns(f.Ra, f.code2, f.Rb, f.a2);
+    dReal k1 = m11 * f.Sb[f.a1];
+    dReal k2 = m21 * f.Sb[f.a1];
+    dReal k3 = m12 * f.Sb[f.a2];
+    dReal k4 = m22 * f.Sb[f.a2];
+    const dReal quad[8] = {c1 - k1 - k3, c2 - k2 - k4, c1 - k1 + k3, c2 - k2 + k4,
+                           c1 + k1 + k3, c2 + k2 + k4, c1 + k1 - k3, c2 + k2 - k4};
+    const dReal rect[2] = {f.Sa[f.code1], f.Sa[f.code2]};
     dReal ret[16];
     int n = intersectRectQuad(rect, quad, ret);
     if (n < 1)
         return 0;
 
-    // Map the clipped points back onto the incident face and keep those below the reference.
+    // Back onto the incident face; keep the points below the reference face.
     dReal point[3 * k_MAX_CLIP];
     dReal dep[k_MAX_CLIP];
     dReal det1 = 1.0f / (m11 * m22 - m12 * m21);
@@ -494,11 +449,11 @@ int dBoxBox(const dVector3 p1, const dMatrix3 R1, const dVector3 side1, const dV
     int cnum = 0;
     for (int j = 0; j < n; j++)
     {
-        dReal k1 = m22 * (ret[j * 2] - c1) - m12 * (ret[j * 2 + 1] - c2);
-        dReal k2 = -m21 * (ret[j * 2] - c1) + m11 * (ret[j * 2 + 1] - c2);
+        dReal l1 = m22 * (ret[j * 2] - c1) - m12 * (ret[j * 2 + 1] - c2);
+        dReal l2 = -m21 * (ret[j * 2] - c1) + m11 * (ret[j * 2 + 1] - c2);
         for (int i = 0; i < 3; i++)
-            point[cnum * 3 + i] = center[i] + k1 * Rb[4 * i + a1] + k2 * Rb[4 * i + a2];
-        dep[cnum] = Sa[codeN] - dDot(normal2, point + cnum * 3);
+            point[cnum * 3 + i] = f.center[i] + l1 * f.Rb[4 * i + f.a1] + l2 * f.Rb[4 * i + f.a2];
+        dep[cnum] = f.Sa[f.codeN] - dDot(f.nref, point + cnum * 3);
         if (dep[cnum] >= 0)
         {
             ret[cnum * 2] = ret[j * 2];
@@ -508,48 +463,61 @@ int dBoxBox(const dVector3 p1, const dMatrix3 R1, const dVector3 side1, const dV
     }
     if (cnum < 1)
         return 0;
+    return writeFaceContacts(point, dep, ret, cnum, f.pa, flags, contact, skip);
+}
+}  // namespace
 
-    int maxc = flags & static_cast<int>(NUMC_MASK);
-    if (maxc > cnum)
-        maxc = cnum;
-    if (maxc < 1)
-        maxc = 1;
+int dBoxBox(const dVector3 p1, const dMatrix3 R1, const dVector3 side1, const dVector3 p2,
+            const dMatrix3 R2, const dVector3 side2, dVector3 normal, dReal* depth,
+            int* return_code, int flags, dContactGeom* contact, int skip)
+{
+    sBoxPair b;
+    b.p1 = p1;
+    b.R1 = R1;
+    b.p2 = p2;
+    b.R2 = R2;
+    setupBoxPair(b, side1, side2);
+    sBoxAxis best;
+    if (!testFaceAxes(b, best) || !testEdgeAxes(b, best) || !best.code)
+        return 0;
+    *return_code = best.code;
 
-    if (cnum <= maxc)
+    if (flags & static_cast<int>(CONTACT_TEST_ONLY))
     {
-        for (int j = 0; j < cnum; j++)
+        for (int i = 0; i < 3; i++)
         {
-            dContactGeom* con = CONTACT(contact, j, skip);
-            for (int i = 0; i < 3; i++)
-                con->pos[i] = point[j * 3 + i] + pa[i];
-            con->depth = dep[j];
+            contact->pos[i] = 0;
+            contact->normal[i] = 0;
+            normal[i] = 0;
         }
+        contact->depth = 0;
+        return 1;
+    }
+
+    // The normal in world coordinates, from box 1 towards box 2.
+    if (best.normalR)
+    {
+        normal[0] = best.normalR[0];
+        normal[1] = best.normalR[4];
+        normal[2] = best.normalR[8];
     }
     else
     {
-        int i1 = 0;
-        dReal maxdepth = dep[0];
-        for (int i = 1; i < cnum; i++)
-        {
-            if (dep[i] > maxdepth)
-            {
-                maxdepth = dep[i];
-                i1 = i;
-            }
-        }
-        int iret[k_MAX_CLIP];
-        cullPoints(cnum, ret, maxc, i1, iret);
-        for (int j = 0; j < maxc; j++)
-        {
-            dContactGeom* con = CONTACT(contact, j, skip);
-            for (int i = 0; i < 3; i++)
-                con->pos[i] = point[iret[j] * 3 + i] + pa[i];
-            con->depth = dep[iret[j]];
-        }
-        cnum = maxc;
+        dMultiply0_331(normal, R1, best.normalC);
     }
-    *return_code = code;
-    return cnum;
+    if (best.invert)
+    {
+        for (int i = 0; i < 3; i++)
+            normal[i] = -normal[i];
+    }
+    *depth = -best.s;
+
+    if (best.code > 6)
+    {
+        contact->depth = *depth;
+        return boxBoxEdgeContact(b, normal, best.code, contact);
+    }
+    return boxBoxFaceContacts(b, normal, best.code, flags, contact, skip);
 }
 
 int dCollideBoxBox(dxGeom* o1, dxGeom* o2, int flags, dContactGeom* contact, int skip)

@@ -480,6 +480,61 @@ int dCollideRayBox(dxGeom* o1, dxGeom* o2, int, dContactGeom* contact, int)
     return 1;
 }
 
+namespace
+{
+// Ray against the capsule's infinite cylinder. Returns 1 with the contact written, 0 for no
+// hit, or -1 when a cap must be tested (cap set to its offset along the axis).
+int rayCapsuleSide(dxRay* ray, dxCCylinder* cc, const dReal* q, dReal C, int inside,
+                   dContactGeom* contact, dReal& cap)
+{
+    const dReal* o = ray->pos;
+    const dReal* a = cc->pos;
+    dReal lz2 = cc->lz * 0.5f;
+    dReal wc[3], w[3];
+    dGetColumn(wc, cc->R, 2);
+    dGetColumn(w, ray->R, 2);
+    dReal uv = dDot(wc, w);
+    dReal rv[3];
+    for (int i = 0; i < 3; i++)
+        rv[i] = uv * wc[i] - w[i];
+    dReal A = dDot(rv, rv);
+    dReal B = 2 * dDot(q, rv);
+    dReal disc = B * B - 4 * A * C;
+    if (disc < 0)
+    {
+        if (!inside)
+            return 0;
+        cap = uv < 0 ? -lz2 : lz2;
+        return -1;
+    }
+    disc = dSqrt(disc);
+    dReal alpha = (-B - disc) / (2 * A);
+    if (alpha < 0)
+    {
+        alpha = (-B + disc) / (2 * A);
+        if (alpha < 0)
+            return 0;
+    }
+    if (alpha > ray->length)
+        return 0;
+    for (int i = 0; i < 3; i++)
+        contact->pos[i] = o[i] + alpha * w[i];
+    dReal pa[3] = {contact->pos[0] - a[0], contact->pos[1] - a[1], contact->pos[2] - a[2]};
+    dReal kk = dDot(wc, pa);
+    if (kk < -lz2 || kk > lz2)
+    {
+        cap = kk < 0 ? -lz2 : lz2;
+        return -1;
+    }
+    dReal nsign = inside ? -1.0f : 1.0f;
+    for (int i = 0; i < 3; i++)
+        contact->normal[i] = nsign * (contact->pos[i] - (a[i] + kk * wc[i]));
+    dNormalise3(contact->normal);
+    contact->depth = alpha;
+    return 1;
+}
+}  // namespace
+
 int dCollideRayCCylinder(dxGeom* o1, dxGeom* o2, int, dContactGeom* contact, int)
 {
     dxRay* ray = static_cast<dxRay*>(o1);
@@ -489,9 +544,8 @@ int dCollideRayCCylinder(dxGeom* o1, dxGeom* o2, int, dContactGeom* contact, int
     const dReal* a = o2->pos;
     dReal lz2 = cc->lz * 0.5f;
     dReal r = cc->radius;
-    dReal wc[3], w[3];
+    dReal wc[3];
     dGetColumn(wc, o2->R, 2);
-    dGetColumn(w, o1->R, 2);
 
     dReal cs[3] = {o[0] - a[0], o[1] - a[1], o[2] - a[2]};
     dReal k = dDot(cs, wc);
@@ -518,47 +572,9 @@ int dCollideRayCCylinder(dxGeom* o1, dxGeom* o2, int, dContactGeom* contact, int
     }
     else
     {
-        dReal uv = dDot(wc, w);
-        dReal rv[3];
-        for (int i = 0; i < 3; i++)
-            rv[i] = uv * wc[i] - w[i];
-        dReal A = dDot(rv, rv);
-        dReal B = 2 * dDot(q, rv);
-        dReal disc = B * B - 4 * A * C;
-        if (disc < 0)
-        {
-            if (!inside)
-                return 0;
-            cap = uv < 0 ? -lz2 : lz2;
-        }
-        else
-        {
-            disc = dSqrt(disc);
-            dReal alpha = (-B - disc) / (2 * A);
-            if (alpha < 0)
-            {
-                alpha = (-B + disc) / (2 * A);
-                if (alpha < 0)
-                    return 0;
-            }
-            if (alpha > ray->length)
-                return 0;
-            for (int i = 0; i < 3; i++)
-                contact->pos[i] = o[i] + alpha * w[i];
-            dReal pa[3] = {contact->pos[0] - a[0], contact->pos[1] - a[1],
-                           contact->pos[2] - a[2]};
-            dReal kk = dDot(wc, pa);
-            if (kk >= -lz2 && kk <= lz2)
-            {
-                dReal nsign = inside ? -1.0f : 1.0f;
-                for (int i = 0; i < 3; i++)
-                    contact->normal[i] = nsign * (contact->pos[i] - (a[i] + kk * wc[i]));
-                dNormalise3(contact->normal);
-                contact->depth = alpha;
-                return 1;
-            }
-            cap = kk < 0 ? -lz2 : lz2;
-        }
+        int side = rayCapsuleSide(ray, cc, q, C, inside, contact, cap);
+        if (side >= 0)
+            return side;
     }
     dVector3 capCentre;
     axisPoint(capCentre, o2, cap);

@@ -319,92 +319,59 @@ int chooseCapContacts(int n, const dReal* xy, const dReal* depth, int maxc, int*
     return maxc;
 }
 
-// The contact lies on a cap: the box face clipped by the cap plane and the rim octagon.
-void clipBoxToCylinder(sCylinderBoxData& d)
+// Box axes ordered by the normal in box space: b[0] the face axis, b[1] and b[2] spanning it.
+void orderBoxAxes(const dReal* nb, int b[3])
 {
-    dReal half = d.cylLength * 0.5f;
-    dVector3 capCentre;
-    dVector4 capPlane = {0, 0, 1, 0};
-    dReal side = dDot(d.cylAxis, d.bestNormal) > 0 ? 1.0f : -1.0f;
+    dReal ax = dFabs(nb[0]), ay = dFabs(nb[1]), az = dFabs(nb[2]);
+    static const int k_ORDERS[6][3] = {{1, 0, 2}, {1, 2, 0}, {2, 1, 0},
+                                       {0, 1, 2}, {0, 2, 1}, {2, 0, 1}};
+    int order;
+    if (ay > ax)
+        order = ax > az ? 0 : (ay > az ? 1 : 2);
+    else
+        order = ay > az ? 3 : (ax > az ? 4 : 5);
     for (int i = 0; i < 3; i++)
-        capCentre[i] = d.cylPos[i] + side * d.cylAxis[i] * half;
-    capCentre[3] = 0;
-    capPlane[2] = -side;
+        b[i] = k_ORDERS[order][i];
+}
 
+// The box face facing the cap, in cap space (relative to the cap centre, cylinder axes).
+void boxFaceInCapSpace(const sCylinderBoxData& d, const dReal* capCentre, dVector3 quad[4])
+{
     dMatrix3 inv;
     invertRotation(d.boxR, inv);
     dVector3 nb;
     dMultiply0_331(nb, inv, d.bestNormal);
-    dReal ax = dFabs(nb[0]), ay = dFabs(nb[1]), az = dFabs(nb[2]);
-    int b0, b1, b2;
-    if (ay > ax)
-    {
-        if (ax > az)
-        {
-            b0 = 1;
-            b1 = 0;
-            b2 = 2;
-        }
-        else if (ay > az)
-        {
-            b0 = 1;
-            b1 = 2;
-            b2 = 0;
-        }
-        else
-        {
-            b0 = 2;
-            b1 = 1;
-            b2 = 0;
-        }
-    }
-    else
-    {
-        if (ay > az)
-        {
-            b0 = 0;
-            b1 = 1;
-            b2 = 2;
-        }
-        else if (ax > az)
-        {
-            b0 = 0;
-            b1 = 2;
-            b2 = 1;
-        }
-        else
-        {
-            b0 = 2;
-            b1 = 0;
-            b2 = 1;
-        }
-    }
+    int b[3];
+    orderBoxAxes(nb, b);
 
     dVector3 F, c0, c1, c2;
-    dGetColumn(c0, d.boxR, b0);
-    dGetColumn(c1, d.boxR, b1);
-    dGetColumn(c2, d.boxR, b2);
-    dReal faceSign = nb[b0] > 0 ? -1.0f : 1.0f;
+    dGetColumn(c0, d.boxR, b[0]);
+    dGetColumn(c1, d.boxR, b[1]);
+    dGetColumn(c2, d.boxR, b[2]);
+    dReal faceSign = nb[b[0]] > 0 ? -1.0f : 1.0f;
     for (int i = 0; i < 3; i++)
-        F[i] = d.boxPos[i] + faceSign * d.boxHalf[b0] * c0[i];
+        F[i] = d.boxPos[i] + faceSign * d.boxHalf[b[0]] * c0[i];
     const dReal s1[4] = {1, -1, -1, 1};
     const dReal s2[4] = {-1, -1, 1, 1};
     dMatrix3 cylInv;
     invertRotation(d.cylR, cylInv);
-    dVector3 listA[k_CAP_POINTS] = {};
-    dVector3 listB[k_CAP_POINTS] = {};
-    dVector3 quad[4];
     for (int q = 0; q < 4; q++)
     {
         dReal world[3];
         for (int i = 0; i < 3; i++)
-            world[i] = F[i] + s1[q] * d.boxHalf[b1] * c1[i] + s2[q] * d.boxHalf[b2] * c2[i] -
+            world[i] = F[i] + s1[q] * d.boxHalf[b[1]] * c1[i] + s2[q] * d.boxHalf[b[2]] * c2[i] -
                        capCentre[i];
         dMultiply0_331(quad[q], cylInv, world);
         quad[q][3] = 0;
     }
+}
 
-    int na = 0;
+// Clips the face by the cap plane, then by the eight sides of the rim octagon; the result
+// is left in listA (na points).
+void clipFaceByCap(const sCylinderBoxData& d, const dVector3 quad[4], const dVector4 capPlane,
+                   dVector3 listA[k_CAP_POINTS], int& na)
+{
+    dVector3 listB[k_CAP_POINTS] = {};
     int nbPoints = 0;
     dClipPolyToPlane(quad, 4, listA, na, capPlane);
     for (int i = 0; i < 8; i++)
@@ -416,6 +383,24 @@ void clipBoxToCylinder(sCylinderBoxData& d)
         else
             dClipPolyToPlane(listB, nbPoints, listA, na, rim);
     }
+}
+
+// The contact lies on a cap: the box face clipped by the cap plane and the rim octagon.
+void clipBoxToCylinder(sCylinderBoxData& d)
+{
+    dReal half = d.cylLength * 0.5f;
+    dVector3 capCentre;
+    dReal side = dDot(d.cylAxis, d.bestNormal) > 0 ? 1.0f : -1.0f;
+    for (int i = 0; i < 3; i++)
+        capCentre[i] = d.cylPos[i] + side * d.cylAxis[i] * half;
+    capCentre[3] = 0;
+    const dVector4 capPlane = {0, 0, -side, 0};
+
+    dVector3 quad[4];
+    boxFaceInCapSpace(d, capCentre, quad);
+    dVector3 listA[k_CAP_POINTS] = {};
+    int na = 0;
+    clipFaceByCap(d, quad, capPlane, listA, na);
 
     dReal world[k_CAP_POINTS][3];
     dReal xy[2 * k_CAP_POINTS];
@@ -536,6 +521,53 @@ int rimContact(const dQuaternion Q, const dReal* c, const dReal* s, const dReal*
     contact->depth = rs - dist;
     return 1;
 }
+// The sphere centre lies between the cap planes: a side contact, or, with the centre inside
+// the cylinder's square, a cap contact chosen by the relative motion.
+int sideBandContact(dxGeom* cylGeom, dxGeom* sphereGeom, const dQuaternion Q, const dReal* local,
+                    dContactGeom* contact)
+{
+    const dxCylinder* cyl = static_cast<const dxCylinder*>(cylGeom);
+    dReal r = cyl->radius;
+    dReal h = cyl->lz * 0.5f;
+    dReal rs = static_cast<const dxSphere*>(sphereGeom)->radius;
+    const dReal* c = cylGeom->pos;
+    const dReal* s = sphereGeom->pos;
+    dReal X = local[0], Y = local[1];
+    dReal D = dSqrt(X * X + Y * Y);
+    if (D > rs + r)
+        return 0;
+    if (dFabs(X) <= r && dFabs(Y) <= r)
+    {
+        dReal v[4] = {0, 0, 0, 0};
+        if (sphereGeom->body)
+            for (int i = 0; i < 3; i++)
+                v[i] += sphereGeom->body->lvel[i];
+        if (cylGeom->body)
+            for (int i = 0; i < 3; i++)
+                v[i] -= cylGeom->body->lvel[i];
+        dReal a[4];
+        dGetColumn(a, cylGeom->R, 2);
+        dNormalise3(v);
+        dNormalise3(a);
+        dReal sign = dDot(a, v) < 0 ? 1.0f : -1.0f;
+        return capFaceContact(Q, c, local, h, rs, sign, contact);
+    }
+    dReal axisPoint[3] = {0, 0, local[2]};
+    dReal w[3];
+    dQuatTransform(Q, axisPoint, w);
+    dReal n[4];
+    for (int i = 0; i < 3; i++)
+        n[i] = s[i] - (c[i] + w[i]);
+    n[3] = 0;
+    dNormalise3(n);
+    contact->depth = rs + r - D;
+    for (int i = 0; i < 3; i++)
+    {
+        contact->pos[i] = s[i] + n[i] * (r - rs - D) * 0.5f;
+        contact->normal[i] = -n[i];
+    }
+    return 1;
+}
 }  // namespace
 
 int dCollideCylinderSphere(dxGeom* o1, dxGeom* o2, int, dContactGeom* contact, int)
@@ -576,43 +608,7 @@ int dCollideCylinderSphere(dxGeom* o1, dxGeom* o2, int, dContactGeom* contact, i
     dReal X = local[0], Y = local[1], Z = local[2];
 
     if (Z - h <= 0 && -h - Z <= 0)
-    {
-        dReal D = dSqrt(X * X + Y * Y);
-        if (D > rs + r)
-            return 0;
-        if (dFabs(X) <= r && dFabs(Y) <= r)
-        {
-            // Centre inside (square test): push out through the cap the motion points to.
-            dReal v[4] = {0, 0, 0, 0};
-            if (o2->body)
-                for (int i = 0; i < 3; i++)
-                    v[i] += o2->body->lvel[i];
-            if (o1->body)
-                for (int i = 0; i < 3; i++)
-                    v[i] -= o1->body->lvel[i];
-            dReal a[4];
-            dGetColumn(a, o1->R, 2);
-            dNormalise3(v);
-            dNormalise3(a);
-            dReal sign = dDot(a, v) < 0 ? 1.0f : -1.0f;
-            return capFaceContact(Q, c, local, h, rs, sign, contact);
-        }
-        dReal axisPoint[3] = {0, 0, Z};
-        dReal w[3];
-        dQuatTransform(Q, axisPoint, w);
-        dReal n[4];
-        for (int i = 0; i < 3; i++)
-            n[i] = s[i] - (c[i] + w[i]);
-        n[3] = 0;
-        dNormalise3(n);
-        contact->depth = rs + r - D;
-        for (int i = 0; i < 3; i++)
-        {
-            contact->pos[i] = s[i] + n[i] * (r - rs - D) * 0.5f;
-            contact->normal[i] = -n[i];
-        }
-        return 1;
-    }
+        return sideBandContact(o1, o2, Q, local, contact);
 
     dReal sign = Z - h > 0 ? 1.0f : -1.0f;
     if (sign * Z - h >= rs)

@@ -53,105 +53,137 @@ void sub(dReal* out, const dReal* a, const dReal* b)
 }
 }  // namespace
 
+namespace
+{
+// Steps of dClosestLineSegmentPoints; each answers true when its case applies.
+struct sSegmentPair
+{
+    const dReal *a1, *a2, *b1, *b2;
+    dReal A[3], B[3];
+    dReal da1, db1, da2, db2, da3, db3, da4, db4;
+};
+
+bool endPointPairs(const sSegmentPair& s, dReal* cp1, dReal* cp2)
+{
+    const dReal* pa = nullptr;
+    const dReal* pb = nullptr;
+    if (s.da1 <= 0 && s.db1 >= 0)
+    {
+        pa = s.a1;
+        pb = s.b1;
+    }
+    else if (s.da2 <= 0 && s.db2 <= 0)
+    {
+        pa = s.a1;
+        pb = s.b2;
+    }
+    else if (s.da3 >= 0 && s.db3 >= 0)
+    {
+        pa = s.a2;
+        pb = s.b1;
+    }
+    else if (s.da4 >= 0 && s.db4 <= 0)
+    {
+        pa = s.a2;
+        pb = s.b2;
+    }
+    else
+    {
+        return false;
+    }
+    setPoint(cp1, pa);
+    setPoint(cp2, pb);
+    return true;
+}
+
+// An end point of segment b against the inside of segment a, and the other way round.
+bool endPointEdgePairs(const sSegmentPair& s, dReal* cp1, dReal* cp2)
+{
+    dReal n[3];
+    dReal la = dDot(s.A, s.A);
+    if (s.da1 >= 0 && s.da3 <= 0)
+    {
+        dReal k = s.da1 / la;
+        for (int i = 0; i < 3; i++)
+            n[i] = s.b1[i] - s.a1[i] - k * s.A[i];
+        if (dDot(s.B, n) >= 0)
+        {
+            setAlong(cp1, s.a1, k, s.A);
+            setPoint(cp2, s.b1);
+            return true;
+        }
+    }
+    if (s.da2 >= 0 && s.da4 <= 0)
+    {
+        dReal k = s.da2 / la;
+        for (int i = 0; i < 3; i++)
+            n[i] = s.b2[i] - s.a1[i] - k * s.A[i];
+        if (dDot(s.B, n) <= 0)
+        {
+            setAlong(cp1, s.a1, k, s.A);
+            setPoint(cp2, s.b2);
+            return true;
+        }
+    }
+    dReal lb = dDot(s.B, s.B);
+    if (s.db1 <= 0 && s.db2 >= 0)
+    {
+        dReal k = -s.db1 / lb;
+        for (int i = 0; i < 3; i++)
+            n[i] = -(s.b1[i] - s.a1[i]) - k * s.B[i];
+        if (dDot(s.A, n) >= 0)
+        {
+            setPoint(cp1, s.a1);
+            setAlong(cp2, s.b1, k, s.B);
+            return true;
+        }
+    }
+    if (s.db3 <= 0 && s.db4 >= 0)
+    {
+        dReal k = -s.db3 / lb;
+        for (int i = 0; i < 3; i++)
+            n[i] = -(s.b1[i] - s.a2[i]) - k * s.B[i];
+        if (dDot(s.A, n) <= 0)
+        {
+            setPoint(cp1, s.a2);
+            setAlong(cp2, s.b1, k, s.B);
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
 void dClosestLineSegmentPoints(const dVector3 a1, const dVector3 a2, const dVector3 b1,
                                const dVector3 b2, dVector3 cp1, dVector3 cp2)
 {
-    dReal A[3], B[3], t[3], n[3];
-    sub(A, a2, a1);
-    sub(B, b2, b1);
-
-    // End-point pairs.
+    sSegmentPair s;
+    s.a1 = a1;
+    s.a2 = a2;
+    s.b1 = b1;
+    s.b2 = b2;
+    sub(s.A, a2, a1);
+    sub(s.B, b2, b1);
+    dReal t[3];
     sub(t, b1, a1);
-    dReal da1 = dDot(A, t);
-    dReal db1 = dDot(B, t);
-    if (da1 <= 0 && db1 >= 0)
-    {
-        setPoint(cp1, a1);
-        setPoint(cp2, b1);
-        return;
-    }
+    s.da1 = dDot(s.A, t);
+    s.db1 = dDot(s.B, t);
     sub(t, b2, a1);
-    dReal da2 = dDot(A, t);
-    dReal db2 = dDot(B, t);
-    if (da2 <= 0 && db2 <= 0)
-    {
-        setPoint(cp1, a1);
-        setPoint(cp2, b2);
-        return;
-    }
+    s.da2 = dDot(s.A, t);
+    s.db2 = dDot(s.B, t);
     sub(t, b1, a2);
-    dReal da3 = dDot(A, t);
-    dReal db3 = dDot(B, t);
-    if (da3 >= 0 && db3 >= 0)
-    {
-        setPoint(cp1, a2);
-        setPoint(cp2, b1);
-        return;
-    }
+    s.da3 = dDot(s.A, t);
+    s.db3 = dDot(s.B, t);
     sub(t, b2, a2);
-    dReal da4 = dDot(A, t);
-    dReal db4 = dDot(B, t);
-    if (da4 >= 0 && db4 <= 0)
-    {
-        setPoint(cp1, a2);
-        setPoint(cp2, b2);
+    s.da4 = dDot(s.A, t);
+    s.db4 = dDot(s.B, t);
+    if (endPointPairs(s, cp1, cp2) || endPointEdgePairs(s, cp1, cp2))
         return;
-    }
-
-    // End-point against edge.
-    dReal la = dDot(A, A);
-    if (da1 >= 0 && da3 <= 0)
-    {
-        dReal k = da1 / la;
-        for (int i = 0; i < 3; i++)
-            n[i] = b1[i] - a1[i] - k * A[i];
-        if (dDot(B, n) >= 0)
-        {
-            setAlong(cp1, a1, k, A);
-            setPoint(cp2, b1);
-            return;
-        }
-    }
-    if (da2 >= 0 && da4 <= 0)
-    {
-        dReal k = da2 / la;
-        for (int i = 0; i < 3; i++)
-            n[i] = b2[i] - a1[i] - k * A[i];
-        if (dDot(B, n) <= 0)
-        {
-            setAlong(cp1, a1, k, A);
-            setPoint(cp2, b2);
-            return;
-        }
-    }
-    dReal lb = dDot(B, B);
-    if (db1 <= 0 && db2 >= 0)
-    {
-        dReal k = -db1 / lb;
-        for (int i = 0; i < 3; i++)
-            n[i] = -(b1[i] - a1[i]) - k * B[i];
-        if (dDot(A, n) >= 0)
-        {
-            setPoint(cp1, a1);
-            setAlong(cp2, b1, k, B);
-            return;
-        }
-    }
-    if (db3 <= 0 && db4 >= 0)
-    {
-        dReal k = -db3 / lb;
-        for (int i = 0; i < 3; i++)
-            n[i] = -(b1[i] - a2[i]) - k * B[i];
-        if (dDot(A, n) <= 0)
-        {
-            setPoint(cp1, a2);
-            setAlong(cp2, b1, k, B);
-            return;
-        }
-    }
 
     // Edge against edge.
-    dReal k = dDot(A, B);
+    dReal la = dDot(s.A, s.A);
+    dReal lb = dDot(s.B, s.B);
+    dReal k = dDot(s.A, s.B);
     dReal det = la * lb - k * k;
     if (det <= 0)
     {
@@ -160,40 +192,24 @@ void dClosestLineSegmentPoints(const dVector3 a1, const dVector3 a2, const dVect
         return;
     }
     det = 1.0f / det;
-    dReal alpha = (lb * da1 - k * db1) * det;
-    dReal beta = (k * da1 - la * db1) * det;
-    setAlong(cp1, a1, alpha, A);
-    setAlong(cp2, b1, beta, B);
+    dReal alpha = (lb * s.da1 - k * s.db1) * det;
+    dReal beta = (k * s.da1 - la * s.db1) * det;
+    setAlong(cp1, a1, alpha, s.A);
+    setAlong(cp2, b1, beta, s.B);
 }
 
-void dClosestLineBoxPoints(const dVector3 p1, const dVector3 p2, const dVector3 c,
-                           const dMatrix3 R, const dVector3 side, dVector3 lret, dVector3 bret)
+namespace
 {
-    dReal tmp[3], s[3], v[3], sign[3], v2[3], h[3], tanchor[3];
+// Parameter t in [0, 1] of the segment point closest to the box: walks the slab boundaries
+// from t = 0 while the squared distance still decreases. s, v are the start and direction in
+// box coordinates, made non-negative per axis.
+dReal closestSegmentParameter(const dReal* s, const dReal* v, const dReal* h)
+{
+    dReal v2[3], tanchor[3];
     int region[3];
-    sub(tmp, p1, c);
-    dMultiply1_331(s, R, tmp);
-    sub(tmp, p2, p1);
-    dMultiply1_331(v, R, tmp);
-
     for (int i = 0; i < 3; i++)
     {
-        if (v[i] < 0)
-        {
-            s[i] = -s[i];
-            v[i] = -v[i];
-            sign[i] = -1;
-        }
-        else
-        {
-            sign[i] = 1;
-        }
         v2[i] = v[i] * v[i];
-        h[i] = 0.5f * side[i];
-    }
-
-    for (int i = 0; i < 3; i++)
-    {
         if (v[i] > 0)
         {
             if (s[i] < -h[i])
@@ -218,42 +234,65 @@ void dClosestLineBoxPoints(const dVector3 p1, const dVector3 p2, const dVector3 
     dReal dd2dt = 0;
     for (int i = 0; i < 3; i++)
         dd2dt -= (region[i] ? v2[i] : 0) * tanchor[i];
-    if (dd2dt < 0)
+    if (dd2dt >= 0)
+        return 0;
+    do
     {
-        do
+        dReal next_t = 1;
+        for (int i = 0; i < 3; i++)
+            if (tanchor[i] > t && tanchor[i] < 1 && tanchor[i] < next_t)
+                next_t = tanchor[i];
+
+        dReal next_dd2dt = 0;
+        for (int i = 0; i < 3; i++)
+            next_dd2dt += (region[i] ? v2[i] : 0) * (next_t - tanchor[i]);
+
+        if (next_dd2dt >= 0)
         {
-            dReal next_t = 1;
-            for (int i = 0; i < 3; i++)
-                if (tanchor[i] > t && tanchor[i] < 1 && tanchor[i] < next_t)
-                    next_t = tanchor[i];
-
-            dReal next_dd2dt = 0;
-            for (int i = 0; i < 3; i++)
-                next_dd2dt += (region[i] ? v2[i] : 0) * (next_t - tanchor[i]);
-
-            if (next_dd2dt >= 0)
+            dReal m = (next_dd2dt - dd2dt) / (next_t - t);
+            return t - dd2dt / m;
+        }
+        for (int i = 0; i < 3; i++)
+        {
+            if (tanchor[i] == next_t)
             {
-                dReal m = (next_dd2dt - dd2dt) / (next_t - t);
-                t -= dd2dt / m;
-                break;
+                tanchor[i] = (h[i] - s[i]) / v[i];
+                region[i]++;
             }
+        }
+        t = next_t;
+        dd2dt = next_dd2dt;
+    } while (t < 1);
+    return t;
+}
+}  // namespace
 
-            for (int i = 0; i < 3; i++)
-            {
-                if (tanchor[i] == next_t)
-                {
-                    tanchor[i] = (h[i] - s[i]) / v[i];
-                    region[i]++;
-                }
-            }
-            t = next_t;
-            dd2dt = next_dd2dt;
-        } while (t < 1);
+void dClosestLineBoxPoints(const dVector3 p1, const dVector3 p2, const dVector3 c,
+                           const dMatrix3 R, const dVector3 side, dVector3 lret, dVector3 bret)
+{
+    dReal tmp[3], s[3], v[3], sign[3], h[3];
+    sub(tmp, p1, c);
+    dMultiply1_331(s, R, tmp);
+    sub(tmp, p2, p1);
+    dMultiply1_331(v, R, tmp);
+    for (int i = 0; i < 3; i++)
+    {
+        if (v[i] < 0)
+        {
+            s[i] = -s[i];
+            v[i] = -v[i];
+            sign[i] = -1;
+        }
+        else
+        {
+            sign[i] = 1;
+        }
+        h[i] = 0.5f * side[i];
     }
 
+    dReal t = closestSegmentParameter(s, v, h);
     for (int i = 0; i < 3; i++)
         lret[i] = p1[i] + t * (p2[i] - p1[i]);
-
     for (int i = 0; i < 3; i++)
     {
         tmp[i] = sign[i] * (s[i] + t * v[i]);
