@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <string>
 
 #include "coreservices.h"
@@ -102,4 +103,26 @@ TEST(lcCommandLineParser, LongNamesAndValuesFitTheirStrings)
     EXPECT_STREQ(s.GetText(), "ab");
     EXPECT_EQ(s.GetLength(), 2u);
     EXPECT_GE(s.GetCapacity(), 200u);
+}
+
+TEST(lcCommandLineParser, RandomLinesNeverCrash)
+{
+    cTestCoreServices tServices;
+    const char aAlphabet[] = "-/: \"abAB01";
+    std::mt19937 tRandom(99);
+    lcCommandLineParser tParser(false);
+    for (int32_t iRound = 0; iRound < 2000; ++iRound)
+    {
+        std::string sLine;
+        const size_t uLength = tRandom() % 40;
+        for (size_t u = 0; u < uLength; ++u)
+        {
+            sLine += aAlphabet[tRandom() % (sizeof(aAlphabet) - 1)];
+        }
+        tParser.Parse(lcStringAlloc::FromLiteral(sLine.c_str()));
+        for (uint32_t u = 0; u < tParser.GetOptionCount(); ++u)
+        {
+            ASSERT_NE(tParser.Find("A"), reinterpret_cast<const sCommandLineOption*>(1));
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -224,4 +225,56 @@ TEST(lcIni, VectorReadsOfTheCurrentKey)
     float aFour[4] = {5, 5, 5, 5};
     pIni->ReadVector4(aFour);
     EXPECT_EQ(aFour[0], 0.0f);
+}
+
+TEST(lcIni, DamagedFilesNeverCrash)
+{
+    // Random byte changes of a valid file, in both encodings: every parse either fails or gives
+    // a file whose getters answer; the sanitizer build checks every access.
+    cTestCoreServices tServices;
+    const std::string sValid = "[Main]\r\nWidth = 640\r\nName = \"My car\" // c\r\n/* b */\r\n"
+                               "[Car]\nPos = 1,2,3\nTeams=Team1\tTeam2\n";
+    const std::string aSources[] = {sValid, Utf16(sValid, false), Utf16(sValid, true)};
+    std::mt19937 tRandom(1234);
+    int32_t iParsed = 0;
+    for (int32_t iRound = 0; iRound < 3000; ++iRound)
+    {
+        std::string sBytes = aSources[iRound % 3];
+        const int32_t iChanges = 1 + static_cast<int32_t>(tRandom() % 4);
+        for (int32_t i = 0; i < iChanges; ++i)
+        {
+            const size_t uAt = tRandom() % sBytes.size();
+            switch (tRandom() % 3)
+            {
+            case 0:
+                sBytes[uAt] = static_cast<char>(tRandom() & 0xFF);
+                break;
+            case 1:
+                sBytes.erase(uAt, 1 + tRandom() % 8);
+                break;
+            default:
+                sBytes.insert(uAt, 1, "[]=\"/*\r\n\0 \t\\"[tRandom() % 12]);
+                break;
+            }
+            if (sBytes.empty())
+            {
+                sBytes = "x";
+            }
+        }
+        lcIni* pIni = Parse(sBytes);
+        if (pIni == nullptr)
+        {
+            continue;
+        }
+        ++iParsed;
+        pIni->GetInt("Main", "Width");
+        pIni->GetString("Main", "Name");
+        P3d v;
+        pIni->FindSection("Car");
+        pIni->FindKey("Pos");
+        pIni->ReadVector3(v);
+        g_pIniManager->Release(pIni);
+    }
+    EXPECT_GT(iParsed, 0);
+    EXPECT_EQ(g_pIniManager->GetEntryCount(), 0u);
 }
