@@ -556,15 +556,9 @@ void addMergedContact(dContactGeom* contact, int skip, int& count, const dReal* 
     count++;
 }
 
-int collideBoxTrimeshClip(dxTriMesh* mesh, dxBox* box, int flags, dContactGeom* contact, int skip)
+// The six inward planes of the box (normal, offset): kept where normal . x - offset >= 0.
+void boxClipPlanes(const dReal* p, const dReal* R, const dVector3 h, dVector4 planes[6])
 {
-    const dReal* p = box->pos;
-    const dReal* R = box->R;
-    dVector3 h;
-    for (int i = 0; i < 3; i++)
-        h[i] = box->side[i] * 0.5f;
-    h[3] = 0;
-    dVector4 planes[6];
     for (int l = 0; l < 2; l++)
     {
         const dReal sign = l == 0 ? -1.0f : 1.0f;
@@ -580,6 +574,74 @@ int collideBoxTrimeshClip(dxTriMesh* mesh, dxBox* box, int flags, dContactGeom* 
             plane[3] = dDot(plane, facePoint);
         }
     }
+}
+
+// How far the box reaches behind the triangle's plane (unit normal m, offset e).
+dReal depthBehindPlane(const dReal* p, const dVector3 h, const dReal* R, const dVector3 m, dReal e)
+{
+    dVector3 corners[8];
+    boxCorners(p, h, R, corners);
+    dReal V = 0;
+    for (const dVector3& k : corners)
+    {
+        const dReal dist = dDot(m, k) - e;
+        if (dist < 0.00001f && -dist > V)
+            V = -dist;
+    }
+    return V;
+}
+
+// One candidate triangle: clipped by the box, each remaining point a contact (merged with
+// earlier ones nearby) with the depth of the box behind the plane, capped by the distance to
+// the triangle's edges.
+void clipTriangleContacts(dxTriMesh* mesh, dxBox* box, const dVector3 h, const dVector4 planes[6],
+                          int tri, int limit, dContactGeom* contact, int skip, int& count)
+{
+    dVector3 v[3];
+    fetchTriangle(mesh, tri, mesh->pos, mesh->R, v);
+    dVector3 E0, E1, N;
+    sub3(E0, v[1], v[0]);
+    sub3(E1, v[2], v[0]);
+    dCross(N, E0, E1);
+    // A zero-area triangle has no plane to push along.
+    const dReal nn = dDot(N, N);
+    if (nn <= 1e-12f * (dDot(E0, E0) * dDot(E1, E1)))
+        return;
+
+    dVector4 poly[k_MAX_POLY];
+    for (int k = 0; k < 3; k++)
+        for (int c = 0; c < 4; c++)
+            poly[k][c] = v[k][c];
+    int polyCount = 3;
+    for (int i = 0; i < 6 && polyCount > 0; i++)
+        clipConvexPolygonToPlane(planes[i], poly, polyCount, planes[i][3]);
+    if (polyCount == 0)
+        return;
+
+    const dReal inv = 1.0f / dSqrt(nn);
+    const dVector3 m = {N[0] * inv, N[1] * inv, N[2] * inv, 0};
+    const dReal V = depthBehindPlane(box->pos, h, box->R, m, dDot(N, v[0]) * inv);
+    const dVector4 normal = {-m[0], -m[1], -m[2], 0};
+    for (int i = 0; i < polyCount && count < limit; i++)
+    {
+        dReal depth = V;
+        for (int k = 0; k < 3; k++)
+        {
+            const dReal d = segmentDistance(poly[i], v[k], v[(k + 1) % 3]);
+            depth = d < depth ? d : depth;
+        }
+        addMergedContact(contact, skip, count, poly[i], normal, depth);
+    }
+}
+
+int collideBoxTrimeshClip(dxTriMesh* mesh, dxBox* box, int flags, dContactGeom* contact, int skip)
+{
+    dVector3 h;
+    for (int i = 0; i < 3; i++)
+        h[i] = box->side[i] * 0.5f;
+    h[3] = 0;
+    dVector4 planes[6];
+    boxClipPlanes(box->pos, box->R, h, planes);
 
     int answer = 0;
     const Opcode::udword* triangles = nullptr;
@@ -589,58 +651,8 @@ int collideBoxTrimeshClip(dxTriMesh* mesh, dxBox* box, int flags, dContactGeom* 
     const int limit = dTriMeshLimit(flags);
     int count = 0;
     for (int t = 0; t < n; t++)
-    {
-        dVector3 v[3];
-        fetchTriangle(mesh, static_cast<int>(triangles[t]), mesh->pos, mesh->R, v);
-        dVector3 E0, E1, N;
-        sub3(E0, v[1], v[0]);
-        sub3(E1, v[2], v[0]);
-        dCross(N, E0, E1);
-        // A zero-area triangle has no plane to push along.
-        const dReal nn = dDot(N, N);
-        if (nn <= 1e-12f * (dDot(E0, E0) * dDot(E1, E1)))
-            continue;
-
-        dVector4 poly[k_MAX_POLY];
-        for (int k = 0; k < 3; k++)
-            for (int c = 0; c < 4; c++)
-                poly[k][c] = v[k][c];
-        int polyCount = 3;
-        for (const dVector4& plane : planes)
-        {
-            clipConvexPolygonToPlane(plane, poly, polyCount, plane[3]);
-            if (polyCount == 0)
-                break;
-        }
-        if (polyCount == 0)
-            continue;
-
-        const dReal inv = 1.0f / dSqrt(nn);
-        dVector3 m = {N[0] * inv, N[1] * inv, N[2] * inv, 0};
-        const dReal e = dDot(N, v[0]) * inv;
-        dVector3 corners[8];
-        boxCorners(p, h, R, corners);
-        dReal V = 0;
-        for (const dVector3& k : corners)
-        {
-            const dReal dist = dDot(m, k) - e;
-            if (dist < 0.00001f && -dist > V)
-                V = -dist;
-        }
-        const dVector4 normal = {-m[0], -m[1], -m[2], 0};
-        for (int i = 0; i < polyCount; i++)
-        {
-            if (count >= limit)
-                break;
-            dReal depth = V;
-            for (int k = 0; k < 3; k++)
-            {
-                const dReal d = segmentDistance(poly[i], v[k], v[(k + 1) % 3]);
-                depth = d < depth ? d : depth;
-            }
-            addMergedContact(contact, skip, count, poly[i], normal, depth);
-        }
-    }
+        clipTriangleContacts(mesh, box, h, planes, static_cast<int>(triangles[t]), limit, contact,
+                             skip, count);
     for (int i = 0; i < count; i++)
     {
         dContactGeom* c = CONTACT(contact, i, skip);
