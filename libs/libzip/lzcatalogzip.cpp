@@ -165,3 +165,17 @@ bool lzCatalogZip::GoToEntry(void* pReader, const lcStringAlloc& rName) const
     return pNode != nullptr &&
            unzGoToFilePos64(static_cast<unzFile>(pReader), &pNode->m_pEntry->m_sPosition) == UNZ_OK;
 }
+
+uint32_t lzCatalogZip::CopyNames(lcStringAlloc* aNames, uint32_t uMax) const
+{
+    uint32_t uCount = 0;
+    for (uint32_t b = 0; b < m_uBucketCount; ++b)
+    {
+        for (const sNode* pNode = m_apBuckets[b]; pNode != nullptr && uCount < uMax;
+             pNode = pNode->m_pNext)
+        {
+            aNames[uCount++] = pNode->m_sKey;
+        }
+    }
+    return uCount;
+}

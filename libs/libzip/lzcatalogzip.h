@@ -23,6 +23,8 @@ public:
     // Makes the named entry the reader's current one; false when absent or the reader fails.
     bool GoToEntry(void* pReader, const lcStringAlloc& rName) const;
     uint32_t GetSize() const { return m_uCount; }
+    // Copies up to uMax upper-cased names, in no particular order; returns how many.
+    uint32_t CopyNames(lcStringAlloc* aNames, uint32_t uMax) const;
 
     static uint32_t Hash(const char* pKey); // h = 5 x h + c over the signed characters
 
