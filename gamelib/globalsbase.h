@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "lcglobals.h" // LC_ERROR in the range reports below
 #include "lcstring.h"  // lcStringFixed, held by value in the records
@@ -366,3 +367,4 @@ struct sGameParams
 static_assert(sizeof(sGameParams) == 1072, "request 22 and order 62 carry 1080 bytes");
 static_assert(offsetof(sGameParams, m_sRaceParams) == 840, "race style at byte 848 of request 22");
 static_assert(offsetof(sGameParams, m_uDefiChallengeIndex) == 1064, "1068 bytes of content");
+static_assert(std::is_trivially_copyable_v<sGameParams>, "copied whole into requests and orders");

@@ -12,6 +12,8 @@ void lcStringFixedAssign(uint16_t& rLength, char* pBuffer, uint32_t uBufferSize,
 // String with an inline buffer of N bytes (30, 36, 58, 126 or 254 in the game), copied as plain
 // bytes inside records, requests and profiles: N - 1 narrow or N/2 - 1 UTF-16 characters.
 // Layout: the length word (bits 0-14 characters, bit 15 wide text), then the buffer.
+// Trivially copyable, so that the records holding it can be copied and sent as bytes; a copy
+// holds the same text as the fixed-string assignment of the source would.
 template <uint32_t N> class lcStringFixed
 {
 public:
@@ -19,12 +21,8 @@ public:
 
     // Every byte is defined, so records that hold the string travel and replay identically.
     lcStringFixed() { ClearBytes(); }
-    lcStringFixed(const lcStringFixed& rOther)
-    {
-        ClearBytes();
-        *this = rOther;
-    }
-    lcStringFixed& operator=(const lcStringFixed& rOther);
+    lcStringFixed(const lcStringFixed& rOther) = default;
+    lcStringFixed& operator=(const lcStringFixed& rOther) = default;
 
     void Assign(const void* pData, uint32_t uCount, uint32_t uCharSize)
     {
@@ -57,17 +55,6 @@ private:
 };
 
 #include "lcstring.h" // lcStringAlloc, for the template bodies below
-
-template <uint32_t N> lcStringFixed<N>& lcStringFixed<N>::operator=(const lcStringFixed& rOther)
-{
-    if (this != &rOther)
-    {
-        m_aBuffer[0] = 0;
-        m_uLength = static_cast<uint16_t>(rOther.m_uLength & 0x8000u);
-        Assign(rOther.m_aBuffer, rOther.GetLength(), rOther.IsWide() ? 2u : 1u);
-    }
-    return *this;
-}
 
 template <uint32_t N> void lcStringFixed<N>::AssignString(const lcStringAlloc& rSource)
 {

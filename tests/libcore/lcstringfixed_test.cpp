@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "coreservices.h"
 #include "lcglobals.h"
@@ -64,6 +65,7 @@ TEST(lcStringFixed, CopiesAreIndependentPlainBytes)
     EXPECT_STREQ(b.GetText(), "other");
     static_assert(sizeof(lcStringFixed<126>) == 128, "length word and buffer, as records carry it");
     static_assert(sizeof(lcStringFixed<36>) == 38);
+    static_assert(std::is_trivially_copyable_v<lcStringFixed<254>>, "records travel as bytes");
 
     lcStringFixed<30> sEmpty;
     sEmpty.AssignString(lcStringAlloc());
