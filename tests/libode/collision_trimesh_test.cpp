@@ -649,3 +649,65 @@ TEST_F(dxTriMeshTest, ACarDrivesAlongAMeshTrack)
     dJointGroupDestroy(group);
     dWorldDestroy(world);
 }
+
+// Random poses of every shape against a bumpy soup of triangles: whatever the collider finds,
+// its records keep the contact convention and the limit, and test-only calls agree with it.
+TEST_F(dxTriMeshTest, EveryColliderKeepsTheConventionOnRandomPoses)
+{
+    std::vector<dReal> verts;
+    std::vector<int> tris;
+    uint32_t seed = 12345;
+    auto rnd = [&seed](dReal lo, dReal hi) {
+        seed = seed * 214013u + 2531011u;
+        return lo + (hi - lo) * dReal((seed >> 16) & 0x7FFF) / 32767.0f;
+    };
+    for (int i = 0; i < 120; i++)
+    {
+        const dReal cx = rnd(-4, 4), cy = rnd(-1, 1), cz = rnd(-4, 4);
+        for (int k = 0; k < 3; k++)
+        {
+            verts.insert(verts.end(), {cx + rnd(-1, 1), cy + rnd(-0.5f, 0.5f), cz + rnd(-1, 1)});
+            tris.push_back(i * 3 + k);
+        }
+    }
+    dGeomID mesh = keep(dCreateTriMeshFromArrays(nullptr, verts.data(), int(verts.size() / 3),
+                                                 tris.data(), int(tris.size()), nullptr));
+    rotateGeom(mesh, 0.3f, 1, 0.2f, 0.7f);
+    placeGeom(mesh, 0.5f, -0.2f, 0.1f);
+    dxBox* satBox = static_cast<dxBox*>(keep(dCreateBox(nullptr, 1.2f, 0.6f, 0.9f)));
+    satBox->trimesh_sat = 1;
+    const dGeomID shapes[] = {keep(dCreateSphere(nullptr, 0.7f)), keep(dCreateBox(nullptr, 1.2f, 0.6f, 0.9f)),
+                              satBox, keep(dCreateCCylinder(nullptr, 0.4f, 1.5f)),
+                              keep(dCreateCylinder(nullptr, 0.5f, 0.8f)), keep(dCreateRay(nullptr, 6))};
+    int found = 0;
+    for (int q = 0; q < 150; q++)
+    {
+        for (dGeomID g : shapes)
+        {
+            SCOPED_TRACE(::testing::Message() << "pose " << q << ", class " << dGeomGetClass(g));
+            placeGeom(g, rnd(-4, 4), rnd(-1.5f, 1.5f), rnd(-4, 4));
+            rotateGeom(g, rnd(-1, 1), rnd(-1, 1), rnd(-1, 1) + 1.5f, rnd(-3, 3));
+            const int limit = 1 + q % 12;
+            sCollision c;
+            const int n = c.run(mesh, g, limit);
+            found += n;
+            for (int i = 0; i < n; i++)
+            {
+                EXPECT_NEAR(dLength(c[i].normal), 1.0f, 1e-3f);
+                EXPECT_TRUE(std::isfinite(c[i].pos[0]) && std::isfinite(c[i].pos[1]) &&
+                            std::isfinite(c[i].pos[2]));
+                EXPECT_TRUE(std::isfinite(c[i].depth));
+                EXPECT_GE(c[i].depth, 0.0f);
+            }
+            EXPECT_LE(n, limit);
+            if (dGeomGetClass(g) == dCCylinderClass)
+                continue; // the capsule collider ignores the test-only flag
+            const int touch = c.run(mesh, g, int(CONTACT_TEST_ONLY | 1));
+            if (n > 0)
+            {
+                EXPECT_EQ(touch, 1);
+            }
+        }
+    }
+    EXPECT_GT(found, 200);
+}
