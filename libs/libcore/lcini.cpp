@@ -390,6 +390,46 @@ int32_t lcIni::GetIntDefault(const char* pSection, const char* pKey, int32_t iDe
     return GetInt(pSection, pKey);
 }
 
+// Names are narrow: a wide name is compared through its narrow copy.
+const lcStringAlloc& lcIni::GetString(const lcStringAlloc& rSection, const lcStringAlloc& rKey)
+{
+    lcStringAlloc sSection(rSection);
+    lcStringAlloc sKey(rKey);
+    sSection.ToNarrow();
+    sKey.ToNarrow();
+    return GetString(sSection.GetText(), sKey.GetText());
+}
+
+float lcIni::GetFloat(const lcStringAlloc& rSection, const lcStringAlloc& rKey)
+{
+    return static_cast<float>(std::atof(GetString(rSection, rKey).GetText()));
+}
+
+float lcIni::GetFloatDefault(const lcStringAlloc& rSection, const lcStringAlloc& rKey,
+                             float fDefault)
+{
+    lcStringAlloc sSection(rSection);
+    lcStringAlloc sKey(rKey);
+    sSection.ToNarrow();
+    sKey.ToNarrow();
+    return GetFloatDefault(sSection.GetText(), sKey.GetText(), fDefault);
+}
+
+int32_t lcIni::GetInt(const lcStringAlloc& rSection, const lcStringAlloc& rKey)
+{
+    return std::atoi(GetString(rSection, rKey).GetText());
+}
+
+int32_t lcIni::GetIntDefault(const lcStringAlloc& rSection, const lcStringAlloc& rKey,
+                             int32_t iDefault)
+{
+    lcStringAlloc sSection(rSection);
+    lcStringAlloc sKey(rKey);
+    sSection.ToNarrow();
+    sKey.ToNarrow();
+    return GetIntDefault(sSection.GetText(), sKey.GetText(), iDefault);
+}
+
 const lcStringAlloc* lcIni::CurrentValueFor(uint32_t uPieces, lcStringVector& rPieces)
 {
     lcIniSection* pSection = CurrentSection();

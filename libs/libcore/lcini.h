@@ -35,6 +35,12 @@ public:
     float GetFloatDefault(const char* pSection, const char* pKey, float fDefault);
     int32_t GetInt(const char* pSection, const char* pKey);
     int32_t GetIntDefault(const char* pSection, const char* pKey, int32_t iDefault);
+    const lcStringAlloc& GetString(const lcStringAlloc& rSection, const lcStringAlloc& rKey);
+    float GetFloat(const lcStringAlloc& rSection, const lcStringAlloc& rKey);
+    float GetFloatDefault(const lcStringAlloc& rSection, const lcStringAlloc& rKey, float fDefault);
+    int32_t GetInt(const lcStringAlloc& rSection, const lcStringAlloc& rKey);
+    int32_t GetIntDefault(const lcStringAlloc& rSection, const lcStringAlloc& rKey,
+                          int32_t iDefault);
 
     // Value of the current key of the current section; empty without one.
     const lcStringAlloc& GetCurrentValue() const;

@@ -190,6 +190,11 @@ TEST(lcIni, GettersAndDefaults)
     EXPECT_EQ(pIni->GetIntDefault("X", "i", 9), 9);
     EXPECT_EQ(pIni->GetInt("X", "i"), 0);
     EXPECT_EQ(Value(pIni, "T", "nothing"), "");
+    EXPECT_EQ(pIni->GetIntDefault(lcStringAlloc::FromWideLiteral(u"s"),
+                                  lcStringAlloc::FromLiteral("I"), 9),
+              -7);
+    EXPECT_EQ(pIni->GetFloat(lcStringAlloc::FromLiteral("S"), lcStringAlloc::FromLiteral("f")),
+              2.5f);
     EXPECT_EQ(tServices.CountReports(E_ERRORCHANNEL_TRACE), 0) << "getters report nothing";
 }
 
