@@ -711,3 +711,31 @@ TEST_F(dxTriMeshTest, EveryColliderKeepsTheConventionOnRandomPoses)
     }
     EXPECT_GT(found, 200);
 }
+
+TEST_F(dxTriMeshTest, SphereLimitTakesTheFirstAcceptedCandidates)
+{
+    std::vector<dReal> verts;
+    std::vector<int> tris;
+    for (int i = 0; i < 10; i++)
+    {
+        const dReal y = 0.05f * dReal(i);
+        verts.insert(verts.end(), {-5, y, -5, -5, y, 5, 5, y, -5});
+        tris.insert(tris.end(), {3 * i, 3 * i + 1, 3 * i + 2});
+    }
+    dGeomID mesh = keep(dCreateTriMeshFromArrays(nullptr, verts.data(), 30, tris.data(), 30, nullptr));
+    dxTriMesh* m = static_cast<dxTriMesh*>(mesh);
+    dGeomID sphere = keep(dCreateSphere(nullptr, 1));
+    placeGeom(sphere, -1, 0.6f, -1);
+    sCollision all, four;
+    ASSERT_EQ(all.run(mesh, sphere, int(CONTACT_TOUCHED_TRIANGLES | 16)), 10);
+    ASSERT_EQ(m->TouchedTriangles.getSize(), 10);
+    ASSERT_EQ(four.run(mesh, sphere, 4), 4);
+    for (int i = 0; i < 4; i++)
+    {
+        // List order: the k-th contact comes from the k-th listed triangle.
+        const dReal y = 0.05f * dReal(m->TouchedTriangles[i]);
+        EXPECT_NEAR(four[i].pos[1], y, 1e-5f);
+        EXPECT_NEAR(four[i].depth, 1.0f - (0.6f - y), 1e-5f);
+    }
+    expectContactConvention(four, mesh, sphere, 4);
+}
