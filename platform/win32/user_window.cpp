@@ -3,6 +3,7 @@
 #include "win32_sdl.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -134,6 +135,9 @@ bool UserInitVideo()
         return false;
     // Signals belong to the kernel half's crash filter.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Without a session bus SDL's D-Bus helpers would auto-launch one (a daemon per headless
+    // run, and libdbus leaks on that path): say that there is none.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         rState.m_bVideoFailed = true;
