@@ -134,6 +134,24 @@ tPairs collidePairs(dSpaceID space)
     return rec.sorted();
 }
 
+// A tree space queried by one of its own geoms pairs it with every other geom it may touch.
+void expectOwnGeomQueries(dSpaceID space, const std::vector<dGeomID>& geoms)
+{
+    for (dGeomID g : geoms)
+    {
+        if (!(g->gflags & GEOM_ENABLED))
+            continue;
+        tPairs expected;
+        for (dGeomID other : geoms)
+            if (other != g && oraclePair(g, other))
+                expected.emplace_back(std::min(g, other), std::max(g, other));
+        std::sort(expected.begin(), expected.end());
+        sPairRecorder rec;
+        dSpaceCollide2(g, space, &rec, &sPairRecorder::callback);
+        ASSERT_EQ(rec.sorted(), expected);
+    }
+}
+
 struct sSpaceKind
 {
     const char* m_pName;
@@ -180,6 +198,8 @@ TEST(dxSpace, EveryKindReportsExactlyThePotentiallyTouchingPairs)
             tPairs got = collidePairs(space);
             EXPECT_EQ(got, expected);
             totalPairs += expected.size();
+            if (space->type == dQuadTreeSpaceClass || space->type == dOctTreeSpaceClass)
+                expectOwnGeomQueries(space, scene.geoms);
 
             // Move half the geoms and collide again: the cleaning pass refiles them.
             for (size_t i = 0; i < scene.geoms.size(); i += 2)
