@@ -361,3 +361,52 @@ TEST(dCollide, EveryPrimitivePairKeepsTheConvention)
     }
     EXPECT_GT(touching, 1000);
 }
+
+// For shallow contacts of every solid pair, moving the geoms apart along the reported normal
+// reduces the penetration: the normal points from the second geom into the first.
+TEST(dCollide, MovingAlongTheNormalSeparatesShallowContacts)
+{
+    cTestCoreServices services;
+    sShapes s;
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> coord(-1.6f, 1.6f);
+    std::uniform_real_distribution<float> angle(-dPI, dPI);
+    std::vector<dGeomID> solids = {s.sphere, s.box, s.box2, s.capsule, s.cylinder, s.plane};
+    int checked = 0;
+    for (int trial = 0; trial < 3000; trial++)
+    {
+        for (dGeomID g : solids)
+        {
+            if (g == s.plane)
+                continue;
+            placeGeom(g, coord(rng), coord(rng), coord(rng));
+            rotateGeom(g, coord(rng), coord(rng), coord(rng) + 0.01f, angle(rng));
+        }
+        for (dGeomID a : solids)
+            for (dGeomID b : solids)
+            {
+                if (a == b)
+                    continue;
+                sCollision c;
+                if (c.run(a, b, 8) == 0 || c.maxDepth() < 1e-3f || c.maxDepth() > 0.1f)
+                    continue;
+                dReal before = c.maxDepth();
+                dReal n[3] = {c[0].normal[0], c[0].normal[1], c[0].normal[2]};
+                dGeomID moved = a == s.plane ? b : a;
+                dReal sign = a == s.plane ? -1.0f : 1.0f;
+                const dReal* p = dGeomGetPosition(moved);
+                dReal back[3] = {p[0], p[1], p[2]};
+                dReal k = sign * 0.5f * before;
+                placeGeom(moved, back[0] + k * n[0], back[1] + k * n[1], back[2] + k * n[2]);
+                sCollision after;
+                after.run(a, b, 8);
+                EXPECT_LT(after.maxDepth(), before)
+                    << "classes " << a->type << "-" << b->type << " trial " << trial;
+                placeGeom(moved, back[0], back[1], back[2]);
+                checked++;
+                if (testing::Test::HasFailure())
+                    return;
+            }
+    }
+    EXPECT_GT(checked, 200);
+}
