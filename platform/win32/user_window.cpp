@@ -133,11 +133,7 @@ bool UserInitVideo()
         return true;
     if (rState.m_bVideoFailed)
         return false;
-    // Signals belong to the kernel half's crash filter.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // Without a session bus SDL's D-Bus helpers would auto-launch one (a daemon per headless
-    // run, and libdbus leaks on that path): say that there is none.
-    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    Win32PrepareSdlInit();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         rState.m_bVideoFailed = true;
@@ -488,6 +484,12 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName)
 {
     // The arrow is SDL's default cursor.
     return reinterpret_cast<HCURSOR>(0x1002);
+}
+
+void Win32PrepareSdlInit()
+{
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 }
 
 SDL_Window* Win32GetSdlWindow(HWND hWnd)

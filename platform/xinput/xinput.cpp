@@ -2,6 +2,8 @@
 // order and keep them until they are unplugged.
 #include "xinput.h"
 
+#include "win32_sdl.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -39,7 +41,7 @@ bool InitControllers()
         return true;
     if (rState.m_bInitFailed)
         return false;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    Win32PrepareSdlInit();
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
     {

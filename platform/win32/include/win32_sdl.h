@@ -18,3 +18,8 @@ SDL_Window* Win32GetSdlWindow(HWND hWnd);
 // hWnd's client area in the coordinates of its SDL window (origin top-left, y down);
 // false for a handle that is not a live window.
 bool Win32GetSdlClientRect(HWND hWnd, RECT* pRect);
+
+// Settings every stand-in makes before its first SDL_InitSubSystem: SDL leaves the signals to
+// the kernel half's crash filter, and without a session bus SDL's D-Bus helpers do not
+// auto-launch one (a daemon per headless run, and libdbus leaks on that path).
+void Win32PrepareSdlInit();
