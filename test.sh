@@ -22,12 +22,26 @@ run_tests() {
         ctest --test-dir "$1" -j "$JOBS" --timeout 300 --output-on-failure
 }
 
-configs=${QUORVEL_TEST_CONFIGS:-"asan normal"}
+# Fuzz targets with libFuzzer (clang): each runs a bounded number of inputs from its seeds.
+fuzz() {
+    cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DQUORVEL_LIBFUZZER=ON -DQUORVEL_BENCH=OFF \
+        -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address" > /dev/null
+    local targets
+    targets=$(ninja -C build-fuzz -t targets all | grep -o '^fuzz_[a-z0-9_]*' | sort -u)
+    cmake --build build-fuzz -j "$JOBS" --target $targets
+    ctest --test-dir build-fuzz -R '^fuzz_' -j "$JOBS" --timeout 600 --output-on-failure
+}
+
+configs=${QUORVEL_TEST_CONFIGS:-"fuzz asan normal"}
 for c in $configs; do
     case $c in
         asan)
             configure_and_build build-asan -DQUORVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
             run_tests build-asan
+            ;;
+        fuzz)
+            fuzz
             ;;
         normal)
             configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
