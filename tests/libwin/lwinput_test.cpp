@@ -8,6 +8,7 @@
 
 #include "coreservices.h"
 #include "lwbase.h"
+#include "lwdisplay.h"
 #include "lwinput.h"
 #include "win32_sdl.h"
 #include "windows.h"
@@ -316,5 +317,35 @@ TEST_F(lwInput, FullScreenMovesClipTheCursorToTheWindow)
     EXPECT_EQ(tClip.left, tMain.left);
     EXPECT_EQ(tClip.bottom, tMain.bottom);
     ClipCursor(nullptr);
+}
+
+TEST_F(lwInput, ClientRectIsTheRenderWindows)
+{
+    int32_t iBottom = 0;
+    int32_t iTop = 0;
+    int32_t iLeft = 0;
+    int32_t iRight = 0;
+    m_pApp->GetWindowClientRect(iBottom, iTop, iLeft, iRight);
+    EXPECT_EQ(iBottom, 598);    // 800 x 600 with a one-pixel border
+    EXPECT_EQ(iTop, 0);
+    EXPECT_EQ(iLeft, 0);
+    EXPECT_EQ(iRight, 798);
+}
+
+TEST_F(lwInput, FullScreenRunStartsWithTheCursorAtTheCentre)
+{
+    lwDisplay* pDisplay = LC_NEW(lwDisplay)();
+    pDisplay->m_iWidth = 800;
+    pDisplay->m_iHeight = 600;
+    m_pApp->SetDisplay(pDisplay);
+    m_pApp->SetFullScreen(true);
+    m_pApp->SetActive(true);
+    Run();
+    POINT tCentre = {400, 300};
+    ClientToScreen(m_hRender, &tCentre);
+    POINT tCursor;
+    ASSERT_TRUE(GetCursorPos(&tCursor));
+    EXPECT_EQ(tCursor.x, tCentre.x);
+    EXPECT_EQ(tCursor.y, tCentre.y);
 }
 }
