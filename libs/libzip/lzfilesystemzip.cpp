@@ -3,7 +3,6 @@
 #include "lcautolock.h"
 #include "lcfilemanager.h"
 #include "lcglobals.h"
-#include "lcmemextern.h"
 #include "lcmemorymanager.h"
 #include "lcstream.h"
 #include "lzcatalogzip.h"
@@ -485,10 +484,8 @@ bool MountDataArchive(const lcStringAlloc& rFolder)
     const bool bBinFileFound = pDisk->FileExists(sArchive);
     LC_ASSERT(bBinFileFound, "%s file not found (will retry once after this message)",
               sArchive.GetText());
-    // The reader's own blocks: its allocation goes through the C heap of the system library,
-    // which has no hook; the hooks stay the memory manager's for a reader that has them.
-    (void)&lcMemExternAlloc;
-    (void)&lcMemExternFree;
+    // The system's reader library allocates its decoding state from the C heap: it has no
+    // allocation hooks to point at lcMemExternAlloc and lcMemExternFree.
     if (pZip->OpenArchive(sArchive, pDisk))
     {
         pZip->BuildCatalog();
