@@ -46,8 +46,7 @@ void runSpaces(benchmark::State& state, dSpaceID motion, dSpaceID statics)
         for (size_t i = 0; i < moving.size(); i++)
         {
             const dReal* p = dGeomGetPosition(moving[i]);
-            dGeomSetPosition(moving[i], p[0] + ((frame + i) % 3 == 0 ? 0.1f : -0.05f), p[1],
-                             p[2]);
+            dGeomSetPosition(moving[i], p[0] + ((frame + i) % 3 == 0 ? 0.1f : -0.05f), p[1], p[2]);
         }
         frame++;
         dSpaceClean(motion);
@@ -104,4 +103,4 @@ void BM_BoxBox(benchmark::State& state)
     dGeomDestroy(b);
 }
 BENCHMARK(BM_BoxBox);
-}  // namespace
+} // namespace

@@ -91,7 +91,7 @@ struct sCarWorld
             dJointSetHinge2Axis1(j, 0, 1, 0);
             dJointSetHinge2Axis2(j, 0, 0, 1);
             auto* h2 = static_cast<dxJointHinge2*>(j);
-            h2->limot1.set(dParamLoStop, 0);  // no steering
+            h2->limot1.set(dParamLoStop, 0); // no steering
             h2->limot1.set(dParamHiStop, 0);
             h2->susp_erp = 0.4f;
             h2->susp_cfm = 0.01f;
@@ -141,7 +141,7 @@ struct sCarWorld
         dJointGroupEmpty(contacts);
     }
 };
-}  // namespace
+} // namespace
 
 TEST(dxProcessIslands, ACarOfPrimitivesDrivesOnAPlane)
 {

@@ -45,7 +45,7 @@ struct sShapes
         return {sphere, sphere2, box, box2, capsule, capsule2, cylinder, plane, ray};
     }
 };
-}  // namespace
+} // namespace
 
 TEST(dCollideSphereSphere, ContactInTheMiddleOfTheOverlap)
 {

@@ -80,8 +80,10 @@ TEST(dCollideCylinderBox, NeverWritesMoreRecordsThanAllowed)
         int m_iCount;
     };
     const sCase cases[] = {
-        {"cap, 1", {0, 0, 1.9f}, 1, 1},      {"cap, 3", {0, 0, 1.9f}, 3, 3},
-        {"cap, 0 counts as 1", {0, 0, 1.9f}, 0, 1}, {"side, 1", {1.9f, 0, 0}, 1, 1},
+        {"cap, 1", {0, 0, 1.9f}, 1, 1},
+        {"cap, 3", {0, 0, 1.9f}, 3, 3},
+        {"cap, 0 counts as 1", {0, 0, 1.9f}, 0, 1},
+        {"side, 1", {1.9f, 0, 0}, 1, 1},
         {"cap, test only", {0, 0, 1.9f}, static_cast<int>(CONTACT_TEST_ONLY | 1u), 1},
         {"side, test only", {1.9f, 0, 0}, static_cast<int>(CONTACT_TEST_ONLY | 1u), 1},
     };
@@ -163,14 +165,14 @@ TEST(dCollideCylinderSphere, WrappedCylinderUsesItsOwnRotation)
     dxBody* body = dBodyCreate(w);
     dGeomID transform = dCreateGeomTransform(nullptr);
     dGeomID wrapped = dCreateCylinder(nullptr, 1, 2);
-    rotateGeom(wrapped, 0, 1, 0, dPI / 2);  // axis along world x
+    rotateGeom(wrapped, 0, 1, 0, dPI / 2); // axis along world x
     dGeomTransformSetGeom(transform, wrapped);
     dGeomTransformSetCleanup(transform, 1);
     dGeomSetBody(transform, body);
     dGeomID plain = dCreateCylinder(nullptr, 1, 2);
     rotateGeom(plain, 0, 1, 0, dPI / 2);
     dGeomID sphere = dCreateSphere(nullptr, 0.5f);
-    placeGeom(sphere, 1.3f, 0.2f, 0);  // beyond the flat end at x = 1
+    placeGeom(sphere, 1.3f, 0.2f, 0); // beyond the flat end at x = 1
 
     dReal box[6];
     dGeomGetAABB(transform, box);

@@ -19,7 +19,7 @@ struct dxUserGeom : public dxGeom
         }
     }
 };
-}  // namespace
+} // namespace
 
 TEST(dCollide, SameGeomOrSameBodyGivesNothing)
 {
@@ -83,10 +83,10 @@ TEST(dCollide, EmptyEntriesGiveNothing)
         dGeomID b;
     };
     const sCase cases[] = {
-        {"plane-plane", plane1, plane2}, {"ray-ray", ray1, ray2},
-        {"cylinder-cylinder", cyl1, cyl2}, {"cylinder-capsule", cyl1, capsule},
+        {"plane-plane", plane1, plane2},     {"ray-ray", ray1, ray2},
+        {"cylinder-cylinder", cyl1, cyl2},   {"cylinder-capsule", cyl1, capsule},
         {"capsule-cylinder", capsule, cyl1}, {"cylinder-plane", cyl1, plane1},
-        {"ray-cylinder", ray1, cyl1}, {"user-sphere", user, sphere},
+        {"ray-cylinder", ray1, cyl1},        {"user-sphere", user, sphere},
         {"sphere-user", sphere, user},
     };
     for (const sCase& k : cases)

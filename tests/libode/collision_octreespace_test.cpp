@@ -14,13 +14,12 @@ size_t countPairs(dSpaceID space)
     dSpaceCollide(space, &rec, &sPairRecorder::callback);
     return rec.pairs.size();
 }
-}  // namespace
+} // namespace
 
 TEST(dxOctTreeSpace, EightChildrenDividingAllThreeAxes)
 {
     cTestCoreServices services;
-    auto* tree =
-        static_cast<dxOctTreeSpace*>(dOctTreeSpaceCreate(nullptr, k_CENTRE, k_EXTENTS, 2));
+    auto* tree = static_cast<dxOctTreeSpace*>(dOctTreeSpaceCreate(nullptr, k_CENTRE, k_EXTENTS, 2));
     OctreeBlock* b = tree->Blocks;
     EXPECT_EQ(b[0].Children, &b[1]);
     EXPECT_EQ(b[1].Children, &b[9]);
@@ -54,9 +53,9 @@ TEST(dxOctTreeSpace, FaceTouchingDoesNotCarryAQueryIntoAChild)
     {
         SCOPED_TRACE(t == 0 ? "octree" : "quadtree");
         dSpaceID tree = trees[t];
-        makeBoxGeom(tree, -1, 0, -2, -1, -2, 1);  // across z = 0: the root
-        makeBoxGeom(tree, 0, 1, -2, -1, -2, -1);  // touches the first on the face x = 0
-        makeBoxGeom(tree, 3, 4, -2, -1, -2, -1);  // same child, so that it holds two
+        makeBoxGeom(tree, -1, 0, -2, -1, -2, 1); // across z = 0: the root
+        makeBoxGeom(tree, 0, 1, -2, -1, -2, -1); // touches the first on the face x = 0
+        makeBoxGeom(tree, 3, 4, -2, -1, -2, -1); // same child, so that it holds two
         dSpaceClean(tree);
         EXPECT_EQ(countPairs(tree), expected[t]);
         dSpaceDestroy(tree);
@@ -72,7 +71,7 @@ TEST(dxOctTreePlusSpace, QueriesFindStaticGeomsOnceAndEitherSpaceMayGoFirst)
         static_cast<dxOctTreePlusSpace*>(dOctTreePlusSpaceCreate(nullptr, k_CENTRE, k_EXTENTS, 2));
     ASSERT_EQ(dSpaceLinkTrees(moving, plus), 1);
     EXPECT_EQ(dSpaceLinkTrees(plus, moving), 0) << "the moving tree comes first";
-    dGeomID wide = makeBoxGeom(plus, -6, 6, -1, 1, -1, 1);  // many leaves
+    dGeomID wide = makeBoxGeom(plus, -6, 6, -1, 1, -1, 1); // many leaves
     dGeomID g = makeBoxGeom(moving, 2, 3, -0.5f, 0.5f, -0.5f, 0.5f);
     dGeomID far = makeBoxGeom(moving, 8, 9, 8, 9, 8, 9);
     dSpaceClean(moving);

@@ -19,7 +19,7 @@ size_t countPairs(dSpaceID space)
     dSpaceCollide(space, &rec, &sPairRecorder::callback);
     return rec.pairs.size();
 }
-}  // namespace
+} // namespace
 
 TEST(dxQuadTreeSpace, BlocksAreLaidOutDepthFirst)
 {
@@ -195,7 +195,7 @@ TEST(dxQuadTreePlusSpace, StaticGeomsLiveInEveryLeafTheyReach)
     auto* plus = static_cast<dxQuadTreePlusSpace*>(
         dQuadTreePlusSpaceCreate(nullptr, k_CENTRE, k_EXTENTS, 1));
     PlusBlock* root = &plus->Blocks[0];
-    dGeomID wide = makeBoxGeom(plus, 1, 3, 0, 1, -1, 1);  // children 2 and 3
+    dGeomID wide = makeBoxGeom(plus, 1, 3, 0, 1, -1, 1); // children 2 and 3
     dGeomID outside = makeBoxGeom(plus, 20, 21, 0, 1, 0, 1);
     dSpaceClean(plus);
     EXPECT_EQ(wide->tome, root);

@@ -178,7 +178,7 @@ const sSpaceKind k_SPACE_KINDS[] = {
     {"octree 1", [] { return dOctTreeSpaceCreate(nullptr, k_CENTRE, k_EXTENTS, 1); }},
     {"octree 3", [] { return dOctTreeSpaceCreate(nullptr, k_CENTRE, k_EXTENTS, 3); }},
 };
-}  // namespace
+} // namespace
 
 // Every space reports exactly the pairs that pass the pair test, each once.
 TEST(dxSpace, EveryKindReportsExactlyThePotentiallyTouchingPairs)
@@ -231,12 +231,11 @@ TEST(dSpaceCollide2, MovingAgainstStaticGivesTheCrossPairs)
     const sPairKind kinds[] = {
         {"simple", [] { return dSimpleSpaceCreate(nullptr); },
          [] { return dSimpleSpaceCreate(nullptr); }, false},
-        {"hash", [] { return dHashSpaceCreate(nullptr); },
-         [] { return dHashSpaceCreate(nullptr); }, false},
+        {"hash", [] { return dHashSpaceCreate(nullptr); }, [] { return dHashSpaceCreate(nullptr); },
+         false},
         {"quadtree linked", [] { return dQuadTreeSpaceCreate(nullptr, k_CENTRE, k_EXTENTS, 3); },
          [] { return dQuadTreePlusSpaceCreate(nullptr, k_CENTRE, k_EXTENTS, 3); }, true},
-        {"quadtree unlinked",
-         [] { return dQuadTreeSpaceCreate(nullptr, k_CENTRE, k_EXTENTS, 2); },
+        {"quadtree unlinked", [] { return dQuadTreeSpaceCreate(nullptr, k_CENTRE, k_EXTENTS, 2); },
          [] { return dQuadTreePlusSpaceCreate(nullptr, k_CENTRE, k_EXTENTS, 3); }, false},
         {"octree linked", [] { return dOctTreeSpaceCreate(nullptr, k_CENTRE, k_EXTENTS, 2); },
          [] { return dOctTreePlusSpaceCreate(nullptr, k_CENTRE, k_EXTENTS, 2); }, true},
@@ -350,8 +349,8 @@ TEST(collideAABBs, BodiesBitsAndTouchingBoxes)
         {"sharing a face only",
          [](dGeomID, dGeomID y, dxBody*, dxBody*) { placeGeom(y, 1, 0.5f, 0); }, 1},
         {"apart", [](dGeomID, dGeomID y, dxBody*, dxBody*) { placeGeom(y, 1.01f, 0, 0); }, 0},
-        {"disabled geom",
-         [](dGeomID x, dGeomID, dxBody*, dxBody*) { x->gflags &= ~GEOM_ENABLED; }, 0},
+        {"disabled geom", [](dGeomID x, dGeomID, dxBody*, dxBody*) { x->gflags &= ~GEOM_ENABLED; },
+         0},
     };
     for (const sCase& k : cases)
     {

@@ -20,7 +20,7 @@ void expectBox(const sBoxCase& k)
     for (int i = 0; i < 6; i++)
         EXPECT_NEAR(box[i], k.m_aExpected[i], 1e-5f) << "bound " << i;
 }
-}  // namespace
+} // namespace
 
 TEST(dxGeom, BoundingBoxesOfThePrimitives)
 {
@@ -121,7 +121,7 @@ TEST(dxGeomTransform, PlacesItsGeomInItsFrameAndCanNameItself)
     rotateGeom(transform, 0, 1, 0, dPI / 2);
     expectBox({"turned", transform, {6, 8, -1, 1, -1, 1}});
     dGeomDestroy(ground);
-    dGeomDestroy(transform);  // destroys the sphere too (cleanup 1)
+    dGeomDestroy(transform); // destroys the sphere too (cleanup 1)
 }
 
 TEST(dxBox, ChangingASizeMarksTheGeomAndItsSpacesMoved)

@@ -12,7 +12,7 @@ void expectVec(const dReal* v, dReal x, dReal y, dReal z, dReal tol = 1e-5f)
     EXPECT_NEAR(v[1], y, tol);
     EXPECT_NEAR(v[2], z, tol);
 }
-}  // namespace
+} // namespace
 
 TEST(dCollideSpheres, OverlapTouchAndMiss)
 {
@@ -44,13 +44,33 @@ TEST(dClosestLineSegmentPoints, EndPointsEdgesAndCrossings)
     };
     const sCase cases[] = {
         {"crossing", {0, 0, 0, 0}, {2, 0, 0, 0}, {1, -1, 1, 0}, {1, 1, 1, 0}, {1, 0, 0}, {1, 0, 1}},
-        {"end points", {0, 0, 0, 0}, {1, 0, 0, 0}, {2, 1, 0, 0}, {3, 1, 0, 0}, {1, 0, 0},
+        {"end points",
+         {0, 0, 0, 0},
+         {1, 0, 0, 0},
+         {2, 1, 0, 0},
+         {3, 1, 0, 0},
+         {1, 0, 0},
          {2, 1, 0}},
-        {"end point on an edge", {0, 0, 0, 0}, {2, 0, 0, 0}, {1, 1, 0, 0}, {1, 3, 0, 0},
-         {1, 0, 0}, {1, 1, 0}},
-        {"parallel overlap", {0, 0, 0, 0}, {2, 0, 0, 0}, {1, 1, 0, 0}, {3, 1, 0, 0}, {1, 0, 0},
+        {"end point on an edge",
+         {0, 0, 0, 0},
+         {2, 0, 0, 0},
+         {1, 1, 0, 0},
+         {1, 3, 0, 0},
+         {1, 0, 0},
          {1, 1, 0}},
-        {"zero length", {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 1, 0, 0}, {1, 1, 0, 0}, {0, 0, 0},
+        {"parallel overlap",
+         {0, 0, 0, 0},
+         {2, 0, 0, 0},
+         {1, 1, 0, 0},
+         {3, 1, 0, 0},
+         {1, 0, 0},
+         {1, 1, 0}},
+        {"zero length",
+         {0, 0, 0, 0},
+         {0, 0, 0, 0},
+         {1, 1, 0, 0},
+         {1, 1, 0, 0},
+         {0, 0, 0},
          {1, 1, 0}},
     };
     for (const sCase& k : cases)

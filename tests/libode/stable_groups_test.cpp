@@ -63,7 +63,7 @@ struct sGroupScene
 };
 
 constexpr uint32_t k_REST = dxBodyDisabled | dxBodyStableGroupCandidate;
-}  // namespace
+} // namespace
 
 TEST(buildStableGroups, TouchingRestingBodiesFormARingAndWakeTogether)
 {
@@ -94,7 +94,7 @@ TEST(buildStableGroups, PairsThatMustNotJoin)
     struct sCase
     {
         const char* m_pName;
-        uint32_t m_uFirst;   // body of the geom the walk meets first (added last)
+        uint32_t m_uFirst; // body of the geom the walk meets first (added last)
         uint32_t m_uSecond;
         size_t m_uRing;
     };
@@ -132,7 +132,7 @@ TEST(buildStableGroups, PairsThatMustNotJoin)
         dGeomSetBody(dCreateSphere(s.space, 1), b);
     }
     dBodySetPosition(p, 10, 0, 10);
-    dBodySetPosition(q, 11.5f, 1.5f, 10);  // boxes overlap, centres 2.12 apart
+    dBodySetPosition(q, 11.5f, 1.5f, 10); // boxes overlap, centres 2.12 apart
     dSpaceBuildStableGroups(s.space);
     EXPECT_EQ(a->group_next, nullptr);
     EXPECT_EQ(off->group_next, nullptr);

@@ -7,7 +7,7 @@
 //   collision_quadtreespace.h / collision_octreespace.h   the tree spaces and their plus twins
 // Everything runs on the game's main thread; nothing here locks.
 #include "common.h"
-#include "contact.h"   // dContactGeom
+#include "contact.h" // dContactGeom
 
 // Geom class numbers (dxGeom::type).
 enum
@@ -36,8 +36,8 @@ enum
 
 // The flags word of a collider call: low 16 bits the most records wanted (0 counts as 1).
 constexpr uint32_t NUMC_MASK = 0xFFFFu;
-constexpr uint32_t CONTACT_TEST_ONLY = 0x80000000u;          // only "do they touch?"
-constexpr uint32_t CONTACT_TOUCHED_TRIANGLES = 0x40000000u;  // mesh keeps the touched triangles
+constexpr uint32_t CONTACT_TEST_ONLY = 0x80000000u;         // only "do they touch?"
+constexpr uint32_t CONTACT_TOUCHED_TRIANGLES = 0x40000000u; // mesh keeps the touched triangles
 
 // Ray options, kept in the ray geom's flag word.
 constexpr uint32_t RAY_FIRSTCONTACT = 0x10000u;
@@ -50,15 +50,15 @@ typedef int dColliderFn(dGeomID o1, dGeomID o2, int flags, dContactGeom* contact
 typedef void dNearCallback(void* data, dGeomID o1, dGeomID o2);
 
 // Geoms.
-void dGeomDestroy(dGeomID g);                 // leaves its space and its body, then frees
+void dGeomDestroy(dGeomID g); // leaves its space and its body, then frees
 void dGeomSetBody(dGeomID g, dBodyID b);
 dBodyID dGeomGetBody(dGeomID g);
-dGeomID dGeomGetBodyNext(dGeomID g);          // next geom of the same body
+dGeomID dGeomGetBodyNext(dGeomID g); // next geom of the same body
 void dGeomSetPosition(dGeomID g, dReal x, dReal y, dReal z);
 void dGeomSetRotation(dGeomID g, const dMatrix3 R);
 const dReal* dGeomGetPosition(dGeomID g);
 const dReal* dGeomGetRotation(dGeomID g);
-void dGeomGetAABB(dGeomID g, dReal aabb[6]);  // computed first when stale
+void dGeomGetAABB(dGeomID g, dReal aabb[6]); // computed first when stale
 int dGeomGetClass(dGeomID g);
 dSpaceID dGeomGetSpace(dGeomID g);
 void dGeomMoved(dGeomID g);

@@ -86,7 +86,7 @@ int intersectRectQuad(const dReal h[2], const dReal p[8], dReal ret[16])
         ret[i] = q[i];
     return nq;
 }
-}  // namespace
+} // namespace
 
 void cullPoints(int n, const dReal p[], int m, int i0, int iret[])
 {
@@ -188,20 +188,20 @@ struct sBoxPair
     const dReal* R1;
     const dReal* p2;
     const dReal* R2;
-    dReal p[3];   // p2 - p1
-    dReal pp[3];  // p in box 1's frame
-    dReal A[3];   // half sides
+    dReal p[3];  // p2 - p1
+    dReal pp[3]; // p in box 1's frame
+    dReal A[3];  // half sides
     dReal B[3];
-    dReal R[9];   // R[3i + j] = u_i . v_j
-    dReal Q[9];   // |R|
+    dReal R[9]; // R[3i + j] = u_i . v_j
+    dReal Q[9]; // |R|
 };
 
 // The axis of least overlap found so far.
 struct sBoxAxis
 {
     dReal s = -dInfinity;
-    const dReal* normalR = nullptr;  // a column of R1 or R2, or null for an edge axis
-    dReal normalC[3] = {0, 0, 0};    // edge axis in box 1's frame
+    const dReal* normalR = nullptr; // a column of R1 or R2, or null for an edge axis
+    dReal normalC[3] = {0, 0, 0};   // edge axis in box 1's frame
     bool invert = false;
     int code = 0;
 };
@@ -378,8 +378,8 @@ void setupFaceFrame(const sBoxPair& b, const dReal* normal, int code, sFaceFrame
 }
 
 // Writes the kept points (at most the flags' count, culled around the deepest).
-int writeFaceContacts(const dReal* point, const dReal* dep, dReal* ret, int cnum,
-                      const dReal* pa, int flags, dContactGeom* contact, int skip)
+int writeFaceContacts(const dReal* point, const dReal* dep, dReal* ret, int cnum, const dReal* pa,
+                      int flags, dContactGeom* contact, int skip)
 {
     int maxc = flags & static_cast<int>(NUMC_MASK);
     if (maxc > cnum)
@@ -465,7 +465,7 @@ int boxBoxFaceContacts(const sBoxPair& b, const dReal* normal, int code, int fla
         return 0;
     return writeFaceContacts(point, dep, ret, cnum, f.pa, flags, contact, skip);
 }
-}  // namespace
+} // namespace
 
 int dBoxBox(const dVector3 p1, const dMatrix3 R1, const dVector3 side1, const dVector3 p2,
             const dMatrix3 R2, const dVector3 side2, dVector3 normal, dReal* depth,

@@ -18,7 +18,7 @@ void axisPoint(dReal* out, const dxGeom* g, dReal t)
         out[i] = g->pos[i] + t * g->R[4 * i + 2];
     out[3] = 0;
 }
-}  // namespace
+} // namespace
 
 int dCollideSphereSphere(dxGeom* o1, dxGeom* o2, int, dContactGeom* contact, int)
 {
@@ -351,8 +351,7 @@ int dCollideCCylinderCCylinder(dxGeom* o1, dxGeom* o2, int flags, dContactGeom* 
 namespace
 {
 // Ray against a sphere; mode set: the ray starts inside and looks for the exit only.
-int raySphereHelper(dxRay* ray, const dReal* centre, dReal radius, int mode,
-                    dContactGeom* contact)
+int raySphereHelper(dxRay* ray, const dReal* centre, dReal radius, int mode, dContactGeom* contact)
 {
     const dReal* o = ray->pos;
     dReal w[3];
@@ -392,7 +391,7 @@ int raySphereHelper(dxRay* ray, const dReal* centre, dReal radius, int mode,
     contact->depth = alpha;
     return 1;
 }
-}  // namespace
+} // namespace
 
 int dCollideRaySphere(dxGeom* o1, dxGeom* o2, int, dContactGeom* contact, int)
 {
@@ -533,7 +532,7 @@ int rayCapsuleSide(dxRay* ray, dxCCylinder* cc, const dReal* q, dReal C, int ins
     contact->depth = alpha;
     return 1;
 }
-}  // namespace
+} // namespace
 
 int dCollideRayCCylinder(dxGeom* o1, dxGeom* o2, int, dContactGeom* contact, int)
 {

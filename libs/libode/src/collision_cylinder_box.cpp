@@ -110,7 +110,7 @@ bool testCylinderBoxAxis(sCylinderBoxData& d, const dReal* axis, int id)
 
     dReal c = dDot(d.cylAxis, n);
     if (c > 1)
-        c = 1;  // one-sided: below -1 the extent becomes NaN and the axis drops out
+        c = 1; // one-sided: below -1 the extent becomes NaN and the axis drops out
     dReal rc = d.cylRadius * dSqrt(1 - c * c) + dFabs(d.cylLength * 0.5f * c);
     dReal rb = dFabs(dDotColumn(n, d.boxR, 0)) * d.boxHalf[0] +
                dFabs(dDotColumn(n, d.boxR, 1)) * d.boxHalf[1] +
@@ -135,8 +135,8 @@ bool testCylinderBoxAxis(sCylinderBoxData& d, const dReal* axis, int id)
     return true;
 }
 
-bool testEdgeCircleAxis(sCylinderBoxData& d, const dReal* capCentre, const dReal* A,
-                        const dReal* B, int id)
+bool testEdgeCircleAxis(sCylinderBoxData& d, const dReal* capCentre, const dReal* A, const dReal* B,
+                        int id)
 {
     dVector3 e;
     for (int i = 0; i < 3; i++)
@@ -145,7 +145,7 @@ bool testEdgeCircleAxis(sCylinderBoxData& d, const dReal* capCentre, const dReal
     dNormalise3(e);
     dReal k = dDot(e, d.cylAxis);
     if (dFabs(k) < 1e-5f)
-        return true;  // edge parallel to the cap plane
+        return true; // edge parallel to the cap plane
     dReal ma[3] = {capCentre[0] - A[0], capCentre[1] - A[1], capCentre[2] - A[2]};
     dReal t = dDot(ma, d.cylAxis) / k;
     dReal mp[3];
@@ -203,8 +203,8 @@ bool testCylinderBoxSeparatingAxes(sCylinderBoxData& d)
             centre[i] = d.cylPos[i] + sign * d.cylAxis[i] * d.cylLength * 0.5f;
         for (int e = 0; e < 12; e++)
         {
-            if (!testEdgeCircleAxis(d, centre, d.corners[k_EDGES[e][0]],
-                                    d.corners[k_EDGES[e][1]], 16 + 12 * cap + e))
+            if (!testEdgeCircleAxis(d, centre, d.corners[k_EDGES[e][0]], d.corners[k_EDGES[e][1]],
+                                    16 + 12 * cap + e))
                 return false;
         }
     }
@@ -376,8 +376,7 @@ void clipFaceByCap(const sCylinderBoxData& d, const dVector3 quad[4], const dVec
     dClipPolyToPlane(quad, 4, listA, na, capPlane);
     for (int i = 0; i < 8; i++)
     {
-        dVector4 rim = {d.rimNormals[i][0], d.rimNormals[i][1], d.rimNormals[i][2],
-                        d.cylRadius};
+        dVector4 rim = {d.rimNormals[i][0], d.rimNormals[i][1], d.rimNormals[i][2], d.cylRadius};
         if (i % 2 == 0)
             dClipPolyToPlane(listA, na, listB, nbPoints, rim);
         else
@@ -431,7 +430,7 @@ void clipBoxToCylinder(sCylinderBoxData& d)
         writeContact(d, k, world[chosen[k]], depth[chosen[k]]);
     d.count = kept;
 }
-}  // namespace
+} // namespace
 
 int dCollideCylinderBox(dxGeom* o1, dxGeom* o2, int flags, dContactGeom* contact, int skip)
 {
@@ -568,7 +567,7 @@ int sideBandContact(dxGeom* cylGeom, dxGeom* sphereGeom, const dQuaternion Q, co
     }
     return 1;
 }
-}  // namespace
+} // namespace
 
 int dCollideCylinderSphere(dxGeom* o1, dxGeom* o2, int, dContactGeom* contact, int)
 {

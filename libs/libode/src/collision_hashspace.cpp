@@ -5,12 +5,11 @@
 namespace
 {
 // Largest prime below 2^i, i = 0..30.
-const int32_t k_HASH_PRIMES[] = {1,         2,         3,         7,         13,        31,
-                                 61,        127,       251,       509,       1021,      2039,
-                                 4093,      8191,      16381,     32749,     65521,     131071,
-                                 262139,    524287,    1048573,   2097143,   4194301,   8388593,
-                                 16777213,  33554393,  67108859,  134217689, 268435399, 536870909,
-                                 1073741789};
+const int32_t k_HASH_PRIMES[] = {
+    1,        2,        3,        7,         13,        31,        61,        127,
+    251,      509,      1021,     2039,      4093,      8191,      16381,     32749,
+    65521,    131071,   262139,   524287,    1048573,   2097143,   4194301,   8388593,
+    16777213, 33554393, 67108859, 134217689, 268435399, 536870909, 1073741789};
 constexpr int32_t k_NUM_PRIMES = sizeof(k_HASH_PRIMES) / sizeof(k_HASH_PRIMES[0]);
 
 // Cell size level of a box: the exponent of its largest extent. Unbounded boxes get the
@@ -182,11 +181,11 @@ void sHashPass::searchPairs()
                         }
                     }
             for (int i = 0; i < 6; i++)
-                db[i] >>= 1;  // floor division by 2
+                db[i] >>= 1; // floor division by 2
         }
     }
 }
-}  // namespace
+} // namespace
 
 dxHashSpace::dxHashSpace(dSpaceID space) : dxSimpleSpace(space)
 {

@@ -46,7 +46,7 @@ void spaceGeomCollider(void* data, dxGeom* o1, dxGeom* o2)
         d->flags -= n;
     }
 }
-}  // namespace
+} // namespace
 
 void* dBase::operator new(size_t size) noexcept
 {

@@ -6,15 +6,15 @@
 #include "collision.h"
 
 // gflags bits
-constexpr uint32_t GEOM_DIRTY = 0x1u;      // moved since its space last cleaned it
-constexpr uint32_t GEOM_AABB_BAD = 0x2u;   // aabb is stale
-constexpr uint32_t GEOM_PLACEABLE = 0x4u;  // has pos and R
-constexpr uint32_t GEOM_ENABLED = 0x8u;    // takes part in space collision
+constexpr uint32_t GEOM_DIRTY = 0x1u;     // moved since its space last cleaned it
+constexpr uint32_t GEOM_AABB_BAD = 0x2u;  // aabb is stale
+constexpr uint32_t GEOM_PLACEABLE = 0x4u; // has pos and R
+constexpr uint32_t GEOM_ENABLED = 0x8u;   // takes part in space collision
 
 // Root of every geom; its allocation goes through the library's allocation hook.
 struct dBase
 {
-    static void* operator new(size_t size) noexcept;  // null when the hook yields none
+    static void* operator new(size_t size) noexcept; // null when the hook yields none
     static void operator delete(void* p, size_t size);
 };
 
@@ -27,19 +27,19 @@ struct dxPosR
 
 struct dxGeom : public dBase
 {
-    int32_t type = -1;            // class number; -1 until the class constructor sets it
+    int32_t type = -1; // class number; -1 until the class constructor sets it
     uint32_t gflags = 0;
-    void* data = nullptr;         // owner's data (the collision engine's object id)
-    dxBody* body = nullptr;       // borrowed; geoms of a body chain through body_next
+    void* data = nullptr;   // owner's data (the collision engine's object id)
+    dxBody* body = nullptr; // borrowed; geoms of a body chain through body_next
     dxGeom* body_next = nullptr;
-    dReal* pos = nullptr;         // the body's pos, the own dxPosR's, or null when not placeable
+    dReal* pos = nullptr; // the body's pos, the own dxPosR's, or null when not placeable
     dReal* R = nullptr;
     uint32_t test_pass = 0;       // plus spaces: pass of the last query tested against it
     dxGeom* next = nullptr;       // next geom of its space's list
     dxGeom* block_next = nullptr; // tree spaces: next geom of its block; plus: last query geom
     void* tome = nullptr;         // simple/hash: the link pointing at it; trees: its block
     dxSpace* parent_space = nullptr;
-    dReal aabb[6] = {};           // min x, max x, min y, max y, min z, max z
+    dReal aabb[6] = {}; // min x, max x, min y, max y, min z, max z
     uint32_t category_bits = 0xFFFFFFFFu;
     uint32_t collide_bits = 0xFFFFFFFFu;
 

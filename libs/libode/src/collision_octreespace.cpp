@@ -44,7 +44,7 @@ bool octMeetsOpen(const dReal* Min, const dReal* Max, const dReal* aabb)
     return aabb[0] < Max[0] && aabb[1] > Min[0] && aabb[2] < Max[1] && aabb[3] > Min[1] &&
            aabb[4] < Max[2] && aabb[5] > Min[2];
 }
-}  // namespace
+} // namespace
 
 void OctreeBlock::ChildBox(const dReal* Center, const dReal* Extents, int c, dReal* childCenter,
                            dReal* childExtents)
@@ -67,8 +67,8 @@ bool OctreeBlock::MeetsQuery(const dReal* aabb) const
     return octMeetsOpen(Min, Max, aabb);
 }
 
-void OctreePlusBlock::ChildBox(const dReal* Center, const dReal* Extents, int c,
-                               dReal* childCenter, dReal* childExtents)
+void OctreePlusBlock::ChildBox(const dReal* Center, const dReal* Extents, int c, dReal* childCenter,
+                               dReal* childExtents)
 {
     octChildBox(Center, Extents, c, childCenter, childExtents);
 }

@@ -15,14 +15,14 @@ struct OctreeBlock : dxTreeBlockOps<OctreeBlock, OctreePlusBlock>
     dxGeom* First = nullptr;
     int32_t GeomCount = 0;
     OctreeBlock* Parent = nullptr;
-    OctreeBlock* Children = nullptr;   // eight consecutive blocks, null for a leaf
+    OctreeBlock* Children = nullptr; // eight consecutive blocks, null for a leaf
     OctreePlusBlock* LinkedBlock = nullptr;
 
     static void ChildBox(const dReal* Center, const dReal* Extents, int c, dReal* childCenter,
                          dReal* childExtents);
     void SetBounds(const dReal* Center, const dReal* Extents);
     bool Inside(const dReal* aabb) const;
-    bool MeetsQuery(const dReal* aabb) const;   // open on all three axes
+    bool MeetsQuery(const dReal* aabb) const; // open on all three axes
 };
 
 struct OctreePlusBlock : dxPlusBlockOps<OctreePlusBlock>
@@ -31,7 +31,7 @@ struct OctreePlusBlock : dxPlusBlockOps<OctreePlusBlock>
 
     dVector3 Min = {};
     dVector3 Max = {};
-    dArray<dxGeom*>* Geoms = nullptr;  // leaves only; owned
+    dArray<dxGeom*>* Geoms = nullptr; // leaves only; owned
     int32_t GeomCount = 0;
     OctreePlusBlock* Parent = nullptr;
     OctreePlusBlock* Children = nullptr;
@@ -40,8 +40,8 @@ struct OctreePlusBlock : dxPlusBlockOps<OctreePlusBlock>
                          dReal* childExtents);
     void SetBounds(const dReal* Center, const dReal* Extents);
     bool Inside(const dReal* aabb) const;
-    bool MeetsFile(const dReal* aabb) const;    // closed
-    bool MeetsQuery(const dReal* aabb) const;   // open
+    bool MeetsFile(const dReal* aabb) const;  // closed
+    bool MeetsQuery(const dReal* aabb) const; // open
 };
 
 struct dxOctTreeSpace : dxTreeSpace<OctreeBlock, dxOctTreePlusSpace>

@@ -17,7 +17,7 @@ void quadChildBox(const dReal* Center, const dReal* Extents, int c, dReal* child
     childCenter[2] = Center[2] - Extents[2] + childExtents[2] + j * Extents[2];
     childCenter[3] = 0;
 }
-}  // namespace
+} // namespace
 
 void Block::ChildBox(const dReal* Center, const dReal* Extents, int c, dReal* childCenter,
                      dReal* childExtents)

@@ -14,10 +14,10 @@ struct Block : dxTreeBlockOps<Block, PlusBlock>
     dReal MaxX = 0;
     dReal MinZ = 0;
     dReal MaxZ = 0;
-    dxGeom* First = nullptr;         // chained through block_next, newest first
-    int32_t GeomCount = 0;           // geoms in this block and all blocks below
+    dxGeom* First = nullptr; // chained through block_next, newest first
+    int32_t GeomCount = 0;   // geoms in this block and all blocks below
     Block* Parent = nullptr;
-    Block* Children = nullptr;       // four consecutive blocks, null for a leaf
+    Block* Children = nullptr; // four consecutive blocks, null for a leaf
     PlusBlock* LinkedBlock = nullptr;
 
     static void ChildBox(const dReal* Center, const dReal* Extents, int c, dReal* childCenter,
@@ -35,8 +35,8 @@ struct PlusBlock : dxPlusBlockOps<PlusBlock>
     dReal MaxX = 0;
     dReal MinZ = 0;
     dReal MaxZ = 0;
-    dArray<dxGeom*>* Geoms = nullptr;  // leaves only; owned
-    int32_t GeomCount = 0;             // geoms filed in some leaf below, each counted once
+    dArray<dxGeom*>* Geoms = nullptr; // leaves only; owned
+    int32_t GeomCount = 0;            // geoms filed in some leaf below, each counted once
     PlusBlock* Parent = nullptr;
     PlusBlock* Children = nullptr;
 

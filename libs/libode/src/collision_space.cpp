@@ -20,9 +20,7 @@ void collideAABBs(dxGeom* g1, dxGeom* g2, void* data, dNearCallback* callback)
     callback(data, g1, g2);
 }
 
-dxSpace::dxSpace(dSpaceID space) : dxGeom(space, 0)
-{
-}
+dxSpace::dxSpace(dSpaceID space) : dxGeom(space, 0) {}
 
 dxSpace::~dxSpace()
 {
@@ -126,9 +124,7 @@ void dxSpace::remove(dxGeom* g)
     dGeomMoved(this);
 }
 
-void dxSpace::dirty(dxGeom*)
-{
-}
+void dxSpace::dirty(dxGeom*) {}
 
 dxSimpleSpace::dxSimpleSpace(dSpaceID space) : dxSpace(space)
 {

@@ -7,12 +7,12 @@
 
 struct dxSpace : public dxGeom
 {
-    int32_t count = 0;               // number of geoms in the space
-    dxGeom* first = nullptr;         // newest geom first, chained through dxGeom::next
-    int32_t cleanup = 1;             // 1: destroying the space destroys its geoms; 0: detaches
-    int32_t current_index = 0;       // getGeom cache
-    dxGeom* current_geom = nullptr;  // null when the cache is invalid
-    int32_t lock_count = 0;          // passes in progress
+    int32_t count = 0;              // number of geoms in the space
+    dxGeom* first = nullptr;        // newest geom first, chained through dxGeom::next
+    int32_t cleanup = 1;            // 1: destroying the space destroys its geoms; 0: detaches
+    int32_t current_index = 0;      // getGeom cache
+    dxGeom* current_geom = nullptr; // null when the cache is invalid
+    int32_t lock_count = 0;         // passes in progress
 
     explicit dxSpace(dSpaceID space);
     ~dxSpace() override;
@@ -47,16 +47,16 @@ struct dxSimpleSpace : public dxSpace
 // nothing once warm.
 struct dxAABB
 {
-    dxAABB* next;        // in the main or the big list
+    dxAABB* next; // in the main or the big list
     int32_t level;
-    int32_t dbounds[6];  // bounds in cells of 2^level, same order as aabb
+    int32_t dbounds[6]; // bounds in cells of 2^level, same order as aabb
     dxGeom* geom;
-    int32_t index;       // position in the main list
+    int32_t index; // position in the main list
 };
 
 struct dxHashNode
 {
-    dxHashNode* next;    // in its hash chain
+    dxHashNode* next; // in its hash chain
     int32_t x, y, z;
     dxAABB* aabb;
 };
@@ -71,8 +71,8 @@ struct dxHashScratch
 
 struct dxHashSpace : public dxSimpleSpace
 {
-    int32_t global_minlevel = -3;  // cells are never smaller than 2^minlevel
-    int32_t global_maxlevel = 10;  // boxes needing larger cells go to the big list
+    int32_t global_minlevel = -3; // cells are never smaller than 2^minlevel
+    int32_t global_maxlevel = 10; // boxes needing larger cells go to the big list
     dxHashScratch scratch;
 
     explicit dxHashSpace(dSpaceID space);

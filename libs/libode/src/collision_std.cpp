@@ -32,8 +32,8 @@ void dxBox::computeAABB()
     for (int i = 0; i < 3; i++)
     {
         const dReal* row = R + 4 * i;
-        dReal e = 0.5f * (dFabs(row[0] * side[0]) + dFabs(row[1] * side[1]) +
-                          dFabs(row[2] * side[2]));
+        dReal e =
+            0.5f * (dFabs(row[0] * side[0]) + dFabs(row[1] * side[1]) + dFabs(row[2] * side[2]));
         aabb[2 * i] = pos[i] - e;
         aabb[2 * i + 1] = pos[i] + e;
     }

@@ -13,8 +13,8 @@ struct dxSphere : public dxGeom
 
 struct dxBox : public dxGeom
 {
-    int trimesh_sat = 0;  // nonzero: box-mesh collider uses its separating-axis form
-    dVector3 side;        // full side lengths along the local axes
+    int trimesh_sat = 0; // nonzero: box-mesh collider uses its separating-axis form
+    dVector3 side;       // full side lengths along the local axes
     dxBox(dSpaceID space, dReal lx, dReal ly, dReal lz);
     void computeAABB() override;
 };
@@ -57,10 +57,10 @@ struct dxRay : public dxGeom
 // transform's frame.
 struct dxGeomTransform : public dxGeom
 {
-    dxGeom* obj = nullptr;  // owned when cleanup is nonzero
+    dxGeom* obj = nullptr; // owned when cleanup is nonzero
     int cleanup = 0;
-    int infomode = 0;       // nonzero: contacts name the transform as their first geom
-    dVector3 final_pos;     // obj's world pose from the last computeFinalTx
+    int infomode = 0;   // nonzero: contacts name the transform as their first geom
+    dVector3 final_pos; // obj's world pose from the last computeFinalTx
     dMatrix3 final_R;
 
     explicit dxGeomTransform(dSpaceID space);

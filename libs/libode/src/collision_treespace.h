@@ -11,8 +11,7 @@
 #include "world.h"
 
 // Navigation shared by moving and plus blocks.
-template <class B>
-struct dxTreeNav
+template <class B> struct dxTreeNav
 {
     B* self() { return static_cast<B*>(this); }
 
@@ -78,8 +77,7 @@ struct dxTreeNav
         return b;
     }
 
-    template <class F>
-    void ForEachBlock(F f)
+    template <class F> void ForEachBlock(F f)
     {
         f(self());
         if (self()->Children)
@@ -89,8 +87,7 @@ struct dxTreeNav
 };
 
 // Blocks of a moving tree: each geom lives in the smallest block that holds its box.
-template <class B, class PB>
-struct dxTreeBlockOps : dxTreeNav<B>
+template <class B, class PB> struct dxTreeBlockOps : dxTreeNav<B>
 {
     using dxTreeNav<B>::self;
 
@@ -210,8 +207,7 @@ struct dxTreeBlockOps : dxTreeNav<B>
 };
 
 // Blocks of a plus tree: each geom is listed in every leaf its box meets.
-template <class PB>
-struct dxPlusBlockOps : dxTreeNav<PB>
+template <class PB> struct dxPlusBlockOps : dxTreeNav<PB>
 {
     using dxTreeNav<PB>::self;
 
@@ -226,7 +222,7 @@ struct dxPlusBlockOps : dxTreeNav<PB>
             for (PB* p = b->Parent; p; p = p->Parent)
                 p->GeomCount++;
             if (!b->Parent && !b->MeetsFile(g->aabb))
-                return;  // outside the root: filed nowhere
+                return; // outside the root: filed nowhere
         }
         b->GeomCount++;
         if (b->Children)
@@ -349,8 +345,7 @@ inline int32_t dTreeBlockCount(int k, int depth)
     return n;
 }
 
-template <class B>
-B* dAllocBlocks(int depth)
+template <class B> B* dAllocBlocks(int depth)
 {
     int32_t n = dTreeBlockCount(B::kChildCount, depth);
     B* blocks = static_cast<B*>(dAlloc(sizeof(B) * static_cast<size_t>(n)));
@@ -363,15 +358,13 @@ void dRemoveFromDirtyList(dArray<dxGeom*>& list, dxGeom* g);
 void dUnlinkFromSpaceList(dxSpace* space, dxGeom* g);
 
 // A moving tree space (quadtree or octree).
-template <class B, class PS>
-struct dxTreeSpace : public dxSpace
+template <class B, class PS> struct dxTreeSpace : public dxSpace
 {
-    PS* linked_space = nullptr;  // the linked plus space, or null
-    B* Blocks = nullptr;         // all blocks, element 0 the root
-    dArray<dxGeom*> DirtyList;   // reported dirty since the last cleaning pass
+    PS* linked_space = nullptr; // the linked plus space, or null
+    B* Blocks = nullptr;        // all blocks, element 0 the root
+    dArray<dxGeom*> DirtyList;  // reported dirty since the last cleaning pass
 
-    dxTreeSpace(dSpaceID space, const dVector3 Center, const dVector3 Extents, int Depth,
-                int cls)
+    dxTreeSpace(dSpaceID space, const dVector3 Center, const dVector3 Extents, int Depth, int cls)
         : dxSpace(space)
     {
         type = cls;
@@ -494,8 +487,7 @@ struct dxTreeSpace : public dxSpace
 };
 
 // A plus tree space (static geometry, answers only collide2).
-template <class PB, class MS>
-struct dxPlusTreeSpace : public dxSpace
+template <class PB, class MS> struct dxPlusTreeSpace : public dxSpace
 {
     MS* linked_space = nullptr;   // the linked moving space, or null
     PB* Blocks = nullptr;         // element 0 the root
@@ -617,8 +609,7 @@ struct dxPlusTreeSpace : public dxSpace
 };
 
 // Links a moving tree and a plus tree built with the same centre, extents and depth.
-template <class MS, class PS>
-void dLinkTreeSpaces(MS* moving, PS* plus)
+template <class MS, class PS> void dLinkTreeSpaces(MS* moving, PS* plus)
 {
     moving->linked_space = plus;
     plus->linked_space = moving;

@@ -51,7 +51,7 @@ void sub(dReal* out, const dReal* a, const dReal* b)
     out[1] = a[1] - b[1];
     out[2] = a[2] - b[2];
 }
-}  // namespace
+} // namespace
 
 namespace
 {
@@ -152,7 +152,7 @@ bool endPointEdgePairs(const sSegmentPair& s, dReal* cp1, dReal* cp2)
     }
     return false;
 }
-}  // namespace
+} // namespace
 
 void dClosestLineSegmentPoints(const dVector3 a1, const dVector3 a2, const dVector3 b1,
                                const dVector3 b2, dVector3 cp1, dVector3 cp2)
@@ -226,7 +226,7 @@ dReal closestSegmentParameter(const dReal* s, const dReal* v, const dReal* h)
         else
         {
             region[i] = 0;
-            tanchor[i] = 2;  // never reached
+            tanchor[i] = 2; // never reached
         }
     }
 
@@ -265,10 +265,10 @@ dReal closestSegmentParameter(const dReal* s, const dReal* v, const dReal* h)
     } while (t < 1);
     return t;
 }
-}  // namespace
+} // namespace
 
-void dClosestLineBoxPoints(const dVector3 p1, const dVector3 p2, const dVector3 c,
-                           const dMatrix3 R, const dVector3 side, dVector3 lret, dVector3 bret)
+void dClosestLineBoxPoints(const dVector3 p1, const dVector3 p2, const dVector3 c, const dMatrix3 R,
+                           const dVector3 side, dVector3 lret, dVector3 bret)
 {
     dReal tmp[3], s[3], v[3], sign[3], h[3];
     sub(tmp, p1, c);

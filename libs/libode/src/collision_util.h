@@ -8,8 +8,8 @@ int dCollideSpheres(const dVector3 p1, dReal r1, const dVector3 p2, dReal r2, dC
 void dClosestLineSegmentPoints(const dVector3 a1, const dVector3 a2, const dVector3 b1,
                                const dVector3 b2, dVector3 cp1, dVector3 cp2);
 // side holds the box's full side lengths.
-void dClosestLineBoxPoints(const dVector3 p1, const dVector3 p2, const dVector3 c,
-                           const dMatrix3 R, const dVector3 side, dVector3 lret, dVector3 bret);
+void dClosestLineBoxPoints(const dVector3 p1, const dVector3 p2, const dVector3 c, const dMatrix3 R,
+                           const dVector3 side, dVector3 lret, dVector3 bret);
 bool dClipEdgeToPlane(dVector3 e0, dVector3 e1, const dVector4 plane);
 // out must hold twice count corners.
 void dClipPolyToPlane(const dVector3 in[], int count, dVector3 out[], int& outCount,

@@ -14,7 +14,7 @@ bool inRingOf(dxBody* a, dxBody* b)
     }
     return false;
 }
-}  // namespace
+} // namespace
 
 void resetStableGroupLinks(dxSpace* space)
 {
@@ -50,8 +50,8 @@ void stableGroupPair(dxGeom* g, dxGeom* p)
     if (dAABBsApart(g->aabb, p->aabb))
         return;
     dContact contact;
-    if (dCollide(g, p, static_cast<int>(CONTACT_TEST_ONLY | 1u), &contact.geom,
-                 sizeof(dContact)) < 1)
+    if (dCollide(g, p, static_cast<int>(CONTACT_TEST_ONLY | 1u), &contact.geom, sizeof(dContact)) <
+        1)
         return;
     joinStableGroups(a, b);
 }
