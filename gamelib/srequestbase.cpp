@@ -29,3 +29,9 @@ sRequestGameStatus::sRequestGameStatus(int32_t iWorkstation, int32_t iStatus)
       m_iWorkstation(iWorkstation)
 {
 }
+
+void FreeRequest(sRequestBase* pRequest)
+{
+    void* pBlock = pRequest;
+    LC_FREE(pBlock);
+}

@@ -1,8 +1,12 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <new>
+#include <type_traits>
 
-#include "globalsbase.h" // sPlayerInfo, sGameParams, held by value
+#include "globalsbase.h"     // sPlayerInfo, sGameParams, held by value
+#include "lcmemorymanager.h" // LC_ALLOC in NewRequest
 
 // Common start of every request, 8 bytes, little-endian: type, player (E_PLAYERS), total size
 // in bytes, simulation-loop stamp (written by the request inbox). Payload from byte 8.
@@ -20,6 +24,53 @@ struct sRequestBase
     uint32_t m_uLoop = 0;
 };
 static_assert(sizeof(sRequestBase) == 8, "request header");
+static_assert(offsetof(sRequestBase, m_uSize) == 2 && offsetof(sRequestBase, m_uLoop) == 4);
+using sRequest = sRequestBase;
+
+// Request types that the game shell posts.
+enum E_REQUESTTYPE : uint8_t
+{
+    E_REQUESTTYPE_NONE = 0,
+    E_REQUESTTYPE_UNLOADMAP = 2,
+    E_REQUESTTYPE_LEVELOBJECTFILE = 3,
+    E_REQUESTTYPE_LOADLEVEL = 6,
+    E_REQUESTTYPE_LEVELLOADED = 7,
+    E_REQUESTTYPE_PLAYERINFO = 14,
+    E_REQUESTTYPE_REMOVEPLAYER = 15,
+    E_REQUESTTYPE_GAMEPARAMS = 22,
+    E_REQUESTTYPE_STARTGAME = 25,
+    E_REQUESTTYPE_GAMESTATUS = 26,
+    E_REQUESTTYPE_MAX = 128
+};
+
+// A copy of rRecord in a block of exactly its size from the memory manager, for posting: the
+// inbox that receives it owns it from then on. Null when the allocation failed.
+template <typename T> T* NewRequest(const T& rRecord)
+{
+    static_assert(std::is_trivially_copyable_v<T> && std::is_base_of_v<sRequestBase, T>);
+    void* pBlock = LC_ALLOC(sizeof(T));
+    if (pBlock == nullptr)
+    {
+        return nullptr;
+    }
+    std::memcpy(pBlock, &rRecord, sizeof(T));
+    return static_cast<T*>(pBlock);
+}
+void FreeRequest(sRequestBase* pRequest); // null-safe
+
+// Request 15: empty the slot of a player (player byte = the slot).
+struct sRequestRemovePlayer : sRequestBase
+{
+    explicit sRequestRemovePlayer(uint8_t uPlayer) : sRequestBase(15, uPlayer, 8) {}
+};
+static_assert(sizeof(sRequestRemovePlayer) == 8);
+
+// Request 7: the level whose request 6 came before is loaded (batch loader).
+struct sRequestLevelLoaded : sRequestBase
+{
+    sRequestLevelLoaded() : sRequestBase(7, E_PLAYERS::E_PLAYER_SERVER, 8) {}
+};
+static_assert(sizeof(sRequestLevelLoaded) == 8);
 
 // Requests that the game shell builds; every one concerns the game (player byte SERVER),
 // but for the player request.

@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+
+class cEngines;
+class cLooper;
+class cRequestInbox;
+class cWorldAccess;
+struct sOrder;
+struct sRequestBase;
+
+// The client simulation: applies the server's orders to this machine's game and draws the
+// frame. This first version follows the game status order and clears and presents each
+// frame; the views, results and menus join later. Owned by the main loop. Main thread only.
+class cClientSim
+{
+public:
+    virtual ~cClientSim(); // reports "close before destroy" when still initialised
+    void Init(cWorldAccess* pWorldAccess, cEngines* pEngines, cRequestInbox* pRequestInbox,
+              cLooper* pLooper, int32_t eLauncher);
+    void Close();
+
+    void PreProcessOrder(sOrder* pOrder) { (void)pOrder; } // never frees
+    void ProcessOrder(sOrder* pOrder);                      // always frees the order
+    void ProcessLocalRequest(sRequestBase* pRequest);       // always frees the request
+    void PreSimLoop() {}
+    void PostSimLoop() {}
+    void SendControlOrders() {}
+    void FrameUpdate(); // draws every local view and presents
+
+    uint32_t GetOrdersProcessed() const { return m_uOrdersProcessed; }
+    uint32_t GetFramesRendered() const { return m_uFramesRendered; }
+
+private:
+    bool m_bInit = false;
+    cWorldAccess* m_pWorldAccess = nullptr;   // borrowed
+    cEngines* m_pEngines = nullptr;           // borrowed
+    cRequestInbox* m_pRequestInbox = nullptr; // borrowed
+    cLooper* m_pLooper = nullptr;             // borrowed
+    int32_t m_eLauncher = 3;
+    uint32_t m_uOrdersProcessed = 0;          // orders consumed since Init
+    uint32_t m_uFramesRendered = 0;           // frames drawn since Init
+};

@@ -1,0 +1,166 @@
+#include "cengines.h"
+
+#include <cmath>
+
+#include "cdatabank.h"
+#include "cinput.h"
+#include "cnetactivity.h"
+#include "lcapplication.h"
+#include "lcglobals.h"
+#include "lcmemorymanager.h"
+#include "lctime.h"
+#include "ldxdevice.h"
+#include "windows.h"
+
+cEngines* g_pEngines = nullptr;
+
+namespace
+{
+constexpr uint16_t k_NET_PORT = 3404;
+constexpr int32_t k_LAUNCHER_NONE = 3;
+} // namespace
+
+cEngines::cEngines() : m_eLauncher(k_LAUNCHER_NONE) {}
+
+cEngines::~cEngines()
+{
+    LC_ASSERT(m_pDataBank == nullptr, "Shutdown before destroy");
+    if (g_pEngines == this)
+    {
+        g_pEngines = nullptr;
+    }
+}
+
+bool cEngines::Init(HWND__* hRenderView)
+{
+    StartServices();
+    StartDevice(hRenderView);
+    return true;
+}
+
+void cEngines::StartServices()
+{
+    ReadClock();
+    m_bPause = false;
+    m_dPauseTotal = 0.0;
+    m_dPauseStart = 0.0;
+    m_pDataBank = LC_NEW(cDataBank)();
+    m_pDataBank->Init();
+    m_pNet = LC_NEW(cNet)("127.0.0.1", k_NET_PORT, E_NET_STATUS_SOLO);
+    m_pInput = LC_NEW(cInput)();
+    m_pNet->Init();
+    m_pInput->Init();
+    g_pEngines = this;
+}
+
+void cEngines::StartDevice(HWND__* hRenderView)
+{
+    m_pDevice = LC_NEW(ldxDevice)();
+    if (!m_pDevice->Init(hRenderView))
+    {
+        LC_ERROR("Nimbrost graphic engine cannot be initialized.\nQuorvel will now closed.");
+        ErrorExit(-1);
+    }
+}
+
+double cEngines::FullScreenFramePeriod(int32_t iRefreshRate)
+{
+    const float fPeriod = 1.0f / static_cast<float>(iRefreshRate) - 0.01f;
+    if (!std::isfinite(fPeriod))
+    {
+        return 0.015;
+    }
+    return std::fmin(std::fmax(static_cast<double>(fPeriod), 0.0), 0.015);
+}
+
+void cEngines::Shutdown()
+{
+    if (m_pDevice != nullptr)
+    {
+        m_pDevice->Close();
+        LC_DELETE(m_pDevice);
+    }
+    if (m_pInput != nullptr)
+    {
+        m_pInput->Close();
+        LC_DELETE(m_pInput);
+    }
+    if (m_pNet != nullptr)
+    {
+        m_pNet->Close();
+        LC_DELETE(m_pNet);
+    }
+    if (m_pDataBank != nullptr)
+    {
+        m_pDataBank->Close();
+        LC_DELETE(m_pDataBank);
+    }
+    if (g_pEngines == this)
+    {
+        g_pEngines = nullptr;
+    }
+}
+
+void cEngines::Update()
+{
+    const double dPrevious = m_dTime;
+    const double dHalfPeriod =
+        0.5 * (g_pApplication != nullptr ? g_pApplication->GetFramePeriod() : 0.015);
+    do
+    {
+        Sleep(0);
+        ReadClock();
+    } while (m_dTime - dPrevious < dHalfPeriod && m_dTime >= dPrevious);
+    if (m_pNet != nullptr && m_pNet->GetActivity() != nullptr)
+    {
+        m_pNet->GetActivity()->Update();
+    }
+}
+
+void cEngines::ReadClock()
+{
+    m_dTime = m_pfnClock != nullptr ? m_pfnClock(m_pClockContext) : GetTimeSeconds();
+}
+
+void cEngines::SetClock(tClock pfnClock, void* pContext)
+{
+    m_pfnClock = pfnClock;
+    m_pClockContext = pContext;
+}
+
+double cEngines::GetTime() const
+{
+    return (m_bPause ? m_dPauseStart : m_dTime) - m_dPauseTotal;
+}
+
+void cEngines::PauseClock()
+{
+    if (!m_bPause)
+    {
+        m_dPauseStart = m_dTime;
+        m_bPause = true;
+    }
+}
+
+void cEngines::ResumeClock()
+{
+    if (m_bPause)
+    {
+        m_dPauseTotal += m_dTime - m_dPauseStart;
+        m_bPause = false;
+    }
+}
+
+E_NET_STATUS cEngines::nGetNetStatus() const
+{
+    return m_pNet != nullptr ? m_pNet->GetStatus() : E_NET_STATUS_SOLO;
+}
+
+int32_t cEngines::nGetMyWorkstationID() const
+{
+    if (m_pNet == nullptr || m_pNet->GetActivity() == nullptr)
+    {
+        return -1;
+    }
+    return m_pNet->GetActivity()->m_iWorkstationID;
+}

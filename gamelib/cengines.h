@@ -1,0 +1,71 @@
+#pragma once
+#include <cstdint>
+
+#include "cnet.h" // E_NET_STATUS
+
+struct HWND__;
+class cDataBank;
+class cInput;
+class ldxDevice;
+
+// The one way from the game logic to everything that is not game logic: data bank, network
+// session, input queue and render device (the collision, physics, graph and sound engines and
+// the cheat codes join as they are built). Owned by cGameLib for one pass of the restart loop;
+// also g_pEngines while started. Main thread only.
+class cEngines
+{
+public:
+    typedef double (*tClock)(void* pContext); // seconds since the timer origin
+
+    cEngines();
+    ~cEngines(); // reports "Shutdown before destroy" when still started
+
+    // Starts everything on the render window. A render device that does not start is reported
+    // on the ERROR channel and ends the process.
+    bool Init(HWND__* hRenderView);
+    // The engines without the render device: clock, data bank, network session and input
+    // queue. Init runs it first; headless tools and tests use it alone.
+    void StartServices();
+    void Shutdown();
+    // The frame limiter: spins until half the application's frame period has passed since the
+    // previous tick, then pumps the network and the sound.
+    void Update();
+
+    double GetTime() const; // the game clock: stands still while paused
+    void PauseClock();
+    void ResumeClock();
+    double GetEngineTime() const { return m_dTime; } // engine time of the last tick
+    // Reads the clock into the engine time; the tick does this while it spins.
+    void ReadClock();
+    void SetClock(tClock pfnClock, void* pContext); // null: the performance counter
+
+    // The frame period of a full-screen display at that refresh rate: 1/rate - 0.01 s, kept
+    // within [0, 0.015] (0.015 when not finite), so that no rate can stall the limiter.
+    static double FullScreenFramePeriod(int32_t iRefreshRate);
+
+    cDataBank* GetDataBank() const { return m_pDataBank; }
+    cInput* GetInput() const { return m_pInput; }
+    cNet* GetNet() const { return m_pNet; }
+    ldxDevice* GetDevice() const { return m_pDevice; }
+    E_NET_STATUS nGetNetStatus() const;
+    int32_t nGetMyWorkstationID() const; // -1 without a network activity
+    bool IsStarted() const { return m_pDataBank != nullptr; }
+
+    int32_t m_eLauncher; // E_LAUNCHERS of the game library
+
+private:
+    void StartDevice(HWND__* hRenderView);
+
+    cInput* m_pInput = nullptr;       // owned
+    cNet* m_pNet = nullptr;           // owned
+    cDataBank* m_pDataBank = nullptr; // owned
+    ldxDevice* m_pDevice = nullptr;   // owned
+    double m_dTime = 0.0;             // seconds since the timer origin at the last tick
+    double m_dPauseTotal = 0.0;       // seconds paused so far
+    double m_dPauseStart = 0.0;       // m_dTime when the current pause began
+    bool m_bPause = false;
+    tClock m_pfnClock = nullptr;
+    void* m_pClockContext = nullptr;
+};
+
+extern cEngines* g_pEngines;

@@ -1,0 +1,195 @@
+#include "cgamelib.h"
+
+#include <cstring>
+
+#include "cengines.h"
+#include "clooper.h"
+#include "coffgame.h"
+#include "lccommandlineparser.h"
+#include "lcglobals.h"
+#include "lcmemorymanager.h"
+
+cGameLib* g_pGameLib = nullptr;
+
+namespace
+{
+constexpr uint32_t k_SERVER_ADDRESS_CAPACITY = 32; // 31 characters and the zero
+}
+
+cGameLib::cGameLib()
+{
+    g_pGameLib = this;
+    m_pEngines = LC_NEW(cEngines)();
+    m_pLooper = LC_NEW(cLooper)();
+}
+
+cGameLib::~cGameLib()
+{
+    LC_ASSERT(m_bInitEngines == false);
+    LC_ASSERT(m_bInitLooper == false);
+    LC_DELETE(m_pEngines);
+    LC_DELETE(m_pLooper);
+    g_pGameLib = nullptr;
+}
+
+void cGameLib::SetLauncher(int32_t eLauncher)
+{
+    m_eLauncher = eLauncher;
+    m_pLooper->SetLauncher(eLauncher);
+    m_pEngines->m_eLauncher = eLauncher;
+}
+
+void cGameLib::Init(HWND__* hRenderView, const lcStringAlloc& rCommandLine)
+{
+    LC_ASSERT(m_eLauncher != E_LAUNCHER_MAX, "can't init Game Lib without Launcher known");
+    if (m_bInit)
+    {
+        Close();
+    }
+    LC_ASSERT(m_bInitEngines == false);
+    m_pEngines->Init(hRenderView);
+    m_bInitEngines = true;
+    WriteConsole(lcStringAlloc("Engines Init"));
+    m_pLooper->GetOffgame()->SetRenderRect(m_aiRenderRect[0], m_aiRenderRect[1],
+                                           m_aiRenderRect[2], m_aiRenderRect[3]);
+    InitLooper();
+    m_bInit = true;
+    m_eNextReplayMode = 0;
+    lcStringAlloc sCommandLine(rCommandLine);
+    ParseCommandLine(sCommandLine);
+}
+
+void cGameLib::InitLooper()
+{
+    LC_ASSERT(m_bInitLooper == false, "Looper already Init");
+    LC_ASSERT(m_bInitEngines, "engines not loaded");
+    m_bMapLoaded = false;
+    m_bGameStarted = false;
+    m_pLooper->Init(m_pEngines);
+    m_bInitLooper = true;
+    SetGameStatus(1);
+    WriteConsole(lcStringAlloc("GameLoop Init"));
+}
+
+void cGameLib::Close()
+{
+    LC_ASSERT(m_bInitLooper, "Looper already closed");
+    m_bMapLoaded = false;
+    if (m_bInitLooper)
+    {
+        SetGameStatus(0);
+        m_pLooper->Close();
+    }
+    m_bInitLooper = false;
+    WriteConsole(lcStringAlloc("GameLoop Closed"));
+    LC_ASSERT(m_bInitEngines);
+    WriteConsole(lcStringAlloc("Closing Engines... bye bye !"));
+    WriteConsole(lcStringAlloc("If you have time to read this, you're in trouble ;)"));
+    m_pEngines->Shutdown();
+    m_bInitEngines = false;
+    m_bInit = false;
+}
+
+// The render console arrives with the graph engine; until then the lines go nowhere.
+void cGameLib::WriteConsole(const lcStringAlloc& rText)
+{
+    LC_ASSERT(m_bInitEngines, "can't write into console when GraphEngine Closed");
+    (void)rText;
+}
+
+void cGameLib::SetGameStatus(int32_t eStatus)
+{
+    LC_ASSERT(m_bInitLooper);
+    m_pLooper->PostGameStatus(eStatus);
+}
+
+void cGameLib::SetRenderRect(int32_t iBottom, int32_t iTop, int32_t iLeft, int32_t iRight)
+{
+    m_aiRenderRect[0] = iBottom;
+    m_aiRenderRect[1] = iTop;
+    m_aiRenderRect[2] = iLeft;
+    m_aiRenderRect[3] = iRight;
+}
+
+bool cGameLib::ParseCommandLine(const lcStringAlloc& rCommandLine)
+{
+    lcCommandLineParser tParser(false);
+    tParser.Parse(rCommandLine);
+    if (const sCommandLineOption* pClient = tParser.Find("client"))
+    {
+        return ParseClient(pClient->m_pValue);
+    }
+    if (const sCommandLineOption* pServer = tParser.Find("server"))
+    {
+        ParseServer(pServer->m_pValue);
+        return true;
+    }
+    if (const sCommandLineOption* pSolo = tParser.Find("solo"))
+    {
+        ParseSolo(pSolo->m_pValue, tParser.Find("launch") != nullptr);
+        return true;
+    }
+    if (tParser.Find("loadpack") != nullptr)
+    {
+        const int32_t iPack = tParser.Find("1") != nullptr ? 1 : (tParser.Find("2") ? 2 : 0);
+        m_pLooper->LoadPack(iPack);
+        return true;
+    }
+    // "nomusic": the sound engine's music switch does nothing.
+    return tParser.Find("nomusic") != nullptr;
+}
+
+bool cGameLib::ParseClient(const lcStringAlloc* pAddress)
+{
+    if (pAddress == nullptr)
+    {
+        return false;
+    }
+    if (pAddress->GetLength() >= k_SERVER_ADDRESS_CAPACITY)
+    {
+        LC_TRACE("server address of %u characters refused", pAddress->GetLength());
+        return false;
+    }
+    cOffgame* pOffgame = m_pLooper->GetOffgame();
+    pOffgame->ShowPage(1);
+    const int32_t aiButtons[] = {3, 3, 1};
+    for (int32_t iButton : aiButtons)
+    {
+        pOffgame->HighlightButton(iButton);
+        Validate();
+    }
+    return true;
+}
+
+void cGameLib::ParseServer(const lcStringAlloc* pLevel)
+{
+    cOffgame* pOffgame = m_pLooper->GetOffgame();
+    pOffgame->ShowPage(1);
+    pOffgame->HighlightButton(3);
+    Validate();
+    pOffgame->HighlightButton(0);
+    Validate();
+    if (pLevel != nullptr)
+    {
+        m_pLooper->LoadMap(*pLevel);
+    }
+}
+
+void cGameLib::ParseSolo(const lcStringAlloc* pLevel, bool bLaunch)
+{
+    const bool bPC = m_eLauncher == E_LAUNCHER_PC;
+    cOffgame* pOffgame = m_pLooper->GetOffgame();
+    pOffgame->ShowPage(1);
+    pOffgame->HighlightButton(bPC ? 1 : 0);
+    Validate();
+    if (pLevel != nullptr && m_pLooper->LoadMap(*pLevel) && bLaunch)
+    {
+        pOffgame->HighlightButton(bPC ? 1057 : 1);
+        Validate();
+    }
+}
+
+void cGameLib::Validate()
+{
+    m_pLooper->GetOffgame()->Validate();
+}

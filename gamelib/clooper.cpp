@@ -1,0 +1,492 @@
+#include "clooper.h"
+
+#include "cclientsim.h"
+#include "cdatabank.h"
+#include "cengines.h"
+#include "cgamelib.h"
+#include "cinputinterpreter.h"
+#include "cnetactivity.h"
+#include "coffgame.h"
+#include "corderinbox.h"
+#include "crequestinbox.h"
+#include "cserversim.h"
+#include "cworldaccess.h"
+#include "globalsbase.h"
+#include "lcfilemanager.h"
+#include "lcglobals.h"
+#include "lcmaths.h"
+#include "lcmemorymanager.h"
+#include "sorder.h"
+#include "srequestbase.h"
+#include "windows.h"
+
+namespace
+{
+constexpr double k_CLOCK_RESET_MARGIN = static_cast<double>(0.1f);
+} // namespace
+
+cLooper::cLooper()
+{
+    m_pOffgame = LC_NEW(cOffgame)();
+    m_pInputInterpreter = LC_NEW(cInputInterpreter)();
+    m_pRequestInbox = LC_NEW(cRequestInbox)();
+    m_pServerSim = LC_NEW(cServerSim)();
+    m_pOrderInbox = LC_NEW(cOrderInbox)();
+    m_pWorldAccess = LC_NEW(cWorldAccess)();
+    m_pClientSim = LC_NEW(cClientSim)();
+}
+
+cLooper::~cLooper()
+{
+    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_DELETE(m_pOffgame);
+    LC_DELETE(m_pInputInterpreter);
+    LC_DELETE(m_pRequestInbox);
+    LC_DELETE(m_pServerSim);
+    LC_DELETE(m_pOrderInbox);
+    LC_DELETE(m_pWorldAccess);
+    LC_DELETE(m_pClientSim);
+    m_aOrdersToFill.FreeStorage();
+    m_aRequestsToFill.FreeStorage();
+}
+
+void cLooper::Init(cEngines* pEngines)
+{
+    if (m_bInit)
+    {
+        Close();
+    }
+    m_pEngines = pEngines;
+    m_eGameStatus = E_GAMESTATUS_NONE;
+    InitMembers();
+    const double dNow = m_pEngines->GetEngineTime();
+    m_fInputLoopLast = dNow;
+    m_fSimLoopLast = dNow;
+    m_fRenderLast = dNow;
+    m_bOffgame = false;
+    m_bInputLoop = true;
+    StopInputLoop(dNow);
+    m_bSimLoop = true;
+    StopSimLoop(dNow);
+    m_bRender = false;
+    m_bInit = true;
+}
+
+void cLooper::InitMembers()
+{
+    m_pInputInterpreter->Init(m_pEngines, m_pRequestInbox, m_pWorldAccess, m_pClientSim);
+    m_pRequestInbox->Init(m_pEngines, m_pServerSim, m_pClientSim);
+    m_pServerSim->Init(m_pOrderInbox, m_pWorldAccess, m_pEngines, m_pClientSim, m_pRequestInbox);
+    m_pOrderInbox->Init(m_pWorldAccess, m_pEngines, m_pClientSim);
+    m_pWorldAccess->Init(m_pEngines, 1.0f);
+    m_pClientSim->Init(m_pWorldAccess, m_pEngines, m_pRequestInbox, this, m_eLauncher);
+    m_pOffgame->Init(m_pClientSim, m_pEngines, m_pRequestInbox, m_pServerSim);
+    m_pOffgame->SetKind(m_eLauncher);
+}
+
+void cLooper::Close()
+{
+    LC_ASSERT(m_bInit, "init before close");
+    LC_ASSERT(m_eGameStatus == E_GAMESTATUS_NONE);
+    m_bInit = false;
+    m_pOffgame->Close();
+    m_pInputInterpreter->Close();
+    m_pClientSim->Close();
+    m_pRequestInbox->Close();
+    m_pServerSim->Close();
+    m_pOrderInbox->Close();
+    m_pWorldAccess->Close();
+}
+
+void cLooper::Tick()
+{
+    LC_ASSERT(m_bInit);
+    const double dTime = m_pEngines->GetEngineTime();
+    const double dInputDelay = m_pEngines->GetDataBank()->GetLoopDelayInput();
+    const double dSimDelay = m_pEngines->GetDataBank()->GetLoopDelaySim();
+    TakeNetworkRequests();
+    TakeNetworkOrders();
+    if (m_bOffgame)
+    {
+        LC_ASSERT(m_eGameStatus == E_GAMESTATUS_OFFGAME);
+        m_pOffgame->Tick();
+    }
+    if (m_bInputLoop)
+    {
+        RunInputLoop(dTime, dInputDelay);
+    }
+    if (m_bSimLoop)
+    {
+        RunSimLoop(dTime, dInputDelay, dSimDelay);
+    }
+    if (m_bRender && dTime > m_fRenderLast)
+    {
+        Render(dTime);
+    }
+}
+
+// On a server, the requests the network brought this frame go to the server in arrival order.
+void cLooper::TakeNetworkRequests()
+{
+    m_aRequestsToFill.RemoveAll();
+    cNet* pNet = m_pEngines->GetNet();
+    if (pNet == nullptr || pNet->GetStatus() != E_NET_STATUS_SERVER || pNet->GetActivity() == nullptr)
+    {
+        return;
+    }
+    cNetActivity* pActivity = pNet->GetActivity();
+    LC_ASSERT(pActivity->m_Status == cNetActivity::eServer, "m_Status == eServer");
+    lcArray<sRequestBase*>& rReceived = pActivity->GetReceivedRequests();
+    m_aRequestsToFill.Reserve(rReceived.GetSize());
+    for (uint32_t i = 0; i < rReceived.GetSize(); ++i)
+    {
+        m_aRequestsToFill.Add(rReceived[i]);
+    }
+    rReceived.RemoveAll();
+    for (uint32_t i = 0; i < m_aRequestsToFill.GetSize(); ++i)
+    {
+        m_pRequestInbox->PostToServer(m_aRequestsToFill[i]);
+    }
+}
+
+// On a network client, the orders of this frame go to the order inbox in arrival order; a
+// latest-wins order that a later one of the batch supersedes is dropped unseen.
+void cLooper::TakeNetworkOrders()
+{
+    m_aOrdersToFill.RemoveAll();
+    cNet* pNet = m_pEngines->GetNet();
+    if (pNet == nullptr || !pNet->IsNetworkClient() || pNet->GetActivity() == nullptr)
+    {
+        return;
+    }
+    cNetActivity* pActivity = pNet->GetActivity();
+    LC_ASSERT(pActivity->m_Status == cNetActivity::eClient, "m_Status == eClient");
+    lcArray<sOrder*>& rReceived = pActivity->GetReceivedOrders();
+    m_aOrdersToFill.Reserve(rReceived.GetSize());
+    for (uint32_t i = 0; i < rReceived.GetSize(); ++i)
+    {
+        m_aOrdersToFill.Add(rReceived[i]);
+    }
+    rReceived.RemoveAll();
+    for (uint32_t i = 0; i < m_aOrdersToFill.GetSize(); ++i)
+    {
+        sOrder* pOrder = m_aOrdersToFill[i];
+        if (!pNet->IsNetworkClient() || (pOrder->IsLatestWins() && IsSupersededInBatch(i)))
+        {
+            FreeOrder(pOrder);
+            continue;
+        }
+        m_pOrderInbox->ReceiveOrder(pOrder);
+    }
+}
+
+bool cLooper::IsSupersededInBatch(uint32_t uIndex) const
+{
+    const sOrder* pOrder = m_aOrdersToFill[uIndex];
+    for (uint32_t j = uIndex + 1; j < m_aOrdersToFill.GetSize(); ++j)
+    {
+        const sOrder* pLater = m_aOrdersToFill[j];
+        if (pLater->GetType() == pOrder->GetType() &&
+            pLater->GetResidentID() == pOrder->GetResidentID())
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void cLooper::RunInputLoop(double dTime, double dInputDelay)
+{
+    int32_t iSteps = 0;
+    while (dTime > m_fInputLoopLast + dInputDelay)
+    {
+        m_fInputLoopLast += dInputDelay;
+        InputStep();
+        if (++iSteps >= k_MAX_STEPS)
+        {
+            LC_TRACE("BUG : 100 tours d'input a la suite: %f, %f, reset m_fInputLoopLast",
+                     static_cast<float>(m_fInputLoopLast), static_cast<float>(dTime));
+            m_fInputLoopLast = dTime;
+        }
+    }
+}
+
+void cLooper::RunSimLoop(double dTime, double dInputDelay, double dSimDelay)
+{
+    if (m_fSimLoopLast > dTime)
+    {
+        LC_TRACE("timer error, reset it");
+        m_fInputLoopLast = dTime - dInputDelay - k_CLOCK_RESET_MARGIN;
+        m_fSimLoopLast = dTime - dSimDelay - k_CLOCK_RESET_MARGIN;
+    }
+    if ((dTime - m_fSimLoopLast) / dSimDelay > 100.0)
+    {
+        LC_TRACE("100 tours de sim a faire: %f, %f, reset m_fSimLoopLast",
+                 static_cast<float>(m_fSimLoopLast), static_cast<float>(dTime));
+        m_fSimLoopLast = dTime;
+    }
+    int32_t iSteps = 0;
+    while (m_fSimLoopLast + dSimDelay - dTime < 0.0)
+    {
+        InputStep();
+        if (!m_bSimLoop)
+        {
+            m_fSimLoopLast = dTime;
+            break;
+        }
+        m_fSimLoopLast += dSimDelay;
+        SimStep();
+        if (++iSteps >= k_MAX_STEPS)
+        {
+            LC_TRACE("BUG : 100 tours de sim apres reset du timer ???");
+            m_fSimLoopLast = dTime;
+        }
+    }
+    const double fTimeBeforeNextSimLoop = m_fSimLoopLast + dSimDelay - dTime;
+    LC_ASSERT(fTimeBeforeNextSimLoop >= 0.f);
+    LC_ASSERT(fTimeBeforeNextSimLoop <= dSimDelay + 0.1f);
+}
+
+void cLooper::SimStep()
+{
+    m_pClientSim->PreSimLoop();
+    SendWorldOrder(k_ORDER_WORLD_PRESTEP);
+    m_pServerSim->UpdateSimLoop();
+    m_pClientSim->PostSimLoop();
+    ++m_pEngines->GetDataBank()->GetLocalGameParams().m_iSimLoop;
+    m_pServerSim->PostSimLoop();
+    SendWorldOrder(k_ORDER_WORLD_POSTSTEP);
+}
+
+void cLooper::SendWorldOrder(uint32_t uType)
+{
+    sOrder sStep;
+    sStep.SetTypeAndSize(uType, sizeof(sOrder));
+    m_pWorldAccess->ProcessOrder(&sStep);
+}
+
+void cLooper::Render(double dTime)
+{
+    if (m_bActive)
+    {
+        m_pClientSim->FrameUpdate();
+    }
+    m_fRenderLast = dTime;
+}
+
+void cLooper::InputStep()
+{
+    if (m_bActive)
+    {
+        m_pInputInterpreter->ProcessInput();
+        m_pClientSim->SendControlOrders();
+    }
+    if (!m_pEngines->GetNet()->IsNetworkClient())
+    {
+        SendServerControlOrders();
+    }
+}
+
+// Every held control of a playing player goes to that player's car, on this machine only.
+void cLooper::SendServerControlOrders()
+{
+    for (uint32_t uPlayer = 0; uPlayer < cServerSim::k_PLAYER_COUNT; ++uPlayer)
+    {
+        const sServerPlayer& rPlayer = m_pServerSim->GetPlayer(uPlayer);
+        if (rPlayer.m_iState != 3)
+        {
+            continue;
+        }
+        for (uint32_t uControl = 0; uControl < sServerPlayer::k_CONTROL_COUNT; ++uControl)
+        {
+            if (rPlayer.m_auControls[uControl] == 0)
+            {
+                continue;
+            }
+            sOrder* pOrder =
+                NewOrder(sOrderCarControl::k_TYPE, sizeof(sOrderCarControl), rPlayer.m_uCarID);
+            if (pOrder == nullptr)
+            {
+                return;
+            }
+            static_cast<sOrderCarControl*>(pOrder)->m_iControl = static_cast<int32_t>(uControl);
+            static_cast<sOrderCarControl*>(pOrder)->m_uValue = rPlayer.m_auControls[uControl];
+            m_pServerSim->SendOrder(pOrder, 4);
+        }
+    }
+}
+
+void cLooper::SetGameStatus(int32_t eStatus)
+{
+    if (eStatus == m_eGameStatus)
+    {
+        return;
+    }
+    if (eStatus < E_GAMESTATUS_NONE || eStatus >= E_GAMESTATUS_MAX)
+    {
+        LC_ERROR("!unknown game status");
+        return;
+    }
+    m_pInputInterpreter->SetGameStatus(eStatus);
+    if (g_pGameLib != nullptr)
+    {
+        g_pGameLib->m_eGameStatus = eStatus;
+    }
+    const double dNow = m_pEngines->GetEngineTime();
+    const bool bSimulation = eStatus == E_GAMESTATUS_MAPLOADED || eStatus == E_GAMESTATUS_INGAME;
+    SetOffgameActive(eStatus == E_GAMESTATUS_OFFGAME);
+    if (eStatus == E_GAMESTATUS_NONE)
+    {
+        StopInputLoop(dNow);
+    }
+    else
+    {
+        StartInputLoop(dNow);
+    }
+    if (bSimulation)
+    {
+        StartSimLoop(dNow);
+    }
+    else
+    {
+        StopSimLoop(dNow);
+    }
+    m_bRender = bSimulation || eStatus == E_GAMESTATUS_PAUSE;
+    m_eGameStatus = eStatus;
+}
+
+void cLooper::StopInputLoop(double dTime)
+{
+    if (m_bInputLoop)
+    {
+        m_fInputLoopPause = dTime;
+        m_bInputLoop = false;
+    }
+}
+
+void cLooper::StartInputLoop(double dTime)
+{
+    if (!m_bInputLoop)
+    {
+        m_fInputLoopLast += dTime - m_fInputLoopPause;
+        m_bInputLoop = true;
+    }
+}
+
+void cLooper::StopSimLoop(double dTime)
+{
+    if (m_bSimLoop)
+    {
+        m_fSimLoopPause = dTime;
+        m_bSimLoop = false;
+    }
+}
+
+void cLooper::StartSimLoop(double dTime)
+{
+    if (!m_bSimLoop)
+    {
+        m_fSimLoopLast += dTime - m_fSimLoopPause;
+        m_bSimLoop = true;
+    }
+}
+
+void cLooper::SetOffgameActive(bool bActive)
+{
+    m_bOffgame = bActive;
+    if (!bActive && !m_pOffgame->IsInit())
+    {
+        LC_ASSERT(m_pOffgame->IsInit(), "m_bInit");
+    }
+}
+
+void cLooper::PostRequest(sRequestBase* pRequest)
+{
+    if (pRequest != nullptr)
+    {
+        m_pRequestInbox->PostRequest(pRequest, true);
+    }
+}
+
+void cLooper::PostGameStatus(int32_t eStatus)
+{
+    PostRequest(NewRequest(sRequestGameStatus(m_pEngines->nGetMyWorkstationID(), eStatus)));
+}
+
+void cLooper::StartGame(uint8_t uValue)
+{
+    sRequestStartGame* pRequest = NewRequest(sRequestStartGame(1, uValue));
+    const double dNow = m_pEngines->GetEngineTime();
+    LC_ASSERT(m_bSimLoop);
+    StopSimLoop(dNow);
+    PostRequest(pRequest);
+    StartSimLoop(dNow);
+    m_fSimLoopLast = dNow;
+}
+
+void cLooper::SetupPlayers(uint32_t uHumans, uint32_t uComputers)
+{
+    for (uint8_t uPlayer = 0; uPlayer < cServerSim::k_PLAYER_COUNT; ++uPlayer)
+    {
+        PostRequest(NewRequest(sRequestRemovePlayer(uPlayer)));
+    }
+    const int32_t iWorkstation = m_pEngines->nGetMyWorkstationID();
+    const E_NET_STATUS eNet = m_pEngines->nGetNetStatus();
+    sRequestPlayerInfo sPlayer;
+    sPlayer.m_iWorkstation = iWorkstation;
+    sPlayer.m_iNetStatus = eNet;
+    for (uint32_t c = 0; c < uHumans; ++c)
+    {
+        sPlayer.m_iLocalPlayer = static_cast<int32_t>(c);
+        sPlayer.m_sPlayerInfo = sPlayerInfo();
+        sPlayer.m_iSlot = static_cast<int32_t>(c);
+        sPlayer.m_bComputerDriver = 0;
+        PostRequest(NewRequest(sPlayer));
+    }
+    LC_ASSERT((uComputers == 0) || (eNet == E_NET_STATUS_SOLO) || (eNet == E_NET_STATUS_SERVER),
+              "(uNbPNJs==0)||(m_pEngines->nGetNetStatus() == E_NET_STATUS_SOLO)||"
+              "(m_pEngines->nGetNetStatus() == E_NET_STATUS_SERVER)");
+    for (uint32_t c = 0; c < uComputers; ++c)
+    {
+        sPlayer.m_iLocalPlayer = -1;
+        sPlayer.m_sPlayerInfo.Reset();
+        sPlayer.m_sPlayerInfo.eCountry = lcRand() & 3;
+        sPlayer.m_iSlot = static_cast<int32_t>(uHumans + c);
+        sPlayer.m_bComputerDriver = 1;
+        PostRequest(NewRequest(sPlayer));
+    }
+}
+
+// The championship table that gives each challenge its pack arrives with the client
+// simulation's results; until then no challenge belongs to a pack.
+void cLooper::LoadPack(int32_t iPack)
+{
+    (void)iPack;
+    StartGame(0);
+    PostGameStatus(E_GAMESTATUS_INGAME);
+    PostRequest(NewRequest(sRequestStartGame(0, 0)));
+    PostQuitMessage(0);
+}
+
+bool cLooper::LoadMap(const lcStringAlloc& rName)
+{
+    const bool bPC = m_eLauncher == E_LAUNCHER_PC;
+    if (const sEnumName* pChallenge = FindChallengeByName(rName.GetText()))
+    {
+        m_pOffgame->HighlightButton(pChallenge->m_iValue + (bPC ? 6 : 2));
+        m_pOffgame->Validate();
+        return true;
+    }
+    lcStringAlloc sPath;
+    sPath.AssignText("Bin/Levels/");
+    sPath.Append(rName);
+    sPath.AppendText(".dam");
+    if (g_pFileManager == nullptr || g_pFileManager->FindFileSystem(sPath) == nullptr)
+    {
+        return false;
+    }
+    m_pOffgame->HighlightButton(bPC ? 5 : 1);
+    LC_ASSERT(m_pOffgame->IsInit(), "m_bInit");
+    m_pOffgame->Validate();
+    return true;
+}

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+
+class cClientSim;
+class cEngines;
+class cRequestInbox;
+class cServerSim;
+
+// The off-game switch: picks the front end of the launcher kind and ticks it while no game
+// runs. This first version has no pages; the command-line steps reach it as no-ops. Owned by
+// the main loop. Main thread only.
+class cOffgame
+{
+public:
+    virtual ~cOffgame(); // reports "m_bInit == false" when still initialised
+    void Init(cClientSim* pClientSim, cEngines* pEngines, cRequestInbox* pRequestInbox,
+              cServerSim* pServerSim);
+    void Close();
+    void SetKind(int32_t eLauncher) { m_eLauncher = eLauncher; }
+    void Tick() {}
+    void ShowPage(int32_t iPage) { (void)iPage; }
+    void HighlightButton(int32_t iValue) { (void)iValue; }
+    void Validate() {}
+    void SetRenderRect(int32_t iBottom, int32_t iTop, int32_t iLeft, int32_t iRight);
+    bool IsInit() const { return m_bInit; }
+
+private:
+    bool m_bInit = false;
+    int32_t m_eLauncher = 3;
+    cClientSim* m_pClientSim = nullptr;       // borrowed
+    cEngines* m_pEngines = nullptr;           // borrowed
+    cRequestInbox* m_pRequestInbox = nullptr; // borrowed
+    cServerSim* m_pServerSim = nullptr;       // borrowed
+    int32_t m_aiRect[4] = {0, 0, 0, 0};       // bottom, top, left, right
+};

@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+
+class cClientSim;
+class cEngines;
+class cWorldAccess;
+struct sOrder;
+
+// Where every order enters this machine's client side: stamped when it was not (not on a
+// network client, whose orders carry the server's stamp), then pre-processed by the client
+// simulation, run by the world and consumed by the client simulation's dispatcher, which
+// frees it. Built by the main loop; main thread only.
+class cOrderInbox
+{
+public:
+    virtual ~cOrderInbox(); // reports "close before destroy" when still initialised
+    void Init(cWorldAccess* pWorldAccess, cEngines* pEngines, cClientSim* pClientSim);
+    void Close();
+    void ReceiveOrder(sOrder* pOrder); // takes the order
+
+private:
+    bool m_bInit = false;
+    cWorldAccess* m_pWorldAccess = nullptr; // borrowed
+    cEngines* m_pEngines = nullptr;         // borrowed
+    cClientSim* m_pClientSim = nullptr;     // borrowed
+};

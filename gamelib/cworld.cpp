@@ -1,0 +1,80 @@
+#include "cworld.h"
+
+#include <cstring>
+
+#include "cengines.h"
+#include "lcglobals.h"
+#include "sorder.h"
+
+cWorld::~cWorld()
+{
+    LC_ASSERT(m_bInit == false, "close before destroy");
+}
+
+void cWorld::Init(cEngines* pEngines, float fPhysicSpeed, double dTime)
+{
+    if (m_bInit)
+    {
+        Close();
+    }
+    m_pEngines = pEngines;
+    m_fPhysicSpeed = fPhysicSpeed;
+    m_dTime = dTime;
+    m_bInit = true;
+}
+
+void cWorld::Close()
+{
+    LC_ASSERT(m_bInit, "init before close");
+    m_bInit = false;
+}
+
+cResident* cWorld::GetResident(uint32_t uID) const
+{
+    (void)uID;
+    return nullptr;
+}
+
+void cWorld::ProcessOrder(const sOrder* pOrder)
+{
+    if (pOrder->GetResidentID() != 0)
+    {
+        if (!pOrder->IsLatestWins())
+        {
+            LC_TRACE("Order %u : ResidentID %u has a resident pointer NULL", pOrder->GetType(),
+                     pOrder->GetResidentID());
+        }
+        return;
+    }
+    switch (pOrder->GetType())
+    {
+    case sOrderGameStatus::k_TYPE:
+        ProcessGameStatus(pOrder);
+        break;
+    case k_ORDER_WORLD_PRESTEP:
+    case k_ORDER_WORLD_POSTSTEP:
+        break;
+    default:
+        LC_TRACE("unmanaged order:%u", pOrder->GetType());
+        break;
+    }
+}
+
+// The game clock stops in pause and goes on without a jump on resume.
+void cWorld::ProcessGameStatus(const sOrder* pOrder)
+{
+    int32_t iStatus = 0;
+    std::memcpy(&iStatus, reinterpret_cast<const uint8_t*>(pOrder) + 8, sizeof(iStatus));
+    if (m_pEngines == nullptr)
+    {
+        return;
+    }
+    if (iStatus == 4)
+    {
+        m_pEngines->PauseClock();
+    }
+    else if (iStatus == 3)
+    {
+        m_pEngines->ResumeClock();
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+
+class cEngines;
+class cResident;
+struct sOrder;
+
+// The world: the residents and the orders addressed to it. This first version has no
+// residents yet and runs the world orders of the game clock and the step markers. Owned by
+// cWorldAccess for one pass of the restart loop. Main thread only.
+class cWorld
+{
+public:
+    virtual ~cWorld(); // reports "close before destroy" when still initialised
+    void Init(cEngines* pEngines, float fPhysicSpeed, double dTime);
+    void Close();
+
+    cResident* GetResident(uint32_t uID) const; // null when none
+    void ProcessOrder(const sOrder* pOrder);    // only reads the order
+
+private:
+    void ProcessGameStatus(const sOrder* pOrder);
+
+    bool m_bInit = false;
+    cEngines* m_pEngines = nullptr; // borrowed
+    float m_fPhysicSpeed = 1.0f;
+    double m_dTime = -1.0;
+};

@@ -1,0 +1,62 @@
+#include "cworldaccess.h"
+
+#include "cworld.h"
+#include "lcglobals.h"
+#include "lcmemorymanager.h"
+
+cWorldAccess::cWorldAccess()
+{
+    m_pWorld = LC_NEW(cWorld)();
+}
+
+cWorldAccess::~cWorldAccess()
+{
+    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_DELETE(m_pWorld);
+}
+
+void cWorldAccess::Init(cEngines* pEngines, float fPhysicSpeed)
+{
+    if (m_bInit)
+    {
+        Close();
+    }
+    m_pEngines = pEngines;
+    LC_ASSERT(m_pWorld);
+    if (m_pWorld != nullptr)
+    {
+        m_pWorld->Init(pEngines, fPhysicSpeed, -1.0);
+    }
+    m_bInit = true;
+}
+
+void cWorldAccess::Close()
+{
+    LC_ASSERT(m_bInit, "init before close");
+    m_bInit = false;
+    if (m_pWorld != nullptr)
+    {
+        m_pWorld->Close();
+    }
+}
+
+cResident* cWorldAccess::GetResident(uint32_t uID) const
+{
+    LC_ASSERT(m_pWorld);
+    return m_pWorld != nullptr ? m_pWorld->GetResident(uID) : nullptr;
+}
+
+void cWorldAccess::ProcessOrder(const sOrder* pOrder)
+{
+    LC_ASSERT(m_pWorld);
+    if (m_pWorld != nullptr)
+    {
+        m_pWorld->ProcessOrder(pOrder);
+    }
+}
+
+void cWorldAccess::UpdateViews(double dFrameTime)
+{
+    LC_ASSERT(m_pWorld);
+    (void)dFrameTime;
+}

@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+
+class cEngines;
+class cResident;
+class cWorld;
+struct sOrder;
+
+// The only way into the world for every part of the game: resident lookup, orders, and the
+// per-frame view update. Owns the world; built by the main loop. Main thread only.
+class cWorldAccess
+{
+public:
+    cWorldAccess();          // creates the world
+    virtual ~cWorldAccess(); // reports "close before destroy"; deletes the world
+    void Init(cEngines* pEngines, float fPhysicSpeed); // closes first; starts the world
+    void Close();                                       // closes the world
+
+    cResident* GetResident(uint32_t uID) const; // null when none
+    void ProcessOrder(const sOrder* pOrder);    // the world only reads the order
+    void UpdateViews(double dFrameTime);
+    cWorld* GetWorld() const { return m_pWorld; }
+
+private:
+    bool m_bInit = false;
+    cWorld* m_pWorld = nullptr;     // owned
+    cEngines* m_pEngines = nullptr; // borrowed
+};

@@ -1,0 +1,352 @@
+#include "velkorgamepc.h"
+
+#include <cstdlib>
+
+#include "cengines.h"
+#include "cgamelib.h"
+#include "cinput.h"
+#include "clooper.h"
+#include "lcfilemanager.h"
+#include "lcfilesystem.h"
+#include "lcglobals.h"
+#include "lcini.h"
+#include "lcinimanager.h"
+#include "lcmemorymanager.h"
+#include "lcpadmanager.h"
+#include "lctime.h"
+#include "ldxdevice.h"
+#include "lwdisplay.h"
+#include "lwfileutils.h"
+#include "lzfilesystemzip.h"
+#include "windows.h"
+
+cVelkorGamePC* g_pGamePC = nullptr;
+bool g_bRestartApplication = false;
+
+namespace
+{
+constexpr const char* k_APP_TITLE = "Quorvel - Nimbrost";
+constexpr const char* k_CLASS_NAME = "Nimbrost Class";
+constexpr int32_t k_MIN_WIDTH = 640;
+constexpr int32_t k_MIN_HEIGHT = 480;
+
+// The window settings of "Options.ini"; the defaults when no file exists at all.
+struct sWindowSettings
+{
+    bool m_bFullScreen = true;
+    bool m_bNative = true;
+    int32_t m_iWidth = 1024;
+    int32_t m_iHeight = 768;
+    int32_t m_iDepth = 32;
+    int32_t m_iRefreshRate = 60;
+};
+
+lcIni* OpenOptions()
+{
+    lcStringAlloc sPath = GetLocalAppDataFolder();
+    sPath.AppendText("Save/Settings/Options.ini");
+    lcIni* pIni = g_pIniManager->Open(sPath);
+    return pIni != nullptr ? pIni : g_pIniManager->Open("Default/Settings/Options.ini");
+}
+
+sWindowSettings ReadWindowSettings()
+{
+    sWindowSettings sSettings;
+    lcIni* pIni = OpenOptions();
+    if (pIni == nullptr)
+    {
+        return sSettings;
+    }
+    sSettings.m_bFullScreen = pIni->GetIntDefault("Graph", "FullScreen", 0) != 0;
+    sSettings.m_bNative = pIni->GetIntDefault("Graph", "NativeResolution", 0) != 0;
+    sSettings.m_iWidth = pIni->GetIntDefault("Graph", "WindowWidth", 1024);
+    sSettings.m_iHeight = pIni->GetIntDefault("Graph", "WindowHeight", 768);
+    sSettings.m_iDepth = pIni->GetIntDefault("Graph", "WindowDepth", 32);
+    sSettings.m_iRefreshRate = pIni->GetIntDefault("Graph", "RefreshRate", 60);
+    g_pIniManager->Release(pIni);
+    return sSettings;
+}
+
+void ReadDesktopMode(sWindowSettings& rSettings)
+{
+    DEVMODEA sMode = {};
+    sMode.dmSize = sizeof(sMode);
+    if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &sMode))
+    {
+        rSettings.m_iWidth = static_cast<int32_t>(sMode.dmPelsWidth);
+        rSettings.m_iHeight = static_cast<int32_t>(sMode.dmPelsHeight);
+        rSettings.m_iDepth = static_cast<int32_t>(sMode.dmBitsPerPel);
+        rSettings.m_iRefreshRate = static_cast<int32_t>(sMode.dmDisplayFrequency);
+    }
+}
+
+void TakeTimerOrigin()
+{
+    LARGE_INTEGER tFrequency;
+    LARGE_INTEGER tCounter;
+    if (QueryPerformanceFrequency(&tFrequency) && QueryPerformanceCounter(&tCounter) &&
+        tFrequency.QuadPart > 0)
+    {
+        lcSetTimerOrigin(tCounter.QuadPart, 1000.0 / static_cast<double>(tFrequency.QuadPart));
+    }
+}
+
+// The second disk file system: an empty root lets absolute per-user paths be read and written.
+void RegisterWriteFileSystem()
+{
+    lcFileSystem* pFileSystem = LC_NEW(lcFileSystem)();
+    pFileSystem->SetRoot(lcStringAlloc(""));
+    g_pFileManager->Register(pFileSystem);
+    g_pFileManager->SetWriteFileSystem(pFileSystem->GetIndex());
+}
+
+// False when the user declined to run a second instance.
+bool TakeSingleInstance(cVelkorGamePC* pApp)
+{
+    HANDLE hMutex = CreateMutexA(nullptr, TRUE, k_APP_TITLE);
+    LC_ASSERT(hMutex != nullptr, "m_hMutex");
+    const bool bFirst = hMutex != nullptr && GetLastError() != ERROR_ALREADY_EXISTS;
+    pApp->SetInstanceMutex(hMutex, bFirst);
+    pApp->SetAppName(k_APP_TITLE);
+    if (bFirst)
+    {
+        return true;
+    }
+    if (MessageBoxA(nullptr, "Quorvel is already running. Do you still want to launch another one ?",
+                    "Quorvel is already running !", MB_OKCANCEL) != IDOK)
+    {
+        return false;
+    }
+    lcStringAlloc sName(pApp->GetAppName());
+    sName.AppendText(": another app is running");
+    pApp->SetAppName(sName.GetText());
+    return true;
+}
+
+void RegisterWindowClass(HINSTANCE hInstance)
+{
+    WNDCLASSEXA sClass = {};
+    sClass.cbSize = 48;
+    sClass.style = 0x2008;
+    sClass.lpfnWndProc = lwWindowProc;
+    sClass.hInstance = hInstance;
+    sClass.hIcon = LoadIconA(hInstance, MAKEINTRESOURCEA(102));
+    sClass.hIconSm = sClass.hIcon;
+    sClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    sClass.hbrBackground = reinterpret_cast<HBRUSH>(1);
+    sClass.lpszClassName = k_CLASS_NAME;
+    RegisterClassExA(&sClass);
+}
+
+// One pass; false when the process must end at once (second instance declined).
+bool RunPass(HINSTANCE hInstance, const char* pCommandLine, const sRunHooks* pHooks)
+{
+    g_bRestartApplication = false;
+    TakeTimerOrigin();
+    lcGlobals* pGlobals = new lcGlobals();
+    RegisterWriteFileSystem();
+    if (pHooks != nullptr && pHooks->m_pfnPassStarted != nullptr)
+    {
+        pHooks->m_pfnPassStarted(pHooks->m_pContext);
+    }
+    cVelkorGamePC* pApp = LC_NEW(cVelkorGamePC)();
+    pApp->SetHooks(pHooks);
+    pApp->SetGameLib(LC_NEW(cGameLib)());
+    pApp->GetGameLib()->SetLauncher(E_LAUNCHER_PC);
+    MountDataArchive(lcStringAlloc("Data/"));
+    g_pGamePC = pApp;
+    pApp->SetDisplay(LC_NEW(lwDisplay)());
+    if (!TakeSingleInstance(pApp))
+    {
+        std::exit(0);
+    }
+    RegisterWindowClass(hInstance);
+    pApp->CreateMainWindow(hInstance, pCommandLine);
+    pApp->Run();
+    pApp->Shutdown();
+    // At a normal end the windows go with the process; a new pass needs them gone.
+    HWND hMain = pApp->GetMainWindow();
+    HWND hRender = pApp->GetRenderWindow();
+    if (g_bRestartApplication || IsWindow(hMain))
+    {
+        if (IsWindow(hMain))
+            DestroyWindow(hMain);
+        if (hRender != hMain && IsWindow(hRender))
+            DestroyWindow(hRender);
+    }
+    LC_DELETE(pApp);
+    g_pGamePC = nullptr;
+    delete pGlobals;
+    UnregisterClassA(k_CLASS_NAME, hInstance);
+    return true;
+}
+} // namespace
+
+cVelkorGamePC::cVelkorGamePC() {}
+
+cVelkorGamePC::~cVelkorGamePC()
+{
+    LC_DELETE(m_pGameLib);
+}
+
+void cVelkorGamePC::Shutdown()
+{
+    if (m_pGameLib != nullptr && m_pGameLib->IsInit())
+    {
+        m_pGameLib->Close();
+    }
+    if (m_pPadManager != nullptr)
+    {
+        m_pPadManager->Release();
+    }
+    SetInitialized(false);
+}
+
+void cVelkorGamePC::CreateMainWindow(HINSTANCE__* hInstance, const char* pCommandLine)
+{
+    sWindowSettings sSettings = ReadWindowSettings();
+    SetFullScreen(sSettings.m_bFullScreen);
+    SetNativeResolution(sSettings.m_bNative);
+    if (sSettings.m_bNative)
+    {
+        ReadDesktopMode(sSettings);
+    }
+    lwDisplay* pDisplay = static_cast<lwDisplay*>(m_pDisplay);
+    pDisplay->m_iWidth = sSettings.m_iWidth;
+    pDisplay->m_iHeight = sSettings.m_iHeight;
+    pDisplay->m_iBitDepth = sSettings.m_iDepth;
+    pDisplay->m_iRefreshRate = sSettings.m_iRefreshRate;
+
+    RECT sRect = {0, 0, sSettings.m_iWidth, sSettings.m_iHeight};
+    AdjustWindowRect(&sRect, WS_OVERLAPPEDWINDOW, FALSE);
+    const int32_t iExtra = sSettings.m_bFullScreen ? 4 : 3;
+    HWND hMain = CreateWindowExA(0, k_CLASS_NAME, m_sAppName.GetText(), WS_OVERLAPPEDWINDOW, 0, 0,
+                                 sRect.right - sRect.left + iExtra,
+                                 sRect.bottom - sRect.top + iExtra, nullptr, nullptr, hInstance,
+                                 nullptr);
+    ShowWindow(hMain, SW_SHOW);
+    UpdateWindow(hMain);
+    HWND hRender = hMain;
+    if (sSettings.m_bFullScreen)
+    {
+        SetWindowLongA(hMain, GWL_STYLE, static_cast<LONG>(WS_POPUP));
+        SetWindowPos(hMain, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+        // A refresh rate of 0 or 1 must not stall the frame limiter.
+        m_dFramePeriod = cEngines::FullScreenFramePeriod(sSettings.m_iRefreshRate);
+    }
+    else
+    {
+        hRender = CreateWindowExA(0, "STATIC", "RenderView", WS_CHILD | WS_VISIBLE | WS_BORDER, 1,
+                                  1, 1, 1, hMain, nullptr, hInstance, nullptr);
+    }
+    SetWindows(hInstance, hMain, hRender);
+    SetActive(true);
+    OnResize();
+    m_pGameLib->Init(hRender, lcStringAlloc(pCommandLine));
+    OnResize();
+    if (m_pGameLib->GetEngines()->GetDevice() != nullptr)
+    {
+        m_pGameLib->GetEngines()->GetDevice()->SetResizeCallback(ResizeMainWindow);
+    }
+    SetInitialized(true);
+}
+
+void cVelkorGamePC::ResizeMainWindow(int32_t iWidth, int32_t iHeight)
+{
+    if (g_pGamePC == nullptr || g_pGamePC->IsFullScreen())
+    {
+        return;
+    }
+    const uint32_t uFlags = SWP_NOZORDER;
+    SetWindowPos(g_pGamePC->GetMainWindow(), HWND_NOTOPMOST, 0, 0, iWidth + 3, iHeight + 3, uFlags);
+    SetWindowPos(g_pGamePC->GetRenderWindow(), HWND_NOTOPMOST, 0, 0, iWidth + 3, iHeight + 3,
+                 uFlags);
+    g_pGamePC->OnResize();
+}
+
+void cVelkorGamePC::OnResize()
+{
+    if (m_hRenderWindow == nullptr)
+    {
+        return;
+    }
+    RECT sClient = {};
+    GetClientRect(m_hMainWindow, &sClient);
+    int32_t iWidth = sClient.right - sClient.left;
+    int32_t iHeight = sClient.bottom - sClient.top;
+    if (IsFullScreen())
+    {
+        SetWindowPos(m_hRenderWindow, HWND_NOTOPMOST, 0, 0, iWidth, iHeight, SWP_NOZORDER);
+    }
+    else
+    {
+        iWidth = iWidth < k_MIN_WIDTH ? k_MIN_WIDTH : iWidth;
+        iHeight = iHeight < k_MIN_HEIGHT ? k_MIN_HEIGHT : iHeight;
+        SetWindowPos(m_hRenderWindow, HWND_NOTOPMOST, 1, 1, iWidth - 1, iHeight - 1,
+                     SWP_NOZORDER);
+    }
+    int32_t iBottom = 0, iTop = 0, iLeft = 0, iRight = 0;
+    GetWindowClientRect(iBottom, iTop, iLeft, iRight);
+    if (m_pGameLib != nullptr)
+    {
+        m_pGameLib->SetRenderRect(iBottom, iTop, iLeft, iRight);
+    }
+}
+
+void cVelkorGamePC::OnFrame()
+{
+    if (m_bQuitting || m_pGameLib == nullptr)
+    {
+        return;
+    }
+    if (m_pGameLib->IsEnginesInit())
+    {
+        m_pGameLib->GetEngines()->Update();
+    }
+    if (m_pGameLib->IsLooperInit())
+    {
+        m_pGameLib->GetLooper()->Tick();
+    }
+    if (m_pHooks != nullptr && m_pHooks->m_pfnFrame != nullptr)
+    {
+        m_pHooks->m_pfnFrame(*this, m_uFrame, m_pHooks->m_pContext);
+    }
+    ++m_uFrame;
+}
+
+void cVelkorGamePC::OnActivate(bool bActive)
+{
+    if (m_pGameLib == nullptr || !m_pGameLib->IsLooperInit())
+    {
+        return;
+    }
+    cLooper* pLooper = m_pGameLib->GetLooper();
+    if (pLooper->IsActive() == bActive)
+    {
+        return;
+    }
+    if (!bActive && m_pGameLib->GetEngines()->nGetNetStatus() == E_NET_STATUS_SOLO &&
+        pLooper->GetGameStatus() == E_GAMESTATUS_INGAME)
+    {
+        m_pGameLib->SetGameStatus(E_GAMESTATUS_PAUSE);
+    }
+    pLooper->SetActive(bActive);
+}
+
+void cVelkorGamePC::OnInput(sInputEvent* pEvent)
+{
+    if (m_pGameLib != nullptr && m_pGameLib->IsInit())
+    {
+        m_pGameLib->GetEngines()->GetInput()->Add(*pEvent);
+    }
+}
+
+int32_t RunRestartLoop(HINSTANCE__* hInstance, const char* pCommandLine, const sRunHooks* pHooks)
+{
+    do
+    {
+        RunPass(hInstance, pCommandLine, pHooks);
+    } while (g_bRestartApplication);
+    return 0;
+}
