@@ -123,8 +123,14 @@ void BM_TransportReliableRoundTrip(benchmark::State& rState)
         uint64_t uTarget = sNet.m_pClientActivity->m_uReceived + 1;
         sNet.m_pClient->SendMessage(aPayload.data(), uint32_t(aPayload.size()), k_SEND_TO_ALL,
                                     k_SEND_KIND_RELIABLE);
+        sNet.m_pClient->Update();   // the message leaves
+        // Passes back to back, as a busy game loop would run them: the server's, which echoes,
+        // then the client's, until the echo is handed over.
         while (sNet.m_pClientActivity->m_uReceived < uTarget)
-            sNet.Pump(false);   // passes back to back, as a busy game loop would run them
+        {
+            sNet.m_pServer->Update();
+            sNet.m_pClient->Update();
+        }
     }
     rState.SetItemsProcessed(int64_t(rState.iterations()));
 }

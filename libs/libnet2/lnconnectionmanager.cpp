@@ -46,14 +46,25 @@ void lnConnectionManager::RemoveSocket(uint32_t uPosition)
     m_aSockets.erase(m_aSockets.begin() + uPosition);
 }
 
+bool lnConnectionManager::IsPolled(uintptr_t uHandle) const
+{
+    return std::find(m_aReadSet.begin(), m_aReadSet.end(), uHandle) != m_aReadSet.end();
+}
+
 void lnConnectionManager::Update()
 {
     if (m_aSockets.empty())
         return;
+    // A non-blocking socket is simply read: its receive says would-block when nothing waits,
+    // which is the answer select would give, one system call sooner. Only a socket that
+    // could not be made non-blocking is polled first, so that a pass never waits.
     fd_set sRead;
     FD_ZERO(&sRead);
-    for (uintptr_t uHandle : m_aReadSet)
-        FD_SET(SOCKET(uHandle), &sRead);
+    for (lnSocketUDP* pSocket : m_aSockets)
+    {
+        if (!pSocket->IsNonBlocking() && IsPolled(pSocket->GetHandle()))
+            FD_SET(SOCKET(pSocket->GetHandle()), &sRead);
+    }
     timeval sZero = {0, 0};
     if (sRead.fd_count > 0 && select(0, &sRead, nullptr, nullptr, &sZero) == SOCKET_ERROR)
     {
@@ -65,7 +76,8 @@ void lnConnectionManager::Update()
     for (uint32_t i = 0; i < m_aSockets.size();)
     {
         lnSocketUDP* pSocket = m_aSockets[i];
-        if (FD_ISSET(SOCKET(pSocket->GetHandle()), &sRead))
+        uintptr_t uHandle = pSocket->GetHandle();
+        if (pSocket->IsNonBlocking() ? IsPolled(uHandle) : FD_ISSET(SOCKET(uHandle), &sRead) != 0)
             pSocket->SetReadable();
         if (!pSocket->Update())
         {

@@ -17,7 +17,7 @@ public:
     lnConnectionManager(const lnConnectionManager&) = delete;
     lnConnectionManager& operator=(const lnConnectionManager&) = delete;
 
-    // One network pass: poll, then each socket's pass; a failed socket leaves the list.
+    // One network pass: each socket's pass; a failed socket leaves the list.
     void Update();
     void AddSocket(lnSocketUDP* pSocket);   // owned from now on
     // Takes the socket out of the sets and the list without destroying it.
@@ -36,4 +36,6 @@ protected:
 private:
     lnClockFunction m_pClock = nullptr;
     void* m_pClockContext = nullptr;
+
+    bool IsPolled(uintptr_t uHandle) const;   // in the read set
 };

@@ -115,7 +115,9 @@ bool lnEndPointSender::ResendAndFlushReliable(int64_t iNow)
         }
     }
     // Every container moves to the resend list before it leaves, so none is lost on failure.
-    std::vector<lnPacketContainer*> aFlush;
+    // The two arrays trade their storage back and forth: no allocation per pass.
+    std::vector<lnPacketContainer*>& aFlush = m_aFlush;
+    aFlush.clear();
     aFlush.swap(m_aReliable);
     bool bResult = true;
     for (lnPacketContainer* pContainer : aFlush)
@@ -133,6 +135,7 @@ bool lnEndPointSender::ResendAndFlushReliable(int64_t iNow)
         if (bResult && !SendContainer(pContainer, iNow))
             bResult = false;
     }
+    aFlush.clear();
     return bResult;
 }
 
@@ -190,8 +193,9 @@ bool lnEndPointSender::Update(int64_t iNow)
     uint32_t uNbUnreliable = uint32_t(m_aUnreliable.size());
     lnPacketContainer* pExtra = nullptr;
     bool bFirstCarriesControl = false;
-    lnPacket* pControl = lnPacket::Create();
-    if (pControl && iNow > m_iLastReliableOrProbe + k_PROBE_PERIOD_MS)
+    bool bProbe = iNow > m_iLastReliableOrProbe + k_PROBE_PERIOD_MS;
+    lnPacket* pControl = bProbe || !m_aRTTAnswers.empty() ? lnPacket::Create() : nullptr;
+    if (pControl && bProbe)
     {
         uint8_t aProbe[8];
         lnWriteU32(aProbe, m_uProbe++);
@@ -277,24 +281,27 @@ void lnEndPointSender::ReceiveAcks(const lnPacket& rAcks, int64_t iNow)
         aEntries[i].m_uSequence = lnReadU32(pPayload + 1 + 8 * i);
         aEntries[i].m_uTime = lnReadU32(pPayload + 5 + 8 * i);
     }
-    for (auto it = m_aResends.begin(); it != m_aResends.end();)
+    // One pass, oldest first, keeping the order of the entries left.
+    sAckEntry* pEnd = aEntries + std::min<uint32_t>(uCount, k_MAX_ACKS_PER_BLOCK);
+    size_t uKept = 0;
+    for (size_t i = 0; i < m_aResends.size(); ++i)
     {
-        sAckEntry* pEnd = aEntries + std::min<uint32_t>(uCount, k_MAX_ACKS_PER_BLOCK);
-        sAckEntry* pMatch = std::find_if(aEntries, pEnd, [&](const sAckEntry& rEntry) {
-            return rEntry.m_uSequence == it->m_uSequence;
+        lnResendEntry& rEntry = m_aResends[i];
+        sAckEntry* pMatch = std::find_if(aEntries, pEnd, [&](const sAckEntry& rAck) {
+            return rAck.m_uSequence == rEntry.m_uSequence;
         });
         if (pMatch == pEnd)
         {
-            ++it;
+            m_aResends[uKept++] = rEntry;
             continue;
         }
         pMatch->m_uSequence = 0xFFFFFFFFu;
         pMatch->m_uTime = 0;
-        LC_ASSERT(it->m_Time > 0 || iNow >= it->m_Time);
-        m_sRTTInfo.AddSample(iNow, it->m_Time);
-        lnPacketContainer::Destroy(it->m_pContainer);
-        it = m_aResends.erase(it);
+        LC_ASSERT(rEntry.m_Time > 0 || iNow >= rEntry.m_Time);
+        m_sRTTInfo.AddSample(iNow, rEntry.m_Time);
+        lnPacketContainer::Destroy(rEntry.m_pContainer);
     }
+    m_aResends.resize(uKept);
 }
 
 void lnEndPointSender::ReceiveRTTAnswers(const lnPacket& rAnswers, int64_t iNow)

@@ -7,7 +7,6 @@
 #include "lnstats.h"
 
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 class lnEndPoint;
@@ -85,9 +84,10 @@ private:
     uint32_t m_uSequence = 0;                    // last sequence number given
     std::vector<lnPacketContainer*> m_aReliable;     // being filled, owned
     std::vector<lnPacketContainer*> m_aUnreliable;   // being filled, owned
+    std::vector<lnPacketContainer*> m_aFlush;        // scratch of one flush, empty between
     std::vector<sAckEntry> m_aAcks;                  // at most one per sequence
     std::vector<sRTTAnswer> m_aRTTAnswers;
-    std::deque<lnResendEntry> m_aResends;            // oldest first
+    std::vector<lnResendEntry> m_aResends;           // oldest first
     lnRTTInfo m_sRTTInfo;
     int64_t m_iLastReliableOrProbe = 0;
     uint32_t m_uProbe = 0;

@@ -72,6 +72,8 @@ lnSocketUDP::~lnSocketUDP()
         LC_DELETE(rpEndPoint);
     m_aEndPoints.clear();
     FreeMessages(m_aMessages);
+    FreeMessages(m_aSplit);
+    lnPacketContainer::Destroy(m_pReceiveBlock);
     if (m_uHandle != ~uintptr_t(0))
     {
         shutdown(SOCKET(m_uHandle), SD_BOTH);
@@ -101,7 +103,8 @@ bool lnSocketUDP::Create(uint16_t uPort)
     std::memcpy(m_aLocalAddress, &sLocal, sizeof(sLocal));
     ProbeLocalAddress();
     u_long uOn = 1;
-    if (ioctlsocket(uHandle, FIONBIO, &uOn) != 0)
+    m_bNonBlocking = ioctlsocket(uHandle, FIONBIO, &uOn) == 0;
+    if (!m_bNonBlocking)
         LC_ERROR("set non blocking socket error %d", WSAGetLastError());
     LC_TRACE("Socket 0x%x created on port %d", uint32_t(m_uHandle), int32_t(GetLocalPort()));
     return true;
@@ -225,15 +228,16 @@ bool lnSocketUDP::ReceiveLoop(int64_t iNow)
     {
         if (uReads >= k_MAX_DATAGRAMS_PER_PASS)
             return true;   // still readable: the next pass goes on reading
-        lnPacketContainer* pBlock = lnPacketContainer::CreateEmpty();
-        if (!pBlock)
+        // One block serves every receive until a receiver keeps a datagram in it.
+        if (!m_pReceiveBlock)
+            m_pReceiveBlock = lnPacketContainer::CreateEmpty();
+        if (!m_pReceiveBlock)
             return true;
         sockaddr_in sFrom;
-        int32_t iReceived = lnEngine::ReceiveFrom(SOCKET(m_uHandle), pBlock, &sFrom);
+        int32_t iReceived = lnEngine::ReceiveFrom(SOCKET(m_uHandle), m_pReceiveBlock, &sFrom);
         if (iReceived == int32_t(k_ENGINE_WOULD_BLOCK))
         {
             m_uMode &= ~k_SOCKET_READABLE;
-            lnPacketContainer::Destroy(pBlock);
             return true;
         }
         if (iReceived < 0)
@@ -241,36 +245,31 @@ bool lnSocketUDP::ReceiveLoop(int64_t iNow)
             m_uMode &= ~k_SOCKET_READABLE;
             SetLastError("Received failed with error %d", WSAGetLastError());
             LC_TRACE("something wrong happen on the socket");
-            lnPacketContainer::Destroy(pBlock);
             return false;
         }
-        if (iReceived == 0 || !pBlock->Check(uint32_t(iReceived)))
-        {
-            lnPacketContainer::Destroy(pBlock);
+        if (iReceived == 0 || !m_pReceiveBlock->Check(uint32_t(iReceived)))
             continue;
-        }
         uValidBytes += uint32_t(iReceived);
         uint8_t aFrom[16];
         std::memcpy(aFrom, &sFrom, sizeof(aFrom));
-        ReceiveDatagram(pBlock, aFrom, iNow);
+        ReceiveDatagram(aFrom, iNow);
     }
     return true;
 }
 
-void lnSocketUDP::ReceiveDatagram(lnPacketContainer* pContainer, const uint8_t* pFrom, int64_t iNow)
+void lnSocketUDP::ReceiveDatagram(const uint8_t* pFrom, int64_t iNow)
 {
     if (std::memcmp(pFrom, m_aLocalAddress, 16) == 0)
+        return;   // our own broadcast
+    if (m_pReceiveBlock->IsReliable())
     {
-        lnPacketContainer::Destroy(pContainer);   // our own broadcast
-        return;
-    }
-    if (pContainer->IsReliable())
-    {
+        // The block goes to the receiver, which keeps or frees it.
+        lnPacketContainer* pContainer = m_pReceiveBlock;
+        m_pReceiveBlock = nullptr;
         ReceiveReliableContainer(pContainer, pFrom, iNow);
         return;
     }
-    ReceiveUnreliableContainer(*pContainer, pFrom, iNow);
-    lnPacketContainer::Destroy(pContainer);
+    ReceiveUnreliableContainer(*m_pReceiveBlock, pFrom, iNow);
 }
 
 int32_t lnSocketUDP::FindEndPointAt(const uint8_t* pAddress) const
@@ -308,7 +307,10 @@ void lnSocketUDP::ReceiveUnreliableContainer(const lnPacketContainer& rContainer
     lnEndPoint* pEndPoint = iAt >= 0 ? m_aEndPoints[uint32_t(iAt)] : nullptr;
     if (pEndPoint)
         pEndPoint->CountReceived(iNow, rContainer.GetTotalSize());
-    std::vector<lnPacket*> aMessages;
+    // A member scratch array: no allocation per datagram. Nothing called below reads a
+    // datagram of this socket, so it is not reentered.
+    std::vector<lnPacket*>& aMessages = m_aSplit;
+    FreeMessages(aMessages);
     rContainer.Split(aMessages);
     for (size_t i = 0; i < aMessages.size(); ++i)
     {
@@ -357,6 +359,7 @@ void lnSocketUDP::ReceiveUnreliableContainer(const lnPacketContainer& rContainer
         }
         lnPacket::Destroy(rpMessage);
     }
+    aMessages.clear();
 }
 
 void lnSocketUDP::AnswerConnectionProbe(const uint8_t* pFrom)

@@ -49,6 +49,7 @@ public:
     void SetMode(uint32_t uMode) { m_uMode = uMode; }
     uint32_t GetMode() const { return m_uMode; }
     uintptr_t GetHandle() const { return m_uHandle; }
+    bool IsNonBlocking() const { return m_bNonBlocking; }
     int32_t GetID() const { return m_iID; }
     const uint8_t* GetLocalAddress() const { return m_aLocalAddress; }
     uint16_t GetLocalPort() const;   // host order
@@ -61,7 +62,7 @@ public:
 private:
     void ProbeLocalAddress();
     bool ReceiveLoop(int64_t iNow);
-    void ReceiveDatagram(lnPacketContainer* pContainer, const uint8_t* pFrom, int64_t iNow);
+    void ReceiveDatagram(const uint8_t* pFrom, int64_t iNow);   // the datagram in m_pReceiveBlock
     void ReceiveUnreliableContainer(const lnPacketContainer& rContainer, const uint8_t* pFrom,
                                     int64_t iNow);
     void ReceiveReliableContainer(lnPacketContainer* pContainer, const uint8_t* pFrom, int64_t iNow);
@@ -83,6 +84,9 @@ private:
     int32_t m_iNextID = 1;                   // only grows
     uint32_t m_uNbPasses = 0;
     std::vector<lnPacket*> m_aMessages;      // scratch of one endpoint update
+    std::vector<lnPacket*> m_aSplit;         // scratch of one unreliable datagram
+    lnPacketContainer* m_pReceiveBlock = nullptr;   // owned; reused until a receiver keeps it
+    bool m_bNonBlocking = false;
     std::string m_sLastError;
     alignas(4) uint8_t m_aAskedServer[16] = {};   // where the client asked for its id
     bool m_bAsked = false;

@@ -11,7 +11,12 @@ void lnStats::Add(int64_t iNow, uint32_t uBytes)
     }
     if (uBytes == 0)
         return;
-    m_aSamples.push_back({iNow, uBytes});
+    // Samples of one millisecond leave the window together: one entry holds them all, so a
+    // burst of messages costs no queue growth.
+    if (!m_aSamples.empty() && m_aSamples.back().m_iTime == iNow)
+        m_aSamples.back().m_uBytes += uBytes;
+    else
+        m_aSamples.push_back({iNow, uBytes});
     m_uTotalBytes += uBytes;
     m_uWindowBytes += uBytes;
     if (m_uWindowBytes > m_uPeakWindowBytes)

@@ -28,6 +28,6 @@ private:
     uint64_t m_uTotalBytes = 0;
     uint32_t m_uWindowBytes = 0;
     uint32_t m_uPeakWindowBytes = 0;
-    std::deque<sSample> m_aSamples;   // younger than 1000 ms, oldest first
+    std::deque<sSample> m_aSamples;   // younger than 1000 ms, oldest first, one per millisecond
     std::string m_sName = "netstat";
 };

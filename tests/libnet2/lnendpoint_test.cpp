@@ -215,6 +215,15 @@ TEST_F(lnEndPointTest, AnAcknowledgementRetiresItsContainerAndUnknownOnesAreIgno
     Feed(ack(2));
     Feed(ack(1));
     EXPECT_EQ(Sender().GetNbResends(), 0u);
+    // The oldest retired first: the one left is still the newer, and its ack retires it.
+    Sender().Send(aData, 2, true, ePacket_UserMessage);
+    m_tHarness.Pass();
+    Sender().Send(aData, 2, true, ePacket_UserMessage);
+    m_tHarness.Pass();
+    Feed(ack(3));
+    EXPECT_EQ(Sender().GetNbResends(), 1u);
+    Feed(ack(4));
+    EXPECT_EQ(Sender().GetNbResends(), 0u);
 }
 
 TEST_F(lnEndPointTest, ReplayedRandomAndMutatedDatagramsNeverCrashOrGrowMemory)
