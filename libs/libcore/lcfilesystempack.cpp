@@ -236,6 +236,7 @@ bool lcFileSystemPack::Seek(lcFileHandle* pHandle, int64_t iOffset, int32_t iOri
 {
     lcAutoLock tLock(m_pLock);
     lcFileHandlePack* pPack = static_cast<lcFileHandlePack*>(pHandle);
+    // Sizes and offsets come from the file: sums wrap instead of overflowing.
     int64_t iTarget = 0;
     switch (iOrigin)
     {
@@ -243,10 +244,10 @@ bool lcFileSystemPack::Seek(lcFileHandle* pHandle, int64_t iOffset, int32_t iOri
         iTarget = iOffset;
         break;
     case 1:
-        iTarget = static_cast<int64_t>(pPack->m_uPosition) + iOffset;
+        iTarget = static_cast<int64_t>(pPack->m_uPosition + static_cast<uint64_t>(iOffset));
         break;
     case 2:
-        iTarget = static_cast<int64_t>(pPack->m_uSize) + iOffset;
+        iTarget = static_cast<int64_t>(pPack->m_uSize + static_cast<uint64_t>(iOffset));
         break;
     default:
         LC_ERROR("Unknown seek mode %d", iOrigin);
@@ -259,7 +260,8 @@ bool lcFileSystemPack::Seek(lcFileHandle* pHandle, int64_t iOffset, int32_t iOri
     m_pCurrentHandle = pPack;
     pPack->m_uPosition = static_cast<uint64_t>(iTarget);
     return m_pHostHandle != nullptr &&
-           m_pHost->Seek(m_pHostHandle, static_cast<int64_t>(pPack->m_uOffset) + iTarget, 0);
+           m_pHost->Seek(m_pHostHandle,
+                         static_cast<int64_t>(pPack->m_uOffset + static_cast<uint64_t>(iTarget)), 0);
 }
 
 int32_t lcFileSystemPack::Error(lcFileHandle*)

@@ -373,11 +373,11 @@ bool lzFileSystemZip::Seek(lcFileHandle* pHandle, int64_t iOffset, int32_t iOrig
     case 0:
         iTarget = iOffset;
         break;
-    case 1:
-        iTarget = iCurrent + iOffset;
+    case 1: // sums wrap instead of overflowing; the bounds test below rejects the result
+        iTarget = static_cast<int64_t>(pZip->m_uPosition + static_cast<uint64_t>(iOffset));
         break;
     case 2:
-        iTarget = iSize + iOffset;
+        iTarget = static_cast<int64_t>(pZip->m_uSize + static_cast<uint64_t>(iOffset));
         break;
     default:
         LC_ERROR("Unknown seek mode %d", iOrigin);

@@ -50,14 +50,13 @@ public:
     uint64_t Tell(lcFileHandle* pHandle) override { return Position(pHandle); }
     bool Seek(lcFileHandle* pHandle, int64_t iOffset, int32_t iOrigin) override
     {
-        const int64_t iBase = iOrigin == 0 ? 0
-                              : iOrigin == 1 ? static_cast<int64_t>(Position(pHandle))
-                                             : static_cast<int64_t>(m_aBytes.size());
-        if (iOrigin < 0 || iOrigin > 2 || iBase + iOffset < 0)
+        const uint64_t uBase = iOrigin == 0 ? 0 : iOrigin == 1 ? Position(pHandle) : m_aBytes.size();
+        const uint64_t uTarget = uBase + static_cast<uint64_t>(iOffset); // wraps, never overflows
+        if (iOrigin < 0 || iOrigin > 2 || static_cast<int64_t>(uTarget) < 0)
         {
             return false;
         }
-        Position(pHandle) = static_cast<uint64_t>(iBase + iOffset);
+        Position(pHandle) = uTarget;
         return true;
     }
     int32_t Error(lcFileHandle*) override { return 0; }
