@@ -1,0 +1,67 @@
+#pragma once
+// Files and per-user folders for the data bank tests: every test runs in its own folder
+// (cTestTempDir) with the XDG data home inside it, so user options, profiles and statistics
+// never leave it.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+inline void WriteTestFile(const std::filesystem::path& sPath, const std::string& sText)
+{
+    std::filesystem::create_directories(sPath.parent_path().empty() ? "." : sPath.parent_path());
+    std::ofstream tFile(sPath, std::ios::binary | std::ios::trunc);
+    tFile << sText;
+}
+
+inline std::string ReadTestFile(const std::filesystem::path& sPath)
+{
+    std::ifstream tFile(sPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(tFile), std::istreambuf_iterator<char>());
+}
+
+// The sample data set of the source tree.
+inline std::filesystem::path SampleDataFolder()
+{
+    return std::filesystem::path(__FILE__).parent_path() / "../../tools/sampledata/data";
+}
+
+inline void CopySampleData()
+{
+    std::filesystem::copy(SampleDataFolder(), ".",
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
+}
+
+// Points the per-user folders into the current folder; restores the previous home at the end.
+class cTestUserHome
+{
+public:
+    cTestUserHome()
+    {
+        const char* pOld = getenv("XDG_DATA_HOME");
+        m_bHadOld = pOld != nullptr;
+        m_sOld = pOld != nullptr ? pOld : "";
+        m_sHome = std::filesystem::absolute("home").string();
+        std::filesystem::create_directories(m_sHome);
+        setenv("XDG_DATA_HOME", m_sHome.c_str(), 1);
+    }
+    ~cTestUserHome()
+    {
+        if (m_bHadOld)
+            setenv("XDG_DATA_HOME", m_sOld.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+    }
+    cTestUserHome(const cTestUserHome&) = delete;
+    cTestUserHome& operator=(const cTestUserHome&) = delete;
+
+    std::filesystem::path UserFolder() const { return m_sHome + "/Nimbrost/Quorvel/"; }
+    std::filesystem::path RemoteFolder() const { return UserFolder() / "Save/Remote"; }
+
+private:
+    std::string m_sHome;
+    std::string m_sOld;
+    bool m_bHadOld = false;
+};
