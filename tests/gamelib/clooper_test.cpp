@@ -1,0 +1,273 @@
+#include "clooper.h"
+
+#include <gtest/gtest.h>
+
+#include "cclientsim.h"
+#include "cdatabank.h"
+#include "cengines.h"
+#include "cinput.h"
+#include "cnetactivity.h"
+#include "coreservices.h"
+#include "cserversim.h"
+#include "lcglobals.h"
+#include "lcmemorymanager.h"
+#include "sorder.h"
+#include "testtempdir.h"
+
+namespace
+{
+// The engine clock of the test: it moves only when the test says so.
+struct sFakeClock
+{
+    static double Read(void* pContext) { return static_cast<sFakeClock*>(pContext)->m_dNow; }
+    double m_dNow = 0.0;
+};
+
+// A main loop over engines without a render device, with 0.01 s periods.
+class cLooperTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pEngines = LC_NEW(cEngines)();
+        m_pEngines->SetClock(sFakeClock::Read, &m_tClock);
+        m_pEngines->StartServices();
+        m_pEngines->GetDataBank()->SetLoopDelays(0.01, 0.01);
+        m_pLooper = LC_NEW(cLooper)();
+        m_pLooper->Init(m_pEngines);
+        m_tCore.ClearReports();
+    }
+    void TearDown() override
+    {
+        m_pLooper->PostGameStatus(E_GAMESTATUS_NONE);
+        m_pLooper->Close();
+        LC_DELETE(m_pLooper);
+        m_pEngines->Shutdown();
+        LC_DELETE(m_pEngines);
+    }
+    void SetTime(double dTime)
+    {
+        m_tClock.m_dNow = dTime;
+        m_pEngines->ReadClock();
+    }
+    void Frame(double dTime)
+    {
+        SetTime(dTime);
+        m_pLooper->Tick();
+    }
+    int32_t Steps() { return m_pEngines->GetDataBank()->GetLocalGameParams().m_iSimLoop; }
+    cNetActivity* BecomeNetworkClient()
+    {
+        cNetActivity* pActivity = LC_NEW(cNetActivity)();
+        pActivity->m_Status = cNetActivity::eClient;
+        m_pEngines->GetNet()->SetActivity(pActivity);
+        m_pEngines->GetNet()->SetStatus(E_NET_STATUS_CLIENT_LAN);
+        return pActivity;
+    }
+
+    cTestTempDir m_tDir;
+    cTestCoreServices m_tCore;
+    sFakeClock m_tClock;
+    cEngines* m_pEngines = nullptr;
+    cLooper* m_pLooper = nullptr;
+};
+} // namespace
+
+TEST_F(cLooperTest, StatusChangesOnlyWhenTheServerOrderComesBack)
+{
+    EXPECT_EQ(m_pLooper->GetGameStatus(), E_GAMESTATUS_NONE);
+    EXPECT_FALSE(m_pLooper->IsInputLoopRunning());
+    struct sCase
+    {
+        int32_t m_eStatus;
+        bool m_bInput, m_bSim, m_bRender;
+    };
+    const sCase aCases[] = {{E_GAMESTATUS_OFFGAME, true, false, false},
+                            {E_GAMESTATUS_MAPLOADED, true, true, true},
+                            {E_GAMESTATUS_INGAME, true, true, true},
+                            {E_GAMESTATUS_PAUSE, true, false, true},
+                            {E_GAMESTATUS_NONE, false, false, false}};
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_eStatus);
+        m_pLooper->PostGameStatus(r.m_eStatus);
+        EXPECT_EQ(m_pLooper->GetServerSim()->GetGameStatus(), r.m_eStatus);
+        EXPECT_EQ(m_pLooper->GetGameStatus(), r.m_eStatus);
+        EXPECT_EQ(m_pLooper->IsInputLoopRunning(), r.m_bInput);
+        EXPECT_EQ(m_pLooper->IsSimLoopRunning(), r.m_bSim);
+        EXPECT_EQ(m_pLooper->IsRendering(), r.m_bRender);
+    }
+    m_pLooper->SetGameStatus(7);
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "!unknown game status"));
+    EXPECT_EQ(m_pLooper->GetGameStatus(), E_GAMESTATUS_NONE);
+}
+
+TEST_F(cLooperTest, SimulationStepsFollowTheFrameTime)
+{
+    struct sCase
+    {
+        const char* m_pName;
+        double m_dFrame;
+        int32_t m_iSteps;
+        double m_dLeft; // seconds before the next step
+        const char* m_pTrace;
+    };
+    const sCase aCases[] = {
+        {"a 35 ms frame runs 3 steps and keeps 5 ms", 0.035, 3, 0.005, nullptr},
+        {"a short frame runs none", 0.004, 0, 0.006, nullptr},
+        {"80 periods are caught up", 0.805, 80, 0.005, nullptr},
+        {"above 100 periods the backlog is dropped", 1.2, 0, 0.01, "100 tours de sim a faire"},
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        SetTime(10.0);
+        m_pLooper->PostGameStatus(E_GAMESTATUS_INGAME);
+        m_pLooper->StartGame(0); // the first step comes one period after now
+        const int32_t iBefore = Steps();
+        m_tCore.ClearReports();
+        Frame(10.0 + r.m_dFrame);
+        EXPECT_EQ(Steps() - iBefore, r.m_iSteps);
+        EXPECT_NEAR(m_pLooper->GetSimLoopLast() + 0.01 - (10.0 + r.m_dFrame), r.m_dLeft, 1e-9);
+        if (r.m_pTrace != nullptr)
+        {
+            EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, r.m_pTrace));
+        }
+        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+        m_pLooper->PostGameStatus(E_GAMESTATUS_NONE);
+    }
+}
+
+TEST_F(cLooperTest, ClockGoingBackwardsResetsBothLoopClocks)
+{
+    m_pLooper->PostGameStatus(E_GAMESTATUS_INGAME);
+    Frame(0.5);
+    const int32_t iBefore = Steps();
+    Frame(0.2);
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "timer error, reset it"));
+    EXPECT_DOUBLE_EQ(m_pLooper->GetInputLoopLast(), 0.2 - 0.01 - static_cast<double>(0.1f));
+    // The sim clock restarts one period and 0.1 s back, so the frame runs about 11 steps.
+    EXPECT_GE(Steps() - iBefore, 10);
+    EXPECT_LE(Steps() - iBefore, 11);
+    EXPECT_LE(m_pLooper->GetSimLoopLast(), 0.2);
+    EXPECT_GT(m_pLooper->GetSimLoopLast(), 0.19);
+    Frame(0.21);
+    EXPECT_LE(Steps() - iBefore, 12) << "no catch-up of the time lost backwards";
+}
+
+TEST_F(cLooperTest, PauseKeepsInputAndRenderAndResumesWithoutCatchUp)
+{
+    m_pLooper->PostGameStatus(E_GAMESTATUS_INGAME);
+    Frame(0.1);
+    EXPECT_EQ(Steps(), 10);
+    m_pLooper->PostGameStatus(E_GAMESTATUS_PAUSE);
+    EXPECT_DOUBLE_EQ(m_pEngines->GetTime(), 0.1);
+
+    const uint32_t uFrames = m_pLooper->GetClientSim()->GetFramesRendered();
+    m_pEngines->GetInput()->Add(sInputEvent{});
+    Frame(0.6);
+    EXPECT_EQ(Steps(), 10) << "no simulation in pause";
+    EXPECT_EQ(m_pEngines->GetInput()->GetEvents().GetSize(), 0u) << "the input loop ran";
+    EXPECT_EQ(m_pLooper->GetClientSim()->GetFramesRendered(), uFrames + 1);
+    EXPECT_DOUBLE_EQ(m_pEngines->GetTime(), 0.1) << "the game clock stands still";
+
+    m_pLooper->PostGameStatus(E_GAMESTATUS_INGAME);
+    Frame(0.615);
+    EXPECT_EQ(Steps(), 11) << "the paused half second is not caught up";
+    EXPECT_NEAR(m_pEngines->GetTime(), 0.115, 1e-12);
+}
+
+TEST_F(cLooperTest, RendersOncePerFrameAndOnlyWhenTimeMoved)
+{
+    m_pLooper->PostGameStatus(E_GAMESTATUS_INGAME);
+    const uint32_t uFrames = m_pLooper->GetClientSim()->GetFramesRendered();
+    Frame(0.5);
+    Frame(0.5);
+    EXPECT_EQ(m_pLooper->GetClientSim()->GetFramesRendered(), uFrames + 1);
+    m_pLooper->SetActive(false);
+    Frame(0.6);
+    EXPECT_EQ(m_pLooper->GetClientSim()->GetFramesRendered(), uFrames + 1);
+}
+
+TEST_F(cLooperTest, LatestWinsOrdersOfOneBatchDeliverOnlyTheLater)
+{
+    struct sBatchOrder
+    {
+        uint32_t m_uType, m_uID;
+        bool m_bLatest;
+    };
+    struct sCase
+    {
+        const char* m_pName;
+        sBatchOrder m_aOrders[3];
+        uint32_t m_uDelivered;
+    };
+    const sCase aCases[] = {
+        {"same type and resident: the later only", {{90, 7, true}, {90, 7, true}, {0, 0, false}}, 1},
+        {"different residents: both", {{90, 7, true}, {90, 8, true}, {0, 0, false}}, 2},
+        {"different types: both", {{90, 7, true}, {91, 7, true}, {0, 0, false}}, 2},
+        {"reliable orders: all", {{90, 7, false}, {90, 7, false}, {90, 7, false}}, 3},
+        {"a superseded one among three", {{90, 7, true}, {91, 7, false}, {90, 7, true}}, 2},
+    };
+    cNetActivity* pActivity = BecomeNetworkClient();
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        const uint32_t uBefore = m_pLooper->GetClientSim()->GetOrdersProcessed();
+        for (const sBatchOrder& rOrder : r.m_aOrders)
+        {
+            if (rOrder.m_uType == 0)
+                continue;
+            sOrder* pOrder = NewOrder(rOrder.m_uType, 12, rOrder.m_uID);
+            pOrder->SetLatestWins(rOrder.m_bLatest);
+            pActivity->ReceiveOrder(pOrder);
+        }
+        Frame(1.0);
+        EXPECT_EQ(m_pLooper->GetClientSim()->GetOrdersProcessed() - uBefore, r.m_uDelivered);
+        EXPECT_EQ(pActivity->GetReceivedOrders().GetSize(), 0u);
+    }
+    m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
+}
+
+TEST_F(cLooperTest, NetworkClientOrdersKeepTheServerStamp)
+{
+    cNetActivity* pActivity = BecomeNetworkClient();
+    m_pEngines->GetDataBank()->GetLocalGameParams().m_iSimLoop = 40;
+    sOrder* pOrder = NewOrder(sOrderGameStatus::k_TYPE, sizeof(sOrderGameStatus));
+    static_cast<sOrderGameStatus*>(pOrder)->m_iStatus = E_GAMESTATUS_OFFGAME;
+    pActivity->ReceiveOrder(pOrder);
+    Frame(1.0);
+    EXPECT_EQ(m_pLooper->GetGameStatus(), E_GAMESTATUS_OFFGAME);
+    m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
+}
+
+TEST_F(cLooperTest, SetupPlayersRemovesEveryPlayerThenAddsHumansThenComputers)
+{
+    m_pLooper->SetupPlayers(1, 7);
+    m_pLooper->SetupPlayers(2, 3);
+    struct sCase
+    {
+        int32_t m_iState, m_iLocalIndex;
+        bool m_bComputer;
+    };
+    const sCase aExpected[cServerSim::k_PLAYER_COUNT] = {
+        {1, 0, false}, {1, 1, false}, {1, -1, true}, {1, -1, true},
+        {1, -1, true}, {0, -1, false}, {0, -1, false}, {0, -1, false}};
+    for (uint32_t i = 0; i < cServerSim::k_PLAYER_COUNT; ++i)
+    {
+        SCOPED_TRACE(i);
+        const sServerPlayer& rPlayer = m_pLooper->GetServerSim()->GetPlayer(i);
+        EXPECT_EQ(rPlayer.m_iState, aExpected[i].m_iState);
+        EXPECT_EQ(rPlayer.m_iLocalIndex, aExpected[i].m_iLocalIndex);
+        EXPECT_EQ(rPlayer.m_bComputer, aExpected[i].m_bComputer);
+    }
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0);
+}
+
+TEST_F(cLooperTest, ComputerDriversOnANetworkClientAreReported)
+{
+    BecomeNetworkClient();
+    m_pLooper->SetupPlayers(1, 1);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 1);
+    m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
+}
