@@ -8,6 +8,7 @@
 #include <enet/enet.h>
 #include <sys/select.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
