@@ -42,8 +42,7 @@ struct sScene
         sParams.AutoDepthStencilFormat = D3DFMT_D24S8;
         sParams.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
         if (FAILED(m_pD3d->CreateDevice(0, D3DDEVTYPE_HAL, m_hWnd,
-                                        D3DCREATE_HARDWARE_VERTEXPROCESSING, &sParams,
-                                        &m_pDevice)))
+                                        D3DCREATE_HARDWARE_VERTEXPROCESSING, &sParams, &m_pDevice)))
             return false;
         const float afCube[8 * 3] = {-1, -1, -1, 1, -1, -1, -1, 1, -1, 1, 1, -1,
                                      -1, -1, 1,  1, -1, 1,  -1, 1, 1,  1, 1, 1};
@@ -62,8 +61,7 @@ struct sScene
         m_pIndices->Unlock();
         std::string sEffect = k_pEffect;
         if (FAILED(D3DXCreateEffect(m_pDevice, sEffect.data(), (UINT)sEffect.size(), nullptr,
-                                    nullptr, D3DXFX_DONOTSAVESTATE, nullptr, &m_pEffect,
-                                    nullptr)))
+                                    nullptr, D3DXFX_DONOTSAVESTATE, nullptr, &m_pEffect, nullptr)))
             return false;
         m_pDevice->SetRenderState(D3DRS_ZENABLE, FALSE);
         m_pDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);

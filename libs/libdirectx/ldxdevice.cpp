@@ -59,7 +59,8 @@ bool ldxDevice::PickAdapter()
             break;
         }
     }
-    auto Check = [&](UINT uAdapter) {
+    auto Check = [&](UINT uAdapter)
+    {
         if (m_bFullScreen)
             return SUCCEEDED(m_pD3d->CheckDeviceType(uAdapter, m_eDeviceType, D3DFMT_X8R8G8B8,
                                                      D3DFMT_A8R8G8B8, FALSE));
@@ -91,8 +92,7 @@ bool ldxDevice::PickDepthFormat()
     for (D3DFORMAT eFormat : {D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D16})
     {
         if (SUCCEEDED(m_pD3d->CheckDeviceFormat(m_uAdapter, m_eDeviceType, D3DFMT_X8R8G8B8,
-                                                D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
-                                                eFormat)))
+                                                D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, eFormat)))
         {
             m_sCaps.m_eDepthFormat = eFormat;
             m_sCaps.m_bStencil = eFormat == D3DFMT_D24S8;
@@ -152,7 +152,8 @@ bool ldxDevice::CreateDevice()
     if (FAILED(m_pD3d->CreateDevice(m_uAdapter, m_eDeviceType, m_hWindow,
                                     D3DCREATE_HARDWARE_VERTEXPROCESSING, &m_sParams, &m_pDevice)))
         return false;
-    m_uClearFlags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | (m_sCaps.m_bStencil ? D3DCLEAR_STENCIL : 0);
+    m_uClearFlags =
+        D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | (m_sCaps.m_bStencil ? D3DCLEAR_STENCIL : 0);
     m_bResetPending = false;
     return true;
 }
@@ -185,7 +186,8 @@ void ldxDevice::SetDefaultStates()
     d->SetRenderState(D3DRS_CLIPPING, TRUE);
     if (m_sCaps.m_sCaps.RasterCaps & D3DPRASTERCAPS_ANISOTROPY)
     {
-        d->SetSamplerState(0, D3DSAMP_MAXANISOTROPY, std::min<DWORD>(m_sCaps.m_sCaps.MaxAnisotropy, 10));
+        d->SetSamplerState(0, D3DSAMP_MAXANISOTROPY,
+                           std::min<DWORD>(m_sCaps.m_sCaps.MaxAnisotropy, 10));
         d->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_ANISOTROPIC);
         d->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
         d->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_ANISOTROPIC);
@@ -210,9 +212,8 @@ bool ldxDevice::Init(HWND__* hWindow)
         return false;
     sDisplayInitParams sInit = {m_pD3d, m_uAdapter, D3DFMT_X8R8G8B8, 32};
     m_pDisplay->Init(&sInit);
-    if (pMode != nullptr &&
-        m_pDisplay->FindMode(pMode->m_iWidth, pMode->m_iHeight, 32, pMode->m_iRefreshRate) ==
-            nullptr)
+    if (pMode != nullptr && m_pDisplay->FindMode(pMode->m_iWidth, pMode->m_iHeight, 32,
+                                                 pMode->m_iRefreshRate) == nullptr)
     {
         LC_ERROR("Graphic mode is not supported.\nQuorvel will now closed.");
         return false;
@@ -281,8 +282,8 @@ bool ldxDevice::SetRenderViews(const sScreenRect& rScreen, uint32_t uCount,
     {
         D3DDISPLAYMODE sCurrent = {};
         m_pD3d->GetAdapterDisplayMode(m_uAdapter, &sCurrent);
-        const lwDisplay* pMode =
-            m_pDisplay->FindMode((int32_t)uWidth, (int32_t)uHeight, 32, (int32_t)sCurrent.RefreshRate);
+        const lwDisplay* pMode = m_pDisplay->FindMode((int32_t)uWidth, (int32_t)uHeight, 32,
+                                                      (int32_t)sCurrent.RefreshRate);
         if (pMode != nullptr)
         {
             uWidth = (UINT)pMode->m_iWidth;
@@ -338,11 +339,10 @@ void ldxDevice::SelectView(uint32_t uIndex)
         return;
     if (m_sCaps.m_uShaderLevel == 0)
     {
-        m_pDevice->SetTransform(D3DTS_VIEW,
-                                reinterpret_cast<const D3DMATRIX*>(m_aViews[uIndex].GetView().GetData()));
         m_pDevice->SetTransform(
-            D3DTS_PROJECTION,
-            reinterpret_cast<const D3DMATRIX*>(m_aViews[uIndex].GetProjection().GetData()));
+            D3DTS_VIEW, reinterpret_cast<const D3DMATRIX*>(m_aViews[uIndex].GetView().GetData()));
+        m_pDevice->SetTransform(D3DTS_PROJECTION, reinterpret_cast<const D3DMATRIX*>(
+                                                      m_aViews[uIndex].GetProjection().GetData()));
     }
 }
 

@@ -11,10 +11,10 @@ class ldxDisplay;
 struct sDeviceCaps
 {
     D3DCAPS9 m_sCaps;
-    bool m_bStencil = false;                  // the depth format is D24S8
+    bool m_bStencil = false; // the depth format is D24S8
     D3DFORMAT m_eDepthFormat = D3DFMT_UNKNOWN;
     D3DFORMAT m_eAdapterFormat = D3DFMT_X8R8G8B8;
-    uint32_t m_uShaderLevel = 0;              // 0..4
+    uint32_t m_uShaderLevel = 0; // 0..4
     uint32_t m_uTextureStages = 0;
 };
 
@@ -67,10 +67,10 @@ private:
 
     tResizeCallback m_pResizeCallback = nullptr;
     HWND__* m_hWindow = nullptr;
-    IDirect3D9* m_pD3d = nullptr;             // owned reference
-    IDirect3DDevice9* m_pDevice = nullptr;    // owned reference
+    IDirect3D9* m_pD3d = nullptr;          // owned reference
+    IDirect3DDevice9* m_pDevice = nullptr; // owned reference
     D3DPRESENT_PARAMETERS m_sParams;
-    ldxDisplay* m_pDisplay = nullptr;         // owned
+    ldxDisplay* m_pDisplay = nullptr; // owned
     sDeviceCaps m_sCaps;
     ldxRenderView m_aViews[k_VIEW_COUNT];
     uint32_t m_uCurrentView = 0;

@@ -12,14 +12,12 @@ D3DXMATRIX* Dx(lgMatrix& rMatrix)
 }
 } // namespace
 
-ldxRenderView::ldxRenderView() : m_sViewport{0, 0, 0, 0, 0.0f, 0.0f}
-{
-}
+ldxRenderView::ldxRenderView() : m_sViewport{0, 0, 0, 0, 0.0f, 0.0f} {}
 
 void ldxRenderView::SetViewport(int32_t iLeft, int32_t iTop, int32_t iRight, int32_t iBottom)
 {
     m_sViewport = {(DWORD)iLeft, (DWORD)iTop, (DWORD)(iRight - iLeft), (DWORD)(iBottom - iTop),
-                   0.0f, 1.0f};
+                   0.0f,         1.0f};
     UpdateProjection();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "lcstring.h" // the folder and font file strings
+#include "lcstring.h"  // the folder and font file strings
 #include "lgdisplay.h" // the mode set handed out by GetDisplayModes
 
 class lgMatrix;
@@ -26,8 +26,8 @@ class lgDevice
 public:
     enum : uint32_t
     {
-        k_MAX_LOCAL_VIEWS = 4,   // split-screen views 0..3
-        k_MAIN_CAMERA_VIEW = 4,  // the full-screen view of overlays
+        k_MAX_LOCAL_VIEWS = 4,  // split-screen views 0..3
+        k_MAIN_CAMERA_VIEW = 4, // the full-screen view of overlays
         k_VIEW_COUNT = 5
     };
 

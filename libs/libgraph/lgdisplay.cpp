@@ -43,8 +43,7 @@ const lwDisplay* lgDisplay::FindMode(int32_t iWidth, int32_t iHeight, int32_t iB
     const lwDisplay* pSameSize = nullptr;
     for (const lwDisplay* pMode : m_aModes)
     {
-        if (pMode->m_iWidth != iWidth || pMode->m_iHeight != iHeight ||
-            pMode->m_iBitDepth != iBits)
+        if (pMode->m_iWidth != iWidth || pMode->m_iHeight != iHeight || pMode->m_iBitDepth != iBits)
             continue;
         if (pMode->m_iRefreshRate == iRefreshRate)
             return pMode;

@@ -37,7 +37,16 @@ public:
     bool IsAlwaysVisible() const { return m_bAlwaysVisible; }
 
 private:
-    enum { k_NEAR, k_FAR, k_RIGHT, k_LEFT, k_BOTTOM, k_TOP, k_PLANES };
+    enum
+    {
+        k_NEAR,
+        k_FAR,
+        k_RIGHT,
+        k_LEFT,
+        k_BOTTOM,
+        k_TOP,
+        k_PLANES
+    };
     P3d m_aCameraNormals[k_PLANES];
     P3d m_sCameraNear;
     P3d m_sCameraFar;

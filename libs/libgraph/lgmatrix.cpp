@@ -34,8 +34,8 @@ static_assert(sizeof(D3DXMATRIX) == sizeof(float) * 16, "lgMatrix hands its floa
 lgMatrix::lgMatrix(float f11, float f12, float f13, float f14, float f21, float f22, float f23,
                    float f24, float f31, float f32, float f33, float f34, float f41, float f42,
                    float f43, float f44)
-    : m_aElements{{f11, f12, f13, f14}, {f21, f22, f23, f24}, {f31, f32, f33, f34},
-                  {f41, f42, f43, f44}}
+    : m_aElements{
+          {f11, f12, f13, f14}, {f21, f22, f23, f24}, {f31, f32, f33, f34}, {f41, f42, f43, f44}}
 {
 }
 
@@ -88,8 +88,7 @@ void lgMatrix::BlendSlerp(const lgMatrix& rTarget, float fRatio)
     m_bChanged = true;
 }
 
-void lgMatrix::TurnAxisToward(uint32_t uRow, const lgMatrix& rTarget, float fRatio,
-                              bool* pParallel)
+void lgMatrix::TurnAxisToward(uint32_t uRow, const lgMatrix& rTarget, float fRatio, bool* pParallel)
 {
     P3d a = GetRow(uRow), b = rTarget.GetRow(uRow);
     P3d c = lcMaths::CrossProduct(a, b);
@@ -144,7 +143,8 @@ void lgMatrix::Move(float fAmount, uint32_t uType)
     D3DXMATRIX mStep;
     bool bLocal = true;
     float fAngle = fAmount * k_fDegreesToRadians;
-    auto Horizontal = [&](uint32_t uRow, float fSign) {
+    auto Horizontal = [&](uint32_t uRow, float fSign)
+    {
         P3d v = GetRow(uRow);
         float h = std::sqrt(v.x * v.x + v.z * v.z + 1e-8f);
         D3DXMatrixTranslation(&mStep, v.x * (fSign * fAmount / h), 0.0f,
@@ -155,25 +155,58 @@ void lgMatrix::Move(float fAmount, uint32_t uType)
     float fUpSign = fUpY / std::sqrt(fUpY * fUpY + 1e-8f);
     switch (uType)
     {
-    case 0: return;
-    case 1: D3DXMatrixTranslation(&mStep, 0, 0, fAmount); break;
-    case 2: D3DXMatrixTranslation(&mStep, 0, 0, -fAmount); break;
-    case 3: D3DXMatrixTranslation(&mStep, fAmount, 0, 0); break;
-    case 4: D3DXMatrixTranslation(&mStep, -fAmount, 0, 0); break;
-    case 5: D3DXMatrixTranslation(&mStep, 0, fAmount, 0); break;
-    case 6: D3DXMatrixTranslation(&mStep, 0, -fAmount, 0); break;
-    case 7: D3DXMatrixRotationY(&mStep, fAngle); break;
-    case 8: D3DXMatrixRotationY(&mStep, -fAngle); break;
+    case 0:
+        return;
+    case 1:
+        D3DXMatrixTranslation(&mStep, 0, 0, fAmount);
+        break;
+    case 2:
+        D3DXMatrixTranslation(&mStep, 0, 0, -fAmount);
+        break;
+    case 3:
+        D3DXMatrixTranslation(&mStep, fAmount, 0, 0);
+        break;
+    case 4:
+        D3DXMatrixTranslation(&mStep, -fAmount, 0, 0);
+        break;
+    case 5:
+        D3DXMatrixTranslation(&mStep, 0, fAmount, 0);
+        break;
+    case 6:
+        D3DXMatrixTranslation(&mStep, 0, -fAmount, 0);
+        break;
+    case 7:
+        D3DXMatrixRotationY(&mStep, fAngle);
+        break;
+    case 8:
+        D3DXMatrixRotationY(&mStep, -fAngle);
+        break;
     case 9:
-    case 21: D3DXMatrixRotationX(&mStep, -fAngle); break;
+    case 21:
+        D3DXMatrixRotationX(&mStep, -fAngle);
+        break;
     case 10:
-    case 22: D3DXMatrixRotationX(&mStep, fAngle); break;
-    case 11: D3DXMatrixRotationZ(&mStep, -fAngle); break;
-    case 12: D3DXMatrixRotationZ(&mStep, fAngle); break;
-    case 13: Horizontal(2, 1.0f); break;
-    case 14: Horizontal(2, -1.0f); break;
-    case 15: Horizontal(0, 1.0f); break;
-    case 16: Horizontal(0, -1.0f); break;
+    case 22:
+        D3DXMatrixRotationX(&mStep, fAngle);
+        break;
+    case 11:
+        D3DXMatrixRotationZ(&mStep, -fAngle);
+        break;
+    case 12:
+        D3DXMatrixRotationZ(&mStep, fAngle);
+        break;
+    case 13:
+        Horizontal(2, 1.0f);
+        break;
+    case 14:
+        Horizontal(2, -1.0f);
+        break;
+    case 15:
+        Horizontal(0, 1.0f);
+        break;
+    case 16:
+        Horizontal(0, -1.0f);
+        break;
     case 17:
     case 18:
     {
@@ -184,9 +217,16 @@ void lgMatrix::Move(float fAmount, uint32_t uType)
         SetRow(3, vPosition);
         return;
     }
-    case 19: D3DXMatrixTranslation(&mStep, 0, fAmount * fUpSign, 0); bLocal = false; break;
-    case 20: D3DXMatrixTranslation(&mStep, 0, -fAmount * fUpSign, 0); bLocal = false; break;
-    default: return;
+    case 19:
+        D3DXMatrixTranslation(&mStep, 0, fAmount * fUpSign, 0);
+        bLocal = false;
+        break;
+    case 20:
+        D3DXMatrixTranslation(&mStep, 0, -fAmount * fUpSign, 0);
+        bLocal = false;
+        break;
+    default:
+        return;
     }
     if (bLocal)
         D3DXMatrixMultiply(Dx(*this), &mStep, Dx(*this));

@@ -11,15 +11,22 @@ class lgMatrix
 {
 public:
     // Movement types of Move.
-    enum : uint32_t { k_MOVE_TYPE_MAX = 22 };
+    enum : uint32_t
+    {
+        k_MOVE_TYPE_MAX = 22
+    };
     // Modes of Translate.
-    enum : int32_t { k_TRANSLATE_LOCAL = 1, k_TRANSLATE_WORLD = 2 };
+    enum : int32_t
+    {
+        k_TRANSLATE_LOCAL = 1,
+        k_TRANSLATE_WORLD = 2
+    };
 
     lgMatrix() { SetIdentity(); }
     lgMatrix(const lgMatrix& rOther) { *this = rOther; }
-    lgMatrix(float f11, float f12, float f13, float f14, float f21, float f22, float f23,
-             float f24, float f31, float f32, float f33, float f34, float f41, float f42,
-             float f43, float f44);
+    lgMatrix(float f11, float f12, float f13, float f14, float f21, float f22, float f23, float f24,
+             float f31, float f32, float f33, float f34, float f41, float f42, float f43,
+             float f44);
     // Copies the floats and sets the flag; assigning a matrix to itself changes nothing.
     lgMatrix& operator=(const lgMatrix& rOther);
 

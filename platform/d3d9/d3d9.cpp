@@ -44,8 +44,8 @@ HRESULT cD3d9::GetAdapterIdentifier(UINT uAdapter, DWORD uFlags,
         return D3DERR_INVALIDCALL;
     std::memset(pIdentifier, 0, sizeof(*pIdentifier));
     std::snprintf(pIdentifier->Driver, sizeof(pIdentifier->Driver), "opengl");
-    std::snprintf(pIdentifier->Description, sizeof(pIdentifier->Description),
-                  "OpenGL 3.3 (%s)", SDL_GetCurrentVideoDriver());
+    std::snprintf(pIdentifier->Description, sizeof(pIdentifier->Description), "OpenGL 3.3 (%s)",
+                  SDL_GetCurrentVideoDriver());
     std::snprintf(pIdentifier->DeviceName, sizeof(pIdentifier->DeviceName), "DISPLAY1");
     return D3D_OK;
 }
@@ -57,10 +57,11 @@ std::vector<D3DDISPLAYMODE> cD3d9::Modes() const
     SDL_DisplayMode sDesktop;
     if (SDL_GetDesktopDisplayMode(0, &sDesktop) == 0 && sDesktop.refresh_rate > 0)
         iRefresh = sDesktop.refresh_rate;
-    auto Add = [&](int iW, int iH, int iHz) {
+    auto Add = [&](int iW, int iH, int iHz)
+    {
         if (iW > 0 && iH > 0)
-            aModes.push_back({(UINT)iW, (UINT)iH, (UINT)(iHz > 0 ? iHz : iRefresh),
-                              D3DFMT_X8R8G8B8});
+            aModes.push_back(
+                {(UINT)iW, (UINT)iH, (UINT)(iHz > 0 ? iHz : iRefresh), D3DFMT_X8R8G8B8});
     };
     int iCount = SDL_GetNumDisplayModes(0);
     for (int i = 0; i < iCount; ++i)
@@ -85,13 +86,15 @@ std::vector<D3DDISPLAYMODE> cD3d9::Modes() const
         SDL_GetWindowSize(pWindow, &iW, &iH);
         Add(iW, iH, 0);
     }
-    std::sort(aModes.begin(), aModes.end(), [](const D3DDISPLAYMODE& a, const D3DDISPLAYMODE& b) {
-        if (a.Width != b.Width)
-            return a.Width < b.Width;
-        if (a.Height != b.Height)
-            return a.Height < b.Height;
-        return a.RefreshRate < b.RefreshRate;
-    });
+    std::sort(aModes.begin(), aModes.end(),
+              [](const D3DDISPLAYMODE& a, const D3DDISPLAYMODE& b)
+              {
+                  if (a.Width != b.Width)
+                      return a.Width < b.Width;
+                  if (a.Height != b.Height)
+                      return a.Height < b.Height;
+                  return a.RefreshRate < b.RefreshRate;
+              });
     aModes.erase(std::unique(aModes.begin(), aModes.end(),
                              [](const D3DDISPLAYMODE& a, const D3DDISPLAYMODE& b) {
                                  return a.Width == b.Width && a.Height == b.Height &&
@@ -108,8 +111,7 @@ UINT cD3d9::GetAdapterModeCount(UINT uAdapter, D3DFORMAT eFormat)
     return (UINT)Modes().size();
 }
 
-HRESULT cD3d9::EnumAdapterModes(UINT uAdapter, D3DFORMAT eFormat, UINT uMode,
-                                D3DDISPLAYMODE* pMode)
+HRESULT cD3d9::EnumAdapterModes(UINT uAdapter, D3DFORMAT eFormat, UINT uMode, D3DDISPLAYMODE* pMode)
 {
     if (uAdapter != 0 || eFormat != D3DFMT_X8R8G8B8 || pMode == nullptr)
         return D3DERR_INVALIDCALL;
@@ -125,8 +127,8 @@ HRESULT cD3d9::GetAdapterDisplayMode(UINT uAdapter, D3DDISPLAYMODE* pMode)
     SDL_DisplayMode sMode;
     if (uAdapter != 0 || pMode == nullptr || SDL_GetDesktopDisplayMode(0, &sMode) != 0)
         return D3DERR_INVALIDCALL;
-    *pMode = {(UINT)sMode.w, (UINT)sMode.h, (UINT)(sMode.refresh_rate > 0 ? sMode.refresh_rate : 60),
-              D3DFMT_X8R8G8B8};
+    *pMode = {(UINT)sMode.w, (UINT)sMode.h,
+              (UINT)(sMode.refresh_rate > 0 ? sMode.refresh_rate : 60), D3DFMT_X8R8G8B8};
     return D3D_OK;
 }
 
@@ -155,9 +157,9 @@ HRESULT cD3d9::CheckDeviceFormat(UINT uAdapter, D3DDEVTYPE eType, D3DFORMAT eAda
     return D3d9GlFormat(eCheckFormat, &sGl) ? D3D_OK : D3DERR_NOTAVAILABLE;
 }
 
-HRESULT cD3d9::CheckDeviceMultiSampleType(UINT uAdapter, D3DDEVTYPE eType,
-                                          D3DFORMAT eSurfaceFormat, BOOL bWindowed,
-                                          D3DMULTISAMPLE_TYPE eMultiSample, DWORD* pQualityLevels)
+HRESULT cD3d9::CheckDeviceMultiSampleType(UINT uAdapter, D3DDEVTYPE eType, D3DFORMAT eSurfaceFormat,
+                                          BOOL bWindowed, D3DMULTISAMPLE_TYPE eMultiSample,
+                                          DWORD* pQualityLevels)
 {
     // No multisampling: every mode the adapter lists carries none.
     if (pQualityLevels != nullptr)

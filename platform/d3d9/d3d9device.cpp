@@ -25,20 +25,34 @@ GLenum BlendFactor(DWORD uBlend)
 {
     switch (uBlend)
     {
-    case D3DBLEND_ZERO: return GL_ZERO;
-    case D3DBLEND_ONE: return GL_ONE;
-    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
-    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
-    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
-    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
-    case D3DBLEND_BLENDFACTOR: return GL_CONSTANT_COLOR;
-    case D3DBLEND_INVBLENDFACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
-    default: return GL_ONE;
+    case D3DBLEND_ZERO:
+        return GL_ZERO;
+    case D3DBLEND_ONE:
+        return GL_ONE;
+    case D3DBLEND_SRCCOLOR:
+        return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA:
+        return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA:
+        return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR:
+        return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR:
+        return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT:
+        return GL_SRC_ALPHA_SATURATE;
+    case D3DBLEND_BLENDFACTOR:
+        return GL_CONSTANT_COLOR;
+    case D3DBLEND_INVBLENDFACTOR:
+        return GL_ONE_MINUS_CONSTANT_COLOR;
+    default:
+        return GL_ONE;
     }
 }
 
@@ -46,11 +60,16 @@ GLenum BlendOp(DWORD uOp)
 {
     switch (uOp)
     {
-    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
-    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
-    case D3DBLENDOP_MIN: return GL_MIN;
-    case D3DBLENDOP_MAX: return GL_MAX;
-    default: return GL_FUNC_ADD;
+    case D3DBLENDOP_SUBTRACT:
+        return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT:
+        return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN:
+        return GL_MIN;
+    case D3DBLENDOP_MAX:
+        return GL_MAX;
+    default:
+        return GL_FUNC_ADD;
     }
 }
 
@@ -58,14 +77,22 @@ GLenum CompareFunc(DWORD uFunc)
 {
     switch (uFunc)
     {
-    case D3DCMP_NEVER: return GL_NEVER;
-    case D3DCMP_LESS: return GL_LESS;
-    case D3DCMP_EQUAL: return GL_EQUAL;
-    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
-    case D3DCMP_GREATER: return GL_GREATER;
-    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
-    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
-    default: return GL_ALWAYS;
+    case D3DCMP_NEVER:
+        return GL_NEVER;
+    case D3DCMP_LESS:
+        return GL_LESS;
+    case D3DCMP_EQUAL:
+        return GL_EQUAL;
+    case D3DCMP_LESSEQUAL:
+        return GL_LEQUAL;
+    case D3DCMP_GREATER:
+        return GL_GREATER;
+    case D3DCMP_NOTEQUAL:
+        return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL:
+        return GL_GEQUAL;
+    default:
+        return GL_ALWAYS;
     }
 }
 
@@ -73,14 +100,22 @@ GLenum StencilOp(DWORD uOp)
 {
     switch (uOp)
     {
-    case D3DSTENCILOP_ZERO: return GL_ZERO;
-    case D3DSTENCILOP_REPLACE: return GL_REPLACE;
-    case D3DSTENCILOP_INCRSAT: return GL_INCR;
-    case D3DSTENCILOP_DECRSAT: return GL_DECR;
-    case D3DSTENCILOP_INVERT: return GL_INVERT;
-    case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
-    case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
-    default: return GL_KEEP;
+    case D3DSTENCILOP_ZERO:
+        return GL_ZERO;
+    case D3DSTENCILOP_REPLACE:
+        return GL_REPLACE;
+    case D3DSTENCILOP_INCRSAT:
+        return GL_INCR;
+    case D3DSTENCILOP_DECRSAT:
+        return GL_DECR;
+    case D3DSTENCILOP_INVERT:
+        return GL_INVERT;
+    case D3DSTENCILOP_INCR:
+        return GL_INCR_WRAP;
+    case D3DSTENCILOP_DECR:
+        return GL_DECR_WRAP;
+    default:
+        return GL_KEEP;
     }
 }
 
@@ -88,10 +123,14 @@ GLenum AddressMode(DWORD uMode)
 {
     switch (uMode)
     {
-    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
-    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-    default: return GL_REPEAT;
+    case D3DTADDRESS_MIRROR:
+        return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP:
+        return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER:
+        return GL_CLAMP_TO_BORDER;
+    default:
+        return GL_REPEAT;
     }
 }
 
@@ -99,13 +138,32 @@ bool PrimitiveMode(D3DPRIMITIVETYPE eType, UINT uCount, GLenum* pMode, GLsizei* 
 {
     switch (eType)
     {
-    case D3DPT_POINTLIST: *pMode = GL_POINTS; *pVertices = uCount; return true;
-    case D3DPT_LINELIST: *pMode = GL_LINES; *pVertices = uCount * 2; return true;
-    case D3DPT_LINESTRIP: *pMode = GL_LINE_STRIP; *pVertices = uCount + 1; return true;
-    case D3DPT_TRIANGLELIST: *pMode = GL_TRIANGLES; *pVertices = uCount * 3; return true;
-    case D3DPT_TRIANGLESTRIP: *pMode = GL_TRIANGLE_STRIP; *pVertices = uCount + 2; return true;
-    case D3DPT_TRIANGLEFAN: *pMode = GL_TRIANGLE_FAN; *pVertices = uCount + 2; return true;
-    default: return false;
+    case D3DPT_POINTLIST:
+        *pMode = GL_POINTS;
+        *pVertices = uCount;
+        return true;
+    case D3DPT_LINELIST:
+        *pMode = GL_LINES;
+        *pVertices = uCount * 2;
+        return true;
+    case D3DPT_LINESTRIP:
+        *pMode = GL_LINE_STRIP;
+        *pVertices = uCount + 1;
+        return true;
+    case D3DPT_TRIANGLELIST:
+        *pMode = GL_TRIANGLES;
+        *pVertices = uCount * 3;
+        return true;
+    case D3DPT_TRIANGLESTRIP:
+        *pMode = GL_TRIANGLE_STRIP;
+        *pVertices = uCount + 2;
+        return true;
+    case D3DPT_TRIANGLEFAN:
+        *pMode = GL_TRIANGLE_FAN;
+        *pVertices = uCount + 2;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -241,8 +299,7 @@ HRESULT cD3d9Device::Init(D3DPRESENT_PARAMETERS* pParams)
         glVertexAttrib4f(i, 0, 0, 0, 1);
 
     std::string sLog;
-    if (!D3d9BuildProgramSet("", k_pDefaultVertex, k_pDefaultFragment, &m_sDefaultPrograms,
-                             &sLog))
+    if (!D3d9BuildProgramSet("", k_pDefaultVertex, k_pDefaultFragment, &m_sDefaultPrograms, &sLog))
     {
         SDL_LogError(SDL_LOG_CATEGORY_RENDER, "d3d9: built-in program: %s", sLog.c_str());
         return D3DERR_NOTAVAILABLE;
@@ -281,9 +338,8 @@ bool cD3d9Device::CreateBackBuffer()
 
     m_pBackBufferTexture = new cD3d9Texture(this);
     if (!m_pBackBufferTexture->m_sStore.Create(this, GL_TEXTURE_2D, m_sParams.BackBufferWidth,
-                                               m_sParams.BackBufferHeight, 1,
-                                               D3DUSAGE_RENDERTARGET, m_sParams.BackBufferFormat,
-                                               D3DPOOL_DEFAULT))
+                                               m_sParams.BackBufferHeight, 1, D3DUSAGE_RENDERTARGET,
+                                               m_sParams.BackBufferFormat, D3DPOOL_DEFAULT))
         return false;
     IDirect3DSurface9* pSurface = nullptr;
     m_pBackBufferTexture->GetSurfaceLevel(0, &pSurface);
@@ -292,10 +348,9 @@ bool cD3d9Device::CreateBackBuffer()
     m_pRenderTarget->AddRef();
     if (m_sParams.EnableAutoDepthStencil)
     {
-        if (FAILED(CreateDepthStencilSurface(m_sParams.BackBufferWidth,
-                                             m_sParams.BackBufferHeight,
-                                             m_sParams.AutoDepthStencilFormat,
-                                             D3DMULTISAMPLE_NONE, 0, FALSE, &pSurface, nullptr)))
+        if (FAILED(CreateDepthStencilSurface(m_sParams.BackBufferWidth, m_sParams.BackBufferHeight,
+                                             m_sParams.AutoDepthStencilFormat, D3DMULTISAMPLE_NONE,
+                                             0, FALSE, &pSurface, nullptr)))
             return false;
         m_pAutoDepth = static_cast<cD3d9Surface*>(pSurface);
         m_pDepthStencil = m_pAutoDepth;
@@ -303,8 +358,8 @@ bool cD3d9Device::CreateBackBuffer()
     }
     m_bTargetsDirty = true;
     BindTargets();
-    m_sStates.m_sViewport = {0, 0, m_sParams.BackBufferWidth, m_sParams.BackBufferHeight, 0.0f,
-                             1.0f};
+    m_sStates.m_sViewport = {0,    0,   m_sParams.BackBufferWidth, m_sParams.BackBufferHeight,
+                             0.0f, 1.0f};
     DirtyUniforms();
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
@@ -411,8 +466,8 @@ HRESULT cD3d9Device::Present(const RECT* pSource, const RECT* pDest, HWND hOverr
     // The back buffer holds its top row first; the window wants its bottom row first. The
     // image is scaled into the client rectangle (a child view is part of its SDL window).
     glBlitFramebuffer(0, 0, (GLint)m_sParams.BackBufferWidth, (GLint)m_sParams.BackBufferHeight,
-                      sClient.left, iHeight - sClient.top, sClient.right,
-                      iHeight - sClient.bottom, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                      sClient.left, iHeight - sClient.top, sClient.right, iHeight - sClient.bottom,
+                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SwapWindow(m_pWindow);
     m_bTargetsDirty = true;
     BindTargets();
@@ -520,10 +575,18 @@ HRESULT cD3d9Device::SetTransform(D3DTRANSFORMSTATETYPE eState, const D3DMATRIX*
         return D3DERR_INVALIDCALL;
     switch (eState)
     {
-    case D3DTS_WORLD: m_sStates.m_sWorld = *pMatrix; break;
-    case D3DTS_VIEW: m_sStates.m_sView = *pMatrix; break;
-    case D3DTS_PROJECTION: m_sStates.m_sProjection = *pMatrix; DirtyUniforms(); break;
-    default: return D3DERR_INVALIDCALL;
+    case D3DTS_WORLD:
+        m_sStates.m_sWorld = *pMatrix;
+        break;
+    case D3DTS_VIEW:
+        m_sStates.m_sView = *pMatrix;
+        break;
+    case D3DTS_PROJECTION:
+        m_sStates.m_sProjection = *pMatrix;
+        DirtyUniforms();
+        break;
+    default:
+        return D3DERR_INVALIDCALL;
     }
     ++m_uTransformSerial;
     return D3D_OK;
@@ -535,10 +598,17 @@ HRESULT cD3d9Device::GetTransform(D3DTRANSFORMSTATETYPE eState, D3DMATRIX* pMatr
         return D3DERR_INVALIDCALL;
     switch (eState)
     {
-    case D3DTS_WORLD: *pMatrix = m_sStates.m_sWorld; break;
-    case D3DTS_VIEW: *pMatrix = m_sStates.m_sView; break;
-    case D3DTS_PROJECTION: *pMatrix = m_sStates.m_sProjection; break;
-    default: return D3DERR_INVALIDCALL;
+    case D3DTS_WORLD:
+        *pMatrix = m_sStates.m_sWorld;
+        break;
+    case D3DTS_VIEW:
+        *pMatrix = m_sStates.m_sView;
+        break;
+    case D3DTS_PROJECTION:
+        *pMatrix = m_sStates.m_sProjection;
+        break;
+    default:
+        return D3DERR_INVALIDCALL;
     }
     return D3D_OK;
 }
@@ -729,9 +799,8 @@ HRESULT cD3d9Device::SetIndices(IDirect3DIndexBuffer9* pBuffer)
         m_pIndices->Release();
     m_pIndices = pBuffer;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER,
-                 pBuffer != nullptr
-                     ? static_cast<cD3d9IndexBuffer*>(pBuffer)->m_sBuffer.m_uBuffer
-                     : 0);
+                 pBuffer != nullptr ? static_cast<cD3d9IndexBuffer*>(pBuffer)->m_sBuffer.m_uBuffer
+                                    : 0);
     return D3D_OK;
 }
 
@@ -814,10 +883,10 @@ void cD3d9Device::ApplyRenderStates()
                             StencilOp(a[D3DRS_STENCILZFAIL]), StencilOp(a[D3DRS_STENCILPASS]));
         D3DRENDERSTATETYPE eFunc = bTwoSided ? D3DRS_CCW_STENCILFUNC : D3DRS_STENCILFUNC;
         glStencilFuncSeparate(GL_BACK, CompareFunc(a[eFunc]), iRef, a[D3DRS_STENCILMASK]);
-        glStencilOpSeparate(
-            GL_BACK, StencilOp(a[bTwoSided ? D3DRS_CCW_STENCILFAIL : D3DRS_STENCILFAIL]),
-            StencilOp(a[bTwoSided ? D3DRS_CCW_STENCILZFAIL : D3DRS_STENCILZFAIL]),
-            StencilOp(a[bTwoSided ? D3DRS_CCW_STENCILPASS : D3DRS_STENCILPASS]));
+        glStencilOpSeparate(GL_BACK,
+                            StencilOp(a[bTwoSided ? D3DRS_CCW_STENCILFAIL : D3DRS_STENCILFAIL]),
+                            StencilOp(a[bTwoSided ? D3DRS_CCW_STENCILZFAIL : D3DRS_STENCILZFAIL]),
+                            StencilOp(a[bTwoSided ? D3DRS_CCW_STENCILPASS : D3DRS_STENCILPASS]));
         glStencilMask(a[D3DRS_STENCILWRITEMASK]);
     }
     else
@@ -908,8 +977,7 @@ void cD3d9Device::UploadDeviceUniforms(sD3d9Program* pProgram)
     const auto& a = m_sStates.m_auRender;
     const D3DVIEWPORT9& rV = m_sStates.m_sViewport;
     glUniform4f(pProgram->m_iScreen, 2.0f / (float)std::max<DWORD>(rV.Width, 1),
-                2.0f / (float)std::max<DWORD>(rV.Height, 1), m_bPretransformed ? 1.0f : 0.0f,
-                0.0f);
+                2.0f / (float)std::max<DWORD>(rV.Height, 1), m_bPretransformed ? 1.0f : 0.0f, 0.0f);
     if (a[D3DRS_CLIPPLANEENABLE] & 1)
         glUniform4fv(pProgram->m_iClip, 1, m_sStates.m_afClipPlane.data());
     else
@@ -943,10 +1011,9 @@ bool cD3d9Device::PrepareDraw()
     if (m_bInputDirty)
         ApplyInput();
     const auto& a = m_sStates.m_auRender;
-    int iVariant = (a[D3DRS_ALPHATESTENABLE] ? k_D3D9_VARIANT_ALPHATEST : 0) |
-                   (a[D3DRS_FOGENABLE] && a[D3DRS_FOGTABLEMODE] != D3DFOG_NONE
-                        ? k_D3D9_VARIANT_FOG
-                        : 0);
+    int iVariant =
+        (a[D3DRS_ALPHATESTENABLE] ? k_D3D9_VARIANT_ALPHATEST : 0) |
+        (a[D3DRS_FOGENABLE] && a[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? k_D3D9_VARIANT_FOG : 0);
     sD3d9ProgramSet* pSet = m_pEffectPrograms != nullptr ? m_pEffectPrograms : &m_sDefaultPrograms;
     sD3d9Program* pProgram = D3d9ProgramVariant(pSet, iVariant);
     UseProgram(pProgram->m_uProgram);
@@ -961,8 +1028,8 @@ bool cD3d9Device::PrepareDraw()
         }
         if (pProgram->m_uParamSerial != m_uTransformSerial)
         {
-            D3DMATRIX sAll = Multiply(Multiply(m_sStates.m_sWorld, m_sStates.m_sView),
-                                      m_sStates.m_sProjection);
+            D3DMATRIX sAll =
+                Multiply(Multiply(m_sStates.m_sWorld, m_sStates.m_sView), m_sStates.m_sProjection);
             // Row-vector matrix as stored = the column-major matrix GLSL multiplies from the left.
             glUniformMatrix4fv(pProgram->m_iWorldViewProj, 1, GL_FALSE, &sAll._11);
             glUniform1f(pProgram->m_iUseTexture, m_apTextures[0] != nullptr ? 1.0f : 0.0f);
@@ -978,8 +1045,7 @@ HRESULT cD3d9Device::DrawPrimitive(D3DPRIMITIVETYPE eType, UINT uStartVertex, UI
 {
     GLenum eMode;
     GLsizei iVertices;
-    if (!PrimitiveMode(eType, uCount, &eMode, &iVertices) || m_pStream == nullptr ||
-        !PrepareDraw())
+    if (!PrimitiveMode(eType, uCount, &eMode, &iVertices) || m_pStream == nullptr || !PrepareDraw())
         return D3DERR_INVALIDCALL;
     if (uCount == 0)
         return D3D_OK;
@@ -987,9 +1053,8 @@ HRESULT cD3d9Device::DrawPrimitive(D3DPRIMITIVETYPE eType, UINT uStartVertex, UI
     return D3D_OK;
 }
 
-HRESULT cD3d9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE eType, INT iBaseVertex,
-                                          UINT uMinIndex, UINT uNumVertices, UINT uStartIndex,
-                                          UINT uCount)
+HRESULT cD3d9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE eType, INT iBaseVertex, UINT uMinIndex,
+                                          UINT uNumVertices, UINT uStartIndex, UINT uCount)
 {
     GLenum eMode;
     GLsizei iIndices;
@@ -1050,9 +1115,8 @@ HRESULT cD3d9Device::CreateVertexBuffer(UINT uLength, DWORD uUsage, DWORD uFvf, 
     return D3D_OK;
 }
 
-HRESULT cD3d9Device::CreateIndexBuffer(UINT uLength, DWORD uUsage, D3DFORMAT eFormat,
-                                       D3DPOOL ePool, IDirect3DIndexBuffer9** ppBuffer,
-                                       HANDLE* pShared)
+HRESULT cD3d9Device::CreateIndexBuffer(UINT uLength, DWORD uUsage, D3DFORMAT eFormat, D3DPOOL ePool,
+                                       IDirect3DIndexBuffer9** ppBuffer, HANDLE* pShared)
 {
     if (ppBuffer == nullptr || (eFormat != D3DFMT_INDEX16 && eFormat != D3DFMT_INDEX32))
         return D3DERR_INVALIDCALL;
@@ -1118,8 +1182,9 @@ HRESULT cD3d9Device::CreateDepthStencilSurface(UINT uWidth, UINT uHeight, D3DFOR
     glBindRenderbuffer(GL_RENDERBUFFER, uRenderbuffer);
     glRenderbufferStorage(GL_RENDERBUFFER, eInternal, (GLsizei)uWidth, (GLsizei)uHeight);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    D3DSURFACE_DESC sDesc = {eFormat, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT,
-                             D3DMULTISAMPLE_NONE, 0, uWidth, uHeight};
+    D3DSURFACE_DESC sDesc = {
+        eFormat, D3DRTYPE_SURFACE, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, D3DMULTISAMPLE_NONE, 0,
+        uWidth,  uHeight};
     cD3d9Surface* pSurface = new cD3d9Surface(this, uRenderbuffer, sDesc);
     pSurface->m_sHold.Hold(m_pGlContext);
     *ppSurface = pSurface;
@@ -1202,8 +1267,8 @@ HRESULT cD3d9Device::StretchRect(IDirect3DSurface9* pSource, const RECT* pSource
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     // Both hold their top row first: a straight copy keeps the orientation.
-    glBlitFramebuffer(sSrc.left, sSrc.top, sSrc.right, sSrc.bottom, sDst.left, sDst.top,
-                      sDst.right, sDst.bottom, GL_COLOR_BUFFER_BIT,
+    glBlitFramebuffer(sSrc.left, sSrc.top, sSrc.right, sSrc.bottom, sDst.left, sDst.top, sDst.right,
+                      sDst.bottom, GL_COLOR_BUFFER_BIT,
                       eFilter >= D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
     m_bTargetsDirty = true;
     m_bRenderStatesDirty = true;

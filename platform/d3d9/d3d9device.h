@@ -51,9 +51,8 @@ public:
                                IDirect3DVertexBuffer9** ppBuffer, HANDLE* pShared) override;
     HRESULT CreateIndexBuffer(UINT uLength, DWORD uUsage, D3DFORMAT eFormat, D3DPOOL ePool,
                               IDirect3DIndexBuffer9** ppBuffer, HANDLE* pShared) override;
-    HRESULT CreateTexture(UINT uWidth, UINT uHeight, UINT uLevels, DWORD uUsage,
-                          D3DFORMAT eFormat, D3DPOOL ePool, IDirect3DTexture9** ppTexture,
-                          HANDLE* pShared) override;
+    HRESULT CreateTexture(UINT uWidth, UINT uHeight, UINT uLevels, DWORD uUsage, D3DFORMAT eFormat,
+                          D3DPOOL ePool, IDirect3DTexture9** ppTexture, HANDLE* pShared) override;
     HRESULT CreateCubeTexture(UINT uEdge, UINT uLevels, DWORD uUsage, D3DFORMAT eFormat,
                               D3DPOOL ePool, IDirect3DCubeTexture9** ppTexture,
                               HANDLE* pShared) override;

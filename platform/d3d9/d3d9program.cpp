@@ -90,8 +90,8 @@ void main()
 )";
 
 const char* const k_apAttribNames[E_D3D9ATTRIB_MAX] = {
-    "inPosition",   "inNormal",     "inColor",      "inColor1",  "inTexCoord0",
-    "inTexCoord1",  "inTexCoord2",  "inTexCoord3",  "inTangent", "inBinormal"};
+    "inPosition",  "inNormal",    "inColor",     "inColor1",  "inTexCoord0",
+    "inTexCoord1", "inTexCoord2", "inTexCoord3", "inTangent", "inBinormal"};
 
 GLuint CompileStage(GLenum eStage, const std::string& rSource, std::string* pLog)
 {
@@ -187,9 +187,8 @@ sD3d9Program* D3d9ProgramVariant(sD3d9ProgramSet* pSet, int iVariant)
     if (pProgram->m_uProgram != 0)
         return pProgram;
     std::string sLog;
-    if (pSet->m_abFailed[iVariant] ||
-        !BuildProgram(pSet->m_sDeclarations, pSet->m_sVertex, pSet->m_sFragment, iVariant,
-                      pProgram, &sLog))
+    if (pSet->m_abFailed[iVariant] || !BuildProgram(pSet->m_sDeclarations, pSet->m_sVertex,
+                                                    pSet->m_sFragment, iVariant, pProgram, &sLog))
     {
         // The plain variant compiled, so this cannot happen short of running out of memory.
         pSet->m_abFailed[iVariant] = true;

@@ -45,8 +45,7 @@ cD3d9Surface::cD3d9Surface(cD3d9Device* pDevice, IDirect3DBaseTexture9* pOwner, 
         m_pOwner->AddRef();
 }
 
-cD3d9Surface::cD3d9Surface(cD3d9Device* pDevice, GLuint uRenderbuffer,
-                           const D3DSURFACE_DESC& rDesc)
+cD3d9Surface::cD3d9Surface(cD3d9Device* pDevice, GLuint uRenderbuffer, const D3DSURFACE_DESC& rDesc)
     : m_pDevice(pDevice), m_uRenderbuffer(uRenderbuffer), m_sDesc(rDesc)
 {
 }
@@ -189,8 +188,7 @@ HRESULT cD3d9TextureStore::Lock(GLenum eFace, UINT uLevel, D3DLOCKED_RECT* pLock
     if (pRect != nullptr)
         sRect = *pRect;
     if (sRect.left < 0 || sRect.top < 0 || sRect.right > (LONG)sDesc.Width ||
-        sRect.bottom > (LONG)sDesc.Height || sRect.left >= sRect.right ||
-        sRect.top >= sRect.bottom)
+        sRect.bottom > (LONG)sDesc.Height || sRect.left >= sRect.right || sRect.top >= sRect.bottom)
         return D3DERR_INVALIDCALL;
     // The whole level is kept while locked; a lock without DISCARD sees the current texels.
     m_aLock.assign((size_t)sDesc.Width * sDesc.Height * m_sGl.m_uBytesPerPixel, 0);
@@ -204,8 +202,8 @@ HRESULT cD3d9TextureStore::Lock(GLenum eFace, UINT uLevel, D3DLOCKED_RECT* pLock
     }
     INT iPitch = (INT)(sDesc.Width * m_sGl.m_uBytesPerPixel);
     pLocked->Pitch = iPitch;
-    pLocked->pBits = m_aLock.data() + (size_t)sRect.top * iPitch +
-                     (size_t)sRect.left * m_sGl.m_uBytesPerPixel;
+    pLocked->pBits =
+        m_aLock.data() + (size_t)sRect.top * iPitch + (size_t)sRect.left * m_sGl.m_uBytesPerPixel;
     m_sLockRect = sRect;
     m_bLocked = true;
     m_bLockReadOnly = (uFlags & D3DLOCK_READONLY) != 0;
@@ -267,8 +265,8 @@ HRESULT cD3d9CubeTexture::GetLevelDesc(UINT uLevel, D3DSURFACE_DESC* pDesc)
     return m_sStore.LevelDesc(uLevel, pDesc);
 }
 
-HRESULT cD3d9CubeTexture::LockRect(D3DCUBEMAP_FACES eFace, UINT uLevel,
-                                   D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD uFlags)
+HRESULT cD3d9CubeTexture::LockRect(D3DCUBEMAP_FACES eFace, UINT uLevel, D3DLOCKED_RECT* pLockedRect,
+                                   const RECT* pRect, DWORD uFlags)
 {
     if (eFace > D3DCUBEMAP_FACE_NEGATIVE_Z)
         return D3DERR_INVALIDCALL;
@@ -467,7 +465,8 @@ bool D3d9DeclFromFvf(DWORD uFvf, std::vector<D3DVERTEXELEMENT9>* pElements, UINT
         return false;
     pElements->clear();
     WORD uOffset = 0;
-    auto Add = [&](BYTE uType, BYTE uUsage, BYTE uIndex, WORD uSize) {
+    auto Add = [&](BYTE uType, BYTE uUsage, BYTE uIndex, WORD uSize)
+    {
         pElements->push_back({0, uOffset, uType, D3DDECLMETHOD_DEFAULT, uUsage, uIndex});
         uOffset += uSize;
     };

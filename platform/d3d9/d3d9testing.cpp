@@ -6,9 +6,9 @@ HWND D3d9TestCreateWindow(int iWidth, int iHeight)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return nullptr;
-    SDL_Window* pWindow = SDL_CreateWindow("d3d9 test", SDL_WINDOWPOS_UNDEFINED,
-                                           SDL_WINDOWPOS_UNDEFINED, iWidth, iHeight,
-                                           SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    SDL_Window* pWindow =
+        SDL_CreateWindow("d3d9 test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, iWidth,
+                         iHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (pWindow == nullptr)
     {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -95,8 +95,22 @@ void cD3d9DirectGlScene::Draw(int iBatches)
     {
         // The same tiny cubes on a grid as the stand-in's scene.
         float s = 0.01f;
-        float afWorld[16] = {s, 0, 0, 0, 0, s, 0, 0, 0, 0, s, 0,
-                             -0.95f + 0.06f * (i % 32), -0.95f + 0.06f * (i / 32 % 32), 0.5f, 1};
+        float afWorld[16] = {s,
+                             0,
+                             0,
+                             0,
+                             0,
+                             s,
+                             0,
+                             0,
+                             0,
+                             0,
+                             s,
+                             0,
+                             -0.95f + 0.06f * (i % 32),
+                             -0.95f + 0.06f * (i / 32 % 32),
+                             0.5f,
+                             1};
         glUniformMatrix4fv(m_iWorld, 1, GL_FALSE, afWorld);
         glDrawElements(GL_TRIANGLES, 36, GL_UNSIGNED_SHORT, nullptr);
     }

@@ -45,7 +45,7 @@ struct sParam
     E_PARAMTYPE m_eType = E_PARAMTYPE_FLOAT;
     UINT m_uRows = 1;
     UINT m_uColumns = 1;
-    UINT m_uElements = 0; // 0: not an array
+    UINT m_uElements = 0;           // 0: not an array
     std::vector<uint32_t> m_auData; // floats or ints, bit for bit
     IDirect3DBaseTexture9* m_pTexture = nullptr;
     uint32_t m_uChanged = 1; // effect value serial of the last change
@@ -85,30 +85,49 @@ struct sName
     DWORD m_uValue;
 };
 
-const sName k_aRenderStates[] = {
-    {"ZENABLE", D3DRS_ZENABLE}, {"FILLMODE", D3DRS_FILLMODE},
-    {"ZWRITEENABLE", D3DRS_ZWRITEENABLE}, {"ALPHATESTENABLE", D3DRS_ALPHATESTENABLE},
-    {"SRCBLEND", D3DRS_SRCBLEND}, {"DESTBLEND", D3DRS_DESTBLEND},
-    {"CULLMODE", D3DRS_CULLMODE}, {"ZFUNC", D3DRS_ZFUNC}, {"ALPHAREF", D3DRS_ALPHAREF},
-    {"ALPHAFUNC", D3DRS_ALPHAFUNC}, {"ALPHABLENDENABLE", D3DRS_ALPHABLENDENABLE},
-    {"FOGENABLE", D3DRS_FOGENABLE}, {"STENCILENABLE", D3DRS_STENCILENABLE},
-    {"STENCILFAIL", D3DRS_STENCILFAIL}, {"STENCILZFAIL", D3DRS_STENCILZFAIL},
-    {"STENCILPASS", D3DRS_STENCILPASS}, {"STENCILFUNC", D3DRS_STENCILFUNC},
-    {"STENCILREF", D3DRS_STENCILREF}, {"STENCILMASK", D3DRS_STENCILMASK},
-    {"STENCILWRITEMASK", D3DRS_STENCILWRITEMASK}, {"COLORWRITEENABLE", D3DRS_COLORWRITEENABLE},
-    {"BLENDOP", D3DRS_BLENDOP}, {"TWOSIDEDSTENCILMODE", D3DRS_TWOSIDEDSTENCILMODE},
-    {"CCW_STENCILFAIL", D3DRS_CCW_STENCILFAIL}, {"CCW_STENCILZFAIL", D3DRS_CCW_STENCILZFAIL},
-    {"CCW_STENCILPASS", D3DRS_CCW_STENCILPASS}, {"CCW_STENCILFUNC", D3DRS_CCW_STENCILFUNC},
-    {"BLENDFACTOR", D3DRS_BLENDFACTOR}, {"DEPTHBIAS", D3DRS_DEPTHBIAS},
-    {"SLOPESCALEDEPTHBIAS", D3DRS_SLOPESCALEDEPTHBIAS},
-    {"SEPARATEALPHABLENDENABLE", D3DRS_SEPARATEALPHABLENDENABLE},
-    {"SRCBLENDALPHA", D3DRS_SRCBLENDALPHA}, {"DESTBLENDALPHA", D3DRS_DESTBLENDALPHA},
-    {"BLENDOPALPHA", D3DRS_BLENDOPALPHA}, {"LIGHTING", D3DRS_LIGHTING},
-    {"CLIPPLANEENABLE", D3DRS_CLIPPLANEENABLE}};
+const sName k_aRenderStates[] = {{"ZENABLE", D3DRS_ZENABLE},
+                                 {"FILLMODE", D3DRS_FILLMODE},
+                                 {"ZWRITEENABLE", D3DRS_ZWRITEENABLE},
+                                 {"ALPHATESTENABLE", D3DRS_ALPHATESTENABLE},
+                                 {"SRCBLEND", D3DRS_SRCBLEND},
+                                 {"DESTBLEND", D3DRS_DESTBLEND},
+                                 {"CULLMODE", D3DRS_CULLMODE},
+                                 {"ZFUNC", D3DRS_ZFUNC},
+                                 {"ALPHAREF", D3DRS_ALPHAREF},
+                                 {"ALPHAFUNC", D3DRS_ALPHAFUNC},
+                                 {"ALPHABLENDENABLE", D3DRS_ALPHABLENDENABLE},
+                                 {"FOGENABLE", D3DRS_FOGENABLE},
+                                 {"STENCILENABLE", D3DRS_STENCILENABLE},
+                                 {"STENCILFAIL", D3DRS_STENCILFAIL},
+                                 {"STENCILZFAIL", D3DRS_STENCILZFAIL},
+                                 {"STENCILPASS", D3DRS_STENCILPASS},
+                                 {"STENCILFUNC", D3DRS_STENCILFUNC},
+                                 {"STENCILREF", D3DRS_STENCILREF},
+                                 {"STENCILMASK", D3DRS_STENCILMASK},
+                                 {"STENCILWRITEMASK", D3DRS_STENCILWRITEMASK},
+                                 {"COLORWRITEENABLE", D3DRS_COLORWRITEENABLE},
+                                 {"BLENDOP", D3DRS_BLENDOP},
+                                 {"TWOSIDEDSTENCILMODE", D3DRS_TWOSIDEDSTENCILMODE},
+                                 {"CCW_STENCILFAIL", D3DRS_CCW_STENCILFAIL},
+                                 {"CCW_STENCILZFAIL", D3DRS_CCW_STENCILZFAIL},
+                                 {"CCW_STENCILPASS", D3DRS_CCW_STENCILPASS},
+                                 {"CCW_STENCILFUNC", D3DRS_CCW_STENCILFUNC},
+                                 {"BLENDFACTOR", D3DRS_BLENDFACTOR},
+                                 {"DEPTHBIAS", D3DRS_DEPTHBIAS},
+                                 {"SLOPESCALEDEPTHBIAS", D3DRS_SLOPESCALEDEPTHBIAS},
+                                 {"SEPARATEALPHABLENDENABLE", D3DRS_SEPARATEALPHABLENDENABLE},
+                                 {"SRCBLENDALPHA", D3DRS_SRCBLENDALPHA},
+                                 {"DESTBLENDALPHA", D3DRS_DESTBLENDALPHA},
+                                 {"BLENDOPALPHA", D3DRS_BLENDOPALPHA},
+                                 {"LIGHTING", D3DRS_LIGHTING},
+                                 {"CLIPPLANEENABLE", D3DRS_CLIPPLANEENABLE}};
 
-const sName k_aBlends[] = {{"ZERO", D3DBLEND_ZERO}, {"ONE", D3DBLEND_ONE},
-                           {"SRCCOLOR", D3DBLEND_SRCCOLOR}, {"INVSRCCOLOR", D3DBLEND_INVSRCCOLOR},
-                           {"SRCALPHA", D3DBLEND_SRCALPHA}, {"INVSRCALPHA", D3DBLEND_INVSRCALPHA},
+const sName k_aBlends[] = {{"ZERO", D3DBLEND_ZERO},
+                           {"ONE", D3DBLEND_ONE},
+                           {"SRCCOLOR", D3DBLEND_SRCCOLOR},
+                           {"INVSRCCOLOR", D3DBLEND_INVSRCCOLOR},
+                           {"SRCALPHA", D3DBLEND_SRCALPHA},
+                           {"INVSRCALPHA", D3DBLEND_INVSRCALPHA},
                            {"DESTALPHA", D3DBLEND_DESTALPHA},
                            {"INVDESTALPHA", D3DBLEND_INVDESTALPHA},
                            {"DESTCOLOR", D3DBLEND_DESTCOLOR},
@@ -116,16 +135,18 @@ const sName k_aBlends[] = {{"ZERO", D3DBLEND_ZERO}, {"ONE", D3DBLEND_ONE},
                            {"SRCALPHASAT", D3DBLEND_SRCALPHASAT},
                            {"BLENDFACTOR", D3DBLEND_BLENDFACTOR},
                            {"INVBLENDFACTOR", D3DBLEND_INVBLENDFACTOR}};
-const sName k_aCompares[] = {{"NEVER", D3DCMP_NEVER}, {"LESS", D3DCMP_LESS},
-                             {"EQUAL", D3DCMP_EQUAL}, {"LESSEQUAL", D3DCMP_LESSEQUAL},
-                             {"GREATER", D3DCMP_GREATER}, {"NOTEQUAL", D3DCMP_NOTEQUAL},
-                             {"GREATEREQUAL", D3DCMP_GREATEREQUAL}, {"ALWAYS", D3DCMP_ALWAYS}};
-const sName k_aStencilOps[] = {{"KEEP", D3DSTENCILOP_KEEP}, {"ZERO", D3DSTENCILOP_ZERO},
-                               {"REPLACE", D3DSTENCILOP_REPLACE},
-                               {"INCRSAT", D3DSTENCILOP_INCRSAT},
-                               {"DECRSAT", D3DSTENCILOP_DECRSAT},
-                               {"INVERT", D3DSTENCILOP_INVERT}, {"INCR", D3DSTENCILOP_INCR},
-                               {"DECR", D3DSTENCILOP_DECR}};
+const sName k_aCompares[] = {{"NEVER", D3DCMP_NEVER},
+                             {"LESS", D3DCMP_LESS},
+                             {"EQUAL", D3DCMP_EQUAL},
+                             {"LESSEQUAL", D3DCMP_LESSEQUAL},
+                             {"GREATER", D3DCMP_GREATER},
+                             {"NOTEQUAL", D3DCMP_NOTEQUAL},
+                             {"GREATEREQUAL", D3DCMP_GREATEREQUAL},
+                             {"ALWAYS", D3DCMP_ALWAYS}};
+const sName k_aStencilOps[] = {{"KEEP", D3DSTENCILOP_KEEP},       {"ZERO", D3DSTENCILOP_ZERO},
+                               {"REPLACE", D3DSTENCILOP_REPLACE}, {"INCRSAT", D3DSTENCILOP_INCRSAT},
+                               {"DECRSAT", D3DSTENCILOP_DECRSAT}, {"INVERT", D3DSTENCILOP_INVERT},
+                               {"INCR", D3DSTENCILOP_INCR},       {"DECR", D3DSTENCILOP_DECR}};
 const sName k_aOthers[] = {{"TRUE", 1},
                            {"FALSE", 0},
                            {"NONE", D3DCULL_NONE},
@@ -339,10 +360,8 @@ bool cD3dxEffect::ParseParam(std::istringstream& rIn, int iLine)
         if (rOther.m_sName == sName)
             return Fail(iLine, "parameter '" + sName + "' declared twice");
     sP.m_sName = sName;
-    sP.m_auData.assign(sP.m_eType == E_PARAMTYPE_TEXTURE
-                           ? 0
-                           : (size_t)sP.m_uRows * sP.m_uColumns * sP.Count(),
-                       0);
+    sP.m_auData.assign(
+        sP.m_eType == E_PARAMTYPE_TEXTURE ? 0 : (size_t)sP.m_uRows * sP.m_uColumns * sP.Count(), 0);
     std::string sWord;
     while (rIn >> sWord)
     {
@@ -583,7 +602,8 @@ bool cD3dxEffect::Build(const D3DXMACRO* pDefines)
             return Fail(0, "sampler '" + rS.m_sName + "' names no texture parameter");
     }
     std::string sDeclarations = Declarations(pDefines);
-    auto FindCode = [&](const std::string& rName) -> const std::string* {
+    auto FindCode = [&](const std::string& rName) -> const std::string*
+    {
         for (const auto& r : m_aCode)
             if (r.first == rName)
                 return &r.second;
@@ -598,8 +618,8 @@ bool cD3dxEffect::Build(const D3DXMACRO* pDefines)
             const std::string* pVertex = FindCode(rP.m_sVertex);
             const std::string* pFragment = FindCode(rP.m_sFragment);
             if (pVertex == nullptr || pFragment == nullptr)
-                return Fail(0, "pass '" + rP.m_sName + "' of '" + rT.m_sName +
-                                   "' names missing code");
+                return Fail(0,
+                            "pass '" + rP.m_sName + "' of '" + rT.m_sName + "' names missing code");
             std::string sLog;
             if (!D3d9BuildProgramSet(sDeclarations, *pVertex, *pFragment, &rP.m_sPrograms, &sLog))
                 return Fail(0, rT.m_sName + "/" + rP.m_sName + ": " + sLog);
@@ -940,8 +960,8 @@ HRESULT D3DXCreateEffect(IDirect3DDevice9* pDevice, LPCVOID pData, UINT uSize,
         !pEffect->Build(pDefines))
     {
         if (ppErrors != nullptr)
-            *ppErrors = new cD3dxBuffer(pEffect->Error().empty() ? "not an effect file"
-                                                                  : pEffect->Error());
+            *ppErrors =
+                new cD3dxBuffer(pEffect->Error().empty() ? "not an effect file" : pEffect->Error());
         pEffect->Release();
         return D3DXERR_INVALIDDATA;
     }

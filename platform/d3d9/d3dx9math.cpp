@@ -3,11 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-D3DXMATRIX::D3DXMATRIX(float f11, float f12, float f13, float f14, float f21, float f22,
-                       float f23, float f24, float f31, float f32, float f33, float f34,
-                       float f41, float f42, float f43, float f44)
-    : D3DMATRIX{{{f11, f12, f13, f14, f21, f22, f23, f24, f31, f32, f33, f34, f41, f42, f43,
-                  f44}}}
+D3DXMATRIX::D3DXMATRIX(float f11, float f12, float f13, float f14, float f21, float f22, float f23,
+                       float f24, float f31, float f32, float f33, float f34, float f41, float f42,
+                       float f43, float f44)
+    : D3DMATRIX{{{f11, f12, f13, f14, f21, f22, f23, f24, f31, f32, f33, f34, f41, f42, f43, f44}}}
 {
 }
 
@@ -149,8 +148,8 @@ D3DXMATRIX* D3DXMatrixRotationAxis(D3DXMATRIX* pOut, const D3DXVECTOR3* pAxis, f
     float c = std::cos(fAngle), s = std::sin(fAngle), t = 1.0f - c;
     *pOut = D3DXMATRIX(t * v.x * v.x + c, t * v.x * v.y + s * v.z, t * v.x * v.z - s * v.y, 0,
                        t * v.x * v.y - s * v.z, t * v.y * v.y + c, t * v.y * v.z + s * v.x, 0,
-                       t * v.x * v.z + s * v.y, t * v.y * v.z - s * v.x, t * v.z * v.z + c, 0,
-                       0, 0, 0, 1);
+                       t * v.x * v.z + s * v.y, t * v.y * v.z - s * v.x, t * v.z * v.z + c, 0, 0, 0,
+                       0, 1);
     return pOut;
 }
 
@@ -159,8 +158,8 @@ D3DXMATRIX* D3DXMatrixRotationQuaternion(D3DXMATRIX* pOut, const D3DXQUATERNION*
     float x = pQ->x, y = pQ->y, z = pQ->z, w = pQ->w;
     *pOut = D3DXMATRIX(1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w), 0,
                        2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0,
-                       2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y), 0, 0,
-                       0, 0, 1);
+                       2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y), 0, 0, 0,
+                       0, 1);
     return pOut;
 }
 
@@ -174,9 +173,9 @@ D3DXMATRIX* LookAt(D3DXMATRIX* pOut, const D3DXVECTOR3& rEye, const D3DXVECTOR3&
     D3DXVec3Cross(&vX, pUp, &vZ);
     D3DXVec3Normalize(&vX, &vX);
     D3DXVec3Cross(&vY, &vZ, &vX);
-    *pOut = D3DXMATRIX(vX.x, vY.x, vZ.x, 0, vX.y, vY.y, vZ.y, 0, vX.z, vY.z, vZ.z, 0,
-                       -D3DXVec3Dot(&vX, &rEye), -D3DXVec3Dot(&vY, &rEye),
-                       -D3DXVec3Dot(&vZ, &rEye), 1);
+    *pOut =
+        D3DXMATRIX(vX.x, vY.x, vZ.x, 0, vX.y, vY.y, vZ.y, 0, vX.z, vY.z, vZ.z, 0,
+                   -D3DXVec3Dot(&vX, &rEye), -D3DXVec3Dot(&vY, &rEye), -D3DXVec3Dot(&vZ, &rEye), 1);
     return pOut;
 }
 } // namespace
@@ -216,16 +215,16 @@ D3DXMATRIX* D3DXMatrixPerspectiveFovLH(D3DXMATRIX* pOut, float fFovY, float fAsp
 D3DXMATRIX* D3DXMatrixOrthoRH(D3DXMATRIX* pOut, float fWidth, float fHeight, float fNear,
                               float fFar)
 {
-    *pOut = D3DXMATRIX(2.0f / fWidth, 0, 0, 0, 0, 2.0f / fHeight, 0, 0, 0, 0,
-                       1.0f / (fNear - fFar), 0, 0, 0, fNear / (fNear - fFar), 1);
+    *pOut = D3DXMATRIX(2.0f / fWidth, 0, 0, 0, 0, 2.0f / fHeight, 0, 0, 0, 0, 1.0f / (fNear - fFar),
+                       0, 0, 0, fNear / (fNear - fFar), 1);
     return pOut;
 }
 
 D3DXMATRIX* D3DXMatrixOrthoLH(D3DXMATRIX* pOut, float fWidth, float fHeight, float fNear,
                               float fFar)
 {
-    *pOut = D3DXMATRIX(2.0f / fWidth, 0, 0, 0, 0, 2.0f / fHeight, 0, 0, 0, 0,
-                       1.0f / (fFar - fNear), 0, 0, 0, fNear / (fNear - fFar), 1);
+    *pOut = D3DXMATRIX(2.0f / fWidth, 0, 0, 0, 0, 2.0f / fHeight, 0, 0, 0, 0, 1.0f / (fFar - fNear),
+                       0, 0, 0, fNear / (fNear - fFar), 1);
     return pOut;
 }
 
@@ -267,8 +266,7 @@ D3DXVECTOR3* D3DXVec3Normalize(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV)
     return pOut;
 }
 
-D3DXVECTOR3* D3DXVec3TransformCoord(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV,
-                                    const D3DXMATRIX* pM)
+D3DXVECTOR3* D3DXVec3TransformCoord(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV, const D3DXMATRIX* pM)
 {
     float x = pV->x, y = pV->y, z = pV->z;
     float w = x * pM->_14 + y * pM->_24 + z * pM->_34 + pM->_44;
@@ -279,8 +277,7 @@ D3DXVECTOR3* D3DXVec3TransformCoord(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV,
     return pOut;
 }
 
-D3DXVECTOR3* D3DXVec3TransformNormal(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV,
-                                     const D3DXMATRIX* pM)
+D3DXVECTOR3* D3DXVec3TransformNormal(D3DXVECTOR3* pOut, const D3DXVECTOR3* pV, const D3DXMATRIX* pM)
 {
     float x = pV->x, y = pV->y, z = pV->z;
     *pOut = D3DXVECTOR3(x * pM->_11 + y * pM->_21 + z * pM->_31,
@@ -381,8 +378,8 @@ D3DXQUATERNION* D3DXQuaternionSlerp(D3DXQUATERNION* pOut, const D3DXQUATERNION* 
         k0 = std::sin((1.0f - fT) * fTheta) / fSin;
         k1 = std::sin(fT * fTheta) / fSin;
     }
-    *pOut = D3DXQUATERNION(k0 * pQ1->x + k1 * b.x, k0 * pQ1->y + k1 * b.y,
-                           k0 * pQ1->z + k1 * b.z, k0 * pQ1->w + k1 * b.w);
+    *pOut = D3DXQUATERNION(k0 * pQ1->x + k1 * b.x, k0 * pQ1->y + k1 * b.y, k0 * pQ1->z + k1 * b.z,
+                           k0 * pQ1->w + k1 * b.w);
     return pOut;
 }
 

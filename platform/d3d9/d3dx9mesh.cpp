@@ -84,18 +84,25 @@ UINT DeclTypeSize(BYTE uType)
 {
     switch (uType)
     {
-    case D3DDECLTYPE_FLOAT1: return 4;
-    case D3DDECLTYPE_FLOAT2: return 8;
-    case D3DDECLTYPE_FLOAT3: return 12;
-    case D3DDECLTYPE_FLOAT4: return 16;
+    case D3DDECLTYPE_FLOAT1:
+        return 4;
+    case D3DDECLTYPE_FLOAT2:
+        return 8;
+    case D3DDECLTYPE_FLOAT3:
+        return 12;
+    case D3DDECLTYPE_FLOAT4:
+        return 16;
     case D3DDECLTYPE_D3DCOLOR:
     case D3DDECLTYPE_UBYTE4:
     case D3DDECLTYPE_UBYTE4N:
     case D3DDECLTYPE_SHORT2:
-    case D3DDECLTYPE_FLOAT16_2: return 4;
+    case D3DDECLTYPE_FLOAT16_2:
+        return 4;
     case D3DDECLTYPE_SHORT4:
-    case D3DDECLTYPE_FLOAT16_4: return 8;
-    default: return 0;
+    case D3DDECLTYPE_FLOAT16_4:
+        return 8;
+    default:
+        return 0;
     }
 }
 
@@ -113,8 +120,8 @@ HRESULT cD3dxMesh::Create(DWORD uFaces, DWORD uVertices, DWORD uOptions,
         m_aDeclaration.push_back(pDeclaration[i]);
         if (pDeclaration[i].Stream == 0xFF)
             break;
-        m_uStride = std::max<DWORD>(m_uStride, pDeclaration[i].Offset +
-                                                   DeclTypeSize(pDeclaration[i].Type));
+        m_uStride =
+            std::max<DWORD>(m_uStride, pDeclaration[i].Offset + DeclTypeSize(pDeclaration[i].Type));
     }
     m_uFaces = uFaces;
     m_uVertices = uVertices;
@@ -125,8 +132,8 @@ HRESULT cD3dxMesh::Create(DWORD uFaces, DWORD uVertices, DWORD uOptions,
                                            D3DPOOL_MANAGED, &m_pVertices, nullptr);
     if (SUCCEEDED(hr))
         hr = m_pDevice->CreateIndexBuffer(uFaces * 3 * (m_b32 ? 4 : 2), D3DUSAGE_WRITEONLY,
-                                          m_b32 ? D3DFMT_INDEX32 : D3DFMT_INDEX16,
-                                          D3DPOOL_MANAGED, &m_pIndices, nullptr);
+                                          m_b32 ? D3DFMT_INDEX32 : D3DFMT_INDEX16, D3DPOOL_MANAGED,
+                                          &m_pIndices, nullptr);
     BuildRuns();
     return hr;
 }
@@ -210,21 +217,22 @@ HRESULT cD3dxMesh::ConvertPointRepsToAdjacency(const DWORD* pPointReps, DWORD* p
     if (FAILED(m_pIndices->Lock(0, 0, &pData, D3DLOCK_READONLY)))
         return D3DERR_INVALIDCALL;
     const uint8_t* pIndices = static_cast<const uint8_t*>(pData);
-    auto Rep = [&](DWORD v) { return pPointReps != nullptr && v < m_uVertices ? pPointReps[v] : v; };
+    auto Rep = [&](DWORD v)
+    { return pPointReps != nullptr && v < m_uVertices ? pPointReps[v] : v; };
     // Each directed edge (a, b) of a face meets the face holding (b, a).
     std::map<std::pair<DWORD, DWORD>, DWORD> mEdges;
     for (DWORD f = 0; f < m_uFaces; ++f)
         for (int c = 0; c < 3; ++c)
-            mEdges.emplace(std::make_pair(Rep(Corner(pIndices, f, c)),
-                                          Rep(Corner(pIndices, f, (c + 1) % 3))),
-                           f);
+            mEdges.emplace(
+                std::make_pair(Rep(Corner(pIndices, f, c)), Rep(Corner(pIndices, f, (c + 1) % 3))),
+                f);
     for (DWORD f = 0; f < m_uFaces; ++f)
         for (int c = 0; c < 3; ++c)
         {
-            auto it = mEdges.find(std::make_pair(Rep(Corner(pIndices, f, (c + 1) % 3)),
-                                                 Rep(Corner(pIndices, f, c))));
-            pAdjacency[f * 3 + c] = (it != mEdges.end() && it->second != f) ? it->second
-                                                                              : 0xFFFFFFFF;
+            auto it = mEdges.find(
+                std::make_pair(Rep(Corner(pIndices, f, (c + 1) % 3)), Rep(Corner(pIndices, f, c))));
+            pAdjacency[f * 3 + c] =
+                (it != mEdges.end() && it->second != f) ? it->second : 0xFFFFFFFF;
         }
     m_pIndices->Unlock();
     return D3D_OK;
@@ -307,11 +315,16 @@ HRESULT D3DXComputeTangent(ID3DXMesh* pMesh, DWORD uTexStage, DWORD uTangentInde
         return D3DERR_INVALIDCALL;
     cD3dxMesh* p = static_cast<cD3dxMesh*>(pMesh);
     const auto& rDecl = p->Declaration();
-    const D3DVERTEXELEMENT9* pPosition = FindElement(rDecl, D3DDECLUSAGE_POSITION, 0, D3DDECLTYPE_FLOAT3);
-    const D3DVERTEXELEMENT9* pUv = FindElement(rDecl, D3DDECLUSAGE_TEXCOORD, (BYTE)uTexStage, D3DDECLTYPE_FLOAT2);
-    const D3DVERTEXELEMENT9* pNormal = FindElement(rDecl, D3DDECLUSAGE_NORMAL, 0, D3DDECLTYPE_FLOAT3);
-    const D3DVERTEXELEMENT9* pTangent = FindElement(rDecl, D3DDECLUSAGE_TANGENT, (BYTE)uTangentIndex, D3DDECLTYPE_FLOAT3);
-    const D3DVERTEXELEMENT9* pBinormal = FindElement(rDecl, D3DDECLUSAGE_BINORMAL, (BYTE)uBinormalIndex, D3DDECLTYPE_FLOAT3);
+    const D3DVERTEXELEMENT9* pPosition =
+        FindElement(rDecl, D3DDECLUSAGE_POSITION, 0, D3DDECLTYPE_FLOAT3);
+    const D3DVERTEXELEMENT9* pUv =
+        FindElement(rDecl, D3DDECLUSAGE_TEXCOORD, (BYTE)uTexStage, D3DDECLTYPE_FLOAT2);
+    const D3DVERTEXELEMENT9* pNormal =
+        FindElement(rDecl, D3DDECLUSAGE_NORMAL, 0, D3DDECLTYPE_FLOAT3);
+    const D3DVERTEXELEMENT9* pTangent =
+        FindElement(rDecl, D3DDECLUSAGE_TANGENT, (BYTE)uTangentIndex, D3DDECLTYPE_FLOAT3);
+    const D3DVERTEXELEMENT9* pBinormal =
+        FindElement(rDecl, D3DDECLUSAGE_BINORMAL, (BYTE)uBinormalIndex, D3DDECLTYPE_FLOAT3);
     if (pPosition == nullptr || pUv == nullptr || pTangent == nullptr || pBinormal == nullptr)
         return D3DERR_INVALIDCALL;
     void* pVertexData = nullptr;
@@ -326,15 +339,19 @@ HRESULT D3DXComputeTangent(ID3DXMesh* pMesh, DWORD uTexStage, DWORD uTangentInde
     uint8_t* pVertices = static_cast<uint8_t*>(pVertexData);
     const uint8_t* pIndices = static_cast<const uint8_t*>(pIndexData);
     DWORD uStride = pMesh->GetNumBytesPerVertex(), uVertices = pMesh->GetNumVertices();
-    auto Vec = [&](DWORD v, const D3DVERTEXELEMENT9* pE) {
+    auto Vec = [&](DWORD v, const D3DVERTEXELEMENT9* pE)
+    {
         float a[3] = {0, 0, 0};
-        std::memcpy(a, pVertices + v * uStride + pE->Offset, pE->Type == D3DDECLTYPE_FLOAT2 ? 8 : 12);
+        std::memcpy(a, pVertices + v * uStride + pE->Offset,
+                    pE->Type == D3DDECLTYPE_FLOAT2 ? 8 : 12);
         return D3DXVECTOR3(a[0], a[1], a[2]);
     };
-    std::vector<D3DXVECTOR3> aT(uVertices, D3DXVECTOR3(0, 0, 0)), aB(uVertices, D3DXVECTOR3(0, 0, 0));
+    std::vector<D3DXVECTOR3> aT(uVertices, D3DXVECTOR3(0, 0, 0)),
+        aB(uVertices, D3DXVECTOR3(0, 0, 0));
     for (DWORD f = 0; f < pMesh->GetNumFaces(); ++f)
     {
-        DWORD v[3] = {p->Corner(pIndices, f, 0), p->Corner(pIndices, f, 1), p->Corner(pIndices, f, 2)};
+        DWORD v[3] = {p->Corner(pIndices, f, 0), p->Corner(pIndices, f, 1),
+                      p->Corner(pIndices, f, 2)};
         if (v[0] >= uVertices || v[1] >= uVertices || v[2] >= uVertices)
             continue;
         D3DXVECTOR3 e1 = Vec(v[1], pPosition) - Vec(v[0], pPosition);

@@ -25,8 +25,7 @@ struct sImage
 
 uint32_t Read32(const uint8_t* p)
 {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) |
-           ((uint32_t)p[3] << 24);
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
 bool DecodePng(const uint8_t* pData, UINT uSize, sImage* pImage)
@@ -162,7 +161,8 @@ bool DecodeDdsLevel(D3DFORMAT eFormat, UINT uBits, const uint32_t* pMasks, const
     size_t uNeed = (size_t)uW * uH * uPixel;
     if (uNeed > uLeft)
         return false;
-    auto Channel = [](uint32_t uValue, uint32_t uMask) -> uint8_t {
+    auto Channel = [](uint32_t uValue, uint32_t uMask) -> uint8_t
+    {
         if (uMask == 0)
             return 255;
         int iShift = 0;
@@ -241,9 +241,8 @@ bool DecodeDds(const uint8_t* pData, UINT uSize, sImage* pImage)
         {
             std::vector<uint8_t> aLevel;
             size_t uUsed = 0;
-            if (!DecodeDdsLevel(eFormat, uBits, aMasks, pSrc, uLeft,
-                                std::max(1u, uWidth >> uLevel), std::max(1u, uHeight >> uLevel),
-                                &aLevel, &uUsed))
+            if (!DecodeDdsLevel(eFormat, uBits, aMasks, pSrc, uLeft, std::max(1u, uWidth >> uLevel),
+                                std::max(1u, uHeight >> uLevel), &aLevel, &uUsed))
                 return false;
             pSrc += uUsed;
             uLeft -= uUsed;
@@ -280,13 +279,13 @@ void FillInfo(const sImage& rImage, D3DRESOURCETYPE eType, D3DXIMAGE_INFO* pInfo
 // Checks the arguments every loader shares; the stand-in neither resizes nor converts.
 bool AcceptableRequest(const sImage& rImage, UINT uWidth, UINT uHeight, D3DFORMAT eFormat)
 {
-    auto SizeOk = [](UINT uAsked, UINT uHave) {
+    auto SizeOk = [](UINT uAsked, UINT uHave)
+    {
         return uAsked == 0 || uAsked == D3DX_DEFAULT || uAsked == D3DX_DEFAULT_NONPOW2 ||
                uAsked == uHave;
     };
     return SizeOk(uWidth, rImage.m_uWidth) && SizeOk(uHeight, rImage.m_uHeight) &&
-           (eFormat == D3DFMT_UNKNOWN || eFormat == D3DFMT_A8R8G8B8 ||
-            eFormat == D3DFMT_X8R8G8B8);
+           (eFormat == D3DFMT_UNKNOWN || eFormat == D3DFMT_A8R8G8B8 || eFormat == D3DFMT_X8R8G8B8);
 }
 
 // Levels to create: the file's chain, or a generated full chain for D3DX_DEFAULT/0 on a single
@@ -308,8 +307,8 @@ void UploadImage(cD3d9TextureStore* pStore, const sImage& rImage, bool bGenerate
 {
     for (UINT uFace = 0; uFace < rImage.m_uFaces; ++uFace)
     {
-        GLenum eFace = rImage.m_uFaces == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + uFace
-                                            : GL_TEXTURE_2D;
+        GLenum eFace =
+            rImage.m_uFaces == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + uFace : GL_TEXTURE_2D;
         UINT uLevels = bGenerate ? 1 : pStore->m_uLevels;
         for (UINT uLevel = 0; uLevel < uLevels; ++uLevel)
             pStore->Upload(eFace, uLevel, rImage.m_aData[uFace * rImage.m_uLevels + uLevel].data());
@@ -343,8 +342,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, const voi
     UINT uLevels = LevelsFor(sImg, uMipLevels, &bGenerate);
     IDirect3DTexture9* pTexture = nullptr;
     HRESULT hr = pDevice->CreateTexture(sImg.m_uWidth, sImg.m_uHeight, uLevels, uUsage,
-                                        eFormat != D3DFMT_UNKNOWN ? eFormat : sImg.m_eFormat,
-                                        ePool, &pTexture, nullptr);
+                                        eFormat != D3DFMT_UNKNOWN ? eFormat : sImg.m_eFormat, ePool,
+                                        &pTexture, nullptr);
     if (FAILED(hr))
         return hr;
     // A cube file loaded as a 2D texture gives its first face.
@@ -358,18 +357,16 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, const voi
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* pDevice, const void* pData, UINT uSize,
                                           IDirect3DTexture9** ppTexture)
 {
-    return D3DXCreateTextureFromFileInMemoryEx(pDevice, pData, uSize, D3DX_DEFAULT, D3DX_DEFAULT,
-                                               D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                                               D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr,
-                                               ppTexture);
+    return D3DXCreateTextureFromFileInMemoryEx(
+        pDevice, pData, uSize, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+        D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, ppTexture);
 }
 
 HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, const void* pData,
                                                 UINT uSize, UINT uEdge, UINT uMipLevels,
                                                 DWORD uUsage, D3DFORMAT eFormat, D3DPOOL ePool,
-                                                DWORD uFilter, DWORD uMipFilter,
-                                                D3DCOLOR uColorKey, D3DXIMAGE_INFO* pInfo,
-                                                PALETTEENTRY* pPalette,
+                                                DWORD uFilter, DWORD uMipFilter, D3DCOLOR uColorKey,
+                                                D3DXIMAGE_INFO* pInfo, PALETTEENTRY* pPalette,
                                                 IDirect3DCubeTexture9** ppTexture)
 {
     if (pDevice == nullptr || ppTexture == nullptr)
@@ -421,7 +418,8 @@ HRESULT D3DXSaveTextureToFileA(LPCSTR pPath, D3DXIMAGE_FILEFORMAT eFormat,
     UINT uRow = (uW * 3 + 3) & ~3u;
     UINT uImage = uRow * uH;
     uint8_t aHeader[54] = {'B', 'M'};
-    auto Put32 = [&](int iAt, uint32_t u) {
+    auto Put32 = [&](int iAt, uint32_t u)
+    {
         for (int k = 0; k < 4; ++k)
             aHeader[iAt + k] = (uint8_t)(u >> (8 * k));
     };

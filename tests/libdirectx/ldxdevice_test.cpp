@@ -119,10 +119,10 @@ TEST_F(ldxDeviceTest, ViewLayoutsResetTheDeviceAndEachViewClearsItsRectangle)
         for (size_t i = 0; i < rLayout.size(); ++i)
         {
             const sScreenRect& r = rLayout[i];
-            uint32_t uExpected = ((uint32_t)aColours[i][0] << 16) |
-                                 ((uint32_t)aColours[i][1] << 8) | aColours[i][2];
-            for (auto [x, y] : {std::pair{r.m_iLeft, r.m_iTop},
-                                std::pair{r.m_iRight - 1, r.m_iBottom - 1}})
+            uint32_t uExpected =
+                ((uint32_t)aColours[i][0] << 16) | ((uint32_t)aColours[i][1] << 8) | aColours[i][2];
+            for (auto [x, y] :
+                 {std::pair{r.m_iLeft, r.m_iTop}, std::pair{r.m_iRight - 1, r.m_iBottom - 1}})
                 EXPECT_EQ(a[y * 100 + x], uExpected) << "view " << i;
         }
         m_pDevice->Present();

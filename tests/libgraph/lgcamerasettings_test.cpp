@@ -34,10 +34,12 @@ TEST(lgCameraSettings, ReadsTheCameraSectionOverTheDefaults)
         uint8_t m_aColour[3];
     } aCases[] = {
         {"no section", "[Other]\r\nFarClip = 5\r\n", 20000.0f, 0.1f, {0, 0, 0}},
-        {"planes only", "[Camera]\r\nFarClip = 500\r\nNearClip = 0.5\r\n", 500.0f, 0.5f,
-         {0, 0, 0}},
+        {"planes only", "[Camera]\r\nFarClip = 500\r\nNearClip = 0.5\r\n", 500.0f, 0.5f, {0, 0, 0}},
         {"colour", "[Camera]\r\nColor = 10, 20, 30\r\n", 20000.0f, 0.1f, {10, 20, 30}},
-        {"colour cut to a byte", "[Camera]\r\nColor = 300, 255.9, 0\r\n", 20000.0f, 0.1f,
+        {"colour cut to a byte",
+         "[Camera]\r\nColor = 300, 255.9, 0\r\n",
+         20000.0f,
+         0.1f,
          {44, 255, 0}},
     };
     for (const sCase& r : aCases)

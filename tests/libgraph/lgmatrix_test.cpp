@@ -32,8 +32,7 @@ void ExpectP3d(const P3d& v, float x, float y, float z, float fTolerance = 1e-5f
 lgMatrix Placement(float fYaw, const P3d& rPosition)
 {
     float c = std::cos(fYaw), s = std::sin(fYaw);
-    return lgMatrix(c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, rPosition.x, rPosition.y, rPosition.z,
-                    1);
+    return lgMatrix(c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, rPosition.x, rPosition.y, rPosition.z, 1);
 }
 } // namespace
 
@@ -126,9 +125,9 @@ TEST(lgMatrix, MoveStepsInTheLocalOrWorldFrame)
         uint32_t m_uType;
         P3d m_vPosition;
     } aTranslations[] = {
-        {1, {3, 2, 3}}, {2, {-1, 2, 3}}, // forward (local z)
-        {5, {1, 4, 3}}, {6, {1, 0, 3}},  // up (local y)
-        {13, {3, 2, 3}},                 // horizontal forward, world
+        {1, {3, 2, 3}},  {2, {-1, 2, 3}}, // forward (local z)
+        {5, {1, 4, 3}},  {6, {1, 0, 3}},  // up (local y)
+        {13, {3, 2, 3}},                  // horizontal forward, world
         {19, {1, 4, 3}}, {20, {1, 0, 3}},
     };
     for (const sCase& r : aTranslations)

@@ -18,8 +18,7 @@ struct sVertex // FVF 0x42: untransformed, diffuse
 
 // Pre-transformed rectangle covering pixels [x0, x1) x [y0, y1), drawn as Direct3D code does:
 // edges at pixel - 0.5.
-void DrawRect(IDirect3DDevice9* pDevice, int x0, int y0, int x1, int y1, D3DCOLOR c,
-              float z = 0.5f)
+void DrawRect(IDirect3DDevice9* pDevice, int x0, int y0, int x1, int y1, D3DCOLOR c, float z = 0.5f)
 {
     sTlVertex a[4] = {{x0 - 0.5f, y0 - 0.5f, z, 1, c},
                       {x1 - 0.5f, y0 - 0.5f, z, 1, c},
@@ -48,17 +47,16 @@ TEST(IDirect3DDevice9, StartsOnTheWindowWithTheCapsTheGameNeeds)
     EXPECT_EQ(sCaps.RasterCaps & (D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_WFOG),
               (DWORD)(D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_WFOG));
     EXPECT_EQ(sDev.m_pD3d->CheckDeviceFormat(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8,
-                                             D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE,
-                                             D3DFMT_D24S8),
+                                             D3DUSAGE_DEPTHSTENCIL, D3DRTYPE_SURFACE, D3DFMT_D24S8),
               D3D_OK);
     D3DDISPLAYMODE sCurrent;
     ASSERT_EQ(sDev.m_pD3d->GetAdapterDisplayMode(0, &sCurrent), D3D_OK);
-    EXPECT_EQ(sDev.m_pD3d->CheckDeviceType(0, D3DDEVTYPE_HAL, sCurrent.Format, D3DFMT_UNKNOWN,
-                                           TRUE),
-              D3D_OK);
-    EXPECT_EQ(sDev.m_pD3d->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8,
-                                           FALSE),
-              D3D_OK);
+    EXPECT_EQ(
+        sDev.m_pD3d->CheckDeviceType(0, D3DDEVTYPE_HAL, sCurrent.Format, D3DFMT_UNKNOWN, TRUE),
+        D3D_OK);
+    EXPECT_EQ(
+        sDev.m_pD3d->CheckDeviceType(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, FALSE),
+        D3D_OK);
 
     // The open window's size is listed among the 32-bit modes, with the usual 800 x 600.
     bool bWindowSize = false, b800 = false;
@@ -148,9 +146,9 @@ TEST(IDirect3DDevice9, CullModesFollowTheScreenWinding)
         DWORD m_uCull;
         bool m_bClockwise;
         bool m_bDrawn;
-    } aCases[] = {{D3DCULL_CCW, true, true},   {D3DCULL_CCW, false, false},
-                  {D3DCULL_CW, true, false},   {D3DCULL_CW, false, true},
-                  {D3DCULL_NONE, true, true},  {D3DCULL_NONE, false, true}};
+    } aCases[] = {{D3DCULL_CCW, true, true},  {D3DCULL_CCW, false, false},
+                  {D3DCULL_CW, true, false},  {D3DCULL_CW, false, true},
+                  {D3DCULL_NONE, true, true}, {D3DCULL_NONE, false, true}};
     for (const sCase& r : aCases)
     {
         SCOPED_TRACE(testing::Message() << "cull " << r.m_uCull << " clockwise " << r.m_bClockwise);
@@ -172,8 +170,8 @@ TEST(IDirect3DDevice9, DepthStencilAndBlendingBehaveAsDirect3D)
 {
     cD3d9TestDevice sDev;
     D3D9_REQUIRE_DEVICE(sDev);
-    sDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000,
-                1.0f, 0);
+    sDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF000000, 1.0f,
+                0);
     sDev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     // Depth: the nearer (smaller z) quad wins whatever the order.
     DrawRect(sDev.Get(), 0, 0, 16, 16, 0xFFFF0000, 0.3f);
@@ -229,8 +227,7 @@ TEST(IDirect3DDevice9, IndexedMeshWithAVertexDeclaration)
     IDirect3DVertexDeclaration9* pDecl = nullptr;
     ASSERT_EQ(sDev->CreateVertexDeclaration(aDecl, &pDecl), D3D_OK);
     const D3DVERTEXELEMENT9 aBad[] = {
-        {1, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
-        D3DDECL_END()};
+        {1, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
     IDirect3DVertexDeclaration9* pBad = nullptr;
     EXPECT_EQ(sDev->CreateVertexDeclaration(aBad, &pBad), D3DERR_INVALIDCALL);
 
@@ -367,8 +364,7 @@ TEST(IDirect3DDevice9, OneToFourViewsEachClearTheirOwnRectangle)
         sDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
         for (size_t i = 0; i < rLayout.size(); ++i)
         {
-            D3DVIEWPORT9 sViewport = {rLayout[i].x, rLayout[i].y, rLayout[i].w, rLayout[i].h, 0,
-                                      1};
+            D3DVIEWPORT9 sViewport = {rLayout[i].x, rLayout[i].y, rLayout[i].w, rLayout[i].h, 0, 1};
             sDev->SetViewport(&sViewport);
             sDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL,
                         aColours[i], 1.0f, 0);
@@ -378,9 +374,9 @@ TEST(IDirect3DDevice9, OneToFourViewsEachClearTheirOwnRectangle)
         {
             const sView& r = rLayout[i];
             // Corners of each rectangle, so that a shifted or flipped view fails.
-            for (auto [x, y] : {std::pair{r.x, r.y}, std::pair{r.x + r.w - 1, r.y},
-                                std::pair{r.x, r.y + r.h - 1},
-                                std::pair{r.x + r.w - 1, r.y + r.h - 1}})
+            for (auto [x, y] :
+                 {std::pair{r.x, r.y}, std::pair{r.x + r.w - 1, r.y}, std::pair{r.x, r.y + r.h - 1},
+                  std::pair{r.x + r.w - 1, r.y + r.h - 1}})
                 EXPECT_EQ(a[y * 80 + x] & 0xFFFFFF, aColours[i] & 0xFFFFFF)
                     << "view " << i << " at " << x << "," << y;
         }
@@ -476,8 +472,8 @@ TEST(IDirect3DDevice9, StartsOnAChildRenderViewOfAWin32Window)
     HWND hMain = CreateWindowExA(0, "QuorvelD3d9Test", "d3d9 test", WS_POPUP, 0, 0, 160, 120,
                                  nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(hMain, nullptr) << "no display (run under xvfb-run)";
-    HWND hView = CreateWindowExA(0, "STATIC", "RenderView", WS_CHILD | WS_VISIBLE, 20, 10, 100,
-                                 80, hMain, nullptr, nullptr, nullptr);
+    HWND hView = CreateWindowExA(0, "STATIC", "RenderView", WS_CHILD | WS_VISIBLE, 20, 10, 100, 80,
+                                 hMain, nullptr, nullptr, nullptr);
     ASSERT_NE(hView, nullptr);
     IDirect3D9* pD3d = Direct3DCreate9(D3D_SDK_VERSION);
     ASSERT_NE(pD3d, nullptr);

@@ -81,9 +81,8 @@ const std::vector<sEffectFile> k_aFiles = {
     {"Bubble",
      {"T_Texture", "T_TextureLow", "T_TextureAnime", "T_TextureAnimeLow", "T_Default",
       "T_DefaultLow"},
-     {"g_MaterialAmbientColor", "g_MaterialTexture", "g_EnvMap", "g_OpacityRange",
-      "g_MinOpacity", "g_wave_directions_in_X", "g_wave_directions_in_Y", "g_waveSpeed",
-      "g_waveHeights"}},
+     {"g_MaterialAmbientColor", "g_MaterialTexture", "g_EnvMap", "g_OpacityRange", "g_MinOpacity",
+      "g_wave_directions_in_X", "g_wave_directions_in_Y", "g_waveSpeed", "g_waveHeights"}},
     {"Car",
      {"T_Default", "T_Texture"},
      {"g_MaterialDiffuseColor", "g_MaterialSpecularGloss", "g_MaterialSpecularLevel",
@@ -98,7 +97,9 @@ const std::vector<sEffectFile> k_aFiles = {
      {"g_MaterialAmbientColor", "g_MaterialTexture", "g_EnvMap", "g_EnvMapCoeff", "g_Lights"}},
     {"ShadowMap", {"T_ShadowMap", "T_ShadowDepthMap"}, {}},
     {"TimeWarp", {"T_Texture"}, {"g_Texture", "g_Rate", "g_CompRate"}},
-    {"PostEffect", {"T_TextureVoid", "T_TextureBlur"}, {"g_Texture", "g_PixelKernel", "g_TexelKernel"}},
+    {"PostEffect",
+     {"T_TextureVoid", "T_TextureBlur"},
+     {"g_Texture", "g_PixelKernel", "g_TexelKernel"}},
     {"Reflection", {"T_Pre", "T_Post"}, {}},
     {"ZFog", {"T_Texture"}, {"g_Texture", "g_Density", "g_Start", "g_Range", "g_Color"}},
 };
@@ -177,8 +178,7 @@ TEST(ID3DXEffectFiles, SpritesAndTexturedMeshesDrawThroughTheSampleEffects)
     ASSERT_NE(pBasic, nullptr) << sErrors;
     // A 1 x 1 texture of one colour.
     IDirect3DTexture9* pTexture = nullptr;
-    ASSERT_EQ(sDev->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &pTexture,
-                                  nullptr),
+    ASSERT_EQ(sDev->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &pTexture, nullptr),
               D3D_OK);
     D3DLOCKED_RECT sLocked;
     pTexture->LockRect(0, &sLocked, nullptr, 0);

@@ -13,8 +13,7 @@
 class cD3d9TestDevice
 {
 public:
-    explicit cD3d9TestDevice(int iWidth = 64, int iHeight = 48,
-                             D3DFORMAT eDepth = D3DFMT_D24S8)
+    explicit cD3d9TestDevice(int iWidth = 64, int iHeight = 48, D3DFORMAT eDepth = D3DFMT_D24S8)
     {
         m_hWnd = D3d9TestCreateWindow(iWidth, iHeight);
         if (m_hWnd == nullptr)
@@ -31,9 +30,9 @@ public:
         sParams.EnableAutoDepthStencil = TRUE;
         sParams.AutoDepthStencilFormat = eDepth;
         sParams.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        m_hrCreate = m_pD3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_hWnd,
-                                          D3DCREATE_HARDWARE_VERTEXPROCESSING, &sParams,
-                                          &m_pDevice);
+        m_hrCreate =
+            m_pD3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_hWnd,
+                                 D3DCREATE_HARDWARE_VERTEXPROCESSING, &sParams, &m_pDevice);
         m_sParams = sParams;
     }
     ~cD3d9TestDevice()

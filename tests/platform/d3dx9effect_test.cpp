@@ -79,8 +79,8 @@ ID3DXEffect* Load(IDirect3DDevice9* pDevice, const std::string& rText,
     return pEffect;
 }
 
-void RunEffect(IDirect3DDevice9* pDevice, ID3DXEffect* pEffect, float x0, float y0, float x1, float y1,
-         D3DCOLOR c = 0xFFFFFFFF, float z = 0.5f)
+void RunEffect(IDirect3DDevice9* pDevice, ID3DXEffect* pEffect, float x0, float y0, float x1,
+               float y1, D3DCOLOR c = 0xFFFFFFFF, float z = 0.5f)
 {
     UINT uPasses = 0;
     ASSERT_EQ(pEffect->Begin(&uPasses, 0), D3D_OK);

@@ -105,8 +105,8 @@ TEST(D3DXMath, LookAtAndProjectionsMapDepthToZeroOne)
     ExpectVector(Transform(D3DXVECTOR3(0, 0, 1), mProjection), 0, 0, 0);
     ExpectVector(Transform(D3DXVECTOR3(6, 3, 3), mProjection), 1, 1, 1);
     D3DXMatrixPerspectiveFovRH(&mProjection, k_fPi / 2, 2.0f, 1.0f, 3.0f);
-    EXPECT_TRUE(MatrixNear(mProjection, D3DXMATRIX(0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1.5f, -1, 0,
-                                                   0, -1.5f, 0)));
+    EXPECT_TRUE(MatrixNear(mProjection,
+                           D3DXMATRIX(0.5f, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1.5f, -1, 0, 0, -1.5f, 0)));
     ExpectVector(Transform(D3DXVECTOR3(0, 0, -1), mProjection), 0, 0, 0);
     ExpectVector(Transform(D3DXVECTOR3(6, 3, -3), mProjection), 1, 1, 1);
     D3DXMatrixOrthoRH(&mProjection, 64, 48, 1, 101);
@@ -228,15 +228,15 @@ TEST(D3DXMath, HalfFloatsRoundToNearestEvenAndKeepSpecials)
         {1.0f, 0x3C00},
         {-2.0f, 0xC000},
         {0.5f, 0x3800},
-        {65504.0f, 0x7BFF},                // largest finite
-        {65520.0f, 0x7C00},                // halfway past it rounds up to infinity
+        {65504.0f, 0x7BFF}, // largest finite
+        {65520.0f, 0x7C00}, // halfway past it rounds up to infinity
         {fInf, 0x7C00},
         {-fInf, 0xFC00},
-        {std::ldexp(1.0f, -14), 0x0400},   // smallest normal
-        {std::ldexp(1.0f, -24), 0x0001},   // smallest subnormal
+        {std::ldexp(1.0f, -14), 0x0400},    // smallest normal
+        {std::ldexp(1.0f, -24), 0x0001},    // smallest subnormal
         {std::ldexp(1023.0f, -24), 0x03FF}, // largest subnormal
-        {std::ldexp(1.0f, -25), 0x0000},   // tie between 0 and 1 ulp: to even
-        {std::ldexp(3.0f, -25), 0x0002},   // tie between 1 and 2 ulps: to even
+        {std::ldexp(1.0f, -25), 0x0000},    // tie between 0 and 1 ulp: to even
+        {std::ldexp(3.0f, -25), 0x0002},    // tie between 1 and 2 ulps: to even
         {std::ldexp(1.0f, -26), 0x0000},
         {1.0f + std::ldexp(1.0f, -11), 0x3C00}, // tie: to even
         {1.0f + std::ldexp(3.0f, -11), 0x3C02}, // tie: to even (up)

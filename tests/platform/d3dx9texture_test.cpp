@@ -9,12 +9,11 @@ namespace
 {
 // 2 x 2 RGBA PNG: top row red, green; bottom row blue, white at alpha 0x80.
 const uint8_t k_aPng[] = {
-    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44,
-    0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x72,
-    0xB6, 0x0D, 0x24, 0x00, 0x00, 0x00, 0x13, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8,
-    0xCF, 0xC0, 0xF0, 0x1F, 0x0C, 0x81, 0x34, 0x08, 0x34, 0x00, 0x00, 0x49, 0x49, 0x09, 0x78,
-    0x28, 0xA0, 0xDB, 0x77, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60,
-    0x82};
+    0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+    0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x72, 0xB6, 0x0D,
+    0x24, 0x00, 0x00, 0x00, 0x13, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0,
+    0x1F, 0x0C, 0x81, 0x34, 0x08, 0x34, 0x00, 0x00, 0x49, 0x49, 0x09, 0x78, 0x28, 0xA0, 0xDB, 0x77,
+    0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
 
 void Put32(std::vector<uint8_t>* p, size_t uAt, uint32_t u)
 {
@@ -74,10 +73,10 @@ std::vector<uint32_t> Texels(IDirect3DTexture9* pTexture)
 HRESULT Load(IDirect3DDevice9* pDevice, const std::vector<uint8_t>& rData,
              IDirect3DTexture9** ppTexture, D3DXIMAGE_INFO* pInfo = nullptr, UINT uMips = 1)
 {
-    return D3DXCreateTextureFromFileInMemoryEx(
-        pDevice, rData.data(), (UINT)rData.size(), D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2,
-        uMips, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, pInfo,
-        nullptr, ppTexture);
+    return D3DXCreateTextureFromFileInMemoryEx(pDevice, rData.data(), (UINT)rData.size(),
+                                               D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, uMips, 0,
+                                               D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_NONE,
+                                               D3DX_FILTER_NONE, 0, pInfo, nullptr, ppTexture);
 }
 } // namespace
 
@@ -150,7 +149,9 @@ TEST(D3DXTexture, DdsUncompressedAndDxtDecodeWithTheRightOrientation)
     }
     {
         // Explicit 4-bit alpha: rows 0xF, 0xA, 0x5, 0x0.
-        sCase s{"DXT3", D3DFMT_DXT3, {0xFF, 0xFF, 0xAA, 0xAA, 0x55, 0x55, 0x00, 0x00},
+        sCase s{"DXT3",
+                D3DFMT_DXT3,
+                {0xFF, 0xFF, 0xAA, 0xAA, 0x55, 0x55, 0x00, 0x00},
                 {255, 170, 85, 0}};
         PutColorBlock(&s.m_aBlock);
         aCases.push_back(s);
@@ -217,8 +218,7 @@ TEST(D3DXTexture, DdsCubeMapLoadsAllFacesAndIsSampledByDirection)
     D3DXIMAGE_INFO sInfo = {};
     ASSERT_EQ(D3DXCreateCubeTextureFromFileInMemoryEx(
                   sDev.Get(), aDds.data(), (UINT)aDds.size(), D3DX_DEFAULT, 1, 0, D3DFMT_UNKNOWN,
-                  D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, &sInfo, nullptr,
-                  &pCube),
+                  D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, &sInfo, nullptr, &pCube),
               D3D_OK);
     EXPECT_EQ(sInfo.ResourceType, D3DRTYPE_CUBETEXTURE);
     // A plain 2D file is not a cube map: the caller falls back to a 2D load.
@@ -289,7 +289,8 @@ TEST(D3DXTexture, DamagedFilesFailWithoutACrash)
     aCases.push_back({"random bytes", std::vector<uint8_t>(200, 0x5A)});
     aCases.push_back({"header only", std::vector<uint8_t>(aGood.begin(), aGood.begin() + 64)});
     aCases.push_back({"blocks cut short", std::vector<uint8_t>(aGood.begin(), aGood.end() - 1)});
-    auto Patched = [&](size_t uAt, uint32_t uValue) {
+    auto Patched = [&](size_t uAt, uint32_t uValue)
+    {
         std::vector<uint8_t> a = aGood;
         Put32(&a, uAt, uValue);
         return a;
@@ -335,13 +336,12 @@ TEST(D3DXTexture, ScreenshotIsABottomUpBmpOfTheFrame)
     D3DSURFACE_DESC sDesc;
     pBackBuffer->GetDesc(&sDesc);
     IDirect3DTexture9* pCopy = nullptr;
-    ASSERT_EQ(sDev->CreateTexture(sDesc.Width, sDesc.Height, 1, D3DUSAGE_RENDERTARGET,
-                                  sDesc.Format, D3DPOOL_DEFAULT, &pCopy, nullptr),
+    ASSERT_EQ(sDev->CreateTexture(sDesc.Width, sDesc.Height, 1, D3DUSAGE_RENDERTARGET, sDesc.Format,
+                                  D3DPOOL_DEFAULT, &pCopy, nullptr),
               D3D_OK);
     IDirect3DSurface9* pCopySurface = nullptr;
     pCopy->GetSurfaceLevel(0, &pCopySurface);
-    ASSERT_EQ(sDev->StretchRect(pBackBuffer, nullptr, pCopySurface, nullptr, D3DTEXF_NONE),
-              D3D_OK);
+    ASSERT_EQ(sDev->StretchRect(pBackBuffer, nullptr, pCopySurface, nullptr, D3DTEXF_NONE), D3D_OK);
     ASSERT_EQ(D3DXSaveTextureToFileA("shot.bmp", D3DXIFF_BMP, pCopy, nullptr), D3D_OK);
     EXPECT_EQ(D3DXSaveTextureToFileA("no/such/folder/shot.bmp", D3DXIFF_BMP, pCopy, nullptr),
               D3DERR_INVALIDCALL);
@@ -350,10 +350,12 @@ TEST(D3DXTexture, ScreenshotIsABottomUpBmpOfTheFrame)
     pCopy->Release();
 
     std::ifstream sFile("shot.bmp", std::ios::binary);
-    std::vector<uint8_t> a((std::istreambuf_iterator<char>(sFile)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> a((std::istreambuf_iterator<char>(sFile)),
+                           std::istreambuf_iterator<char>());
     const size_t uRow = (30 * 3 + 3) & ~3u; // 92
     ASSERT_EQ(a.size(), 54 + uRow * 20);
-    auto Get32 = [&](size_t i) {
+    auto Get32 = [&](size_t i)
+    {
         return (uint32_t)a[i] | ((uint32_t)a[i + 1] << 8) | ((uint32_t)a[i + 2] << 16) |
                ((uint32_t)a[i + 3] << 24);
     };
@@ -364,12 +366,13 @@ TEST(D3DXTexture, ScreenshotIsABottomUpBmpOfTheFrame)
     EXPECT_EQ(Get32(18), 30u);
     EXPECT_EQ(Get32(22), 20u); // positive: bottom row first
     EXPECT_EQ(a[28], 24);
-    auto Pixel = [&](size_t x, size_t uRowFromBottom) {
+    auto Pixel = [&](size_t x, size_t uRowFromBottom)
+    {
         const uint8_t* p = &a[54 + uRowFromBottom * uRow + x * 3];
         return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16);
     };
-    EXPECT_EQ(Pixel(0, 0), 0x0000FFu);   // bottom row: blue
+    EXPECT_EQ(Pixel(0, 0), 0x0000FFu); // bottom row: blue
     EXPECT_EQ(Pixel(29, 14), 0x0000FFu);
-    EXPECT_EQ(Pixel(0, 19), 0xFF8000u);  // top row: orange
+    EXPECT_EQ(Pixel(0, 19), 0xFF8000u); // top row: orange
     EXPECT_EQ(Pixel(29, 15), 0xFF8000u);
 }

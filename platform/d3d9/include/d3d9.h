@@ -167,4 +167,3 @@ struct IDirect3D9 : public IUnknown
 // Null when SDL's video cannot start (no display). Display modes: the desktop's modes, the usual
 // sizes from 800x600 up, and the size of every open window (so a configured window size is listed).
 IDirect3D9* Direct3DCreate9(UINT uSdkVersion);
-

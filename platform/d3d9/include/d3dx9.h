@@ -52,9 +52,8 @@ HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* pDevice, const void*
 HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, const void* pData,
                                                 UINT uSize, UINT uEdge, UINT uMipLevels,
                                                 DWORD uUsage, D3DFORMAT eFormat, D3DPOOL ePool,
-                                                DWORD uFilter, DWORD uMipFilter,
-                                                D3DCOLOR uColorKey, D3DXIMAGE_INFO* pInfo,
-                                                PALETTEENTRY* pPalette,
+                                                DWORD uFilter, DWORD uMipFilter, D3DCOLOR uColorKey,
+                                                D3DXIMAGE_INFO* pInfo, PALETTEENTRY* pPalette,
                                                 IDirect3DCubeTexture9** ppTexture);
 // Level 0 of a 2D texture (render targets too) as a 32-bit BMP; other formats: D3DERR_INVALIDCALL.
 HRESULT D3DXSaveTextureToFileA(LPCSTR pPath, D3DXIMAGE_FILEFORMAT eFormat,
@@ -163,8 +162,8 @@ struct D3DXMACRO
 // Supplied by the game: Open gives the text of an included file, Close frees it.
 struct ID3DXInclude
 {
-    virtual HRESULT Open(D3DXINCLUDE_TYPE eType, LPCSTR pName, LPCVOID pParentData,
-                         LPCVOID* ppData, UINT* pBytes) = 0;
+    virtual HRESULT Open(D3DXINCLUDE_TYPE eType, LPCSTR pName, LPCVOID pParentData, LPCVOID* ppData,
+                         UINT* pBytes) = 0;
     virtual HRESULT Close(LPCVOID pData) = 0;
 
 protected:
