@@ -364,5 +364,3 @@ bool cIniLoader::IsValidProfileName(const char* pName)
     }
     return true;
 }
-
-void cIniLoader::ReadLevelInfo(lcIni& /*rIni*/, sLevelInfo& /*rInfo*/) {}

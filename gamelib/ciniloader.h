@@ -85,6 +85,6 @@ bool WriteProfile(lcIniWriter& rWriter, const sPlayerProfile& rProfile);
 // A profile name is a file name in the per-user folder and a key value of "Profiles.ini":
 // 1 to 35 letters, digits, blanks, '-' or '_', starting with a letter or digit.
 bool IsValidProfileName(const char* pName);
-// The level definition reader; until the level records exist it reads no key.
+// The level definition reader (ciniloaderlevel.cpp): empties path and name, fills the rest.
 void ReadLevelInfo(lcIni& rIni, sLevelInfo& rInfo);
 } // namespace cIniLoader
