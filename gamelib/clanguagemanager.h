@@ -1,7 +1,11 @@
 #pragma once
 #include <cstdint>
 
-#include "globalsbase.h" // cEnumValue
+#include "cstringmanager.h" // cStringManager, held by value
+#include "globalsbase.h"    // cEnumValue
+#include "lcstring.h"       // lcStringAlloc, held by value
+
+struct sGameOptions;
 
 inline void ReportInvalidEnumLanguageManager(int32_t iValue)
 {
@@ -30,3 +34,41 @@ public:
         E_LANGUAGE_MAX
     };
 };
+
+// Chooses the language once at start-up (debug option, else the user's interface language),
+// finds its string and font files in "Bin/settings/localization.ini" and loads the strings.
+// One instance, made by the game library root and published as g_pLanguage.
+class cLanguageManager
+{
+public:
+    cLanguageManager() = default;
+    ~cLanguageManager();
+    cLanguageManager(const cLanguageManager&) = delete;
+    cLanguageManager& operator=(const cLanguageManager&) = delete;
+
+    void Init(); // reads the options, then the language's files
+    // The language files of eLanguage, with the language taken as chosen.
+    void InitLanguage(E_LANGUAGES eLanguage);
+    void Close(); // back to the state before Init
+
+    E_LANGUAGES GetLanguage() const;                                 // asserts that Init ran
+    const lcStringAlloc& GetFontFile() const { return m_sFontFile; } // empty: the built-in font
+    cStringManager& GetStrings() { return m_tStrings; }
+    const cStringManager& GetStrings() const { return m_tStrings; }
+
+    // The debug language when the options ask for it, else the primary interface language.
+    static E_LANGUAGES ChooseLanguage(const sGameOptions& rOptions, uint16_t uUiLanguage);
+    static E_LANGUAGES GetLanguageOfPrimary(uint32_t uPrimary);  // English for unknown ones
+    static const char* GetLanguageFolder(E_LANGUAGES eLanguage); // "" when unknown
+    static int32_t GetWrapWidth(E_LANGUAGES eLanguage);          // characters per menu line
+
+    bool m_bInit = false;
+
+private:
+    E_LANGUAGES m_eLanguage = E_LANGUAGES::E_LANGUAGE_ENGLISH;
+    lcStringAlloc m_sUnused;
+    lcStringAlloc m_sFontFile; // "Bin/settings/" + the font file name, empty when none
+    cStringManager m_tStrings;
+};
+
+extern cLanguageManager* g_pLanguage;

@@ -1,0 +1,743 @@
+#include "cstringmanager.h"
+
+#include "lcfilemanager.h"
+#include "lcfilesystem.h"
+#include "lcglobals.h"
+#include "lcmemorymanager.h"
+#include "lcstring.h"
+
+cStringManager* g_pStrings = nullptr;
+
+namespace
+{
+struct sBuiltInText
+{
+    int32_t m_iId;
+    int32_t m_iExtra;
+    const char* m_pText;
+};
+
+// The English texts of every id, in their stored order, closed by "The end".
+const sBuiltInText k_aBUILT_IN_TEXTS[] = {
+    {0, 0, ""},
+    {1, 0, "Quorvel"},
+    {3, 0, "Back"},
+    {4, 0, "OK"},
+    {2, 0, "Start"},
+    {5, 0, "Arcade"},
+    {6, 0, "Adventure"},
+    {7, 0, "Battle"},
+    {8, 0, "Online"},
+    {9, 0, "Options"},
+    {10, 0, "Credits"},
+    {11, 0, "Exit Game"},
+    {12, 0, "Continue"},
+    {13, 0, "Welcome to Quorvel!"},
+    {14, 0, "Choose a mode"},
+    {15, 0, "Loading..."},
+    {16, 0, "Please wait"},
+    {17, 0, "Yes"},
+    {18, 0, "No"},
+    {19, 0, "System"},
+    {20, 0, "Controls"},
+    {21, 0, "Sound"},
+    {22, 0, "Display"},
+    {23, 0, "Gameplay"},
+    {24, 0, "Profiles"},
+    {25, 0, " Player 1\n Player 2\n Player 3\n Player 4"},
+    {26, 0, "Player"},
+    {27, 0, "Accelerate"},
+    {28, 0, "Brake / Reverse"},
+    {29, 0, "Turn left"},
+    {30, 0, "Turn right"},
+    {31, 0, "Previous bonus"},
+    {32, 0, "Next bonus"},
+    {33, 0, "Launch bonus"},
+    {34, 0, "Reset position"},
+    {35, 0, "Switch camera"},
+    {36, 0, "Press a key"},
+    {37, 0, "Reset to defaults"},
+    {38, 0, "Controller: "},
+    {39, 0, "Keyboard"},
+    {40, 0, "Alternate"},
+    {41, 0, "Resolution"},
+    {42, 0, "Full screen"},
+    {43, 0, "Low\nDefault\nBest"},
+    {44, 0, "Shadows"},
+    {45, 0, "Textures"},
+    {46, 0, "Gamma"},
+    {47, 0, "Anti-aliasing"},
+    {48, 0, "Water effect"},
+    {49, 0, "Sound effects volume"},
+    {50, 0, "Music volume"},
+    {51, 0, "Master volume"},
+    {52, 0, "Language"},
+    {53, 0, "Auto respawn"},
+    {54, 0, "Bonuses"},
+    {55, 0, "Replays"},
+    {56, 0, "Apply"},
+    {57, 0, "Changed settings requires restarting the game."},
+    {58, 0, "Team 1"},
+    {59, 0, "Team 2"},
+    {60, 0, "Team 3"},
+    {61, 0, "Team 4"},
+    {62, 0, "Win the bronze battle in every challenge"},
+    {63, 0, "Win the silver battle in one challenge"},
+    {64, 0, "Win the gold battle in one challenge"},
+    {65, 0, "Win the final battle in one challenge"},
+    {66, 0, "Server Arcade"},
+    {67, 0, "Server Battle"},
+    {68, 0, "Join a game"},
+    {69, 0, "Create a game"},
+    {70, 0, "Server address"},
+    {71, 0, "Port"},
+    {72, 0, "Connecting..."},
+    {73, 0, "Connection failed"},
+    {74, 0, "Disconnected"},
+    {75, 0, "Players"},
+    {76, 0, "France\nGermany\nUnited Kingdom\nUnited States\nAntarctica"},
+    {77, 0, "This challenge has not been unlocked yet"},
+    {78, 0, "PRO"},
+    {79, 0, "Amateur"},
+    {80, 0, "Select a challenge"},
+    {81, 0, "Black out"},
+    {82, 0, "Pool"},
+    {83, 0, "Table football"},
+    {84, 0, "Bistro deathmatch"},
+    {85, 0, "Day race"},
+    {86, 0, "Cops"},
+    {87, 0, "Duel"},
+    {88, 0, "Free ride"},
+    {89, 0, "Museum bowling"},
+    {90, 0, "Weakest link"},
+    {91, 0, "Jump"},
+    {92, 0, "Golf"},
+    {93, 0, "Mini golf race"},
+    {94, 0, "Keep away"},
+    {95, 0, "Arena race"},
+    {96, 0, "Bobsleigh"},
+    {97, 0, "Downhill"},
+    {98, 0, "Big jump"},
+    {99, 0, "Stairs special"},
+    {100, 0, "Candy hunt"},
+    {101, 0, "Croquet"},
+    {102, 0, "Ballroom bowling"},
+    {103, 0, "Clean the table"},
+    {104, 0, "Ballroom race"},
+    {105, 0, "Ballroom weakest"},
+    {106, 0, "Rampart croquet"},
+    {107, 0, "Rampart race"},
+    {108, 0, "Escape"},
+    {109, 0, "Against the clock"},
+    {110, 0, "Rampart weakest"},
+    {111, 0, "Toy shoot"},
+    {112, 0, "Toy candy hunt"},
+    {113, 0, "Slippery floor"},
+    {114, 0, "Toy race"},
+    {115, 0, "Toy clock"},
+    {116, 0, "Roof bobsleigh"},
+    {117, 0, "Roof downhill"},
+    {118, 0, "Roof deathmatch"},
+    {119, 0, "Spirit"},
+    {120, 0, "Slippery roofs"},
+    {121, 0, "Water escape"},
+    {122, 0, "Ice race"},
+    {123, 0, "Hockey"},
+    {124, 0, "Ice bowling"},
+    {125, 0, "Ice weakest link"},
+    {126, 0, "Ice bobsleigh"},
+    {127, 0, "Turn on your lights and race through the dark bistro."},
+    {128, 0, "Rules of Pool: finish first to win."},
+    {129, 0, "Rules of Table football: finish first to win."},
+    {130, 0, "Rules of Bistro deathmatch: finish first to win."},
+    {131, 0, "Rules of Day race: finish first to win."},
+    {132, 0, "Rules of Cops: finish first to win."},
+    {133, 0, "Rules of Duel: finish first to win."},
+    {134, 0, "Rules of Free ride: finish first to win."},
+    {135, 0, "Rules of Museum bowling: finish first to win."},
+    {136, 0, "Rules of Weakest link: finish first to win."},
+    {137, 0, "Rules of Jump: finish first to win."},
+    {138, 0, "Rules of Golf: finish first to win."},
+    {139, 0, "Rules of Mini golf race: finish first to win."},
+    {140, 0, "Rules of Keep away: finish first to win."},
+    {141, 0, "Rules of Arena race: finish first to win."},
+    {142, 0, "Rules of Bobsleigh: finish first to win."},
+    {143, 0, "Rules of Downhill: finish first to win."},
+    {144, 0, "Rules of Big jump: finish first to win."},
+    {145, 0, "Rules of Stairs special: finish first to win."},
+    {146, 0, "Rules of Candy hunt: finish first to win."},
+    {147, 0, "Rules of Croquet: finish first to win."},
+    {148, 0, "Rules of Ballroom bowling: finish first to win."},
+    {149, 0, "Rules of Clean the table: finish first to win."},
+    {150, 0, "Rules of Ballroom race: finish first to win."},
+    {151, 0, "Rules of Ballroom weakest: finish first to win."},
+    {152, 0, "Rules of Rampart croquet: finish first to win."},
+    {153, 0, "Rules of Rampart race: finish first to win."},
+    {154, 0, "Rules of Escape: finish first to win."},
+    {155, 0, "Rules of Against the clock: finish first to win."},
+    {156, 0, "Rules of Rampart weakest: finish first to win."},
+    {157, 0, "Rules of Toy shoot: finish first to win."},
+    {158, 0, "Rules of Toy candy hunt: finish first to win."},
+    {159, 0, "Rules of Slippery floor: finish first to win."},
+    {160, 0, "Rules of Toy race: finish first to win."},
+    {161, 0, "Rules of Toy clock: finish first to win."},
+    {162, 0, "Rules of Roof bobsleigh: finish first to win."},
+    {163, 0, "Rules of Roof downhill: finish first to win."},
+    {164, 0, "Rules of Roof deathmatch: finish first to win."},
+    {165, 0, "Rules of Spirit: finish first to win."},
+    {166, 0, "Rules of Slippery roofs: finish first to win."},
+    {167, 0, "Rules of Water escape: finish first to win."},
+    {168, 0, "Rules of Ice race: finish first to win."},
+    {169, 0, "Rules of Hockey: finish first to win."},
+    {170, 0, "Rules of Ice bowling: finish first to win."},
+    {171, 0, "Rules of Ice weakest link: finish first to win."},
+    {172, 0, "Rules of Ice bobsleigh: finish first to win."},
+    {173, 0, "Select your car"},
+    {174, 0, "Select your team"},
+    {175, 0, "Select a profile"},
+    {176, 0, "New profile"},
+    {177, 0, "Delete profile"},
+    {178, 0, "Enter your name"},
+    {179, 0, "Save"},
+    {180, 0, "NPC"},
+    {181, 0, "Ready"},
+    {182, 0, "Not ready"},
+    {183, 0, "Speed"},
+    {184, 0, "Grip"},
+    {185, 0, "Weight"},
+    {186, 0, "Acceleration"},
+    {187, 0, "Car Type"},
+    {188, 0, "Light"},
+    {189, 0, "Heavy"},
+    {190, 0, "Race"},
+    {191, 0, "Show"},
+    {192, 0, "Country"},
+    {193, 0, "Difficulty"},
+    {194, 0, "Easy"},
+    {195, 0, "Medium"},
+    {196, 0, "Hard"},
+    {197, 0, "Rounds"},
+    {198, 0, "Time limit"},
+    {199, 0, "Race mode"},
+    {200, 0, "Time attack"},
+    {201, 0, "Free for all"},
+    {202, 0, "1st"},
+    {203, 0, "2nd"},
+    {204, 0, "3rd"},
+    {205, 0, "4th"},
+    {206, 0, "5th"},
+    {207, 0, "6th"},
+    {208, 0, "7th"},
+    {209, 0, "8th"},
+    {210, 0, "SCORE"},
+    {211, 0, "LIVES"},
+    {212, 0, "BALLS"},
+    {213, 0, "HEIGHT"},
+    {214, 0, "GATES"},
+    {215, 0, "LAP"},
+    {216, 0, "TIME"},
+    {217, 0, "BEST"},
+    {218, 0, "TOTAL"},
+    {219, 0, "ROUND"},
+    {220, 0, "Bonus unlocked"},
+    {221, 0, " unlocked"},
+    {222, 0, "Rocket"},
+    {223, 0, "Mortar"},
+    {224, 0, "Oil"},
+    {225, 0, "Shield"},
+    {226, 0, "Boost"},
+    {227, 0, "EMP"},
+    {228, 0, "Low Power"},
+    {229, 0, "Mine"},
+    {230, 0, "Magnet"},
+    {231, 0, "Jump"},
+    {232, 0, "Repair"},
+    {233, 0, "Turbo"},
+    {234, 0, "...Lost ?"},
+    {235, 0, "Congratulations."},
+    {236, 0, "You win!"},
+    {237, 0, "You lose!"},
+    {238, 0, "Draw"},
+    {239, 0, "Waiting for Players..."},
+    {240, 0, "Wrong checkpoint !"},
+    {241, 0, "Wrong Way !"},
+    {242, 0, "Final lap"},
+    {243, 0, "Go!"},
+    {244, 0, "Ready?"},
+    {245, 0, "Finished"},
+    {246, 0, "Eliminated"},
+    {247, 0, "Time out"},
+    {248, 0, "New record!"},
+    {249, 0, "Results"},
+    {250, 0, "Ranking"},
+    {251, 0, "Points"},
+    {252, 0, "Champion"},
+    {253, 0, "Resume"},
+    {254, 0, "Restart"},
+    {255, 0, "Quit race"},
+    {256, 0, "Pause"},
+    {257, 0, "Are you sure?"},
+    {258, 0, "Quit to main menu?"},
+    {259, 0, "Team ranking"},
+    {260, 0, "Best lap"},
+    {261, 0, "Total time"},
+    {262, 0, "Position"},
+    {263, 0, "Checkpoint"},
+    {264, 0, "Laps"},
+    {265, 0, "Bronze"},
+    {266, 0, "Silver"},
+    {267, 0, "Gold"},
+    {268, 0, "Medal"},
+    {269, 0, "Unlocked"},
+    {270, 0, "Locked"},
+    {271, 0, "Championship"},
+    {272, 0, "Battle series"},
+    {273, 0, "Next challenge"},
+    {274, 0, "Retry"},
+    {275, 0, "Continue"},
+    {276, 0, "Cheat code activated!"},
+    {277, 0, "Fast rockets"},
+    {278, 0, "Golden ride"},
+    {279, 0, "Voice sounds"},
+    {280, 0, "Turbo pack"},
+    {281, 0, "Screenshot saved"},
+    {282, 0, "Connection lost"},
+    {283, 0, "Server full"},
+    {284, 0, "Wrong version"},
+    {285, 0, "Game already started"},
+    {286, 0, "Host left the game"},
+    {287, 0, "Kicked"},
+    {288, 0, "Next"},
+    {289, 0, "Previous"},
+    {290, 0, "Page"},
+    {291, 0, "Car"},
+    {292, 0, "Team Color"},
+    {293, 0, "Red"},
+    {294, 0, "Blue"},
+    {295, 0, "Green"},
+    {296, 0, "Yellow"},
+    {297, 0, "Orange"},
+    {298, 0, "Purple"},
+    {299, 0, "White"},
+    {300, 0, "Black"},
+    {301, 0, "Use the arrows to choose, validate to confirm."},
+    {302, 0, "Collect bonuses to attack your rivals."},
+    {303, 0, "Hold brake to reverse."},
+    {304, 0, "Press reset if your car is stuck."},
+    {305, 0, "Switch cameras during the race."},
+    {306, 0, "Win medals to unlock new challenges."},
+    {307, 0, "Gold medals unlock new cars."},
+    {308, 0, "Play with up to four friends on one screen."},
+    {309, 0, "Play online against other drivers."},
+    {310, 0, "Press Pause to open the race menu."},
+    {311, 0, "Shield blocks one attack."},
+    {312, 0, "Boost gives a burst of speed."},
+    {313, 0, "Oil makes the cars behind you slide."},
+    {314, 0, "Rockets fly straight ahead."},
+    {315, 0, "Mortars fall on the leader."},
+    {316, 0, "EMP stops nearby cars."},
+    {317, 0, "Stay on the track to keep your speed."},
+    {318, 0, "Pass every checkpoint in order."},
+    {319, 0, "The last car of each round is eliminated."},
+    {320, 0, "Score the most points before time runs out."},
+    {321, 0, "Push the balls into the goals."},
+    {322, 0, "Collect the candies and bring them home."},
+    {323, 0, "Escape before the time runs out."},
+    {324, 0, "Knock down every pin."},
+    {325, 0, "Additional Maps"},
+    {326, 0, "Esc"},
+    {327, 0, "F1"},
+    {328, 0, "F2"},
+    {329, 0, "F3"},
+    {330, 0, "F4"},
+    {331, 0, "F5"},
+    {332, 0, "F6"},
+    {333, 0, "F7"},
+    {334, 0, "F8"},
+    {335, 0, "F9"},
+    {336, 0, "F10"},
+    {337, 0, "F11"},
+    {338, 0, "F12"},
+    {339, 0, "~"},
+    {340, 0, "1"},
+    {341, 0, "2"},
+    {342, 0, "3"},
+    {343, 0, "4"},
+    {344, 0, "5"},
+    {345, 0, "6"},
+    {346, 0, "7"},
+    {347, 0, "8"},
+    {348, 0, "9"},
+    {349, 0, "0"},
+    {350, 0, "-"},
+    {351, 0, "="},
+    {352, 0, "Backspace"},
+    {353, 0, "Tab"},
+    {354, 0, "Q"},
+    {355, 0, "W"},
+    {356, 0, "E"},
+    {357, 0, "R"},
+    {358, 0, "T"},
+    {359, 0, "Y"},
+    {360, 0, "U"},
+    {361, 0, "I"},
+    {362, 0, "O"},
+    {363, 0, "P"},
+    {364, 0, "["},
+    {365, 0, "]"},
+    {366, 0, "Enter"},
+    {367, 0, "Caps Lock"},
+    {368, 0, "A"},
+    {369, 0, "S"},
+    {370, 0, "D"},
+    {371, 0, "F"},
+    {372, 0, "G"},
+    {373, 0, "H"},
+    {374, 0, "J"},
+    {375, 0, "K"},
+    {376, 0, "L"},
+    {377, 0, ";"},
+    {378, 0, "'"},
+    {379, 0, "`"},
+    {380, 0, "Left Shift"},
+    {381, 0, "\\"},
+    {382, 0, "Z"},
+    {383, 0, "X"},
+    {384, 0, "C"},
+    {385, 0, "V"},
+    {386, 0, "B"},
+    {387, 0, "N"},
+    {388, 0, "M"},
+    {389, 0, ","},
+    {390, 0, "."},
+    {391, 0, "/"},
+    {392, 0, "Right Shift"},
+    {393, 0, "Left Ctrl"},
+    {394, 0, "Left Windows"},
+    {395, 0, "Left Alt"},
+    {396, 0, "Space"},
+    {397, 0, "Right Alt"},
+    {398, 0, "Right Windows"},
+    {399, 0, "Menu"},
+    {400, 0, "Right Ctrl"},
+    {401, 0, "Print Screen"},
+    {402, 0, "Scroll Lock"},
+    {403, 0, "Pause"},
+    {404, 0, "Insert"},
+    {405, 0, "Home"},
+    {406, 0, "Page Up"},
+    {407, 0, "Delete"},
+    {408, 0, "End"},
+    {409, 0, "Page Down"},
+    {410, 0, "Up"},
+    {411, 0, "Down"},
+    {412, 0, "Left"},
+    {413, 0, "Right"},
+    {414, 0, "Num Lock"},
+    {415, 0, "Num /"},
+    {416, 0, "Num *"},
+    {417, 0, "Num -"},
+    {418, 0, "Num 7"},
+    {419, 0, "Num 8"},
+    {420, 0, "Num 9"},
+    {421, 0, "Num +"},
+    {422, 0, "Num 4"},
+    {423, 0, "Num 5"},
+    {424, 0, "Num 6"},
+    {425, 0, "Num 1"},
+    {426, 0, "Num 2"},
+    {427, 0, "Num 3"},
+    {428, 0, "Num Enter"},
+    {429, 0, "Num 0"},
+    {430, 0, "Num ."},
+    {431, 0, "Oem102"},
+    {432, 0, "F13"},
+    {433, 0, "F14"},
+    {434, 0, "F15"},
+    {435, 0, "Kana"},
+    {436, 0, "Abnt C1"},
+    {437, 0, "Convert"},
+    {438, 0, "Noconvert"},
+    {439, 0, "Yen"},
+    {440, 0, "Abnt C2"},
+    {441, 0, "Num ="},
+    {442, 0, "Prevtrack"},
+    {443, 0, "At"},
+    {444, 0, "Colon"},
+    {445, 0, "Underline"},
+    {446, 0, "Kanji"},
+    {447, 0, "Stop"},
+    {448, 0, "Ax"},
+    {449, 0, "Unlabeled"},
+    {450, 0, "Nexttrack"},
+    {451, 0, "Mute"},
+    {452, 0, "Calculator"},
+    {453, 0, "Playpause"},
+    {454, 0, "Mediastop"},
+    {455, 0, "Volumedown"},
+    {456, 0, "Volumeup"},
+    {457, 0, "Webhome"},
+    {458, 0, "Websearch"},
+    {459, 0, "Webfavorites"},
+    {460, 0, "Webrefresh"},
+    {461, 0, "Webstop"},
+    {462, 0, "Webforward"},
+    {463, 0, "Webback"},
+    {464, 0, "Mycomputer"},
+    {465, 0, "Mail"},
+    {466, 0, "Mediaselect"},
+    {467, 0, "Power"},
+    {468, 0, "Sleep"},
+    {469, 0, "Wake"},
+    {470, 0, "Left mouse button"},
+    {471, 0, "Right mouse button"},
+    {472, 0, "Middle mouse button"},
+    {473, 0, "Keyboard\nPad"},
+    {474, 0, "D-pad Left"},
+    {475, 0, "D-pad Right"},
+    {476, 0, "D-pad Up"},
+    {477, 0, "D-pad Down"},
+    {478, 0, "View button"},
+    {479, 0, "Menu button"},
+    {480, 0, "A button"},
+    {481, 0, "B button"},
+    {482, 0, "X button"},
+    {483, 0, "Y button"},
+    {484, 0, "Left bumper"},
+    {485, 0, "Right bumper"},
+    {486, 0, "Left trigger"},
+    {487, 0, "Right trigger"},
+    {488, 0, "left stick"},
+    {489, 0, "right stick"},
+    {490, 0, "Bonuses are on the pad's shoulder buttons."},
+    {491, 0, "Good luck!"},
+    {492, 0, "Press A to continue"},
+    {493, 0, "Press Start"},
+    {494, 0,
+     "French\nEnglish\nGerman\nSpanish\nItalian\nJapanese\nKorean\nChinese\nPortuguese\nDutch"},
+    {495, 0, "The end"},
+};
+
+constexpr uint16_t k_BYTE_ORDER_MARK = 0xFEFF;
+constexpr uint16_t k_LINE_FEED = 0x000A;
+constexpr uint16_t k_RETURN = 0x000D;
+constexpr uint16_t k_TAB = 0x0009;
+constexpr uint16_t k_QUOTE = 0x0022;
+constexpr uint16_t k_APOSTROPHE = 0x0027;
+constexpr uint32_t k_MAX_LINE_UNITS = 7999; // the line buffer is 16000 bytes with its terminator
+constexpr uint32_t k_TRANSLATION_COLUMN = 2;
+
+uint16_t UnitAt(const uint8_t* pData, uint32_t uIndex)
+{
+    return static_cast<uint16_t>(pData[2 * uIndex] | (pData[2 * uIndex + 1] << 8));
+}
+} // namespace
+
+cStringManager::~cStringManager()
+{
+    Clear();
+}
+
+void cStringManager::Clear()
+{
+    for (uint32_t i = 0; i < m_apEntries.GetSize(); ++i)
+    {
+        LC_DELETE(m_apEntries[i]);
+    }
+    m_apEntries.FreeStorage();
+    m_bLoaded = false;
+}
+
+const lcStringAlloc* cStringManager::GetEntry(uint32_t uIndex) const
+{
+    return uIndex < m_apEntries.GetSize() ? m_apEntries[uIndex] : nullptr;
+}
+
+const char* cStringManager::GetBuiltInText(int32_t iId)
+{
+    for (const sBuiltInText& rText : k_aBUILT_IN_TEXTS)
+    {
+        if (rText.m_iId == iId)
+        {
+            return rText.m_pText;
+        }
+    }
+    return nullptr;
+}
+
+void cStringManager::GetString(const E_STRINGS& eId, lcStringAlloc& rOut) const
+{
+    const int32_t iId = eId.Get();
+    if (m_bLoaded && iId >= 0 && static_cast<uint32_t>(iId) < m_apEntries.GetSize())
+    {
+        rOut.Assign(*m_apEntries[static_cast<uint32_t>(iId)]);
+        return;
+    }
+    const char* pText = GetBuiltInText(iId);
+    rOut.AssignText(pText != nullptr ? pText : "");
+}
+
+bool cStringManager::Load(const lcStringAlloc& rPath)
+{
+    lcFileSystem* pFileSystem =
+        g_pFileManager != nullptr ? g_pFileManager->FindFileSystem(rPath) : nullptr;
+    if (pFileSystem == nullptr)
+    {
+        LC_TRACE("localized file %s not found", rPath.GetText());
+        return false;
+    }
+    lcFileHandle* pFile = pFileSystem->Open(rPath, 1);
+    if (pFile == nullptr)
+    {
+        LC_TRACE("can't open file %s", rPath.GetText());
+        return false;
+    }
+    const uint64_t uSize = pFileSystem->GetSize(pFile);
+    // A string file far above any real one is damaged; do not try to hold it.
+    const bool bSizeOk = uSize < 0x10000000u;
+    uint8_t* pData =
+        bSizeOk ? static_cast<uint8_t*>(LC_ALLOC(static_cast<uint32_t>(uSize) + 2)) : nullptr;
+    const uint64_t uRead = pData != nullptr ? pFileSystem->Read(pData, uSize, pFile) : 0;
+    pFileSystem->Close(pFile);
+    bool bResult = false;
+    if (pData == nullptr || uRead < uSize)
+    {
+        LC_TRACE("can't read file %s", rPath.GetText());
+    }
+    else
+    {
+        bResult = Parse(pData, static_cast<uint32_t>(uSize), rPath);
+    }
+    LC_FREE(pData);
+    return bResult;
+}
+
+bool cStringManager::Parse(const uint8_t* pData, uint32_t uSize, const lcStringAlloc& rPath)
+{
+    const uint32_t uUnits = uSize / 2;
+    if (uUnits == 0 || UnitAt(pData, 0) != k_BYTE_ORDER_MARK)
+    {
+        LC_TRACE("%s is not an Unicode file", rPath.GetText());
+        return false;
+    }
+    Clear();
+    uint16_t* pLine = static_cast<uint16_t*>(LC_ALLOC((k_MAX_LINE_UNITS + 1) * 2));
+    if (pLine == nullptr)
+    {
+        return false;
+    }
+    uint32_t uPosition = 1;
+    bool bHeader = true;
+    for (;;)
+    {
+        // One line: up to a line feed outside double quotes; a line that the text ends
+        // without a line feed is not read.
+        uint32_t uLength = 0;
+        bool bQuoted = false;
+        bool bEnded = false;
+        while (uPosition < uUnits)
+        {
+            uint16_t uUnit = UnitAt(pData, uPosition++);
+            if (uUnit == k_LINE_FEED && !bQuoted)
+            {
+                bEnded = true;
+                break;
+            }
+            if (uUnit == k_QUOTE)
+            {
+                bQuoted = !bQuoted;
+            }
+            if (uUnit == 0x0018 || uUnit == 0x0019)
+            {
+                uUnit = k_APOSTROPHE;
+            }
+            if (uLength < k_MAX_LINE_UNITS)
+            {
+                pLine[uLength++] = uUnit;
+            }
+        }
+        if (uLength > 0 && pLine[uLength - 1] == k_RETURN)
+        {
+            --uLength;
+        }
+        if (!bEnded || uLength == 0)
+        {
+            break;
+        }
+        if (bHeader)
+        {
+            bHeader = false;
+            continue;
+        }
+        // The translation is the third TAB-separated field.
+        uint32_t uField = 0;
+        uint32_t uStart = 0;
+        uint32_t uEnd = uLength;
+        for (uint32_t i = 0; i < uLength; ++i)
+        {
+            if (pLine[i] == k_TAB)
+            {
+                if (uField == k_TRANSLATION_COLUMN)
+                {
+                    uEnd = i;
+                    break;
+                }
+                ++uField;
+                uStart = i + 1;
+            }
+        }
+        if (uField < k_TRANSLATION_COLUMN)
+        {
+            uStart = uEnd; // no translation column: an empty text
+        }
+        if (uStart < uEnd && pLine[uStart] == k_QUOTE)
+        {
+            ++uStart;
+            if (uStart < uEnd && pLine[uEnd - 1] == k_QUOTE)
+            {
+                --uEnd;
+            }
+        }
+        AddEntry(pLine + uStart, uEnd - uStart);
+    }
+    LC_FREE(pLine);
+    m_bLoaded = true;
+    return true;
+}
+
+void cStringManager::AddEntry(const uint16_t* pUnits, uint32_t uCount)
+{
+    lcStringAlloc* pEntry = LC_NEW(lcStringAlloc)();
+    bool bNarrow = true;
+    for (uint32_t i = 0; i < uCount; ++i)
+    {
+        bNarrow = bNarrow && pUnits[i] <= 0x00FF;
+    }
+    if (uCount == 0)
+    {
+        pEntry->AssignText("");
+    }
+    else if (bNarrow)
+    {
+        char* pText = static_cast<char*>(LC_ALLOC(uCount + 1));
+        for (uint32_t i = 0; i < uCount; ++i)
+        {
+            pText[i] = static_cast<char>(pUnits[i]);
+        }
+        pText[uCount] = '\0';
+        pEntry->AppendRaw(pText, uCount, 1);
+        LC_FREE(pText);
+    }
+    else
+    {
+        char16_t* pText = static_cast<char16_t*>(LC_ALLOC((uCount + 1) * 2));
+        for (uint32_t i = 0; i < uCount; ++i)
+        {
+            pText[i] = static_cast<char16_t>(pUnits[i]);
+        }
+        pText[uCount] = u'\0';
+        pEntry->Assign(lcStringAlloc::FromWideLiteral(pText));
+        LC_FREE(pText);
+    }
+    m_apEntries.Add(pEntry);
+}
