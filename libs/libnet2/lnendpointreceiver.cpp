@@ -80,15 +80,9 @@ bool lnEndPointReceiver::Update(std::vector<lnPacket*>& raMessages, int64_t iNow
     std::vector<lnPacketContainer*>& raGive = m_sReceived.GetContainersToGive();
     for (lnPacketContainer*& rpContainer : raGive)
     {
-        size_t uFirst = raMessages.size();
-        rpContainer->Split(raMessages);
-        if (raMessages.size() > uFirst)
-        {
-            lnPacket* pPacket = raMessages.back();
-            LC_ASSERT(pPacket->GetPacketID() == ePacket_ReliableData);
-            lnPacket::Destroy(pPacket);
-            raMessages.pop_back();
-        }
+        // Stored containers passed their checks: each ends with its ReliableData trailer.
+        LC_ASSERT(rpContainer->HasValidTrailer());
+        rpContainer->Split(raMessages, false);
         lnPacketContainer::Destroy(rpContainer);
     }
     raGive.clear();

@@ -19,30 +19,6 @@ const char* const k_aPacketNames[ePacket_MAX] = {
 };
 }
 
-uint16_t lnReadU16(const uint8_t* p)
-{
-    return uint16_t(p[0] | (p[1] << 8));
-}
-
-uint32_t lnReadU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-void lnWriteU16(uint8_t* p, uint16_t uValue)
-{
-    p[0] = uint8_t(uValue);
-    p[1] = uint8_t(uValue >> 8);
-}
-
-void lnWriteU32(uint8_t* p, uint32_t uValue)
-{
-    p[0] = uint8_t(uValue);
-    p[1] = uint8_t(uValue >> 8);
-    p[2] = uint8_t(uValue >> 16);
-    p[3] = uint8_t(uValue >> 24);
-}
-
 uint16_t lnPacketHeader(uint32_t uSize, uint32_t uId, bool bReliable)
 {
     LC_ASSERT((uSize < 2048) && (uId < (1u << k_PACKET_DIGITS_ID)), "Size is %d and id is %d",

@@ -53,10 +53,30 @@ static_assert(sizeof(sRTTAnswer) == k_RTT_ANSWER_ENTRY_SIZE);
 // Index of the "Network packet" allocator; 0 until the first network object registers it.
 extern uint32_t g_uNetworkPacketAllocator;
 
-uint16_t lnReadU16(const uint8_t* p);
-uint32_t lnReadU32(const uint8_t* p);
-void lnWriteU16(uint8_t* p, uint16_t uValue);
-void lnWriteU32(uint8_t* p, uint32_t uValue);
+// Little-endian fields at any alignment; inline, as every datagram check reads many of them.
+inline uint16_t lnReadU16(const uint8_t* p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
+
+inline uint32_t lnReadU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+inline void lnWriteU16(uint8_t* p, uint16_t uValue)
+{
+    p[0] = uint8_t(uValue);
+    p[1] = uint8_t(uValue >> 8);
+}
+
+inline void lnWriteU32(uint8_t* p, uint32_t uValue)
+{
+    p[0] = uint8_t(uValue);
+    p[1] = uint8_t(uValue >> 8);
+    p[2] = uint8_t(uValue >> 16);
+    p[3] = uint8_t(uValue >> 24);
+}
 
 // Builds a header word; a size of 2048 or more or an id above 15 is asserted and masked.
 uint16_t lnPacketHeader(uint32_t uSize, uint32_t uId, bool bReliable);

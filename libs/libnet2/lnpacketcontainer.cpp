@@ -175,11 +175,14 @@ bool lnPacketContainer::Check(uint32_t uReceived) const
     return uCount == GetNbPackets() && (!bReliable || uCount >= 1);
 }
 
-uint32_t lnPacketContainer::Split(std::vector<lnPacket*>& raOutput) const
+uint32_t lnPacketContainer::Split(std::vector<lnPacket*>& raOutput, bool bWithTrailer) const
 {
     uint32_t uLength = GetTotalSize();
     if (uLength >= k_NET_DATAGRAM_LIMIT)
         return 0;
+    // The trailer, when not wanted, is never copied: one block fewer per container handed over.
+    if (!bWithTrailer && IsReliable() && HasValidTrailer())
+        uLength -= k_RELIABLE_TRAILER_SIZE;
     uint32_t uAt = k_CONTAINER_HEADER_SIZE;
     uint32_t uCount = 0;
     while (uAt + k_PACKET_HEADER_SIZE <= uLength)

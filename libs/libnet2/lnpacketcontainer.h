@@ -31,8 +31,9 @@ public:
     bool AddMessage(const lnPacket& rPacket);   // a whole message block (header re-written)
     uint32_t AddAcks(const sAckEntry* pEntries, uint32_t uCount);   // entries placed
     // Copies every message into its own block, appended in datagram order. Only for a
-    // container that passed Check(); returns the count.
-    uint32_t Split(std::vector<lnPacket*>& raOutput) const;
+    // container that passed Check(); returns the count. Without the trailer, the ReliableData
+    // message that ends a reliable container is left out.
+    uint32_t Split(std::vector<lnPacket*>& raOutput, bool bWithTrailer = true) const;
 
     // Everything a datagram from a peer must satisfy before any of it is used: the length
     // equals the bytes received, the tag, each message's size and its exact payload size

@@ -168,6 +168,19 @@ TEST_F(lnPacketContainerTest, EachMessageKindRoundTripsThroughSplit)
     EXPECT_TRUE(aMessages[1]->IsValidReliable());
     for (lnPacket*& rp : aMessages)
         lnPacket::Destroy(rp);
+    // Handed over without its trailer; an unreliable container loses nothing that way.
+    aMessages.clear();
+    ASSERT_EQ(p->Split(aMessages, false), 1u);
+    EXPECT_EQ(aMessages[0]->GetPacketID(), uint32_t(ePacket_GivesID));
+    EXPECT_EQ(lnReadU32(aMessages[0]->GetPayload()), 2u);
+    lnPacket::Destroy(aMessages[0]);
+    aMessages.clear();
+    lnPacketContainer* pUnreliable = Fresh(k_FLAGS_UNRELIABLE);
+    ASSERT_TRUE(pUnreliable->AddMessage(aId, 4, ePacket_UserMessage));
+    ASSERT_TRUE(pUnreliable->AddMessage(aTrailer, 12, ePacket_UserMessage));
+    ASSERT_EQ(pUnreliable->Split(aMessages, false), 2u);
+    for (lnPacket*& rp : aMessages)
+        lnPacket::Destroy(rp);
 }
 
 TEST_F(lnPacketContainerTest, MalformedDatagramsAreRejectedWhole)
