@@ -61,6 +61,20 @@ float ReadFloat(lcIni& rIni, const char* pKey, float fDefault)
     return Has(rIni, pKey) ? static_cast<float>(atof(Text(rIni))) : fDefault;
 }
 
+// A mass that is not finite or not above 0 would give the body infinite or NaN forces: it is
+// reported and replaced by 1.0.
+float ReadMass(lcIni& rIni, const char* pKey, float fDefault)
+{
+    const float fMass = ReadFloat(rIni, pKey, fDefault);
+    if (!(fMass > 0.0f && fMass <= k_LARGEST_FLOAT))
+    {
+        LC_ERROR("%s %f in descriptor is not a positive mass, 1.0 used", pKey,
+                 static_cast<double>(fMass));
+        return 1.0f;
+    }
+    return fMass;
+}
+
 // Absent: the stated value (a reset field).
 void ReadVector(lcIni& rIni, const char* pKey, P3d& rOut, const P3d& rDefault)
 {
@@ -438,7 +452,7 @@ void cIniLoader::ReadPhysicObject(lcIni* pIniObj, sPhysicObjectDatas& rOut)
     rOut.m_fPrimitiveScale = ReadFloat(rIni, "PrimitiveScale", 1.0f);
     rOut.m_uShadowStyle = static_cast<uint32_t>(ReadInt(rIni, "ShadowStyle", 0));
     ReadVector(rIni, "GravityCenter", rOut.m_vGravityCenter, P3d());
-    rOut.m_fMass = ReadFloat(rIni, "Mass", 10.0f);
+    rOut.m_fMass = ReadMass(rIni, "Mass", 10.0f);
     rOut.m_fBounce = ReadFloat(rIni, "Bounce", 0.0f);
     rOut.m_fVerticalBounce = ReadFloat(rIni, "VerticalBounce", -k_LARGEST_FLOAT);
     rOut.m_fFriction = ReadFloat(rIni, "Friction", 1.0f);
@@ -479,7 +493,7 @@ void cIniLoader::ReadJointPrimitive(lcIni* pIniObj, sJointPrimitiveDatas& rOut)
     rOut.m_fPrimitiveScale = ReadFloat(rIni, "PrimitiveScale", 1.0f);
     rOut.m_fBodyScale = ReadFloat(rIni, "BodyScale", 1.0f);
     ReadVector(rIni, "GravityCenter", rOut.m_vGravityCenter, P3d());
-    rOut.m_fMass = ReadFloat(rIni, "Mass", 10.0f);
+    rOut.m_fMass = ReadMass(rIni, "Mass", 10.0f);
     rOut.m_fBounce = ReadFloat(rIni, "Bounce", 0.0f);
     rOut.m_fVerticalBounce = ReadFloat(rIni, "VerticalBounce", -k_LARGEST_FLOAT);
     rOut.m_fFriction = ReadFloat(rIni, "Friction", 1.0f);
@@ -520,7 +534,7 @@ void cIniLoader::ReadBreakable(lcIni* pIniObj, sBreakableDatas& rOut)
     rOut.m_uOwner = ReadOwner(rIni, "Owner", true);
     rOut.m_bEnablePhysicAtStart = ReadFlag(rIni, "EnablePhysicAtStart", false);
     rOut.m_bIntactStatic = ReadFlag(rIni, "IntactStatic", false);
-    rOut.m_fMass = ReadFloat(rIni, "Mass", 10.0f);
+    rOut.m_fMass = ReadMass(rIni, "Mass", 10.0f);
     ReadVectorKept(rIni, "GravityCenter", rOut.m_vGravityCenter);
     rOut.m_fBounce = ReadFloat(rIni, "Bounce", 0.0f);
     rOut.m_fVerticalBounce = ReadFloat(rIni, "VerticalBounce", -k_LARGEST_FLOAT);
@@ -550,7 +564,7 @@ void cIniLoader::ReadBreakable(lcIni* pIniObj, sBreakableDatas& rOut)
         lcSnprintf(aKey, sizeof(aKey), "ColPrimitiveLengths_%u", n);
         ReadVectorKept(rIni, aKey, rOut.m_avPrimitiveLengths[n - 1]);
     }
-    rOut.m_fPiecesMass = ReadFloat(rIni, "PiecesMass", 10.0f);
+    rOut.m_fPiecesMass = ReadMass(rIni, "PiecesMass", 10.0f);
     rOut.m_fPiecesBounce = ReadFloat(rIni, "PiecesBounce", 0.0f);
     rOut.m_fPiecesVerticalBounce = ReadFloat(rIni, "PiecesVerticalBounce", -k_LARGEST_FLOAT);
     rOut.m_fPiecesFriction = ReadFloat(rIni, "PiecesFriction", 1.0f);

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "ciniloaderdescriptors.h"
 #include "coreservices.h"
+#include "lciniwriter.h"
+#include "testtempdir.h"
 #include "lcini.h"
 #include "lcinimanager.h"
 #include "lcinisection.h"
@@ -265,6 +269,26 @@ TEST_F(cIniLoaderDescriptors, PhysicObjectsAndOwners)
     EXPECT_EQ(o.m_auOwners[2], 8u);
     EXPECT_STREQ(o.m_asFileNames[0].GetText(), "x.ldo");
     EXPECT_STREQ(o.m_asFileNames[7].GetText(), "");
+}
+
+TEST_F(cIniLoaderDescriptors, MassesMustBePositiveAndFinite)
+{
+    for (const char* pMass : {"0", "-5", "nan", "inf", "abc"})
+    {
+        m_tServices.ClearReports();
+        const std::string sMass = pMass;
+        sPhysicObjectDatas p;
+        cIniLoader::ReadPhysicObject(Parse("[P]\nMass=" + sMass + "\n"), p);
+        sJointPrimitiveDatas j;
+        cIniLoader::ReadJointPrimitive(Parse("[J]\nMass=" + sMass + "\n"), j);
+        sBreakableDatas b;
+        cIniLoader::ReadBreakable(Parse("[B]\nMass=" + sMass + "\nPiecesMass=" + sMass + "\n"), b);
+        EXPECT_FLOAT_EQ(p.m_fMass, 1.0f) << pMass;
+        EXPECT_FLOAT_EQ(j.m_fMass, 1.0f) << pMass;
+        EXPECT_FLOAT_EQ(b.m_fMass, 1.0f) << pMass;
+        EXPECT_FLOAT_EQ(b.m_fPiecesMass, 1.0f) << pMass;
+        EXPECT_EQ(m_tServices.CountReports(0), 4) << pMass << m_tServices.DescribeReports();
+    }
 }
 
 TEST_F(cIniLoaderDescriptors, JointPrimitive)
@@ -579,4 +603,47 @@ TEST_F(cIniLoaderDescriptors, CamerasEmittersAndZones)
     EXPECT_EQ(z.m_ePrimitiveType, 0);
     ExpectVector(z.m_vLengths, 1, 2, 3);
     EXPECT_EQ(m_tServices.GetReports().size(), 0u) << m_tServices.DescribeReports();
+}
+
+TEST(cIniLoaderDescriptorsWrite, PlacementRoundTrip)
+{
+    cTestTempDir tDir;
+    cTestCoreServices tServices;
+    sComDatas sPlaced;
+    cIniLoader::BuildPlacementMatrix(P3d(1.5f, 2, -3), P3d(1, 0, 0), P3d(0, 1, 0), true,
+                                     sPlaced.mPosition);
+    sPlaced.m_sFileName.AssignText("Crate.ini");
+    sPlaced.bPositionGiven = true;
+    sComDatas sFree;
+    sFree.m_sFileName.AssignText("Road.ini");
+    lcIniWriter tWriter;
+    tWriter.Open("Objects.ini");
+    cIniLoader::WritePlacement(tWriter, sPlaced);
+    cIniLoader::WritePlacement(tWriter, sFree);
+    ASSERT_TRUE(tWriter.Save());
+    std::ifstream tFile("Objects.ini", std::ios::binary);
+    std::stringstream tText;
+    tText << tFile.rdbuf();
+
+    lcIni* pIni = Parse(tText.str());
+    ASSERT_NE(pIni, nullptr);
+    ASSERT_TRUE(pIni->FindSection("Crate.ini"));
+    sComDatas sBack;
+    cIniLoader::ReadComDatas(pIni, sBack);
+    EXPECT_TRUE(sBack.bPositionGiven);
+    EXPECT_STREQ(sBack.m_sFileName.GetText(), "Crate.ini");
+    for (uint32_t uRow = 1; uRow <= 3; ++uRow)
+    {
+        const P3d vGot = sBack.mPosition.GetRow(uRow);
+        const P3d vWant = sPlaced.mPosition.GetRow(uRow);
+        EXPECT_NEAR(vGot.x, vWant.x, 1e-6f) << uRow;
+        EXPECT_NEAR(vGot.y, vWant.y, 1e-6f) << uRow;
+        EXPECT_NEAR(vGot.z, vWant.z, 1e-6f) << uRow;
+    }
+    ASSERT_TRUE(pIni->FindSection("Road.ini"));
+    EXPECT_FALSE(pIni->FindKey("Position"));
+    cIniLoader::ReadComDatas(pIni, sBack);
+    EXPECT_FALSE(sBack.bPositionGiven);
+    EXPECT_STREQ(sBack.m_sFileName.GetText(), "Road.ini");
+    EXPECT_EQ(tServices.GetReports().size(), 0u) << tServices.DescribeReports();
 }
