@@ -116,6 +116,18 @@ TEST_F(cIniLoaderLevel, RaceStyleNames)
             << c.pValue;
     }
     EXPECT_EQ(Read("[base]\n").m_iRaceStyle, 0);
+
+    // A UTF-16 file compares its names the same way.
+    const std::string sText = "[base]\r\nRaceStyle=Snooker\r\nCarType=Race\r\n";
+    std::string sWide("\xFF\xFE", 2);
+    for (const char c : sText)
+    {
+        sWide += std::string(1, c) + '\0';
+    }
+    const sLevelInfo s = Read(sWide);
+    EXPECT_EQ(s.m_iRaceStyle, 4);
+    EXPECT_EQ(s.m_sRules.m_eCarType, 2);
+    EXPECT_EQ(m_tServices.GetReports().size(), 0u) << m_tServices.DescribeReports();
 }
 
 TEST_F(cIniLoaderLevel, FlagsTeamsAndCameras)
