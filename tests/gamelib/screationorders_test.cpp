@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ciniloaderdescriptors.h"
 #include "coreservices.h"
+#include "lcini.h"
+#include "lcinimanager.h"
+#include "lcinisection.h"
+#include "lcstreammem.h"
 #include "lgcamerasettings.h"
 #include "lgmatrix.h"
 #include "screationorders.h"
@@ -723,4 +731,103 @@ TEST(sCreationOrders, ReusedStringsLeaveNoStaleText)
     e.U32(8, 1);
     PutPlacement(e, 12, "Fog.ini");
     EXPECT_BYTES(*pArea, e);
+}
+
+namespace
+{
+// A descriptor of the sample data set, parsed, its object section current.
+lcIni* SampleDescriptor(const char* pName)
+{
+    const std::filesystem::path sPath = std::filesystem::path(__FILE__).parent_path() /
+                                        "../../tools/sampledata/data/Bin/Descriptors" / pName;
+    std::ifstream tFile(sPath, std::ios::binary);
+    std::stringstream tText;
+    tText << tFile.rdbuf();
+    const std::string sText = tText.str();
+    lcStreamMem tStream;
+    tStream.Open(static_cast<uint32_t>(sText.size()), 0, false);
+    memcpy(tStream.GetBuffer(), sText.data(), sText.size());
+    tStream.m_eMode = lcStream::E_IO_MODE_READ;
+    lcIni* pIni = g_pIniManager->Load(tStream);
+    EXPECT_NE(pIni, nullptr) << pName;
+    if (pIni != nullptr)
+    {
+        pIni->FindSection(pIni->GetSection(0)->GetName());
+    }
+    return pIni;
+}
+} // namespace
+
+TEST(sCreationOrders, OrdersBuiltFromSampleDescriptors)
+{
+    cTestCoreServices tServices;
+    std::vector<uint8_t> aStorage;
+    lgMatrix mPlacement;
+    mPlacement.SetPosition(P3d(0, 20, 0));
+
+    sPhysicObjectDatas sBarrel;
+    cIniLoader::ReadPhysicObject(SampleDescriptor("Barrel.ini"), sBarrel);
+    lcStringFixed<126> sName;
+    sName.AssignText("Barrel.ini");
+    auto* pPrimitive = Zeroed<sOrderPrimitiveCreate>(aStorage);
+    pPrimitive->Init(30, sName, mPlacement, sBarrel);
+    cBytes e(399);
+    e.Header(15);
+    e.U32(8, 30);
+    e.Str(12, "Barrel.ini");
+    e.Str(140, "geometry/Barrel.ldo");
+    e.Identity(268, 0, 20, 0);
+    e.U8(336, 1);
+    e.I32(341, 4);                // CYLINDER
+    e.F32(345, 1);                // PrimitiveScale absent
+    e.F32(365, 8);                // Mass
+    e.F32(369, 0.3f);             // Bounce
+    e.F32(373, -k_LARGEST_FLOAT); // VerticalBounce absent
+    e.F32(377, 1);                // Friction absent
+    e.I32(385, 9);                // Owner absent: "max"
+    e.U8(390, 1);                 // EnablePhysicAtStart
+    e.I32(391, 1);                // ShadowMode absent
+    EXPECT_BYTES(*pPrimitive, e);
+
+    sLightDatas sLamp = {};
+    cIniLoader::ReadLight(SampleDescriptor("Lamp.ini"), sLamp);
+    sName.AssignText("Lamp.ini");
+    auto* pLight = Zeroed<sOrderLightCreate>(aStorage);
+    pLight->Init(31, mPlacement, sLamp.sLi, sName);
+    cBytes f(464);
+    f.Header(10);
+    f.U32(8, 31);
+    f.Vec(12, 0, 20, 0);
+    f.Vec(24, 0, 0, 1);
+    f.F32(40, 30);
+    f.Vec(44, 1, 1, 1);
+    f.U32(56, 0xffa0dcffu); // 255, 220, 160, 255 in memory order
+    f.U32(60, 0xffa0dcffu); // SpecularColor absent: the colour
+    f.I32(64, 2);
+    f.I32(68, 1);
+    f.Str(336, "Lamp.ini");
+    EXPECT_BYTES(*pLight, f);
+
+    sTrackPartDatas sRoad;
+    sComDatas sCom;
+    sCom.bPositionGiven = true;
+    sCom.mPosition = mPlacement;
+    cIniLoader::ReadTrackPart(SampleDescriptor("TrackStraight.ini"),
+                              reinterpret_cast<cWorldAccess*>(&sRoad), 0, sCom, sRoad);
+    sName.AssignText("TrackStraight.ini");
+    auto* pTrack = Zeroed<sOrderTrackPartCreate>(aStorage);
+    pTrack->Init(32, sName, sCom.mPosition, sRoad);
+    cBytes g(477);
+    g.Header(18);
+    g.U32(8, 32);
+    g.Str(12, "TrackStraight.ini");
+    g.Str(140, "geometry/Track_Straight.ldo");
+    g.Str(268, "geometry/Track_Straight_col.ldo");
+    g.Identity(396, 0, 20, 0);
+    g.I32(465, 1);
+    g.U8(469, 1);
+    g.F32(471, 0.9f);
+    g.U8(476, 1);
+    EXPECT_BYTES(*pTrack, g);
+    EXPECT_EQ(tServices.GetReports().size(), 0u) << tServices.DescribeReports();
 }
