@@ -1,5 +1,6 @@
 // Loopback throughput and round trip of the transport's send and receive passes, beside the
-// same traffic as bare UDP datagrams (the ceiling).
+// same traffic as bare UDP datagrams (the ceiling); ENet's side is in enet_bench.cpp. Both ends
+// run in this thread, so a figure is the work of both sides of the path.
 #include <benchmark/benchmark.h>
 
 #include "lcglobals.h"
