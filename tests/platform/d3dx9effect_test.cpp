@@ -319,3 +319,40 @@ TEST(ID3DXEffect, AlphaTestAndTableFogApplyAfterEveryEffect)
     EXPECT_TRUE(ColorNear(sDev.Pixel(28, 20), 0xFF0000, 1));
     pEffect->Release();
 }
+
+TEST(ID3DXEffect, FilesWithLinesMissingFailCleanly)
+{
+    cD3d9TestDevice sDev;
+    D3D9_REQUIRE_DEVICE(sDev);
+    // Dropping any one line of a good file either still loads or fails with a reason.
+    std::vector<std::string> aLines;
+    std::string sLine;
+    for (const char* p = k_pTwoTechniques; *p != '\0'; ++p)
+    {
+        if (*p == '\n')
+        {
+            aLines.push_back(sLine);
+            sLine.clear();
+        }
+        else
+            sLine += *p;
+    }
+    int iFailed = 0;
+    for (size_t uDrop = 0; uDrop < aLines.size(); ++uDrop)
+    {
+        std::string sText;
+        for (size_t i = 0; i < aLines.size(); ++i)
+            if (i != uDrop)
+                sText += aLines[i] + "\n";
+        HRESULT hr = S_OK;
+        std::string sErrors;
+        ID3DXEffect* pEffect = Load(sDev.Get(), sText, nullptr, 0, &hr, &sErrors);
+        EXPECT_TRUE(hr == D3D_OK || (hr == D3DXERR_INVALIDDATA && !sErrors.empty()))
+            << "without line " << uDrop << ": " << aLines[uDrop];
+        if (pEffect != nullptr)
+            pEffect->Release();
+        else
+            ++iFailed;
+    }
+    EXPECT_GT(iFailed, 0);
+}

@@ -376,3 +376,36 @@ TEST(D3DXTexture, ScreenshotIsABottomUpBmpOfTheFrame)
     EXPECT_EQ(Pixel(0, 19), 0xFF8000u); // top row: orange
     EXPECT_EQ(Pixel(29, 15), 0xFF8000u);
 }
+
+TEST(D3DXTexture, RandomlyDamagedDdsHeadersNeverCrash)
+{
+    cD3d9TestDevice sDev;
+    D3D9_REQUIRE_DEVICE(sDev);
+    std::vector<uint8_t> aGood = DdsHeader(8, 8, D3DFMT_DXT1, 4);
+    aGood.resize(128 + 4 * 8 + 8 + 8 + 8, 0x11);
+    uint32_t uSeed = 12345;
+    auto Next = [&]()
+    {
+        uSeed = uSeed * 1103515245u + 12345u;
+        return uSeed >> 8;
+    };
+    int iLoaded = 0;
+    for (int i = 0; i < 300; ++i)
+    {
+        std::vector<uint8_t> a = aGood;
+        // Damage one to three header bytes, and sometimes cut the file.
+        for (uint32_t k = 0, n = 1 + Next() % 3; k < n; ++k)
+            a[4 + Next() % 124] = (uint8_t)Next();
+        if (Next() % 4 == 0)
+            a.resize(Next() % a.size());
+        IDirect3DTexture9* pTexture = nullptr;
+        HRESULT hr = Load(sDev.Get(), a, &pTexture, nullptr, D3DX_DEFAULT);
+        EXPECT_TRUE(hr == D3D_OK || hr == D3DXERR_INVALIDDATA) << i;
+        if (pTexture != nullptr)
+        {
+            ++iLoaded;
+            pTexture->Release();
+        }
+    }
+    EXPECT_GT(iLoaded, 0); // harmless damage (reserved fields) still loads
+}
