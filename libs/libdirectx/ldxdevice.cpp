@@ -40,8 +40,8 @@ ldxDevice::ldxDevice()
 ldxDevice::~ldxDevice()
 {
     LC_ASSERT(!m_bInit, "close before destroy");
-    if (m_bInit)
-        Close();
+    // Also what a failed Init left behind.
+    Close();
     LC_DELETE(m_pDisplay);
 }
 

@@ -185,3 +185,18 @@ TEST_F(ldxDeviceTest, ScreenshotIsWrittenAtTheScreenSize)
     EXPECT_EQ(std::filesystem::file_size("shot.bmp"), 54 + ((uW * 3 + 3) & ~3u) * uH);
     EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_TRACE, "screenshot shot.bmp in"));
 }
+
+TEST(ldxDevice, AWindowThatIsNoWindowFailsInitAndDestroysCleanly)
+{
+    cTestCoreServices sCore;
+    ldxDevice* pDevice = LC_NEW(ldxDevice)();
+    int iNotAWindow = 0;
+    EXPECT_FALSE(pDevice->Init(reinterpret_cast<HWND>(&iNotAWindow)));
+    EXPECT_FALSE(pDevice->IsInit());
+    EXPECT_TRUE(
+        sCore.HasReport(E_ERRORCHANNEL_ERROR, "Nimbrost Graphic Engine cannot be initialized"))
+        << sCore.DescribeReports();
+    LC_DELETE(pDevice);
+    EXPECT_EQ(g_pDevice, nullptr);
+    EXPECT_EQ(sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0);
+}
