@@ -40,10 +40,16 @@ bool HasKey(lcIni& rIni, const char* pSection, const char* pKey)
     return rIni.FindSection(pSection) && rIni.FindKey(pKey);
 }
 
-// Vectors must be in the file: an absent one reads (0, 0, 0) and the reader traces it.
+// Vectors must be in the file: an absent one reads (0, 0, 0) with a trace. A missing section
+// must not let the key be found in whichever section is current.
 void ReadVector(lcIni& rIni, const char* pSection, const char* pKey, P3d& rOut)
 {
-    rIni.FindSection(pSection);
+    if (!rIni.FindSection(pSection))
+    {
+        rOut = P3d();
+        LC_TRACE("%s: key %s missing in section %s", rIni.GetName().GetText(), pKey, pSection);
+        return;
+    }
     rIni.FindKey(pKey);
     rIni.ReadVector3(rOut, P3d());
 }
@@ -51,6 +57,7 @@ void ReadVector(lcIni& rIni, const char* pSection, const char* pKey, P3d& rOut)
 template <uint32_t N>
 void ReadText(lcIni& rIni, const char* pSection, const char* pKey, lcStringFixed<N>& rOut)
 {
+    rOut.Clear(); // an empty source assigns nothing
     rOut.AssignString(rIni.GetString(pSection, pKey));
 }
 

@@ -28,6 +28,7 @@ void ReadText(lcIni& rIni, const char* pSection, const char* pKey, const char* p
 {
     if (rIni.FindSection(pSection) && rIni.FindKey(pKey))
     {
+        rOut.Clear(); // an empty source assigns nothing
         rOut.AssignString(rIni.GetCurrentValue());
         return;
     }

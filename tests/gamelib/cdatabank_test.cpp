@@ -376,9 +376,16 @@ TEST_F(cDataBankTest, UniverseDefaultsFaceOrderAndBadIndices)
     {
         EXPECT_STREQ(w.SkyboxFaces[i].GetText(), aFaces[i]) << i;
     }
+    // Without a Skybox section its keys are not taken from the section that is current.
+    WriteTestFile("Bin/Universes/WorldTest.ini", "[base]\nWorldUp=1,2,3\nPosition=5,5,5\n");
+    m_pBank->LoadUniverse(1);
+    EXPECT_FLOAT_EQ(w.SkyboxPosition.x, 0.0f);
+    EXPECT_TRUE(
+        m_tServices.HasReport(E_ERRORCHANNEL_TRACE, "key Position missing in section Skybox"));
+    EXPECT_STREQ(w.SkyboxFaces[0].GetText(), "");
     m_pBank->LoadUniverse(12);
     EXPECT_TRUE(m_tServices.HasReport(E_ERRORCHANNEL_ERROR, "unknown universe"));
-    EXPECT_FLOAT_EQ(w.Gravity.y, -10.0f); // unchanged
+    EXPECT_FLOAT_EQ(w.WorldUp.z, 3.0f); // unchanged
     m_pBank->Close();
     EXPECT_EQ(CountAsserts("!m_bInitWorld"), 1);
     EXPECT_FALSE(m_pBank->m_bInit);

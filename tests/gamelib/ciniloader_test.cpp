@@ -123,6 +123,10 @@ TEST(cIniLoader, EmptyOptionsFileGivesTheDefaults)
         EXPECT_EQ(iController, 0);
     }
     EXPECT_EQ(tServices.GetReports().size(), 0u) << tServices.DescribeReports();
+    // An empty text read into a record that held one empties it.
+    WithIni("Options2.ini", "[Graph]\nTexturesDir=\"\"\n",
+            [&](lcIni& r) { cIniLoader::ReadOptions(r, o); });
+    EXPECT_STREQ(o.m_sTexturesDir.GetText(), "");
 }
 
 TEST(cIniLoader, OptionsRoundTripLosesOnlyTheUploadQuota)
