@@ -26,12 +26,18 @@ void cClientSim::Init(cWorldAccess* pWorldAccess, cEngines* pEngines, cRequestIn
     m_eLauncher = eLauncher;
     m_uOrdersProcessed = 0;
     m_uFramesRendered = 0;
+    m_bNetworkPauseMenu = false;
+    m_tOutputInterpreter.Init(pEngines);
     m_bInit = true;
 }
 
 void cClientSim::Close()
 {
     LC_ASSERT(m_bInit, "init before close");
+    if (m_tOutputInterpreter.m_bInit)
+    {
+        m_tOutputInterpreter.Close();
+    }
     m_bInit = false;
 }
 
@@ -63,4 +69,28 @@ void cClientSim::FrameUpdate()
     pDevice->BeginScene();
     pDevice->EndScene();
     pDevice->Present();
+}
+
+int32_t cClientSim::GetPlayerState(int32_t ePlayer) const
+{
+    return ePlayer >= 0 && ePlayer < 8 ? m_aiPlayerStates[ePlayer] : 0;
+}
+
+void cClientSim::SetPlayerState(int32_t ePlayer, int32_t iState)
+{
+    if (ePlayer >= 0 && ePlayer < 8)
+    {
+        m_aiPlayerStates[ePlayer] = iState;
+    }
+}
+
+void cClientSim::SwitchView(bool bPrevious)
+{
+    m_iViewedPlayer = (m_iViewedPlayer + (bPrevious ? 7 : 1)) % 8;
+}
+
+uint32_t cClientSim::GetPlayerCarID(int32_t ePlayer) const
+{
+    (void)ePlayer;
+    return 0; // the cars join with the world's residents
 }

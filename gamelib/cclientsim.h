@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "coutputinterpreter.h" // cOutputInterpreter, held by value
+
 class cEngines;
 class cLooper;
 class cRequestInbox;
@@ -30,6 +32,20 @@ public:
     uint32_t GetOrdersProcessed() const { return m_uOrdersProcessed; }
     uint32_t GetFramesRendered() const { return m_uFramesRendered; }
 
+    // What the input interpreter asks of the client side; the challenges, views and in-game
+    // menus keep these states.
+    cOutputInterpreter& GetOutputInterpreter() { return m_tOutputInterpreter; }
+    int32_t GetPlayerState(int32_t ePlayer) const; // 3 playing, 4 finished; 0 unknown
+    void SetPlayerState(int32_t ePlayer, int32_t iState);
+    void EndChallengeIntro() { m_bChallengeIntro = false; }
+    bool IsChallengeIntroRunning() const { return m_bChallengeIntro; }
+    void StartChallengeIntro() { m_bChallengeIntro = true; }
+    bool IsNetworkPauseMenuOpen() const { return m_bNetworkPauseMenu; }
+    void ToggleNetworkPauseMenu() { m_bNetworkPauseMenu = !m_bNetworkPauseMenu; }
+    void SwitchView(bool bPrevious); // next (or previous) player's view in local view 0
+    int32_t GetViewedPlayer() const { return m_iViewedPlayer; }
+    uint32_t GetPlayerCarID(int32_t ePlayer) const; // 0 while the player has no car
+
 private:
     bool m_bInit = false;
     cWorldAccess* m_pWorldAccess = nullptr;   // borrowed
@@ -39,4 +55,9 @@ private:
     int32_t m_eLauncher = 3;
     uint32_t m_uOrdersProcessed = 0;          // orders consumed since Init
     uint32_t m_uFramesRendered = 0;           // frames drawn since Init
+    cOutputInterpreter m_tOutputInterpreter;
+    int32_t m_aiPlayerStates[8] = {};
+    bool m_bChallengeIntro = false;
+    bool m_bNetworkPauseMenu = false;
+    int32_t m_iViewedPlayer = 0;
 };

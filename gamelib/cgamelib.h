@@ -44,6 +44,7 @@ public:
     bool IsLooperInit() const { return m_bInitLooper; }
 
     int32_t m_eGameStatus = 0; // mirror of the main loop's status, written by the main loop
+    int32_t m_eLastInputModifier = 0; // of the last interpreted input; 8-11: a pad is in use
 
 private:
     bool ParseClient(const lcStringAlloc* pAddress);

@@ -1,12 +1,21 @@
 #include "cinputinterpreter.h"
 
 #include "cengines.h"
-#include "cinput.h"
 #include "lcglobals.h"
+#include "lcinimanager.h"
+#include "lcstring.h"
+
+namespace
+{
+constexpr const char* k_apBINDING_PATHS[3] = {"Bin/Settings/EventEditor.ini",
+                                              "Bin/Settings/EventIngameDefault.ini",
+                                              "Bin/Settings/EventOffgame.ini"};
+} // namespace
 
 cInputInterpreter::~cInputInterpreter()
 {
     LC_ASSERT(m_bInit == false, "close before destroy");
+    m_aEvents.FreeStorage();
 }
 
 void cInputInterpreter::Init(cEngines* pEngines, cRequestInbox* pRequestInbox,
@@ -20,6 +29,16 @@ void cInputInterpreter::Init(cEngines* pEngines, cRequestInbox* pRequestInbox,
     m_pRequestInbox = pRequestInbox;
     m_pWorldAccess = pWorldAccess;
     m_pClientSim = pClientSim;
+    ClearBindings();
+    m_eGameStatus = 0;
+    // The three files stay in the INI cache, so that each change of status only walks them.
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        lcIni* pIniEvent =
+            g_pIniManager != nullptr ? g_pIniManager->Open(k_apBINDING_PATHS[i]) : nullptr;
+        LC_ASSERT(pIniEvent, "%s not found", k_apBINDING_PATHS[i]);
+        m_apBindingFiles[i] = pIniEvent;
+    }
     m_bInit = true;
 }
 
@@ -27,13 +46,12 @@ void cInputInterpreter::Close()
 {
     LC_ASSERT(m_bInit, "init before close");
     m_bInit = false;
-}
-
-void cInputInterpreter::ProcessInput()
-{
-    cInput* pInput = m_pEngines != nullptr ? m_pEngines->GetInput() : nullptr;
-    if (pInput != nullptr)
+    for (lcIni*& rpFile : m_apBindingFiles)
     {
-        pInput->GetEvents().RemoveAll();
+        if (rpFile != nullptr && g_pIniManager != nullptr)
+        {
+            g_pIniManager->Release(rpFile);
+        }
+        rpFile = nullptr;
     }
 }

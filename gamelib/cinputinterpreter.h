@@ -1,13 +1,26 @@
 #pragma once
 #include <cstdint>
 
+#include "lcarray.h" // lcArray, held by value
+#include "lckeys.h"  // sInputEvent, held in the working list
+
 class cClientSim;
 class cEngines;
 class cRequestInbox;
 class cWorldAccess;
+class lcIni;
+struct sRequestBase;
 
-// Turns the queued input events into requests at each input step. This first version takes
-// the queue and drops the events; the binding tables join later. Owned by the main loop.
+// The binding table: [key][modifier][input event type] to a game event (0: not bound).
+constexpr uint32_t k_BINDING_KEYS = 169;
+constexpr uint32_t k_BINDING_MODIFIERS = 12;
+constexpr uint32_t k_BINDING_TYPES = 19;
+constexpr uint32_t k_BINDING_ENTRIES = k_BINDING_KEYS * k_BINDING_MODIFIERS * k_BINDING_TYPES;
+constexpr int32_t k_EVENT_NONE = 0;
+
+// Turns the queued input events into requests, menu commands and local actions at each input
+// step, through the binding table of the current game status (binding files, and for a running
+// game the players' controls). Owned by the main loop. Main thread only.
 class cInputInterpreter
 {
 public:
@@ -15,9 +28,30 @@ public:
     void Init(cEngines* pEngines, cRequestInbox* pRequestInbox, cWorldAccess* pWorldAccess,
               cClientSim* pClientSim);
     void Close();
-    void SetGameStatus(int32_t eStatus) { m_eGameStatus = eStatus; }
+    void SetGameStatus(int32_t eStatus); // loads the bindings of that status
+    int32_t GetGameStatus() const { return m_eGameStatus; }
+    void LoadBindings(const char* pFile); // "Bin/Settings/" + pFile rebuilds the table
+    // One section of a binding file; false when a required key is missing.
+    bool ReadBinding(const char* pSection, int32_t iEvent, lcIni& rIni);
+    // The players' controls of one action; a base below 0 binds nothing.
+    void ApplyControllerBindings(int32_t iAction, int32_t iPressBase, int32_t iReleaseBase);
+    void ClearBindings();
+    int32_t GetBinding(int32_t iKey, int32_t iModifier, int32_t iType) const; // 0 outside
+    // The game event of an input event: its own modifier's binding, else the modifier-0 one.
+    int32_t FindEvent(const sInputEvent& rEvent) const;
     void ProcessInput(); // empties the engines' input queue
-    void ReleaseAll() {}
+    void ReleaseAll();   // free camera stops, every local player's car controls released
+    // Local player driven by controller index k (options C0-C3, else slot k); 9 when none.
+    int32_t GetPlayerOfController(int32_t iController) const;
+    bool PostMouseEvent(const sInputEvent& rEvent); // true for a mouse move (finished)
+
+    // Sees every request just before it is posted: way 0 local, 1 input, 2 reliable.
+    typedef void (*tRequestObserver)(void* pContext, const sRequestBase& rRequest, int32_t iWay);
+    void SetRequestObserver(tRequestObserver pfnObserver, void* pContext)
+    {
+        m_pfnObserver = pfnObserver;
+        m_pObserverContext = pContext;
+    }
 
 private:
     bool m_bInit = false;
@@ -26,4 +60,21 @@ private:
     cWorldAccess* m_pWorldAccess = nullptr;   // borrowed
     cClientSim* m_pClientSim = nullptr;       // borrowed
     int32_t m_eGameStatus = 0;
+    lcArray<sInputEvent> m_aEvents;  // working list of one step
+    lcIni* m_apBindingFiles[3] = {}; // editor, in game, off game; held from Init to Close
+    int32_t m_aiBindings[k_BINDING_ENTRIES] = {};
+    tRequestObserver m_pfnObserver = nullptr;
+    void* m_pObserverContext = nullptr;
+
+    void SetBinding(int32_t iKey, int32_t iModifier, int32_t iType, int32_t iEvent);
+    void ApplyControllerBinding(int32_t iKey, int32_t iModifier, int32_t iPressEvent,
+                                int32_t iReleaseEvent, int32_t iAnalogEvent);
+    bool ProcessEvent(const sInputEvent& rEvent); // false ends the step
+    void HandleEvent(int32_t iEvent, const sInputEvent& rEvent);
+    void HandleQuickBonus(int32_t iBonus);
+    void HandlePause();
+    void PostMenuCommand(int32_t iCommand, int32_t iParameter);
+    void PostLocal(sRequestBase* pRequest);
+    void PostInput(sRequestBase* pRequest);
+    void PostReliable(sRequestBase* pRequest);
 };

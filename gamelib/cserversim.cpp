@@ -1,5 +1,7 @@
 #include "cserversim.h"
 
+#include <cstring>
+
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
@@ -7,6 +9,11 @@
 #include "lcglobals.h"
 #include "sorder.h"
 #include "srequestbase.h"
+
+namespace
+{
+constexpr uint8_t k_REQUEST_CAR_CONTROL = 32;
+} // namespace
 
 cServerSim::~cServerSim()
 {
@@ -51,6 +58,9 @@ void cServerSim::ReceiveRequest(sRequestBase* pRequest)
         break;
     case E_REQUESTTYPE_GAMESTATUS:
         OnGameStatus(pRequest);
+        break;
+    case k_REQUEST_CAR_CONTROL:
+        OnCarControl(pRequest);
         break;
     default:
         break;
@@ -127,4 +137,27 @@ void cServerSim::DeliverLocally(sOrder* pOrder)
     m_pClientSim->PreProcessOrder(pOrder);
     m_pWorldAccess->ProcessOrder(pOrder);
     m_pClientSim->ProcessOrder(pOrder);
+}
+
+// Control 0 releases every control; the others are pressed (1) or released (0).
+void cServerSim::OnCarControl(const sRequestBase* pRequest)
+{
+    if (pRequest->m_uSize != 16 || pRequest->m_ePlayer >= k_PLAYER_COUNT)
+    {
+        return;
+    }
+    int32_t iControl = 0;
+    uint8_t uPressed = 0;
+    std::memcpy(&iControl, reinterpret_cast<const uint8_t*>(pRequest) + 8, 4);
+    std::memcpy(&uPressed, reinterpret_cast<const uint8_t*>(pRequest) + 12, 1);
+    sServerPlayer& rPlayer = m_asPlayers[pRequest->m_ePlayer];
+    rPlayer.m_uControlLoop = pRequest->m_uLoop;
+    if (iControl == 0)
+    {
+        std::memset(rPlayer.m_auControls, 0, sizeof(rPlayer.m_auControls));
+    }
+    else if (iControl > 0 && iControl < static_cast<int32_t>(sServerPlayer::k_CONTROL_COUNT))
+    {
+        rPlayer.m_auControls[iControl] = uPressed != 0 ? 1 : 0;
+    }
 }

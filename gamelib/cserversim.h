@@ -19,6 +19,7 @@ struct sServerPlayer
     bool m_bComputer = false;
     uint32_t m_uCarID = 0;       // the player's car resident, 0 none
     uint8_t m_auControls[k_CONTROL_COUNT] = {};
+    uint32_t m_uControlLoop = 0; // simulation loop stamp of the last control request
 };
 
 // The authoritative server simulation. This first version answers the game-status request with
@@ -47,6 +48,7 @@ private:
     void OnPlayerInfo(const sRequestBase* pRequest);
     void OnRemovePlayer(const sRequestBase* pRequest);
     void OnGameStatus(const sRequestBase* pRequest);
+    void OnCarControl(const sRequestBase* pRequest); // pressed and released car controls
     void DeliverLocally(sOrder* pOrder);
 
     bool m_bInit = false;

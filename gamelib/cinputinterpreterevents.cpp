@@ -1,0 +1,436 @@
+// Input events to requests, menu commands and local actions.
+#include "cclientsim.h"
+#include "cdatabank.h"
+#include "cengines.h"
+#include "cgamelib.h"
+#include "cinput.h"
+#include "cinputinterpreter.h"
+#include "cnet.h"
+#include "crequestinbox.h"
+#include "lcglobals.h"
+#include "sinputrequests.h"
+
+namespace
+{
+constexpr int32_t k_PLAYER_NONE = E_PLAYERS::E_PLAYER_NONE;
+constexpr int32_t k_STATE_PLAYING = 3;
+constexpr int32_t k_STATE_FINISHED = 4;
+constexpr int32_t k_NO_BONUS = 12;
+
+// Menu command of each event of a front-end group, by offset.
+constexpr int32_t k_aiMENU_COMMANDS[12] = {10, 8, 6, 5, 3, 4, 10, 9, 7, 8, 15, 16};
+
+// Camera move of events 29 to 38 (and their stops 39 to 48).
+int32_t CameraMoveOf(int32_t iEvent)
+{
+    if (iEvent >= 21 && iEvent <= 24)
+    {
+        return 11 + (iEvent - 21) % 2;
+    }
+    return 13 + (iEvent - 29) % 10;
+}
+} // namespace
+
+void cInputInterpreter::PostLocal(sRequestBase* pRequest)
+{
+    if (m_pfnObserver != nullptr && pRequest != nullptr)
+    {
+        m_pfnObserver(m_pObserverContext, *pRequest, 0);
+    }
+    if (m_pRequestInbox != nullptr && pRequest != nullptr)
+    {
+        m_pRequestInbox->PostLocalRequest(pRequest);
+    }
+    else
+    {
+        FreeRequest(pRequest);
+    }
+}
+
+void cInputInterpreter::PostInput(sRequestBase* pRequest)
+{
+    if (m_pfnObserver != nullptr && pRequest != nullptr)
+    {
+        m_pfnObserver(m_pObserverContext, *pRequest, 1);
+    }
+    if (m_pRequestInbox != nullptr && pRequest != nullptr)
+    {
+        m_pRequestInbox->PostInputRequest(pRequest);
+    }
+    else
+    {
+        FreeRequest(pRequest);
+    }
+}
+
+void cInputInterpreter::PostReliable(sRequestBase* pRequest)
+{
+    if (m_pfnObserver != nullptr && pRequest != nullptr)
+    {
+        m_pfnObserver(m_pObserverContext, *pRequest, 2);
+    }
+    if (m_pRequestInbox != nullptr && pRequest != nullptr)
+    {
+        m_pRequestInbox->PostRequest(pRequest, true);
+    }
+    else
+    {
+        FreeRequest(pRequest);
+    }
+}
+
+void cInputInterpreter::PostMenuCommand(int32_t iCommand, int32_t iParameter)
+{
+    PostLocal(NewRequest(sRequestMenuCommand(iCommand, iParameter)));
+}
+
+int32_t cInputInterpreter::GetPlayerOfController(int32_t iController) const
+{
+    cDataBank* pBank = m_pEngines != nullptr ? m_pEngines->GetDataBank() : nullptr;
+    if (pBank == nullptr)
+    {
+        return k_PLAYER_NONE;
+    }
+    int32_t iSlot = iController;
+    for (int32_t i = 0; i < static_cast<int32_t>(k_MAX_LOCAL_PLAYERS); ++i)
+    {
+        if (pBank->m_sOptions.m_aiControllers[i] == iController)
+        {
+            iSlot = i;
+            break;
+        }
+    }
+    if (iSlot < 0 || iSlot >= static_cast<int32_t>(k_MAX_LOCAL_PLAYERS))
+    {
+        return k_PLAYER_NONE;
+    }
+    return pBank->m_aeLocalPlayers[iSlot].Get();
+}
+
+void cInputInterpreter::ReleaseAll()
+{
+    PostLocal(NewRequest(sRequestCameraMove(0, true)));
+    cDataBank* pBank = m_pEngines != nullptr ? m_pEngines->GetDataBank() : nullptr;
+    if (pBank == nullptr)
+    {
+        return;
+    }
+    for (uint32_t i = 0; i < k_MAX_LOCAL_PLAYERS; ++i)
+    {
+        const int32_t ePlayer = pBank->m_aeLocalPlayers[i].Get();
+        if (ePlayer != k_PLAYER_NONE)
+        {
+            PostReliable(NewRequest(sRequestCarControl(static_cast<uint8_t>(ePlayer), 0, false)));
+        }
+    }
+}
+
+bool cInputInterpreter::PostMouseEvent(const sInputEvent& rEvent)
+{
+    const int32_t iType = rEvent.m_eType.Get();
+    if (iType != E_INPUTEVENT::E_INPUTEVENT_MOUSE_MOVE &&
+        iType != E_INPUTEVENT::E_INPUTEVENT_MOUSE_BUTTONUP)
+    {
+        return false;
+    }
+    const uint32_t uValue = static_cast<uint32_t>(rEvent.m_iValue);
+    const uint32_t uY = static_cast<uint32_t>(rEvent.m_iY);
+    sRequestMouseEvent sRequest;
+    sRequest.m_iX = static_cast<int32_t>(uValue & 0xFFFFu);
+    sRequest.m_iWidth = static_cast<int32_t>(uValue >> 16);
+    sRequest.m_iHeight = static_cast<int32_t>(uY >> 16);
+    sRequest.m_iY = sRequest.m_iHeight - static_cast<int32_t>(uY & 0xFFFFu);
+    if (iType == E_INPUTEVENT::E_INPUTEVENT_MOUSE_BUTTONUP)
+    {
+        switch (rEvent.m_eKey.Get())
+        {
+        case E_KEYS::lkMOUSE_LEFTBUTTON:
+            sRequest.m_iButtons = 1;
+            break;
+        case E_KEYS::lkMOUSE_RIGHTBUTTON:
+            sRequest.m_iButtons = 32;
+            break;
+        case E_KEYS::lkMOUSE_MIDDLEBUTTON:
+            sRequest.m_iButtons = 8;
+            break;
+        default:
+            break;
+        }
+    }
+    PostLocal(NewRequest(sRequest));
+    return iType == E_INPUTEVENT::E_INPUTEVENT_MOUSE_MOVE;
+}
+
+void cInputInterpreter::ProcessInput()
+{
+    LC_ASSERT(m_pEngines);
+    cInput* pInput = m_pEngines != nullptr ? m_pEngines->GetInput() : nullptr;
+    if (pInput == nullptr)
+    {
+        return;
+    }
+    lcArray<sInputEvent>& rQueue = pInput->GetEvents();
+    m_aEvents.RemoveAll();
+    for (uint32_t i = 0; i < rQueue.GetSize(); ++i)
+    {
+        m_aEvents.Add(rQueue[i]);
+    }
+    rQueue.RemoveAll();
+    for (uint32_t i = 0; i < m_aEvents.GetSize(); ++i)
+    {
+        if (!ProcessEvent(m_aEvents[i]))
+        {
+            break; // escape while paused: the rest of the step is dropped
+        }
+    }
+    m_aEvents.RemoveAll();
+}
+
+bool cInputInterpreter::ProcessEvent(const sInputEvent& rEvent)
+{
+    const int32_t iType = rEvent.m_eType.Get();
+    const int32_t iModifier = rEvent.m_eModifiers.Get();
+    if (g_pGameLib != nullptr)
+    {
+        g_pGameLib->m_eLastInputModifier = iModifier;
+    }
+    if (PostMouseEvent(rEvent))
+    {
+        return true;
+    }
+    if ((iType == E_INPUTEVENT::E_INPUTEVENT_PAD_REMOVED ||
+         iType == E_INPUTEVENT::E_INPUTEVENT_PAD_PLUGGED) &&
+        m_pClientSim != nullptr)
+    {
+        m_pClientSim->GetOutputInterpreter().HandleInputEvent(rEvent);
+    }
+    const bool bMenuAtEntry = m_pClientSim != nullptr && m_pClientSim->IsNetworkPauseMenuOpen();
+    if (m_eGameStatus == 1 || m_eGameStatus == 4 || bMenuAtEntry)
+    {
+        if (iType == E_INPUTEVENT::E_INPUTEVENT_KEY_UP && rEvent.m_eKey.Get() == E_KEYS::lkESC &&
+            m_eGameStatus == 4)
+        {
+            PostMenuCommand(8, 0);
+            return false;
+        }
+        switch (iType)
+        {
+        case E_INPUTEVENT::E_INPUTEVENT_KEY_UP:
+        case E_INPUTEVENT::E_INPUTEVENT_CHAR:
+        case E_INPUTEVENT::E_INPUTEVENT_PAD_BUTTONUP:
+        case E_INPUTEVENT::E_INPUTEVENT_PAD_ANALOGLEFT:
+        case E_INPUTEVENT::E_INPUTEVENT_PAD_ANALOGRIGHT:
+        case E_INPUTEVENT::E_INPUTEVENT_PAD_TRIGGERLEFT:
+        case E_INPUTEVENT::E_INPUTEVENT_PAD_TRIGGERRIGHT:
+            PostLocal(NewRequest(sRequestInputEvent(rEvent)));
+            break;
+        default:
+            break;
+        }
+    }
+    else if (m_eGameStatus == 3)
+    {
+        if (iType != E_INPUTEVENT::E_INPUTEVENT_MOUSE_BUTTONUP && m_pClientSim != nullptr)
+        {
+            m_pClientSim->EndChallengeIntro();
+        }
+        if (m_pClientSim != nullptr &&
+            m_pClientSim->GetPlayerState(E_PLAYERS::E_PLAYER_1) == k_STATE_FINISHED &&
+            iType == E_INPUTEVENT::E_INPUTEVENT_PAD_BUTTONUP &&
+            rEvent.m_eKey.Get() == E_KEYS::lkPAD_A)
+        {
+            PostMenuCommand(10, 0);
+            return true;
+        }
+    }
+
+    int32_t iEvent = FindEvent(rEvent);
+    if (m_pClientSim != nullptr && m_pClientSim->IsNetworkPauseMenuOpen())
+    {
+        // The pad drives the network menu.
+        const bool bPad = iModifier >= E_KEYMODIFER::E_KEYMODIFER_PAD1 &&
+                          iModifier <= E_KEYMODIFER::E_KEYMODIFER_PAD4;
+        const int32_t iPad = iModifier - E_KEYMODIFER::E_KEYMODIFER_PAD1;
+        if (iEvent >= 140 && iEvent <= 143)
+        {
+            iEvent = 149 + 12 * (iEvent - 140);
+        }
+        else if (iEvent == 198)
+        {
+            iEvent = bPad ? 154 + 12 * iPad : 198;
+        }
+        else if (iEvent == 200)
+        {
+            iEvent = bPad ? 149 + 12 * iPad : 200;
+        }
+        else if (iEvent < 148 || iEvent > 195)
+        {
+            iEvent = k_EVENT_NONE;
+        }
+    }
+    if (iEvent == k_EVENT_NONE || bMenuAtEntry)
+    {
+        return true;
+    }
+    HandleEvent(iEvent, rEvent);
+    return true;
+}
+
+void cInputInterpreter::HandleEvent(int32_t iEvent, const sInputEvent& rEvent)
+{
+    auto PlayerOf = [this](int32_t iController) { return GetPlayerOfController(iController); };
+    if (iEvent >= 21 && iEvent <= 24)
+    {
+        PostLocal(NewRequest(sRequestCameraMove(CameraMoveOf(iEvent), iEvent <= 22)));
+    }
+    else if (iEvent >= 29 && iEvent <= 48)
+    {
+        PostLocal(NewRequest(sRequestCameraMove(CameraMoveOf(iEvent), iEvent <= 38)));
+    }
+    else if (iEvent == 57)
+    {
+        if (m_pClientSim != nullptr)
+        {
+            m_pClientSim->SwitchView(false);
+        }
+    }
+    else if (iEvent >= 60 && iEvent <= 71)
+    {
+        HandleQuickBonus(iEvent - 60);
+    }
+    else if (iEvent >= 72 && iEvent <= 83)
+    {
+        // Analog steering, accelerate and brake of controller indexes 0 to 3.
+        const int32_t iGroup = (iEvent - 72) / 4;
+        const int32_t ePlayer = PlayerOf((iEvent - 72) % 4);
+        if (ePlayer != k_PLAYER_NONE)
+        {
+            const int32_t iKind = iGroup == 0 ? 0 : iGroup + 1;
+            PostInput(NewRequest(sRequestCarAnalog(static_cast<uint8_t>(ePlayer), rEvent.m_iValue,
+                                                   iGroup == 0 ? rEvent.m_iY : 0, iKind)));
+        }
+    }
+    else if ((iEvent >= 84 && iEvent <= 99) || (iEvent >= 104 && iEvent <= 119))
+    {
+        static const int32_t k_aiCONTROLS[4] = {1, 2, 7, 8};
+        const bool bPressed = iEvent < 104;
+        const int32_t iOffset = iEvent - (bPressed ? 84 : 104);
+        const int32_t ePlayer = PlayerOf(iOffset % 4);
+        if (ePlayer != k_PLAYER_NONE)
+        {
+            PostInput(NewRequest(sRequestCarControl(static_cast<uint8_t>(ePlayer),
+                                                    k_aiCONTROLS[iOffset / 4], bPressed)));
+        }
+    }
+    else if (iEvent >= 124 && iEvent <= 127)
+    {
+        cDataBank* pBank = m_pEngines != nullptr ? m_pEngines->GetDataBank() : nullptr;
+        const int32_t ePlayer = PlayerOf(iEvent - 124);
+        if (pBank != nullptr &&
+            pBank->GetLocalGameParams().m_sRaceParams.m_sScoring.m_bCarResetsAllowed &&
+            ePlayer != k_PLAYER_NONE && m_pClientSim != nullptr &&
+            m_pClientSim->GetPlayerState(ePlayer) == k_STATE_PLAYING)
+        {
+            PostReliable(NewRequest(sRequest47(static_cast<uint8_t>(ePlayer))));
+        }
+    }
+    else if (iEvent >= 128 && iEvent <= 131)
+    {
+        const int32_t ePlayer = PlayerOf(iEvent - 128);
+        if (ePlayer != k_PLAYER_NONE)
+        {
+            PostLocal(NewRequest(sRequest46(static_cast<uint8_t>(ePlayer))));
+        }
+    }
+    else if (iEvent >= 132 && iEvent <= 135)
+    {
+        const int32_t ePlayer = PlayerOf(iEvent - 132);
+        if (ePlayer != k_PLAYER_NONE)
+        {
+            PostReliable(NewRequest(sRequestLaunchBonus(static_cast<uint8_t>(ePlayer))));
+        }
+    }
+    else if (iEvent >= 136 && iEvent <= 143)
+    {
+        const bool bNext = iEvent <= 139;
+        const int32_t ePlayer = PlayerOf(iEvent - (bNext ? 136 : 140));
+        if (ePlayer != k_PLAYER_NONE)
+        {
+            PostReliable(NewRequest(
+                sRequestSelectBonus(static_cast<uint8_t>(ePlayer), bNext ? 1 : 0, k_NO_BONUS)));
+        }
+    }
+    else if (iEvent >= 144 && iEvent <= 147)
+    {
+        const int32_t ePlayer = PlayerOf(iEvent - 144);
+        if (ePlayer != k_PLAYER_NONE)
+        {
+            PostInput(NewRequest(
+                sRequestCarAnalog(static_cast<uint8_t>(ePlayer), rEvent.m_iValue, rEvent.m_iY, 1)));
+        }
+    }
+    else if (iEvent >= 148 && iEvent <= 195)
+    {
+        const int32_t iGroup = (iEvent - 148) / 12;
+        const int32_t iOffset = (iEvent - 148) % 12;
+        int32_t iCommand = k_aiMENU_COMMANDS[iOffset];
+        if (iOffset == 0 && iGroup == 0 &&
+            (m_eGameStatus == 4 ||
+             (m_pClientSim != nullptr && m_pClientSim->IsNetworkPauseMenuOpen())))
+        {
+            iCommand = 8;
+        }
+        PostMenuCommand(iCommand, iGroup);
+    }
+    else if (iEvent == 196)
+    {
+        PostReliable(NewRequest(sRequest45()));
+    }
+    else if (iEvent == 198)
+    {
+        HandlePause();
+    }
+    else if (iEvent == 200)
+    {
+        PostReliable(NewRequest(sRequestGameReset()));
+    }
+    // 100-103 and 120-123 (first gear) have no action; 197 (screenshot) and 249 (editor
+    // select) wait for the graph engine and the editor.
+}
+
+void cInputInterpreter::HandleQuickBonus(int32_t iBonus)
+{
+    const int32_t ePlayer = GetPlayerOfController(0);
+    if (ePlayer == k_PLAYER_NONE || m_pClientSim == nullptr)
+    {
+        return;
+    }
+    // The bonus inventory is read from the player's car, which the world does not hold yet.
+    if (m_pClientSim->GetPlayerCarID(ePlayer) == 0)
+    {
+        return;
+    }
+    (void)iBonus;
+}
+
+void cInputInterpreter::HandlePause()
+{
+    cNet* pNet = m_pEngines != nullptr ? m_pEngines->GetNet() : nullptr;
+    const bool bSolo = pNet == nullptr || pNet->GetStatus() == E_NET_STATUS_SOLO;
+    const int32_t iWorkstation = m_pEngines != nullptr ? m_pEngines->nGetMyWorkstationID() : -1;
+    if (m_eGameStatus == 3)
+    {
+        if (bSolo)
+        {
+            PostReliable(NewRequest(sRequestGameStatus(iWorkstation, 4)));
+        }
+        else if (m_pClientSim != nullptr)
+        {
+            m_pClientSim->ToggleNetworkPauseMenu();
+        }
+    }
+    else if (m_eGameStatus == 4)
+    {
+        PostReliable(NewRequest(sRequestGameStatus(iWorkstation, 3)));
+    }
+}
