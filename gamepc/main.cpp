@@ -2,6 +2,13 @@
 
 #include "velkorgamepc.h"
 
+namespace
+{
+// The instance handle Windows gives a program: its image base. The window procedure serves the
+// application only for windows of a known instance.
+HINSTANCE__* const k_hInstance = reinterpret_cast<HINSTANCE__*>(0x400000);
+} // namespace
+
 // The command line reaches the game as one text, as Windows hands it over.
 int main(int iArgc, char** apArgv)
 {
@@ -14,5 +21,5 @@ int main(int iArgc, char** apArgv)
         }
         sLine += apArgv[i];
     }
-    return RunRestartLoop(nullptr, sLine.c_str(), nullptr);
+    return RunRestartLoop(k_hInstance, sLine.c_str(), nullptr);
 }

@@ -138,6 +138,14 @@ void RegisterWindowClass(HINSTANCE hInstance)
     RegisterClassExA(&sClass);
 }
 
+void DestroyIfOpen(HWND hWindow)
+{
+    if (hWindow != nullptr && IsWindow(hWindow))
+    {
+        DestroyWindow(hWindow);
+    }
+}
+
 // One pass; false when the process must end at once (second instance declined).
 bool RunPass(HINSTANCE hInstance, const char* pCommandLine, const sRunHooks* pHooks)
 {
@@ -164,16 +172,10 @@ bool RunPass(HINSTANCE hInstance, const char* pCommandLine, const sRunHooks* pHo
     pApp->CreateMainWindow(hInstance, pCommandLine);
     pApp->Run();
     pApp->Shutdown();
-    // At a normal end the windows go with the process; a new pass needs them gone.
-    HWND hMain = pApp->GetMainWindow();
-    HWND hRender = pApp->GetRenderWindow();
-    if (g_bRestartApplication || IsWindow(hMain))
-    {
-        if (IsWindow(hMain))
-            DestroyWindow(hMain);
-        if (hRender != hMain && IsWindow(hRender))
-            DestroyWindow(hRender);
-    }
+    // A new pass needs the windows gone; at a normal end those still open go too, so that a
+    // run inside a longer-lived process leaves nothing behind.
+    DestroyIfOpen(pApp->GetMainWindow());
+    DestroyIfOpen(pApp->GetRenderWindow());
     LC_DELETE(pApp);
     g_pGamePC = nullptr;
     delete pGlobals;

@@ -1,0 +1,203 @@
+// Whole-program runs: the restart loop in this process, and the built program as a child, on
+// the sample data set under Xvfb.
+#include "velkorgamepc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cengines.h"
+#include "cgamelib.h"
+#include "clooper.h"
+#include "lcfilemanager.h"
+#include "lcglobals.h"
+#include "testtempdir.h"
+#include "windows.h"
+
+namespace
+{
+// Reports of the passes run by this process: leak lines and everything on ERROR and LOG.
+std::vector<std::string> g_aLeakReports;
+std::vector<std::string> g_aErrorReports;
+
+int32_t RecordLeak(const lcErrorReport& rReport)
+{
+    g_aLeakReports.push_back(rReport.m_aMessage);
+    return 0;
+}
+int32_t RecordError(const lcErrorReport& rReport)
+{
+    g_aErrorReports.push_back(std::string(rReport.m_pChannel->m_pName != nullptr
+                                              ? rReport.m_pChannel->m_pName
+                                              : "") +
+                              ": " + rReport.m_aMessage);
+    return 0;
+}
+int32_t Ignore(const lcErrorReport&)
+{
+    return 0;
+}
+
+// What each pass saw, and how it ends: passes before the last ask for a restart.
+struct sRun
+{
+    uint32_t m_uRestarts = 0;
+    uint32_t m_uPasses = 0;
+    std::vector<int32_t> m_aClientWidths;
+    std::vector<int32_t> m_aClientHeights;
+    std::vector<bool> m_aArchiveMounted;
+    std::vector<int32_t> m_aStatuses;
+    std::vector<bool> m_aDevices;
+};
+
+void OnPassStarted(void* pContext)
+{
+    ++static_cast<sRun*>(pContext)->m_uPasses;
+    g_pGlobals->SetChannel(E_ERRORCHANNEL_ASSERT, Ignore, "ASSERT");
+    g_pGlobals->SetChannel(E_ERRORCHANNEL_ERROR, RecordError, "ERROR");
+    g_pGlobals->SetChannel(E_ERRORCHANNEL_LEAK_REPORT, RecordLeak, "LEAK REPORT");
+    g_pGlobals->SetChannel(E_ERRORCHANNEL_LEAK, RecordLeak, "LEAK");
+}
+
+void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
+{
+    sRun* pRun = static_cast<sRun*>(pContext);
+    if (uFrame != 5)
+        return;
+    RECT sClient = {};
+    GetClientRect(rApp.GetMainWindow(), &sClient);
+    pRun->m_aClientWidths.push_back(sClient.right - sClient.left);
+    pRun->m_aClientHeights.push_back(sClient.bottom - sClient.top);
+    pRun->m_aArchiveMounted.push_back(
+        g_pFileManager->GetFileSystemByName(lcStringAlloc("ZIP")) != nullptr);
+    pRun->m_aStatuses.push_back(rApp.GetGameLib()->GetLooper()->GetGameStatus());
+    pRun->m_aDevices.push_back(rApp.GetGameLib()->GetEngines()->GetDevice() != nullptr);
+    if (pRun->m_uPasses <= pRun->m_uRestarts)
+    {
+        g_bRestartApplication = true; // as the system options do after a display change
+        PostQuitMessage(0);
+        return;
+    }
+    // Alt, then F4, as the keyboard sends them: scan code in bits 16-23, Alt held in bit 29.
+    PostMessageA(rApp.GetMainWindow(), WM_SYSKEYDOWN, VK_MENU, (0x38L << 16) | (1L << 29));
+    PostMessageA(rApp.GetMainWindow(), WM_SYSKEYDOWN, VK_F4, (0x3EL << 16) | (1L << 29));
+}
+
+// A run folder made by the sample-data builder, and a user copy of "Options.ini" asking for
+// an 800 x 600 window.
+class cVelkorGamePCTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string sBuild = std::string(QUORVEL_SAMPLEDATA) + " . > sampledata.txt 2>&1";
+        ASSERT_EQ(std::system(sBuild.c_str()), 0);
+        const std::filesystem::path sUser = m_tDir.GetPath() / "user";
+        std::filesystem::create_directories(sUser / "Nimbrost/Quorvel/Save/Settings");
+        std::ifstream tDefault("Data/Default/Settings/Options.ini");
+        std::stringstream sText;
+        sText << tDefault.rdbuf();
+        std::string sOptions = sText.str();
+        sOptions.replace(sOptions.find("WindowWidth=1024"), 16, "WindowWidth=800");
+        sOptions.replace(sOptions.find("WindowHeight=768"), 16, "WindowHeight=600");
+        std::ofstream(sUser / "Nimbrost/Quorvel/Save/Settings/Options.ini") << sOptions;
+        setenv("XDG_DATA_HOME", sUser.c_str(), 1);
+        setenv("QUORVEL_MSGBOX", "ok", 1); // another test may hold the single-instance mutex
+        g_aLeakReports.clear();
+        g_aErrorReports.clear();
+    }
+
+    int32_t Run(sRun& rRun)
+    {
+        sRunHooks sHooks;
+        sHooks.m_pfnPassStarted = OnPassStarted;
+        sHooks.m_pfnFrame = OnFrame;
+        sHooks.m_pContext = &rRun;
+        return RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), "", &sHooks);
+    }
+
+    static std::string ErrorLog()
+    {
+        std::ifstream tLog("ErrorLog.txt");
+        std::stringstream sText;
+        sText << tLog.rdbuf();
+        return sText.str();
+    }
+
+    cTestTempDir m_tDir;
+};
+} // namespace
+
+TEST_F(cVelkorGamePCTest, OpensTheConfiguredWindowRunsFramesAndEndsOnAltF4)
+{
+    sRun tRun;
+    EXPECT_EQ(Run(tRun), 0);
+    ASSERT_EQ(tRun.m_uPasses, 1u);
+    ASSERT_EQ(tRun.m_aClientWidths.size(), 1u) << "frames ran";
+    EXPECT_EQ(tRun.m_aClientWidths[0], 803);
+    EXPECT_EQ(tRun.m_aClientHeights[0], 603);
+    EXPECT_TRUE(tRun.m_aArchiveMounted[0]);
+    EXPECT_TRUE(tRun.m_aDevices[0]) << "frames are cleared and presented by the device";
+    EXPECT_EQ(tRun.m_aStatuses[0], E_GAMESTATUS_OFFGAME) << "the status order came back";
+    EXPECT_EQ(g_pGamePC, nullptr);
+    EXPECT_EQ(g_pGlobals, nullptr);
+    EXPECT_TRUE(g_aLeakReports.empty()) << g_aLeakReports.front();
+    EXPECT_EQ(ErrorLog().find("ERROR"), std::string::npos) << ErrorLog();
+}
+
+TEST_F(cVelkorGamePCTest, RestartBuildsANewPassTwiceWithoutLeaks)
+{
+    sRun tRun;
+    tRun.m_uRestarts = 2;
+    EXPECT_EQ(Run(tRun), 0);
+    ASSERT_EQ(tRun.m_uPasses, 3u);
+    ASSERT_EQ(tRun.m_aClientWidths.size(), 3u);
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tRun.m_aClientWidths[i], 803) << "each pass opens its window again";
+        EXPECT_TRUE(tRun.m_aArchiveMounted[i]) << "each pass mounts the archive again";
+        EXPECT_TRUE(tRun.m_aDevices[i]);
+    }
+    EXPECT_FALSE(g_bRestartApplication);
+    EXPECT_TRUE(g_aLeakReports.empty()) << g_aLeakReports.front();
+}
+
+TEST(cVelkorGamePC, ProgramQuitsWithCodeZeroAfterABatchLoad)
+{
+    cTestTempDir tDir;
+    const std::string sBuild = std::string(QUORVEL_SAMPLEDATA) + " . > sampledata.txt 2>&1";
+    ASSERT_EQ(std::system(sBuild.c_str()), 0);
+    const std::string sRun = "XDG_DATA_HOME=\"" + tDir.GetPath().string() +
+                             "/user\" QUORVEL_MSGBOX=ok " + QUORVEL_PROGRAM +
+                             " -loadpack > out.txt 2>&1";
+    const int iStatus = std::system(sRun.c_str());
+    ASSERT_TRUE(WIFEXITED(iStatus));
+    EXPECT_EQ(WEXITSTATUS(iStatus), 0);
+    std::ifstream tLog("ErrorLog.txt");
+    EXPECT_FALSE(tLog.good()) << "nothing was logged";
+}
+
+TEST(cVelkorGamePC, SecondInstanceStopsWhenTheUserCancels)
+{
+    cTestTempDir tDir;
+    HANDLE hMutex = CreateMutexA(nullptr, TRUE, "Quorvel - Nimbrost");
+    ASSERT_NE(hMutex, nullptr);
+    const std::string sRun = "QUORVEL_MSGBOX=cancel " + std::string(QUORVEL_PROGRAM) +
+                             " > out.txt 2>&1";
+    const int iStatus = std::system(sRun.c_str());
+    CloseHandle(hMutex);
+    ASSERT_TRUE(WIFEXITED(iStatus));
+    EXPECT_EQ(WEXITSTATUS(iStatus), 0);
+    std::ifstream tOut("out.txt");
+    std::stringstream sText;
+    sText << tOut.rdbuf();
+    EXPECT_NE(sText.str().find("Quorvel is already running. Do you still want to launch another one ?"),
+              std::string::npos)
+        << sText.str();
+}
