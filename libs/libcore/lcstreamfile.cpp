@@ -1,8 +1,7 @@
 #include "lcstreamfile.h"
 
-#include <filesystem>
-#include <system_error>
-
+#include "lcfilemanager.h"
+#include "lcfilesystem.h"
 #include "lcglobals.h"
 
 lcStreamFile::~lcStreamFile()
@@ -10,60 +9,67 @@ lcStreamFile::~lcStreamFile()
     Close();
 }
 
+lcFileSystem* lcStreamFile::GetFileSystem() const
+{
+    // The manager's lock is held only for the lookup; the file system takes its own lock.
+    return m_pHandle != nullptr && g_pFileManager != nullptr
+               ? g_pFileManager->GetFileSystem(m_pHandle->m_iFileSystem)
+               : nullptr;
+}
+
 bool lcStreamFile::Open(const lcStringAlloc& rName, int32_t iMode)
 {
     Close();
     m_eMode = iMode;
-    lcStringAlloc sPath(rName);
-    sPath.ToNarrow();
-    if (sPath.IsEmpty())
+    if (rName.IsEmpty() || g_pFileManager == nullptr)
     {
         return false;
     }
+    lcFileSystem* pSystem = nullptr;
     if (iMode == E_IO_MODE_READ)
     {
-        m_pFile = std::fopen(sPath.GetText(), "rb");
+        pSystem = g_pFileManager->FindFileSystem(rName);
     }
     else
     {
-        const std::filesystem::path tFolder = std::filesystem::path(sPath.GetText()).parent_path();
-        std::error_code tError;
-        if (!tFolder.empty())
+        pSystem = g_pFileManager->GetWriteFileSystem();
+        if (pSystem == nullptr)
         {
-            std::filesystem::create_directories(tFolder, tError);
+            pSystem = g_pFileManager->GetFileSystem(0);
         }
-        m_pFile = std::fopen(sPath.GetText(), "wb");
     }
-    if (m_pFile == nullptr)
+    m_pHandle = pSystem != nullptr ? pSystem->Open(rName, iMode) : nullptr;
+    if (m_pHandle == nullptr)
     {
         return false;
     }
     m_sName = rName;
+    m_sName.MakeOwned();
     return true;
 }
 
 void lcStreamFile::Close()
 {
-    if (m_pFile != nullptr)
+    lcFileSystem* pSystem = GetFileSystem();
+    if (pSystem != nullptr)
     {
-        std::fclose(m_pFile);
-        m_pFile = nullptr;
+        pSystem->Close(m_pHandle);
     }
+    m_pHandle = nullptr;
 }
 
 uint32_t lcStreamFile::Read(void* pDestination, uint32_t uBytes)
 {
-    if (m_pFile == nullptr)
-    {
-        return 0;
-    }
-    return static_cast<uint32_t>(std::fread(pDestination, 1, uBytes, m_pFile));
+    lcFileSystem* pSystem = GetFileSystem();
+    return pSystem != nullptr ? static_cast<uint32_t>(pSystem->Read(pDestination, uBytes, m_pHandle))
+                              : 0;
 }
 
 uint32_t lcStreamFile::Write(const void* pSource, uint32_t uBytes)
 {
+    lcFileSystem* pSystem = GetFileSystem();
     const uint32_t uWritten =
-        m_pFile != nullptr ? static_cast<uint32_t>(std::fwrite(pSource, 1, uBytes, m_pFile)) : 0;
+        pSystem != nullptr ? static_cast<uint32_t>(pSystem->Write(pSource, uBytes, m_pHandle)) : 0;
     if (uWritten != uBytes)
     {
         LC_ERROR("%s: size written = %d, size asked = %d", m_sName.GetText(),
@@ -74,28 +80,18 @@ uint32_t lcStreamFile::Write(const void* pSource, uint32_t uBytes)
 
 uint32_t lcStreamFile::Size()
 {
-    if (m_pFile == nullptr)
-    {
-        return 0;
-    }
-    const long iPosition = std::ftell(m_pFile);
-    std::fseek(m_pFile, 0, SEEK_END);
-    const long iSize = std::ftell(m_pFile);
-    std::fseek(m_pFile, iPosition, SEEK_SET);
-    return iSize > 0 ? static_cast<uint32_t>(iSize) : 0;
+    lcFileSystem* pSystem = GetFileSystem();
+    return pSystem != nullptr ? static_cast<uint32_t>(pSystem->GetSize(m_pHandle)) : 0;
 }
 
 int32_t lcStreamFile::Tell()
 {
-    return m_pFile != nullptr ? static_cast<int32_t>(std::ftell(m_pFile)) : 0;
+    lcFileSystem* pSystem = GetFileSystem();
+    return pSystem != nullptr ? static_cast<int32_t>(pSystem->Tell(m_pHandle)) : 0;
 }
 
 bool lcStreamFile::Seek(int32_t iOffset, int32_t iOrigin)
 {
-    if (m_pFile == nullptr || iOrigin < 0 || iOrigin > 2)
-    {
-        return false;
-    }
-    const int aOrigins[3] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    return std::fseek(m_pFile, iOffset, aOrigins[iOrigin]) == 0;
+    lcFileSystem* pSystem = GetFileSystem();
+    return pSystem != nullptr && pSystem->Seek(m_pHandle, iOffset, iOrigin);
 }

@@ -1,14 +1,16 @@
 #pragma once
 #include <cstdint>
-#include <cstdio>
 
 #include "lcstream.h" // base class
 #include "lcstring.h" // lcStringAlloc, held by value
 
-// Stream on a file. Reading opens the named file read-only; any other mode creates or truncates
-// it for writing, creating missing folders first. Until the file manager's file systems exist
-// the file is opened through the C run-time relative to the working directory; this class is
-// the one place that changes when they do.
+class lcFileHandle;
+class lcFileSystem;
+
+// Stream on a handle of one of the file manager's file systems. Reading opens the first file
+// system that holds the name (loose data files before the archive); any other mode opens the name
+// on the write file system, which creates missing folders. Until the program has named a write
+// file system, file system 0 takes the writes.
 class lcStreamFile : public lcStream
 {
 public:
@@ -26,10 +28,12 @@ public:
     int32_t Tell() override;
     bool Seek(int32_t iOffset, int32_t iOrigin) override;
 
-    bool IsOpen() const { return m_pFile != nullptr; }
+    bool IsOpen() const { return m_pHandle != nullptr; }
     const lcStringAlloc& GetName() const { return m_sName; }
 
 private:
-    lcStringAlloc m_sName;        // name given to the last successful Open
-    std::FILE* m_pFile = nullptr; // owned while open
+    lcFileSystem* GetFileSystem() const; // of the open handle; null when closed
+
+    lcStringAlloc m_sName;              // name given to the last successful Open
+    lcFileHandle* m_pHandle = nullptr;  // owned by its file system's table while open
 };

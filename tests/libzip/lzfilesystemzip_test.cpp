@@ -11,6 +11,9 @@
 #include "lcfilemanager.h"
 #include "lcfilesystem.h"
 #include "lcglobals.h"
+#include "lcini.h"
+#include "lcinimanager.h"
+#include "lcstreamfile.h"
 #include "lzcatalogzip.h"
 #include "lzfilesystemzip.h"
 #include "testtempdir.h"
@@ -82,7 +85,8 @@ struct sMounted
         WriteZip("Data/DATA.ZIP", {{"Bin/Settings/CoreRules2.ini", m_sRules, false},
                                    {"Bin/Settings/Shared.ini", m_sArchived, true},
                                    {"GFX/models/track.ldo", m_sTrack, true},
-                                   {"Empty.txt", "", false}});
+                                   {"Empty.txt", "", false},
+                                   {"Bin/Settings/Rules.ini", "[Simulation]\r\nLoopDelaySim=0.02\r\n", true}});
         m_bMounted = MountDataArchive(lcStringAlloc("Data/"));
         m_pZip = static_cast<lzFileSystemZip*>(g_pFileManager->GetFileSystemByName(lcStringAlloc("ZIP")));
     }
@@ -103,7 +107,7 @@ TEST(lzFileSystemZip, MountFindsLooseFilesBeforeTheArchive)
     ASSERT_TRUE(tData.m_bMounted) << tServices.DescribeReports();
     ASSERT_NE(tData.m_pZip, nullptr);
     EXPECT_EQ(tData.m_pZip->GetIndex(), 1);
-    EXPECT_EQ(tData.m_pZip->GetCatalog()->GetSize(), 4u);
+    EXPECT_EQ(tData.m_pZip->GetCatalog()->GetSize(), 5u);
     const lcStringAlloc sRoot = g_pFileManager->GetFileSystem(0)->GetRoot();
     EXPECT_EQ(std::string(sRoot.GetText()), std::filesystem::current_path().string() + "/Data/");
 
@@ -246,4 +250,44 @@ TEST(lzFileSystemZip, MissingOrDamagedArchivesAreReported)
         EXPECT_EQ(g_pFileManager->GetFileSystemCount(), 1);
         EXPECT_EQ(g_pFileManager->GetFileSystem(0)->CountOpenHandles(), 0);
     }
+}
+
+TEST(lzFileSystemZip, FileStreamsAndTheIniManagerReadThroughTheMount)
+{
+    cTestTempDir tDir;
+    cTestCoreServices tServices;
+    sMounted tData;
+    ASSERT_TRUE(tData.m_bMounted);
+    const struct
+    {
+        const char* m_pName;
+        std::string m_sExpected;
+    } aCases[] = {
+        {"Bin/Settings/Shared.ini", "loose"},
+        {"bin/settings/CORERULES2.ini", tData.m_sRules},
+        {"GFX/models/track.ldo", tData.m_sTrack},
+    };
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.m_pName);
+        lcStreamFile tStream;
+        ASSERT_TRUE(tStream.Open(lcStringAlloc(rCase.m_pName), lcStream::E_IO_MODE_READ));
+        std::string sText(tStream.Size(), '\0');
+        EXPECT_EQ(tStream.Read(sText.data(), static_cast<uint32_t>(sText.size())), sText.size());
+        EXPECT_EQ(sText, rCase.m_sExpected);
+    }
+
+    // Rules files reach the INI reader from the archive, settings from the data folder.
+    lcIni* pRules = g_pIniManager->Open("bin/settings/rules.ini");
+    ASSERT_NE(pRules, nullptr);
+    EXPECT_FLOAT_EQ(pRules->GetFloatDefault("Simulation", "LoopDelaySim", 0.0f), 0.02f);
+    g_pIniManager->Release(pRules);
+    std::filesystem::create_directories("Data/Default/Settings");
+    std::ofstream("Data/Default/Settings/Options.ini", std::ios::binary) << "[Graph]\r\nWindowWidth=800\r\n";
+    lcIni* pOptions = g_pIniManager->Open("Default/Settings/Options.ini");
+    ASSERT_NE(pOptions, nullptr);
+    EXPECT_EQ(pOptions->GetIntDefault("Graph", "WindowWidth", 0), 800);
+    g_pIniManager->Release(pOptions);
+    EXPECT_EQ(g_pIniManager->Open("Bin/Settings/Missing.ini"), nullptr);
+    EXPECT_EQ(tServices.CountReports(E_ERRORCHANNEL_ERROR), 0) << tServices.DescribeReports();
 }
