@@ -69,7 +69,7 @@ public:
     sGameParams m_sGameParams; // its loop counter stamps requests and orders
     bool m_bInitWorld = false; // set by LoadUniverse; the world clears it before Close
     sWorldSettings m_sWorldSettings;
-    sCarData m_asCarData[E_CARS::E_CAR_MAX];
+    sCarData m_asCarData[E_CARS::E_CAR_MAX] = {}; // zero until the first load
     sCarBonusData m_sCarBonusData;
     sCarBonus* m_apCarBonus[E_CARBONUS_TYPE::E_CARBONUS_TYPE_MAX] = {}; // into m_sCarBonusData
     lcStringFixed<126> m_asTeamLayout[k_TEAM_LAYOUT_ENTRIES][k_TEAM_LAYOUT_STRINGS];
