@@ -5,6 +5,7 @@
 #include "cdatabank.h"
 #include "cinput.h"
 #include "cnetactivity.h"
+#include "cxcheatcodemanager.h"
 #include "lcapplication.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
@@ -50,6 +51,8 @@ void cEngines::StartServices()
     m_pInput = LC_NEW(cInput)();
     m_pNet->Init();
     m_pInput->Init();
+    m_pCheatCodes = LC_NEW(cXCheatCodeManager)();
+    m_pCheatCodes->Load("Bin/Settings/CheatCode.ini");
     g_pEngines = this;
 }
 
@@ -90,6 +93,7 @@ void cEngines::Shutdown()
         m_pNet->Close();
         LC_DELETE(m_pNet);
     }
+    LC_DELETE(m_pCheatCodes);
     if (m_pDataBank != nullptr)
     {
         m_pDataBank->Close();
@@ -163,4 +167,15 @@ int32_t cEngines::nGetMyWorkstationID() const
         return -1;
     }
     return m_pNet->GetActivity()->m_iWorkstationID;
+}
+
+E_CHEAT_CODES cEngines::FindCheatCode(int32_t iCommand)
+{
+    return m_pCheatCodes != nullptr ? m_pCheatCodes->FindCheatCode(iCommand)
+                                    : E_CHEAT_CODES(E_CHEAT_CODES::E_CHEAT_CODE_NONE);
+}
+
+bool cEngines::IsCheatCodeActive(E_CHEAT_CODES eCheat) const
+{
+    return m_pCheatCodes != nullptr && m_pCheatCodes->IsCheatCodeActive(eCheat);
 }

@@ -1,12 +1,14 @@
 #pragma once
 #include <cstdint>
 
-#include "cnet.h" // E_NET_STATUS
+#include "cnet.h"    // E_NET_STATUS
+#include "globals.h" // E_CHEAT_CODES
 
 struct HWND__;
 class cDataBank;
 class cInput;
 class ldxDevice;
+class cXCheatCodeManager;
 
 // The one way from the game logic to everything that is not game logic: data bank, network
 // session, input queue and render device (the collision, physics, graph and sound engines and
@@ -51,6 +53,11 @@ public:
     int32_t nGetMyWorkstationID() const; // -1 without a network activity
     bool IsStarted() const { return m_pDataBank != nullptr; }
 
+    // A menu command of the credits screen to the cheats; the completed one, else none (-1).
+    E_CHEAT_CODES FindCheatCode(int32_t iCommand);
+    bool IsCheatCodeActive(E_CHEAT_CODES eCheat) const; // false for a cheat not loaded
+    cXCheatCodeManager* GetCheatCodes() const { return m_pCheatCodes; }
+
     int32_t m_eLauncher; // E_LAUNCHERS of the game library
 
 private:
@@ -66,6 +73,7 @@ private:
     bool m_bPause = false;
     tClock m_pfnClock = nullptr;
     void* m_pClockContext = nullptr;
+    cXCheatCodeManager* m_pCheatCodes = nullptr; // owned
 };
 
 extern cEngines* g_pEngines;

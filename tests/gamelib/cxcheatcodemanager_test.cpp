@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "cengines.h"
 #include "coreservices.h"
 #include "cxcheatcodemanager.h"
 #include "lcglobals.h"
+#include "lcmemorymanager.h"
 #include "testtempdir.h"
 
 namespace
@@ -186,4 +188,22 @@ TEST(cXCheatCodeManager, SampleFileDefinesFourCodesOfMoreThanFourKeys)
         eFound = tManager.FindCheatCode(aiCode[i], 250 * i);
     }
     EXPECT_EQ(eFound.Get(), E_CHEAT_CODES::E_CHEAT_CODE_FASTROCKET);
+}
+
+TEST(cXCheatCodeManager, EnginesLoadTheCheatsAtStart)
+{
+    cTestTempDir tDir;
+    cTestCoreServices tServices;
+    std::filesystem::copy(std::filesystem::path(__FILE__).parent_path() /
+                              "../../tools/sampledata/data",
+                          ".", std::filesystem::copy_options::recursive);
+    cEngines* pEngines = LC_NEW(cEngines)();
+    pEngines->StartServices();
+    ASSERT_NE(pEngines->GetCheatCodes(), nullptr);
+    EXPECT_EQ(pEngines->GetCheatCodes()->GetCount(), 4u);
+    EXPECT_FALSE(pEngines->IsCheatCodeActive(E_CHEAT_CODES::E_CHEAT_CODE_TURBOPACK));
+    EXPECT_EQ(pEngines->FindCheatCode(0).Get(), E_CHEAT_CODES::E_CHEAT_CODE_NONE);
+    pEngines->Shutdown();
+    EXPECT_EQ(pEngines->GetCheatCodes(), nullptr);
+    LC_DELETE(pEngines);
 }
