@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cengines.h"
+#include "clanguagemanager.h"
 #include "clooper.h"
 #include "coffgame.h"
 #include "lccommandlineparser.h"
@@ -27,6 +28,7 @@ cGameLib::~cGameLib()
 {
     LC_ASSERT(m_bInitEngines == false);
     LC_ASSERT(m_bInitLooper == false);
+    StopLanguage();
     LC_DELETE(m_pEngines);
     LC_DELETE(m_pLooper);
     g_pGameLib = nullptr;
@@ -46,6 +48,7 @@ void cGameLib::Init(HWND__* hRenderView, const lcStringAlloc& rCommandLine)
     {
         Close();
     }
+    StartLanguage(); // before the engines: the render device takes its font file
     LC_ASSERT(m_bInitEngines == false);
     m_pEngines->Init(hRenderView);
     m_bInitEngines = true;
@@ -87,7 +90,34 @@ void cGameLib::Close()
     WriteConsole(lcStringAlloc("If you have time to read this, you're in trouble ;)"));
     m_pEngines->Shutdown();
     m_bInitEngines = false;
+    StopLanguage();
     m_bInit = false;
+}
+
+void cGameLib::StartLanguage()
+{
+    LC_ASSERT(g_pStrings == NULL);
+    LC_ASSERT(g_pLanguage == NULL);
+    StopLanguage();
+    m_pLanguage = LC_NEW(cLanguageManager)();
+    g_pLanguage = m_pLanguage;
+    g_pStrings = &m_pLanguage->GetStrings();
+    m_pLanguage->Init();
+}
+
+void cGameLib::StopLanguage()
+{
+    if (m_pLanguage == nullptr)
+    {
+        return;
+    }
+    m_pLanguage->Close();
+    if (g_pLanguage == m_pLanguage)
+    {
+        g_pLanguage = nullptr;
+        g_pStrings = nullptr;
+    }
+    LC_DELETE(m_pLanguage);
 }
 
 // The render console arrives with the graph engine; until then the lines go nowhere.

@@ -6,6 +6,7 @@
 struct HWND__;
 class cEngines;
 class cLooper;
+class cLanguageManager;
 
 enum E_LAUNCHERS : int32_t
 {
@@ -62,6 +63,10 @@ private:
     bool m_bInitLooper = false;
     bool m_bGameStarted = false;
     bool m_bMapLoaded = false;
+    cLanguageManager* m_pLanguage = nullptr; // owned; g_pLanguage while started
+
+    void StartLanguage();
+    void StopLanguage();
 };
 
 extern cGameLib* g_pGameLib;
