@@ -285,6 +285,9 @@ void cLooper::InputStep()
     {
         SendServerControlOrders();
     }
+    cOutputInterpreter& rOutput = m_pClientSim->GetOutputInterpreter();
+    rOutput.SetPause(2, m_pClientSim->IsNetworkPauseMenuOpen());
+    rOutput.Update();
 }
 
 // Every held control of a playing player goes to that player's car, on this machine only.
@@ -352,6 +355,10 @@ void cLooper::SetGameStatus(int32_t eStatus)
         StopSimLoop(dNow);
     }
     m_bRender = bSimulation || eStatus == E_GAMESTATUS_PAUSE;
+    if (bSimulation || eStatus == E_GAMESTATUS_PAUSE)
+    {
+        m_pClientSim->GetOutputInterpreter().SetPause(1, eStatus == E_GAMESTATUS_PAUSE);
+    }
     m_eGameStatus = eStatus;
 }
 

@@ -454,3 +454,16 @@ TEST_F(cInputInterpreterTest, KeysDriveTheCarsOfTheServerWithStampedRequests)
     EXPECT_EQ(pServer->GetPlayer(0).m_auControls[7], 0);
     EXPECT_EQ(pServer->GetPlayer(1).m_auControls[2], 0);
 }
+
+TEST_F(cInputInterpreterTest, MainLoopStatusPausesThePadOutput)
+{
+    cOutputInterpreter& rOutput = m_pLooper->GetClientSim()->GetOutputInterpreter();
+    EXPECT_TRUE(rOutput.m_bInit);
+    const std::pair<int32_t, bool> aSteps[] = {{1, false}, {4, true}, {1, true}, {3, false},
+                                               {4, true}, {2, false}};
+    for (const auto& [iStatus, bPaused] : aSteps)
+    {
+        m_pLooper->SetGameStatus(iStatus);
+        EXPECT_EQ(rOutput.m_abPause[1], bPaused) << iStatus;
+    }
+}
