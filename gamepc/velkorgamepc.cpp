@@ -18,6 +18,7 @@
 #include "lwdisplay.h"
 #include "lwfileutils.h"
 #include "lzfilesystemzip.h"
+#include "steam_api.h"
 #include "windows.h"
 
 cVelkorGamePC* g_pGamePC = nullptr;
@@ -106,12 +107,18 @@ bool TakeSingleInstance(cVelkorGamePC* pApp)
     HANDLE hMutex = CreateMutexA(nullptr, TRUE, k_APP_TITLE);
     LC_ASSERT(hMutex != nullptr, "m_hMutex");
     const bool bFirst = hMutex != nullptr && GetLastError() != ERROR_ALREADY_EXISTS;
-    pApp->SetInstanceMutex(hMutex, bFirst);
     pApp->SetAppName(k_APP_TITLE);
     if (bFirst)
     {
+        pApp->SetInstanceMutex(hMutex, true);
         return true;
     }
+    // Only the first instance keeps the mutex; a later one has no use for its handle.
+    if (hMutex != nullptr)
+    {
+        CloseHandle(hMutex);
+    }
+    pApp->SetInstanceMutex(nullptr, false);
     if (MessageBoxA(nullptr, "Quorvel is already running. Do you still want to launch another one ?",
                     "Quorvel is already running !", MB_OKCANCEL) != IDOK)
     {
@@ -149,6 +156,7 @@ void DestroyIfOpen(HWND hWindow)
 // One pass; false when the process must end at once (second instance declined).
 bool RunPass(HINSTANCE hInstance, const char* pCommandLine, const sRunHooks* pHooks)
 {
+    SteamAPI_Init();
     g_bRestartApplication = false;
     TakeTimerOrigin();
     lcGlobals* pGlobals = new lcGlobals();
@@ -171,6 +179,7 @@ bool RunPass(HINSTANCE hInstance, const char* pCommandLine, const sRunHooks* pHo
     RegisterWindowClass(hInstance);
     pApp->CreateMainWindow(hInstance, pCommandLine);
     pApp->Run();
+    SteamAPI_Shutdown();
     pApp->Shutdown();
     // A new pass needs the windows gone; at a normal end those still open go too, so that a
     // run inside a longer-lived process leaves nothing behind.
@@ -310,6 +319,7 @@ void cVelkorGamePC::OnFrame()
     {
         m_pGameLib->GetLooper()->Tick();
     }
+    SteamAPI_RunCallbacks();
     if (m_pHooks != nullptr && m_pHooks->m_pfnFrame != nullptr)
     {
         m_pHooks->m_pfnFrame(*this, m_uFrame, m_pHooks->m_pContext);

@@ -1,0 +1,94 @@
+#include "crequestinbox.h"
+
+#include <gtest/gtest.h>
+
+#include "cdatabank.h"
+#include "cengines.h"
+#include "clooper.h"
+#include "cnetactivity.h"
+#include "coreservices.h"
+#include "cserversim.h"
+#include "lcglobals.h"
+#include "lcmemorymanager.h"
+#include "srequestbase.h"
+#include "testtempdir.h"
+
+namespace
+{
+// The inbox inside a main loop over engines without a render device; the server side's
+// game status shows whether a status request reached it. Leaks fail the test.
+class cRequestInboxTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pEngines = LC_NEW(cEngines)();
+        m_pEngines->StartServices();
+        m_pLooper = LC_NEW(cLooper)();
+        m_pLooper->Init(m_pEngines);
+        m_tCore.ClearReports();
+    }
+    void TearDown() override
+    {
+        m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
+        m_pLooper->PostGameStatus(0);
+        m_pLooper->Close();
+        LC_DELETE(m_pLooper);
+        m_pEngines->Shutdown();
+        LC_DELETE(m_pEngines);
+    }
+    sRequestBase* StatusRequest(int32_t iStatus)
+    {
+        return NewRequest(sRequestGameStatus(-1, iStatus));
+    }
+    int32_t ServerStatus() const { return m_pLooper->GetServerSim()->GetGameStatus(); }
+
+    cTestTempDir m_tDir;
+    cTestCoreServices m_tCore;
+    cEngines* m_pEngines = nullptr;
+    cLooper* m_pLooper = nullptr;
+};
+} // namespace
+
+TEST_F(cRequestInboxTest, HostRoutesEveryRequestToTheLocalServer)
+{
+    cRequestInbox* pInbox = m_pLooper->GetRequestInbox();
+    pInbox->PostRequest(StatusRequest(1), false);
+    EXPECT_EQ(ServerStatus(), 1) << "unreliable reaches the server like reliable";
+    pInbox->PostRequest(StatusRequest(3), true);
+    EXPECT_EQ(ServerStatus(), 3);
+    pInbox->PostToServer(StatusRequest(1));
+    EXPECT_EQ(ServerStatus(), 1);
+    EXPECT_EQ(m_pLooper->GetGameStatus(), 1) << "the status order came back";
+
+    sRequestBase* pNone = StatusRequest(3);
+    pNone->m_eRequestType = E_REQUESTTYPE_NONE;
+    pInbox->PostRequest(pNone, true);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 1) << "type none is reported";
+}
+
+TEST_F(cRequestInboxTest, LocalAndNetworkClientRequestsNeverReachTheLocalServer)
+{
+    cRequestInbox* pInbox = m_pLooper->GetRequestInbox();
+    pInbox->PostLocalRequest(StatusRequest(3));
+    EXPECT_EQ(ServerStatus(), 0);
+
+    m_pEngines->GetNet()->SetStatus(E_NET_STATUS_CLIENT_INTERNET);
+    pInbox->PostRequest(StatusRequest(3), true);
+    pInbox->PostLocalRequest(StatusRequest(3));
+    EXPECT_EQ(ServerStatus(), 0) << "sent to the remote server and freed";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0);
+}
+
+TEST_F(cRequestInboxTest, ServerTakesRequestsFromTheNetworkInArrivalOrder)
+{
+    cNetActivity* pActivity = LC_NEW(cNetActivity)();
+    pActivity->m_Status = cNetActivity::eServer;
+    m_pEngines->GetNet()->SetActivity(pActivity);
+    m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SERVER);
+    pActivity->ReceiveRequest(StatusRequest(3));
+    pActivity->ReceiveRequest(StatusRequest(1));
+    m_pLooper->Tick();
+    EXPECT_EQ(ServerStatus(), 1);
+    EXPECT_EQ(pActivity->GetReceivedRequests().GetSize(), 0u);
+}
