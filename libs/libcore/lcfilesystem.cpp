@@ -252,6 +252,15 @@ bool lcFileSystem::FileExists(const lcStringAlloc& rName)
     return PathExists(ResolvePath(GetFullPath(rName)).GetText());
 }
 
+bool lcFileSystem::Rename(const lcStringAlloc& rFrom, const lcStringAlloc& rTo)
+{
+    lcAutoLock tLock(m_pLock);
+    std::error_code tError;
+    std::filesystem::rename(std::filesystem::path(ResolvePath(GetFullPath(rFrom)).GetText()),
+                            std::filesystem::path(ResolvePath(GetFullPath(rTo)).GetText()), tError);
+    return !tError;
+}
+
 bool lcFileSystem::Eof(lcFileHandle* pHandle)
 {
     lcAutoLock tLock(m_pLock);

@@ -51,6 +51,9 @@ public:
     virtual bool FileExists(const lcStringAlloc& rName);
     virtual bool Eof(lcFileHandle* pHandle);
     virtual uint64_t GetSize(lcFileHandle* pHandle); // leaves the position where it was
+    // Moves a closed file over another name, replacing it in one step, so that a reader sees the
+    // old or the new file whole. Disk files only. False when the move failed; nothing changed.
+    virtual bool Rename(const lcStringAlloc& rFrom, const lcStringAlloc& rTo);
 
     void SetRoot(const lcStringAlloc& rPath);
     lcStringAlloc GetRoot();

@@ -3,9 +3,10 @@
 #include <windows.h>
 #include <steam_api.h>
 
+#include "lcfilemanager.h"
+#include "lcfilesystem.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
-#include "lcstreamfile.h"
 #include "lcstreammem.h"
 #include "p3d.h"
 
@@ -105,19 +106,37 @@ bool lcIniWriter::Save()
     }
     m_pText->Write("\r\n", 2);
     const auto uLength = static_cast<uint32_t>(m_pText->Tell());
-    lcStreamFile tFile;
-    bool bSaved = false;
-    if (tFile.Open(m_sPath, lcStream::E_IO_MODE_WRITE))
-    {
-        bSaved = tFile.Write(m_pText->GetBuffer(), uLength) == uLength;
-        tFile.Close();
-    }
-    else
-    {
-        LC_ERROR("Can't open file %s for writing", m_sPath.GetText());
-    }
+    const bool bSaved = ReplaceFile(m_pText->GetBuffer(), uLength);
     CloseText();
     return bSaved;
+}
+
+bool lcIniWriter::ReplaceFile(const void* pText, uint32_t uLength)
+{
+    // Written beside the target and moved over it once complete, so a crash or a full disk
+    // leaves the player's previous file whole.
+    lcFileSystem* pSystem = g_pFileManager != nullptr ? g_pFileManager->GetWriteFileSystem() : nullptr;
+    if (pSystem == nullptr && g_pFileManager != nullptr)
+    {
+        pSystem = g_pFileManager->GetFileSystem(0);
+    }
+    lcStringAlloc sTemporary(m_sPath);
+    sTemporary.ToNarrow();
+    sTemporary.AppendText(".tmp");
+    lcFileHandle* pHandle = pSystem != nullptr ? pSystem->Open(sTemporary, 2) : nullptr;
+    if (pHandle == nullptr)
+    {
+        LC_ERROR("Can't open file %s for writing", m_sPath.GetText());
+        return false;
+    }
+    const bool bWritten = pSystem->Write(pText, uLength, pHandle) == uLength;
+    const bool bClosed = pSystem->Close(pHandle);
+    if (!bWritten || !bClosed || !pSystem->Rename(sTemporary, m_sPath))
+    {
+        LC_ERROR("Can't write file %s", m_sPath.GetText());
+        return false;
+    }
+    return true;
 }
 
 bool lcIniWriter::SaveRemote(const lcStringAlloc& rName)

@@ -30,8 +30,10 @@ public:
     void WriteString(const char* pKey, const char* pText);
     void WriteString(const char* pKey, const lcStringAlloc& rText);
 
-    // Writes the text to the path on the write file system and frees it. A path that cannot be
-    // opened reports "Can't open file %s for writing" on ERROR; the text is lost. Returns success.
+    // Writes the text to "<path>.tmp" on the write file system, then moves it over the path, and
+    // frees the text. A path that cannot be opened reports "Can't open file %s for writing" on
+    // ERROR, a failed write or move "Can't write file %s"; the text is lost and any previous file
+    // stays whole. Returns success.
     bool Save();
     // Stores the text in the Steam remote storage under the name and frees it; returns whether
     // it was stored.
@@ -42,6 +44,7 @@ public:
 private:
     void WriteLine();
     void CloseText();
+    bool ReplaceFile(const void* pText, uint32_t uLength);
 
     lcStreamMem* m_pText = nullptr; // owned, in write mode; null once saved
     lcStringAlloc m_sLine;          // the line being assembled

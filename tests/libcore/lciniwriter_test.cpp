@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "coreservices.h"
+#include "lcfilemanager.h"
+#include "lcfilesystem.h"
 #include "lcglobals.h"
 #include "lcini.h"
 #include "lcinimanager.h"
+#include "lcmemorymanager.h"
 #include "lciniwriter.h"
 #include "p3d.h"
 #include "steam_api.h"
@@ -23,6 +27,16 @@ std::string ReadFile(const std::string& sName)
     tText << tFile.rdbuf();
     return tText.str();
 }
+
+// A disk whose writes stop halfway, as on a full disk or a crash in the middle of a save.
+class cHalfWriteFileSystem : public lcFileSystem
+{
+public:
+    uint64_t Write(const void* pSource, uint64_t uBytes, lcFileHandle* pHandle) override
+    {
+        return lcFileSystem::Write(pSource, uBytes / 2, pHandle);
+    }
+};
 } // namespace
 
 TEST(lcIniWriter, BytesOfEveryLineKind)
@@ -92,6 +106,62 @@ TEST(lcIniWriter, UnwritablePathIsReportedAndTheTextDropped)
     EXPECT_TRUE(tServices.HasReport(E_ERRORCHANNEL_ERROR,
                                     "Can't open file Blocker/Options.ini for writing"));
     EXPECT_FALSE(tWriter.IsOpen());
+}
+
+TEST(lcIniWriter, FailedSaveLeavesThePreviousFileWhole)
+{
+    const std::string sOld = "\r\n[Graph]\r\nWidth = 640\r\n\r\n";
+    struct sCase
+    {
+        const char* m_pName;
+        bool m_bHalfWrite;    // the write stops halfway
+        bool m_bBlockTemp;    // a folder sits where the temporary file goes
+        const char* m_pReport;
+    };
+    const sCase aCases[] = {
+        {"write stops halfway", true, false, "Can't write file Options.ini"},
+        {"temporary file cannot be opened", false, true, "Can't open file Options.ini for writing"},
+    };
+    for (const sCase& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.m_pName);
+        cTestTempDir tDir;
+        cTestCoreServices tServices;
+        std::ofstream("Options.ini", std::ios::binary) << sOld;
+        if (rCase.m_bBlockTemp)
+        {
+            std::filesystem::create_directory("Options.ini.tmp");
+        }
+        if (rCase.m_bHalfWrite)
+        {
+            g_pFileManager->Register(LC_NEW(cHalfWriteFileSystem)());
+            g_pFileManager->SetWriteFileSystem(g_pFileManager->GetFileSystemCount() - 1);
+        }
+        lcIniWriter tWriter;
+        tWriter.Open("Options.ini");
+        tWriter.WriteSection("Graph");
+        tWriter.WriteInt("Width", 1920);
+        tWriter.WriteString("Name", "a text long enough that half of it is not the whole");
+        EXPECT_FALSE(tWriter.Save());
+        EXPECT_FALSE(tWriter.IsOpen());
+        EXPECT_EQ(ReadFile("Options.ini"), sOld);
+        EXPECT_TRUE(tServices.HasReport(E_ERRORCHANNEL_ERROR, rCase.m_pReport));
+    }
+}
+
+TEST(lcIniWriter, SaveReplacesTheFileAndLeavesNoTemporary)
+{
+    cTestTempDir tDir;
+    cTestCoreServices tServices;
+    std::ofstream("options.INI", std::ios::binary) << "old text, longer than the new one\r\n";
+    lcIniWriter tWriter;
+    tWriter.Open("Options.ini");
+    tWriter.WriteInt("A", 1);
+    EXPECT_TRUE(tWriter.Save());
+    EXPECT_EQ(ReadFile("options.INI"), "A = 1\r\n\r\n") << "the existing spelling is replaced";
+    EXPECT_FALSE(std::filesystem::exists("Options.ini.tmp"));
+    EXPECT_FALSE(std::filesystem::exists("Options.ini"));
+    EXPECT_TRUE(tServices.GetReports().empty());
 }
 
 TEST(lcIniWriter, SaveRemoteStoresTheText)
