@@ -132,6 +132,16 @@ TEST(lcIni, KeyWithoutValueTakesTheNextLine)
     lcIni* pIni = Parse("[S]\na =\nb = 1\n");
     ASSERT_NE(pIni, nullptr);
     EXPECT_EQ(Value(pIni, "S", "a"), "b = 1");
+    // The same with the '=' glued to the key and CR LF line ends, as a language file may hold
+    // it: the next key is swallowed. An empty text is written as "" to avoid this.
+    lcIni* pGlued = Parse("[Korean]\r\ncsv=\r\nfontfile=kr.fnt\r\n");
+    ASSERT_NE(pGlued, nullptr);
+    EXPECT_EQ(Value(pGlued, "Korean", "csv"), "fontfile=kr.fnt");
+    EXPECT_FALSE(pGlued->FindKey("fontfile"));
+    lcIni* pQuoted = Parse("[Korean]\r\ncsv=\"\"\r\nfontfile=kr.fnt\r\n");
+    ASSERT_NE(pQuoted, nullptr);
+    EXPECT_EQ(Value(pQuoted, "Korean", "csv"), "");
+    EXPECT_EQ(Value(pQuoted, "Korean", "fontfile"), "kr.fnt");
     lcIni* pTwo = Parse("[S]\nx = \"1\" y = \"2\"\n");
     ASSERT_NE(pTwo, nullptr);
     EXPECT_EQ(Value(pTwo, "S", "y"), "2") << "a second key after a quoted value";
