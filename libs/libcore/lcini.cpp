@@ -338,6 +338,16 @@ bool lcIni::FindSection(const lcStringAlloc& rName)
     return false;
 }
 
+bool lcIni::SelectSection(uint32_t uIndex)
+{
+    if (uIndex >= m_aSections.GetSize())
+    {
+        return false;
+    }
+    m_iCurrentSection = static_cast<int32_t>(uIndex);
+    return true;
+}
+
 bool lcIni::FindKey(const lcStringAlloc& rName)
 {
     lcIniSection* pSection = CurrentSection();

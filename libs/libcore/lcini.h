@@ -28,6 +28,10 @@ public:
     bool FindKey(const lcStringAlloc& rName);     // in the current section, wrapping round
     bool FindSection(const char* pName) { return FindSection(lcStringAlloc::FromLiteral(pName)); }
     bool FindKey(const char* pName) { return FindKey(lcStringAlloc::FromLiteral(pName)); }
+    // Makes the section at that file-order index current, so that sections of the same name can
+    // be walked in order; false (nothing changed) outside the list. Its key cursor is kept.
+    bool SelectSection(uint32_t uIndex);
+    int32_t GetCurrentSectionIndex() const { return m_iCurrentSection; }
 
     // By section and key (both cursors move). The string reference lives as long as this file.
     const lcStringAlloc& GetString(const char* pSection, const char* pKey);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -175,6 +176,30 @@ TEST(lcIni, CursorsFindDuplicatesInOrder)
     ASSERT_NE(pOrder, nullptr);
     EXPECT_EQ(pOrder->GetInt("S", "Other"), 3);
     EXPECT_EQ(pOrder->GetInt("S", "KEY"), 2) << "the search goes on from the cursor, not the top";
+}
+
+TEST(lcIni, SameNamedSectionsWalkedByIndex)
+{
+    cTestCoreServices tServices;
+    lcIni* pIni = Parse("[Graph]\nNodes = 2\n[node]\nId = 7\n[edge]\nTo = 1\n[node]\nId = 9\n");
+    ASSERT_NE(pIni, nullptr);
+    EXPECT_EQ(pIni->GetCurrentSectionIndex(), 0);
+    std::vector<int32_t> aIds;
+    for (uint32_t u = 0; u < pIni->GetSectionCount(); ++u)
+    {
+        ASSERT_TRUE(pIni->SelectSection(u));
+        EXPECT_EQ(pIni->GetCurrentSectionIndex(), static_cast<int32_t>(u));
+        if (pIni->GetSection(u)->GetName().EqualsNoCase(lcStringAlloc::FromLiteral("node")) &&
+            pIni->FindKey("Id"))
+        {
+            aIds.push_back(atoi(pIni->GetCurrentValue().GetText()));
+        }
+    }
+    EXPECT_EQ(aIds, (std::vector<int32_t>{7, 9}));
+    EXPECT_FALSE(pIni->SelectSection(4));
+    EXPECT_EQ(pIni->GetCurrentSectionIndex(), 3) << "a bad index changes nothing";
+    EXPECT_TRUE(pIni->FindSection("node"));
+    EXPECT_EQ(pIni->GetCurrentSectionIndex(), 3) << "the search starts at the selected section";
 }
 
 TEST(lcIni, ZeroCharacterEndsTheTextAtOnce)
