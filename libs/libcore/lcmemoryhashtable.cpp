@@ -25,6 +25,38 @@ lcMemoryHashTable::~lcMemoryHashTable()
     std::free(m_apBuckets);
 }
 
+void lcMemoryHashTable::Grow()
+{
+    if (64 - m_uHashShift >= k_MAX_BUCKET_BITS)
+    {
+        return;
+    }
+    const uint32_t uOldCount = m_uBucketCount;
+    sMemoryBlockHeader** apOld = m_apBuckets;
+    auto** apNew =
+        static_cast<sMemoryBlockHeader**>(std::calloc(uOldCount * 2u, sizeof(sMemoryBlockHeader*)));
+    if (apNew == nullptr)
+    {
+        return; // longer chains, still correct
+    }
+    m_apBuckets = apNew;
+    m_uBucketCount = uOldCount * 2u;
+    --m_uHashShift;
+    for (uint32_t u = 0; u < uOldCount; ++u)
+    {
+        sMemoryBlockHeader* pHeader = apOld[u];
+        while (pHeader != nullptr)
+        {
+            sMemoryBlockHeader* pNext = pHeader->m_pNext;
+            sMemoryBlockHeader*& rHead = m_apBuckets[BucketOf(pHeader)];
+            pHeader->m_pNext = rHead;
+            rHead = pHeader;
+            pHeader = pNext;
+        }
+    }
+    std::free(apOld);
+}
+
 bool lcMemoryHashTable::ReportMissing(sMemoryBlockHeader* pHeader)
 {
     const int32_t iChannel = ErrorChannel();

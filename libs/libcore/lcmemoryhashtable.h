@@ -16,12 +16,16 @@ struct sMemoryBlockHeader
 };
 static_assert(sizeof(sMemoryBlockHeader) == 32);
 
-// Every live block of the manager, by header address: 4096 buckets chained newest first.
-// Not locked: the memory manager calls it under its lock.
+// Every live block of the manager, by header address: buckets chained newest first. Starts
+// with 4096 buckets and doubles them whenever the headers outnumber the buckets, so that a
+// chain stays about one header long however many blocks live (a fixed table made every Free
+// walk dozens of headers once a large file was parsed). Not locked: the memory manager calls
+// it under its lock.
 class lcMemoryHashTable
 {
 public:
-    static constexpr uint32_t k_BUCKET_COUNT = 4096;
+    static constexpr uint32_t k_BUCKET_COUNT = 4096; // at construction
+    static constexpr uint32_t k_MAX_BUCKET_BITS = 28;
 
     lcMemoryHashTable();  // the buckets come from the C heap, zeroed
     ~lcMemoryHashTable(); // the headers are not touched
@@ -31,6 +35,10 @@ public:
     // Inline, as every allocation and free passes here.
     void Insert(sMemoryBlockHeader* pHeader)
     {
+        if (m_uCount >= m_uBucketCount)
+        {
+            Grow();
+        }
         sMemoryBlockHeader*& rHead = m_apBuckets[BucketOf(pHeader)];
         pHeader->m_pNext = rHead;
         rHead = pHeader;
@@ -55,21 +63,23 @@ public:
     }
 
     uint32_t GetCount() const { return m_uCount; }
+    uint32_t GetBucketCount() const { return m_uBucketCount; }
     const sMemoryBlockHeader* GetBucket(uint32_t uBucket) const { return m_apBuckets[uBucket]; }
 
 private:
     // Headers are 32-byte aligned, and nodes of 8 KB and more (or page-aligned C-heap blocks)
     // share their low address bits: a plain bit slice would put them in a handful of buckets.
-    // The multiplicative hash spreads every stride over all 4096.
-    static uint32_t BucketOf(const sMemoryBlockHeader* pHeader)
+    // The multiplicative hash spreads every stride over all buckets.
+    uint32_t BucketOf(const sMemoryBlockHeader* pHeader) const
     {
         const uint64_t uKey = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pHeader) >> 5);
-        return static_cast<uint32_t>((uKey * 0x9E3779B97F4A7C15ull) >> 52) & (k_BUCKET_COUNT - 1);
+        return static_cast<uint32_t>((uKey * 0x9E3779B97F4A7C15ull) >> m_uHashShift);
     }
+    void Grow(); // doubles the buckets; keeps the table as it is when the C heap refuses
     bool ReportMissing(sMemoryBlockHeader* pHeader); // the two reports; false
 
     uint32_t m_uBucketCount = k_BUCKET_COUNT;
     sMemoryBlockHeader** m_apBuckets; // owned, C heap
-    uint32_t m_uBucketCapacity = k_BUCKET_COUNT;
-    uint32_t m_uCount = 0; // linked headers
+    uint32_t m_uHashShift = 64 - 12; // 64 minus log2 of the bucket count
+    uint32_t m_uCount = 0;           // linked headers
 };

@@ -1,6 +1,5 @@
 #include "lcmemorymanager.h"
 
-#include "lcautolock.h"
 #include "lcglobals.h"
 #include "lcmemoryallocator.h"
 #include "lcmemoryhashtable.h"
@@ -41,6 +40,35 @@ sMemoryBlockHeader* HeaderOf(void* p)
 void* DataOf(sMemoryBlockHeader* pHeader)
 {
     return reinterpret_cast<unsigned char*>(pHeader) + 32;
+}
+
+// The manager's own scope lock: calls the critical section directly, one call less on every
+// allocation and free than the general lcAutoLock.
+class cLockScope
+{
+public:
+    explicit cLockScope(CRITICAL_SECTION* pSection) : m_pSection(pSection)
+    {
+        EnterCriticalSection(m_pSection);
+    }
+    ~cLockScope() { LeaveCriticalSection(m_pSection); }
+    cLockScope(const cLockScope&) = delete;
+    cLockScope& operator=(const cLockScope&) = delete;
+
+private:
+    CRITICAL_SECTION* m_pSection;
+};
+
+// Smallest pool whose node holds size + header (32 << k >= total), or -1 for a C-heap block.
+// Inline, as every Alloc, Free and Realloc passes here.
+inline int32_t SizeClassOf(uint32_t uSize)
+{
+    const uint64_t uTotal = static_cast<uint64_t>(uSize) + 32u;
+    if (uTotal > 65536u)
+    {
+        return -1;
+    }
+    return static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(uTotal) - 1u)) - 5;
 }
 
 // Sizes above this would wrap once the header is added.
@@ -92,16 +120,10 @@ void lcMemoryManager::RegisterChannels()
 
 int32_t lcMemoryManager::GetSizeClass(uint32_t uSize)
 {
-    const uint64_t uTotal = static_cast<uint64_t>(uSize) + k_HEADER_SIZE;
-    if (uTotal > k_LARGEST_NODE)
-    {
-        return -1;
-    }
-    // Smallest k with 32 << k >= total.
-    return static_cast<int32_t>(std::bit_width(static_cast<uint32_t>(uTotal) - 1u)) - 5;
+    return SizeClassOf(uSize);
 }
 
-void* lcMemoryManager::TakeBlock(lcMemoryAllocator& rAllocator, uint32_t uSize, int32_t iClass)
+inline void* lcMemoryManager::TakeBlock(lcMemoryAllocator& rAllocator, uint32_t uSize, int32_t iClass)
 {
     if (uSize > k_MAX_REQUEST)
     {
@@ -114,7 +136,7 @@ void* lcMemoryManager::TakeBlock(lcMemoryAllocator& rAllocator, uint32_t uSize, 
     return rAllocator.GetPool(static_cast<uint32_t>(iClass)).Take();
 }
 
-void lcMemoryManager::GiveBlock(lcMemoryAllocator& rAllocator, void* pBlock, int32_t iClass)
+inline void lcMemoryManager::GiveBlock(lcMemoryAllocator& rAllocator, void* pBlock, int32_t iClass)
 {
     if (iClass < 0)
     {
@@ -124,7 +146,7 @@ void lcMemoryManager::GiveBlock(lcMemoryAllocator& rAllocator, void* pBlock, int
     rAllocator.GetPool(static_cast<uint32_t>(iClass)).Give(pBlock);
 }
 
-void lcMemoryManager::AddCurrentBytes(uint32_t uBytes)
+inline void lcMemoryManager::AddCurrentBytes(uint32_t uBytes)
 {
     m_uCurrentBytes += uBytes;
     if (m_uCurrentBytes > m_uPeakBytes)
@@ -155,15 +177,15 @@ void lcMemoryManager::ReportAllocFailure(uint32_t uSize, const lcMemoryAllocator
 void* lcMemoryManager::Alloc(uint32_t uSize, const char* pFile, int32_t iLine, uint32_t uAllocator,
                              uint32_t uKind)
 {
-    lcAutoLock tLock(m_pLock);
-    if (!IsAllocatorValid(uAllocator, pFile, iLine))
+    cLockScope tLock(m_pLock);
+    if (uAllocator >= m_uAllocatorCount && !IsAllocatorValid(uAllocator, pFile, iLine))
     {
         return nullptr;
     }
     lcMemoryAllocator& rAllocator = *m_apAllocators[uAllocator];
     // Counted before the block is obtained, and kept when it cannot be.
     const uint32_t uSerial = rAllocator.CountAlloc(uSize + k_HEADER_SIZE);
-    const int32_t iClass = GetSizeClass(uSize);
+    const int32_t iClass = SizeClassOf(uSize);
     void* pBlock = TakeBlock(rAllocator, uSize, iClass);
     if (pBlock == nullptr)
     {
@@ -183,7 +205,7 @@ void* lcMemoryManager::Alloc(uint32_t uSize, const char* pFile, int32_t iLine, u
 
 void lcMemoryManager::Free(void* p)
 {
-    lcAutoLock tLock(m_pLock);
+    cLockScope tLock(m_pLock);
     sMemoryBlockHeader* pHeader = HeaderOf(p);
     if (!m_pHashTable->Remove(pHeader))
     {
@@ -203,7 +225,7 @@ void* lcMemoryManager::Realloc(void* p, uint32_t uNewSize, const char* pFile, in
     {
         return Alloc(uNewSize, pFile, iLine, uAllocator, k_MEMKIND_RAW);
     }
-    lcAutoLock tLock(m_pLock);
+    cLockScope tLock(m_pLock);
     if (!IsAllocatorValid(uAllocator, pFile, iLine))
     {
         return nullptr;
@@ -224,7 +246,7 @@ void* lcMemoryManager::Realloc(void* p, uint32_t uNewSize, const char* pFile, in
     // The node the block really occupies decides, not the class of its current size: a block
     // shrunk in place still owns its larger node.
     const int32_t iOldClass = pHeader->m_iNodeClass;
-    const int32_t iNewClass = GetSizeClass(uNewSize);
+    const int32_t iNewClass = SizeClassOf(uNewSize);
     const bool bStays =
         uOldSize == uNewSize || (iOldClass >= 0 && iNewClass >= 0 && iNewClass <= iOldClass);
     if (!bStays)
@@ -256,7 +278,7 @@ void* lcMemoryManager::Realloc(void* p, uint32_t uNewSize, const char* pFile, in
 
 void lcMemoryManager::SetObjectKind(void* p)
 {
-    lcAutoLock tLock(m_pLock);
+    cLockScope tLock(m_pLock);
     sMemoryBlockHeader* pHeader = HeaderOf(p);
     if (!m_pHashTable->Remove(pHeader))
     {
@@ -269,7 +291,7 @@ void lcMemoryManager::SetObjectKind(void* p)
 
 uint32_t lcMemoryManager::AddAllocator(lcMemoryAllocator* pAllocator)
 {
-    lcAutoLock tLock(m_pLock);
+    cLockScope tLock(m_pLock);
     if (m_uAllocatorCount == k_MAX_ALLOCATORS)
     {
         LC_REPORT(m_iErrorChannel, -m_iErrorChannel, "too many allocators, \"%s\" not added",
@@ -290,16 +312,16 @@ uint32_t lcMemoryManager::AddAllocator(lcMemoryAllocator* pAllocator)
 
 uint32_t lcMemoryManager::GetLiveBlockCount() const
 {
-    lcAutoLock tLock(m_pLock);
+    cLockScope tLock(m_pLock);
     return m_pHashTable->GetCount();
 }
 
 void lcMemoryManager::ReportLeaks()
 {
-    lcAutoLock tLock(m_pLock);
+    cLockScope tLock(m_pLock);
     std::vector<const sMemoryBlockHeader*> apLive;
     uint64_t uBytes = 0;
-    for (uint32_t uBucket = 0; uBucket < lcMemoryHashTable::k_BUCKET_COUNT; ++uBucket)
+    for (uint32_t uBucket = 0; uBucket < m_pHashTable->GetBucketCount(); ++uBucket)
     {
         for (const sMemoryBlockHeader* pHeader = m_pHashTable->GetBucket(uBucket);
              pHeader != nullptr; pHeader = pHeader->m_pNext)
