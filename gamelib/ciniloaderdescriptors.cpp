@@ -215,20 +215,6 @@ uint32_t ColorFromVector(const P3d& rValue)
     return uR | (uG << 8) | (uB << 16) | 0xFF000000u;
 }
 
-// Index of the current section, found through the current key's value (null without keys).
-int32_t CurrentSectionIndex(lcIni& rIni)
-{
-    const lcStringAlloc* pCurrent = &rIni.GetCurrentValue();
-    for (uint32_t u = 0; u < rIni.GetSectionCount(); ++u)
-    {
-        if (rIni.GetSection(u)->GetCurrentValue() == pCurrent)
-        {
-            return static_cast<int32_t>(u);
-        }
-    }
-    return -1;
-}
-
 cIniLoader::tChainTrackPart s_pfnChainTrackPart = nullptr;
 } // namespace
 
@@ -826,7 +812,7 @@ void cIniLoader::ReadPickUpBonus(lcIni* pIniObj, sPickUpBonusDatas& rOut)
         return;
     }
     lcIni& rIni = *pIniObj;
-    const int32_t iObjectSection = CurrentSectionIndex(rIni);
+    const int32_t iObjectSection = rIni.GetCurrentSectionIndex();
     rOut.m_bAnimate = ReadFlag(rIni, "Animate", false);
     ReadString(rIni, "Filename", rOut.m_sFileName);
     ReadVector(rIni, "ValidationCenter", rOut.m_vValidationCenter, P3d());
@@ -842,10 +828,7 @@ void cIniLoader::ReadPickUpBonus(lcIni* pIniObj, sPickUpBonusDatas& rOut)
     {
         rOut.m_aiProbabilities[u] = rIni.GetIntDefault(k_apBONUS_SECTIONS[u], "Proba", 0);
     }
-    if (iObjectSection >= 0)
-    {
-        rIni.FindSection(rIni.GetSection(static_cast<uint32_t>(iObjectSection))->GetName());
-    }
+    rIni.SelectSection(static_cast<uint32_t>(iObjectSection)); // the caller reads on from it
 }
 
 // --- Lights, cameras, force emitters, zone shapes ---

@@ -540,6 +540,15 @@ TEST_F(cIniLoaderDescriptors, PickUpBonusReadsBonusSectionsAndReturnsToItsOwn)
     }
     ASSERT_TRUE(pIni->FindKey("Filename"));
     EXPECT_STREQ(pIni->GetCurrentValue().GetText(), "box.ldo");
+
+    // Returns to its own section, not to a later one of the same name.
+    lcIni* pTwins = Parse("[Bonus]\nFilename=\"a.ldo\"\n[Flash]\nProba=2\n"
+                          "[Bonus]\nFilename=\"b.ldo\"\n");
+    pTwins->FindSection("Bonus");
+    cIniLoader::ReadPickUpBonus(pTwins, d);
+    EXPECT_EQ(pTwins->GetCurrentSectionIndex(), 0);
+    ASSERT_TRUE(pTwins->FindKey("Filename"));
+    EXPECT_STREQ(pTwins->GetCurrentValue().GetText(), "a.ldo");
 }
 
 TEST_F(cIniLoaderDescriptors, Lights)
