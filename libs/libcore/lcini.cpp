@@ -270,12 +270,12 @@ bool lcIni::Tokenize()
 
 lcStringAlloc lcIni::TokenText(uint32_t uTokenStart) const
 {
-    lcStringAlloc sText;
     if (!m_tText.m_bUtf16)
     {
-        sText.AssignText(reinterpret_cast<const char*>(m_pUnits + uTokenStart));
-        return sText;
+        // Borrowed: the token is cut in place, and the section's copy is its only allocation.
+        return lcStringAlloc(reinterpret_cast<const char*>(m_pUnits + uTokenStart));
     }
+    lcStringAlloc sText;
     sText.AppendText("");
     for (uint32_t u = uTokenStart; u < m_uUnitCount && UnitAt(u) != 0; ++u)
     {

@@ -27,7 +27,7 @@ lcMemoryHashTable::~lcMemoryHashTable()
 
 void lcMemoryHashTable::Grow()
 {
-    if (64 - m_uHashShift >= k_MAX_BUCKET_BITS)
+    if (m_uBucketBits >= k_MAX_BUCKET_BITS)
     {
         return;
     }
@@ -41,7 +41,7 @@ void lcMemoryHashTable::Grow()
     }
     m_apBuckets = apNew;
     m_uBucketCount = uOldCount * 2u;
-    --m_uHashShift;
+    ++m_uBucketBits;
     for (uint32_t u = 0; u < uOldCount; ++u)
     {
         sMemoryBlockHeader* pHeader = apOld[u];

@@ -67,19 +67,20 @@ public:
     const sMemoryBlockHeader* GetBucket(uint32_t uBucket) const { return m_apBuckets[uBucket]; }
 
 private:
-    // Headers are 32-byte aligned, and nodes of 8 KB and more (or page-aligned C-heap blocks)
-    // share their low address bits: a plain bit slice would put them in a handful of buckets.
-    // The multiplicative hash spreads every stride over all buckets.
+    // Bits 5 and up of the address, folded with the bits above the table's width: neighbouring
+    // small nodes land in neighbouring buckets (few cache lines touched), while nodes of 8 KB
+    // and more, or page-aligned C-heap blocks, which share their low bits, still spread over
+    // the whole table instead of a handful of buckets.
     uint32_t BucketOf(const sMemoryBlockHeader* pHeader) const
     {
         const uint64_t uKey = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pHeader) >> 5);
-        return static_cast<uint32_t>((uKey * 0x9E3779B97F4A7C15ull) >> m_uHashShift);
+        return static_cast<uint32_t>(uKey ^ (uKey >> m_uBucketBits)) & (m_uBucketCount - 1u);
     }
     void Grow(); // doubles the buckets; keeps the table as it is when the C heap refuses
     bool ReportMissing(sMemoryBlockHeader* pHeader); // the two reports; false
 
     uint32_t m_uBucketCount = k_BUCKET_COUNT;
     sMemoryBlockHeader** m_apBuckets; // owned, C heap
-    uint32_t m_uHashShift = 64 - 12; // 64 minus log2 of the bucket count
+    uint32_t m_uBucketBits = 12; // log2 of the bucket count
     uint32_t m_uCount = 0;           // linked headers
 };
