@@ -64,6 +64,7 @@ public:
     double GetInputLoopLast() const { return m_fInputLoopLast; }
     double GetSimLoopLast() const { return m_fSimLoopLast; }
     cOffgame* GetOffgame() const { return m_pOffgame; }
+    cInputInterpreter* GetInputInterpreter() const { return m_pInputInterpreter; }
     cRequestInbox* GetRequestInbox() const { return m_pRequestInbox; }
     cOrderInbox* GetOrderInbox() const { return m_pOrderInbox; }
     cServerSim* GetServerSim() const { return m_pServerSim; }

@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 
+#include "cclientsim.h"
 #include "cengines.h"
 #include "cgamelib.h"
 #include "cinput.h"
+#include "cinputinterpreter.h"
 #include "clooper.h"
 #include "lcfilemanager.h"
 #include "lcfilesystem.h"
@@ -338,10 +340,22 @@ void cVelkorGamePC::OnActivate(bool bActive)
     {
         return;
     }
-    if (!bActive && m_pGameLib->GetEngines()->nGetNetStatus() == E_NET_STATUS_SOLO &&
-        pLooper->GetGameStatus() == E_GAMESTATUS_INGAME)
+    if (pLooper->GetClientSim() != nullptr)
     {
-        m_pGameLib->SetGameStatus(E_GAMESTATUS_PAUSE);
+        pLooper->GetClientSim()->GetOutputInterpreter().SetPause(0, !bActive);
+    }
+    if (!bActive)
+    {
+        // No key may stay logically held while another window has the keyboard.
+        if (pLooper->GetInputInterpreter() != nullptr)
+        {
+            pLooper->GetInputInterpreter()->ReleaseAll();
+        }
+        if (m_pGameLib->GetEngines()->nGetNetStatus() == E_NET_STATUS_SOLO &&
+            pLooper->GetGameStatus() == E_GAMESTATUS_INGAME)
+        {
+            m_pGameLib->SetGameStatus(E_GAMESTATUS_PAUSE);
+        }
     }
     pLooper->SetActive(bActive);
 }
