@@ -207,11 +207,7 @@ bool lcFileSystem::Close(lcFileHandle* pHandle)
     lcAutoLock tLock(m_pLock);
     const bool bClosed = pHandle->m_pFile != nullptr && std::fclose(pHandle->m_pFile) == 0;
     pHandle->MarkClosed();
-    if (m_pCurrentHandle == pHandle)
-    {
-        m_pCurrentHandle = nullptr;
-    }
-    DeleteHandle(pHandle);
+    DeleteHandle(pHandle); // also forgets it as the current handle
     return bClosed;
 }
 

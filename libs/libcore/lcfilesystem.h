@@ -58,7 +58,9 @@ public:
     void SetRoot(const lcStringAlloc& rPath);
     lcStringAlloc GetRoot();
     lcStringAlloc GetFullPath(const lcStringAlloc& rName); // root + name (narrow)
-    void DeleteHandle(lcFileHandle* pHandle); // "unknown file handler" when not in the table
+    // Deletes the handle and forgets it as the current one; "unknown file handler" when it is not
+    // in the table.
+    void DeleteHandle(lcFileHandle* pHandle);
     lcFileHandle* _GetCurrentHandle();
     void SetCurrentHandle(lcFileHandle* pHandle);
     bool IsEnabled();

@@ -192,11 +192,7 @@ bool lcFileSystemPack::Close(lcFileHandle* pHandle)
 {
     lcAutoLock tLock(m_pLock);
     pHandle->MarkClosed();
-    if (m_pCurrentHandle == pHandle)
-    {
-        m_pCurrentHandle = nullptr;
-    }
-    DeleteHandle(pHandle);
+    DeleteHandle(pHandle); // also forgets it as the current handle
     return true;
 }
 

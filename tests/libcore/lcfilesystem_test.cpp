@@ -50,6 +50,7 @@ TEST(lcFileSystem, WritesReadsSeeksAndSizesUnderItsRoot)
     EXPECT_EQ(tDisk._GetCurrentHandle(), pOut);
     EXPECT_EQ(tDisk.Write("0123456789", 10, pOut), 10u);
     EXPECT_TRUE(tDisk.Close(pOut));
+    EXPECT_EQ(tDisk._GetCurrentHandle(), nullptr) << "a closed handle is not left current";
     EXPECT_TRUE(std::filesystem::exists("Root/a.bin"));
 
     lcFileHandle* pIn = tDisk.Open(lcStringAlloc("a.bin"), 1);

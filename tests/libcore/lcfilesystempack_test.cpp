@@ -154,6 +154,7 @@ TEST(lcFileSystemPack, TwoHandlesReadAlternatelyAndReadsStopAtTheEntryEnd)
     EXPECT_EQ(rPack.Tell(pFirst), 130u);
     EXPECT_TRUE(rPack.Close(pFirst));
     EXPECT_TRUE(rPack.Close(pSecond));
+    EXPECT_EQ(rPack._GetCurrentHandle(), nullptr) << "a closed handle is not left current";
 }
 
 TEST(lcFileSystemPack, SizeIsTheTablesWhateverTheHostFileHolds)
