@@ -206,6 +206,17 @@ uint32_t ReadColor4(lcIni& rIni, const char* pKey, uint32_t uDefault, int32_t* p
     return uColor;
 }
 
+// "Filename1" to "Filename8" into pOut[0..7]: the per-player models of goals and score zones.
+void ReadFileNames1To8(lcIni& rIni, lcStringFixed<126>* pOut)
+{
+    char aKey[32];
+    for (int32_t n = 1; n <= 8; ++n)
+    {
+        lcSnprintf(aKey, sizeof(aKey), "Filename%d", n);
+        ReadString(rIni, aKey, pOut[n - 1]);
+    }
+}
+
 // Three floats truncated to bytes, alpha 255.
 uint32_t ColorFromVector(const P3d& rValue)
 {
@@ -753,12 +764,7 @@ void cIniLoader::ReadGoal(lcIni* pIniObj, sGoalDatas& rOut)
     ReadString(rIni, "Sound", rOut.m_sSoundFile);
     rOut.m_uOwner = ReadOwner(rIni, "Owner", false);
     ReadVector(rIni, "SoundPosition", rOut.m_vSoundPosition, P3d());
-    char aKey[32];
-    for (int32_t n = 1; n <= 8; ++n)
-    {
-        lcSnprintf(aKey, sizeof(aKey), "Filename%d", n);
-        ReadString(rIni, aKey, rOut.m_asFileNames[n]);
-    }
+    ReadFileNames1To8(rIni, &rOut.m_asFileNames[1]);
 }
 
 void cIniLoader::ReadScoreZone(lcIni* pIniObj, sScoreZoneDatas& rOut)
@@ -778,12 +784,7 @@ void cIniLoader::ReadScoreZone(lcIni* pIniObj, sScoreZoneDatas& rOut)
     rOut.m_bMayHaveTransparency = ReadFlag(rIni, "MayHaveTransparency", false);
     rOut.m_uShadowStyle = static_cast<uint32_t>(ReadInt(rIni, "ShadowStyle", 0));
     rOut.m_iScoreComputingMode = ReadInt(rIni, "ScoreComputingMode", 0);
-    char aKey[32];
-    for (int32_t n = 1; n <= 8; ++n)
-    {
-        lcSnprintf(aKey, sizeof(aKey), "Filename%d", n);
-        ReadString(rIni, aKey, rOut.m_asFileNames[n]);
-    }
+    ReadFileNames1To8(rIni, &rOut.m_asFileNames[1]);
 }
 
 void cIniLoader::ReadDefi(lcIni* pIniObj, sDefiDatas& rOut)

@@ -499,13 +499,14 @@ TEST_F(cIniLoaderDescriptors, GoalsZonesAndMarkers)
 {
     sGoalDatas g;
     cIniLoader::ReadGoal(Parse("[Goal]\nFilename0=\"g.ldo\"\nValidationBoxDownPoint=0,0,0\n"
-                               "ValidationBoxUpPoint=1,1,1\n"),
+                               "ValidationBoxUpPoint=1,1,1\nFilename8=\"8.ldo\"\n"),
                          g);
     EXPECT_STREQ(g.m_asFileNames[0].GetText(), "g.ldo");
-    for (int i = 1; i <= 8; ++i)
+    for (int i = 1; i <= 7; ++i)
     {
         EXPECT_EQ(g.m_asFileNames[i].GetLength(), 0u);
     }
+    EXPECT_STREQ(g.m_asFileNames[8].GetText(), "8.ldo") << "the last player's model";
     EXPECT_EQ(g.m_uOwner, 9u);
     cIniLoader::ReadGoal(Parse("[Goal]\nOwner=Team9\n"), g);
     EXPECT_TRUE(m_tServices.HasReport(1, "No comment"));
