@@ -8,6 +8,7 @@
 #include "ciniloaderdescriptors.h"
 #include "coreservices.h"
 #include "lciniwriter.h"
+#include "testinitext.h"
 #include "testtempdir.h"
 #include "lcini.h"
 #include "lcinimanager.h"
@@ -22,15 +23,11 @@ constexpr float k_MAX = 3.4028235e38f;
 // The descriptor text parsed through the INI manager, its first section current.
 lcIni* Parse(const std::string& sText)
 {
-    lcStreamMem tStream;
-    tStream.Open(static_cast<uint32_t>(sText.size()), 0, false);
-    memcpy(tStream.GetBuffer(), sText.data(), sText.size());
-    tStream.m_eMode = lcStream::E_IO_MODE_READ;
-    lcIni* pIni = g_pIniManager->Load(tStream);
+    lcIni* pIni = ParseIniText(sText);
     EXPECT_NE(pIni, nullptr) << sText;
-    if (pIni != nullptr && pIni->GetSectionCount() > 0)
+    if (pIni != nullptr)
     {
-        pIni->FindSection(pIni->GetSection(0)->GetName());
+        pIni->SelectSection(0);
     }
     return pIni;
 }

@@ -21,16 +21,13 @@
 #include "lcstreammem.h"
 #include "sdescriptordatas.h"
 #include "slevelinfo.h"
+#include "testinitext.h"
 
 namespace
 {
 lcIni* Parse(const std::string& sText)
 {
-    lcStreamMem tStream;
-    tStream.Open(static_cast<uint32_t>(sText.size()), 0, false);
-    memcpy(tStream.GetBuffer(), sText.data(), sText.size());
-    tStream.m_eMode = lcStream::E_IO_MODE_READ;
-    lcIni* pIni = g_pIniManager->Load(tStream);
+    lcIni* pIni = ParseIniText(sText);
     EXPECT_NE(pIni, nullptr) << sText;
     return pIni;
 }

@@ -13,20 +13,13 @@
 #include "lcinisection.h"
 #include "lcstreammem.h"
 #include "p3d.h"
+#include "testinitext.h"
 
 namespace
 {
-// Parses the bytes through the INI manager; null when the parse fails.
 lcIni* Parse(const std::string& sBytes)
 {
-    lcStreamMem tStream;
-    tStream.Open(static_cast<uint32_t>(sBytes.size()), 0, false);
-    if (!sBytes.empty())
-    {
-        std::memcpy(tStream.GetBuffer(), sBytes.data(), sBytes.size());
-    }
-    tStream.m_eMode = lcStream::E_IO_MODE_READ;
-    return g_pIniManager->Load(tStream);
+    return ParseIniText(sBytes);
 }
 
 // The same text as UTF-16 with a byte-order mark; each byte becomes one unit.

@@ -1,0 +1,18 @@
+#include "testinitext.h"
+
+#include <cstring>
+
+#include "lcinimanager.h"
+#include "lcstreammem.h"
+
+lcIni* ParseIniText(const std::string& sBytes)
+{
+    lcStreamMem tStream;
+    tStream.Open(static_cast<uint32_t>(sBytes.size()), 0, false);
+    if (!sBytes.empty())
+    {
+        std::memcpy(tStream.GetBuffer(), sBytes.data(), sBytes.size());
+    }
+    tStream.m_eMode = lcStream::E_IO_MODE_READ;
+    return g_pIniManager != nullptr ? g_pIniManager->Load(tStream) : nullptr;
+}
