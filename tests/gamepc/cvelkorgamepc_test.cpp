@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "cclientsim.h"
 #include "cengines.h"
 #include "cgamelib.h"
+#include "cinputinterpreter.h"
 #include "clooper.h"
 #include "lcfilemanager.h"
 #include "lcglobals.h"
@@ -53,7 +55,28 @@ struct sRun
     std::vector<bool> m_aArchiveMounted;
     std::vector<int32_t> m_aStatuses;
     std::vector<bool> m_aDevices;
+    bool m_bDeactivate = false;       // at frame 5, lose and regain the window
+    uint32_t m_uReleaseRequests = 0;  // requests posted while the window was lost
+    bool m_bPadOutputPausedWhileLost = false;
+    bool m_bPadOutputPausedAfter = true;
 };
+
+void CountRequest(void* pContext, const sRequestBase&, int32_t)
+{
+    ++static_cast<sRun*>(pContext)->m_uReleaseRequests;
+}
+
+void LoseAndRegainTheWindow(cVelkorGamePC& rApp, sRun& rRun)
+{
+    cLooper* pLooper = rApp.GetGameLib()->GetLooper();
+    cOutputInterpreter& rOutput = pLooper->GetClientSim()->GetOutputInterpreter();
+    pLooper->GetInputInterpreter()->SetRequestObserver(CountRequest, &rRun);
+    rApp.OnActivate(false);
+    pLooper->GetInputInterpreter()->SetRequestObserver(nullptr, nullptr);
+    rRun.m_bPadOutputPausedWhileLost = rOutput.m_abPause[0];
+    rApp.OnActivate(true);
+    rRun.m_bPadOutputPausedAfter = rOutput.m_abPause[0];
+}
 
 void OnPassStarted(void* pContext)
 {
@@ -77,6 +100,10 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
         g_pFileManager->GetFileSystemByName(lcStringAlloc("ZIP")) != nullptr);
     pRun->m_aStatuses.push_back(rApp.GetGameLib()->GetLooper()->GetGameStatus());
     pRun->m_aDevices.push_back(rApp.GetGameLib()->GetEngines()->GetDevice() != nullptr);
+    if (pRun->m_bDeactivate)
+    {
+        LoseAndRegainTheWindow(rApp, *pRun);
+    }
     if (pRun->m_uPasses <= pRun->m_uRestarts)
     {
         g_bRestartApplication = true; // as the system options do after a display change
@@ -148,6 +175,17 @@ TEST_F(cVelkorGamePCTest, OpensTheConfiguredWindowRunsFramesAndEndsOnAltF4)
     EXPECT_EQ(g_pGlobals, nullptr);
     EXPECT_TRUE(g_aLeakReports.empty()) << g_aLeakReports.front();
     EXPECT_EQ(ErrorLog().find("ERROR"), std::string::npos) << ErrorLog();
+}
+
+TEST_F(cVelkorGamePCTest, LosingTheWindowReleasesHeldControlsAndPausesPadOutput)
+{
+    sRun tRun;
+    tRun.m_bDeactivate = true;
+    EXPECT_EQ(Run(tRun), 0);
+    EXPECT_GE(tRun.m_uReleaseRequests, 1u) << "the free camera and held car controls are released";
+    EXPECT_TRUE(tRun.m_bPadOutputPausedWhileLost);
+    EXPECT_FALSE(tRun.m_bPadOutputPausedAfter);
+    EXPECT_TRUE(g_aLeakReports.empty()) << g_aLeakReports.front();
 }
 
 TEST_F(cVelkorGamePCTest, RestartBuildsANewPassTwiceWithoutLeaks)
