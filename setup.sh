@@ -11,7 +11,7 @@ PACKAGES=(
     libgl1-mesa-dri libegl-mesa0 mesa-utils
     xvfb xauth
     clang-14 libclang-rt-14-dev
-    libenet-dev
+    libenet-dev libbullet-dev
 )
 
 missing=()
