@@ -17,5 +17,6 @@ struct lgCameraSettings
     uint32_t m_auSpare[2] = {0, 0};    // nothing reads them
     uint8_t m_bPerspective = 1;
     uint8_t m_aClearColor[4] = {0, 0, 0, 255}; // red, green, blue, alpha
+    uint8_t m_aPad[3] = {0, 0, 0};             // named, so no stack garbage travels in orders
 };
 static_assert(sizeof(lgCameraSettings) == 32, "copied whole into orders");
