@@ -1,0 +1,15 @@
+# Bullet is the yardstick of the physics benchmark only: it is linked into bench_libode and
+# into nothing else. Included by bench/CMakeLists.txt after quorvel_bench(libode ...).
+if(NOT TARGET bench_libode)
+    return()
+endif()
+find_package(PkgConfig QUIET)
+if(PkgConfig_FOUND)
+    pkg_check_modules(QUORVEL_BULLET QUIET IMPORTED_TARGET bullet)
+endif()
+if(TARGET PkgConfig::QUORVEL_BULLET)
+    target_link_libraries(bench_libode PRIVATE PkgConfig::QUORVEL_BULLET)
+    target_compile_definitions(bench_libode PRIVATE QUORVEL_BENCH_BULLET=1)
+else()
+    message(STATUS "Bullet not found: bench_libode runs without its Bullet side")
+endif()
