@@ -1,5 +1,8 @@
 // One collision pass over 5000 moving boxes and spheres, in each kind of space the library
-// offers: clean the space, find the touching pairs and collide each pair into contacts.
+// offers: clean the motion space, find its touching pairs and those with 2000 static boxes in
+// a static space, and collide each pair into contacts. The plus trees only serve as the static
+// half linked to a moving tree, so their case is a moving tree linked to a plus tree; the
+// other kinds pair two spaces of the same kind.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -55,14 +58,32 @@ dSpaceID makeSpace(int kind)
     }
 }
 
-// 5000 geoms scattered over a 190 x 40 x 190 volume (about two touching pairs per hundred
+// The moving space of a kind: a plus tree's moving partner is the plain tree of its shape.
+int movingKind(int kind)
+{
+    if (kind == E_SPACE_QUADTREE_PLUS)
+        return E_SPACE_QUADTREE;
+    if (kind == E_SPACE_OCTREE_PLUS)
+        return E_SPACE_OCTREE;
+    return kind;
+}
+
+// 5000 geoms scattered over a 190 x 40 x 190 volume (about three touching pairs per hundred
 // geoms), every one moved before each pass.
 void BM_CollisionPass(benchmark::State& state)
 {
     lcGlobals globals;
-    dSpaceID space = makeSpace(int(state.range(0)));
+    const int kind = int(state.range(0));
+    dSpaceID space = makeSpace(movingKind(kind));
+    dSpaceID statics = makeSpace(kind);
+    if (kind != movingKind(kind))
+        dSpaceLinkTrees(space, statics);
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> across(-95, 95), up(-20, 20);
+    const bool withStatics = state.range(1) != 0;
+    for (int i = 0; withStatics && i < 2000; i++)
+        dGeomSetPosition(dCreateBox(statics, 3, 3, 3), across(rng), up(rng), across(rng));
+    dSpaceClean(statics);
     std::vector<dGeomID> geoms;
     for (int i = 0; i < k_GEOMS; i++)
     {
@@ -83,14 +104,25 @@ void BM_CollisionPass(benchmark::State& state)
         frame++;
         dSpaceClean(space);
         dSpaceCollide(space, &count, &collidePair);
+        if (withStatics)
+            dSpaceCollide2(space, statics, &count, &collidePair);
     }
     const double passes = double(state.iterations());
     state.counters["pairs"] = double(count.iPairs) / passes;
     state.counters["contacts"] = double(count.iContacts) / passes;
     dSpaceDestroy(space);
+    dSpaceDestroy(statics);
 }
-BENCHMARK(BM_CollisionPass)
-    ->ArgName("space")
-    ->DenseRange(E_SPACE_SIMPLE, E_SPACE_MAX - 1)
-    ->Unit(benchmark::kMillisecond);
+// Args: space kind, statics (0: the moving space alone; plus trees need their statics).
+void passCases(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"space", "statics"});
+    for (int kind = 0; kind < E_SPACE_MAX; kind++)
+    {
+        if (kind == movingKind(kind))
+            b->Args({kind, 0});
+        b->Args({kind, 1});
+    }
+}
+BENCHMARK(BM_CollisionPass)->Apply(passCases)->Unit(benchmark::kMillisecond);
 } // namespace
