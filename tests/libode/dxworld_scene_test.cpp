@@ -8,6 +8,7 @@
 
 #include "coreservices.h"
 #include "odetest.h"
+#include "scenecar.h"
 
 namespace
 {
@@ -287,4 +288,72 @@ TEST_F(dxWorldSceneTest, StackOfTenBoxesStaysStanding)
         EXPECT_NEAR(boxes[i]->pos[1], half + dReal(i) * 2 * half, 0.01f + 0.005f * dReal(i));
         EXPECT_GT(boxes[i]->R[5], 0.999f) << "tilted";
     }
+}
+
+// The car on a plane: motor torque on the wheels speeds it up, the front wheels turn it, the
+// motors at zero speed brake it, and stopped it stays where it is.
+TEST_F(dxWorldSceneTest, CarAcceleratesSteersBrakesAndStaysAtRest)
+{
+    dGeomID plane = dCreatePlane(nullptr, 0, 1, 0, 0);
+    {
+        sSceneCar car(plane, 0, sSceneCar::k_WHEEL_RADIUS, 0);
+        const dReal h = 0.01f;
+        for (int i = 0; i < 50; i++)
+            car.step(h);
+        EXPECT_LT(car.speed(), 0.01f) << "rolls away undriven";
+
+        car.drive(12, 2);
+        dReal lastSpeed = 0;
+        for (int i = 0; i < 150; i++)
+        {
+            car.step(h);
+            if (i % 10 == 9 && i < 40)
+            {
+                EXPECT_GT(car.speed(), lastSpeed) << "not speeding up at step " << i;
+                lastSpeed = car.speed();
+            }
+        }
+        EXPECT_GT(car.chassis->pos[0], 2.0f);
+        EXPECT_NEAR(car.chassis->lvel[0], 12 * sSceneCar::k_WHEEL_RADIUS, 0.2f) << "top speed";
+        EXPECT_NEAR(car.heading(), 0, 0.05f) << "pulls to one side";
+
+        // A right turn, then the other way round.
+        car.steer(0.3f);
+        for (int i = 0; i < 200; i++)
+        {
+            car.step(h);
+            ASSERT_LE(dFabs(dJointGetHinge2Angle1(car.hinges[0])), 0.52f) << "steered past its stop";
+        }
+        const dReal right = car.heading();
+        EXPECT_GT(right, 0.5f) << "did not turn right";
+        EXPECT_GT(car.chassis->pos[2], 0.5f);
+        car.steer(-0.3f);
+        for (int i = 0; i < 200; i++)
+            car.step(h);
+        EXPECT_LT(car.heading(), right - 0.5f) << "did not turn left";
+        EXPECT_GT(car.chassis->R[5], 0.95f) << "rolled over in the turns";
+
+        // Brakes: motors held at zero speed.
+        car.steer(0);
+        car.drive(0, 5);
+        int stoppedAt = -1;
+        for (int i = 0; i < 300 && stoppedAt < 0; i++)
+        {
+            car.step(h);
+            if (car.speed() < 0.01f)
+                stoppedAt = i;
+        }
+        ASSERT_GE(stoppedAt, 0) << "never stopped";
+        EXPECT_LT(stoppedAt, 200);
+        dReal at[3] = {car.chassis->pos[0], car.chassis->pos[1], car.chassis->pos[2]};
+        for (int i = 0; i < 300; i++)
+            car.step(h);
+        EXPECT_LT(distance(car.chassis->pos, at), 0.01f) << "drifts while stopped";
+        EXPECT_LT(car.speed(), 0.005f);
+        EXPECT_NEAR(car.chassis->pos[1], sSceneCar::k_WHEEL_RADIUS + 0.45f, 0.1f);
+        EXPECT_GT(car.chassis->R[5], 0.99f);
+        EXPECT_GT(car.lastContacts, 3) << "not on its wheels";
+    }
+    dGeomDestroy(plane);
+    dCloseCollisionKernel();
 }
