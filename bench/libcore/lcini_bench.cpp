@@ -1,4 +1,5 @@
-// Parsing a 1 MB INI file from disk against reading the same bytes with plain fread.
+// Parsing a 1 MB INI file from disk, with warm and with fresh memory pools, against reading the
+// same bytes with plain fread.
 #include <benchmark/benchmark.h>
 
 #include "lcglobals.h"
@@ -79,6 +80,31 @@ void BM_IniParseFile(benchmark::State& rState)
     delete pGlobals;
 }
 
+// The first parse of a run: a fresh memory manager whose pools must grow (and whose memory is
+// touched for the first time), as when the game reads its files at start-up.
+void BM_IniParseFileFresh(benchmark::State& rState)
+{
+    const cIniFile& rFile = IniFile();
+    const std::string sPath = rFile.m_sPath.string();
+    for (auto _ : rState)
+    {
+        rState.PauseTiming();
+        lcGlobals* pGlobals = new lcGlobals;
+        rState.ResumeTiming();
+        {
+            lcStreamFile tStream;
+            tStream.Open(lcStringAlloc(sPath.c_str()), lcStream::E_IO_MODE_READ);
+            lcIni* pIni = LC_NEW(lcIni)();
+            benchmark::DoNotOptimize(pIni->Parse(tStream));
+            LC_DELETE(pIni);
+        }
+        rState.PauseTiming();
+        delete pGlobals;
+        rState.ResumeTiming();
+    }
+    rState.SetBytesProcessed(static_cast<int64_t>(rState.iterations() * rFile.m_uSize));
+}
+
 void BM_IniFreadOnly(benchmark::State& rState)
 {
     const cIniFile& rFile = IniFile();
@@ -94,4 +120,5 @@ void BM_IniFreadOnly(benchmark::State& rState)
 } // namespace
 
 BENCHMARK(BM_IniParseFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IniParseFileFresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IniFreadOnly)->Unit(benchmark::kMillisecond);

@@ -19,6 +19,18 @@ void lcMemoryNodeAlloc::SetNodeSize(uint32_t uNodeSize)
     m_uNodeSize = uNodeSize;
 }
 
+bool lcMemoryNodeAlloc::Refill()
+{
+    if (m_pUnused == m_pUnusedEnd && !GrowForTake())
+    {
+        return false;
+    }
+    *reinterpret_cast<void**>(m_pUnused) = nullptr;
+    m_pFreeHead = m_pUnused;
+    m_pUnused += m_uNodeSize;
+    return true;
+}
+
 bool lcMemoryNodeAlloc::GrowForTake()
 {
     m_uGrowthCount *= 2;
@@ -40,13 +52,9 @@ bool lcMemoryNodeAlloc::Grow(uint32_t uNodes)
                   static_cast<unsigned long long>(uBytes));
         return false;
     }
-    // Nodes are linked in address order; the last one leads to the previous free list.
-    for (uint32_t i = 0; i + 1 < uNodes; ++i)
-    {
-        *reinterpret_cast<void**>(pBlock + i * m_uNodeSize) = pBlock + (i + 1) * m_uNodeSize;
-    }
-    *reinterpret_cast<void**>(pBlock + (uNodes - 1) * m_uNodeSize) = m_pFreeHead;
-    m_pFreeHead = pBlock;
+    // Growth only happens on an empty free list, so the block's nodes simply come next.
+    m_pUnused = pBlock;
+    m_pUnusedEnd = pBlock + uBytes;
     return true;
 }
 

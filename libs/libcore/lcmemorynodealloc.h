@@ -3,7 +3,10 @@
 
 // A pool of nodes of one size, carved from C-heap blocks. Each growth obtains twice as many
 // nodes as the one before (2, 4, 8 ...); the blocks go back to the C heap only when the pool
-// is destroyed. Not locked: the memory manager calls it under its own lock.
+// is destroyed. A new block's nodes are handed out in address order once the free list runs
+// dry, as if linked in front of it, but each is only touched when handed out: linking a large
+// block up front wrote to every node (and faulted in every page) of memory mostly not yet
+// needed. Not locked: the memory manager calls it under its own lock.
 class lcMemoryNodeAlloc
 {
 public:
@@ -17,7 +20,7 @@ public:
     // Inline: one pop or push is the whole cost of a small allocation.
     void* Take()
     {
-        if (m_pFreeHead == nullptr && !GrowForTake())
+        if (m_pFreeHead == nullptr && !Refill())
         {
             return nullptr;
         }
@@ -41,11 +44,14 @@ public:
     uint32_t GetPeakBytesInUse() const { return m_uPeakBytesInUse; }
 
 private:
+    bool Refill();      // the next unused node of the last block, else GrowForTake
     bool GrowForTake(); // doubles the growth count and obtains that many nodes
     bool Grow(uint32_t uNodes);
     bool KeepBlock(void* pBlock);
 
     void* m_pFreeHead = nullptr; // a free node starts with the pointer to the next free node
+    unsigned char* m_pUnused = nullptr;    // nodes of the last block never handed out: from here
+    unsigned char* m_pUnusedEnd = nullptr; // to here, after those of the free list
     uint32_t m_uNodeSize = 0;    // bytes
     uint32_t m_uGrowthCount = 1; // doubled before each growth: the nodes obtained by it
     uint32_t m_uBlockCount = 0;  // C-heap blocks obtained
