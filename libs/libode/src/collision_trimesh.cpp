@@ -1,5 +1,6 @@
 #include "collision_trimesh.h"
 
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -24,6 +25,17 @@ int findBadIndex(const int* Indices, int TriCount, int VertexCount)
     for (int i = 0; i < TriCount * 3; i++)
         if (Indices[i] < 0 || Indices[i] >= VertexCount)
             return i;
+    return -1;
+}
+
+// First vertex coordinate of a triangle that is not a finite number, or -1. NaN or infinite
+// corners would poison the tree's boxes and every contact made on them.
+int findBadVertex(const dReal* Vertices, const int* Indices, int TriCount)
+{
+    for (int i = 0; i < TriCount * 3; i++)
+        for (int a = 0; a < 3; a++)
+            if (!std::isfinite(Vertices[Indices[i] * 3 + a]))
+                return i;
     return -1;
 }
 
@@ -59,6 +71,13 @@ bool dxTriMeshData::Build(const dReal* Vertices, int VertexCount, const int* Ind
                      bad / 3, Indices[bad], VertexCount);
             return false;
         }
+        const int nonFinite = findBadVertex(Vertices, Indices, triCount);
+        if (nonFinite >= 0)
+        {
+            LC_ERROR("Triangle mesh: triangle %d uses vertex %d, which is not a finite point",
+                     nonFinite / 3, Indices[nonFinite]);
+            return false;
+        }
     }
 
     Mesh.SetNbTriangles(triCount > 0 ? Opcode::udword(triCount) : 0);
@@ -85,6 +104,8 @@ bool dxTriMeshData::Build(const dReal* Vertices, int VertexCount, const int* Ind
         for (int a = 0; a < 3; a++)
         {
             const dReal x = Vertices[v * 3 + a];
+            if (!std::isfinite(x))
+                continue; // unused by any triangle (checked above)
             if (x > max[a])
                 max[a] = x;
             if (x < min[a])
@@ -93,7 +114,7 @@ bool dxTriMeshData::Build(const dReal* Vertices, int VertexCount, const int* Ind
     }
     if (Vertices && VertexCount > 0)
     {
-        for (int a = 0; a < 3; a++)
+        for (int a = 0; a < 3 && min[a] <= max[a]; a++)
         {
             AABBCenter[a] = (min[a] + max[a]) * 0.5f;
             AABBExtents[a] = max[a] - AABBCenter[a];
