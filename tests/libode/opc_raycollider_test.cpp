@@ -234,3 +234,59 @@ TEST(RayCollider, ValidateSettingsNamesTheFirstConflict)
     EXPECT_STREQ(collider.ValidateSettings(),
                  "SkipPrimitiveTests not possible for RayCollider ! (not implemented)");
 }
+
+// Rays straight down onto the shared edges and vertices of a bumpy grid must hit: rounding
+// put a whole-number hit point just outside both neighbouring triangles.
+TEST(RayCollider, RaysOnSharedEdgesAndVerticesHit)
+{
+    cTestCoreServices services;
+    constexpr int k_NX = 40, k_NZ = 30;
+    sTestMesh m;
+    for (int z = 0; z <= k_NZ; ++z)
+        for (int x = 0; x <= k_NX; ++x)
+        {
+            const float px = float(x), pz = float(z);
+            m.aVerts.insert(m.aVerts.end(),
+                            {px, std::sin(px * 0.37f) + std::cos(pz * 0.23f), pz});
+        }
+    const uint32_t row = k_NX + 1;
+    for (int z = 0; z < k_NZ; ++z)
+        for (int x = 0; x < k_NX; ++x)
+        {
+            const uint32_t i = uint32_t(z) * row + uint32_t(x);
+            m.aIndices.insert(m.aIndices.end(), {i, i + row, i + 1, i + 1, i + row, i + row + 1});
+        }
+    m.Finish();
+
+    RayCollider collider;
+    CollisionFaces faces;
+    collider.SetDestination(&faces);
+    collider.SetMaxDist(10.0f);
+    for (const sForm& form : k_FORMS)
+    {
+        Model model;
+        ASSERT_TRUE(model.Build(MakeCreate(m, form)));
+        // Straight down, and down as a turned ray geom casts it (cos of a float half pi).
+        for (const Point& dir : {Point(0, -1, 0), Point(0, -1, -4.371139e-8f)})
+        for (bool culling : {true, false})
+        {
+            SCOPED_TRACE(std::string(form.m_pName) + (culling ? ", culling" : ", no culling") +
+                         (dir.z != 0 ? ", tilted" : ""));
+            collider.SetCulling(culling);
+            int misses = 0;
+            std::string first;
+            // Half steps inside the border: vertices, edges along x and z, cell diagonals.
+            for (int hz = 1; hz < 2 * k_NZ; ++hz)
+                for (int hx = 1; hx < 2 * k_NX; ++hx)
+                {
+                    const Point orig(float(hx) * 0.5f, 5.0f, float(hz) * 0.5f);
+                    ASSERT_TRUE(collider.Collide(Ray(orig, dir), &model));
+                    if (collider.GetContactStatus())
+                        continue;
+                    if (!misses++)
+                        first = std::to_string(orig.x) + ", " + std::to_string(orig.z);
+                }
+            EXPECT_EQ(misses, 0) << "first miss at " << first;
+        }
+    }
+}

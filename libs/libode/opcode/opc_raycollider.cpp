@@ -16,6 +16,9 @@ namespace Opcode
 namespace
 {
 constexpr float k_LOCAL_EPSILON = 0.000001f;
+// Slack on the barycentric bounds, as a fraction of the triangle: a ray through a shared
+// edge or vertex must not round its way outside every triangle meeting there.
+constexpr float k_EDGE_EPSILON = 0.00001f;
 
 bool SignBit(float f)
 {
@@ -151,12 +154,13 @@ bool RayCollider::RayTriOverlap(const Point& vert0, const Point& vert1, const Po
     {
         if (det < k_LOCAL_EPSILON)
             return false;
+        const float slack = det * k_EDGE_EPSILON;
         float u = t | p;
-        if (SignBit(u) || u > det)
+        if (u < -slack || u > det + slack)
             return false;
         const Point q = t ^ edge1;
         float v = mDir | q;
-        if (SignBit(v) || u + v > det)
+        if (v < -slack || u + v > det + slack)
             return false;
         float dist = edge2 | q;
         if (SignBit(dist))
@@ -172,11 +176,11 @@ bool RayCollider::RayTriOverlap(const Point& vert0, const Point& vert1, const Po
         return false;
     const float inv = 1.0f / det;
     const float u = (t | p) * inv;
-    if (SignBit(u) || u > 1.0f)
+    if (u < -k_EDGE_EPSILON || u > 1.0f + k_EDGE_EPSILON)
         return false;
     const Point q = t ^ edge1;
     const float v = (mDir | q) * inv;
-    if (SignBit(v) || u + v > 1.0f)
+    if (v < -k_EDGE_EPSILON || u + v > 1.0f + k_EDGE_EPSILON)
         return false;
     const float dist = (edge2 | q) * inv;
     if (SignBit(dist))
