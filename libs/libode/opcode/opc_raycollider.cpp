@@ -1,5 +1,6 @@
 #include "opc_raycollider.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "lcmaths.h"
@@ -36,9 +37,15 @@ bool IsRayMode(float fMaxDist)
     return uA == uB;
 }
 
+// The same value as lcMaths::fAbs, but inlined: the box tests run it a dozen times per node.
+inline float Abs(float f)
+{
+    return std::fabs(f);
+}
+
 Point AbsPoint(const Point& p)
 {
-    return Point(lcMaths::fAbs(p.x), lcMaths::fAbs(p.y), lcMaths::fAbs(p.z));
+    return Point(Abs(p.x), Abs(p.y), Abs(p.z));
 }
 } // namespace
 
@@ -116,30 +123,30 @@ bool RayCollider::SegmentAABBOverlap(const Point& c, const Point& e) const
 {
     const Point D = mSegmentMid - c;
     for (int a = 0; a < 3; ++a)
-        if (lcMaths::fAbs(D[a]) > e[a] + mFDir[a])
+        if (Abs(D[a]) > e[a] + mFDir[a])
             return false;
     const Point& h = mSegmentHalf;
     const Point& f = mFDir;
-    if (lcMaths::fAbs(h.y * D.z - h.z * D.y) > e.y * f.z + e.z * f.y)
+    if (Abs(h.y * D.z - h.z * D.y) > e.y * f.z + e.z * f.y)
         return false;
-    if (lcMaths::fAbs(h.z * D.x - h.x * D.z) > e.x * f.z + e.z * f.x)
+    if (Abs(h.z * D.x - h.x * D.z) > e.x * f.z + e.z * f.x)
         return false;
-    return !(lcMaths::fAbs(h.x * D.y - h.y * D.x) > e.x * f.y + e.y * f.x);
+    return !(Abs(h.x * D.y - h.y * D.x) > e.x * f.y + e.y * f.x);
 }
 
 bool RayCollider::RayAABBOverlap(const Point& c, const Point& e) const
 {
     const Point D = mOrigin - c;
     for (int a = 0; a < 3; ++a)
-        if (lcMaths::fAbs(D[a]) > e[a] && D[a] * mDir[a] >= 0.0f)
+        if (Abs(D[a]) > e[a] && D[a] * mDir[a] >= 0.0f)
             return false;
     const Point& d = mDir;
     const Point& f = mFDir;
-    if (lcMaths::fAbs(d.y * D.z - d.z * D.y) > e.y * f.z + e.z * f.y)
+    if (Abs(d.y * D.z - d.z * D.y) > e.y * f.z + e.z * f.y)
         return false;
-    if (lcMaths::fAbs(d.z * D.x - d.x * D.z) > e.x * f.z + e.z * f.x)
+    if (Abs(d.z * D.x - d.x * D.z) > e.x * f.z + e.z * f.x)
         return false;
-    return !(lcMaths::fAbs(d.x * D.y - d.y * D.x) > e.x * f.y + e.y * f.x);
+    return !(Abs(d.x * D.y - d.y * D.x) > e.x * f.y + e.y * f.x);
 }
 
 bool RayCollider::RayTriOverlap(const Point& vert0, const Point& vert1, const Point& vert2)
