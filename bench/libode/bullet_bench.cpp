@@ -57,6 +57,8 @@ struct sBulletWorld
     {
         world.setGravity(btVector3(0, k_GRAVITY, 0));
         world.getSolverInfo().m_numIterations = 20; // as our world's default
+        // Our contacts solve two friction directions; Bullet's default solves one.
+        world.getSolverInfo().m_solverMode |= SOLVER_USE_2_FRICTION_DIRECTIONS;
         addBody(ground.pShape.get(), 0, btTransform::getIdentity());
     }
     ~sBulletWorld()
