@@ -13,7 +13,7 @@ const IndexedTriangle* TriangleAt(const MeshInterface& mesh, udword i)
 }
 } // namespace
 
-void MeshInterface::GetTriangle(VertexPointers& vp, udword i) const
+void MeshInterface::GetDoubleTriangle(VertexPointers& vp, udword i) const
 {
     const IndexedTriangle* pTri = TriangleAt(*this, i);
     const ubyte* pVerts = static_cast<const ubyte*>(mVerts);

@@ -39,7 +39,23 @@ public:
     // No bounds test: i must be below the triangle count and its indices below the vertex
     // count. Double-precision vertices come through one shared buffer, valid until the next
     // such fetch anywhere.
-    void GetTriangle(VertexPointers& vp, udword i) const;
+    // Single-precision fetches are inline: the colliders make one per tested triangle.
+    void GetTriangle(VertexPointers& vp, udword i) const
+    {
+        if (!mSingle)
+        {
+            GetDoubleTriangle(vp, i);
+            return;
+        }
+        const udword* pRef = reinterpret_cast<const IndexedTriangle*>(
+                                 reinterpret_cast<const ubyte*>(mTris) + size_t(i) * mTriStride)
+                                 ->mVRef;
+        const ubyte* pVerts = static_cast<const ubyte*>(mVerts);
+        for (int k = 0; k < 3; ++k)
+            vp.mVertex[k] =
+                reinterpret_cast<const Point*>(pVerts + size_t(pRef[k]) * mVertexStride);
+    }
+    void GetDoubleTriangle(VertexPointers& vp, udword i) const;
     // Index of the first triangle that names a vertex at or past the vertex count, or the
     // triangle count when every index is in range.
     udword FindBadTriangle() const;
