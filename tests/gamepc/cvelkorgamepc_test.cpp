@@ -70,6 +70,9 @@ void LoseAndRegainTheWindow(cVelkorGamePC& rApp, sRun& rRun)
 {
     cLooper* pLooper = rApp.GetGameLib()->GetLooper();
     cOutputInterpreter& rOutput = pLooper->GetClientSim()->GetOutputInterpreter();
+    // Windows of tests running beside this one take the focus on the shared display: start
+    // from an active application so that the loss below is a real change.
+    rApp.OnActivate(true);
     pLooper->GetInputInterpreter()->SetRequestObserver(CountRequest, &rRun);
     rApp.OnActivate(false);
     pLooper->GetInputInterpreter()->SetRequestObserver(nullptr, nullptr);
