@@ -10,43 +10,11 @@
 #include "cstringmanager.h"
 #include "lcglobals.h"
 #include "lcstring.h"
+#include "stringfilefixtures.h"
 #include "testtempdir.h"
 
 namespace
 {
-// UTF-16 little-endian bytes of a text, with the byte-order mark first when asked.
-std::string Utf16(const std::u16string& sText, bool bMark = true)
-{
-    std::string sBytes;
-    if (bMark)
-    {
-        sBytes += "\xFF\xFE";
-    }
-    for (char16_t c : sText)
-    {
-        sBytes += static_cast<char>(c & 0xFF);
-        sBytes += static_cast<char>(c >> 8);
-    }
-    return sBytes;
-}
-
-void WriteFile(const std::filesystem::path& sPath, const std::string& sBytes)
-{
-    std::filesystem::create_directories(sPath.parent_path().empty() ? "." : sPath.parent_path());
-    std::ofstream tFile(sPath, std::ios::binary | std::ios::trunc);
-    tFile << sBytes;
-}
-
-const std::u16string k_sHEADER = u"ID\tEnglish\tTranslation\tNb char\tComment\r\n";
-
-std::string Text(const cStringManager& rStrings, int32_t iId)
-{
-    lcStringAlloc sOut;
-    rStrings.GetString(iId, sOut);
-    sOut.ToNarrow();
-    return sOut.GetText();
-}
-
 class cLanguageManagerTest : public ::testing::Test
 {
 protected:
