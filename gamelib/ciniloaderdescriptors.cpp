@@ -227,6 +227,21 @@ uint32_t ColorFromVector(const P3d& rValue)
 }
 
 cIniLoader::tChainTrackPart s_pfnChainTrackPart = nullptr;
+
+// The model, collision mesh and surface keys every kind of track part carries.
+template <typename tTrackPartDatas>
+void ReadTrackPartSurface(lcIni& rIni, tTrackPartDatas& rOut)
+{
+    ReadString(rIni, "Filename", rOut.m_sFileName);
+    ReadString(rIni, "CollisionMesh", rOut.m_sCollisionMeshFile);
+    rOut.m_bMayHaveTransparency = ReadFlag(rIni, "MayHaveTransparency", false);
+    rOut.m_uShadowStyle = static_cast<uint32_t>(ReadInt(rIni, "ShadowStyle", 0));
+    rOut.m_bDontCastShadowOnLightMap = ReadFlag(rIni, "DontCastShadowOnLightMap", false);
+    rOut.m_bCollisionMeshReceiveFX = ReadFlag(rIni, "CollisionMeshReceiveFX", false);
+    rOut.m_fRoughness = ReadFloat(rIni, "Roughness", 1.0f);
+    rOut.m_bInvert = ReadFlag(rIni, "Invert", false);
+}
+
 } // namespace
 
 void cIniLoader::SetTrackPartChainer(tChainTrackPart pfnChain)
@@ -686,15 +701,8 @@ void cIniLoader::ReadTrackPart(lcIni* pIniObj, cWorldAccess* pWorldAccess,
         return;
     }
     lcIni& rIni = *pIniObj;
-    ReadString(rIni, "Filename", rOut.m_sFileName);
-    ReadString(rIni, "CollisionMesh", rOut.m_sCollisionMeshFile);
-    rOut.m_bMayHaveTransparency = ReadFlag(rIni, "MayHaveTransparency", false);
-    rOut.m_uShadowStyle = static_cast<uint32_t>(ReadInt(rIni, "ShadowStyle", 0));
-    rOut.m_bDontCastShadowOnLightMap = ReadFlag(rIni, "DontCastShadowOnLightMap", false);
+    ReadTrackPartSurface(rIni, rOut);
     rOut.m_bAllowDynamicLighting = ReadFlag(rIni, "AllowDynamicLighting", false);
-    rOut.m_bCollisionMeshReceiveFX = ReadFlag(rIni, "CollisionMeshReceiveFX", false);
-    rOut.m_fRoughness = ReadFloat(rIni, "Roughness", 1.0f);
-    rOut.m_bInvert = ReadFlag(rIni, "Invert", false);
 }
 
 void cIniLoader::ReadLooping(lcIni* pIniObj, cWorldAccess* pWorldAccess,
@@ -709,14 +717,7 @@ void cIniLoader::ReadLooping(lcIni* pIniObj, cWorldAccess* pWorldAccess,
     lcIni& rIni = *pIniObj;
     ReadVectorRequired(rIni, "SpecialBoxDownPoint", rOut.m_vSpecialBoxDown);
     ReadVectorRequired(rIni, "SpecialBoxUpPoint", rOut.m_vSpecialBoxUp);
-    ReadString(rIni, "Filename", rOut.m_sFileName);
-    ReadString(rIni, "CollisionMesh", rOut.m_sCollisionMeshFile);
-    rOut.m_bMayHaveTransparency = ReadFlag(rIni, "MayHaveTransparency", false);
-    rOut.m_uShadowStyle = static_cast<uint32_t>(ReadInt(rIni, "ShadowStyle", 0));
-    rOut.m_bDontCastShadowOnLightMap = ReadFlag(rIni, "DontCastShadowOnLightMap", false);
-    rOut.m_bCollisionMeshReceiveFX = ReadFlag(rIni, "CollisionMeshReceiveFX", false);
-    rOut.m_fRoughness = ReadFloat(rIni, "Roughness", 1.0f);
-    rOut.m_bInvert = ReadFlag(rIni, "Invert", false);
+    ReadTrackPartSurface(rIni, rOut);
     rOut.m_fLoopForceFactor = ReadFloat(rIni, "LoopForceFactor", 0.0f);
     rOut.m_bPlaySound = ReadFlag(rIni, "PlaySound", true);
 }
@@ -736,15 +737,8 @@ void cIniLoader::ReadCheckpoint(lcIni* pIniObj, cWorldAccess* pWorldAccess,
     ReadVectorRequired(rIni, "ValidationBoxUpPoint", rOut.m_vValidationBoxUp);
     ReadVector(rIni, "SoundPosition", rOut.m_vSoundPosition, P3d());
     ReadString(rIni, "Sound", rOut.m_sSoundFile);
-    ReadString(rIni, "Filename", rOut.m_sFileName);
-    ReadString(rIni, "CollisionMesh", rOut.m_sCollisionMeshFile);
-    rOut.m_bMayHaveTransparency = ReadFlag(rIni, "MayHaveTransparency", false);
-    rOut.m_uShadowStyle = static_cast<uint32_t>(ReadInt(rIni, "ShadowStyle", 0));
-    rOut.m_bDontCastShadowOnLightMap = ReadFlag(rIni, "DontCastShadowOnLightMap", false);
-    rOut.m_bCollisionMeshReceiveFX = ReadFlag(rIni, "CollisionMeshReceiveFX", false);
-    rOut.m_fRoughness = ReadFloat(rIni, "Roughness", 1.0f);
+    ReadTrackPartSurface(rIni, rOut);
     rOut.m_bHidden = ReadFlag(rIni, "Hidden", false);
-    rOut.m_bInvert = ReadFlag(rIni, "Invert", false);
 }
 
 void cIniLoader::ReadGoal(lcIni* pIniObj, sGoalDatas& rOut)
