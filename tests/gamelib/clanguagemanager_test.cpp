@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include "sourcetree.h"
 #include <fstream>
 #include <string>
 
@@ -107,7 +108,7 @@ TEST_F(cLanguageManagerTest, InitTakesTheDebugLanguageOfTheOptions)
 TEST_F(cLanguageManagerTest, SampleStringFilesLoad)
 {
     const std::filesystem::path sData =
-        std::filesystem::path(__FILE__).parent_path() / "../../tools/sampledata/data";
+        SourceTree() / "tools/sampledata/data";
     std::filesystem::copy(sData / "Bin", "Bin", std::filesystem::copy_options::recursive);
 
     // The English file repeats the built-in texts, line for line.

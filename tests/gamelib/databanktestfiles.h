@@ -4,6 +4,7 @@
 // never leave it.
 #include <cstdlib>
 #include <filesystem>
+#include "sourcetree.h"
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -24,7 +25,7 @@ inline std::string ReadTestFile(const std::filesystem::path& sPath)
 // The sample data set of the source tree.
 inline std::filesystem::path SampleDataFolder()
 {
-    return std::filesystem::path(__FILE__).parent_path() / "../../tools/sampledata/data";
+    return SourceTree() / "tools/sampledata/data";
 }
 
 inline void CopySampleData()

@@ -3,6 +3,7 @@
 #include "d3d9testdevice.h"
 
 #include <filesystem>
+#include "sourcetree.h"
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -11,7 +12,7 @@
 namespace
 {
 const std::filesystem::path k_sEffects =
-    std::filesystem::path(__FILE__).parent_path() / "../../tools/sampledata/effects";
+    SourceTree() / "tools/sampledata/effects";
 
 std::string ReadFile(const std::filesystem::path& rPath)
 {
