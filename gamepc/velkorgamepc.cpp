@@ -16,7 +16,6 @@
 #include "lcmemorymanager.h"
 #include "lcpadmanager.h"
 #include "lctime.h"
-#include "ldxdevice.h"
 #include "lwdisplay.h"
 #include "lwfileutils.h"
 #include "lzfilesystemzip.h"
@@ -258,10 +257,7 @@ void cVelkorGamePC::CreateMainWindow(HINSTANCE__* hInstance, const char* pComman
     OnResize();
     m_pGameLib->Init(hRender, lcStringAlloc(pCommandLine));
     OnResize();
-    if (m_pGameLib->GetEngines()->GetDevice() != nullptr)
-    {
-        m_pGameLib->GetEngines()->GetDevice()->SetResizeCallback(ResizeMainWindow);
-    }
+    m_pGameLib->GetEngines()->SetDeviceResizeCallback(ResizeMainWindow);
     SetInitialized(true);
 }
 

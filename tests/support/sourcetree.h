@@ -1,11 +1,6 @@
 #pragma once
-#include <cstdlib>
 #include <filesystem>
 
-// The source tree of this checkout. CTest hands it in through QUORVEL_SOURCE_DIR, so that
-// compiled tests carry no checkout path and a clone in another folder shares the compile cache.
-inline std::filesystem::path SourceTree()
-{
-    const char* pDir = std::getenv("QUORVEL_SOURCE_DIR");
-    return std::filesystem::path(pDir != nullptr ? pDir : ".");
-}
+// The source tree of this checkout. Only sourcetree.cpp is compiled with its path, so that the
+// other test objects carry none and a clone in another folder shares their compile cache.
+std::filesystem::path SourceTree();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cdatabank.h"
+#include "steam_api.h"
 #include "coreservices.h"
 #include "databanktestfiles.h"
 #include "lcglobals.h"

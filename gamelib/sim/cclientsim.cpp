@@ -3,7 +3,7 @@
 #include "cengines.h"
 #include "clooper.h"
 #include "lcglobals.h"
-#include "ldxdevice.h"
+#include "lgdevice.h"
 #include "sorder.h"
 #include "srequestbase.h"
 
@@ -60,7 +60,7 @@ void cClientSim::ProcessLocalRequest(sRequestBase* pRequest)
 void cClientSim::FrameUpdate()
 {
     ++m_uFramesRendered;
-    ldxDevice* pDevice = m_pEngines != nullptr ? m_pEngines->GetDevice() : nullptr;
+    lgDevice* pDevice = m_pEngines != nullptr ? m_pEngines->GetDevice() : nullptr;
     if (pDevice == nullptr || !pDevice->CheckDevice())
     {
         return;

@@ -179,3 +179,16 @@ bool cEngines::IsCheatCodeActive(E_CHEAT_CODES eCheat) const
 {
     return m_pCheatCodes != nullptr && m_pCheatCodes->IsCheatCodeActive(eCheat);
 }
+
+lgDevice* cEngines::GetDevice() const
+{
+    return m_pDevice;
+}
+
+void cEngines::SetDeviceResizeCallback(void (*pfnResize)(int32_t iWidth, int32_t iHeight))
+{
+    if (m_pDevice != nullptr)
+    {
+        m_pDevice->SetResizeCallback(pfnResize);
+    }
+}

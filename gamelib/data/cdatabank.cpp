@@ -9,6 +9,14 @@
 #include "lcinimanager.h"
 #include "lcstring.h"
 #include "lwfileutils.h"
+#include "lcmemorymanager.h"
+#include "steam_api.h"
+
+// The platform's statistics callback, kept out of the data bank's header.
+struct sUserStatsListener
+{
+    CCallbackManual<cDataBank, UserStatsReceived_t> m_tCallback;
+};
 
 const char* const k_apUNIVERSE_FILES[k_UNIVERSE_COUNT] = {
     "FrBistrot.ini",   "WorldTest.ini", "FrArena.ini",    "UkMiniGolf.ini",
@@ -99,7 +107,11 @@ cDataBank::cDataBank()
 cDataBank::~cDataBank()
 {
     LC_ASSERT(m_bInit == false, "close before destroy");
-    m_tUserStatsCallback.Unregister();
+    if (m_pUserStats != nullptr)
+    {
+        m_pUserStats->m_tCallback.Unregister();
+    }
+    LC_DELETE(m_pUserStats);
 }
 
 bool cDataBank::Init()
@@ -131,7 +143,10 @@ bool cDataBank::Init()
 
 void cDataBank::Close()
 {
-    m_tUserStatsCallback.Unregister();
+    if (m_pUserStats != nullptr)
+    {
+        m_pUserStats->m_tCallback.Unregister();
+    }
     LC_ASSERT(m_bInit, "init before close");
     m_bInit = false;
     LC_ASSERT(!m_bInitWorld);
@@ -171,8 +186,12 @@ void cDataBank::LoadGameplayOptions()
 
 void cDataBank::RequestUserStats()
 {
-    m_tUserStatsCallback.Unregister();
-    m_tUserStatsCallback.Register(this, &cDataBank::OnUserStatsReceived);
+    if (m_pUserStats == nullptr)
+    {
+        m_pUserStats = LC_NEW(sUserStatsListener);
+    }
+    m_pUserStats->m_tCallback.Unregister();
+    m_pUserStats->m_tCallback.Register(this, &cDataBank::OnUserStatsReceived);
     ISteamUserStats* pStats = SteamUserStats();
     ISteamUser* pUser = SteamUser();
     if (pStats != nullptr && pUser != nullptr && pUser->BLoggedOn())

@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cstring>
 #include <filesystem>
+#include "sourcetree.h"
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -240,7 +241,7 @@ TEST_F(cIniLoaderLevel, RoadLinks)
 namespace
 {
 const std::filesystem::path k_sDATA =
-    std::filesystem::path(__FILE__).parent_path() / "../../tools/sampledata/data/Bin";
+    SourceTree() / "tools/sampledata/data/Bin";
 
 std::string Load(const std::filesystem::path& rPath)
 {

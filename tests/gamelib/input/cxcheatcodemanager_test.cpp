@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include "sourcetree.h"
 #include <fstream>
 #include <string>
 #include <vector>
@@ -173,8 +174,7 @@ TEST(cXCheatCodeManager, SampleFileDefinesFourCodesOfMoreThanFourKeys)
 {
     cTestTempDir tDir;
     cTestCoreServices tServices;
-    std::filesystem::copy(std::filesystem::path(__FILE__).parent_path() /
-                              "../../tools/sampledata/data/Bin",
+    std::filesystem::copy(SourceTree() / "tools/sampledata/data/Bin",
                           "Bin", std::filesystem::copy_options::recursive);
     cXCheatCodeManager tManager;
     tManager.Load("Bin/Settings/CheatCode.ini");
@@ -194,8 +194,7 @@ TEST(cXCheatCodeManager, EnginesLoadTheCheatsAtStart)
 {
     cTestTempDir tDir;
     cTestCoreServices tServices;
-    std::filesystem::copy(std::filesystem::path(__FILE__).parent_path() /
-                              "../../tools/sampledata/data",
+    std::filesystem::copy(SourceTree() / "tools/sampledata/data",
                           ".", std::filesystem::copy_options::recursive);
     cEngines* pEngines = LC_NEW(cEngines)();
     pEngines->StartServices();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include "sourcetree.h"
 #include <fstream>
 #include <string>
 
@@ -45,8 +46,7 @@ protected:
 
 TEST_F(cOutputInterpreterTest, SampleFileFillsEveryEvent)
 {
-    std::filesystem::copy(std::filesystem::path(__FILE__).parent_path() /
-                              "../../tools/sampledata/data/Bin",
+    std::filesystem::copy(SourceTree() / "tools/sampledata/data/Bin",
                           "Bin", std::filesystem::copy_options::recursive);
     m_tOutput.Init(nullptr);
     EXPECT_EQ(m_tServices.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tServices.DescribeReports();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include "sourcetree.h"
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -738,8 +739,7 @@ namespace
 // A descriptor of the sample data set, parsed, its object section current.
 lcIni* SampleDescriptor(const char* pName)
 {
-    const std::filesystem::path sPath = std::filesystem::path(__FILE__).parent_path() /
-                                        "../../tools/sampledata/data/Bin/Descriptors" / pName;
+    const std::filesystem::path sPath = SourceTree() / "tools/sampledata/data/Bin/Descriptors" / pName;
     std::ifstream tFile(sPath, std::ios::binary);
     std::stringstream tText;
     tText << tFile.rdbuf();

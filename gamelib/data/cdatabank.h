@@ -4,9 +4,10 @@
 #include "ciniloader.h"       // sGameOptions, sPlayerProfile, held by value
 #include "sdatabankrecords.h" // the rule, car, bonus and world records, held by value
 #include "slevelinfo.h"       // sLevelInfo, held by value
-#include "steam_api.h"        // CCallbackManual, UserStatsReceived_t, held by value
 
 class lcIni;
+struct sUserStatsListener;
+struct UserStatsReceived_t;
 
 // The single store of tuning and settings data for one pass of the restart loop: created by the
 // engines facade, which calls Init, then Close before deleting it. Users read and write its
@@ -59,7 +60,7 @@ private:
     void ReadCarBonusCommon(lcIni& rIni, const char* pSection, sCarBonus& rBonus);
     void ReadCarBonusOwnKeys(lcIni& rIni);
 
-    CCallbackManual<cDataBank, UserStatsReceived_t> m_tUserStatsCallback;
+    sUserStatsListener* m_pUserStats = nullptr; // owned; the platform callback stays in the .cpp
 
 public:
     bool m_bInit = false;

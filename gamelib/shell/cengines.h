@@ -8,6 +8,7 @@ struct HWND__;
 class cDataBank;
 class cInput;
 class ldxDevice;
+class lgDevice;
 class cXCheatCodeManager;
 
 // The one way from the game logic to everything that is not game logic: data bank, network
@@ -48,7 +49,9 @@ public:
     cDataBank* GetDataBank() const { return m_pDataBank; }
     cInput* GetInput() const { return m_pInput; }
     cNet* GetNet() const { return m_pNet; }
-    ldxDevice* GetDevice() const { return m_pDevice; }
+    lgDevice* GetDevice() const; // null until the render device has started
+    // The device calls it when the render view changes size (windowed mode).
+    void SetDeviceResizeCallback(void (*pfnResize)(int32_t iWidth, int32_t iHeight));
     E_NET_STATUS nGetNetStatus() const;
     int32_t nGetMyWorkstationID() const; // -1 without a network activity
     bool IsStarted() const { return m_pDataBank != nullptr; }

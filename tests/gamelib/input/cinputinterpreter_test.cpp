@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include "sourcetree.h"
 #include <fstream>
 #include <string>
 #include <vector>
@@ -70,8 +71,7 @@ class cInputInterpreterTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::filesystem::copy(std::filesystem::path(__FILE__).parent_path() /
-                                  "../../tools/sampledata/data",
+        std::filesystem::copy(SourceTree() / "tools/sampledata/data",
                               ".", std::filesystem::copy_options::recursive);
         m_pEngines = LC_NEW(cEngines)();
         m_pEngines->SetClock(sFakeClock::Read, &m_dNow);
