@@ -1,4 +1,5 @@
 #include "sdgenerators.h"
+#include "sdsounds.h"
 
 #include <zlib.h>
 
@@ -107,6 +108,10 @@ bool sdGenerators::Generate(const std::string& sArguments, std::vector<uint8_t>&
     std::istringstream tIn(sArguments);
     std::string sKind;
     tIn >> sKind;
+    if (sdSounds::Handles(sKind))
+    {
+        return sdSounds::Generate(sKind, tIn, rBytes, rError);
+    }
     if (sKind == "png")
     {
         uint32_t uWidth = 0, uHeight = 0, uRed = 0, uGreen = 0, uBlue = 0;

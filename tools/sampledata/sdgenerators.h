@@ -11,6 +11,7 @@ std::vector<uint8_t> MakePng(uint32_t uWidth, uint32_t uHeight, uint8_t uRed, ui
                              uint8_t uBlue);
 // 16-bit mono PCM WAV at 22,050 Hz: a sine tone that fades out.
 std::vector<uint8_t> MakeWav(double dHertz, double dSeconds);
-// Runs the generator named by the arguments ("png ..." or "wav ..."); false with a message.
+// Runs the generator named by the arguments ("png ...", "wav ...", or a sound of sdsounds.h);
+// false with a message.
 bool Generate(const std::string& sArguments, std::vector<uint8_t>& rBytes, std::string& rError);
 } // namespace sdGenerators

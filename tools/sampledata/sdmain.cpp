@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -115,7 +116,7 @@ bool ReadLine(const fs::path& sSources, const std::string& sLine, std::vector<sF
 {
     std::istringstream tIn(sLine);
     std::string sPlacement, sPath, sSource;
-    tIn >> sPlacement >> sPath;
+    tIn >> sPlacement >> std::quoted(sPath);
     std::getline(tIn >> std::ws, sSource);
     sFile sEntry;
     if (!ParsePlacement(sPlacement, sEntry.m_ePlacement) || sPath.empty())
