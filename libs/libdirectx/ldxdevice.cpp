@@ -5,12 +5,26 @@
 
 #include "d3dx9.h"
 #include "lcapplication.h"
+#include "lcfilemanager.h"
+#include "lcfilesystem.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
+#include "lcstreamfile.h"
+#include "lcstreammem.h"
 #include "ldxdisplay.h"
+#include "ldxlightmapscene.h"
+#include "ldxmaterial.h"
+#include "ldxobject.h"
+#include "ldxobjectatomic.h"
+#include "ldxobjectmain.h"
+#include "ldxscenemanager.h"
+#include "ldxtexture.h"
 #include "lgcamerasettings.h"
+#include "lgmaterialsubset.h"
+#include "lgresourcecache.h"
 #include "lwbase.h"
 #include "lwdisplay.h"
+#include "lwfileutils.h"
 #include "windows.h"
 
 namespace
@@ -35,6 +49,9 @@ ldxDevice::ldxDevice()
     std::memset(&m_sParams, 0, sizeof(m_sParams));
     std::memset(&m_sCaps.m_sCaps, 0, sizeof(m_sCaps.m_sCaps));
     m_pDisplay = LC_NEW(ldxDisplay)();
+    m_pObjectBuffer = static_cast<uint8_t*>(LC_ALLOC(k_IO_BUFFER_SIZE));
+    m_pTextureBuffer = static_cast<uint8_t*>(LC_ALLOC(k_IO_BUFFER_SIZE));
+    m_pSceneManager = LC_NEW(ldxSceneManager)();
 }
 
 ldxDevice::~ldxDevice()
@@ -42,6 +59,9 @@ ldxDevice::~ldxDevice()
     LC_ASSERT(!m_bInit, "close before destroy");
     // Also what a failed Init left behind.
     Close();
+    LC_DELETE(m_pSceneManager);
+    LC_FREE(m_pObjectBuffer);
+    LC_FREE(m_pTextureBuffer);
     LC_DELETE(m_pDisplay);
 }
 
@@ -258,6 +278,7 @@ bool ldxDevice::Init(HWND__* hWindow)
 
 void ldxDevice::Close()
 {
+    UnloadLightmaps();
     if (m_pDevice != nullptr)
         m_pDevice->Release();
     m_pDevice = nullptr;
@@ -441,18 +462,224 @@ void ldxDevice::SaveScreenshot(const char* pName)
         SUCCEEDED(pCopy->GetSurfaceLevel(0, &pCopySurface)) &&
         SUCCEEDED(m_pDevice->GetRenderTarget(0, &pTarget)) &&
         SUCCEEDED(m_pDevice->StretchRect(pTarget, nullptr, pCopySurface, nullptr, D3DTEXF_NONE));
+    bool bSaved = false;
     if (bCopied)
-        D3DXSaveTextureToFileA(pName, D3DXIFF_BMP, pCopy, nullptr);
+    {
+        // Opening the path for writing makes its folders; the picture then replaces the file.
+        lcFileSystem* pWrite = g_pFileManager != nullptr ? g_pFileManager->GetWriteFileSystem()
+                                                         : nullptr;
+        if (pWrite == nullptr && g_pFileManager != nullptr)
+            pWrite = g_pFileManager->GetFileSystem(0);
+        lcStringAlloc sRelative = GetSavedGamesFolder();
+        sRelative.AppendText(pName);
+        lcStringAlloc sPath = pWrite != nullptr ? pWrite->GetFullPath(sRelative) : sRelative;
+        lcFileHandle* pHandle = pWrite != nullptr ? pWrite->Open(sRelative, 2) : nullptr;
+        if (pHandle != nullptr)
+            pWrite->Close(pHandle);
+        bSaved = pHandle != nullptr &&
+                 SUCCEEDED(D3DXSaveTextureToFileA(sPath.GetText(), D3DXIFF_BMP, pCopy, nullptr));
+        if (!bSaved)
+            LC_TRACE("can't save screenshot %s", sPath.GetText());
+    }
     else
         LC_TRACE("can't get back buffer");
     for (IUnknown* p : {(IUnknown*)pTarget, (IUnknown*)pCopySurface, (IUnknown*)pCopy})
         if (p != nullptr)
             p->Release();
-    LC_TRACE("screenshot %s in %f s", pName, Seconds() - dStart);
+    if (bSaved)
+        LC_TRACE("screenshot %s in %f s", pName, Seconds() - dStart);
 }
 
 void ldxDevice::ResizeWindow(int32_t iWidth, int32_t iHeight)
 {
     if (m_pResizeCallback != nullptr)
         m_pResizeCallback(iWidth, iHeight);
+}
+
+const uint8_t* ldxDevice::ReadFileToBuffer(const lcStringAlloc& rName, uint32_t& rSize)
+{
+    rSize = 0;
+    lcStreamFile tFile;
+    if (!tFile.Open(rName, lcStream::E_IO_MODE_READ))
+        return nullptr;
+    const uint32_t uSize = tFile.Size();
+    if (uSize > k_IO_BUFFER_SIZE)
+    {
+        LC_ASSERT(uSize <= k_IO_BUFFER_SIZE, "Texture file size too big : %d. Limit is %d",
+                  static_cast<int32_t>(uSize), static_cast<int32_t>(k_IO_BUFFER_SIZE));
+        tFile.Close();
+        return nullptr;
+    }
+    const uint32_t uRead = uSize > 0 ? tFile.Read(m_pTextureBuffer, uSize) : 0;
+    tFile.Close();
+    if (uRead != uSize)
+        return nullptr;
+    rSize = uSize;
+    return m_pTextureBuffer;
+}
+
+lcStringAlloc ldxDevice::SubstituteWaterModel(const lcStringAlloc& rName) const
+{
+    static const char* const k_aaWATER[][2] = {
+        {"geometry/ANT_Out_Sea.ldo", "geometry/ANT_Out_Sea_High.ldo"},
+        {"geometry/GER_Eau.ldo", "geometry/GER_Eau_High.ldo"},
+        {"geometry/GER_Eau_Puit.ldo", "geometry/GER_Eau_Puit_High.ldo"},
+        {"geometry/ANT_Eau.ldo", "geometry/ANT_Eau_High.ldo"}};
+    const lwDisplay* pMode = ApplicationDisplay();
+    const bool bDetail = pMode == nullptr || pMode->m_uWaterEffect != 0;
+    if (m_sCaps.m_uShaderLevel >= 3 && bDetail && !rName.IsWide())
+        for (const auto& rPair : k_aaWATER)
+            if (rName.EqualsNoCase(lcStringAlloc(rPair[0])))
+                return lcStringAlloc(rPair[1]);
+    return rName;
+}
+
+bool ldxDevice::LoadObjectFile(const lcStringAlloc& rName, lcArray<lgObjectMain*>& rList)
+{
+    lcStringAlloc sPath("GFX/models/");
+    sPath.Append(SubstituteWaterModel(rName));
+    lcStreamFile tFile;
+    if (!tFile.Open(sPath, lcStream::E_IO_MODE_READ))
+        return false;
+    const uint32_t uSize = tFile.Size();
+    // Files of the buffer's size or more are refused instead of ending the program.
+    if (uSize >= k_IO_BUFFER_SIZE)
+    {
+        LC_ERROR("Object file %s too big : %u. Limit is %u", sPath.GetText(), uSize,
+                 k_IO_BUFFER_SIZE);
+        tFile.Close();
+        return false;
+    }
+    const uint32_t uRead = uSize > 0 ? tFile.Read(m_pObjectBuffer, uSize) : 0;
+    tFile.Close();
+    if (uRead != uSize)
+    {
+        LC_ERROR("Object file %s : read %u of %u bytes", sPath.GetText(), uRead, uSize);
+        return false;
+    }
+    lcStreamMem tMemory;
+    tMemory.OpenBorrowed(m_pObjectBuffer, uSize);
+    tMemory.m_eMode = lcStream::E_IO_MODE_READ;
+    return ReadObjectFile(tMemory, rName, rList);
+}
+
+bool ldxDevice::ReadObjectFile(lcStream& rStream, const lcStringAlloc& rName,
+                               lcArray<lgObjectMain*>& rList)
+{
+    uint16_t uCount = 0;
+    if (!lgObjectMain::TransferFileHeader(rStream, uCount))
+        return false;
+    for (uint32_t i = 0; i < uCount; ++i)
+    {
+        ldxObjectMain* pDefinition = LC_NEW(ldxObjectMain)();
+        pDefinition->SetFileName(rName);
+        if (!pDefinition->Transfer(rStream))
+        {
+            LC_DELETE(pDefinition);
+            return false;
+        }
+        rList.Add(pDefinition);
+    }
+    return true;
+}
+
+void ldxDevice::DeleteObject(lgObject* pObject)
+{
+    if (pObject == nullptr)
+        return;
+    SetObjectVisible(pObject, false);
+    LC_DELETE(pObject);
+}
+
+lgTexture* ldxDevice::CreateTexture(const lcStringAlloc& rName, uint32_t uDimension, bool bMipMap)
+{
+    ldxTexture* pTexture = LC_NEW(ldxTexture)();
+    if (pTexture->Load(rName, uDimension, bMipMap))
+        return pTexture;
+    LC_DELETE(pTexture);
+    return nullptr;
+}
+
+lgObject* ldxDevice::LoadRocketObject()
+{
+    return m_pResourceCache != nullptr
+               ? m_pResourceCache->GetObject(lcStringAlloc("geometry/rocket.ldo"), lcStringAlloc(""))
+               : nullptr;
+}
+
+void ldxDevice::SetObjectVisible(lgObject* pObject, bool bVisible)
+{
+    m_pSceneManager->SetObjectVisible(pObject, bVisible);
+}
+
+lgMaterial* ldxDevice::CreateMaterial()
+{
+    return LC_NEW(ldxMaterial)();
+}
+
+lgObjectAtomic* ldxDevice::CreateAtomic()
+{
+    return LC_NEW(ldxObjectAtomic)();
+}
+
+lgMaterialSubset* ldxDevice::CreateMaterialSubset()
+{
+    return LC_NEW(lgMaterialSubset)();
+}
+
+bool ldxDevice::ReadLightmapFile(const lcStringAlloc& rPath, bool& rApplied)
+{
+    ldxLightmapScene* pScene = LC_NEW(ldxLightmapScene)(&m_pSceneManager->GetVisibleList());
+    pScene->SetPrecision(32);
+    const bool bExists =
+        g_pFileManager != nullptr && g_pFileManager->FindFileSystem(rPath) != nullptr;
+    if (bExists)
+    {
+        lcStreamFile tFile;
+        if (tFile.Open(rPath, lcStream::E_IO_MODE_READ))
+        {
+            // A damaged file keeps what was read before the damage; the matching then decides.
+            pScene->Transfer(tFile);
+            tFile.Close();
+        }
+    }
+    rApplied = pScene->ApplyLightmaps();
+    LC_DELETE(pScene);
+    return bExists;
+}
+
+void ldxDevice::LoadLightmaps(const char* pLevel)
+{
+    UnloadLightmaps();
+    lcStringAlloc sPath;
+    sPath.Format("gfx/Lightmaps/%s.ldl", pLevel);
+    bool bApplied = false;
+    if (!ReadLightmapFile(sPath, bApplied) || !bApplied)
+        return;
+    LC_ASSERT(m_pResourceCache != nullptr, "m_pResourceCache");
+    if (m_pResourceCache == nullptr)
+        return;
+    const lcStringAlloc sFolder(m_sTextureFolder);
+    m_sTextureFolder.AssignText("gfx/Lightmaps/");
+    lcStringAlloc sName;
+    sName.Format("%s_lgt0000", pLevel);
+    m_pLightmapTexture = m_pResourceCache->GetTexture(sName, 2, true);
+    m_sTextureFolder.Assign(sFolder);
+    EnableLightmaps(true);
+}
+
+void ldxDevice::UnloadLightmaps()
+{
+    if (m_pLightmapTexture != nullptr && m_pResourceCache != nullptr)
+        m_pResourceCache->ReleaseTexture(m_pLightmapTexture);
+    m_pLightmapTexture = nullptr;
+}
+
+void ldxDevice::EnableLightmaps(bool bOn)
+{
+    if (m_pLightmapTexture == nullptr)
+        return;
+    const lcArray<lgObject*>& rVisible = m_pSceneManager->GetVisibleList();
+    for (uint32_t i = 0; i < rVisible.GetSize(); ++i)
+        static_cast<ldxObject*>(rVisible[i])->SetLightingMode(bOn);
 }

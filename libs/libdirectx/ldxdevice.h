@@ -5,7 +5,9 @@
 #include "ldxrenderview.h"
 #include "lgdevice.h"
 
+class lcStream;
 class ldxDisplay;
+class ldxSceneManager;
 
 // Capabilities of the chosen adapter and what the device derives from them.
 struct sDeviceCaps
@@ -24,6 +26,7 @@ class ldxDevice : public lgDevice
 {
 public:
     typedef void (*tResizeCallback)(int32_t iWidth, int32_t iHeight);
+    static constexpr uint32_t k_IO_BUFFER_SIZE = 9437184; // each file buffer: 9 MiB
 
     ldxDevice();
     ~ldxDevice() override;
@@ -45,8 +48,32 @@ public:
     void EndScene() override;
     void PrepareView(bool bClear) override;
     void Present() override;
+    // Writes the current frame as a BMP under the saved-games folder + name, creating the folders;
+    // a failed copy or write is reported on the trace channel.
     void SaveScreenshot(const char* pName) override;
     void ResizeWindow(int32_t iWidth, int32_t iHeight) override;
+
+    bool LoadObjectFile(const lcStringAlloc& rName, lcArray<lgObjectMain*>& rList) override;
+    void DeleteObject(lgObject* pObject) override;
+    lgTexture* CreateTexture(const lcStringAlloc& rName, uint32_t uDimension, bool bMipMap) override;
+    lgObject* LoadRocketObject() override;
+    void SetObjectVisible(lgObject* pObject, bool bVisible) override;
+    lgMaterial* CreateMaterial() override;
+    lgObjectAtomic* CreateAtomic() override;
+    lgMaterialSubset* CreateMaterialSubset() override;
+    void EnableLightmaps(bool bOn) override;
+    void LoadLightmaps(const char* pLevel) override;
+    void UnloadLightmaps() override;
+
+    // The whole file in the texture buffer, valid until the next call; null when it cannot be
+    // opened or read, or is larger than the buffer (reported).
+    const uint8_t* ReadFileToBuffer(const lcStringAlloc& rName, uint32_t& rSize);
+    // An object file's definitions (named rName) from a read-mode stream over the whole file.
+    // False on a damaged file; the definitions read before the failure stay in rList.
+    bool ReadObjectFile(lcStream& rStream, const lcStringAlloc& rName,
+                        lcArray<lgObjectMain*>& rList);
+    ldxSceneManager* GetSceneManager() const { return m_pSceneManager; }
+    lgTexture* GetLightmapTexture() const { return m_pLightmapTexture; }
 
     void SetResizeCallback(tResizeCallback pCallback) { m_pResizeCallback = pCallback; }
     IDirect3DDevice9* GetD3dDevice() const { return m_pDevice; }
@@ -64,6 +91,8 @@ private:
     bool CreateDevice();
     void SetDefaultStates();
     bool Reset();
+    lcStringAlloc SubstituteWaterModel(const lcStringAlloc& rName) const;
+    bool ReadLightmapFile(const lcStringAlloc& rPath, bool& rApplied);
 
     tResizeCallback m_pResizeCallback = nullptr;
     HWND__* m_hWindow = nullptr;
@@ -81,4 +110,8 @@ private:
     bool m_bFullScreen = false;
     bool m_bResetPending = false;
     DWORD m_uClearFlags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
+    uint8_t* m_pObjectBuffer = nullptr;  // owned, k_IO_BUFFER_SIZE bytes
+    uint8_t* m_pTextureBuffer = nullptr; // owned, k_IO_BUFFER_SIZE bytes
+    ldxSceneManager* m_pSceneManager = nullptr; // owned
+    lgTexture* m_pLightmapTexture = nullptr;    // from the resource cache
 };

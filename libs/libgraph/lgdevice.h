@@ -1,10 +1,18 @@
 #pragma once
 #include <cstdint>
 
+#include "lcarray.h"   // definition lists of LoadObjectFile
 #include "lcstring.h"  // the folder and font file strings
 #include "lgdisplay.h" // the mode set handed out by GetDisplayModes
 
+class lgMaterial;
+class lgMaterialSubset;
 class lgMatrix;
+class lgObject;
+class lgObjectAtomic;
+class lgObjectMain;
+class lgResourceCache;
+class lgTexture;
 struct lgCameraSettings;
 struct P3d;
 struct HWND__;
@@ -41,6 +49,28 @@ public:
     virtual void Close() = 0;
     virtual const lgDisplay::tModes& GetDisplayModes() = 0;
 
+    // Reads "GFX/models/" + name: every definition of the file is appended to rList (owned by
+    // the caller). False on a missing or damaged file; what was read before the failure stays in
+    // the list for the caller to delete.
+    virtual bool LoadObjectFile(const lcStringAlloc& rName, lcArray<lgObjectMain*>& rList) = 0;
+    // Hides the instance, then deletes it.
+    virtual void DeleteObject(lgObject* pObject) = 0;
+    // A texture loaded from the texture folder (dimension 2 plain, 3 cube); null when nothing loads.
+    virtual lgTexture* CreateTexture(const lcStringAlloc& rName, uint32_t uDimension,
+                                     bool bMipMap) = 0;
+    // A new instance of "geometry/rocket.ldo" from the resource cache.
+    virtual lgObject* LoadRocketObject() = 0;
+    // Adds the object to the visible list of the scene, or takes it out.
+    virtual void SetObjectVisible(lgObject* pObject, bool bVisible) = 0;
+    // Factories of the object reader: owned by the caller.
+    virtual lgMaterial* CreateMaterial() = 0;
+    virtual lgObjectAtomic* CreateAtomic() = 0;
+    virtual lgMaterialSubset* CreateMaterialSubset() = 0;
+    // The level's lightmap: "gfx/Lightmaps/" + level + ".ldl" and its texture.
+    virtual void EnableLightmaps(bool bOn) { (void)bOn; }
+    virtual void LoadLightmaps(const char* pLevel) { (void)pLevel; }
+    virtual void UnloadLightmaps() {}
+
     // Back-buffer size from the screen rectangle and one to four view rectangles; the device is
     // reset with it at the next CheckDevice.
     virtual bool SetRenderViews(const sScreenRect& rScreen, uint32_t uCount,
@@ -70,10 +100,13 @@ public:
     lcStringAlloc& GetTextureFolder() { return m_sTextureFolder; }
     lcStringAlloc& GetFontFile() { return m_sFontFile; }
     void SetDebugText(bool bOn) { m_bDebugText = bOn; }
+    lgResourceCache* GetResourceCache() const { return m_pResourceCache; }
+    void SetResourceCache(lgResourceCache* pCache) { m_pResourceCache = pCache; }
 
 protected:
     lcStringAlloc m_sTextureFolder; // "Graph/Maps/<TexturesDir>/"
     lcStringAlloc m_sFontFile;      // the language's font definition file
+    lgResourceCache* m_pResourceCache = nullptr; // borrowed: set by the engines facade
     bool m_bDebugText = false;
     bool m_bInit = false;
     bool m_bOverlayHold = false;

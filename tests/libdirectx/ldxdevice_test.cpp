@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <filesystem>
 #include <vector>
 
@@ -172,18 +174,38 @@ TEST_F(ldxDeviceTest, SelectingTheCurrentViewAgainLeavesTheViewportAlone)
     EXPECT_EQ(sNow.Width, 80u);
 }
 
-TEST_F(ldxDeviceTest, ScreenshotIsWrittenAtTheScreenSize)
+TEST_F(ldxDeviceTest, ScreenshotGoesToTheSavedGamesFolderAtTheScreenSize)
 {
     cTestTempDir sTemp;
+    const std::filesystem::path sHome = sTemp.GetPath() / "home";
+    const char* pOld = std::getenv("XDG_DATA_HOME");
+    const std::string sOld = pOld != nullptr ? pOld : "";
+    setenv("XDG_DATA_HOME", sHome.c_str(), 1);
     lgCameraSettings sSettings;
     sSettings.m_aClearColor[0] = 255;
     m_pDevice->SetViewCamera(lgDevice::k_MAIN_CAMERA_VIEW, Rect(0, 0, 1, 1), sSettings);
     m_pDevice->Clear();
-    m_pDevice->SaveScreenshot("shot.bmp");
-    ASSERT_TRUE(std::filesystem::exists("shot.bmp"));
+    m_pDevice->SaveScreenshot("Save/Screenshots/260305_Shot000.bmp");
+    const std::filesystem::path sShot =
+        sHome / "Nimbrost/Quorvel/Save/Screenshots/260305_Shot000.bmp";
+    ASSERT_TRUE(std::filesystem::exists(sShot)) << m_sCore.DescribeReports();
+    EXPECT_FALSE(std::filesystem::exists("Save"));
     UINT uW = (UINT)GetSystemMetrics(SM_CXSCREEN), uH = (UINT)GetSystemMetrics(SM_CYSCREEN);
-    EXPECT_EQ(std::filesystem::file_size("shot.bmp"), 54 + ((uW * 3 + 3) & ~3u) * uH);
-    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_TRACE, "screenshot shot.bmp in"));
+    EXPECT_EQ(std::filesystem::file_size(sShot), 54 + ((uW * 3 + 3) & ~3u) * uH);
+    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_TRACE,
+                                  "screenshot Save/Screenshots/260305_Shot000.bmp in"));
+
+    // A name the folder cannot take (a folder is in the way) is reported, not traced as saved.
+    m_sCore.ClearReports();
+    std::filesystem::create_directories(sShot.parent_path() / "busy.bmp");
+    m_pDevice->SaveScreenshot("Save/Screenshots/busy.bmp");
+    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_TRACE, "can't save screenshot"))
+        << m_sCore.DescribeReports();
+    EXPECT_FALSE(m_sCore.HasReport(E_ERRORCHANNEL_TRACE, "screenshot Save/Screenshots/busy.bmp in"));
+    if (pOld != nullptr)
+        setenv("XDG_DATA_HOME", sOld.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 TEST(ldxDevice, AWindowThatIsNoWindowFailsInitAndDestroysCleanly)

@@ -1,0 +1,185 @@
+#include "ldxbatch.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "d3dx9.h"
+#include "lcglobals.h"
+#include "ldxdevice.h"
+#include "lgmaterialsubset.h"
+
+namespace
+{
+struct sDeclInfo
+{
+    BYTE m_uType;
+    BYTE m_uUsage;
+    BYTE m_uUsageIndex;
+};
+
+constexpr sDeclInfo k_aDECL[E_VERTEXFORMAT_MAX] = {
+    {D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0},   {D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 0},
+    {D3DDECLTYPE_D3DCOLOR, D3DDECLUSAGE_COLOR, 0},    {D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_TEXCOORD, 0},
+    {D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_TEXCOORD, 1},   {D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_TEXCOORD, 2},
+    {D3DDECLTYPE_FLOAT1, D3DDECLUSAGE_TEXCOORD, 3},   {D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 0},
+    {D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 1},   {D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 2},
+    {D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 3},   {D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_TEXCOORD, 0},
+    {D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_TEXCOORD, 1},   {D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_TEXCOORD, 2},
+    {D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_TEXCOORD, 3},   {D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_TANGENT, 0},
+    {D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_BINORMAL, 0}};
+
+const D3DVERTEXELEMENT9 k_END = D3DDECL_END();
+} // namespace
+
+ldxBatch::ldxBatch(const lgObjectAtomic* pAtomic) : m_pAtomic(pAtomic)
+{
+    m_aDeclaration[0] = k_END;
+}
+
+ldxBatch::~ldxBatch()
+{
+    if (m_pD3DXMesh != nullptr)
+        m_pD3DXMesh->Release();
+}
+
+bool ldxBatch::BuildDeclaration(const lgVerticeComponents& rComponents)
+{
+    const uint32_t uCount = rComponents.m_Formats.GetSize();
+    if (uCount + 1 > k_MAX_ELEMENTS)
+        return false;
+    uint32_t uOffset = 0;
+    for (uint32_t i = 0; i < uCount; ++i)
+    {
+        const uint8_t uCode = rComponents.m_Formats[i];
+        if (uCode >= E_VERTEXFORMAT_MAX)
+            return false;
+        const sDeclInfo& r = k_aDECL[uCode];
+        m_aDeclaration[i] = {0, static_cast<WORD>(uOffset), r.m_uType, D3DDECLMETHOD_DEFAULT,
+                             r.m_uUsage, r.m_uUsageIndex};
+        uOffset += lgVerticeComponents::GetComponentSize(uCode);
+    }
+    m_aDeclaration[uCount] = k_END;
+    m_uVertexSize = uOffset;
+    m_Components.CopyFrom(rComponents);
+    return true;
+}
+
+bool ldxBatch::Create(const lgVerticeComponents& rComponents, uint32_t uTriangles,
+                      uint32_t uVertices)
+{
+    ldxDevice* pDevice = static_cast<ldxDevice*>(g_pDevice);
+    LC_ASSERT(pDevice != nullptr, "g_pDevice != NULL");
+    LC_ASSERT(uTriangles != 0, "_NbTriangles");
+    LC_ASSERT(uVertices != 0, "_NbVertices");
+    if (pDevice == nullptr || uTriangles == 0 || uVertices == 0 || !BuildDeclaration(rComponents))
+        return false;
+    m_NbTriangles = uTriangles;
+    m_NbVertices = uVertices;
+    return SUCCEEDED(D3DXCreateMesh(uTriangles, uVertices, D3DXMESH_MANAGED, m_aDeclaration,
+                                    pDevice->GetD3dDevice(), &m_pD3DXMesh));
+}
+
+bool ldxBatch::SetVertices(const uint8_t* pData)
+{
+    void* pVertices = nullptr;
+    if (m_pD3DXMesh == nullptr || FAILED(m_pD3DXMesh->LockVertexBuffer(0, &pVertices)))
+        return false;
+    std::memcpy(pVertices, pData, static_cast<size_t>(m_NbVertices) * m_uVertexSize);
+    m_pD3DXMesh->UnlockVertexBuffer();
+    return true;
+}
+
+bool ldxBatch::SetTriangles(const lcArray<lgMaterialSubset*>& rSubsets)
+{
+    void* pIndices = nullptr;
+    if (m_pD3DXMesh == nullptr || FAILED(m_pD3DXMesh->LockIndexBuffer(0, &pIndices)))
+        return false;
+    uint16_t* pIndex = static_cast<uint16_t*>(pIndices);
+    uint32_t uFaces = 0;
+    for (uint32_t s = 0; s < rSubsets.GetSize(); ++s)
+    {
+        const lcArray<sTriangle16>& rTriangles = rSubsets[s]->m_aTriangles;
+        const uint32_t uCount = std::min(rTriangles.GetSize(), m_NbTriangles - uFaces);
+        if (uCount > 0)
+            std::memcpy(pIndex + 3 * uFaces, rTriangles.GetData(), uCount * sizeof(sTriangle16));
+        uFaces += uCount;
+    }
+    m_pD3DXMesh->UnlockIndexBuffer();
+    DWORD* pAttributes = nullptr;
+    if (FAILED(m_pD3DXMesh->LockAttributeBuffer(0, &pAttributes)))
+        return false;
+    m_MaterialSubsets.RemoveAll();
+    uFaces = 0;
+    for (uint32_t s = 0; s < rSubsets.GetSize(); ++s)
+    {
+        const uint32_t uId = rSubsets[s]->GetMaterialId();
+        m_MaterialSubsets.Add(uId);
+        for (uint32_t t = 0; t < rSubsets[s]->m_aTriangles.GetSize() && uFaces < m_NbTriangles; ++t)
+            pAttributes[uFaces++] = uId;
+    }
+    m_pD3DXMesh->UnlockAttributeBuffer();
+    return true;
+}
+
+bool ldxBatch::Optimize()
+{
+    if (m_pD3DXMesh == nullptr)
+        return true;
+    LC_ASSERT(m_pD3DXMesh->GetNumFaces() == m_NbTriangles,
+              "m_pD3DXMesh->GetNumFaces() == m_NbTriangles");
+    lcArray<DWORD> aAdjacency;
+    aAdjacency.EnsureIndex(3 * m_NbTriangles - 1);
+    if (FAILED(m_pD3DXMesh->ConvertPointRepsToAdjacency(nullptr, aAdjacency.GetData())) ||
+        FAILED(m_pD3DXMesh->OptimizeInplace(D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE,
+                                            aAdjacency.GetData(), nullptr, nullptr, nullptr)))
+    {
+        aAdjacency.FreeAll();
+        return false;
+    }
+    aAdjacency.FreeAll();
+    m_bOptimized = true;
+    return true;
+}
+
+bool ldxBatch::SetLightmapUV(const lcArray<sLightmapUV>& rUVs)
+{
+    LC_ASSERT(m_bOptimized == false, "Lightmap problem : mesh was already optimized");
+    if (rUVs.GetSize() != m_NbVertices)
+    {
+        LC_ASSERT(rUVs.GetSize() == m_NbVertices, "UV is %d wide, having %d vertices",
+                  static_cast<int32_t>(rUVs.GetSize()), static_cast<int32_t>(m_NbVertices));
+        return false;
+    }
+    int32_t iWhere = m_Components.GetOffset(E_TEXTCOORD1uv);
+    if (iWhere == -1)
+        iWhere = m_Components.GetOffset(E_TEXTCOORD1uvw);
+    LC_ASSERT(iWhere != -1, "WhereText1 != -1");
+    void* pVertices = nullptr;
+    if (iWhere == -1 || m_pD3DXMesh == nullptr ||
+        FAILED(m_pD3DXMesh->LockVertexBuffer(0, &pVertices)))
+        return false;
+    uint8_t* pBytes = static_cast<uint8_t*>(pVertices) + iWhere;
+    for (uint32_t i = 0; i < m_NbVertices; ++i, pBytes += m_uVertexSize)
+        std::memcpy(pBytes, &rUVs[i], sizeof(sLightmapUV));
+    m_pD3DXMesh->UnlockVertexBuffer();
+    return true;
+}
+
+bool ldxBatch::DrawAllSubsets()
+{
+    bool bOk = true;
+    for (uint32_t i = 0; i < m_MaterialSubsets.GetSize(); ++i)
+        bOk = DrawSubset(m_MaterialSubsets[i]) && bOk;
+    return bOk;
+}
+
+bool ldxBatch::DrawSubset(uint32_t uMaterialId)
+{
+    return m_pD3DXMesh != nullptr && SUCCEEDED(m_pD3DXMesh->DrawSubset(uMaterialId));
+}
+
+void ldxBatch::SetLightingMode(bool bLightmaps, bool bLitBesides)
+{
+    (void)bLitBesides;
+    m_bLightmap = bLightmaps;
+}

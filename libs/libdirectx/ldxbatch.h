@@ -1,0 +1,82 @@
+#pragma once
+#include <cstdint>
+
+#include "d3d9types.h"           // D3DVERTEXELEMENT9 of the declaration
+#include "lcarray.h"             // subsets and coordinates, held by value
+#include "lgmatrix.h"            // matrices, held by value
+#include "lgverticecomponents.h" // components, held by value
+
+class lgMaterial;
+class lgMaterialSubset;
+class lgObjectAtomic;
+struct ID3DXMesh;
+
+// One lightmap coordinate pair.
+struct sLightmapUV
+{
+    float m_fU;
+    float m_fV;
+};
+
+// The Direct3D form of one atomic of one instance: a D3DX mesh with the atomic's vertices,
+// triangles and per-triangle material ids (the attribute of each face), and the atomic's local and
+// animated matrices. An atomic without vertices gives an empty batch, never drawn.
+class ldxBatch
+{
+public:
+    static constexpr uint32_t k_MAX_ELEMENTS = E_VERTEXFORMAT_MAX + 3; // with tangents and the end
+
+    explicit ldxBatch(const lgObjectAtomic* pAtomic); // borrowed: the definition outlives it
+    virtual ~ldxBatch();                               // releases the mesh
+    ldxBatch(const ldxBatch&) = delete;
+    ldxBatch& operator=(const ldxBatch&) = delete;
+
+    // The mesh of the vertex and triangle counts with one vertex element per component.
+    virtual bool Create(const lgVerticeComponents& rComponents, uint32_t uTriangles,
+                        uint32_t uVertices);
+    virtual bool SetVertices(const uint8_t* pData);
+    // Writes the triangles in subset order and each subset's material id as its attribute.
+    virtual bool SetTriangles(const lcArray<lgMaterialSubset*>& rSubsets);
+    // Sorts the faces by attribute; lightmap coordinates must be written before.
+    virtual bool Optimize();
+    // Writes the pairs into the second texture coordinates; false (reported) when the pair count
+    // differs from the vertex count.
+    virtual bool SetLightmapUV(const lcArray<sLightmapUV>& rUVs);
+    virtual bool DrawAllSubsets();
+    virtual bool DrawSubset(uint32_t uMaterialId);
+    virtual void SetLightingMode(bool bLightmaps, bool bLitBesides);
+
+    bool IsEmpty() const { return m_pD3DXMesh == nullptr; }
+    bool IsParticle() const { return m_bParticle; }
+    bool IsShown() const { return m_bShown; }
+    void SetShown(bool bShown) { m_bShown = bShown; }
+    bool UsesLightmap() const { return m_bLightmap; }
+    uint32_t GetVertexCount() const { return m_NbVertices; }
+    uint32_t GetVertexSize() const { return m_uVertexSize; }
+    uint32_t GetTriangleCount() const { return m_NbTriangles; }
+    const lcArray<uint32_t>& GetMaterialSubsets() const { return m_MaterialSubsets; }
+    const D3DVERTEXELEMENT9* GetDeclaration() const { return m_aDeclaration; }
+    ID3DXMesh* GetMesh() const { return m_pD3DXMesh; }
+    const lgObjectAtomic* GetAtomic() const { return m_pAtomic; }
+    lgMatrix& GetLocalMatrix() { return m_mLocal; }
+    lgMatrix& GetWorldMatrix() { return m_mWorld; }
+    const lgMatrix& GetWorldMatrix() const { return m_mWorld; }
+
+protected:
+    bool BuildDeclaration(const lgVerticeComponents& rComponents);
+
+    uint32_t m_NbVertices = 0;
+    uint32_t m_uVertexSize = 0;
+    uint32_t m_NbTriangles = 0;
+    ID3DXMesh* m_pD3DXMesh = nullptr; // owned reference
+    D3DVERTEXELEMENT9 m_aDeclaration[k_MAX_ELEMENTS];
+    lcArray<uint32_t> m_MaterialSubsets; // one id per subset, in subset order
+    lgMatrix m_mLocal;                   // the atomic's node matrix in its definition
+    lgMatrix m_mWorld;                   // local, or the animation frame times local
+    lgVerticeComponents m_Components;
+    const lgObjectAtomic* m_pAtomic;
+    bool m_bOptimized = false;
+    bool m_bParticle = false;
+    bool m_bShown = false;
+    bool m_bLightmap = false; // its cells draw with the lightmap
+};

@@ -1,0 +1,267 @@
+#include "ldxobject.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "lcglobals.h"
+#include "lcmemorymanager.h"
+#include "ldxbatch.h"
+#include "ldxobjectatomic.h"
+#include "lgfrustum.h"
+#include "lgmaterial.h"
+#include "lgobjectmain.h"
+
+namespace
+{
+constexpr uint32_t k_LIGHT_SET_FLOATS_ONE = 50; // 200 bytes: one ranged light
+constexpr uint32_t k_LIGHT_SET_FLOATS_TWO = 62; // 248 bytes: two ranged lights
+constexpr uint32_t k_DIRECTIONAL_FLOATS = 17;
+constexpr uint32_t k_RANGED_FLOATS = 12;
+} // namespace
+
+ldxObject::~ldxObject()
+{
+    for (uint32_t i = 0; i < m_aBatches.GetSize(); ++i)
+        LC_DELETE(m_aBatches[i]);
+    m_aBatches.FreeAll();
+    LC_FREE(m_sLighting.m_pLightSet);
+}
+
+bool ldxObject::Init(lgObjectMain* pDefinition)
+{
+    lgObject::Init(pDefinition);
+    m_sLighting.m_uMaxRangedLights = 1;
+    m_sLighting.m_uFlags = sLightingDatas::k_LIT;
+    m_sLighting.m_uLightingMode = 1;
+    RebuildLightSet();
+    bool bTangents = false;
+    ReadMaterials(bTangents);
+    const lcArray<lgObjectAtomic*>& rAtomics = pDefinition->GetAtomicList();
+    bool bParticles = false;
+    for (uint32_t i = 0; i < rAtomics.GetSize(); ++i)
+    {
+        const ldxObjectAtomic* pAtomic = static_cast<const ldxObjectAtomic*>(rAtomics[i]);
+        bParticles = bParticles || pAtomic->IsParticle();
+        // One batch per atomic, empty when the atomic has no vertices, so indices match.
+        ldxBatch* pBatch = pAtomic->CreateBatch(bTangents);
+        if (pBatch == nullptr)
+            pBatch = LC_NEW(ldxBatch)(pAtomic);
+        pDefinition->GetNodeMatrix(pBatch->GetLocalMatrix(), pAtomic->m_uNode);
+        pBatch->GetWorldMatrix() = pBatch->GetLocalMatrix();
+        m_aBatches.Add(pBatch);
+    }
+    SetState(k_STATE_PARTICLES, bParticles);
+    UpdateRenderFlags();
+    return true;
+}
+
+void ldxObject::ReadMaterials(bool& rTangents)
+{
+    const lcArray<lgMaterial*>& rMaterials = m_pMainObject->GetMaterialList();
+    for (uint32_t i = 0; i < rMaterials.GetSize(); ++i)
+    {
+        const uint32_t s = rMaterials[i]->m_Style;
+        const bool bEnvOnly = (s & lgMaterial::k_STYLE_ENV_MAP) && !(s & lgMaterial::k_STYLE_SHINY_ILLUM);
+        if (bEnvOnly || (s & (lgMaterial::k_STYLE_WATER | lgMaterial::k_STYLE_BUBBLE |
+                              lgMaterial::k_STYLE_CAR_PAINT)))
+            SetState(k_STATE_MERGEABLE, false);
+        if (s & lgMaterial::k_STYLE_ALPHA)
+            SetState(k_STATE_ALPHA, true);
+        if (s & lgMaterial::k_STYLE_ANIMATED)
+            SetState(k_STATE_MATERIAL_ANIM, true);
+        if (s & lgMaterial::k_STYLE_BUMP)
+            m_uRenderFlags |= k_RENDER_BUMP;
+        if (s & lgMaterial::k_STYLE_SPECULAR)
+            m_uRenderFlags |= k_RENDER_SPECULAR;
+        rTangents = rTangents || (s & lgMaterial::k_STYLE_SPECULAR_MAP) != 0;
+    }
+}
+
+void ldxObject::RebuildLightSet()
+{
+    LC_FREE(m_sLighting.m_pLightSet);
+    m_sLighting.m_pLightSet = nullptr;
+    if (m_sLighting.m_uLightingMode != 1 && m_sLighting.m_uLightingMode != 3)
+        return;
+    LC_ASSERT(m_sLighting.m_uMaxRangedLights == 1 || m_sLighting.m_uMaxRangedLights == 2,
+              "Unmanaged number of max ranged lights");
+    const uint32_t uRanged = m_sLighting.m_uMaxRangedLights == 2 ? 2u : 1u;
+    const uint32_t uFloats = uRanged == 2 ? k_LIGHT_SET_FLOATS_TWO : k_LIGHT_SET_FLOATS_ONE;
+    float* p = static_cast<float*>(LC_ALLOC(uFloats * sizeof(float)));
+    std::memset(p, 0, uFloats * sizeof(float));
+    p[3] = 1.0f; // ambient (0, 0, 0, 1)
+    for (uint32_t d = 0; d < 2; ++d)
+        p[4 + d * k_DIRECTIONAL_FLOATS + 9] = 1.0f; // direction field (0, 1, 0)
+    for (uint32_t r = 0; r < uRanged; ++r)
+        p[4 + 2 * k_DIRECTIONAL_FLOATS + r * k_RANGED_FLOATS + 10] = -1.0f; // radius
+    m_sLighting.m_pLightSet = p;
+}
+
+void ldxObject::SetFlags(uint32_t uMask, bool bOn)
+{
+    lgObject::SetFlags(uMask, bOn);
+    if (uMask & 1)
+        m_uRenderOptions = bOn ? (m_uRenderOptions | 8u) : (m_uRenderOptions & ~8u);
+}
+
+bool ldxObject::AnimateMaterials(float fStep)
+{
+    if (!HasState(k_STATE_MATERIAL_ANIM))
+        return false;
+    m_fMaterialClock += fStep;
+    if (m_fMaterialClock < 0.0f)
+        m_fMaterialClock = 0.0f;
+    return true;
+}
+
+void ldxObject::SetMatrix(const lgMatrix& rMatrix)
+{
+    m_mWorld = rMatrix;
+}
+
+void ldxObject::GetMatrix(lgMatrix& rOut) const
+{
+    rOut = m_mWorld;
+}
+
+int32_t ldxObject::FindDummy(const lcStringAlloc& rName) const
+{
+    return m_pMainObject->FindNode(rName);
+}
+
+void ldxObject::GetDummyMatrix(uint32_t uNode, lgMatrix& rOut) const
+{
+    m_pMainObject->GetNodeMatrix(rOut, uNode);
+    rOut = rOut * m_mWorld;
+}
+
+bool ldxObject::SetLighting(const sObjectLighting& rSettings)
+{
+    const uint8_t f = rSettings.m_uFlags;
+    m_uRenderFlags = static_cast<uint8_t>((m_uRenderFlags & ~k_RENDER_LATE_ALPHA) |
+                                          ((f & sObjectLighting::k_LATE_ALPHA) ? k_RENDER_LATE_ALPHA : 0));
+    uint8_t& rFlags = m_sLighting.m_uFlags;
+    rFlags &= static_cast<uint8_t>(~(sLightingDatas::k_FLAG0 | sLightingDatas::k_LIGHTMAPPED |
+                                     sLightingDatas::k_LIT_BESIDES | sLightingDatas::k_FLAG3));
+    if (!(f & sObjectLighting::k_NO_LIGHTMAP))
+        rFlags |= sLightingDatas::k_LIGHTMAPPED;
+    if (f & sObjectLighting::k_LIT)
+        rFlags |= sLightingDatas::k_LIT_BESIDES;
+    rFlags |= (f & sObjectLighting::k_LIGHTING_FLAG0) ? sLightingDatas::k_FLAG0 : sLightingDatas::k_FLAG3;
+    m_fVisibleDistance = rSettings.m_fVisibleDistance;
+    if ((f & sObjectLighting::k_NO_LIGHTMAP) &&
+        (m_sLighting.m_pLightSet == nullptr ||
+         m_sLighting.m_uMaxRangedLights != rSettings.m_uRangedLights))
+    {
+        m_sLighting.m_uMaxRangedLights = rSettings.m_uRangedLights;
+        RebuildLightSet();
+    }
+    UpdateRenderFlags();
+    return true;
+}
+
+uint32_t ldxObject::BuildCollisionMesh(lcArray<sTriangleList*>& rList)
+{
+    return m_pMainObject->BuildCollisionMesh(rList);
+}
+
+void ldxObject::GetBoundingSphere(P3d& rCentre, float& rRadius) const
+{
+    rCentre = m_mWorld.TransformCoord(m_pMainObject->m_vSphereCentre);
+    rRadius = m_pMainObject->m_fSphereRadius;
+}
+
+void ldxObject::GetBoundingBox(P3d& rMin, P3d& rMax) const
+{
+    const lcArray<lgObjectAtomic*>& rAtomics = m_pMainObject->GetAtomicList();
+    if (rAtomics.GetSize() == 0)
+    {
+        rMin = rMax = P3d();
+        return;
+    }
+    rMin = P3d(3.4028235e38f, 3.4028235e38f, 3.4028235e38f);
+    rMax = P3d(-100000.0f, -100000.0f, -100000.0f);
+    for (uint32_t a = 0; a < rAtomics.GetSize(); ++a)
+    {
+        const lgObjectAtomic* pAtomic = rAtomics[a];
+        const uint32_t uStride = pAtomic->GetHeader().m_VerticeSize;
+        for (uint32_t v = 0; v < pAtomic->GetHeader().m_NbVertices; ++v)
+        {
+            P3d p;
+            std::memcpy(&p, pAtomic->GetVertices() + v * uStride, sizeof(P3d));
+            rMin = P3d(std::min(rMin.x, p.x), std::min(rMin.y, p.y), std::min(rMin.z, p.z));
+            rMax = P3d(std::max(rMax.x, p.x), std::max(rMax.y, p.y), std::max(rMax.z, p.z));
+        }
+    }
+}
+
+void ldxObject::SetShown(bool bShown)
+{
+    for (uint32_t i = 0; i < m_aBatches.GetSize(); ++i)
+        m_aBatches[i]->SetShown(bShown);
+    if (!bShown)
+        SetState(k_STATE_IN_VIEW, false);
+    lgObject::SetShown(bShown);
+}
+
+void ldxObject::UpdateRenderFlags()
+{
+    const bool bCandidate =
+        HasState(k_STATE_MERGEABLE | k_STATE_STATIC) &&
+        (m_sLighting.m_uFlags & sLightingDatas::k_LIGHTMAPPED) &&
+        !(m_sLighting.m_uFlags & sLightingDatas::k_LIT_BESIDES) &&
+        (m_uRenderFlags & (k_RENDER_LATE_ALPHA | k_RENDER_SPECULAR | k_RENDER_BUMP)) == 0 &&
+        !m_pMainObject->HasAnimation() &&
+        (m_uState & (k_STATE_BILLBOARD | k_STATE_LENS_FLARE | k_STATE_PARTICLES | k_STATE_ALPHA)) == 0;
+    SetState(k_STATE_SUPEROBJECT, bCandidate);
+}
+
+void ldxObject::SetLightingMode(bool bLightmaps)
+{
+    if (!HasState(k_STATE_MERGEABLE))
+        return;
+    const uint8_t f = m_sLighting.m_uFlags;
+    if (f & sLightingDatas::k_LIGHTMAPPED)
+    {
+        if (!bLightmaps)
+            m_sLighting.m_uLightingMode = 1;
+        else if (!(f & sLightingDatas::k_LIT_BESIDES) &&
+                 (m_uRenderFlags & (k_RENDER_SPECULAR | k_RENDER_BUMP)) == 0)
+            m_sLighting.m_uLightingMode = 2;
+        else
+            m_sLighting.m_uLightingMode = 3;
+    }
+    else if (!bLightmaps)
+        m_sLighting.m_uLightingMode = 1;
+    RebuildLightSet();
+    const bool bUse = m_sLighting.m_uLightingMode != 1;
+    for (uint32_t i = 0; i < m_aBatches.GetSize(); ++i)
+        m_aBatches[i]->SetLightingMode(bUse, (f & sLightingDatas::k_LIT_BESIDES) != 0);
+}
+
+bool ldxObject::Cull(const lgFrustum& rFrustum)
+{
+    P3d vCentre;
+    float fRadius = 0.0f, fDistance = 0.0f;
+    GetBoundingSphere(vCentre, fRadius);
+    const bool bInView =
+        rFrustum.TestSphere(vCentre, fRadius, fDistance) > 0 && fDistance <= m_fVisibleDistance;
+    SetState(k_STATE_IN_VIEW, bInView);
+    return bInView;
+}
+
+void ldxObject::GetAtomicMatrix(uint32_t uBatch, lgMatrix& rOut) const
+{
+    if (m_aBatches[uBatch]->IsParticle())
+        rOut.SetIdentity();
+    else
+        rOut = m_aBatches[uBatch]->GetWorldMatrix() * m_mWorld;
+}
+
+uint32_t ldxObject::CountMeshBatches() const
+{
+    uint32_t uCount = 0;
+    for (uint32_t i = 0; i < m_aBatches.GetSize(); ++i)
+        uCount += m_aBatches[i]->IsParticle() ? 0u : 1u;
+    return uCount;
+}

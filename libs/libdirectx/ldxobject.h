@@ -1,0 +1,83 @@
+#pragma once
+#include <cstdint>
+
+#include "lcarray.h"  // batches, held by value
+#include "lgmatrix.h" // world matrix, held by value
+#include "lgobject.h" // base class
+
+class ldxBatch;
+class lgFrustum;
+
+// Lighting choice of one instance.
+struct sLightingDatas
+{
+    enum : uint8_t
+    {
+        k_FLAG0 = 0x1,
+        k_LIGHTMAPPED = 0x2,
+        k_LIT_BESIDES = 0x4,
+        k_FLAG3 = 0x8,
+        k_LIT = 0x10
+    };
+    float* m_pLightSet = nullptr;   // owned: 50 floats (one ranged light) or 62 (two)
+    uint32_t m_uLightingMode = 4;   // 1 lit, 2 lightmap only, 3 lightmap and lights
+    uint8_t m_uMaxRangedLights = 1;
+    uint8_t m_uFlags = k_LIT;
+};
+
+// The Direct3D instance: a world matrix and one batch per atomic of its definition. Deleted by the
+// device; the definition outlives it.
+class ldxObject : public lgObject
+{
+public:
+    enum : uint8_t
+    {
+        k_RENDER_LATE_ALPHA = 0x1,
+        k_RENDER_SPECULAR = 0x4,
+        k_RENDER_BUMP = 0x8
+    };
+
+    ldxObject() = default;
+    ~ldxObject() override;
+
+    bool Init(lgObjectMain* pDefinition) override;
+    void SetFlags(uint32_t uMask, bool bOn) override;
+    bool AnimateMaterials(float fStep) override;
+    void SetMatrix(const lgMatrix& rMatrix) override;
+    void GetMatrix(lgMatrix& rOut) const override;
+    int32_t FindDummy(const lcStringAlloc& rName) const override;
+    void GetDummyMatrix(uint32_t uNode, lgMatrix& rOut) const override;
+    bool SetLighting(const sObjectLighting& rSettings) override;
+    uint32_t BuildCollisionMesh(lcArray<sTriangleList*>& rList) override;
+    void GetBoundingSphere(P3d& rCentre, float& rRadius) const override;
+    void GetBoundingBox(P3d& rMin, P3d& rMax) const override;
+    void SetShown(bool bShown) override;
+    void UpdateRenderFlags() override;
+
+    // Lightmaps on or off for the whole scene (only mergeable objects follow).
+    void SetLightingMode(bool bLightmaps);
+    // Sphere test against a view's frustum: state bit 7 and the result.
+    bool Cull(const lgFrustum& rFrustum);
+    void GetAtomicMatrix(uint32_t uBatch, lgMatrix& rOut) const;
+    uint32_t CountMeshBatches() const;
+
+    uint32_t GetBatchCount() const { return m_aBatches.GetSize(); }
+    ldxBatch* GetBatch(uint32_t uIndex) const { return m_aBatches[uIndex]; }
+    const sLightingDatas& GetLightingDatas() const { return m_sLighting; }
+    float GetMaterialClock() const { return m_fMaterialClock; }
+    float GetVisibleDistance() const { return m_fVisibleDistance; }
+    uint8_t GetRenderFlags() const { return m_uRenderFlags; }
+
+private:
+    void ReadMaterials(bool& rTangents);
+    void RebuildLightSet();
+
+    lgMatrix m_mWorld;
+    lcArray<ldxBatch*> m_aBatches; // owned; batch i belongs to atomic i
+    sLightingDatas m_sLighting;
+    float m_fMaterialClock = 0.0f; // seconds
+    float m_fAtomicClock = 0.0f;   // seconds
+    float m_fVisibleDistance = 3.4028235e38f;
+    uint32_t m_uRenderOptions = 0;
+    uint8_t m_uRenderFlags = 0;
+};

@@ -1,0 +1,64 @@
+#pragma once
+#include <cstdint>
+
+#include "lcarray.h" // lines and buckets, held by value
+
+class lcStringAlloc;
+class lgDevice;
+class lgObject;
+class lgObjectMain;
+class lgTexture;
+
+// Shares object definitions and textures. A definition is loaded with the other definitions of
+// its file at the first request for any of them and lives while instances of it exist; a texture
+// lives while its reference count is above 0. Created and owned by the graph engine, published as
+// g_pCache (g_pResourceCache) until destroyed. Main thread only.
+class lgResourceCache
+{
+public:
+    static constexpr uint32_t k_BUCKETS = 256; // texture map buckets (a power of two)
+
+    explicit lgResourceCache(lgDevice* pDevice); // publishes the globals; the device is borrowed
+    ~lgResourceCache();                          // frees every object and texture, clears the globals
+    lgResourceCache(const lgResourceCache&) = delete;
+    lgResourceCache& operator=(const lgResourceCache&) = delete;
+
+    // A new instance of the object (empty name: the file's first definition), loading the file
+    // on the first request; null with a report when the file or the object is missing.
+    lgObject* GetObject(const lcStringAlloc& rFile, const lcStringAlloc& rObject);
+    // Index of the first line of the file holding the object; -2 when the file is loaded but holds
+    // no such object, -1 when the file is not loaded.
+    int32_t FindLine(const lcStringAlloc& rFile, const lcStringAlloc& rObject) const;
+    bool LoadObjectFile(const lcStringAlloc& rFile);
+    // Deletes the instance; the last instance of a definition takes the definition with it.
+    void ReleaseObject(lgObject* pObject);
+    // Deletes every instance and definition (level unload).
+    void FreeObjects();
+
+    // The named texture (dimension 2 plain, 3 cube) with its count raised; null with a report.
+    lgTexture* GetTexture(const lcStringAlloc& rName, uint32_t uDimension, bool bMipMap);
+    void ReleaseTexture(lgTexture* pTexture); // a texture not filed here is ignored
+
+    uint32_t GetLineCount() const { return m_aLines.GetSize(); }
+    const lgObjectMain* GetLineDefinition(uint32_t uLine) const; // null for a hole
+    uint32_t GetLineInstanceCount(uint32_t uLine) const;
+    uint32_t GetTextureCount(const lcStringAlloc& rName) const; // 0 when not filed
+
+private:
+    struct sCacheLine;
+    struct sTextureLine;
+
+    int32_t MakeInstance(uint32_t uLine, lgObject*& rpObject);
+    void FileDefinition(lgObjectMain* pDefinition);
+    void FreeLine(uint32_t uLine);
+    static uint32_t Hash(const lcStringAlloc& rName);
+    sTextureLine* FindTexture(const lcStringAlloc& rName, uint32_t* pBucket, uint32_t* pSlot) const;
+
+    lgDevice* m_pDevice;                      // borrowed: outlives the cache
+    lcArray<sCacheLine*> m_aLines;            // owned; released lines leave null holes
+    int32_t m_iFreeLine = -1;                 // a hole to fill, -1 when none is known
+    lcArray<sTextureLine*> m_aBuckets[k_BUCKETS]; // owned lines
+};
+
+extern lgResourceCache* g_pCache;
+extern lgResourceCache* g_pResourceCache;

@@ -1,0 +1,257 @@
+#include "ldxobjectmain.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "coreservices.h"
+#include "ldxdevice.h"
+#include "ldxobjectfiletestdata.h"
+#include "lgresourcecache.h"
+
+namespace
+{
+// Object files read and written without Direct3D: a device that was never started makes the
+// definitions, and a cache answers the material textures (none are found).
+class ldxObjectMainTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pDevice = LC_NEW(ldxDevice)();
+        m_pCache = LC_NEW(lgResourceCache)(m_pDevice);
+    }
+    void TearDown() override
+    {
+        LC_DELETE(m_pCache);
+        LC_DELETE(m_pDevice);
+    }
+    std::vector<uint8_t> SampleFile()
+    {
+        lgObjectMain* a = TestDefinition("test.ldo");
+        lgObjectMain* b = TestDefinition("test.ldo");
+        std::vector<uint8_t> aBytes = WriteObjectFile({a, b});
+        LC_DELETE(a);
+        LC_DELETE(b);
+        return aBytes;
+    }
+
+    cTestCoreServices m_sCore;
+    ldxDevice* m_pDevice = nullptr;
+    lgResourceCache* m_pCache = nullptr;
+};
+
+uint32_t ReadU32(const std::vector<uint8_t>& a, size_t uAt)
+{
+    uint32_t u;
+    std::memcpy(&u, &a[uAt], 4);
+    return u;
+}
+} // namespace
+
+TEST_F(ldxObjectMainTest, WriteReadWriteGivesTheSameBytesAndTheSameModel)
+{
+    const std::vector<uint8_t> aFirst = SampleFile();
+    ASSERT_FALSE(aFirst.empty());
+    EXPECT_EQ(aFirst[0], 1);
+    EXPECT_EQ(aFirst[1], 3);
+    EXPECT_EQ(aFirst[2], 2);
+    EXPECT_EQ(aFirst[3], 3);
+    EXPECT_EQ(aFirst[4] | aFirst[5] << 8, 2);
+
+    lcArray<lgObjectMain*> aRead;
+    ASSERT_TRUE(ReadObjectFile(*m_pDevice, aFirst, aRead)) << m_sCore.DescribeReports();
+    ASSERT_EQ(aRead.GetSize(), 2u);
+    const lgObjectMain* p = aRead[0];
+    EXPECT_STREQ(p->GetFileName().GetText(), "test.ldo");
+    EXPECT_STREQ(p->GetObjectName().GetText(), "Body");
+    ASSERT_EQ(p->GetAtomicList().GetSize(), 3u);
+    EXPECT_EQ(p->GetAtomicList()[1]->GetHeader().m_NbVertices, 0u);
+    const lgObjectAtomic* pQuad = p->GetAtomicList()[0];
+    EXPECT_EQ(pQuad->GetHeader().m_VerticeSize, 40u);
+    EXPECT_EQ(pQuad->GetHeader().m_NbTriangles, 2u);
+    EXPECT_EQ(pQuad->GetHeader().m_uFlags & 0xFF, 4u);
+    float aVertex[10];
+    std::memcpy(aVertex, pQuad->GetVertices() + 2 * 40, sizeof(aVertex));
+    EXPECT_EQ(aVertex[0], 2.0f);  // x of corner (1, 1)
+    EXPECT_EQ(aVertex[4], 1.0f);  // normal y
+    EXPECT_EQ(aVertex[6], 1.0f);  // u
+    ASSERT_EQ(p->GetMaterialList().GetSize(), 2u);
+    EXPECT_STREQ(p->GetMaterialList()[0]->GetTextureName().GetText(), "road.png");
+    EXPECT_EQ(p->GetMaterialList()[1]->GetAmbientColor(), 0x80102030u);
+    EXPECT_EQ(p->GetMaterialList()[1]->m_ID, 1u);
+
+    // Nodes: "Wheel" (translation) under "Body"; "Arm" (rotation) under the root.
+    ASSERT_EQ(p->GetNodeCount(), 4u);
+    EXPECT_EQ(p->GetNode(0)->GetHeader(), 6); // "NoName", no transform
+    EXPECT_EQ(p->GetNode(2)->GetHeader(), 0x40 | 5);
+    EXPECT_EQ(p->GetNode(3)->GetHeader(), 0x80 | 3);
+    lgMatrix m;
+    p->GetNodeMatrix(m, 3);
+    EXPECT_EQ(m(0, 1), 1.0f);
+    EXPECT_EQ(m(3, 2), 6.0f);
+    EXPECT_EQ(p->FindNode(lcStringAlloc("wheel")), 2);
+    EXPECT_EQ(p->FindNode(lcStringAlloc("nothing")), -1);
+    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "nothing dummy not found"));
+
+    std::vector<lgObjectMain*> aBack = {aRead[0], aRead[1]};
+    EXPECT_EQ(WriteObjectFile(aBack), aFirst);
+    DeleteDefinitions(aRead);
+}
+
+TEST_F(ldxObjectMainTest, NodeMatrixChainsUpToButNotIncludingTheRoot)
+{
+    ldxObjectMain* p = LC_NEW(ldxObjectMain)();
+    lgMatrix mRoot, mA, mB;
+    mA.SetPosition(P3d(10, 0, 0));
+    mB.SetPosition(P3d(0, 1, 0));
+    p->AddNode(0, mA, lcStringAlloc("A"));
+    p->AddNode(1, mB, lcStringAlloc("B"));
+    lgMatrix m;
+    p->GetNodeMatrix(m, 2);
+    EXPECT_EQ(m.GetPosition(), P3d(10, 1, 0));
+    p->GetNodeMatrix(m, 0);
+    EXPECT_EQ(m.GetPosition(), P3d(0, 0, 0));
+    LC_DELETE(p);
+}
+
+TEST_F(ldxObjectMainTest, EveryTruncationIsRefusedWithoutACrash)
+{
+    const std::vector<uint8_t> aFull = SampleFile();
+    for (size_t uLength = 0; uLength < aFull.size(); ++uLength)
+    {
+        SCOPED_TRACE(uLength);
+        std::vector<uint8_t> aCut(aFull.begin(), aFull.begin() + uLength);
+        lcArray<lgObjectMain*> aRead;
+        EXPECT_FALSE(ReadObjectFile(*m_pDevice, aCut, aRead));
+        EXPECT_LE(aRead.GetSize(), 1u);
+        DeleteDefinitions(aRead);
+    }
+}
+
+TEST_F(ldxObjectMainTest, DamagedRecordsAreRefusedWithAReport)
+{
+    const std::vector<uint8_t> aGood = SampleFile();
+    // Offsets in the first object: header 6, counts 5, animation 1, sphere 16 -> materials at 28.
+    // Material "Road": 1+4+1, style 4, ambient 4, texture 1+8+1 = 24 bytes; "Paint": 1+5+1+4+4.
+    const size_t uAtomic = 28 + 24 + 15;
+    const size_t uCodes = uAtomic + 37;            // after the component count
+    const size_t uVertices = uCodes + 4;
+    const size_t uSubsets = uVertices + 4 * 40;    // subset count
+    const size_t uSubset = uSubsets + 4;           // material id, triangle count, triangles
+    struct sCase
+    {
+        const char* m_pName;
+        size_t m_uAt;
+        std::vector<uint8_t> m_aBytes;
+    };
+    const std::vector<sCase> aCases = {
+        {"object count beyond the file", 4, {0xFF, 0x7F}},
+        {"atomic count at the array bound", 6, {0x50, 0xC3}},
+        {"vertex count beyond the file", uAtomic, {0x00, 0xC0, 0x00, 0x00}},
+        {"triangle count 0", uAtomic + 4, {0, 0, 0, 0}},
+        {"particle bit in a stored atomic", uAtomic + 13, {0x08}},
+        {"component code 17", uCodes, {17}},
+        {"vertex size differs from the components", uAtomic + 8, {44}},
+        {"subset count beyond the file", uSubsets, {0xFF, 0xFF, 0xFF, 0x0F}},
+        {"material id beyond the list", uSubset, {2}},
+        {"subset triangles differ from the atomic", uSubset + 4, {1}},
+        {"vertex index beyond the atomic", uSubset + 8, {4}},
+        {"atomic node beyond the hierarchy", uAtomic + 32, {9}},
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        std::vector<uint8_t> aBad = aGood;
+        std::copy(r.m_aBytes.begin(), r.m_aBytes.end(), aBad.begin() + r.m_uAt);
+        m_sCore.ClearReports();
+        lcArray<lgObjectMain*> aRead;
+        EXPECT_FALSE(ReadObjectFile(*m_pDevice, aBad, aRead));
+        EXPECT_EQ(aRead.GetSize(), 0u);
+        EXPECT_GE(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), 1) << m_sCore.DescribeReports();
+        DeleteDefinitions(aRead);
+    }
+    EXPECT_EQ(ReadU32(aGood, uSubset), 0u); // the offsets above point where they should
+    EXPECT_EQ(ReadU32(aGood, uSubset + 4), 2u);
+}
+
+TEST_F(ldxObjectMainTest, HierarchyThatIsNotInPreOrderOrTooDeepIsRefused)
+{
+    // An object with no atomics or materials whose hierarchy is built by hand.
+    auto File = [](const std::vector<std::vector<uint8_t>>& aNodes)
+    {
+        std::vector<uint8_t> a = {1, 3, 2, 3, 1, 0, 0, 0, 0, 0, 0};
+        a.resize(a.size() + 17, 0); // animation flag and sphere
+        for (const auto& rNode : aNodes)
+            a.insert(a.end(), rNode.begin(), rNode.end());
+        return a;
+    };
+    auto Node = [](uint8_t uChildren, uint32_t uId, uint32_t uParent)
+    {
+        std::vector<uint8_t> a = {0, uChildren};
+        for (uint32_t u : {uId, uParent})
+            for (int i = 0; i < 4; ++i)
+                a.push_back(static_cast<uint8_t>(u >> (8 * i)));
+        return a;
+    };
+    struct sCase
+    {
+        const char* m_pName;
+        std::vector<uint8_t> m_aFile;
+        bool m_bGood;
+    };
+    std::vector<std::vector<uint8_t>> aDeep;
+    for (uint32_t i = 0; i < 300; ++i)
+        aDeep.push_back(Node(1, i, i == 0 ? 0 : i - 1));
+    aDeep.push_back(Node(0, 300, 299));
+    const std::vector<sCase> aCases = {
+        {"root and child", File({Node(1, 0, 0), Node(0, 1, 0)}), true},
+        {"child whose parent is itself", File({Node(1, 0, 0), Node(0, 1, 1)}), false},
+        {"child with a later parent", File({Node(2, 0, 0), Node(0, 1, 2), Node(0, 2, 0)}), false},
+        {"IDs out of order", File({Node(2, 0, 0), Node(0, 2, 0), Node(0, 1, 0)}), false},
+        {"root with a parent", File({Node(0, 0, 5)}), false},
+        {"child count beyond the file", File({Node(200, 0, 0), Node(0, 1, 0)}), false},
+        {"301 levels", File(aDeep), false},
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        m_sCore.ClearReports();
+        lcArray<lgObjectMain*> aRead;
+        EXPECT_EQ(ReadObjectFile(*m_pDevice, r.m_aFile, aRead), r.m_bGood)
+            << m_sCore.DescribeReports();
+        EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR) > 0, !r.m_bGood);
+        DeleteDefinitions(aRead);
+    }
+}
+
+TEST_F(ldxObjectMainTest, OtherVersionsAreReportedAndStillRead)
+{
+    std::vector<uint8_t> a = SampleFile();
+    a[0] = 2;
+    lcArray<lgObjectMain*> aRead;
+    EXPECT_TRUE(ReadObjectFile(*m_pDevice, a, aRead));
+    EXPECT_EQ(aRead.GetSize(), 2u);
+    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR,
+                                  "Found object version 2, expecting version 1 (export again)"));
+    DeleteDefinitions(aRead);
+}
+
+TEST_F(ldxObjectMainTest, EmptyAtomicIsThirtySixBytesAndEmptyFileLoadsNothing)
+{
+    ldxObjectMain* p = LC_NEW(ldxObjectMain)();
+    p->AddAtomic(g_pDevice->CreateAtomic());
+    const std::vector<uint8_t> aOne = WriteObjectFile({p});
+    const std::vector<uint8_t> aNone = WriteObjectFile({});
+    LC_DELETE(p);
+    // header 6, counts 5, animation 1, sphere 16, atomic 36, root node 10 + "NoName"
+    EXPECT_EQ(aOne.size(), 6u + 5 + 1 + 16 + 36 + 10 + 6);
+    lcArray<lgObjectMain*> aRead;
+    EXPECT_TRUE(ReadObjectFile(*m_pDevice, aNone, aRead));
+    EXPECT_EQ(aRead.GetSize(), 0u);
+    EXPECT_TRUE(ReadObjectFile(*m_pDevice, aOne, aRead));
+    ASSERT_EQ(aRead.GetSize(), 1u);
+    EXPECT_TRUE(aRead[0]->GetObjectName().IsEmpty());
+    DeleteDefinitions(aRead);
+}

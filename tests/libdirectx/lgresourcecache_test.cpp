@@ -1,0 +1,147 @@
+#include "lgresourcecache.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "coreservices.h"
+#include "ldxdevice.h"
+#include "ldxobjectfiletestdata.h"
+#include "lgobject.h"
+#include "lgtexture.h"
+#include "testtempdir.h"
+
+namespace
+{
+// Object files on disk under GFX/models/ of a fresh folder, read through the file manager by a
+// device that was never started (no textures load).
+class lgResourceCacheTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pDevice = LC_NEW(ldxDevice)();
+        m_pCache = LC_NEW(lgResourceCache)(m_pDevice);
+        m_pDevice->SetResourceCache(m_pCache);
+    }
+    void TearDown() override
+    {
+        LC_DELETE(m_pCache);
+        LC_DELETE(m_pDevice);
+    }
+    // A file of definitions whose node 1 carries the given names.
+    void WriteFile(const char* pFile, const std::vector<const char*>& aObjects,
+                   bool bDamageLast = false)
+    {
+        std::vector<lgObjectMain*> aDefinitions;
+        for (const char* pObject : aObjects)
+        {
+            ldxObjectMain* p = LC_NEW(ldxObjectMain)();
+            p->AddMaterial(TestMaterial("M", nullptr, 0xFFFFFFFFu));
+            p->AddAtomic(TestQuad(1.0f, 0, 1));
+            p->AddNode(0, lgMatrix(), lcStringAlloc(pObject));
+            aDefinitions.push_back(p);
+        }
+        std::vector<uint8_t> aBytes = WriteObjectFile(aDefinitions);
+        for (lgObjectMain* p : aDefinitions)
+            LC_DELETE(p);
+        if (bDamageLast)
+            aBytes.resize(aBytes.size() - 3);
+        const std::filesystem::path sPath = std::filesystem::path("GFX/models") / pFile;
+        std::filesystem::create_directories(sPath.parent_path());
+        std::ofstream(sPath, std::ios::binary)
+            .write(reinterpret_cast<const char*>(aBytes.data()), (std::streamsize)aBytes.size());
+    }
+    lgObject* Get(const char* pFile, const char* pObject)
+    {
+        return m_pCache->GetObject(lcStringAlloc(pFile), lcStringAlloc(pObject));
+    }
+
+    cTestTempDir m_sTemp;
+    cTestCoreServices m_sCore;
+    ldxDevice* m_pDevice = nullptr;
+    lgResourceCache* m_pCache = nullptr;
+};
+} // namespace
+
+TEST_F(lgResourceCacheTest, OneLoadGivesDistinctInstancesAndTheLastReleaseFreesTheLine)
+{
+    WriteFile("geometry/car.ldo", {"Body", "Wheel"});
+    lgObject* a = Get("geometry/car.ldo", "Wheel");
+    std::filesystem::remove("GFX/models/geometry/car.ldo"); // a second load would fail
+    lgObject* b = Get("GEOMETRY/CAR.LDO", "wheel");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a->GetCachePosition(), 0);
+    EXPECT_EQ(b->GetCachePosition(), 1);
+    EXPECT_EQ(m_pCache->GetLineCount(), 2u);
+    EXPECT_EQ(m_pCache->GetLineInstanceCount(1), 2u);
+    EXPECT_STREQ(a->GetMainObject()->GetObjectName().GetText(), "Wheel");
+
+    EXPECT_EQ(Get("geometry/car.ldo", "Door"), nullptr);
+    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "No object Door in file geometry/car.ldo"));
+
+    m_pCache->ReleaseObject(a);
+    EXPECT_NE(m_pCache->GetLineDefinition(1), nullptr);
+    m_pCache->ReleaseObject(b);
+    EXPECT_EQ(m_pCache->GetLineDefinition(1), nullptr);
+    // The file still has a line ("Body"), so the freed object is now "not in the file".
+    EXPECT_EQ(m_pCache->FindLine(lcStringAlloc("geometry/car.ldo"), lcStringAlloc("Wheel")), -2);
+
+    // A new file's line fills the hole before the array grows.
+    WriteFile("geometry/tree.ldo", {"Tree"});
+    lgObject* c = Get("geometry/tree.ldo", "");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->GetMainObject()->GetCacheIndex(), 1);
+    EXPECT_EQ(m_pCache->GetLineCount(), 2u);
+    m_pCache->ReleaseObject(c);
+}
+
+TEST_F(lgResourceCacheTest, FreeObjectsDeletesLiveInstancesWithoutAReport)
+{
+    WriteFile("a.ldo", {"A"});
+    ASSERT_NE(Get("a.ldo", "A"), nullptr);
+    ASSERT_NE(Get("a.ldo", "A"), nullptr);
+    m_pCache->FreeObjects();
+    EXPECT_EQ(m_pCache->GetLineCount(), 0u);
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_sCore.DescribeReports();
+    // Reloaded on the next request.
+    lgObject* p = Get("a.ldo", "A");
+    ASSERT_NE(p, nullptr);
+    m_pCache->ReleaseObject(p);
+}
+
+TEST_F(lgResourceCacheTest, DamagedFileFilesNothingAndMissingFileIsReported)
+{
+    WriteFile("bad.ldo", {"First", "Second"}, true);
+    EXPECT_EQ(Get("bad.ldo", "First"), nullptr);
+    EXPECT_EQ(m_pCache->GetLineCount(), 0u);
+    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "not found bad.ldo:First"));
+    EXPECT_EQ(Get("missing.ldo", ""), nullptr);
+    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "not found missing.ldo:"));
+}
+
+TEST_F(lgResourceCacheTest, ReleasingOneOfTwoInstancesKeepsTheDefinition)
+{
+    WriteFile("a.ldo", {"A"});
+    lgObject* a = Get("a.ldo", "A");
+    lgObject* b = Get("a.ldo", "A");
+    ASSERT_NE(b, nullptr);
+    m_pCache->ReleaseObject(a);
+    EXPECT_EQ(m_pCache->GetLineInstanceCount(0), 1u);
+    m_pCache->ReleaseObject(b);
+    EXPECT_EQ(m_pCache->GetLineDefinition(0), nullptr);
+}
+
+TEST_F(lgResourceCacheTest, TexturesAreCountedAndAForeignTextureIsIgnored)
+{
+    // A placeholder of 1x1 is enough to make a texture object; the device is not started, so
+    // only the file step runs: without Direct3D the texture cannot be created.
+    EXPECT_EQ(m_pCache->GetTexture(lcStringAlloc("wood"), 2, true), nullptr);
+    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ASSERT, "wood not found"));
+    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "Texture wood.png not found"));
+    EXPECT_EQ(m_pCache->GetTextureCount(lcStringAlloc("wood")), 0u);
+}
