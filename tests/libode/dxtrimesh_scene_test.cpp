@@ -315,6 +315,113 @@ TEST_F(dxTriMeshSceneTest, CarDrivesALapOfAClosedTrack)
     EXPECT_GT(car.chassis->R[5], 0.95f);
 }
 
+namespace
+{
+// The benchmark's pile: 200 unit boxes in a 5 x 5 x 8 block, slightly turned, dropped onto a
+// meshed floor, boxes in a hash space, contacts as the game makes them. Returns the raw bytes
+// of every body's position, orientation and velocities after the given steps, and the height
+// of the highest box.
+struct sPile
+{
+    dxWorld* world = dWorldCreate();
+    dxJointGroup* contacts = dJointGroupCreate();
+    dSpaceID space = dHashSpaceCreate(nullptr);
+
+    static void nearCallback(void* data, dGeomID o1, dGeomID o2)
+    {
+        auto* self = static_cast<sPile*>(data);
+        dxBody* b1 = dGeomGetBody(o1);
+        dxBody* b2 = dGeomGetBody(o2);
+        dContact c[8];
+        const int n = dCollide(o1, o2, 8, &c[0].geom, sizeof(dContact));
+        for (int i = 0; i < n; i++)
+        {
+            c[i].surface = {};
+            c[i].surface.mode =
+                dContactSoftERP | dContactSoftCFM | dContactApprox1_1 | dContactApprox1_2;
+            c[i].surface.mu = 1;
+            c[i].surface.soft_erp = 0.5f;
+            c[i].surface.soft_cfm = 0.001f;
+            dJointAttach(dJointCreateContact(self->world, self->contacts, &c[i]), b1, b2);
+        }
+    }
+
+    std::vector<unsigned char> run(int steps, dReal& top)
+    {
+        world->gravity[1] = -9.81f;
+        std::vector<dReal> verts;
+        std::vector<int> tris;
+        for (int z = 0; z <= 20; z++)
+            for (int x = 0; x <= 20; x++)
+                verts.insert(verts.end(), {dReal(x) * 2 - 20, 0, dReal(z) * 2 - 20});
+        for (int z = 0; z < 20; z++)
+            for (int x = 0; x < 20; x++)
+            {
+                const int i = z * 21 + x;
+                tris.insert(tris.end(), {i, i + 21, i + 1, i + 1, i + 21, i + 22});
+            }
+        dCreateTriMeshFromArrays(space, verts.data(), int(verts.size() / 3), tris.data(),
+                                 int(tris.size()), nullptr);
+        for (int i = 0; i < 200; i++)
+        {
+            dxBody* b = dBodyCreate(world);
+            dBodySetPosition(b, dReal(i % 5) * 1.2f - 2.4f + 0.1f * dReal((i / 25) % 2),
+                             1 + dReal(i / 25) * 1.2f, dReal((i / 5) % 5) * 1.2f - 2.4f);
+            dMatrix3 R;
+            dRFromAxisAndAngle(R, 0, 1, 0, 0.1f * dReal(i % 7));
+            dBodySetRotation(b, R);
+            dMass m;
+            dMassSetZero(&m);
+            m.mass = 1;
+            m.I[0] = m.I[5] = m.I[10] = 1.0f / 6;
+            dBodySetMass(b, &m);
+            dGeomSetBody(dCreateBox(space, 1, 1, 1), b);
+        }
+        for (int i = 0; i < steps; i++)
+        {
+            dSpaceCollide(space, this, &nearCallback);
+            dxProcessIslands(world, 0.01f);
+            dJointGroupEmpty(contacts);
+        }
+        std::vector<unsigned char> state;
+        top = -1e9f;
+        for (dxBody* b = world->firstbody; b; b = b->next)
+        {
+            for (const dReal* v : {b->pos, b->q, b->R, b->lvel, b->avel})
+            {
+                const auto* p = reinterpret_cast<const unsigned char*>(v);
+                state.insert(state.end(), p, p + sizeof(dReal) * (v == b->R ? 12 : 4));
+            }
+            top = std::max(top, b->pos[1]);
+        }
+        return state;
+    }
+    ~sPile()
+    {
+        dJointGroupDestroy(contacts);
+        dSpaceDestroy(space);
+        dWorldDestroy(world);
+    }
+};
+} // namespace
+
+// Servers, clients and replays step the same world apart and must agree: the pile stepped twice
+// in one process (the second run on memory the first one left behind, the solver's generator
+// stirred in between) ends bit for bit the same, and it has settled into a pile.
+TEST_F(dxTriMeshSceneTest, BoxPileRepeatsBitForBit)
+{
+    dReal topA = 0;
+    dReal topB = 0;
+    std::vector<unsigned char> a = sPile().run(200, topA);
+    for (int i = 0; i < 5; i++)
+        dRand();
+    std::vector<unsigned char> b = sPile().run(200, topB);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_TRUE(a == b) << "the two runs part";
+    EXPECT_GT(topA, 6.0f) << "the pile collapsed or sank";
+    EXPECT_LT(topA, 9.0f) << "the pile exploded";
+}
+
 // Damaged meshes as a level file may bring: out-of-range indices, zero-area triangles and
 // non-finite vertices. Each is refused or handled with a report; no query reads out of bounds
 // or returns a non-finite contact (run under AddressSanitizer too).

@@ -7,14 +7,15 @@
 
 #include "lcmaths.h"
 
-// Square roots and absolute values are taken on the value widened to double.
+// The same bits as lcMaths::fSqrt and lcMaths::fAbs (both correctly rounded), inline for the
+// inner loops.
 inline dReal dSqrt(dReal x)
 {
-    return lcMaths::fSqrt(x);
+    return std::sqrt(x);
 }
 inline dReal dFabs(dReal x)
 {
-    return lcMaths::fAbs(x);
+    return std::fabs(x);
 }
 inline dReal dRecip(dReal x)
 {

@@ -1,12 +1,12 @@
 #include "step.h"
 
-#include <cmath>
+#include <cstdint>
 
 #include "memory.h"
 
 // The iterative island stepper: projected SOR over the joints' rows with warm start and periodic
-// reshuffling, then integration. Rows are 12 floats: linear and angular part for the first
-// body, then for the second.
+// reshuffling, then integration. Joints write rows of 12 floats (linear and angular part for the
+// first body, then for the second); the solver keeps each body's half of a row as 4-float vectors.
 
 namespace
 {
@@ -14,17 +14,76 @@ uint32_t g_uRandSeed = 0;
 
 constexpr int k_ROW = 12;
 
-struct sLcpRows
+// Four floats handled as one. The compiler applies each operation lane by lane, exactly as four
+// scalar operations would (no contraction: the build turns it off), and sums across lanes are
+// written out in a fixed order, so a binary gives the same bits on every machine it runs on.
+typedef dReal v4 __attribute__((vector_size(16)));
+
+// A body's constraint force rate (cforce): linear and angular part, lane 3 unused.
+struct sForce
 {
-    int m;
-    dReal* J;      // m rows of 12, overwritten
-    const int* jb; // 2 per row: island body indices, -1 none
-    dReal* lambda;
-    dReal* rhs; // overwritten
+    v4 l;
+    v4 a;
+};
+
+// One body's half of a row: J scaled by the row's Ad, and the inverse mass times J (iMJ).
+struct sHalf
+{
+    v4 jl;
+    v4 ja;
+    v4 ml;
+    v4 ma;
+};
+
+// Each half on its own cache line: a row without a second body never reads its second line.
+struct alignas(64) sSolverRow
+{
+    sHalf half[2];
+};
+
+// The scalars a sweep reads of a row, packed so that two rows share a cache line. The bounds
+// are lo - a and hi + a with a = |hc * lambda[fsrc]|: a row bounded by another row's force
+// (findex) has lo = hi = 0 and hc = its copy of hi; any other row has hc = 0 and fsrc = itself.
+struct sRowState
+{
+    dReal rhs;   // scaled by Ad
+    dReal adcfm; // Ad times cfm
+    dReal lo;
+    dReal hi;
+    dReal hc;
+    int32_t fsrc;
+    int32_t b1;
+    int32_t b2; // the island's body count (a force slot that stays zero) when none
+};
+
+// One island's step: its members and the scratch arrays the steps share.
+struct sIsland
+{
+    dxWorld* world;
+    dxBody* const* body;
+    int nb;
+    dReal h;
+    dReal h1;      // 1 / h
+    dReal* invI;   // world-frame inverse inertia per body
+    dxJoint** jnt; // joints with rows, in island order
+    int* jm;       // rows of each
+    int* ofs;      // first row of each
+    int njk;
+    int m; // all rows
+};
+
+// The rows as the joints write them (J is kept unscaled, for the feedback) and their values.
+struct sRows
+{
+    dReal* J;
+    dReal* c;
+    dReal* cfm;
     dReal* lo;
     dReal* hi;
-    const dReal* cfm;
-    const int* findex; // absolute row index, -1 none
+    dReal* rhs;
+    dReal* lambda;
+    int* findex; // absolute row index, -1 none
+    int* jb;     // 2 per row: island body indices, -1 none
 };
 
 template <class T> T* scratch(dxWorld* w, size_t count)
@@ -32,136 +91,337 @@ template <class T> T* scratch(dxWorld* w, size_t count)
     return static_cast<T*>(dxScratchAlloc(w, count * sizeof(T)));
 }
 
+template <class T> T* alignedScratch(dxWorld* w, size_t count)
+{
+    const uintptr_t p =
+        reinterpret_cast<uintptr_t>(dxScratchAlloc(w, count * sizeof(T) + alignof(T)));
+    return reinterpret_cast<T*>((p + alignof(T) - 1) & ~static_cast<uintptr_t>(alignof(T) - 1));
+}
+
 dReal dot6(const dReal* a, const dReal* b)
 {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3] + a[4] * b[4] + a[5] * b[5];
 }
 
-void computeInvMJt(const sLcpRows& r, dReal* iMJ, dxBody* const* body, const dReal* invI)
+v4 load3(const dReal* a)
 {
-    for (int i = 0; i < r.m; i++)
+    return v4{a[0], a[1], a[2], 0};
+}
+
+// Lanes 0 to 2, in that order.
+dReal sum3(v4 v)
+{
+    return (v[0] + v[1]) + v[2];
+}
+
+// Per body: tag = island index, the world-frame inverse inertia, gyroscopic torque.
+void prepareBodies(sIsland& isl)
+{
+    isl.invI = scratch<dReal>(isl.world, static_cast<size_t>(isl.nb) * 12);
+    for (int i = 0; i < isl.nb; i++)
     {
-        const dReal* J = r.J + i * k_ROW;
-        dReal* out = iMJ + i * k_ROW;
-        for (int side = 0; side < 2; side++)
+        dxBody* b = isl.body[i];
+        b->tag = i;
+        dMatrix3 tmp;
+        dMultiply0_333(tmp, b->R, b->invI);
+        dMultiply2_333(isl.invI + i * 12, tmp, b->R);
+        dMatrix3 Iw;
+        dMultiply0_333(tmp, b->R, b->mass.I);
+        dMultiply2_333(Iw, tmp, b->R);
+        dReal L[3];
+        dReal gyro[3];
+        dMultiply0_331(L, Iw, b->avel);
+        dCross(gyro, b->avel, L);
+        for (int k = 0; k < 3; k++)
+            b->tacc[k] -= gyro[k];
+    }
+}
+
+void addGravity(const sIsland& isl)
+{
+    for (int i = 0; i < isl.nb; i++)
+    {
+        dxBody* b = isl.body[i];
+        if (b->flags & dxBodyNoGravity)
+            continue;
+        const dReal* g = (b->flags & dxBodyOwnGravity) ? b->gravity : isl.world->gravity;
+        for (int k = 0; k < 3; k++)
+            b->facc[k] += b->mass.mass * g[k];
+    }
+}
+
+// Joints without rows this step are dropped; the others keep their order.
+void collectJoints(sIsland& isl, dxJoint* const* joint, int nj)
+{
+    isl.jnt = scratch<dxJoint*>(isl.world, static_cast<size_t>(nj));
+    isl.jm = scratch<int>(isl.world, static_cast<size_t>(nj));
+    isl.ofs = scratch<int>(isl.world, static_cast<size_t>(nj));
+    isl.njk = 0;
+    isl.m = 0;
+    for (int i = 0; i < nj; i++)
+    {
+        dxJoint::Info1 info1 = {0, 0};
+        joint[i]->joint_class->getInfo1(joint[i], &info1);
+        if (info1.m > 0)
         {
-            int b = r.jb[i * 2 + side];
-            if (b < 0)
-                continue;
-            dReal k = body[b]->invMass;
-            for (int j = 0; j < 3; j++)
-                out[side * 6 + j] = k * J[side * 6 + j];
-            dMultiply0_331(out + side * 6 + 3, invI + b * 12, J + side * 6 + 3);
+            isl.jnt[isl.njk] = joint[i];
+            isl.jm[isl.njk] = info1.m;
+            isl.ofs[isl.njk] = isl.m;
+            isl.m += info1.m;
+            isl.njk++;
         }
     }
 }
 
-void sorLcp(dxWorld* w, const sLcpRows& r, int nb, dxBody* const* body, const dReal* invI,
-            dReal* cforce)
+sRows allocateRows(const sIsland& isl)
 {
-    const int m = r.m;
-    for (int i = 0; i < m; i++)
-        r.lambda[i] *= 0.9f;
-    dReal* hicopy = scratch<dReal>(w, static_cast<size_t>(m));
-    for (int i = 0; i < m; i++)
-        hicopy[i] = r.hi[i];
+    const size_t um = static_cast<size_t>(isl.m);
+    sRows r;
+    r.J = scratch<dReal>(isl.world, um * k_ROW);
+    r.c = scratch<dReal>(isl.world, um);
+    r.cfm = scratch<dReal>(isl.world, um);
+    r.lo = scratch<dReal>(isl.world, um);
+    r.hi = scratch<dReal>(isl.world, um);
+    r.rhs = scratch<dReal>(isl.world, um);
+    r.lambda = scratch<dReal>(isl.world, um);
+    r.findex = scratch<int>(isl.world, um);
+    r.jb = scratch<int>(isl.world, um * 2);
+    return r;
+}
 
-    dReal* iMJ = scratch<dReal>(w, static_cast<size_t>(m) * k_ROW);
-    dSetZero(iMJ, m * k_ROW);
-    computeInvMJt(r, iMJ, body, invI);
-
-    dSetZero(cforce, nb * 6);
-    for (int i = 0; i < m; i++)
+// Every joint writes its rows; findex becomes absolute and each row learns its bodies.
+void fillRows(const sIsland& isl, const sRows& r)
+{
+    dSetZero(r.J, isl.m * k_ROW);
+    for (int i = 0; i < isl.m; i++)
     {
-        for (int side = 0; side < 2; side++)
+        r.c[i] = 0;
+        r.cfm[i] = isl.world->global_cfm;
+        r.lo[i] = -dInfinity;
+        r.hi[i] = dInfinity;
+        r.findex[i] = -1;
+    }
+    for (int i = 0; i < isl.njk; i++)
+    {
+        const int o = isl.ofs[i];
+        dxJoint::Info2 info;
+        info.fps = isl.h1;
+        info.erp = isl.world->global_erp;
+        info.J1l = r.J + o * k_ROW;
+        info.J1a = info.J1l + 3;
+        info.J2l = info.J1l + 6;
+        info.J2a = info.J1l + 9;
+        info.rowskip = k_ROW;
+        info.c = r.c + o;
+        info.cfm = r.cfm + o;
+        info.lo = r.lo + o;
+        info.hi = r.hi + o;
+        info.findex = r.findex + o;
+        isl.jnt[i]->joint_class->getInfo2(isl.jnt[i], &info);
+        const int b1 = isl.jnt[i]->node[0].body->tag;
+        const dxBody* b2 = isl.jnt[i]->node[1].body;
+        for (int k = o; k < o + isl.jm[i]; k++)
         {
-            int b = r.jb[i * 2 + side];
-            if (b < 0)
-                continue;
-            for (int k = 0; k < 6; k++)
-                cforce[b * 6 + k] += iMJ[i * k_ROW + side * 6 + k] * r.lambda[i];
+            if (r.findex[k] >= 0)
+                r.findex[k] += o;
+            r.jb[k * 2] = b1;
+            r.jb[k * 2 + 1] = b2 ? b2->tag : -1;
         }
     }
+}
 
-    dReal* Ad = scratch<dReal>(w, static_cast<size_t>(m));
-    for (int i = 0; i < m; i++)
+// rhs = c / h minus J times the velocity the bodies would have without constraints, per h.
+void computeRhs(const sIsland& isl, const sRows& r)
+{
+    dReal* tmp1 = scratch<dReal>(isl.world, static_cast<size_t>(isl.nb) * 6);
+    for (int i = 0; i < isl.nb; i++)
     {
-        dReal* J = r.J + i * k_ROW;
-        const dReal* M = iMJ + i * k_ROW;
-        dReal sum = dot6(M, J);
+        dxBody* b = isl.body[i];
+        dReal* t = tmp1 + i * 6;
+        for (int k = 0; k < 3; k++)
+            t[k] = b->facc[k] * b->invMass + b->lvel[k] * isl.h1;
+        dMultiply0_331(t + 3, isl.invI + i * 12, b->tacc);
+        for (int k = 0; k < 3; k++)
+            t[3 + k] += b->avel[k] * isl.h1;
+    }
+    for (int i = 0; i < isl.m; i++)
+    {
+        const dReal* Ji = r.J + i * k_ROW;
+        dReal sum = dot6(Ji, tmp1 + r.jb[i * 2] * 6);
         if (r.jb[i * 2 + 1] >= 0)
-            sum += dot6(M + 6, J + 6);
-        Ad[i] = w->qs.w / (sum + r.cfm[i]);
+            sum += dot6(Ji + 6, tmp1 + r.jb[i * 2 + 1] * 6);
+        r.rhs[i] = r.c[i] * isl.h1 - sum;
+        r.cfm[i] *= isl.h1;
     }
+}
+
+void loadWarmStart(const sIsland& isl, const sRows& r)
+{
+    for (int i = 0; i < isl.njk; i++)
+        for (int k = 0; k < isl.jm[i]; k++)
+            r.lambda[isl.ofs[i] + k] = isl.jnt[i]->lambda[k];
+}
+
+// iMJ of one body's half of a row: inverse mass times the linear part, the world-frame inverse
+// inertia times the angular part.
+void invMassTimes(const dxBody* b, const dReal* invI, const dReal* J, dReal* out)
+{
+    for (int j = 0; j < 3; j++)
+        out[j] = b->invMass * J[j];
+    dMultiply0_331(out + 3, invI, J + 3);
+}
+
+sHalf makeHalf(const dReal* J, const dReal* iMJ, dReal Ad)
+{
+    return {load3(J) * Ad, load3(J + 3) * Ad, load3(iMJ), load3(iMJ + 3)};
+}
+
+// The rows as the sweeps read them: iMJ, Ad = w / (J iMJ + cfm), J and rhs scaled by Ad.
+void buildSolverRows(const sIsland& isl, const sRows& r, sSolverRow* rows, sRowState* st)
+{
+    for (int i = 0; i < isl.m; i++)
+    {
+        const dReal* J = r.J + i * k_ROW;
+        const int b1 = r.jb[i * 2];
+        const int b2 = r.jb[i * 2 + 1];
+        dReal iMJ[k_ROW];
+        invMassTimes(isl.body[b1], isl.invI + b1 * 12, J, iMJ);
+        dReal sum = dot6(iMJ, J);
+        if (b2 >= 0)
+        {
+            invMassTimes(isl.body[b2], isl.invI + b2 * 12, J + 6, iMJ + 6);
+            sum += dot6(iMJ + 6, J + 6);
+        }
+        const dReal Ad = isl.world->qs.w / (sum + r.cfm[i]);
+        rows[i].half[0] = makeHalf(J, iMJ, Ad);
+        rows[i].half[1] = b2 >= 0 ? makeHalf(J + 6, iMJ + 6, Ad) : sHalf{};
+        sRowState& s = st[i];
+        s = {r.rhs[i] * Ad, Ad * r.cfm[i], r.lo[i], r.hi[i], 0, i, b1, b2 >= 0 ? b2 : isl.nb};
+        if (r.findex[i] >= 0)
+        {
+            s.lo = 0;
+            s.hi = 0;
+            s.hc = r.hi[i];
+            s.fsrc = r.findex[i];
+        }
+    }
+}
+
+// cforce of the warm start: every row's iMJ times its lambda, rows in ascending order.
+void applyWarmStart(int m, const sSolverRow* rows, const sRowState* st, const dReal* lambda,
+                    sForce* cforce)
+{
     for (int i = 0; i < m; i++)
     {
-        dReal* J = r.J + i * k_ROW;
-        for (int k = 0; k < k_ROW; k++)
-            J[k] *= Ad[i];
-        r.rhs[i] *= Ad[i];
-        Ad[i] *= r.cfm[i];
+        const sHalf* h = rows[i].half;
+        sForce& f1 = cforce[st[i].b1];
+        sForce& f2 = cforce[st[i].b2];
+        f1.l += h[0].ml * lambda[i];
+        f1.a += h[0].ma * lambda[i];
+        f2.l += h[1].ml * lambda[i];
+        f2.a += h[1].ma * lambda[i];
     }
+}
 
-    // Unbounded-by-others rows first, so friction rows see fresh normal forces.
+// Rows unbounded by others first, so friction rows see fresh normal forces.
+int* orderRows(dxWorld* w, int m, const sRowState* st)
+{
     int* order = scratch<int>(w, static_cast<size_t>(m));
     int n = 0;
     for (int i = 0; i < m; i++)
-        if (r.findex[i] < 0)
+        if (st[i].fsrc == i)
             order[n++] = i;
     for (int i = 0; i < m; i++)
-        if (r.findex[i] >= 0)
+        if (st[i].fsrc != i)
             order[n++] = i;
+    return order;
+}
 
-    for (int iteration = 0; iteration < w->qs.num_iterations; iteration++)
+void shuffleRows(int* order, int m)
+{
+    for (int i = 1; i < m; i++)
+    {
+        const int swapi = dRandInt(i + 1);
+        const int tmp = order[i];
+        order[i] = order[swapi];
+        order[swapi] = tmp;
+    }
+}
+
+// Rows ahead of the sweep whose memory is requested early: the order is random, so the
+// processor cannot guess it.
+constexpr int k_PREFETCH = 6;
+
+v4 splat(dReal x)
+{
+    return v4{x, x, x, x};
+}
+
+// lambda + delta projected on [lo, hi]; returns the change made, in every lane. Selects instead
+// of branches: whether a row hits a bound is as good as random.
+v4 projectRow(dReal& lambda, dReal delta, dReal lo, dReal hi)
+{
+    const v4 next = splat(lambda + delta);
+    const v4 vlo = splat(lo);
+    const v4 vhi = splat(hi);
+    const auto below = next < vlo;
+    const auto clamped = below | (next > vhi);
+    const v4 bound = below ? vlo : vhi;
+    const v4 change = clamped ? bound - splat(lambda) : splat(delta);
+    lambda = (clamped ? bound : next)[0];
+    return change;
+}
+
+// One Gauss-Seidel sweep: each row's lambda moves to the projection of its solution given the
+// forces of all other rows, and its change is added to its bodies' forces at once. Rows in
+// random order make every branch a guess, so there are none: a missing second body is the
+// zero force slot with a zero half row, and the bounds of all rows share one formula.
+void sweepRows(int m, const int* order, const sSolverRow* rows, const sRowState* st, dReal* lambda,
+               sForce* cforce)
+{
+    for (int o = 0; o < m; o++)
+    {
+        if (o + k_PREFETCH < m)
+        {
+            const int next = order[o + k_PREFETCH];
+            __builtin_prefetch(&rows[next].half[0]);
+            __builtin_prefetch(&rows[next].half[1]);
+            __builtin_prefetch(&st[next]);
+        }
+        const int i = order[o];
+        const sRowState& s = st[i];
+        const sHalf* h = rows[i].half;
+        sForce& f1 = cforce[s.b1];
+        sForce& f2 = cforce[s.b2];
+        const dReal a = dFabs(s.hc * lambda[s.fsrc]);
+        const v4 dots = (h[0].jl * f1.l + h[0].ja * f1.a) + (h[1].jl * f2.l + h[1].ja * f2.a);
+        const dReal delta = s.rhs - lambda[i] * s.adcfm - sum3(dots);
+        const v4 change = projectRow(lambda[i], delta, s.lo - a, s.hi + a);
+        f1.l += change * h[0].ml;
+        f1.a += change * h[0].ma;
+        f2.l += change * h[1].ml;
+        f2.a += change * h[1].ma;
+    }
+}
+
+// Projected SOR: lambda and cforce are the results.
+void sorLcp(const sIsland& isl, const sRows& r, sForce* cforce)
+{
+    const int m = isl.m;
+    for (int i = 0; i < m; i++)
+        r.lambda[i] *= 0.9f;
+    sSolverRow* rows = alignedScratch<sSolverRow>(isl.world, static_cast<size_t>(m));
+    sRowState* st = scratch<sRowState>(isl.world, static_cast<size_t>(m));
+    buildSolverRows(isl, r, rows, st);
+    for (int i = 0; i <= isl.nb; i++)
+        cforce[i] = sForce{v4{}, v4{}};
+    applyWarmStart(m, rows, st, r.lambda, cforce);
+    int* order = orderRows(isl.world, m, st);
+    for (int iteration = 0; iteration < isl.world->qs.num_iterations; iteration++)
     {
         if ((iteration & 7) == 0 && m >= 2)
-        {
-            for (int i = 1; i < m; i++)
-            {
-                int swapi = dRandInt(i + 1);
-                int tmp = order[i];
-                order[i] = order[swapi];
-                order[swapi] = tmp;
-            }
-        }
-        for (int o = 0; o < m; o++)
-        {
-            int i = order[o];
-            if (r.findex[i] >= 0)
-            {
-                r.hi[i] = dFabs(hicopy[i] * r.lambda[r.findex[i]]);
-                r.lo[i] = -r.hi[i];
-            }
-            const dReal* J = r.J + i * k_ROW;
-            int b1 = r.jb[i * 2];
-            int b2 = r.jb[i * 2 + 1];
-            dReal delta = r.rhs[i] - r.lambda[i] * Ad[i];
-            delta -= dot6(cforce + b1 * 6, J);
-            if (b2 >= 0)
-                delta -= dot6(cforce + b2 * 6, J + 6);
-
-            dReal newlambda = r.lambda[i] + delta;
-            if (newlambda < r.lo[i])
-            {
-                delta = r.lo[i] - r.lambda[i];
-                r.lambda[i] = r.lo[i];
-            }
-            else if (newlambda > r.hi[i])
-            {
-                delta = r.hi[i] - r.lambda[i];
-                r.lambda[i] = r.hi[i];
-            }
-            else
-            {
-                r.lambda[i] = newlambda;
-            }
-            const dReal* M = iMJ + i * k_ROW;
-            for (int k = 0; k < 6; k++)
-                cforce[b1 * 6 + k] += delta * M[k];
-            if (b2 >= 0)
-                for (int k = 0; k < 6; k++)
-                    cforce[b2 * 6 + k] += delta * M[6 + k];
-        }
+            shuffleRows(order, m);
+        sweepRows(m, order, rows, st, r.lambda, cforce);
     }
 }
 
@@ -172,6 +432,77 @@ void multiplyJtLambda(dReal* out, const dReal* J, int col, const dReal* lambda, 
     for (int i = 0; i < rows; i++)
         for (int k = 0; k < 6; k++)
             out[k] += lambda[i] * J[i * k_ROW + col + k];
+}
+
+// Constraint force and torque on each body of a joint with a feedback record.
+void writeFeedback(const sIsland& isl, const sRows& r)
+{
+    for (int i = 0; i < isl.njk; i++)
+    {
+        dJointFeedback* fb = isl.jnt[i]->feedback;
+        if (!fb)
+            continue;
+        const dReal* J = r.J + isl.ofs[i] * k_ROW;
+        const dReal* lambda = r.lambda + isl.ofs[i];
+        dReal data[6];
+        multiplyJtLambda(data, J, 0, lambda, isl.jm[i]);
+        for (int k = 0; k < 3; k++)
+        {
+            fb->f1[k] = data[k];
+            fb->t1[k] = data[3 + k];
+        }
+        if (isl.jnt[i]->node[1].body)
+        {
+            multiplyJtLambda(data, J, 6, lambda, isl.jm[i]);
+            for (int k = 0; k < 3; k++)
+            {
+                fb->f2[k] = data[k];
+                fb->t2[k] = data[3 + k];
+            }
+        }
+    }
+}
+
+// Rows, solve, warm start kept for the next step, velocities changed by the constraint forces.
+void solveConstraints(const sIsland& isl)
+{
+    const sRows r = allocateRows(isl);
+    fillRows(isl, r);
+    computeRhs(isl, r);
+    loadWarmStart(isl, r);
+    sForce* cforce = alignedScratch<sForce>(isl.world, static_cast<size_t>(isl.nb) + 1);
+    sorLcp(isl, r, cforce);
+    for (int i = 0; i < isl.njk; i++)
+        for (int k = 0; k < isl.jm[i]; k++)
+            isl.jnt[i]->lambda[k] = r.lambda[isl.ofs[i] + k];
+    for (int i = 0; i < isl.nb; i++)
+    {
+        dxBody* b = isl.body[i];
+        for (int k = 0; k < 3; k++)
+        {
+            b->lvel[k] += isl.h * cforce[i].l[k];
+            b->avel[k] += isl.h * cforce[i].a[k];
+        }
+    }
+    writeFeedback(isl, r);
+}
+
+// The accumulated forces and torques change the velocities.
+void applyAccumulators(const sIsland& isl)
+{
+    for (int i = 0; i < isl.nb; i++)
+    {
+        dxBody* b = isl.body[i];
+        for (int k = 0; k < 3; k++)
+        {
+            b->lvel[k] += isl.h * b->invMass * b->facc[k];
+            b->tacc[k] *= isl.h;
+        }
+        dReal dw[3];
+        dMultiply0_331(dw, isl.invI + i * 12, b->tacc);
+        for (int k = 0; k < 3; k++)
+            b->avel[k] += dw[k];
+    }
 }
 
 dReal sinc(dReal x)
@@ -287,215 +618,24 @@ void dxQuickStepper(dxWorld* world, dxBody* const* body, int nb, dxJoint* const*
                     dReal stepsize)
 {
     const dxScratchMark mark = dxScratchGetMark(world);
-    const dReal h = stepsize;
-    const dReal h1 = dRecip(stepsize);
-
+    sIsland isl = {};
+    isl.world = world;
+    isl.body = body;
+    isl.nb = nb;
+    isl.h = stepsize;
+    isl.h1 = dRecip(stepsize);
+    prepareBodies(isl);
+    addGravity(isl);
+    collectJoints(isl, joint, nj);
+    if (isl.m > 0)
+        solveConstraints(isl);
+    applyAccumulators(isl);
     for (int i = 0; i < nb; i++)
-        body[i]->tag = i;
-
-    dReal* invI = scratch<dReal>(world, static_cast<size_t>(nb) * 12);
-    for (int i = 0; i < nb; i++)
-    {
-        dxBody* b = body[i];
-        dMatrix3 tmp;
-        dMultiply0_333(tmp, b->R, b->invI);
-        dMultiply2_333(invI + i * 12, tmp, b->R);
-        dMatrix3 Iw;
-        dMultiply0_333(tmp, b->R, b->mass.I);
-        dMultiply2_333(Iw, tmp, b->R);
-        // Gyroscopic torque.
-        dReal L[3];
-        dReal gyro[3];
-        dMultiply0_331(L, Iw, b->avel);
-        dCross(gyro, b->avel, L);
-        for (int k = 0; k < 3; k++)
-            b->tacc[k] -= gyro[k];
-    }
-
+        dxStepBody(body[i], isl.h);
     for (int i = 0; i < nb; i++)
     {
-        dxBody* b = body[i];
-        if (b->flags & dxBodyNoGravity)
-            continue;
-        const dReal* g = (b->flags & dxBodyOwnGravity) ? b->gravity : world->gravity;
-        for (int k = 0; k < 3; k++)
-            b->facc[k] += b->mass.mass * g[k];
-    }
-
-    // Joints without rows this step are dropped; the others keep their order.
-    dxJoint** jnt = scratch<dxJoint*>(world, static_cast<size_t>(nj));
-    int* jm = scratch<int>(world, static_cast<size_t>(nj));
-    int* ofs = scratch<int>(world, static_cast<size_t>(nj));
-    int njk = 0;
-    int m = 0;
-    for (int i = 0; i < nj; i++)
-    {
-        dxJoint::Info1 info1 = {0, 0};
-        joint[i]->joint_class->getInfo1(joint[i], &info1);
-        if (info1.m > 0)
-        {
-            jnt[njk] = joint[i];
-            jm[njk] = info1.m;
-            ofs[njk] = m;
-            m += info1.m;
-            njk++;
-        }
-    }
-
-    dReal* cforce = scratch<dReal>(world, static_cast<size_t>(nb) * 6);
-    if (m > 0)
-    {
-        const size_t um = static_cast<size_t>(m);
-        dReal* J = scratch<dReal>(world, um * k_ROW);
-        dReal* Jcopy = scratch<dReal>(world, um * k_ROW);
-        dReal* c = scratch<dReal>(world, um);
-        dReal* cfm = scratch<dReal>(world, um);
-        dReal* lo = scratch<dReal>(world, um);
-        dReal* hi = scratch<dReal>(world, um);
-        dReal* rhs = scratch<dReal>(world, um);
-        dReal* lambda = scratch<dReal>(world, um);
-        int* findex = scratch<int>(world, um);
-        int* jb = scratch<int>(world, um * 2);
-        dSetZero(J, m * k_ROW);
-        for (int i = 0; i < m; i++)
-        {
-            c[i] = 0;
-            cfm[i] = world->global_cfm;
-            lo[i] = -dInfinity;
-            hi[i] = dInfinity;
-            findex[i] = -1;
-        }
-
-        for (int i = 0; i < njk; i++)
-        {
-            dxJoint::Info2 info;
-            info.fps = h1;
-            info.erp = world->global_erp;
-            info.J1l = J + ofs[i] * k_ROW;
-            info.J1a = info.J1l + 3;
-            info.J2l = info.J1l + 6;
-            info.J2a = info.J1l + 9;
-            info.rowskip = k_ROW;
-            info.c = c + ofs[i];
-            info.cfm = cfm + ofs[i];
-            info.lo = lo + ofs[i];
-            info.hi = hi + ofs[i];
-            info.findex = findex + ofs[i];
-            jnt[i]->joint_class->getInfo2(jnt[i], &info);
-            for (int k = 0; k < jm[i]; k++)
-                if (findex[ofs[i] + k] >= 0)
-                    findex[ofs[i] + k] += ofs[i];
-        }
-
-        for (int i = 0; i < m * k_ROW; i++)
-            Jcopy[i] = J[i];
-
-        for (int i = 0; i < njk; i++)
-        {
-            dxBody* b1 = jnt[i]->node[0].body;
-            dxBody* b2 = jnt[i]->node[1].body;
-            for (int k = 0; k < jm[i]; k++)
-            {
-                jb[(ofs[i] + k) * 2] = b1->tag;
-                jb[(ofs[i] + k) * 2 + 1] = b2 ? b2->tag : -1;
-            }
-        }
-
-        dReal* tmp1 = scratch<dReal>(world, static_cast<size_t>(nb) * 6);
-        for (int i = 0; i < nb; i++)
-        {
-            dxBody* b = body[i];
-            dReal* t = tmp1 + i * 6;
-            for (int k = 0; k < 3; k++)
-                t[k] = b->facc[k] * b->invMass + b->lvel[k] * h1;
-            dMultiply0_331(t + 3, invI + i * 12, b->tacc);
-            for (int k = 0; k < 3; k++)
-                t[3 + k] += b->avel[k] * h1;
-        }
-
-        for (int i = 0; i < m; i++)
-        {
-            const dReal* Ji = J + i * k_ROW;
-            dReal sum = dot6(Ji, tmp1 + jb[i * 2] * 6);
-            if (jb[i * 2 + 1] >= 0)
-                sum += dot6(Ji + 6, tmp1 + jb[i * 2 + 1] * 6);
-            rhs[i] = c[i] * h1 - sum;
-        }
-        for (int i = 0; i < m; i++)
-            cfm[i] *= h1;
-
-        for (int i = 0; i < m; i++)
-            lambda[i] = 0;
-        for (int i = 0; i < njk; i++)
-            for (int k = 0; k < jm[i]; k++)
-                lambda[ofs[i] + k] = jnt[i]->lambda[k];
-
-        sLcpRows rows = {m, J, jb, lambda, rhs, lo, hi, cfm, findex};
-        sorLcp(world, rows, nb, body, invI, cforce);
-
-        for (int i = 0; i < njk; i++)
-            for (int k = 0; k < jm[i]; k++)
-                jnt[i]->lambda[k] = lambda[ofs[i] + k];
-
-        for (int i = 0; i < nb; i++)
-        {
-            dxBody* b = body[i];
-            for (int k = 0; k < 3; k++)
-            {
-                b->lvel[k] += h * cforce[i * 6 + k];
-                b->avel[k] += h * cforce[i * 6 + 3 + k];
-            }
-        }
-
-        for (int i = 0; i < njk; i++)
-        {
-            dJointFeedback* fb = jnt[i]->feedback;
-            if (!fb)
-                continue;
-            dReal data[6];
-            multiplyJtLambda(data, Jcopy + ofs[i] * k_ROW, 0, lambda + ofs[i], jm[i]);
-            for (int k = 0; k < 3; k++)
-            {
-                fb->f1[k] = data[k];
-                fb->t1[k] = data[3 + k];
-            }
-            if (jnt[i]->node[1].body)
-            {
-                multiplyJtLambda(data, Jcopy + ofs[i] * k_ROW, 6, lambda + ofs[i], jm[i]);
-                for (int k = 0; k < 3; k++)
-                {
-                    fb->f2[k] = data[k];
-                    fb->t2[k] = data[3 + k];
-                }
-            }
-        }
-    }
-
-    for (int i = 0; i < nb; i++)
-    {
-        dxBody* b = body[i];
-        for (int k = 0; k < 3; k++)
-        {
-            b->lvel[k] += h * b->invMass * b->facc[k];
-            b->tacc[k] *= h;
-        }
-        dReal dw[3];
-        dMultiply0_331(dw, invI + i * 12, b->tacc);
-        for (int k = 0; k < 3; k++)
-            b->avel[k] += dw[k];
-    }
-
-    for (int i = 0; i < nb; i++)
-        dxStepBody(body[i], h);
-
-    for (int i = 0; i < nb; i++)
-    {
-        dxBody* b = body[i];
-        for (int k = 0; k < 3; k++)
-        {
-            b->facc[k] = 0;
-            b->tacc[k] = 0;
-        }
+        dSetZero(body[i]->facc, 3);
+        dSetZero(body[i]->tacc, 3);
     }
     dxScratchRelease(world, mark);
 }

@@ -20,6 +20,14 @@ char* blockData(dxScratchBlock* b)
     return reinterpret_cast<char*>(b) + sizeof(dxScratchBlock);
 }
 
+size_t heldBytes(const dxWorld* world)
+{
+    size_t held = 0;
+    for (const dxScratchBlock* b = world->scratch.first; b; b = b->next)
+        held += b->size;
+    return held;
+}
+
 void reloadCountdowns(dxBody* b)
 {
     b->adis_stepsleft = b->adis.idle_steps;
@@ -67,7 +75,11 @@ void* dxScratchAlloc(dxWorld* world, size_t bytes)
         dxScratchBlock* b = *link;
         if (!b || b->size < bytes)
         {
+            // At least as large as all blocks so far: a growing world adds few blocks, and
+            // touches few fresh pages.
             size_t size = bytes > k_SCRATCH_BLOCK ? bytes : k_SCRATCH_BLOCK;
+            const size_t held = heldBytes(world);
+            size = size > held ? size : held;
             dxScratchBlock* nb =
                 static_cast<dxScratchBlock*>(dAlloc(sizeof(dxScratchBlock) + size));
             nb->size = size;
