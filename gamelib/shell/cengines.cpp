@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "cdatabank.h"
+#include "cengineodecollision.h"
+#include "cgraphengine.h"
 #include "cinput.h"
 #include "cnetactivity.h"
 #include "cxcheatcodemanager.h"
@@ -53,6 +55,10 @@ void cEngines::StartServices()
     m_pInput->Init();
     m_pCheatCodes = LC_NEW(cXCheatCodeManager)();
     m_pCheatCodes->Load("Bin/Settings/CheatCode.ini");
+    m_pGraph = LC_NEW(cEngineGraph)();
+    m_pGraph->Init(this);
+    m_pCollision = LC_NEW(cEngineODECollision)();
+    m_pCollision->Init(this);
     g_pEngines = this;
 }
 
@@ -78,6 +84,17 @@ double cEngines::FullScreenFramePeriod(int32_t iRefreshRate)
 
 void cEngines::Shutdown()
 {
+    if (m_pCollision != nullptr)
+    {
+        m_pCollision->Close();
+        LC_DELETE(m_pCollision);
+    }
+    if (m_pGraph != nullptr)
+    {
+        m_pGraph->Close();
+        LC_DELETE(m_pGraph);
+    }
+    m_aObjects.FreeAll();
     if (m_pDevice != nullptr)
     {
         m_pDevice->Close();
@@ -191,4 +208,107 @@ void cEngines::SetDeviceResizeCallback(void (*pfnResize)(int32_t iWidth, int32_t
     {
         m_pDevice->SetResizeCallback(pfnResize);
     }
+}
+
+void cEngines::RegisterObject(uint32_t uID, uint32_t uOwner)
+{
+    m_aObjects.EnsureIndex(uID);
+    m_aObjects[uID] = uOwner;
+}
+
+uint32_t cEngines::GetObject(uint32_t uID) const
+{
+    LC_ASSERT(uID != 0, "_IDobject.Exist()");
+    return uID < m_aObjects.GetSize() ? m_aObjects[uID] : 0;
+}
+
+void cEngines::DestroyObject(uint32_t uID)
+{
+    if (uID < m_aObjects.GetSize())
+    {
+        m_aObjects[uID] = 0;
+    }
+    if (m_pCollision != nullptr)
+    {
+        m_pCollision->DestroyObject(uID);
+    }
+    if (m_pGraph != nullptr)
+    {
+        m_pGraph->DestroyObject(uID);
+    }
+    m_ObjectIDs.ReleaseID(uID);
+}
+
+void cEngines::SetCollisionObjectMatrix(uint32_t uID, const lgMatrix& rMatrix)
+{
+    if (m_pCollision != nullptr)
+    {
+        m_pCollision->SetObjectMatrix(uID, rMatrix);
+    }
+}
+
+void cEngines::GetObjectMatrix(uint32_t uID, lgMatrix& rOut) const
+{
+    if (m_pCollision != nullptr &&
+        m_pCollision->GetObjectType(uID) != E_PRIMITIVES::E_PRIMITIVE_NONE)
+    {
+        m_pCollision->GetObjectMatrix(uID, rOut);
+        return;
+    }
+    if (m_pGraph != nullptr && m_pGraph->GetObjectMatrix(uID, rOut))
+    {
+        return;
+    }
+    if (m_pCollision != nullptr && m_pCollision->HasObject(uID))
+    {
+        m_pCollision->GetObjectMatrix(uID, rOut);
+    }
+}
+
+void cEngines::SetGraphObjectMatrix(uint32_t uID, const lgMatrix& rMatrix)
+{
+    if (m_pCollision != nullptr)
+    {
+        const int32_t ePrimitive = m_pCollision->GetObjectType(uID);
+        if (ePrimitive != E_PRIMITIVES::E_PRIMITIVE_NONE &&
+            ePrimitive != E_PRIMITIVES::E_PRIMITIVE_DUMMY)
+        {
+            return;
+        }
+    }
+    if (m_pGraph != nullptr)
+    {
+        m_pGraph->SetObjectMatrix(uID, rMatrix);
+    }
+}
+
+void cEngines::SetGraphObjectVisible(uint32_t uID, bool bVisible)
+{
+    if (m_pGraph != nullptr)
+    {
+        m_pGraph->SetObjectVisible(uID, bVisible);
+    }
+}
+
+int32_t cEngines::GetGraphObjectAtomicIndex(uint32_t uID, const char* pName) const
+{
+    return m_pGraph != nullptr ? m_pGraph->GetObjectAtomicIndex(uID, pName) : -1;
+}
+
+void cEngines::GetGraphObjectAtomicMatrix(uint32_t uID, int32_t iIndex, lgMatrix& rOut) const
+{
+    if (m_pGraph != nullptr)
+    {
+        m_pGraph->GetObjectAtomicMatrix(uID, iIndex, rOut);
+    }
+}
+
+bool cEngines::GetGraphObjectMaterialFlag(uint32_t uID) const
+{
+    return m_pGraph != nullptr && (m_pGraph->GetObjectFlags(uID) & (1u << 3)) != 0;
+}
+
+bool cEngines::IsGraphObjectAnimated(uint32_t uID) const
+{
+    return m_pGraph != nullptr && (m_pGraph->GetObjectFlags(uID) & (1u << 2)) != 0;
 }

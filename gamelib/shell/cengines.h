@@ -1,11 +1,16 @@
 #pragma once
 #include <cstdint>
 
-#include "cnet.h"    // E_NET_STATUS
-#include "globals.h" // E_CHEAT_CODES
+#include "cnet.h"        // E_NET_STATUS
+#include "globals.h"     // E_CHEAT_CODES
+#include "lcarray.h"     // lcArray, held by value
+#include "lcidmanager.h" // lcIdManager, held by value
 
 struct HWND__;
 class cDataBank;
+class cEngineGraph;
+class cEngineODECollision;
+class lgMatrix;
 class cInput;
 class ldxDevice;
 class lgDevice;
@@ -61,6 +66,31 @@ public:
     bool IsCheatCodeActive(E_CHEAT_CODES eCheat) const; // false for a cheat not loaded
     cXCheatCodeManager* GetCheatCodes() const { return m_pCheatCodes; }
 
+    cEngineODECollision* GetCollision() const { return m_pCollision; } // null before start
+    cEngineGraph* GetGraph() const { return m_pGraph; }                // null before start
+
+    // Engine objects: one id from GetObjectIDs names an object's collision, physic and graph
+    // objects; its owner is the resident id it belongs to (0: none).
+    void RegisterObject(uint32_t uID, uint32_t uOwner);
+    uint32_t GetObject(uint32_t uID) const;
+    // Clears the owner, destroys the id's collision and graph objects and releases the id.
+    void DestroyObject(uint32_t uID);
+    void SetCollisionObjectMatrix(uint32_t uID, const lgMatrix& rMatrix);
+    // The collision object's matrix, or the graph object's for an object without collision.
+    void GetObjectMatrix(uint32_t uID, lgMatrix& rOut) const;
+    // Nothing for an object whose collision object drives its graph object.
+    void SetGraphObjectMatrix(uint32_t uID, const lgMatrix& rMatrix);
+    void SetGraphObjectVisible(uint32_t uID, bool bVisible);
+    bool GetGraphObjectMaterialFlag(uint32_t uID) const; // bit 3 of the object's flags
+    bool IsGraphObjectAnimated(uint32_t uID) const;      // bit 2 of the object's flags
+    int32_t GetGraphObjectAtomicIndex(uint32_t uID, const char* pName) const; // -1 when absent
+    void GetGraphObjectAtomicMatrix(uint32_t uID, int32_t iIndex, lgMatrix& rOut) const;
+
+    lcIdManager& GetObjectIDs() { return m_ObjectIDs; }
+    lcIdManager& GetLightIDs() { return m_LightIDs; }
+    lcIdManager& GetHUDIDs() { return m_HUDIDs; }
+    lcIdManager& GetSoundIDs() { return m_SoundIDs; }
+
     int32_t m_eLauncher; // E_LAUNCHERS of the game library
 
 private:
@@ -77,6 +107,13 @@ private:
     tClock m_pfnClock = nullptr;
     void* m_pClockContext = nullptr;
     cXCheatCodeManager* m_pCheatCodes = nullptr; // owned
+    cEngineGraph* m_pGraph = nullptr;            // owned
+    cEngineODECollision* m_pCollision = nullptr; // owned
+    lcArray<uint32_t> m_aObjects;                // owner resident id by engine object id
+    lcIdManager m_ObjectIDs;
+    lcIdManager m_LightIDs;
+    lcIdManager m_HUDIDs;
+    lcIdManager m_SoundIDs;
 };
 
 extern cEngines* g_pEngines;

@@ -3,12 +3,24 @@
 #include <cstring>
 
 #include "cengines.h"
+#include "cresident.h"
+#include "cresidentcontroller.h"
+#include "cworldcontrollers.h"
+#include "lcmemorymanager.h"
 #include "lcglobals.h"
 #include "sorder.h"
+
+cWorld::cWorld()
+{
+    m_pResidentController = LC_NEW(cResidentController)();
+    m_pWorldControllers = LC_NEW(cWorldControllers)();
+}
 
 cWorld::~cWorld()
 {
     LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_DELETE(m_pWorldControllers);
+    LC_DELETE(m_pResidentController);
 }
 
 void cWorld::Init(cEngines* pEngines, float fPhysicSpeed, double dTime)
@@ -20,6 +32,8 @@ void cWorld::Init(cEngines* pEngines, float fPhysicSpeed, double dTime)
     m_pEngines = pEngines;
     m_fPhysicSpeed = fPhysicSpeed;
     m_dTime = dTime;
+    m_pResidentController->Init(pEngines);
+    m_pWorldControllers->Init(pEngines, m_pResidentController);
     m_bInit = true;
 }
 
@@ -27,18 +41,25 @@ void cWorld::Close()
 {
     LC_ASSERT(m_bInit, "init before close");
     m_bInit = false;
+    m_pWorldControllers->Close();
+    m_pResidentController->Close();
 }
 
 cResident* cWorld::GetResident(uint32_t uID) const
 {
-    (void)uID;
-    return nullptr;
+    return m_pResidentController->GetResident(uID);
 }
 
 void cWorld::ProcessOrder(const sOrder* pOrder)
 {
     if (pOrder->GetResidentID() != 0)
     {
+        cResident* pResident = GetResident(pOrder->GetResidentID());
+        if (pResident != nullptr)
+        {
+            pResident->ProcessOrder(pOrder);
+            return;
+        }
         if (!pOrder->IsLatestWins())
         {
             LC_TRACE("Order %u : ResidentID %u has a resident pointer NULL", pOrder->GetType(),

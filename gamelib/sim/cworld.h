@@ -3,6 +3,8 @@
 
 class cEngines;
 class cResident;
+class cResidentController;
+class cWorldControllers;
 struct sOrder;
 
 // The world: the residents and the orders addressed to it. This first version has no
@@ -11,18 +13,23 @@ struct sOrder;
 class cWorld
 {
 public:
+    cWorld();          // creates the resident table and the world controllers
     virtual ~cWorld(); // reports "close before destroy" when still initialised
     void Init(cEngines* pEngines, float fPhysicSpeed, double dTime);
     void Close();
 
     cResident* GetResident(uint32_t uID) const; // null when none
     void ProcessOrder(const sOrder* pOrder);    // only reads the order
+    cResidentController* GetResidentController() const { return m_pResidentController; }
+    cWorldControllers* GetWorldControllers() const { return m_pWorldControllers; }
 
 private:
     void ProcessGameStatus(const sOrder* pOrder);
 
     bool m_bInit = false;
-    cEngines* m_pEngines = nullptr; // borrowed
+    cResidentController* m_pResidentController = nullptr; // owned
+    cWorldControllers* m_pWorldControllers = nullptr;     // owned
+    cEngines* m_pEngines = nullptr;                       // borrowed
     float m_fPhysicSpeed = 1.0f;
     double m_dTime = -1.0;
 };

@@ -1,0 +1,61 @@
+#pragma once
+#include <cstdint>
+
+#include "lcarray.h"  // lcArray, held by value
+#include "lgmatrix.h" // lgMatrix, held by value
+
+class cEngines;
+
+// The graph engine: what is drawn of the world objects, the frame clock and the HUD draw lists.
+// This version keeps the frame clock, the matrices of the graph objects by engine object id and
+// the per-view HUD draw lists; the scene, the views and the drawing join with the graphics
+// objects. Owned by the engines facade. Main thread only.
+class cEngineGraph
+{
+public:
+    static constexpr uint32_t k_MAX_VIEWS = 4;
+
+    virtual ~cEngineGraph(); // "close before destroy"
+    void Init(cEngines* pEngines);
+    void Close();
+
+    // The start of a rendered frame at engine time dNow (seconds): the last frame duration
+    // becomes the time since the previous start (0 for the first frame).
+    void StartFrame(double dNow);
+    double GetTime() const { return m_dTime; }
+    double GetLastFrameDuration() const { return m_dLastFrameDuration; }
+
+    void SetObjectMatrix(uint32_t uID, const lgMatrix& rMatrix);
+    bool GetObjectMatrix(uint32_t uID, lgMatrix& rOut) const; // false without a graph object
+    void SetObjectVisible(uint32_t uID, bool bVisible);
+    bool IsObjectVisible(uint32_t uID) const;
+    void DestroyObject(uint32_t uID);
+    // Bit 2: the object is animated; bit 3: one of its materials carries the material flag.
+    uint32_t GetObjectFlags(uint32_t uID) const;
+    // Index of a named part of an object (-1 when absent) and that part's matrix.
+    int32_t GetObjectAtomicIndex(uint32_t uID, const char* pName) const;
+    void GetObjectAtomicMatrix(uint32_t uID, int32_t iIndex, lgMatrix& rOut) const;
+
+    void DrawHUD(uint32_t uHUDID, uint32_t uView); // queued for the view's next draw
+    void DestroyHUD(uint32_t uHUDID);
+    // The HUDs queued for a view since the last call, in order; the list is emptied.
+    void TakeDrawnHUDs(uint32_t uView, lcArray<uint32_t>& rOut);
+
+private:
+    struct sGraphObject
+    {
+        uint32_t m_uID; // 0: free
+        lgMatrix m_mMatrix;
+        bool m_bVisible;
+    };
+    sGraphObject* Find(uint32_t uID);
+    const sGraphObject* Find(uint32_t uID) const;
+
+    bool m_bInit = false;
+    cEngines* m_pEngines = nullptr; // borrowed
+    double m_dTime = 0.0;           // engine time of the current frame, seconds
+    double m_dLastFrameDuration = 0.0;
+    bool m_bFrameStarted = false;
+    lcArray<sGraphObject> m_asObjects;        // by engine object id
+    lcArray<uint32_t> m_aauHUDs[k_MAX_VIEWS]; // HUD ids queued per view
+};

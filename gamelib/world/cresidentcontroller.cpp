@@ -1,0 +1,81 @@
+#include "cresidentcontroller.h"
+
+#include "cresidentkinds.h"
+#include "lcglobals.h"
+#include "lcmemorymanager.h"
+
+cResidentController::~cResidentController()
+{
+    LC_ASSERT(m_bInit == false, "close before destroy");
+    m_apResidents.FreeAll();
+}
+
+void cResidentController::Init(cEngines* pEngines)
+{
+    if (m_bInit)
+    {
+        Close();
+    }
+    m_pEngines = pEngines;
+    m_bInit = true;
+}
+
+void cResidentController::Close()
+{
+    LC_ASSERT(m_bInit, "init before close");
+    m_bInit = false;
+    m_apResidents.FreeAll();
+}
+
+void cResidentController::CreateResident(uint32_t uID, uint32_t eType)
+{
+    if (uID == 0 || uID >= k_MAX_RESIDENTS)
+    {
+        LC_ERROR("invalid resident id %u", uID);
+        return;
+    }
+    cResident* pResident = NewResident(eType);
+    if (pResident == nullptr)
+    {
+        LC_ERROR("unmanaged resident type");
+        return;
+    }
+    pResident->BaseInit(m_pEngines, uID, static_cast<E_RESIDENTS>(eType));
+    m_apResidents.EnsureIndex(uID); // new entries null
+    if (m_apResidents[uID] != nullptr)
+    {
+        LC_TRACE("resident %d already exists -> destroying it", static_cast<int32_t>(uID));
+        DestroyResident(uID);
+    }
+    m_apResidents[uID] = pResident;
+}
+
+void cResidentController::DestroyResident(uint32_t uID)
+{
+    if (uID >= m_apResidents.GetSize() || m_apResidents[uID] == nullptr)
+    {
+        return;
+    }
+    cResident* pResident = m_apResidents[uID];
+    m_apResidents[uID] = nullptr;
+    pResident->Close();
+    LC_DELETE(pResident);
+}
+
+cResident* cResidentController::GetResident(uint32_t uID) const
+{
+    return uID < m_apResidents.GetSize() ? m_apResidents[uID] : nullptr;
+}
+
+cResident* cResidentController::NewResident(uint32_t eType)
+{
+    switch (eType)
+    {
+    case E_RESIDENT_GRAPHNODE:
+        return LC_NEW(cResidentGraphNode)();
+    case E_RESIDENT_DUMMY:
+        return LC_NEW(cResidentDummy)();
+    default:
+        return nullptr;
+    }
+}

@@ -1,0 +1,60 @@
+#include "cresidentdummy.h"
+
+#include "catomicobject.h"
+#include "cengineodecollision.h"
+#include "cengines.h"
+#include "lcglobals.h"
+#include "sdescriptordatas.h"
+#include "sorder.h"
+
+cResidentDummy::~cResidentDummy()
+{
+    LC_ASSERT(m_bInit == false, "close before destroy");
+}
+
+void cResidentDummy::Init(cWorldControllers* pWorldControllers, const sComDatas& rComDatas,
+                          int32_t iValue)
+{
+    if (m_bInit)
+    {
+        Close();
+    }
+    cResidentObject::Init(pWorldControllers, true, lcStringAlloc(rComDatas.m_sFileName.GetText()));
+    m_iValue = iValue;
+    sCollisionObjectSettings sSettings;
+    sSettings.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_IMMATERIAL;
+    sSettings.m_bStatic = true;
+    sSettings.m_uCategoryBits = 0x10000000u;
+    m_uMainObjectID =
+        AddSphereAtomic(sSettings, P3d(0.0f, 0.0f, 0.0f), k_SPHERE_RADIUS)->GetObjectID();
+    Place(rComDatas.mPosition);
+    m_bInit = true;
+}
+
+void cResidentDummy::Close()
+{
+    LC_ASSERT(m_bInit, "init before close");
+    m_bInit = false;
+    cResidentObject::Close();
+}
+
+void cResidentDummy::ProcessOrder(const sOrder* pOrder)
+{
+    LC_ASSERT(m_bInit);
+    uint8_t uOn = 0;
+    switch (pOrder->GetType())
+    {
+    case 92:
+        if (ReadPayload(pOrder, 8, &uOn, 1))
+        {
+            m_pEngines->GetCollision()->EnableObject(m_uMainObjectID, uOn != 0);
+        }
+        break;
+    case 113:
+        ProcessSetMatrix(pOrder);
+        break;
+    default:
+        ReportUnmanagedOrder(pOrder);
+        break;
+    }
+}

@@ -1,0 +1,4 @@
+#pragma once
+// Every resident class the factory makes.
+#include "cresidentdummy.h"
+#include "cresidentgraphnode.h"

@@ -1,0 +1,683 @@
+#include "cresidentobject.h"
+
+#include <cfloat>
+
+#include "catomicobject.h"
+#include "cdatabank.h"
+#include "cengines.h"
+#include "cgamelib.h"
+#include "cgraphengine.h"
+#include "cworldcontrollers.h"
+#include "lcglobals.h"
+#include "lcmaths.h"
+#include "lcmemorymanager.h"
+#include "sdescriptordatas.h"
+#include "sorder.h"
+
+#include <cstring>
+
+void sStampedFrame::BlendTo(const sStampedFrame& rTarget, float fRatio)
+{
+    m_fFirstValue += (rTarget.m_fFirstValue - m_fFirstValue) * fRatio;
+    m_fSecondValue += (rTarget.m_fSecondValue - m_fSecondValue) * fRatio;
+    for (uint32_t i = 0; i < k_STATES; ++i)
+    {
+        sPhysicObjectState& r = m_asStates[i];
+        const sPhysicObjectState& t = rTarget.m_asStates[i];
+        r.m_mMatrix.BlendSlerp(t.m_mMatrix, fRatio);
+        r.m_vLinearVelocity =
+            r.m_vLinearVelocity + (t.m_vLinearVelocity - r.m_vLinearVelocity) * fRatio;
+        r.m_vAngularVelocity =
+            r.m_vAngularVelocity + (t.m_vAngularVelocity - r.m_vAngularVelocity) * fRatio;
+    }
+}
+
+cResidentObject::~cResidentObject()
+{
+    LC_ASSERT(m_bInit == false, "close before destroy");
+    m_apAtomics.FreeAll();
+    m_asInterfaceObjects.FreeAll();
+    m_apShadowCasters.FreeAll();
+    m_asSounds.FreeAll();
+}
+
+void cResidentObject::Init(cWorldControllers* pWorldControllers, bool bStatic,
+                           const lcStringAlloc& rName)
+{
+    if (m_bInit)
+    {
+        Close();
+    }
+    m_pWorldControllers = pWorldControllers;
+    m_bStatic = bStatic;
+    m_bUpdateSubObjects = true;
+    m_mDisplay.SetIdentity();
+    m_vInterpolated = P3d(0.0f, 0.0f, 0.0f);
+    m_uShadowCasters = 0;
+    m_uReflectorShapeID = 0;
+    m_uAnimationBoxID = 0;
+    m_aFrames.clear();
+    m_bLagReported = false;
+    if (!rName.IsEmpty())
+    {
+        m_sName.Assign(rName);
+        m_sName.MakeOwned();
+    }
+    for (uint32_t* pIndex : {&m_uFirstBuiltIn, &m_uSecondBuiltIn})
+    {
+        cAtomicObject* pAtomic = LC_NEW(cAtomicObject)();
+        pAtomic->Init(m_pEngines, m_uResidentID, false, false);
+        *pIndex = AddAtomic(pAtomic);
+    }
+    m_pWorldControllers->AddMovingObject(m_uResidentID);
+    m_bInit = true;
+}
+
+void cResidentObject::Close()
+{
+    LC_ASSERT(m_bInit, "init before close");
+    if (!m_bInit)
+    {
+        // Never initialised (or closed twice): nothing is held in the engines.
+        if (m_bBaseInit)
+        {
+            BaseClose();
+        }
+        return;
+    }
+    m_bInit = false;
+    m_uReflectorShapeID = 0;
+    CloseSounds();
+    CloseInterfaceObjects();
+    CloseShadowCasters();
+    CloseAtomics();
+    m_pWorldControllers->ClearListenerTarget(m_uResidentID);
+    m_pWorldControllers->RemoveMovingObject(m_uResidentID);
+    BaseClose();
+}
+
+void cResidentObject::CloseSounds()
+{
+    for (uint32_t i = 0; i < m_asSounds.GetSize(); ++i)
+    {
+        m_pEngines->GetSoundIDs().ReleaseID(m_asSounds[i].m_uSoundID);
+    }
+    m_asSounds.RemoveAll();
+}
+
+void cResidentObject::CloseInterfaceObjects()
+{
+    for (uint32_t i = 0; i < m_asInterfaceObjects.GetSize(); ++i)
+    {
+        if (m_pEngines->GetGraph() != nullptr)
+        {
+            m_pEngines->GetGraph()->DestroyHUD(m_asInterfaceObjects[i].m_uHUDID);
+        }
+        m_pEngines->GetHUDIDs().ReleaseID(m_asInterfaceObjects[i].m_uHUDID);
+    }
+    m_asInterfaceObjects.RemoveAll();
+}
+
+void cResidentObject::CloseShadowCasters()
+{
+    if (m_apShadowCasters.GetSize() != 0)
+    {
+        m_pWorldControllers->RemoveShadowCaster(m_uResidentID);
+    }
+    m_apShadowCasters.RemoveAll();
+    m_uShadowCasters = 0;
+}
+
+void cResidentObject::CloseAtomics()
+{
+    for (uint32_t i = 0; i < m_apAtomics.GetSize(); ++i)
+    {
+        cAtomicObject* pAtomic = m_apAtomics[i];
+        pAtomic->Close();
+        LC_DELETE(pAtomic);
+    }
+    m_apAtomics.RemoveAll();
+}
+
+uint32_t cResidentObject::AddAtomic(cAtomicObject* pAtomic)
+{
+    m_apAtomics.Add(pAtomic);
+    return m_apAtomics.GetSize() - 1;
+}
+
+cAtomicObject* cResidentObject::GetAtomic(uint32_t uIndex) const
+{
+    return uIndex < m_apAtomics.GetSize() ? m_apAtomics[uIndex] : nullptr;
+}
+
+cAtomicObject* cResidentObject::GetShadowCaster(uint32_t uIndex) const
+{
+    return uIndex < m_apShadowCasters.GetSize() ? m_apShadowCasters[uIndex] : nullptr;
+}
+
+void cResidentObject::AddMeshAtomic(const sParticleDatas& rMesh)
+{
+    cAtomicObject* pAtomic = LC_NEW(cAtomicObject)();
+    pAtomic->Init(m_pEngines, m_uResidentID, true, false);
+    const uint32_t uIndex = AddAtomic(pAtomic);
+    sCollisionObjectSettings sSettings;
+    sSettings.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_NONE;
+    pAtomic->CreateMesh(sSettings, rMesh.m_sFileName.GetText(), "", true, true, nullptr, 0, true,
+                        false, rMesh.m_fVisibleDist);
+    pAtomic->m_mRelativePosition.SetFromDirection(rMesh.m_vDirection, rMesh.m_vPosition);
+    pAtomic->m_mRelativePosition.SetChanged(true);
+    UpdateCollisionMatrix(uIndex);
+    UpdateAtomicMatrix(uIndex);
+}
+
+void cResidentObject::AddBillboardAtomic(const sBillboardDatas& rBillboard)
+{
+    cAtomicObject* pAtomic = LC_NEW(cAtomicObject)();
+    pAtomic->Init(m_pEngines, m_uResidentID, false, false);
+    const uint32_t uIndex = AddAtomic(pAtomic);
+    pAtomic->CreateBillboard(rBillboard, P3d(0.0f, 0.0f, 0.0f));
+    m_bUpdateSubObjects = true;
+    UpdateCollisionMatrix(uIndex);
+    UpdateAtomicMatrix(uIndex);
+}
+
+void cResidentObject::AddAnimationBox(const sAnimationDatas& rDatas)
+{
+    if (m_bStatic)
+    {
+        m_bStatic = false;
+        for (uint32_t i = 0; i < m_apAtomics.GetSize(); ++i)
+        {
+            if (m_apAtomics[i]->GetObjectID() != 0)
+            {
+                m_pEngines->GetCollision()->SetStatic(m_apAtomics[i]->GetObjectID(), false);
+            }
+        }
+    }
+    if (lcMaths::fNorme(rDatas.m_vBoxLengths) <= 0.0f)
+    {
+        return;
+    }
+    cAtomicObject* pAtomic = LC_NEW(cAtomicObject)();
+    pAtomic->Init(m_pEngines, m_uResidentID, false, false);
+    const uint32_t uIndex = AddAtomic(pAtomic);
+    sCollisionObjectSettings sSettings;
+    sSettings.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_IMMATERIAL;
+    sSettings.m_uCategoryBits = 0x40000000u;
+    pAtomic->CreateCollisionBox(sSettings, rDatas.m_vBoxCenter, rDatas.m_vBoxLengths);
+    m_uAnimationBoxID = pAtomic->GetObjectID();
+    UpdateCollisionMatrix(uIndex);
+}
+
+void cResidentObject::PushAtomicToCollision(uint32_t uIndex)
+{
+    const cAtomicObject* pAtomic = m_apAtomics[uIndex];
+    if (pAtomic->GetObjectID() != 0)
+    {
+        m_pEngines->SetCollisionObjectMatrix(pAtomic->GetObjectID(),
+                                             pAtomic->m_mRelativePosition * m_mMatrix);
+    }
+}
+
+void cResidentObject::UpdateCollisionMatrix(uint32_t uIndex)
+{
+    if (m_mMatrix.IsChanged())
+    {
+        for (uint32_t i = 0; i < m_apAtomics.GetSize(); ++i)
+        {
+            PushAtomicToCollision(i);
+        }
+        m_mMatrix.SetChanged(false);
+    }
+    else if (uIndex < m_apAtomics.GetSize())
+    {
+        PushAtomicToCollision(uIndex);
+    }
+}
+
+void cResidentObject::PushAtomicWorld(uint32_t uIndex)
+{
+    cAtomicObject* pAtomic = m_apAtomics[uIndex];
+    pAtomic->m_mWorld = pAtomic->m_mRelativePosition * m_mDisplay;
+    pAtomic->m_mWorld.SetChanged(true);
+    if (pAtomic->m_mRelativePosition.IsChanged())
+    {
+        UpdateCollisionMatrix(uIndex);
+        pAtomic->m_mRelativePosition.SetChanged(false);
+    }
+    if (pAtomic->GetObjectID() != 0)
+    {
+        m_pEngines->SetGraphObjectMatrix(pAtomic->GetObjectID(), pAtomic->m_mWorld);
+    }
+}
+
+void cResidentObject::UpdateAtomicMatrix(uint32_t uIndex)
+{
+    if (m_mDisplay.IsChanged())
+    {
+        for (uint32_t i = 0; i < m_apAtomics.GetSize(); ++i)
+        {
+            PushAtomicWorld(i);
+        }
+        m_mDisplay.SetChanged(false);
+    }
+    else if (uIndex < m_apAtomics.GetSize() && m_apAtomics[uIndex]->m_mRelativePosition.IsChanged())
+    {
+        PushAtomicWorld(uIndex);
+    }
+}
+
+void cResidentObject::SetVisible(bool bVisible)
+{
+    for (uint32_t i = 0; i < m_apAtomics.GetSize(); ++i)
+    {
+        if (m_apAtomics[i]->HasGraphObject())
+        {
+            m_pEngines->SetGraphObjectVisible(m_apAtomics[i]->GetObjectID(), bVisible);
+        }
+    }
+}
+
+void cResidentObject::AddShadowCaster(cAtomicObject* pAtomic, uint32_t uShadowStyle)
+{
+    LC_ASSERT(pAtomic != nullptr, "_pAtomic");
+    if (pAtomic == nullptr)
+    {
+        return;
+    }
+    if (m_uShadowCasters == 0)
+    {
+        m_pWorldControllers->AddShadowCaster(m_uResidentID, uShadowStyle);
+    }
+    ++m_uShadowCasters;
+    m_apShadowCasters.Add(pAtomic);
+}
+
+void cResidentObject::AddSound(const char* pName, const P3d& rOffset, int32_t iPlayStyle,
+                               uint8_t uRestart, uint8_t uStop, uint32_t& rSoundID, bool bIgnored,
+                               int32_t iLoadArgument)
+{
+    (void)bIgnored;
+    (void)iLoadArgument;
+    LC_ASSERT(pName != nullptr && pName[0] != 0, "_szSoundName.GetLength() > 0");
+    rSoundID = m_pEngines->GetSoundIDs().GetID();
+    sResidentSound sSound = {rSoundID, iPlayStyle, uRestart, uStop, rOffset};
+    m_asSounds.Add(sSound);
+}
+
+void cResidentObject::ActivateSound(uint32_t uSoundID, bool bOn, bool bIgnored)
+{
+    (void)bOn;
+    (void)bIgnored;
+    uint32_t i = 0;
+    while (i < m_asSounds.GetSize() && m_asSounds[i].m_uSoundID != uSoundID)
+    {
+        ++i;
+    }
+    LC_ASSERT(i < m_asSounds.GetSize(), "can't activate an unknown sound");
+}
+
+void cResidentObject::UpdateSoundPositions(const P3d& rVelocity)
+{
+    (void)rVelocity;
+}
+
+void cResidentObject::AddInterfaceObject(uint32_t uHUDID, bool bVisible)
+{
+    m_asInterfaceObjects.Add(sInterfaceObject{uHUDID, static_cast<uint8_t>(bVisible ? 1 : 0)});
+}
+
+void cResidentObject::ShowInterfaceObject(uint32_t uHUDID, bool bVisible)
+{
+    for (uint32_t i = 0; i < m_asInterfaceObjects.GetSize(); ++i)
+    {
+        if (m_asInterfaceObjects[i].m_uHUDID == uHUDID)
+        {
+            m_asInterfaceObjects[i].m_uVisible = bVisible ? 1 : 0;
+            return;
+        }
+    }
+    LC_ERROR("interface object not found");
+}
+
+void cResidentObject::DrawInterfaceObjects(uint32_t uView)
+{
+    for (uint32_t i = 0; i < m_asInterfaceObjects.GetSize(); ++i)
+    {
+        if (m_asInterfaceObjects[i].m_uVisible != 0 && m_pEngines->GetGraph() != nullptr)
+        {
+            m_pEngines->GetGraph()->DrawHUD(m_asInterfaceObjects[i].m_uHUDID, uView);
+        }
+    }
+}
+
+void cResidentObject::InterpolateDisplay(float fRatio)
+{
+    PreInterpolate();
+    if (!m_bStatic)
+    {
+        m_mDisplay.BlendSlerp(m_mMatrix, fRatio);
+    }
+    else if (m_pEngines->m_eLauncher == E_LAUNCHER_EDITOR)
+    {
+        m_mDisplay = m_mMatrix;
+    }
+    for (uint32_t i = 0; i < m_apAtomics.GetSize(); ++i)
+    {
+        UpdateAtomicMatrix(i);
+        cAtomicObject* pAtomic = m_apAtomics[i];
+        LC_ASSERT(pAtomic->IsInit(), "m_bInit");
+        LC_ASSERT(!pAtomic->m_mRelativePosition.IsChanged(), "!m_mRelativePosition.IsDirty()");
+        pAtomic->PreUpdate();
+        pAtomic->PostUpdate();
+    }
+    if (!m_bStatic)
+    {
+        m_vInterpolated = m_mDisplay.GetPosition();
+    }
+    PostInterpolate();
+}
+
+void cResidentObject::UpdateSubObjects(uint32_t uView)
+{
+    if (!m_bUpdateSubObjects)
+    {
+        return;
+    }
+    m_bUpdateSubObjects = false;
+    for (uint32_t i = 0; i < m_apAtomics.GetSize(); ++i)
+    {
+        if (m_apAtomics[i]->HasSubObjects())
+        {
+            m_apAtomics[i]->UpdateSubObject(uView);
+            m_bUpdateSubObjects = true;
+        }
+    }
+}
+
+// --- Stamped frames ---
+
+cResidentObject::sSmoothing cResidentObject::GetSmoothing() const
+{
+    sSmoothing s;
+    const cDataBank* pBank = m_pEngines != nullptr ? m_pEngines->GetDataBank() : nullptr;
+    if (pBank != nullptr)
+    {
+        const sCoreRules& r = pBank->m_sCoreRules;
+        s.m_fSlideRatio = r.NetSlideRatioLowPing;
+        s.m_fSlideRatioMin = r.NetSlideRatioLowPingMin;
+        s.m_uDelay = static_cast<uint32_t>(r.NetSlideRatioLowPingDelay);
+        s.m_fMaxTeleport = r.NetMaxTeleport;
+        s.m_fNoCorrection = r.NetNoCorrection;
+    }
+    return s;
+}
+
+uint32_t cResidentObject::GetSimulationLoop() const
+{
+    cDataBank* pBank = m_pEngines != nullptr ? m_pEngines->GetDataBank() : nullptr;
+    return pBank != nullptr ? static_cast<uint32_t>(pBank->GetLocalGameParams().m_iSimLoop) : 0;
+}
+
+void cResidentObject::AddStampedFrame(const sPhysicObjectState* pStates, uint32_t uStamp,
+                                      float fFirstValue, float fSecondValue)
+{
+    sStampedFrame sFrame;
+    sFrame.uStamp = uStamp;
+    sFrame.m_fFirstValue = fFirstValue;
+    sFrame.m_fSecondValue = fSecondValue;
+    for (uint32_t i = 0; i < sStampedFrame::k_STATES; ++i)
+    {
+        sFrame.m_asStates[i] = pStates[i];
+    }
+    if (m_aFrames.empty() || m_aFrames.back().uStamp < uStamp)
+    {
+        m_aFrames.push_back(sFrame);
+    }
+    else if (m_aFrames.back().uStamp == uStamp)
+    {
+        m_aFrames.back() = sFrame;
+    }
+    else
+    {
+        size_t i = 0;
+        while (i < m_aFrames.size() && m_aFrames[i].uStamp < uStamp)
+        {
+            ++i;
+        }
+        LC_ASSERT(i < m_aFrames.size(), "unable to Add a stamped frame");
+        if (i < m_aFrames.size() && m_aFrames[i].uStamp == uStamp)
+        {
+            m_aFrames[i] = sFrame;
+        }
+        else if (i < m_aFrames.size())
+        {
+            m_aFrames.insert(m_aFrames.begin() + static_cast<std::ptrdiff_t>(i), sFrame);
+        }
+    }
+    if (m_aFrames.size() <= k_MAX_FRAMES)
+    {
+        m_bLagReported = false;
+    }
+    else if (!m_bLagReported)
+    {
+        m_bLagReported = true;
+        LC_TRACE("suspiciously long lag !");
+    }
+}
+
+uint32_t cResidentObject::GetFrameAtStamp(uint32_t uStamp, sStampedFrame& rOut) const
+{
+    for (size_t i = 0; i < m_aFrames.size(); ++i)
+    {
+        const sStampedFrame& F = m_aFrames[i];
+        if (F.uStamp == uStamp)
+        {
+            rOut = F;
+            return 0;
+        }
+        if (F.uStamp > uStamp)
+        {
+            if (i == 0)
+            {
+                rOut = F;
+            }
+            else
+            {
+                const sStampedFrame& P = m_aFrames[i - 1];
+                rOut = P;
+                rOut.BlendTo(F, static_cast<float>(uStamp - P.uStamp) /
+                                    static_cast<float>(F.uStamp - P.uStamp));
+            }
+            return F.uStamp - uStamp;
+        }
+    }
+    LC_ERROR("%s", "");
+    return 0;
+}
+
+uint32_t cResidentObject::GetLastFrameStamp() const
+{
+    return m_aFrames.empty() ? 0 : m_aFrames.back().uStamp;
+}
+
+void cResidentObject::DropFramesBefore(uint32_t uStamp)
+{
+    while (m_aFrames.size() > 3 && m_aFrames[2].uStamp < uStamp)
+    {
+        m_aFrames.pop_front();
+    }
+}
+
+void cResidentObject::Interpolate(const sStampedFrame& rSource1, const sStampedFrame& rSource2,
+                                  sStampedFrame& rOut)
+{
+    LC_ASSERT(rSource2.uStamp > rSource1.uStamp, "Source2Frame.uStamp > Source1Frame.uStamp");
+    rOut = rSource2;
+}
+
+void cResidentObject::ApplyStampedFrame(const sStampedFrame& rTarget)
+{
+    const sSmoothing s = GetSmoothing();
+    const uint32_t uNow = GetSimulationLoop();
+    sStampedFrame sCurrent;
+    GetPhysicState(sCurrent.m_asStates);
+    const float fDistance = lcMaths::fNorme(rTarget.m_asStates[0].m_mMatrix.GetPosition() -
+                                            sCurrent.m_asStates[0].m_mMatrix.GetPosition());
+    if (fDistance > s.m_fMaxTeleport)
+    {
+        SetPhysicState(rTarget);
+        return;
+    }
+    if (fDistance < s.m_fNoCorrection)
+    {
+        return;
+    }
+    float fRatio = s.m_fSlideRatio;
+    if (GetLastFrameStamp() < uNow)
+    {
+        const uint32_t uPrevious =
+            m_aFrames.size() >= 2 ? m_aFrames[m_aFrames.size() - 2].uStamp : 0;
+        if (uPrevious < uNow)
+        {
+            const uint32_t uAge = uNow - uPrevious;
+            const float fD = static_cast<float>(s.m_uDelay);
+            fRatio = uAge > s.m_uDelay ? s.m_fSlideRatioMin
+                                       : ((fD - static_cast<float>(uAge)) * s.m_fSlideRatio +
+                                          static_cast<float>(uAge) * s.m_fSlideRatioMin) /
+                                             fD;
+        }
+    }
+    sStampedFrame sBlended = sCurrent;
+    sBlended.BlendTo(rTarget, fRatio);
+    SetPhysicState(sBlended);
+}
+
+void cResidentObject::UpdateFromStampedFrames()
+{
+    const uint32_t uNow = GetSimulationLoop();
+    if (m_aFrames.empty() || uNow == 0)
+    {
+        return;
+    }
+    const uint32_t uDelay = GetSmoothing().m_uDelay;
+    const uint32_t uNewest = m_aFrames.back().uStamp;
+    sStampedFrame sFrame;
+    if (uNewest >= uNow)
+    {
+        GetFrameAtStamp(uNow, sFrame);
+    }
+    else if (uNewest + uDelay < uNow || m_aFrames.size() <= 2)
+    {
+        return;
+    }
+    else
+    {
+        Interpolate(m_aFrames[m_aFrames.size() - 2], m_aFrames.back(), sFrame);
+    }
+    ApplyStampedFrame(sFrame);
+    DropFramesBefore(uNow - uDelay);
+}
+
+// --- Shared steps of the kinds ---
+
+bool cResidentObject::ReadPayload(const sOrder* pOrder, uint32_t uOffset, void* pOut,
+                                  uint32_t uSize)
+{
+    if (pOrder == nullptr || pOrder->GetSize() < uOffset + uSize)
+    {
+        LC_ERROR("order %u too short", pOrder != nullptr ? pOrder->GetType() : 0u);
+        return false;
+    }
+    std::memcpy(pOut, reinterpret_cast<const uint8_t*>(pOrder) + uOffset, uSize);
+    return true;
+}
+
+void cResidentObject::ReportUnmanagedOrder(const sOrder* pOrder)
+{
+    LC_TRACE("unmanaged order : %d", static_cast<int32_t>(pOrder->GetType()));
+}
+
+void cResidentObject::ProcessSetMatrix(const sOrder* pOrder)
+{
+    lgMatrix mMatrix;
+    if (!ReadPayload(pOrder, 8, mMatrix.GetData(), 16 * sizeof(float)))
+    {
+        return;
+    }
+    m_mMatrix = mMatrix;
+    m_mMatrix.SetChanged(true);
+    UpdateCollisionMatrix(0);
+    UpdateSoundPositions(P3d(0.0f, 0.0f, 0.0f));
+}
+
+void cResidentObject::Place(const lgMatrix& rMatrix)
+{
+    m_mMatrix = rMatrix;
+    m_mMatrix.SetChanged(true);
+    m_mDisplay = rMatrix;
+    m_mDisplay.SetChanged(true);
+    UpdateCollisionMatrix(0);
+    UpdateAtomicMatrix(0);
+}
+
+cAtomicObject* cResidentObject::NewAtomic(bool bFirstFlag, bool bSecondFlag)
+{
+    cAtomicObject* pAtomic = LC_NEW(cAtomicObject)();
+    pAtomic->Init(m_pEngines, m_uResidentID, bFirstFlag, bSecondFlag);
+    AddAtomic(pAtomic);
+    return pAtomic;
+}
+
+cAtomicObject* cResidentObject::AddMeshOf(const char* pFile, bool bTransparency, bool bAnimated,
+                                          const sCollisionObjectSettings& rSettings)
+{
+    cAtomicObject* pAtomic = NewAtomic(bTransparency, false);
+    if (bAnimated)
+    {
+        pAtomic->CreateMeshEx(rSettings, pFile, "", true, true, false, FLT_MAX);
+    }
+    else
+    {
+        pAtomic->CreateMesh(rSettings, pFile, "", bTransparency, false, nullptr, 0, true, false,
+                            FLT_MAX);
+    }
+    return pAtomic;
+}
+
+cAtomicObject* cResidentObject::AddSphereAtomic(const sCollisionObjectSettings& rSettings,
+                                                const P3d& rCentre, float fRadius)
+{
+    cAtomicObject* pAtomic = NewAtomic(false, false);
+    pAtomic->CreateCollisionSphere(rSettings, rCentre, fRadius);
+    return pAtomic;
+}
+
+cAtomicObject* cResidentObject::AddBoxAtomic(const sCollisionObjectSettings& rSettings,
+                                             const P3d& rDown, const P3d& rUp)
+{
+    cAtomicObject* pAtomic = NewAtomic(false, false);
+    pAtomic->CreateCollisionBox(rSettings, (rDown + rUp) * 0.5f, rUp - rDown);
+    return pAtomic;
+}
+
+void cResidentObject::AddLoopingSound(const char* pFile, const P3d& rPosition, uint32_t& rSoundID)
+{
+    if (pFile == nullptr || pFile[0] == 0)
+    {
+        return;
+    }
+    AddSound(pFile, rPosition, 1, 0, 1, rSoundID, false, 0);
+    ActivateSound(rSoundID, true, false);
+    UpdateSoundPositions(P3d(0.0f, 0.0f, 0.0f));
+}
+
+void cResidentObject::AddShadowCasterStyled(cAtomicObject* pAtomic, uint32_t uShadowStyle)
+{
+    if (uShadowStyle == 0)
+    {
+        return;
+    }
+    LC_ASSERT(uShadowStyle < k_SHADOWCASTER_MAX, "uShadowStyle < E_SHADOWCASTER_MAX");
+    AddShadowCaster(pAtomic, uShadowStyle);
+}

@@ -1,0 +1,187 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+
+#include "cengineodecollision.h" // sPhysicObjectState, held by value
+#include "cresident.h"           // cResident, the base
+#include "lcarray.h"             // lcArray, held by value
+
+class cAtomicObject;
+class cWorldControllers;
+struct sBillboardDatas;
+struct sAnimationDatas;
+struct sParticleDatas;
+struct sReflectorDatas;
+struct sOrder;
+
+// A time-stamped state of a resident, the source of every received state. State 0 is the main
+// body; states 1 to 4 serve residents with sub-bodies.
+struct sStampedFrame
+{
+    static constexpr uint32_t k_STATES = 5;
+
+    // Each value linearly, each state's matrix by slerp, velocities linearly; the stamp stays.
+    void BlendTo(const sStampedFrame& rTarget, float fRatio);
+
+    uint32_t uStamp = 0; // simulation loop the state belongs to
+    float m_fFirstValue = 0.0f;
+    float m_fSecondValue = 0.0f;
+    sPhysicObjectState m_asStates[k_STATES];
+};
+
+struct sResidentSound
+{
+    uint32_t m_uSoundID;
+    int32_t m_iPlayStyle; // 0 plays once, 1 loops
+    uint8_t m_uRestart;   // restart the sound when it is already playing
+    uint8_t m_uStop;      // argument of the sound engine's stop
+    P3d m_vOffset;        // in the resident's frame
+};
+
+struct sInterfaceObject
+{
+    uint32_t m_uHUDID;
+    uint8_t m_uVisible;
+};
+
+// The base of every resident with a body in the world: its atomics placed relative to it, a
+// simulation matrix (cResident's: collision and physics) and a display matrix that follows it
+// smoothly between simulation steps, attached sounds, HUD objects, shadow casters, and the
+// stamped-frame history through which a network client smooths server-driven bodies.
+// Lifetime: from the kind's Init to its Close; one map at most. Main thread only.
+class cResidentObject : public cResident
+{
+public:
+    // Network smoothing settings (section "Net" of the core rules).
+    struct sSmoothing
+    {
+        float m_fSlideRatio = 0.1f;      // NetSlideRatioLowPing
+        float m_fSlideRatioMin = 0.001f; // NetSlideRatioLowPingMin
+        uint32_t m_uDelay = 50;          // NetSlideRatioLowPingDelay, simulation loops
+        float m_fMaxTeleport = 20.0f;    // NetMaxTeleport, world units
+        float m_fNoCorrection = 1.0f;    // NetNoCorrection, world units
+    };
+    static constexpr uint32_t k_MAX_FRAMES = 1000;
+
+    ~cResidentObject() override; // "close before destroy"
+    // The kinds' Close ends with cResidentObject::Close, which releases everything the
+    // resident holds in the engines.
+    void Close() override = 0;
+
+    virtual void PreInterpolate() {}
+    virtual void PostInterpolate() {}
+    virtual void UpdateSubObjects(uint32_t uView);
+    virtual void GetPhysicState(sPhysicObjectState* pStates) { (void)pStates; }
+    virtual bool IsPhysicEnabled() const { return false; }
+    virtual void SetPhysicState(const sStampedFrame& rFrame) { (void)rFrame; }
+    // The frame to apply when the newest received frame is older than the current loop.
+    virtual void Interpolate(const sStampedFrame& rSource1, const sStampedFrame& rSource2,
+                             sStampedFrame& rOut);
+
+    // Atomics.
+    uint32_t AddAtomic(cAtomicObject* pAtomic); // takes ownership; returns the index
+    void AddMeshAtomic(const sParticleDatas& rMesh);
+    void AddBillboardAtomic(const sBillboardDatas& rBillboard);
+    void AddAnimationBox(const sAnimationDatas& rDatas);
+    void UpdateCollisionMatrix(uint32_t uIndex);
+    void UpdateAtomicMatrix(uint32_t uIndex);
+    void SetVisible(bool bVisible);
+    void AddShadowCaster(cAtomicObject* pAtomic, uint32_t uShadowStyle);
+    uint32_t GetAtomicCount() const { return m_apAtomics.GetSize(); }
+    cAtomicObject* GetAtomic(uint32_t uIndex) const;
+    uint32_t GetShadowCasterCount() const { return m_uShadowCasters; }
+    cAtomicObject* GetShadowCaster(uint32_t uIndex) const;
+
+    // Sounds; ids come from the engines' sound-id manager, the sound engine plays them.
+    void AddSound(const char* pName, const P3d& rOffset, int32_t iPlayStyle, uint8_t uRestart,
+                  uint8_t uStop, uint32_t& rSoundID, bool bIgnored, int32_t iLoadArgument);
+    void ActivateSound(uint32_t uSoundID, bool bOn, bool bIgnored);
+    void UpdateSoundPositions(const P3d& rVelocity);
+    uint32_t GetSoundCount() const { return m_asSounds.GetSize(); }
+
+    // Interface objects (HUD ids of the graph engine).
+    void AddInterfaceObject(uint32_t uHUDID, bool bVisible);
+    void ShowInterfaceObject(uint32_t uHUDID, bool bVisible);
+    void DrawInterfaceObjects(uint32_t uView);
+
+    // Once per rendered frame, by the world controllers with their ratio of this frame.
+    void InterpolateDisplay(float fRatio);
+
+    // Stamped frames.
+    void AddStampedFrame(const sPhysicObjectState* pStates, uint32_t uStamp, float fFirstValue,
+                         float fSecondValue);
+    // Distance in loops to the next newer stored frame (0 for an exact match or a failure).
+    uint32_t GetFrameAtStamp(uint32_t uStamp, sStampedFrame& rOut) const;
+    uint32_t GetLastFrameStamp() const;
+    void ClearStampedFrames() { m_aFrames.clear(); }
+    void UpdateFromStampedFrames(); // once per simulation step
+    void ApplyStampedFrame(const sStampedFrame& rTarget);
+    void DropFramesBefore(uint32_t uStamp);
+    uint32_t GetFrameCount() const { return static_cast<uint32_t>(m_aFrames.size()); }
+
+    const lgMatrix& GetDisplayMatrix() const { return m_mDisplay; }
+    const P3d& GetInterpolatedPosition() const { return m_vInterpolated; }
+    bool IsStatic() const { return m_bStatic; }
+    uint32_t GetCameraAnchor() const { return m_uFirstBuiltIn; }
+    uint32_t GetLightAnchor() const { return m_uSecondBuiltIn; }
+    uint32_t GetAnimationBoxID() const { return m_uAnimationBoxID; }
+    // Places the simulation matrix (collision objects follow at the next push).
+    void SetMatrix(const lgMatrix& rMatrix) { m_mMatrix = rMatrix; }
+
+    // Shared steps of the kinds.
+    // Payload bytes of an order; false, and nothing written, when the order is too short.
+    static bool ReadPayload(const sOrder* pOrder, uint32_t uOffset, void* pOut, uint32_t uSize);
+    static void ReportUnmanagedOrder(const sOrder* pOrder);
+
+protected:
+    static constexpr uint32_t k_SHADOWCASTER_MAX = 3;
+
+    // uStatic: the resident never moves in the game (its display matrix stays put).
+    void Init(cWorldControllers* pWorldControllers, bool bStatic, const lcStringAlloc& rName);
+    // Order 113: simulation matrix from the payload, collision objects and sounds follow; the
+    // display matrix is left to the interpolation.
+    void ProcessSetMatrix(const sOrder* pOrder);
+    // Simulation and display matrix at once, every atomic pushed.
+    void Place(const lgMatrix& rMatrix);
+    // A new atomic of the resident (creation flags given), appended; returns it.
+    cAtomicObject* NewAtomic(bool bFirstFlag, bool bSecondFlag);
+    // A mesh atomic of a pick-up kind: CreateMeshEx when animated, else CreateMesh.
+    cAtomicObject* AddMeshOf(const char* pFile, bool bTransparency, bool bAnimated,
+                             const sCollisionObjectSettings& rSettings);
+    cAtomicObject* AddSphereAtomic(const sCollisionObjectSettings& rSettings, const P3d& rCentre,
+                                   float fRadius);
+    cAtomicObject* AddBoxAtomic(const sCollisionObjectSettings& rSettings, const P3d& rDown,
+                                const P3d& rUp); // centred between the corners
+    // A looping sound switched on at once; nothing for an empty name.
+    void AddLoopingSound(const char* pFile, const P3d& rPosition, uint32_t& rSoundID);
+    // The shadow style must be below k_SHADOWCASTER_MAX; 0 registers nothing.
+    void AddShadowCasterStyled(cAtomicObject* pAtomic, uint32_t uShadowStyle);
+    sSmoothing GetSmoothing() const;
+    uint32_t GetSimulationLoop() const;
+
+    lcArray<cAtomicObject*> m_apAtomics;              // owned, in creation order
+    cWorldControllers* m_pWorldControllers = nullptr; // borrowed
+    lcArray<sInterfaceObject> m_asInterfaceObjects;
+    P3d m_vInterpolated = P3d(0.0f, 0.0f, 0.0f);
+    std::deque<sStampedFrame> m_aFrames; // ascending stamps, no two alike
+    bool m_bLagReported = false;
+    lgMatrix m_mDisplay;
+    lcArray<cAtomicObject*> m_apShadowCasters; // borrowed from m_apAtomics
+    uint32_t m_uShadowCasters = 0;
+    bool m_bInit = false;
+    uint32_t m_uFirstBuiltIn = 0;  // camera anchor
+    uint32_t m_uSecondBuiltIn = 0; // light anchor
+    uint32_t m_uReflectorShapeID = 0;
+    uint32_t m_uAnimationBoxID = 0;
+    bool m_bStatic = false;
+    bool m_bUpdateSubObjects = false;
+    lcArray<sResidentSound> m_asSounds;
+
+private:
+    void PushAtomicToCollision(uint32_t uIndex);
+    void PushAtomicWorld(uint32_t uIndex);
+    void CloseSounds();
+    void CloseInterfaceObjects();
+    void CloseShadowCasters();
+    void CloseAtomics();
+};

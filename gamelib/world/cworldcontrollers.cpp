@@ -1,0 +1,361 @@
+#include "cworldcontrollers.h"
+
+#include "cdatabank.h"
+#include "cengines.h"
+#include "cgraphengine.h"
+#include "clensflaremanager.h"
+#include "cresidentcontroller.h"
+#include "cresidentobject.h"
+#include "csoundeventmanager.h"
+#include "lcglobals.h"
+#include "lcmemorymanager.h"
+
+cWorldControllers::cWorldControllers()
+{
+    m_pSoundEvents = LC_NEW(cSoundEventManager)();
+    m_pLensFlares = LC_NEW(cLensFlareManager)();
+}
+
+cWorldControllers::~cWorldControllers()
+{
+    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_DELETE(m_pSoundEvents);
+    LC_DELETE(m_pLensFlares);
+    m_asShadows.FreeAll();
+    m_auMovingObjects.FreeAll();
+    for (lcArray<uint32_t>& r : m_aauLights)
+    {
+        r.FreeAll();
+    }
+    m_auObjectsToFollow.FreeAll();
+    m_auReplayCameras.FreeAll();
+    m_auCameras.FreeAll();
+    m_auCars.FreeAll();
+}
+
+void cWorldControllers::Init(cEngines* pEngines, cResidentController* pResidentTable)
+{
+    if (m_bInit)
+    {
+        Close();
+    }
+    m_pEngines = pEngines;
+    m_pResidentTable = pResidentTable;
+    m_pSoundEvents->Init(pEngines);
+    m_pLensFlares->Init(pEngines);
+    m_fRatio = 0.0f;
+    for (sViewRecord& r : m_asViews)
+    {
+        r = sViewRecord();
+    }
+    m_uListenerCount = 0;
+    for (uint32_t& u : m_auViewCameras)
+    {
+        u = 0;
+    }
+    m_uReplayCameraID = 0;
+    m_iReplayView = -1;
+    m_asShadows.RemoveAll();
+    m_auMovingObjects.RemoveAll();
+    m_aauLights[E_LIGHT_LIST_METHOD0].RemoveAll();
+    m_aauLights[E_LIGHT_LIST_DYNAMIC].RemoveAll();
+    m_auReplayCameras.RemoveAll();
+    m_auCameras.RemoveAll();
+    m_auObjectsToFollow.RemoveAll();
+    m_bInit = true;
+}
+
+void cWorldControllers::Close()
+{
+    LC_ASSERT(m_bInit, "init before close");
+    m_bInit = false;
+    m_pSoundEvents->Close();
+    m_pLensFlares->Close();
+}
+
+void cWorldControllers::AddToFirstFree(lcArray<uint32_t>& rList, uint32_t uID)
+{
+    for (uint32_t i = 0; i < rList.GetSize(); ++i)
+    {
+        if (rList[i] == 0)
+        {
+            rList[i] = uID;
+            return;
+        }
+    }
+    rList.Add(uID);
+}
+
+bool cWorldControllers::ZeroFirst(lcArray<uint32_t>& rList, uint32_t uID)
+{
+    for (uint32_t i = 0; i < rList.GetSize(); ++i)
+    {
+        if (rList[i] == uID)
+        {
+            rList[i] = 0;
+            return true;
+        }
+    }
+    return false;
+}
+
+cResidentObject* cWorldControllers::FindObject(uint32_t uID) const
+{
+    if (uID == 0 || m_pResidentTable == nullptr)
+    {
+        return nullptr;
+    }
+    return dynamic_cast<cResidentObject*>(m_pResidentTable->GetResident(uID));
+}
+
+void cWorldControllers::AddMovingObject(uint32_t uID)
+{
+    m_auMovingObjects.Add(uID);
+}
+
+void cWorldControllers::RemoveMovingObject(uint32_t uID)
+{
+    if (!ZeroFirst(m_auMovingObjects, uID))
+    {
+        LC_ERROR("object not found");
+    }
+}
+
+float cWorldControllers::ComputeRatio(double dTimeBeforeStep) const
+{
+    if (dTimeBeforeStep == 0.0)
+    {
+        return 1.0f;
+    }
+    const double dStep = m_pEngines->GetDataBank()->GetLoopDelaySim();
+    if (dTimeBeforeStep > dStep)
+    {
+        LC_TRACE("special case : no move");
+        return 0.0f;
+    }
+    const double dFrame = m_pEngines->GetGraph()->GetLastFrameDuration();
+    if (dFrame == 0.0)
+    {
+        LC_TRACE("special case : no frame before");
+        return 0.0f;
+    }
+    return static_cast<float>(1.0 / (dTimeBeforeStep / dFrame + 1.0));
+}
+
+void cWorldControllers::InterpolateMovingObjects(double dTimeBeforeStep)
+{
+    m_fRatio = ComputeRatio(dTimeBeforeStep);
+    for (uint32_t i = 0; i < m_auMovingObjects.GetSize(); ++i)
+    {
+        cResidentObject* pObject = FindObject(m_auMovingObjects[i]);
+        if (pObject != nullptr)
+        {
+            pObject->InterpolateDisplay(m_fRatio);
+        }
+    }
+}
+
+void cWorldControllers::AddShadowCaster(uint32_t uID, uint32_t uStyle)
+{
+    m_asShadows.Add(sShadowEntry{uID, uStyle});
+}
+
+void cWorldControllers::RemoveShadowCaster(uint32_t uID)
+{
+    for (uint32_t i = m_asShadows.GetSize(); i > 0; --i)
+    {
+        if (m_asShadows[i - 1].m_uResidentID == uID)
+        {
+            m_asShadows[i - 1].m_uResidentID = 0;
+            return;
+        }
+    }
+    LC_ERROR("%d ID not found", static_cast<int32_t>(uID));
+}
+
+int32_t cWorldControllers::LightListOf(int32_t iLightingMethod)
+{
+    switch (iLightingMethod)
+    {
+    case 0:
+        return E_LIGHT_LIST_METHOD0;
+    case 1:
+        return E_LIGHT_LIST_DYNAMIC;
+    case 2:
+    case 4:
+        return E_LIGHT_LIST_PROJECTIVE;
+    case 3:
+        return E_LIGHT_LIST_METHOD3;
+    default:
+        return -1;
+    }
+}
+
+bool cWorldControllers::RegisterLight(uint32_t uLightID, int32_t iLightingMethod)
+{
+    const int32_t iList = LightListOf(iLightingMethod);
+    if (iList < 0)
+    {
+        LC_ERROR("unknown lighting method");
+        return false;
+    }
+    AddToFirstFree(m_aauLights[iList], uLightID);
+    return true;
+}
+
+void cWorldControllers::RemoveLight(uint32_t uLightID, int32_t iLightingMethod)
+{
+    const int32_t iList = LightListOf(iLightingMethod);
+    if (iList < 0)
+    {
+        LC_ERROR("unknown lighting method");
+        return;
+    }
+    if (!ZeroFirst(m_aauLights[iList], uLightID))
+    {
+        LC_ERROR("object not found");
+    }
+}
+
+void cWorldControllers::AddObjectToFollow(uint32_t uID)
+{
+    LC_ASSERT(uID != 0, "uObjID.Exist()");
+    AddToFirstFree(m_auObjectsToFollow, uID);
+}
+
+void cWorldControllers::RemoveObjectToFollow(uint32_t uID)
+{
+    LC_ASSERT(uID != 0, "uObjID.Exist()");
+    if (!ZeroFirst(m_auObjectsToFollow, uID))
+    {
+        LC_ERROR("object not found %d", static_cast<int32_t>(uID));
+    }
+}
+
+void cWorldControllers::RegisterCar(uint32_t uID)
+{
+    m_auCars.Add(uID);
+}
+
+void cWorldControllers::RemoveCar(uint32_t uID)
+{
+    if (!ZeroFirst(m_auCars, uID))
+    {
+        LC_ERROR("target not found");
+    }
+}
+
+void cWorldControllers::RegisterCamera(uint32_t uCameraID, uint32_t uKind)
+{
+    if (uKind == k_REPLAY_CAMERA_KIND)
+    {
+        m_auReplayCameras.Add(uCameraID);
+        m_uReplayCameraID = m_uReplayCameraID == 0 ? uCameraID : m_uReplayCameraID;
+        return;
+    }
+    m_auCameras.Add(uCameraID);
+}
+
+void cWorldControllers::RemoveCamera(uint32_t uCameraID, uint32_t uKind)
+{
+    if (uKind == k_REPLAY_CAMERA_KIND)
+    {
+        m_uReplayCameraID = 0;
+        if (!ZeroFirst(m_auReplayCameras, uCameraID))
+        {
+            LC_ERROR("object not found");
+        }
+        return;
+    }
+    for (uint32_t v = 0; v < k_MAX_VIEWS; ++v)
+    {
+        if (m_auViewCameras[v] == uCameraID)
+        {
+            SetViewCamera(0, v);
+        }
+    }
+    if (!ZeroFirst(m_auCameras, uCameraID))
+    {
+        LC_ERROR("object not found");
+    }
+}
+
+void cWorldControllers::SetViewCamera(uint32_t uCameraID, uint32_t uView)
+{
+    if (uView >= k_MAX_VIEWS || m_auViewCameras[uView] == uCameraID)
+    {
+        return;
+    }
+    if (uCameraID == 0)
+    {
+        m_asViews[uView].m_uListenerTarget = 0;
+        m_auViewCameras[uView] = 0;
+        return;
+    }
+    if (uCameraID == m_uReplayCameraID)
+    {
+        m_iReplayView = static_cast<int32_t>(uView);
+        return;
+    }
+    m_auViewCameras[uView] = uCameraID;
+    m_iReplayView = -1;
+}
+
+uint32_t cWorldControllers::GetViewCamera(uint32_t uView) const
+{
+    return uView < k_MAX_VIEWS ? m_auViewCameras[uView] : 0;
+}
+
+void cWorldControllers::SetListenerTarget(uint32_t uView, uint32_t uResidentID)
+{
+    if (uView < k_MAX_VIEWS)
+    {
+        m_asViews[uView].m_uListenerTarget = uResidentID;
+        m_asViews[uView].m_bReset = true;
+    }
+}
+
+void cWorldControllers::ClearListenerTarget(uint32_t uResidentID)
+{
+    for (sViewRecord& r : m_asViews)
+    {
+        r.m_uListenerTarget = r.m_uListenerTarget == uResidentID ? 0 : r.m_uListenerTarget;
+    }
+}
+
+bool cWorldControllers::IsViewTarget(uint32_t uResidentID) const
+{
+    for (uint32_t v = 0; v < k_MAX_VIEWS; ++v)
+    {
+        if (m_auViewCameras[v] != 0 && m_asViews[v].m_uListenerTarget == uResidentID)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void cWorldControllers::UpdateListeners()
+{
+    uint32_t n = 0;
+    for (uint32_t v = 0; v < k_MAX_VIEWS; ++v)
+    {
+        const cResident* pCamera = m_pResidentTable->GetResident(m_auViewCameras[v]);
+        if (m_auViewCameras[v] == 0 || pCamera == nullptr)
+        {
+            continue;
+        }
+        sViewRecord& rView = m_asViews[v];
+        const cResident* pTarget = m_pResidentTable->GetResident(rView.m_uListenerTarget);
+        lgMatrix M = pCamera->GetMatrix();
+        if (rView.m_uListenerTarget != 0 && pTarget != nullptr)
+        {
+            M = pTarget->GetMatrix();
+            M.Translate(P3d(0.0f, 2.0f, 1.0f), lgMatrix::k_TRANSLATE_LOCAL);
+        }
+        ++n;
+        rView.m_vLastListenerPosition = M.GetPosition();
+        rView.m_bReset = false;
+    }
+    m_uListenerCount = n;
+}
