@@ -184,8 +184,12 @@ void lgObjectAtomic::SetComponents(const lgVerticeComponents& rComponents)
 
 void lgObjectAtomic::AllocateVertices(uint32_t uCount)
 {
-    m_pVertices = static_cast<uint8_t*>(
-        LC_REALLOC(m_pVertices, static_cast<uint64_t>(uCount) * m_Header.m_VerticeSize));
+    const uint64_t uOld = static_cast<uint64_t>(m_uVertexCapacity) * m_Header.m_VerticeSize;
+    const uint64_t uNew = static_cast<uint64_t>(uCount) * m_Header.m_VerticeSize;
+    m_pVertices = static_cast<uint8_t*>(LC_REALLOC(m_pVertices, uNew));
+    // Components AddVertex does not write stay zero, so written files hold no stray bytes.
+    if (m_pVertices != nullptr && uNew > uOld)
+        std::memset(m_pVertices + uOld, 0, uNew - uOld);
     m_uVertexCapacity = uCount;
 }
 

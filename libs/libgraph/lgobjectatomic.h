@@ -50,7 +50,7 @@ public:
     virtual bool SetupParticle(const lcStringAlloc& rName);
 
     void SetComponents(const lgVerticeComponents& rComponents);
-    void AllocateVertices(uint32_t uCount);
+    void AllocateVertices(uint32_t uCount); // new vertices are zero
     // Writes vertex m_NbVertices and counts it: position into E_VERTEX (first component), the
     // normal into E_NORMAL (second), texture coordinates into the next E_TEXTCOORD0uv(w).
     void AddVertex(const P3d& rPosition, const P3d* pNormal, const float* pUv);

@@ -1,0 +1,116 @@
+#include "ldxbatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "coreservices.h"
+#include "d3d9testing.h"
+#include "d3dx9.h"
+#include "ldxdevice.h"
+#include "ldxobjectatomic.h"
+#include "ldxobjectfiletestdata.h"
+#include "lgresourcecache.h"
+
+namespace
+{
+class ldxBatchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_hWnd = D3d9TestCreateWindow(64, 48);
+        if (m_hWnd == nullptr)
+            GTEST_SKIP() << "no display (run under xvfb-run)";
+        m_pDevice = LC_NEW(ldxDevice)();
+        ASSERT_TRUE(m_pDevice->Init(m_hWnd));
+        m_pCache = LC_NEW(lgResourceCache)(m_pDevice);
+    }
+    void TearDown() override
+    {
+        if (m_pDevice != nullptr)
+        {
+            LC_DELETE(m_pCache);
+            m_pDevice->Close();
+            LC_DELETE(m_pDevice);
+        }
+        if (m_hWnd != nullptr)
+            D3d9TestDestroyWindow(m_hWnd);
+    }
+    float SecondUv(ldxBatch& rBatch, uint32_t uVertex, uint32_t uOffset)
+    {
+        void* p = nullptr;
+        rBatch.GetMesh()->LockVertexBuffer(D3DLOCK_READONLY, &p);
+        float f = 0;
+        std::memcpy(&f, static_cast<uint8_t*>(p) + uVertex * rBatch.GetVertexSize() + uOffset, 4);
+        rBatch.GetMesh()->UnlockVertexBuffer();
+        return f;
+    }
+
+    cTestCoreServices m_sCore;
+    HWND m_hWnd = nullptr;
+    ldxDevice* m_pDevice = nullptr;
+    lgResourceCache* m_pCache = nullptr;
+};
+} // namespace
+
+TEST_F(ldxBatchTest, VertexElementsFollowTheComponents)
+{
+    ldxObjectAtomic* pAtomic = static_cast<ldxObjectAtomic*>(TestQuad(1.0f, 0, 0));
+    ldxBatch* pBatch = pAtomic->CreateBatch(false);
+    ASSERT_NE(pBatch, nullptr);
+    EXPECT_EQ(pBatch->GetVertexSize(), 40u);
+    const D3DVERTEXELEMENT9* p = pBatch->GetDeclaration();
+    const struct
+    {
+        WORD m_uOffset;
+        BYTE m_uType, m_uUsage, m_uIndex;
+    } aExpected[] = {{0, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_POSITION, 0},
+                     {12, D3DDECLTYPE_FLOAT3, D3DDECLUSAGE_NORMAL, 0},
+                     {24, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 0},
+                     {32, D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, 1}};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(p[i].Stream, 0);
+        EXPECT_EQ(p[i].Offset, aExpected[i].m_uOffset);
+        EXPECT_EQ(p[i].Type, aExpected[i].m_uType);
+        EXPECT_EQ(p[i].Usage, aExpected[i].m_uUsage);
+        EXPECT_EQ(p[i].UsageIndex, aExpected[i].m_uIndex);
+    }
+    EXPECT_EQ(p[4].Stream, 0xFF);
+    EXPECT_EQ(pBatch->GetMesh()->GetNumFaces(), 2u);
+    DWORD* pAttributes = nullptr;
+    pBatch->GetMesh()->LockAttributeBuffer(0, &pAttributes);
+    EXPECT_EQ(pAttributes[1], 0u);
+    pBatch->GetMesh()->UnlockAttributeBuffer();
+    LC_DELETE(pBatch);
+    LC_DELETE(pAtomic);
+}
+
+TEST_F(ldxBatchTest, LightmapCoordinatesNeedOnePairPerVertex)
+{
+    ldxObjectAtomic* pAtomic = static_cast<ldxObjectAtomic*>(TestQuad(1.0f, 0, 0));
+    ldxBatch* pBatch = pAtomic->CreateBatch(false);
+    ASSERT_NE(pBatch, nullptr);
+    lcArray<sLightmapUV> aUVs;
+    for (float f : {0.1f, 0.2f, 0.3f})
+        aUVs.Add({f, -f});
+    EXPECT_FALSE(pBatch->SetLightmapUV(aUVs));
+    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ASSERT, "UV is 3 wide, having 4 vertices"));
+    EXPECT_EQ(SecondUv(*pBatch, 2, 32), 0.0f);
+
+    aUVs.Add({0.4f, -0.4f});
+    EXPECT_TRUE(pBatch->SetLightmapUV(aUVs));
+    EXPECT_EQ(SecondUv(*pBatch, 2, 32), 0.3f);
+    EXPECT_EQ(SecondUv(*pBatch, 3, 36), -0.4f);
+
+    // After optimising: reported, still written.
+    ASSERT_TRUE(pBatch->Optimize());
+    aUVs[0] = {0.9f, 0.9f};
+    EXPECT_TRUE(pBatch->SetLightmapUV(aUVs));
+    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ASSERT, "mesh was already optimized"));
+    EXPECT_EQ(SecondUv(*pBatch, 0, 32), 0.9f);
+    LC_DELETE(pBatch);
+    LC_DELETE(pAtomic);
+}
