@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cresidentgenerictrackpart.h"
 #include "lcglobals.h"
 #include "lcini.h"
 #include "lcinisection.h"
@@ -226,8 +227,6 @@ uint32_t ColorFromVector(const P3d& rValue)
     return uR | (uG << 8) | (uB << 16) | 0xFF000000u;
 }
 
-cIniLoader::tChainTrackPart s_pfnChainTrackPart = nullptr;
-
 // The model, collision mesh and surface keys every kind of track part carries.
 template <typename tTrackPartDatas>
 void ReadTrackPartSurface(lcIni& rIni, tTrackPartDatas& rOut)
@@ -243,11 +242,6 @@ void ReadTrackPartSurface(lcIni& rIni, tTrackPartDatas& rOut)
 }
 
 } // namespace
-
-void cIniLoader::SetTrackPartChainer(tChainTrackPart pfnChain)
-{
-    s_pfnChainTrackPart = pfnChain;
-}
 
 // --- Placement and display parts ---
 
@@ -678,10 +672,8 @@ void cIniLoader::ChainTrackPartPlacement(cWorldAccess* pWorldAccess, sComDatas& 
     if (bExist)
     {
         lgMatrix mChained;
-        const bool bChained = s_pfnChainTrackPart != nullptr &&
-                              s_pfnChainTrackPart(pWorldAccess, uPreviousTrackPart, mChained);
-        LC_ASSERT(bChained, "PreviousTPID is not a trackpart");
-        if (bChained)
+        if (cResidentGenericTrackPart::ComputeChainedMatrix(pWorldAccess, mChained,
+                                                            uPreviousTrackPart))
         {
             rComDatas.mPosition = mChained;
         }

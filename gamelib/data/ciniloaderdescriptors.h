@@ -44,12 +44,6 @@ struct sZonePrimDatas;
 // default. Main thread only.
 namespace cIniLoader
 {
-// Chained transform of an unplaced track part after the previous one; false when that resident
-// is not a track part, looping or checkpoint. Set by the world once its residents exist.
-typedef bool (*tChainTrackPart)(cWorldAccess* pWorldAccess, uint32_t uPreviousTrackPart,
-                                lgMatrix& rOut);
-void SetTrackPartChainer(tChainTrackPart pfnChain);
-
 // Placement (Position, DirectionAT, DirectionUP) and Filename of a level section.
 void ReadComDatas(lcIni* pIniObj, sComDatas& rOut);
 // Rows 0 to 3 of rOut from a position and an at direction, with an up direction when given.

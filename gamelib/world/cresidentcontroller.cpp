@@ -75,6 +75,12 @@ cResident* cResidentController::NewResident(uint32_t eType)
         return LC_NEW(cResidentGraphNode)();
     case E_RESIDENT_DUMMY:
         return LC_NEW(cResidentDummy)();
+    case E_RESIDENT_TRACKPART:
+        return LC_NEW(cResidentTrackPart)();
+    case E_RESIDENT_LOOPING:
+        return LC_NEW(cResidentLooping)();
+    case E_RESIDENT_CHECKPOINT:
+        return LC_NEW(cResidentCheckpoint)();
     default:
         return nullptr;
     }

@@ -681,3 +681,23 @@ void cResidentObject::AddShadowCasterStyled(cAtomicObject* pAtomic, uint32_t uSh
     LC_ASSERT(uShadowStyle < k_SHADOWCASTER_MAX, "uShadowStyle < E_SHADOWCASTER_MAX");
     AddShadowCaster(pAtomic, uShadowStyle);
 }
+
+lcStringFixed<126> cResidentObject::FixedStringOf(const uint8_t (&aBytes)[128])
+{
+    return RecordOf<lcStringFixed<126>>(aBytes);
+}
+
+lgMatrix cResidentObject::MatrixOf(const uint8_t (&aBytes)[68])
+{
+    lgMatrix m;
+    std::memcpy(m.GetData(), aBytes, 16 * sizeof(float));
+    m.SetChanged(true);
+    return m;
+}
+
+P3d cResidentObject::PointOf(const uint8_t (&aBytes)[12])
+{
+    P3d v;
+    std::memcpy(static_cast<void*>(&v), aBytes, sizeof(v));
+    return v;
+}

@@ -1,10 +1,13 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 
 #include "cengineodecollision.h" // sPhysicObjectState, held by value
 #include "cresident.h"           // cResident, the base
 #include "lcarray.h"             // lcArray, held by value
+#include "lcstringfixed.h"       // lcStringFixed, returned by value
 
 class cAtomicObject;
 class cWorldControllers;
@@ -132,6 +135,17 @@ public:
     // Payload bytes of an order; false, and nothing written, when the order is too short.
     static bool ReadPayload(const sOrder* pOrder, uint32_t uOffset, void* pOut, uint32_t uSize);
     static void ReportUnmanagedOrder(const sOrder* pOrder);
+    // Records embedded in creation orders as bytes in their own layout.
+    static lcStringFixed<126> FixedStringOf(const uint8_t (&aBytes)[128]);
+    static lgMatrix MatrixOf(const uint8_t (&aBytes)[68]);
+    static P3d PointOf(const uint8_t (&aBytes)[12]);
+    template <typename tRecord, size_t N> static tRecord RecordOf(const uint8_t (&aBytes)[N])
+    {
+        static_assert(sizeof(tRecord) == N, "record layout in the order");
+        tRecord r;
+        std::memcpy(static_cast<void*>(&r), aBytes, N);
+        return r;
+    }
 
 protected:
     static constexpr uint32_t k_SHADOWCASTER_MAX = 3;

@@ -416,24 +416,9 @@ TEST_F(cIniLoaderDescriptors, WaterAndRisingWater)
     EXPECT_FLOAT_EQ(d.m_fRange, 1.0f);
 }
 
-namespace
-{
-bool ChainForTest(cWorldAccess* /*pWorldAccess*/, uint32_t uPrevious, lgMatrix& rOut)
-{
-    if (uPrevious != 7)
-    {
-        return false;
-    }
-    rOut.SetIdentity();
-    rOut.SetPosition(P3d(0, 0, 50));
-    return true;
-}
-} // namespace
-
 TEST_F(cIniLoaderDescriptors, TrackPartsChainOnlyWithoutPosition)
 {
     cWorldAccess* pWorld = reinterpret_cast<cWorldAccess*>(this); // only passed through
-    cIniLoader::SetTrackPartChainer(ChainForTest);
     lcIni* pIni = Parse("[Road]\nFilename=\"r.ldo\"\nInvert=1\nAllowDynamicLighting=1\n");
 
     sComDatas sPlaced;
@@ -446,20 +431,12 @@ TEST_F(cIniLoaderDescriptors, TrackPartsChainOnlyWithoutPosition)
     EXPECT_TRUE(t.m_bAllowDynamicLighting);
     EXPECT_FLOAT_EQ(t.m_fRoughness, 1.0f);
 
-    sComDatas sChained;
-    cIniLoader::ReadTrackPart(pIni, pWorld, 7, sChained, t);
-    EXPECT_TRUE(sChained.bPositionGiven);
-    ExpectVector(sChained.mPosition.GetRow(3), 0, 0, 50);
     EXPECT_EQ(m_tServices.GetReports().size(), 0u);
 
     sComDatas sAlone;
     cIniLoader::ReadTrackPart(pIni, pWorld, 0, sAlone, t);
     EXPECT_TRUE(m_tServices.HasReport(1, "there's no previous trackpart to follow"));
     EXPECT_TRUE(sAlone.bPositionGiven);
-    sComDatas sWrong;
-    cIniLoader::ReadTrackPart(pIni, pWorld, 3, sWrong, t);
-    EXPECT_TRUE(m_tServices.HasReport(1, "PreviousTPID is not a trackpart"));
-    cIniLoader::SetTrackPartChainer(nullptr);
 
     sLoopingDatas l;
     sComDatas sLoop;

@@ -271,12 +271,6 @@ std::vector<std::string> SplitSections(const std::string& sText)
     return aSections;
 }
 
-bool ChainAnything(cWorldAccess*, uint32_t, lgMatrix& rOut)
-{
-    rOut.SetIdentity();
-    return true;
-}
-
 std::string ObjectTypeOf(lcIni& rIni)
 {
     return rIni.FindKey("ObjectType") ? rIni.GetCurrentValue().GetText() : "";
@@ -470,7 +464,6 @@ TEST_F(cIniLoaderLevel, EverySampleDescriptorReadsWithoutReport)
 
 TEST_F(cIniLoaderLevel, EverySampleLevelReadsWithoutReport)
 {
-    cIniLoader::SetTrackPartChainer(ChainAnything);
     std::set<int32_t> aStylesWithObjects;
     for (int32_t iChallenge = 0; iChallenge < 46; ++iChallenge)
     {
@@ -555,7 +548,6 @@ TEST_F(cIniLoaderLevel, EverySampleLevelReadsWithoutReport)
                                                        << m_tServices.DescribeReports();
         m_tServices.ClearReports();
     }
-    cIniLoader::SetTrackPartChainer(nullptr);
     // A playable level of every race style the championship uses.
     for (int32_t iStyle = 1; iStyle < E_RACESTYLE_MAX; ++iStyle)
     {
