@@ -917,3 +917,31 @@ void cIniLoader::ReadBoxPrimitive(lcIni& rIni, sZonePrimDatas& rOut)
     rOut.m_ePrimitiveType = ReadPrimitiveType(rIni, "PrimitiveType", 2);
     ReadVectorKept(rIni, "Lengths", rOut.m_vLengths);
 }
+
+void cIniLoader::ReadObjectType(lcIni& rIni, lcStringAlloc& rOut)
+{
+    if (Has(rIni, "ObjectType"))
+    {
+        rOut.Assign(rIni.GetCurrentValue());
+    }
+    else
+    {
+        rOut.Free();
+    }
+}
+
+void cIniLoader::ReadScriptedCamera(lcIni& rIni, P3d& rBoxDown, P3d& rBoxUp, int32_t& riScriptType)
+{
+    ReadVectorRequired(rIni, "DetectionBoxDownPoint", rBoxDown);
+    ReadVectorRequired(rIni, "DetectionBoxUpPoint", rBoxUp);
+    riScriptType = ReadInt(rIni, "ScriptType", 1);
+}
+
+void cIniLoader::ReadZoneBox(lcIni& rIni, P3d& rLengths, lcStringFixed<126>* pFileName)
+{
+    ReadVectorRequired(rIni, "Lengths", rLengths);
+    if (pFileName != nullptr)
+    {
+        ReadString(rIni, "Filename", *pFileName);
+    }
+}

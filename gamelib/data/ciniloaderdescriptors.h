@@ -5,6 +5,8 @@ class cWorldAccess;
 class lcIni;
 class lcIniWriter;
 class lgMatrix;
+class lcStringAlloc;
+template <uint32_t N> class lcStringFixed;
 struct P3d;
 struct sAnimParticleDatas;
 struct sAnimationDatas;
@@ -94,4 +96,12 @@ void ReadAimer(lcIni* pIniObj, sAimerDatas& rOut);
 void ReadPovCamera(lcIni* pIniObj, sPovCameraDatas& rOut);
 void ReadPrimitive(lcIni& rIni, sZonePrimDatas& rOut);    // default shape NONE
 void ReadBoxPrimitive(lcIni& rIni, sZonePrimDatas& rOut); // default shape BOX
+
+// The level loader's own keys. ObjectType: empty when absent.
+void ReadObjectType(lcIni& rIni, lcStringAlloc& rOut);
+// DetectionBoxDownPoint and DetectionBoxUpPoint ((0, 0, 0) and a trace when absent) and
+// ScriptType (1 when absent).
+void ReadScriptedCamera(lcIni& rIni, P3d& rBoxDown, P3d& rBoxUp, int32_t& riScriptType);
+// Lengths ((0, 0, 0) and a trace when absent) and, when pFileName is given, Filename.
+void ReadZoneBox(lcIni& rIni, P3d& rLengths, lcStringFixed<126>* pFileName);
 } // namespace cIniLoader

@@ -53,6 +53,7 @@ void cGameLib::Init(HWND__* hRenderView, const lcStringAlloc& rCommandLine)
     m_pEngines->Init(hRenderView);
     m_bInitEngines = true;
     WriteConsole(lcStringAlloc("Engines Init"));
+    InitProfiles();
     m_pLooper->GetOffgame()->SetRenderRect(m_aiRenderRect[0], m_aiRenderRect[1],
                                            m_aiRenderRect[2], m_aiRenderRect[3]);
     InitLooper();
@@ -60,6 +61,19 @@ void cGameLib::Init(HWND__* hRenderView, const lcStringAlloc& rCommandLine)
     m_eNextReplayMode = 0;
     lcStringAlloc sCommandLine(rCommandLine);
     ParseCommandLine(sCommandLine);
+}
+
+void cGameLib::InitServices()
+{
+    if (m_bInit)
+    {
+        Close();
+    }
+    m_pEngines->StartServices();
+    m_bInitEngines = true;
+    InitProfiles();
+    InitLooper();
+    m_bInit = true;
 }
 
 void cGameLib::InitLooper()

@@ -1,12 +1,14 @@
 #pragma once
 #include <cstdint>
 
-#include "lcstring.h" // lcStringAlloc, the command line
+#include "lcstring.h"  // lcStringAlloc, the command line
+#include "slevelinfo.h" // sLevelInfo, the current level held by value
 
 struct HWND__;
 class cEngines;
 class cLooper;
 class cLanguageManager;
+struct sPlayerProfile;
 
 enum E_LAUNCHERS : int32_t
 {
@@ -27,6 +29,9 @@ public:
 
     // Starts the engines on the render window, then the main loop, then the command line.
     void Init(HWND__* hRenderView, const lcStringAlloc& rCommandLine);
+    // Without a window: the engines' services (no render device), the profiles and the main
+    // loop. Headless tools and tests use it in place of Init; Close ends it.
+    void InitServices();
     void Close();
     void InitLooper();
     void WriteConsole(const lcStringAlloc& rText);
@@ -37,6 +42,44 @@ public:
     void SetGameStatus(int32_t eStatus); // asks the server; changes when its order returns
     void SetLauncher(int32_t eLauncher);
     void SetRenderRect(int32_t iBottom, int32_t iTop, int32_t iLeft, int32_t iRight);
+
+    // Maps. LoadMap: the level the server chose, by the path of its definition (".dam"); a
+    // definition that does not open is reported on ERROR and no map is loaded.
+    void LoadMap(const lcStringAlloc& rPath);
+    void CreateMap(const sLevelInfo& rLevel);
+    void SetLevel(const sLevelInfo& rLevel);
+    void UnloadMap();
+    void LoadLightmaps();
+    void OnMapUnloaded() { m_bMapLoaded = false; }    // by the client simulation
+    void OnGameEnded() { m_bGameStarted = false; }    // by the client simulation
+
+    // Games: requests to the server; the status changes when its answer comes back.
+    void StartGame(uint8_t uValue);
+    void TogglePause();
+    void StopGame();
+    void EndGame();
+    void ApplyCheatCode(int32_t eCheat); // E_CHEAT_CODES
+
+    // Profiles: four local slots, each bound to a profile file of the remote storage, named in
+    // the options record. A profile keeps the name it was loaded under as its file name; the
+    // player name of a loaded profile is only the name shown.
+    void InitProfiles();
+    bool CreateProfile(const lcStringAlloc& rName, int32_t eCountry, int32_t iDifficulty);
+    void SelectProfile(uint32_t uSlot, const lcStringAlloc& rName, bool bWriteOptions);
+    void LoadProfile(uint32_t uSlot, const lcStringAlloc& rName);
+    bool LoadProfileFile(sPlayerProfile& rProfile, const lcStringAlloc& rName);
+    void DeleteProfile(const lcStringAlloc& rName);
+    // The profile's text goes to the remote storage under the file name (written beside and
+    // moved over, so a failed or interrupted save keeps the previous file whole); the local
+    // file is created empty. False, reported on ERROR, when either fails.
+    bool WriteProfileFile(const sPlayerProfile& rProfile, const lcStringAlloc& rFileName);
+    bool SaveProfile(uint32_t uSlot); // under the slot's file name; false when not saved
+
+    const sLevelInfo& GetLevel() const { return m_sLevel; }
+    bool IsMapLoaded() const { return m_bMapLoaded; }
+    bool IsGameStarted() const { return m_bGameStarted; }
+    bool AreLightmapsLoaded() const { return m_bLightmapsLoaded; }
+    int32_t GetLauncher() const { return m_eLauncher; }
 
     cEngines* GetEngines() const { return m_pEngines; }
     cLooper* GetLooper() const { return m_pLooper; }
@@ -64,6 +107,15 @@ private:
     bool m_bGameStarted = false;
     bool m_bMapLoaded = false;
     cLanguageManager* m_pLanguage = nullptr; // owned; g_pLanguage while started
+    bool m_bLightmapsLoaded = false;
+    sLevelInfo m_sLevel; // the current level, from map load to the next one
+
+    void CopyLevelToDataBank(const sLevelInfo& rLevel);
+    void AddLevelRecord(const sLevelInfo& rLevel);
+    void PostLevelGameParams(const sLevelInfo& rLevel);
+    void WriteOptionFiles();
+    void SetDefaultProfile(uint32_t uSlot);
+    bool IsNetworkClient() const;
 
     void StartLanguage();
     void StopLanguage();

@@ -10,7 +10,9 @@
 #include "corderinbox.h"
 #include "crequestinbox.h"
 #include "cserversim.h"
+#include "cstringmanager.h"
 #include "cworldaccess.h"
+#include "estrings.h"
 #include "globalsbase.h"
 #include "lcfilemanager.h"
 #include "lcglobals.h"
@@ -409,10 +411,21 @@ void cLooper::SetOffgameActive(bool bActive)
 
 void cLooper::PostRequest(sRequestBase* pRequest)
 {
-    if (pRequest != nullptr)
+    if (pRequest == nullptr)
     {
-        m_pRequestInbox->PostRequest(pRequest, true);
+        return;
     }
+    if (m_pfnRequestObserver != nullptr)
+    {
+        m_pfnRequestObserver(m_pRequestObserverContext, *pRequest);
+    }
+    m_pRequestInbox->PostRequest(pRequest, true);
+}
+
+void cLooper::SetRequestObserver(tRequestObserver pfnObserver, void* pContext)
+{
+    m_pfnRequestObserver = pfnObserver;
+    m_pRequestObserverContext = pContext;
 }
 
 void cLooper::PostGameStatus(int32_t eStatus)
@@ -445,7 +458,9 @@ void cLooper::SetupPlayers(uint32_t uHumans, uint32_t uComputers)
     for (uint32_t c = 0; c < uHumans; ++c)
     {
         sPlayer.m_iLocalPlayer = static_cast<int32_t>(c);
-        sPlayer.m_sPlayerInfo = sPlayerInfo();
+        sPlayer.m_sPlayerInfo = c < k_MAX_LOCAL_PLAYERS
+                                    ? m_pEngines->GetDataBank()->GetPlayerProfile(c).m_sPlayerInfo
+                                    : sPlayerInfo();
         sPlayer.m_iSlot = static_cast<int32_t>(c);
         sPlayer.m_bComputerDriver = 0;
         PostRequest(NewRequest(sPlayer));
@@ -458,17 +473,47 @@ void cLooper::SetupPlayers(uint32_t uHumans, uint32_t uComputers)
         sPlayer.m_iLocalPlayer = -1;
         sPlayer.m_sPlayerInfo.Reset();
         sPlayer.m_sPlayerInfo.eCountry = lcRand() & 3;
+        if (g_pStrings != nullptr)
+        {
+            lcStringAlloc sName;
+            g_pStrings->GetString(E_STRINGS(E_STRINGS::E_STRING_NPC), sName);
+            sPlayer.m_sPlayerInfo.m_sName.AssignString(sName);
+        }
         sPlayer.m_iSlot = static_cast<int32_t>(uHumans + c);
         sPlayer.m_bComputerDriver = 1;
         PostRequest(NewRequest(sPlayer));
     }
 }
 
-// The championship table that gives each challenge its pack arrives with the client
-// simulation's results; until then no challenge belongs to a pack.
+void cLooper::PostGameParams(const sGameParams& rParams)
+{
+    PostRequest(NewRequest(sRequestGameParams(rParams)));
+}
+
+void cLooper::PostLoadLevel(const lcStringAlloc& rPath)
+{
+    lcStringAlloc sPath(rPath);
+    sPath.ToNarrow();
+    PostRequest(NewRequest(sRequestLoadLevel(sPath.GetText())));
+}
+
+// Every level of the pack is loaded in challenge order, then a game is started and stopped
+// and the pass ends.
 void cLooper::LoadPack(int32_t iPack)
 {
-    (void)iPack;
+    for (int32_t iChallenge = 0; iChallenge < E_CHALLENGES::E_CHALLENGE_MAX; ++iChallenge)
+    {
+        if (m_pClientSim->GetChallengePack(iChallenge) != iPack)
+        {
+            continue;
+        }
+        lcStringAlloc sPath;
+        sPath.AssignText("Bin/Levels/");
+        sPath.AppendText(GetChallengeName(iChallenge));
+        sPath.AppendText(".dam");
+        PostLoadLevel(sPath);
+        PostRequest(NewRequest(sRequestLevelLoaded()));
+    }
     StartGame(0);
     PostGameStatus(E_GAMESTATUS_INGAME);
     PostRequest(NewRequest(sRequestStartGame(0, 0)));

@@ -14,6 +14,7 @@ class cRequestInbox;
 class cServerSim;
 class cWorldAccess;
 struct sOrder;
+struct sGameParams;
 struct sRequestBase;
 
 enum E_GAMESTATUS : int32_t
@@ -46,7 +47,14 @@ public:
     void SetGameStatus(int32_t eStatus); // by the client simulation on the status order
     void PostGameStatus(int32_t eStatus);
     void StartGame(uint8_t uValue);
+    // Humans take the profiles of the local slots in order (player info and name).
     void SetupPlayers(uint32_t uHumans, uint32_t uComputers);
+    void PostGameParams(const sGameParams& rParams); // request 22
+    void PostLoadLevel(const lcStringAlloc& rPath);  // request 6, the level's ".dam" path
+    void PostRequest(sRequestBase* pRequest);        // reliably; null is ignored
+    // Sees every request posted through PostRequest, before the inbox takes it; null stops it.
+    typedef void (*tRequestObserver)(void* pContext, const sRequestBase& rRequest);
+    void SetRequestObserver(tRequestObserver pfnObserver, void* pContext);
     void LoadPack(int32_t iPack); // batch load, then the quit message
     // Command-line level: a challenge name or a level file under "Bin/Levels/"; false when
     // neither exists.
@@ -87,7 +95,6 @@ private:
     void StartInputLoop(double dTime);
     void StopSimLoop(double dTime);
     void StartSimLoop(double dTime);
-    void PostRequest(sRequestBase* pRequest);
 
     bool m_bInit = false;
     bool m_bActive = true;
@@ -112,4 +119,6 @@ private:
     cOrderInbox* m_pOrderInbox = nullptr;             // owned
     cWorldAccess* m_pWorldAccess = nullptr;           // owned; owns the world
     cClientSim* m_pClientSim = nullptr;               // owned
+    tRequestObserver m_pfnRequestObserver = nullptr;
+    void* m_pRequestObserverContext = nullptr;
 };

@@ -1,8 +1,10 @@
 #include "cclientsim.h"
 
+#include "cclientchallengeloader.h"
 #include "cengines.h"
 #include "clooper.h"
 #include "lcglobals.h"
+#include "lcmemorymanager.h"
 #include "lgdevice.h"
 #include "sorder.h"
 #include "srequestbase.h"
@@ -28,6 +30,9 @@ void cClientSim::Init(cWorldAccess* pWorldAccess, cEngines* pEngines, cRequestIn
     m_uFramesRendered = 0;
     m_bNetworkPauseMenu = false;
     m_tOutputInterpreter.Init(pEngines);
+    m_tIdManager.Reset();
+    m_pChallengeLoader = LC_NEW(cClientChallengeLoader)();
+    m_pChallengeLoader->Init(pEngines, this, pWorldAccess);
     m_bInit = true;
 }
 
@@ -37,6 +42,11 @@ void cClientSim::Close()
     if (m_tOutputInterpreter.m_bInit)
     {
         m_tOutputInterpreter.Close();
+    }
+    if (m_pChallengeLoader != nullptr)
+    {
+        m_pChallengeLoader->Close();
+        LC_DELETE(m_pChallengeLoader);
     }
     m_bInit = false;
 }
@@ -93,4 +103,9 @@ uint32_t cClientSim::GetPlayerCarID(int32_t ePlayer) const
 {
     (void)ePlayer;
     return 0; // the cars join with the world's residents
+}
+
+int32_t cClientSim::GetChallengePack(int32_t iChallenge) const
+{
+    return iChallenge >= 0 && iChallenge < E_CHALLENGES::E_CHALLENGE_MAX ? 0 : -1;
 }

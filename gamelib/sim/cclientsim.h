@@ -2,7 +2,9 @@
 #include <cstdint>
 
 #include "coutputinterpreter.h" // cOutputInterpreter, held by value
+#include "lcidmanager.h"        // lcIdManager, held by value
 
+class cClientChallengeLoader;
 class cEngines;
 class cLooper;
 class cRequestInbox;
@@ -30,6 +32,9 @@ public:
     void FrameUpdate(); // draws every local view and presents
 
     uint32_t GetOrdersProcessed() const { return m_uOrdersProcessed; }
+    // The resident ids of this machine; the host's server takes its ids from it too.
+    lcIdManager& GetIdManager() { return m_tIdManager; }
+    cClientChallengeLoader* GetChallengeLoader() const { return m_pChallengeLoader; }
     uint32_t GetFramesRendered() const { return m_uFramesRendered; }
 
     // What the input interpreter asks of the client side; the challenges, views and in-game
@@ -45,6 +50,9 @@ public:
     void SwitchView(bool bPrevious); // next (or previous) player's view in local view 0
     int32_t GetViewedPlayer() const { return m_iViewedPlayer; }
     uint32_t GetPlayerCarID(int32_t ePlayer) const; // 0 while the player has no car
+    // Pack of a challenge in the championship table (E_CHALLENGES); every challenge of the
+    // game is in pack 0, -1 for a value outside the table.
+    int32_t GetChallengePack(int32_t iChallenge) const;
 
 private:
     bool m_bInit = false;
@@ -56,6 +64,8 @@ private:
     uint32_t m_uOrdersProcessed = 0;          // orders consumed since Init
     uint32_t m_uFramesRendered = 0;           // frames drawn since Init
     cOutputInterpreter m_tOutputInterpreter;
+    lcIdManager m_tIdManager; // reset at every world creation
+    cClientChallengeLoader* m_pChallengeLoader = nullptr; // owned, from Init to Close
     int32_t m_aiPlayerStates[8] = {};
     bool m_bChallengeIntro = false;
     bool m_bNetworkPauseMenu = false;

@@ -31,6 +31,7 @@ using sRequest = sRequestBase;
 enum E_REQUESTTYPE : uint8_t
 {
     E_REQUESTTYPE_NONE = 0,
+    E_REQUESTTYPE_CREATEWORLD = 1,
     E_REQUESTTYPE_UNLOADMAP = 2,
     E_REQUESTTYPE_LEVELOBJECTFILE = 3,
     E_REQUESTTYPE_LOADLEVEL = 6,
@@ -74,6 +75,14 @@ static_assert(sizeof(sRequestLevelLoaded) == 8);
 
 // Requests that the game shell builds; every one concerns the game (player byte SERVER),
 // but for the player request.
+// Request 1: create the world of a universe (the level's world number).
+struct sRequestCreateWorld : sRequestBase
+{
+    explicit sRequestCreateWorld(int32_t iWorld) : sRequestBase(1, E_PLAYERS::E_PLAYER_SERVER, 12), m_iWorld(iWorld) {}
+    int32_t m_iWorld = 0;
+};
+static_assert(sizeof(sRequestCreateWorld) == 12);
+
 struct sRequestUnloadMap : sRequestBase
 {
     sRequestUnloadMap() : sRequestBase(2, E_PLAYERS::E_PLAYER_SERVER, 8) {}

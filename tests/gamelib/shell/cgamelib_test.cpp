@@ -2,11 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
+#include "cdatabank.h"
+#include "cengines.h"
+#include "ciniloader.h"
+#include "clooper.h"
 #include "coreservices.h"
+#include "databanktestfiles.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
+#include "srequestbase.h"
+#include "testtempdir.h"
 
 TEST(cGameLib, CommandLineActsOnTheFirstOptionPresent)
 {
@@ -42,4 +54,231 @@ TEST(cGameLib, CommandLineActsOnTheFirstOptionPresent)
         EXPECT_EQ(tCore.CountReports(E_ERRORCHANNEL_TRACE), r.m_iTraces) << tCore.DescribeReports();
     }
     LC_DELETE(pGameLib);
+}
+
+// Maps, games and profiles, on the sample data set and a per-user folder of the test.
+namespace
+{
+void RecordRequest(void* pContext, const sRequestBase& rRequest)
+{
+    static_cast<std::vector<std::vector<uint8_t>>*>(pContext)->emplace_back(
+        reinterpret_cast<const uint8_t*>(&rRequest),
+        reinterpret_cast<const uint8_t*>(&rRequest) + rRequest.m_uSize);
+}
+
+// One pass of the game library without a window: the sample data, the per-user folder of the
+// test, the engines' services and the main loop.
+class cGameLibTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { CopySampleData(); }
+    void TearDown() override { EndPass(); }
+
+    cGameLib& StartPass()
+    {
+        EndPass();
+        m_pGameLib = LC_NEW(cGameLib)();
+        m_pGameLib->SetLauncher(E_LAUNCHER_PC);
+        m_pGameLib->InitServices();
+        m_pGameLib->GetLooper()->SetRequestObserver(RecordRequest, &m_aRequests);
+        return *m_pGameLib;
+    }
+    void EndPass()
+    {
+        if (m_pGameLib == nullptr)
+            return;
+        m_pGameLib->Close();
+        LC_DELETE(m_pGameLib);
+    }
+    sPlayerProfile& Profile(uint32_t uSlot)
+    {
+        return m_pGameLib->GetEngines()->GetDataBank()->GetPlayerProfile(uSlot);
+    }
+    std::string SlotName(uint32_t uSlot)
+    {
+        return m_pGameLib->GetEngines()->GetDataBank()->m_sOptions.m_asProfileNames[uSlot].GetText();
+    }
+    std::vector<uint32_t> RequestTypes() const
+    {
+        std::vector<uint32_t> aTypes;
+        for (const std::vector<uint8_t>& r : m_aRequests)
+            aTypes.push_back(r[0]);
+        return aTypes;
+    }
+
+    cTestTempDir m_tDir;
+    cTestUserHome m_tHome;
+    cTestCoreServices m_tCore;
+    cGameLib* m_pGameLib = nullptr;
+    std::vector<std::vector<uint8_t>> m_aRequests;
+};
+} // namespace
+
+// The first start has no profile file; the default slot's progress is saved under "Player1"
+// and a created profile under its own name, and both come back in the next pass.
+TEST_F(cGameLibTest, ProfilesPlayedAndSavedSurviveARestart)
+{
+    cGameLib& rFirst = StartPass();
+    EXPECT_EQ(std::string(Profile(0).m_sPlayerInfo.m_sName.GetText()), "Player1");
+    EXPECT_EQ(std::string(Profile(3).m_sPlayerInfo.m_sName.GetText()), "Player4");
+    Profile(0).m_aiChallenges[20] = 4;
+    EXPECT_TRUE(rFirst.SaveProfile(0));
+    EXPECT_TRUE(rFirst.CreateProfile(lcStringAlloc("Alice"), 2, 3));
+    rFirst.SelectProfile(1, lcStringAlloc("Alice"), true);
+    EXPECT_EQ(SlotName(1), "Alice");
+    Profile(1).m_aiBonus[9] = 1;
+    Profile(1).m_aiChallenges[30] = 3;
+    EXPECT_TRUE(rFirst.SaveProfile(1));
+    EXPECT_FALSE(std::filesystem::exists(m_tHome.RemoteFolder() / "Player2"))
+        << "a selected profile is saved under its file name, not its shown name";
+
+    StartPass();
+    EXPECT_EQ(Profile(0).m_aiChallenges[20], 4) << "slot 0 loads Player1 at start-up";
+    sPlayerProfile sAlice;
+    ASSERT_TRUE(m_pGameLib->LoadProfileFile(sAlice, lcStringAlloc("Alice")));
+    EXPECT_EQ(sAlice.m_aiBonus[9], 1);
+    EXPECT_EQ(sAlice.m_aiChallenges[30], 3);
+    EXPECT_EQ(static_cast<int32_t>(sAlice.m_sPlayerInfo.eCountry), 2);
+    EXPECT_EQ(sAlice.m_sPlayerInfo.m_iDifficulty, 3);
+    m_pGameLib->SelectProfile(2, lcStringAlloc("Alice"), false);
+    EXPECT_EQ(Profile(2).m_aiChallenges[30], 3);
+    Profile(2).m_aiChallenges[31] = 2;
+    EXPECT_TRUE(m_pGameLib->SaveProfile(2)) << "loaded again, saved again under the same name";
+    ASSERT_TRUE(m_pGameLib->LoadProfileFile(sAlice, lcStringAlloc("Alice")));
+    EXPECT_EQ(sAlice.m_aiChallenges[31], 2);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+TEST_F(cGameLibTest, DeletingAProfileResetsEverySlotThatUsedIt)
+{
+    cGameLib& rGameLib = StartPass();
+    ASSERT_TRUE(rGameLib.CreateProfile(lcStringAlloc("Bob"), 1, 2));
+    rGameLib.SelectProfile(1, lcStringAlloc("Bob"), false);
+    rGameLib.SelectProfile(2, lcStringAlloc("Bob"), false);
+    Profile(1).m_aiChallenges[7] = 4;
+    rGameLib.SelectProfile(3, lcStringAlloc("NoSuchProfile"), false);
+    EXPECT_EQ(SlotName(3), "") << "a profile missing from the remote storage is not selected";
+    rGameLib.DeleteProfile(lcStringAlloc("NoSuchProfile"));
+    EXPECT_EQ(SlotName(1), "Bob") << "a failed deletion leaves the slots untouched";
+    rGameLib.DeleteProfile(lcStringAlloc("Bob"));
+    EXPECT_FALSE(std::filesystem::exists(m_tHome.RemoteFolder() / "Bob"));
+    EXPECT_EQ(SlotName(1), "");
+    EXPECT_EQ(SlotName(2), "");
+    EXPECT_EQ(std::string(Profile(2).m_sPlayerInfo.m_sName.GetText()), "Player3");
+    EXPECT_EQ(Profile(1).m_aiChallenges[7], 0);
+    EXPECT_EQ(SlotName(0), "Player1") << "other slots are untouched";
+}
+
+// The remote file cannot be replaced: the save is reported and the previous profile is whole.
+TEST_F(cGameLibTest, FailedSaveIsReportedAndKeepsThePreviousProfile)
+{
+    cGameLib& rGameLib = StartPass();
+    ASSERT_TRUE(rGameLib.CreateProfile(lcStringAlloc("Carol"), 0, 1));
+    const std::string sBefore = ReadTestFile(m_tHome.RemoteFolder() / "Carol");
+    std::filesystem::create_directories(m_tHome.RemoteFolder() / "Carol.tmp");
+    rGameLib.SelectProfile(0, lcStringAlloc("Carol"), false);
+    Profile(0).m_aiChallenges[1] = 4;
+    m_tCore.ClearReports();
+    EXPECT_FALSE(rGameLib.SaveProfile(0));
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "Profile Carol cannot be saved"))
+        << m_tCore.DescribeReports();
+    EXPECT_EQ(ReadTestFile(m_tHome.RemoteFolder() / "Carol"), sBefore);
+    EXPECT_FALSE(rGameLib.CreateProfile(lcStringAlloc("../Escape"), 0, 1));
+    EXPECT_FALSE(rGameLib.CreateProfile(lcStringAlloc(""), 0, 1));
+}
+
+// A save that dies while the text is written (here: the file size limit kills the process in
+// the middle of the write) leaves the previous profile whole and readable.
+TEST_F(cGameLibTest, SaveKilledMidwayLeavesThePreviousProfileWhole)
+{
+    cGameLib& rGameLib = StartPass();
+    ASSERT_TRUE(rGameLib.CreateProfile(lcStringAlloc("Dave"), 3, 2));
+    const std::string sBefore = ReadTestFile(m_tHome.RemoteFolder() / "Dave");
+    ASSERT_LT(sBefore.size(), 4096u);
+    rGameLib.SelectProfile(0, lcStringAlloc("Dave"), false);
+    for (int i = 0; i < 200; ++i)
+    {
+        sLevelRecord sRecord;
+        sRecord.m_sLevelName.AssignText(("Level" + std::to_string(i)).c_str());
+        sRecord.m_afBest[0] = sRecord.m_afBest[1] = sRecord.m_afBest[2] = 1.0f;
+        sRecord.m_iChampionshipRank = 1;
+        sRecord.m_fChampionshipBest = 2.0f;
+        Profile(0).m_aLevelRecords.Add(sRecord);
+    }
+    const pid_t iChild = fork();
+    ASSERT_GE(iChild, 0);
+    if (iChild == 0)
+    {
+        const rlimit sLimit = {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &sLimit);
+        rGameLib.SaveProfile(0);
+        _exit(0);
+    }
+    int iStatus = 0;
+    ASSERT_EQ(waitpid(iChild, &iStatus, 0), iChild);
+    ASSERT_TRUE(WIFSIGNALED(iStatus)) << "the save was cut by the size limit";
+    EXPECT_EQ(WTERMSIG(iStatus), SIGXFSZ);
+    EXPECT_EQ(ReadTestFile(m_tHome.RemoteFolder() / "Dave"), sBefore);
+    sPlayerProfile sDave;
+    ASSERT_TRUE(rGameLib.LoadProfileFile(sDave, lcStringAlloc("Dave")));
+    EXPECT_EQ(sDave.m_aLevelRecords.GetSize(), 0u);
+    EXPECT_TRUE(rGameLib.SaveProfile(0)) << "the next save replaces the leftover";
+    ASSERT_TRUE(rGameLib.LoadProfileFile(sDave, lcStringAlloc("Dave")));
+    EXPECT_EQ(sDave.m_aLevelRecords.GetSize(), 200u);
+}
+
+TEST_F(cGameLibTest, LoadMapReadsTheDefinitionAndAsksForItsObjects)
+{
+    cGameLib& rGameLib = StartPass();
+    m_aRequests.clear();
+    rGameLib.LoadMap(lcStringAlloc("Bin/Levels/FrBistroDayRace.dam"));
+    EXPECT_TRUE(rGameLib.IsMapLoaded());
+    EXPECT_EQ(rGameLib.m_eGameStatus, E_GAMESTATUS_MAPLOADED) << "the server answered";
+    EXPECT_EQ(std::string(rGameLib.GetLevel().m_sName.GetText()), "FrBistroDayRace");
+    const sWorldSettings& rWorld = rGameLib.GetEngines()->GetDataBank()->m_sWorldSettings;
+    EXPECT_FLOAT_EQ(rWorld.m_fRoadWidth, rGameLib.GetLevel().m_sRules.m_fRoadWidth);
+    ASSERT_EQ(Profile(0).m_aLevelRecords.GetSize(), 1u);
+    EXPECT_EQ(std::string(Profile(0).m_aLevelRecords[0].m_sLevelName.GetText()), "FrBistroDayRace");
+    // Game parameters, world creation, status, then the object file.
+    EXPECT_EQ(RequestTypes(), (std::vector<uint32_t>{22, 1, 26, 3}));
+    const sRequestLevelObjectFile* pObjects =
+        reinterpret_cast<const sRequestLevelObjectFile*>(m_aRequests.back().data());
+    EXPECT_EQ(std::string(pObjects->m_sFileName.GetText()), "FrBistroDayRace.ini");
+    const sRequestGameParams* pParams =
+        reinterpret_cast<const sRequestGameParams*>(m_aRequests.front().data());
+    EXPECT_EQ(std::string(pParams->m_sGameParams.m_sLevelName.GetText()), "FrBistroDayRace");
+
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+TEST_F(cGameLibTest, DamagedLevelDefinitionIsReportedAndLoadsNothing)
+{
+    cGameLib& rGameLib = StartPass();
+    WriteTestFile("Bin/Levels/Damaged.dam", "[base]\nRaceStyle=race\n[Positions\nDefaultAcc=1,");
+    m_aRequests.clear();
+    rGameLib.LoadMap(lcStringAlloc("Bin/Levels/Damaged.dam"));
+    rGameLib.LoadMap(lcStringAlloc("Bin/Levels/NoSuchLevel.dam"));
+    EXPECT_FALSE(rGameLib.IsMapLoaded());
+    EXPECT_TRUE(m_aRequests.empty());
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "Level definition Bin/Levels/Damaged.dam"));
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "NoSuchLevel.dam cannot be opened"));
+}
+
+TEST_F(cGameLibTest, StartPauseAndStopMoveTheStatusThroughTheServer)
+{
+    cGameLib& rGameLib = StartPass();
+    rGameLib.TogglePause();
+    EXPECT_EQ(rGameLib.m_eGameStatus, E_GAMESTATUS_OFFGAME) << "no pause outside a game";
+    rGameLib.LoadMap(lcStringAlloc("Bin/Levels/FrBistroDayRace.dam"));
+    rGameLib.StartGame(0);
+    EXPECT_TRUE(rGameLib.IsGameStarted());
+    EXPECT_EQ(rGameLib.m_eGameStatus, E_GAMESTATUS_INGAME);
+    rGameLib.TogglePause();
+    EXPECT_EQ(rGameLib.m_eGameStatus, E_GAMESTATUS_PAUSE);
+    rGameLib.StopGame();
+    EXPECT_EQ(rGameLib.m_eGameStatus, E_GAMESTATUS_MAPLOADED) << "a paused game stops too";
+    rGameLib.UnloadMap();
+    EXPECT_EQ(rGameLib.m_eGameStatus, E_GAMESTATUS_OFFGAME);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }

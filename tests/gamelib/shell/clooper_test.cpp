@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
@@ -12,7 +15,9 @@
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
 #include "sorder.h"
+#include "srequestbase.h"
 #include "testtempdir.h"
+#include "windows.h"
 
 namespace
 {
@@ -270,4 +275,86 @@ TEST_F(cLooperTest, ComputerDriversOnANetworkClientAreReported)
     m_pLooper->SetupPlayers(1, 1);
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 1);
     m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
+}
+
+namespace
+{
+struct sPostedRequest
+{
+    uint8_t m_uType;
+    std::string m_sText; // the fixed string at byte 8 of requests 3 and 6
+};
+
+void RecordPosted(void* pContext, const sRequestBase& rRequest)
+{
+    sPostedRequest sPosted{rRequest.m_eRequestType, std::string()};
+    if (rRequest.m_eRequestType == E_REQUESTTYPE_LOADLEVEL)
+        sPosted.m_sText = static_cast<const sRequestLoadLevel&>(rRequest).m_sLevelPath.GetText();
+    if (rRequest.m_eRequestType == E_REQUESTTYPE_PLAYERINFO)
+        sPosted.m_sText =
+            static_cast<const sRequestPlayerInfo&>(rRequest).m_sPlayerInfo.m_sName.GetText();
+    static_cast<std::vector<sPostedRequest>*>(pContext)->push_back(sPosted);
+}
+
+// The batch loader ends the pass with the quit message; the test takes it back.
+void TakeQuitMessage()
+{
+    MSG sMessage;
+    while (PeekMessageA(&sMessage, nullptr, 0, 0, PM_REMOVE))
+    {
+    }
+}
+} // namespace
+
+TEST_F(cLooperTest, LoadPackAsksForEveryLevelOfThePackThenStartsStopsAndQuits)
+{
+    std::vector<sPostedRequest> aPosted;
+    m_pLooper->SetRequestObserver(RecordPosted, &aPosted);
+    const int32_t aiPacks[] = {0, 1};
+    for (int32_t iPack : aiPacks)
+    {
+        SCOPED_TRACE(iPack);
+        aPosted.clear();
+        m_pLooper->LoadPack(iPack);
+        TakeQuitMessage();
+        std::vector<std::string> aLevels;
+        for (size_t i = 0; i < aPosted.size(); ++i)
+        {
+            if (aPosted[i].m_uType != E_REQUESTTYPE_LOADLEVEL)
+                continue;
+            aLevels.push_back(aPosted[i].m_sText);
+            ASSERT_LT(i + 1, aPosted.size());
+            EXPECT_EQ(aPosted[i + 1].m_uType, E_REQUESTTYPE_LEVELLOADED);
+        }
+        ASSERT_GE(aPosted.size(), 3u);
+        const size_t uEnd = aPosted.size() - 3;
+        EXPECT_EQ(aPosted[uEnd].m_uType, E_REQUESTTYPE_STARTGAME);
+        EXPECT_EQ(aPosted[uEnd + 1].m_uType, E_REQUESTTYPE_GAMESTATUS);
+        EXPECT_EQ(aPosted[uEnd + 2].m_uType, E_REQUESTTYPE_STARTGAME);
+        if (iPack == 0)
+        {
+            ASSERT_EQ(aLevels.size(), 46u) << "every challenge of the game is in pack 0";
+            EXPECT_EQ(aLevels[0], "Bin/Levels/FrBistroNightRace.dam");
+            EXPECT_EQ(aLevels[4], "Bin/Levels/FrBistroDayRace.dam");
+            EXPECT_EQ(aLevels[45], "Bin/Levels/ANT_Bobsleigh.dam");
+        }
+        else
+        {
+            EXPECT_TRUE(aLevels.empty());
+        }
+    }
+    m_pLooper->SetRequestObserver(nullptr, nullptr);
+}
+
+TEST_F(cLooperTest, SetupPlayersGivesHumansTheirProfilesAndComputersTheirName)
+{
+    std::vector<sPostedRequest> aPosted;
+    m_pLooper->SetRequestObserver(RecordPosted, &aPosted);
+    m_pEngines->GetDataBank()->GetPlayerProfile(0).m_sPlayerInfo.m_sName.AssignText("Ann");
+    m_pEngines->GetDataBank()->GetPlayerProfile(1).m_sPlayerInfo.m_sName.AssignText("Ben");
+    m_pLooper->SetupPlayers(2, 1);
+    m_pLooper->SetRequestObserver(nullptr, nullptr);
+    ASSERT_EQ(aPosted.size(), 11u);
+    EXPECT_EQ(aPosted[8].m_sText, "Ann");
+    EXPECT_EQ(aPosted[9].m_sText, "Ben");
 }

@@ -1,0 +1,596 @@
+#include "cclientchallengeloader.h"
+
+#include <cstring>
+
+#include "cclientsim.h"
+#include "cdatabank.h"
+#include "cengines.h"
+#include "cgamelib.h"
+#include "ciniloaderdescriptors.h"
+#include "cnetactivity.h"
+#include "cserversim.h"
+#include "cworldaccess.h"
+#include "lcglobals.h"
+#include "lcini.h"
+#include "lcinimanager.h"
+#include "lcmemorymanager.h"
+#include "screationorders.h"
+#include "sdescriptordatas.h"
+
+namespace
+{
+constexpr int32_t k_PROGRESS_EXTRA_STEPS = 10;
+constexpr int32_t k_SENDING_LOCAL_ONLY = 4;
+constexpr int32_t k_SENDING_EVERY_WORKSTATION = 0;
+
+// Hands a filled order on, or nothing when the allocation failed (already reported).
+template <typename T, typename... tArgs>
+uint32_t SendCreation(cClientChallengeLoader& rLoader, uint32_t uID, const tArgs&... rArgs)
+{
+    T* pOrder = NewCreationOrder<T>();
+    if (pOrder == nullptr)
+    {
+        return 0;
+    }
+    pOrder->Init(uID, rArgs...);
+    rLoader.SendOrder(pOrder);
+    return uID;
+}
+
+template <typename T, typename tDatas>
+void SendAttachment(cClientChallengeLoader& rLoader, uint32_t uID, const tDatas& rDatas)
+{
+    T* pOrder = NewCreationOrder<T>();
+    if (pOrder != nullptr)
+    {
+        pOrder->Init(uID, rDatas);
+        rLoader.SendOrder(pOrder);
+    }
+}
+
+bool IsAxisAligned(const sComDatas& rComDatas)
+{
+    return rComDatas.mPosition.GetRow(2) == P3d(0.0f, 0.0f, 1.0f) &&
+           rComDatas.mPosition.GetRow(1) == P3d(0.0f, 1.0f, 0.0f);
+}
+
+// The descriptor file of a level section, opened through the INI manager; null when it does not
+// open (reported by the caller).
+lcIni* OpenDescriptor(const lcStringFixed<126>& rFileName)
+{
+    lcStringAlloc sPath;
+    sPath.AssignText("Bin/Descriptors/");
+    sPath.AppendText(rFileName.GetText());
+    return g_pIniManager->Open(sPath);
+}
+} // namespace
+
+// ObjectType names in the order they are compared (whole names, ignoring case); the first
+// match builds. An empty type is a default object; an unknown one creates nothing.
+const cClientChallengeLoader::sBuilderRow cClientChallengeLoader::k_aBUILDERS[] = {
+    {"", &cClientChallengeLoader::CreateDefaultObject},
+    {"defi", &cClientChallengeLoader::CreateDefi},
+    {"purecollider", &cClientChallengeLoader::CreatePureCollider},
+    {"replaycamera", &cClientChallengeLoader::CreateNothing},
+    {"scriptedcamera", &cClientChallengeLoader::CreateScriptedCamera},
+    {"povcamera", &cClientChallengeLoader::CreatePOVCamera},
+    {"light", &cClientChallengeLoader::CreateLight},
+    {"forceemitter", &cClientChallengeLoader::CreateForceEmitter},
+    {"trackpart", &cClientChallengeLoader::CreateTrackPart},
+    {"looping", &cClientChallengeLoader::CreateLooping},
+    {"AIDetect", &cClientChallengeLoader::CreateAIDetect},
+    {"AIRepulsor", &cClientChallengeLoader::CreateAIRepulsor},
+    {"Minimap", &cClientChallengeLoader::CreateMinimap},
+    {"Fog", &cClientChallengeLoader::CreateFog},
+    {"water", &cClientChallengeLoader::CreateWater},
+    {"pickupbonus", &cClientChallengeLoader::CreatePickUpBonus},
+    {"achievement1", &cClientChallengeLoader::CreateAchievement1},
+    {"achievement2", &cClientChallengeLoader::CreateAchievement2},
+    {"primitive", &cClientChallengeLoader::CreatePrimitive},
+    {"jointprimitive", &cClientChallengeLoader::CreateJointPrimitive},
+    {"breakable", &cClientChallengeLoader::CreateBreakable},
+    {"gamearea", &cClientChallengeLoader::CreateGameArea},
+    {"cameraarea", &cClientChallengeLoader::CreateCameraArea},
+};
+
+cClientChallengeLoader::~cClientChallengeLoader()
+{
+    LC_ASSERT(m_bInit == false, "close before destroy");
+}
+
+void cClientChallengeLoader::Init(cEngines* pEngines, cClientSim* pClientSim,
+                                  cWorldAccess* pWorldAccess)
+{
+    if (m_bInit)
+    {
+        Close();
+    }
+    m_pEngines = pEngines;
+    m_pClientSim = pClientSim;
+    m_pWorldAccess = pWorldAccess;
+    m_pServerChallenge = nullptr;
+    m_pServerSim = nullptr;
+    m_bInit = true;
+}
+
+void cClientChallengeLoader::Close()
+{
+    LC_ASSERT(m_bInit, "init before close");
+    m_pClientSim = nullptr;
+    m_pWorldAccess = nullptr;
+    m_pServerChallenge = nullptr;
+    m_pServerSim = nullptr;
+    m_bInit = false;
+}
+
+void cClientChallengeLoader::BindServerChallenge(cChallenge* pChallenge, cServerSim* pServerSim)
+{
+    m_pServerChallenge = pChallenge;
+    m_pServerSim = pChallenge != nullptr ? pServerSim : nullptr;
+}
+
+void cClientChallengeLoader::SetOrderObserver(tOrderObserver pfnObserver, void* pContext)
+{
+    m_pfnObserver = pfnObserver;
+    m_pObserverContext = pContext;
+}
+
+// On a host the server sends the order to every workstation (or this one alone); without a
+// server challenge this client applies it to its own world at once.
+void cClientChallengeLoader::SendOrder(sOrder* pOrder)
+{
+    if (pOrder == nullptr)
+    {
+        return;
+    }
+    if (m_pfnObserver != nullptr)
+    {
+        m_pfnObserver(m_pObserverContext, *pOrder);
+    }
+    if (m_pServerChallenge != nullptr && m_pServerSim != nullptr)
+    {
+        m_pServerSim->SendOrder(pOrder,
+                                m_bNetworked ? k_SENDING_EVERY_WORKSTATION : k_SENDING_LOCAL_ONLY);
+        return;
+    }
+    m_pClientSim->PreProcessOrder(pOrder);
+    pOrder->StampClient(
+        static_cast<uint32_t>(m_pEngines->GetDataBank()->GetLocalGameParams().m_iSimLoop));
+    m_pWorldAccess->ProcessOrder(pOrder);
+    m_pClientSim->ProcessOrder(pOrder);
+}
+
+uint32_t cClientChallengeLoader::NewResidentID()
+{
+    return m_pClientSim->GetIdManager().GetID();
+}
+
+void cClientChallengeLoader::SendProgress(int32_t iPhase, int32_t iStepCount)
+{
+    sOrderLoadingProgress* pOrder = NewCreationOrder<sOrderLoadingProgress>();
+    if (pOrder != nullptr)
+    {
+        pOrder->Init(iPhase, iStepCount);
+        SendOrder(pOrder);
+    }
+}
+
+void cClientChallengeLoader::Load(const lcStringAlloc& rName)
+{
+    LC_ASSERT(m_bInit);
+    m_uCreated = 0;
+    if (m_pServerChallenge == nullptr && m_bNetworked)
+    {
+        return; // a network client receives the objects from the server
+    }
+    if (rName.IsEmpty())
+    {
+        SendProgress(k_LOADING_PHASE_START, 0);
+        SendProgress(k_LOADING_PHASE_END, 0);
+        return;
+    }
+    lcStringAlloc sPath;
+    sPath.AssignText("Bin/Levels/");
+    sPath.Append(rName);
+    lcIni* pLevel = g_pIniManager->Open(sPath);
+    if (pLevel == nullptr)
+    {
+        LC_ERROR("Level object file %s cannot be opened", sPath.GetText());
+        SendProgress(k_LOADING_PHASE_START, 0);
+        SendProgress(k_LOADING_PHASE_END, 0);
+        return;
+    }
+    const uint32_t uSections = pLevel->GetSectionCount();
+    SendProgress(k_LOADING_PHASE_START, static_cast<int32_t>(uSections) + k_PROGRESS_EXTRA_STEPS);
+    m_pEngines->Update();
+    uint32_t uLastTrackPart = 0;
+    for (uint32_t uSection = 0; uSection < uSections; ++uSection)
+    {
+        LoadSection(*pLevel, uSection, uLastTrackPart);
+        PumpDuringLoad();
+    }
+    g_pIniManager->Release(pLevel);
+    LC_LOG("Level %s: %u residents created from %u sections", sPath.GetText(), m_uCreated,
+           uSections);
+    SendProgress(k_LOADING_PHASE_END, 0);
+}
+
+void cClientChallengeLoader::LoadSection(lcIni& rLevel, uint32_t uSection, uint32_t& ruLastTrackPart)
+{
+    rLevel.SelectSection(uSection);
+    sComDatas sPlacement;
+    cIniLoader::ReadComDatas(&rLevel, sPlacement);
+    if (CreateObject(sPlacement, ruLastTrackPart) != 0)
+    {
+        ++m_uCreated;
+    }
+}
+
+// A large level must not let network peers time out or streamed sound starve.
+void cClientChallengeLoader::PumpDuringLoad()
+{
+    cNet* pNet = m_pEngines->GetNet();
+    if (pNet != nullptr && pNet->GetActivity() != nullptr)
+    {
+        pNet->GetActivity()->Update();
+    }
+}
+
+uint32_t cClientChallengeLoader::CreateObject(sComDatas& rComDatas, uint32_t& ruLastTrackPart)
+{
+    lcStringAlloc sFileName;
+    sFileName.AssignText(rComDatas.m_sFileName.GetText());
+    const lcStringAlloc sExtension = sFileName.GetExtension();
+    if (sExtension.IsEmpty())
+    {
+        LC_ERROR("Can't read object filename. File must have .ldo or .ini extension");
+        if (sFileName.IsEmpty())
+        {
+            return 0; // no file to look for: the section carries no object
+        }
+    }
+    if (sExtension.EqualsNoCase(lcStringAlloc::FromLiteral("ldo")))
+    {
+        return CreatePlainModel(rComDatas);
+    }
+    return CreateFromDescriptor(rComDatas, ruLastTrackPart);
+}
+
+uint32_t cClientChallengeLoader::CreateFromDescriptor(sComDatas& rComDatas,
+                                                      uint32_t& ruLastTrackPart)
+{
+    lcIni* pDescriptor = OpenDescriptor(rComDatas.m_sFileName);
+    if (pDescriptor == nullptr)
+    {
+        LC_ERROR("Descriptor %s cannot be opened", rComDatas.m_sFileName.GetText());
+        return 0;
+    }
+    const uint32_t uID = CreateDescriptorObject(*pDescriptor, rComDatas, ruLastTrackPart);
+    if (uID != 0)
+    {
+        LC_ASSERT(rComDatas.bPositionGiven, "Object position was not given and cannot be computed");
+        AttachDescriptorParts(uID, *pDescriptor, rComDatas);
+    }
+    else
+    {
+        lcStringAlloc sType;
+        cIniLoader::ReadObjectType(*pDescriptor, sType);
+        LC_TRACE("Descriptor %s (ObjectType = %s) was not loaded", rComDatas.m_sFileName.GetText(),
+                 sType.GetText());
+    }
+    g_pIniManager->Release(pDescriptor);
+    return uID;
+}
+
+uint32_t cClientChallengeLoader::CreateDescriptorObject(lcIni& rDescriptor, sComDatas& rComDatas,
+                                                        uint32_t& ruLastTrackPart)
+{
+    lcStringAlloc sType;
+    cIniLoader::ReadObjectType(rDescriptor, sType);
+    for (const sBuilderRow& rRow : k_aBUILDERS)
+    {
+        const bool bMatch = rRow.m_pObjectType[0] == 0
+                                ? sType.IsEmpty()
+                                : sType.EqualsNoCase(lcStringAlloc::FromLiteral(rRow.m_pObjectType));
+        if (bMatch)
+        {
+            return (this->*rRow.m_pfnBuild)(rDescriptor, rComDatas, ruLastTrackPart);
+        }
+    }
+    return 0;
+}
+
+void cClientChallengeLoader::AttachDescriptorParts(uint32_t uID, lcIni& rDescriptor,
+                                                   const sComDatas& rComDatas)
+{
+    (void)rComDatas;
+    sAnimParticleDatas sParts;
+    cIniLoader::ReadAnimParticles(&rDescriptor, sParts);
+    if (sParts.m_sAnimation.m_sFileName.GetLength() != 0)
+    {
+        SendAttachment<sOrderAnimationAttach>(*this, uID, sParts.m_sAnimation);
+    }
+    if (sParts.m_sParticles.m_sFileName.GetLength() != 0)
+    {
+        SendAttachment<sOrderParticlesAttach>(*this, uID, sParts.m_sParticles);
+    }
+    if (sParts.m_sBillboard.m_sFileName.GetLength() != 0)
+    {
+        SendAttachment<sOrderBillboardAttach>(*this, uID, sParts.m_sBillboard);
+    }
+    if (sParts.m_sLensFlare.m_sFileName.GetLength() != 0)
+    {
+        SendAttachment<sOrderLensFlareAttach>(*this, uID, sParts.m_sLensFlare);
+    }
+    P3d vNormal = sParts.m_sReflector.m_vNormal;
+    if (vNormal.Normalize() > 0.0f)
+    {
+        SendAttachment<sOrderReflectorAttach>(*this, uID, sParts.m_sReflector);
+    }
+}
+
+uint32_t cClientChallengeLoader::CreatePlainModel(sComDatas& rComDatas)
+{
+    sDefaultObjectDatas sDatas;
+    sDatas.szMeshFile = rComDatas.m_sFileName;
+    const uint32_t uID =
+        SendCreation<sOrderDefaultObjectCreate>(*this, NewResidentID(), rComDatas, sDatas);
+    LC_ASSERT(uID == 0 || rComDatas.bPositionGiven,
+              "Object position was not given and cannot be computed");
+    return uID;
+}
+
+uint32_t cClientChallengeLoader::CreateDefaultObject(lcIni& rDescriptor, sComDatas& rComDatas,
+                                                     uint32_t&)
+{
+    sDefaultObjectDatas datas;
+    cIniLoader::ReadDefaultObject(rDescriptor, datas);
+    LC_ASSERT(datas.szCollisionMeshFile.GetLength() == 0 ||
+                  datas.m_sColPrimDatas.eType == E_PRIMITIVES::E_PRIMITIVE_NONE,
+              "Default objects can't have a collision mesh AND a collision primitive");
+    return SendCreation<sOrderDefaultObjectCreate>(*this, NewResidentID(), rComDatas, datas);
+}
+
+uint32_t cClientChallengeLoader::CreatePureCollider(lcIni& rDescriptor, sComDatas& rComDatas,
+                                                    uint32_t&)
+{
+    sDefaultObjectDatas datas;
+    cIniLoader::ReadDefaultObject(rDescriptor, datas);
+    datas.m_bSeventhFlag = false;
+    LC_ASSERT(datas.szCollisionMeshFile.GetLength() == 0,
+              "Pure collider objects can't have an additional collision mesh");
+    LC_ASSERT(datas.szMeshFile.GetLength() == 0 ||
+                  datas.m_sColPrimDatas.eType == E_PRIMITIVES::E_PRIMITIVE_NONE,
+              "Pure collider objects can't have a mesh AND a collision primitive");
+    return SendCreation<sOrderDefaultObjectCreate>(*this, NewResidentID(), rComDatas, datas);
+}
+
+// A battle marker shows until the first local player has won that battle; the editor sees all.
+uint32_t cClientChallengeLoader::CreateDefi(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t&)
+{
+    sDefiDatas sDatas;
+    cIniLoader::ReadDefi(&rDescriptor, sDatas);
+    const sPlayerProfile& rProfile = m_pEngines->GetDataBank()->GetPlayerProfile(0);
+    const bool bGot =
+        sDatas.m_iDefi >= 0 && sDatas.m_iDefi < k_DEFI_MAX && rProfile.m_aiDefis[sDatas.m_iDefi] != 0;
+    if (bGot && m_pEngines->m_eLauncher != E_LAUNCHER_EDITOR)
+    {
+        return 0;
+    }
+    return SendCreation<sOrderDefiCreate>(*this, NewResidentID(), rComDatas, sDatas,
+                                          k_MARKER_DEFI);
+}
+
+uint32_t cClientChallengeLoader::CreateNothing(lcIni&, sComDatas&, uint32_t&)
+{
+    return 0;
+}
+
+// The camera settings are the current level's view settings.
+uint32_t cClientChallengeLoader::CreateScriptedCamera(lcIni& rDescriptor, sComDatas& rComDatas,
+                                                      uint32_t&)
+{
+    sAimerDatas sAimer;
+    cIniLoader::ReadAimer(&rDescriptor, sAimer);
+    P3d vBoxDown;
+    P3d vBoxUp;
+    int32_t iScriptType = 1;
+    cIniLoader::ReadScriptedCamera(rDescriptor, vBoxDown, vBoxUp, iScriptType);
+    LC_ASSERT(iScriptType != 0, "datas.eScriptType != E_SCRIPTED_CAMERATYPE_NONE");
+    return SendCreation<sOrderCameraCreate>(
+        *this, NewResidentID(), rComDatas.m_sFileName, iScriptType, rComDatas.mPosition, sAimer,
+        vBoxDown, vBoxUp, m_pEngines->GetDataBank()->m_sWorldSettings.m_sCameraSettings);
+}
+
+uint32_t cClientChallengeLoader::CreatePOVCamera(lcIni& rDescriptor, sComDatas& rComDatas,
+                                                 uint32_t&)
+{
+    sPovCameraDatas sDatas;
+    cIniLoader::ReadPovCamera(&rDescriptor, sDatas);
+    return SendCreation<sOrderPOVCameraCreate>(*this, NewResidentID(), rComDatas, sDatas);
+}
+
+// No default of the light record may reach a level light: it starts as zero bytes.
+uint32_t cClientChallengeLoader::CreateLight(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t&)
+{
+    sLightDatas sDatas;
+    std::memset(static_cast<void*>(&sDatas.sLi), 0, sizeof(sDatas.sLi));
+    cIniLoader::ReadLight(&rDescriptor, sDatas);
+    return SendCreation<sOrderLightCreate>(*this, NewResidentID(), rComDatas.mPosition, sDatas.sLi,
+                                           rComDatas.m_sFileName);
+}
+
+uint32_t cClientChallengeLoader::CreateForceEmitter(lcIni& rDescriptor, sComDatas& rComDatas,
+                                                    uint32_t&)
+{
+    sForceEmitterDatas sDatas;
+    cIniLoader::ReadForceEmitter(&rDescriptor, sDatas);
+    return SendCreation<sOrderForceEmitterCreate>(*this, NewResidentID(), rComDatas, sDatas);
+}
+
+// An unplaced part follows the previous one; every part becomes the one the next follows.
+uint32_t cClientChallengeLoader::CreateTrackPart(lcIni& rDescriptor, sComDatas& rComDatas,
+                                                 uint32_t& ruLastTrackPart)
+{
+    const uint32_t uID = NewResidentID();
+    const uint32_t uPrevious = rComDatas.bPositionGiven ? 0 : ruLastTrackPart;
+    sTrackPartDatas sDatas;
+    cIniLoader::ReadTrackPart(&rDescriptor, m_pWorldAccess, uPrevious, rComDatas, sDatas);
+    if (SendCreation<sOrderTrackPartCreate>(*this, uID, rComDatas.m_sFileName, rComDatas.mPosition,
+                                            sDatas) == 0)
+    {
+        return 0;
+    }
+    ruLastTrackPart = uID;
+    return uID;
+}
+
+uint32_t cClientChallengeLoader::CreateLooping(lcIni& rDescriptor, sComDatas& rComDatas,
+                                               uint32_t& ruLastTrackPart)
+{
+    const uint32_t uID = NewResidentID();
+    const uint32_t uPrevious = rComDatas.bPositionGiven ? 0 : ruLastTrackPart;
+    sLoopingDatas sDatas;
+    cIniLoader::ReadLooping(&rDescriptor, m_pWorldAccess, uPrevious, rComDatas, sDatas);
+    if (SendCreation<sOrderLoopingCreate>(*this, uID, rComDatas.m_sFileName, rComDatas.mPosition,
+                                          sDatas) == 0)
+    {
+        return 0;
+    }
+    ruLastTrackPart = uID;
+    return uID;
+}
+
+uint32_t cClientChallengeLoader::CreateAIDetect(lcIni& rDescriptor, sComDatas& rComDatas,
+                                                uint32_t&)
+{
+    return CreateDetectZone(rDescriptor, rComDatas, k_DETECT_ZONE_DETECT);
+}
+
+uint32_t cClientChallengeLoader::CreateAIRepulsor(lcIni& rDescriptor, sComDatas& rComDatas,
+                                                  uint32_t&)
+{
+    return CreateDetectZone(rDescriptor, rComDatas, k_DETECT_ZONE_REPULSOR);
+}
+
+uint32_t cClientChallengeLoader::CreateDetectZone(lcIni& rDescriptor, sComDatas& rComDatas,
+                                                  int32_t iKind)
+{
+    sZonePrimDatas sZone;
+    cIniLoader::ReadPrimitive(rDescriptor, sZone);
+    return SendCreation<sOrderAIDetectCreate>(*this, NewResidentID(), rComDatas, sZone, iKind);
+}
+
+uint32_t cClientChallengeLoader::CreateMinimap(lcIni& rDescriptor, sComDatas& rComDatas,
+                                               uint32_t&)
+{
+    LC_ASSERT(IsAxisAligned(rComDatas),
+              "Minimap is an axis aligned box and thus should not be oriented");
+    P3d vLengths;
+    lcStringFixed<126> sFileName;
+    cIniLoader::ReadZoneBox(rDescriptor, vLengths, &sFileName);
+    return SendCreation<sOrderMinimapCreate>(*this, NewResidentID(), rComDatas, vLengths,
+                                             sFileName);
+}
+
+uint32_t cClientChallengeLoader::CreateFog(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t&)
+{
+    sFogDatas sFog;
+    cIniLoader::ReadFog(rDescriptor, sFog);
+    return SendCreation<sOrderFogCreate>(*this, NewResidentID(), rComDatas, sFog);
+}
+
+uint32_t cClientChallengeLoader::CreateWater(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t&)
+{
+    sWaterDatas sDatas;
+    cIniLoader::ReadWater(&rDescriptor, sDatas);
+    return SendCreation<sOrderWaterCreate>(*this, NewResidentID(), rComDatas, sDatas);
+}
+
+// Pick-ups appear when the options enable bonuses, or under the editor.
+uint32_t cClientChallengeLoader::CreatePickUpBonus(lcIni& rDescriptor, sComDatas& rComDatas,
+                                                   uint32_t&)
+{
+    const bool bEnabled = m_pEngines->GetDataBank()->m_sOptions.m_bEnableBonus ||
+                          m_pEngines->m_eLauncher == E_LAUNCHER_EDITOR;
+    if (!bEnabled)
+    {
+        return 0;
+    }
+    sPickUpBonusDatas sDatas;
+    cIniLoader::ReadPickUpBonus(&rDescriptor, sDatas);
+    return SendCreation<sOrderPickUpBonusCreate>(*this, NewResidentID(), rComDatas.m_sFileName,
+                                                 rComDatas.mPosition, sDatas, sDatas.m_iBonusType,
+                                                 sDatas.m_iAmount);
+}
+
+uint32_t cClientChallengeLoader::CreateAchievement1(lcIni& rDescriptor, sComDatas& rComDatas,
+                                                    uint32_t&)
+{
+    return CreateAchievement(rDescriptor, rComDatas, k_MARKER_ACHIEVEMENT1);
+}
+
+uint32_t cClientChallengeLoader::CreateAchievement2(lcIni& rDescriptor, sComDatas& rComDatas,
+                                                    uint32_t&)
+{
+    return CreateAchievement(rDescriptor, rComDatas, k_MARKER_ACHIEVEMENT2);
+}
+
+// Only a known launcher (editor, PC, console) places achievement markers.
+uint32_t cClientChallengeLoader::CreateAchievement(lcIni& rDescriptor, sComDatas& rComDatas,
+                                                   int32_t iMarkerKind)
+{
+    const int32_t eLauncher = m_pEngines->m_eLauncher;
+    if (eLauncher < E_LAUNCHER_EDITOR || eLauncher > E_LAUNCHER_CONSOLE)
+    {
+        return 0;
+    }
+    sDefiDatas sDatas;
+    cIniLoader::ReadDefi(&rDescriptor, sDatas);
+    return SendCreation<sOrderDefiCreate>(*this, NewResidentID(), rComDatas, sDatas, iMarkerKind);
+}
+
+uint32_t cClientChallengeLoader::CreatePrimitive(lcIni& rDescriptor, sComDatas& rComDatas,
+                                                 uint32_t&)
+{
+    sPhysicObjectDatas sDatas;
+    cIniLoader::ReadPhysicObject(&rDescriptor, sDatas);
+    return SendCreation<sOrderPrimitiveCreate>(*this, NewResidentID(), rComDatas.m_sFileName,
+                                               rComDatas.mPosition, sDatas);
+}
+
+uint32_t cClientChallengeLoader::CreateJointPrimitive(lcIni& rDescriptor, sComDatas& rComDatas,
+                                                      uint32_t&)
+{
+    sJointPrimitiveDatas sDatas;
+    cIniLoader::ReadJointPrimitive(&rDescriptor, sDatas);
+    return SendCreation<sOrderJointPrimitiveCreate>(*this, NewResidentID(), rComDatas, sDatas);
+}
+
+uint32_t cClientChallengeLoader::CreateBreakable(lcIni& rDescriptor, sComDatas& rComDatas,
+                                                 uint32_t&)
+{
+    sBreakableDatas sDatas;
+    cIniLoader::ReadBreakable(&rDescriptor, sDatas);
+    return SendCreation<sOrderBreakableCreate>(*this, NewResidentID(), rComDatas, sDatas);
+}
+
+uint32_t cClientChallengeLoader::CreateGameArea(lcIni& rDescriptor, sComDatas& rComDatas,
+                                                uint32_t&)
+{
+    LC_ASSERT(IsAxisAligned(rComDatas),
+              "Game area is an axis aligned box and thus should not be oriented");
+    P3d vLengths;
+    cIniLoader::ReadZoneBox(rDescriptor, vLengths, nullptr);
+    return SendCreation<sOrderGameAreaCreate>(*this, NewResidentID(), rComDatas, vLengths);
+}
+
+uint32_t cClientChallengeLoader::CreateCameraArea(lcIni& rDescriptor, sComDatas& rComDatas,
+                                                  uint32_t&)
+{
+    LC_ASSERT(IsAxisAligned(rComDatas),
+              "Camera area is an axis aligned box and thus should not be oriented");
+    sZonePrimDatas sZone;
+    cIniLoader::ReadBoxPrimitive(rDescriptor, sZone);
+    return SendCreation<sOrderCameraAreaCreate>(*this, NewResidentID(), rComDatas, sZone);
+}
