@@ -119,7 +119,8 @@ bool RayCollider::InitQuery(const Ray& worldRay, const Matrix4x4* pWorld)
     return false;
 }
 
-bool RayCollider::SegmentAABBOverlap(const Point& c, const Point& e) const
+// The node tests and box reads are inline: the tree walks run them once per node visited.
+inline bool RayCollider::SegmentAABBOverlap(const Point& c, const Point& e) const
 {
     const Point D = mSegmentMid - c;
     for (int a = 0; a < 3; ++a)
@@ -134,7 +135,7 @@ bool RayCollider::SegmentAABBOverlap(const Point& c, const Point& e) const
     return !(Abs(h.x * D.y - h.y * D.x) > e.x * f.y + e.y * f.x);
 }
 
-bool RayCollider::RayAABBOverlap(const Point& c, const Point& e) const
+inline bool RayCollider::RayAABBOverlap(const Point& c, const Point& e) const
 {
     const Point D = mOrigin - c;
     for (int a = 0; a < 3; ++a)
@@ -231,24 +232,24 @@ void RayCollider::RecordHit(udword uTriangle)
     mStabbedFaces->AddFace(mStabbedFace);
 }
 
-void RayCollider::GetNodeBox(const AABBCollisionNode* p, Point& c, Point& e) const
+inline void RayCollider::GetNodeBox(const AABBCollisionNode* p, Point& c, Point& e) const
 {
     c = p->mCenter;
     e = p->mExtents;
 }
 
-void RayCollider::GetNodeBox(const AABBNoLeafNode* p, Point& c, Point& e) const
+inline void RayCollider::GetNodeBox(const AABBNoLeafNode* p, Point& c, Point& e) const
 {
     c = p->mCenter;
     e = p->mExtents;
 }
 
-void RayCollider::GetNodeBox(const AABBQuantizedNode* p, Point& c, Point& e) const
+inline void RayCollider::GetNodeBox(const AABBQuantizedNode* p, Point& c, Point& e) const
 {
     Dequantize(p->mAABB, mCenterCoeff, mExtentsCoeff, c, e);
 }
 
-void RayCollider::GetNodeBox(const AABBQuantizedNoLeafNode* p, Point& c, Point& e) const
+inline void RayCollider::GetNodeBox(const AABBQuantizedNoLeafNode* p, Point& c, Point& e) const
 {
     Dequantize(p->mAABB, mCenterCoeff, mExtentsCoeff, c, e);
 }

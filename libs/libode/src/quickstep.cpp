@@ -348,10 +348,6 @@ void shuffleRows(int* order, int m)
     }
 }
 
-// Rows ahead of the sweep whose memory is requested early: the order is random, so the
-// processor cannot guess it.
-constexpr int k_PREFETCH = 6;
-
 v4 splat(dReal x)
 {
     return v4{x, x, x, x};
@@ -381,13 +377,6 @@ void sweepRows(int m, const int* order, const sSolverRow* rows, const sRowState*
 {
     for (int o = 0; o < m; o++)
     {
-        if (o + k_PREFETCH < m)
-        {
-            const int next = order[o + k_PREFETCH];
-            __builtin_prefetch(&rows[next].half[0]);
-            __builtin_prefetch(&rows[next].half[1]);
-            __builtin_prefetch(&st[next]);
-        }
         const int i = order[o];
         const sRowState& s = st[i];
         const sHalf* h = rows[i].half;
