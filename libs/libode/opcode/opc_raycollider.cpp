@@ -295,6 +295,9 @@ template <bool bSegment, class Node> void RayCollider::StabNoLeafForm(const Node
         GetNodeBox(pNode, c, e);
         if (!NodeOverlap<bSegment>(c, e))
             return;
+        // The negative child is read after the whole positive subtree: ask for it now.
+        if (!pNode->HasNegLeaf())
+            __builtin_prefetch(pNode->GetNeg());
         if (pNode->HasPosLeaf())
             TestPrimitive<bSegment>(pNode->GetPosPrimitive());
         else
