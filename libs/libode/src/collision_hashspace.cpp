@@ -174,9 +174,10 @@ void sHashPass::searchPairs()
                         for (dxHashNode* node = s.table[static_cast<int32_t>(h)]; node;
                              node = node->next)
                         {
+                            // The cell first: it is in the node, the level is behind a pointer.
                             dxAABB* b = node->aabb;
-                            if (b != a && b->level == level && node->x == x && node->y == y &&
-                                node->z == z)
+                            if (node->x == x && node->y == y && node->z == z && b != a &&
+                                b->level == level)
                                 testPair(a, b);
                         }
                     }

@@ -108,12 +108,6 @@ v4 load3(const dReal* a)
     return v4{a[0], a[1], a[2], 0};
 }
 
-// Lanes 0 to 2, in that order.
-dReal sum3(v4 v)
-{
-    return (v[0] + v[1]) + v[2];
-}
-
 // Per body: tag = island index, the world-frame inverse inertia, gyroscopic torque.
 void prepareBodies(sIsland& isl)
 {
@@ -353,25 +347,18 @@ v4 splat(dReal x)
     return v4{x, x, x, x};
 }
 
-// lambda + delta projected on [lo, hi]; returns the change made, in every lane. Selects instead
-// of branches: whether a row hits a bound is as good as random.
-v4 projectRow(dReal& lambda, dReal delta, dReal lo, dReal hi)
+// (lane 0 + lane 1) + (lane 2 + lane 3), the same sum in every lane.
+v4 sumLanes(v4 v)
 {
-    const v4 next = splat(lambda + delta);
-    const v4 vlo = splat(lo);
-    const v4 vhi = splat(hi);
-    const auto below = next < vlo;
-    const auto clamped = below | (next > vhi);
-    const v4 bound = below ? vlo : vhi;
-    const v4 change = clamped ? bound - splat(lambda) : splat(delta);
-    lambda = (clamped ? bound : next)[0];
-    return change;
+    const v4 t = v + __builtin_shufflevector(v, v, 1, 0, 3, 2);
+    return t + __builtin_shufflevector(t, t, 2, 3, 0, 1);
 }
 
 // One Gauss-Seidel sweep: each row's lambda moves to the projection of its solution given the
-// forces of all other rows, and its change is added to its bodies' forces at once. Rows in
-// random order make every branch a guess, so there are none: a missing second body is the
-// zero force slot with a zero half row, and the bounds of all rows share one formula.
+// forces of all other rows on [lo, hi], and its change is added to its bodies' forces at once.
+// Rows in random order make every branch a guess, so there are none: a missing second body is
+// the zero force slot with a zero half row, the bounds of all rows share one formula, and the
+// projection selects lanes.
 void sweepRows(int m, const int* order, const sSolverRow* rows, const sRowState* st, dReal* lambda,
                sForce* cforce)
 {
@@ -384,8 +371,16 @@ void sweepRows(int m, const int* order, const sSolverRow* rows, const sRowState*
         sForce& f2 = cforce[s.b2];
         const dReal a = dFabs(s.hc * lambda[s.fsrc]);
         const v4 dots = (h[0].jl * f1.l + h[0].ja * f1.a) + (h[1].jl * f2.l + h[1].ja * f2.a);
-        const dReal delta = s.rhs - lambda[i] * s.adcfm - sum3(dots);
-        const v4 change = projectRow(lambda[i], delta, s.lo - a, s.hi + a);
+        const v4 old = splat(lambda[i]);
+        const v4 delta = splat(s.rhs - lambda[i] * s.adcfm) - sumLanes(dots);
+        const v4 next = old + delta;
+        const v4 lo = splat(s.lo - a);
+        const v4 hi = splat(s.hi + a);
+        const auto below = next < lo;
+        const auto clamped = below | (next > hi);
+        const v4 bound = below ? lo : hi;
+        const v4 change = clamped ? bound - old : delta;
+        lambda[i] = (clamped ? bound : next)[0];
         f1.l += change * h[0].ml;
         f1.a += change * h[0].ma;
         f2.l += change * h[1].ml;
