@@ -71,10 +71,29 @@ private:
                                 int32_t iReleaseEvent, int32_t iAnalogEvent);
     bool ProcessEvent(const sInputEvent& rEvent); // false ends the step
     void HandleEvent(int32_t iEvent, const sInputEvent& rEvent);
-    void HandleQuickBonus(int32_t iBonus);
-    void HandlePause();
+    // One handler per range of game events; iEvent is the event inside the handler's range.
+    void HandleCameraMove(int32_t iEvent, const sInputEvent& rEvent);
+    void HandleSwitchView(int32_t iEvent, const sInputEvent& rEvent);
+    void HandleQuickBonus(int32_t iEvent, const sInputEvent& rEvent);
+    void HandleCarAnalog(int32_t iEvent, const sInputEvent& rEvent);
+    void HandleCarControl(int32_t iEvent, const sInputEvent& rEvent);
+    void HandleCarReset(int32_t iEvent, const sInputEvent& rEvent);
+    void HandleRequest46(int32_t iEvent, const sInputEvent& rEvent);
+    void HandleLaunchBonus(int32_t iEvent, const sInputEvent& rEvent);
+    void HandleSelectBonus(int32_t iEvent, const sInputEvent& rEvent);
+    void HandleCarAnalogBoth(int32_t iEvent, const sInputEvent& rEvent);
+    void HandleMenu(int32_t iEvent, const sInputEvent& rEvent);
+    void HandleRequest45(int32_t iEvent, const sInputEvent& rEvent);
+    void HandlePause(int32_t iEvent, const sInputEvent& rEvent);
+    void HandleGameReset(int32_t iEvent, const sInputEvent& rEvent);
     void PostMenuCommand(int32_t iCommand, int32_t iParameter);
-    void PostLocal(sRequestBase* pRequest);
-    void PostInput(sRequestBase* pRequest);
-    void PostReliable(sRequestBase* pRequest);
+
+    // The three ways a request leaves the interpreter; the observer sees the route's number.
+    enum E_REQUEST_ROUTE : int32_t
+    {
+        E_REQUEST_ROUTE_LOCAL = 0, // to the local server only
+        E_REQUEST_ROUTE_INPUT,     // the input step's controls
+        E_REQUEST_ROUTE_RELIABLE,  // to the server, reliably in network play
+    };
+    void Post(sRequestBase* pRequest, E_REQUEST_ROUTE eRoute); // takes the request
 };

@@ -31,57 +31,38 @@ int32_t CameraMoveOf(int32_t iEvent)
 }
 } // namespace
 
-void cInputInterpreter::PostLocal(sRequestBase* pRequest)
+void cInputInterpreter::Post(sRequestBase* pRequest, E_REQUEST_ROUTE eRoute)
 {
-    if (m_pfnObserver != nullptr && pRequest != nullptr)
+    if (pRequest == nullptr)
     {
-        m_pfnObserver(m_pObserverContext, *pRequest, 0);
+        return;
     }
-    if (m_pRequestInbox != nullptr && pRequest != nullptr)
+    if (m_pfnObserver != nullptr)
     {
+        m_pfnObserver(m_pObserverContext, *pRequest, eRoute);
+    }
+    if (m_pRequestInbox == nullptr)
+    {
+        FreeRequest(pRequest);
+        return;
+    }
+    switch (eRoute)
+    {
+    case E_REQUEST_ROUTE_LOCAL:
         m_pRequestInbox->PostLocalRequest(pRequest);
-    }
-    else
-    {
-        FreeRequest(pRequest);
-    }
-}
-
-void cInputInterpreter::PostInput(sRequestBase* pRequest)
-{
-    if (m_pfnObserver != nullptr && pRequest != nullptr)
-    {
-        m_pfnObserver(m_pObserverContext, *pRequest, 1);
-    }
-    if (m_pRequestInbox != nullptr && pRequest != nullptr)
-    {
+        break;
+    case E_REQUEST_ROUTE_INPUT:
         m_pRequestInbox->PostInputRequest(pRequest);
-    }
-    else
-    {
-        FreeRequest(pRequest);
-    }
-}
-
-void cInputInterpreter::PostReliable(sRequestBase* pRequest)
-{
-    if (m_pfnObserver != nullptr && pRequest != nullptr)
-    {
-        m_pfnObserver(m_pObserverContext, *pRequest, 2);
-    }
-    if (m_pRequestInbox != nullptr && pRequest != nullptr)
-    {
+        break;
+    case E_REQUEST_ROUTE_RELIABLE:
         m_pRequestInbox->PostRequest(pRequest, true);
-    }
-    else
-    {
-        FreeRequest(pRequest);
+        break;
     }
 }
 
 void cInputInterpreter::PostMenuCommand(int32_t iCommand, int32_t iParameter)
 {
-    PostLocal(NewRequest(sRequestMenuCommand(iCommand, iParameter)));
+    Post(NewRequest(sRequestMenuCommand(iCommand, iParameter)), E_REQUEST_ROUTE_LOCAL);
 }
 
 int32_t cInputInterpreter::GetPlayerOfController(int32_t iController) const
@@ -109,7 +90,7 @@ int32_t cInputInterpreter::GetPlayerOfController(int32_t iController) const
 
 void cInputInterpreter::ReleaseAll()
 {
-    PostLocal(NewRequest(sRequestCameraMove(0, true)));
+    Post(NewRequest(sRequestCameraMove(0, true)), E_REQUEST_ROUTE_LOCAL);
     cDataBank* pBank = m_pEngines != nullptr ? m_pEngines->GetDataBank() : nullptr;
     if (pBank == nullptr)
     {
@@ -120,7 +101,8 @@ void cInputInterpreter::ReleaseAll()
         const int32_t ePlayer = pBank->m_aeLocalPlayers[i].Get();
         if (ePlayer != k_PLAYER_NONE)
         {
-            PostReliable(NewRequest(sRequestCarControl(static_cast<uint8_t>(ePlayer), 0, false)));
+            Post(NewRequest(sRequestCarControl(static_cast<uint8_t>(ePlayer), 0, false)),
+                 E_REQUEST_ROUTE_RELIABLE);
         }
     }
 }
@@ -157,7 +139,7 @@ bool cInputInterpreter::PostMouseEvent(const sInputEvent& rEvent)
             break;
         }
     }
-    PostLocal(NewRequest(sRequest));
+    Post(NewRequest(sRequest), E_REQUEST_ROUTE_LOCAL);
     return iType == E_INPUTEVENT::E_INPUTEVENT_MOUSE_MOVE;
 }
 
@@ -222,7 +204,7 @@ bool cInputInterpreter::ProcessEvent(const sInputEvent& rEvent)
         case E_INPUTEVENT::E_INPUTEVENT_PAD_ANALOGRIGHT:
         case E_INPUTEVENT::E_INPUTEVENT_PAD_TRIGGERLEFT:
         case E_INPUTEVENT::E_INPUTEVENT_PAD_TRIGGERRIGHT:
-            PostLocal(NewRequest(sRequestInputEvent(rEvent)));
+            Post(NewRequest(sRequestInputEvent(rEvent)), E_REQUEST_ROUTE_LOCAL);
             break;
         default:
             break;
@@ -278,142 +260,183 @@ bool cInputInterpreter::ProcessEvent(const sInputEvent& rEvent)
 
 void cInputInterpreter::HandleEvent(int32_t iEvent, const sInputEvent& rEvent)
 {
-    auto PlayerOf = [this](int32_t iController) { return GetPlayerOfController(iController); };
-    if (iEvent >= 21 && iEvent <= 24)
+    typedef void (cInputInterpreter::*tHandler)(int32_t, const sInputEvent&);
+    struct sEventRange
     {
-        PostLocal(NewRequest(sRequestCameraMove(CameraMoveOf(iEvent), iEvent <= 22)));
-    }
-    else if (iEvent >= 29 && iEvent <= 48)
+        int32_t m_iFirst;
+        int32_t m_iLast;
+        tHandler m_pfnHandler;
+    };
+    // 100-103 and 120-123 (first gear), 197 (screenshot) and 249 (editor pick) have no action.
+    static constexpr sEventRange k_aRANGES[] = {
+        {21, 24, &cInputInterpreter::HandleCameraMove},
+        {29, 48, &cInputInterpreter::HandleCameraMove},
+        {57, 57, &cInputInterpreter::HandleSwitchView},
+        {60, 71, &cInputInterpreter::HandleQuickBonus},
+        {72, 83, &cInputInterpreter::HandleCarAnalog},
+        {84, 99, &cInputInterpreter::HandleCarControl},
+        {104, 119, &cInputInterpreter::HandleCarControl},
+        {124, 127, &cInputInterpreter::HandleCarReset},
+        {128, 131, &cInputInterpreter::HandleRequest46},
+        {132, 135, &cInputInterpreter::HandleLaunchBonus},
+        {136, 143, &cInputInterpreter::HandleSelectBonus},
+        {144, 147, &cInputInterpreter::HandleCarAnalogBoth},
+        {148, 195, &cInputInterpreter::HandleMenu},
+        {196, 196, &cInputInterpreter::HandleRequest45},
+        {198, 198, &cInputInterpreter::HandlePause},
+        {200, 200, &cInputInterpreter::HandleGameReset},
+    };
+    for (const sEventRange& rRange : k_aRANGES)
     {
-        PostLocal(NewRequest(sRequestCameraMove(CameraMoveOf(iEvent), iEvent <= 38)));
-    }
-    else if (iEvent == 57)
-    {
-        if (m_pClientSim != nullptr)
+        if (iEvent >= rRange.m_iFirst && iEvent <= rRange.m_iLast)
         {
-            m_pClientSim->SwitchView(false);
+            (this->*rRange.m_pfnHandler)(iEvent, rEvent);
+            return;
         }
     }
-    else if (iEvent >= 60 && iEvent <= 71)
-    {
-        HandleQuickBonus(iEvent - 60);
-    }
-    else if (iEvent >= 72 && iEvent <= 83)
-    {
-        // Analog steering, accelerate and brake of controller indexes 0 to 3.
-        const int32_t iGroup = (iEvent - 72) / 4;
-        const int32_t ePlayer = PlayerOf((iEvent - 72) % 4);
-        if (ePlayer != k_PLAYER_NONE)
-        {
-            const int32_t iKind = iGroup == 0 ? 0 : iGroup + 1;
-            PostInput(NewRequest(sRequestCarAnalog(static_cast<uint8_t>(ePlayer), rEvent.m_iValue,
-                                                   iGroup == 0 ? rEvent.m_iY : 0, iKind)));
-        }
-    }
-    else if ((iEvent >= 84 && iEvent <= 99) || (iEvent >= 104 && iEvent <= 119))
-    {
-        static const int32_t k_aiCONTROLS[4] = {1, 2, 7, 8};
-        const bool bPressed = iEvent < 104;
-        const int32_t iOffset = iEvent - (bPressed ? 84 : 104);
-        const int32_t ePlayer = PlayerOf(iOffset % 4);
-        if (ePlayer != k_PLAYER_NONE)
-        {
-            PostInput(NewRequest(sRequestCarControl(static_cast<uint8_t>(ePlayer),
-                                                    k_aiCONTROLS[iOffset / 4], bPressed)));
-        }
-    }
-    else if (iEvent >= 124 && iEvent <= 127)
-    {
-        cDataBank* pBank = m_pEngines != nullptr ? m_pEngines->GetDataBank() : nullptr;
-        const int32_t ePlayer = PlayerOf(iEvent - 124);
-        if (pBank != nullptr &&
-            pBank->GetLocalGameParams().m_sRaceParams.m_sScoring.m_bCarResetsAllowed &&
-            ePlayer != k_PLAYER_NONE && m_pClientSim != nullptr &&
-            m_pClientSim->GetPlayerState(ePlayer) == k_STATE_PLAYING)
-        {
-            PostReliable(NewRequest(sRequest47(static_cast<uint8_t>(ePlayer))));
-        }
-    }
-    else if (iEvent >= 128 && iEvent <= 131)
-    {
-        const int32_t ePlayer = PlayerOf(iEvent - 128);
-        if (ePlayer != k_PLAYER_NONE)
-        {
-            PostLocal(NewRequest(sRequest46(static_cast<uint8_t>(ePlayer))));
-        }
-    }
-    else if (iEvent >= 132 && iEvent <= 135)
-    {
-        const int32_t ePlayer = PlayerOf(iEvent - 132);
-        if (ePlayer != k_PLAYER_NONE)
-        {
-            PostReliable(NewRequest(sRequestLaunchBonus(static_cast<uint8_t>(ePlayer))));
-        }
-    }
-    else if (iEvent >= 136 && iEvent <= 143)
-    {
-        const bool bNext = iEvent <= 139;
-        const int32_t ePlayer = PlayerOf(iEvent - (bNext ? 136 : 140));
-        if (ePlayer != k_PLAYER_NONE)
-        {
-            PostReliable(NewRequest(
-                sRequestSelectBonus(static_cast<uint8_t>(ePlayer), bNext ? 1 : 0, k_NO_BONUS)));
-        }
-    }
-    else if (iEvent >= 144 && iEvent <= 147)
-    {
-        const int32_t ePlayer = PlayerOf(iEvent - 144);
-        if (ePlayer != k_PLAYER_NONE)
-        {
-            PostInput(NewRequest(
-                sRequestCarAnalog(static_cast<uint8_t>(ePlayer), rEvent.m_iValue, rEvent.m_iY, 1)));
-        }
-    }
-    else if (iEvent >= 148 && iEvent <= 195)
-    {
-        const int32_t iGroup = (iEvent - 148) / 12;
-        const int32_t iOffset = (iEvent - 148) % 12;
-        int32_t iCommand = k_aiMENU_COMMANDS[iOffset];
-        if (iOffset == 0 && iGroup == 0 &&
-            (m_eGameStatus == 4 ||
-             (m_pClientSim != nullptr && m_pClientSim->IsNetworkPauseMenuOpen())))
-        {
-            iCommand = 8;
-        }
-        PostMenuCommand(iCommand, iGroup);
-    }
-    else if (iEvent == 196)
-    {
-        PostReliable(NewRequest(sRequest45()));
-    }
-    else if (iEvent == 198)
-    {
-        HandlePause();
-    }
-    else if (iEvent == 200)
-    {
-        PostReliable(NewRequest(sRequestGameReset()));
-    }
-    // 100-103 and 120-123 (first gear) have no action; 197 (screenshot) and 249 (editor
-    // select) wait for the graph engine and the editor.
 }
 
-void cInputInterpreter::HandleQuickBonus(int32_t iBonus)
+void cInputInterpreter::HandleCameraMove(int32_t iEvent, const sInputEvent&)
+{
+    const bool bStart = iEvent <= 22 || (iEvent >= 29 && iEvent <= 38);
+    Post(NewRequest(sRequestCameraMove(CameraMoveOf(iEvent), bStart)), E_REQUEST_ROUTE_LOCAL);
+}
+
+void cInputInterpreter::HandleSwitchView(int32_t, const sInputEvent&)
+{
+    if (m_pClientSim != nullptr)
+    {
+        m_pClientSim->SwitchView(false);
+    }
+}
+
+// Analog steering, accelerate and brake of controller indexes 0 to 3.
+void cInputInterpreter::HandleCarAnalog(int32_t iEvent, const sInputEvent& rEvent)
+{
+    const int32_t iGroup = (iEvent - 72) / 4;
+    const int32_t ePlayer = GetPlayerOfController((iEvent - 72) % 4);
+    if (ePlayer == k_PLAYER_NONE)
+    {
+        return;
+    }
+    const int32_t iKind = iGroup == 0 ? 0 : iGroup + 1;
+    Post(NewRequest(sRequestCarAnalog(static_cast<uint8_t>(ePlayer), rEvent.m_iValue,
+                                      iGroup == 0 ? rEvent.m_iY : 0, iKind)),
+         E_REQUEST_ROUTE_INPUT);
+}
+
+// Presses (84-99) and releases (104-119) of four controls of controller indexes 0 to 3.
+void cInputInterpreter::HandleCarControl(int32_t iEvent, const sInputEvent&)
+{
+    static constexpr int32_t k_aiCONTROLS[4] = {1, 2, 7, 8};
+    const bool bPressed = iEvent < 104;
+    const int32_t iOffset = iEvent - (bPressed ? 84 : 104);
+    const int32_t ePlayer = GetPlayerOfController(iOffset % 4);
+    if (ePlayer != k_PLAYER_NONE)
+    {
+        Post(NewRequest(sRequestCarControl(static_cast<uint8_t>(ePlayer), k_aiCONTROLS[iOffset / 4],
+                                           bPressed)),
+             E_REQUEST_ROUTE_INPUT);
+    }
+}
+
+// Only a playing car may be reset, and only where the race's scoring allows resets.
+void cInputInterpreter::HandleCarReset(int32_t iEvent, const sInputEvent&)
+{
+    cDataBank* pBank = m_pEngines != nullptr ? m_pEngines->GetDataBank() : nullptr;
+    const int32_t ePlayer = GetPlayerOfController(iEvent - 124);
+    if (pBank != nullptr &&
+        pBank->GetLocalGameParams().m_sRaceParams.m_sScoring.m_bCarResetsAllowed &&
+        ePlayer != k_PLAYER_NONE && m_pClientSim != nullptr &&
+        m_pClientSim->GetPlayerState(ePlayer) == k_STATE_PLAYING)
+    {
+        Post(NewRequest(sRequest47(static_cast<uint8_t>(ePlayer))), E_REQUEST_ROUTE_RELIABLE);
+    }
+}
+
+void cInputInterpreter::HandleRequest46(int32_t iEvent, const sInputEvent&)
+{
+    const int32_t ePlayer = GetPlayerOfController(iEvent - 128);
+    if (ePlayer != k_PLAYER_NONE)
+    {
+        Post(NewRequest(sRequest46(static_cast<uint8_t>(ePlayer))), E_REQUEST_ROUTE_LOCAL);
+    }
+}
+
+void cInputInterpreter::HandleLaunchBonus(int32_t iEvent, const sInputEvent&)
+{
+    const int32_t ePlayer = GetPlayerOfController(iEvent - 132);
+    if (ePlayer != k_PLAYER_NONE)
+    {
+        Post(NewRequest(sRequestLaunchBonus(static_cast<uint8_t>(ePlayer))),
+             E_REQUEST_ROUTE_RELIABLE);
+    }
+}
+
+// Next bonus (136-139) and previous bonus (140-143) of controller indexes 0 to 3.
+void cInputInterpreter::HandleSelectBonus(int32_t iEvent, const sInputEvent&)
+{
+    const bool bNext = iEvent <= 139;
+    const int32_t ePlayer = GetPlayerOfController(iEvent - (bNext ? 136 : 140));
+    if (ePlayer != k_PLAYER_NONE)
+    {
+        Post(NewRequest(
+                 sRequestSelectBonus(static_cast<uint8_t>(ePlayer), bNext ? 1 : 0, k_NO_BONUS)),
+             E_REQUEST_ROUTE_RELIABLE);
+    }
+}
+
+void cInputInterpreter::HandleCarAnalogBoth(int32_t iEvent, const sInputEvent& rEvent)
+{
+    const int32_t ePlayer = GetPlayerOfController(iEvent - 144);
+    if (ePlayer != k_PLAYER_NONE)
+    {
+        Post(NewRequest(
+                 sRequestCarAnalog(static_cast<uint8_t>(ePlayer), rEvent.m_iValue, rEvent.m_iY, 1)),
+             E_REQUEST_ROUTE_INPUT);
+    }
+}
+
+// Four groups of twelve front-end events; the first event of the first group goes back while
+// a pause menu is open.
+void cInputInterpreter::HandleMenu(int32_t iEvent, const sInputEvent&)
+{
+    const int32_t iGroup = (iEvent - 148) / 12;
+    const int32_t iOffset = (iEvent - 148) % 12;
+    int32_t iCommand = k_aiMENU_COMMANDS[iOffset];
+    if (iOffset == 0 && iGroup == 0 &&
+        (m_eGameStatus == 4 || (m_pClientSim != nullptr && m_pClientSim->IsNetworkPauseMenuOpen())))
+    {
+        iCommand = 8;
+    }
+    PostMenuCommand(iCommand, iGroup);
+}
+
+void cInputInterpreter::HandleRequest45(int32_t, const sInputEvent&)
+{
+    Post(NewRequest(sRequest45()), E_REQUEST_ROUTE_RELIABLE);
+}
+
+void cInputInterpreter::HandleGameReset(int32_t, const sInputEvent&)
+{
+    Post(NewRequest(sRequestGameReset()), E_REQUEST_ROUTE_RELIABLE);
+}
+
+// The quick-bonus keys of the first controller pick a bonus from the player's car inventory;
+// without a car they do nothing.
+void cInputInterpreter::HandleQuickBonus(int32_t iEvent, const sInputEvent&)
 {
     const int32_t ePlayer = GetPlayerOfController(0);
-    if (ePlayer == k_PLAYER_NONE || m_pClientSim == nullptr)
+    if (ePlayer == k_PLAYER_NONE || m_pClientSim == nullptr ||
+        m_pClientSim->GetPlayerCarID(ePlayer) == 0)
     {
         return;
     }
-    // The bonus inventory is read from the player's car, which the world does not hold yet.
-    if (m_pClientSim->GetPlayerCarID(ePlayer) == 0)
-    {
-        return;
-    }
-    (void)iBonus;
+    (void)iEvent;
 }
 
-void cInputInterpreter::HandlePause()
+// Solo play pauses through the server; a network game opens its own pause menu instead.
+void cInputInterpreter::HandlePause(int32_t, const sInputEvent&)
 {
     cNet* pNet = m_pEngines != nullptr ? m_pEngines->GetNet() : nullptr;
     const bool bSolo = pNet == nullptr || pNet->GetStatus() == E_NET_STATUS_SOLO;
@@ -422,7 +445,7 @@ void cInputInterpreter::HandlePause()
     {
         if (bSolo)
         {
-            PostReliable(NewRequest(sRequestGameStatus(iWorkstation, 4)));
+            Post(NewRequest(sRequestGameStatus(iWorkstation, 4)), E_REQUEST_ROUTE_RELIABLE);
         }
         else if (m_pClientSim != nullptr)
         {
@@ -431,6 +454,6 @@ void cInputInterpreter::HandlePause()
     }
     else if (m_eGameStatus == 4)
     {
-        PostReliable(NewRequest(sRequestGameStatus(iWorkstation, 3)));
+        Post(NewRequest(sRequestGameStatus(iWorkstation, 3)), E_REQUEST_ROUTE_RELIABLE);
     }
 }

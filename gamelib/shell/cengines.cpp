@@ -6,6 +6,9 @@
 #include "cengineodecollision.h"
 #include "cgraphengine.h"
 #include "cinput.h"
+#include "clanguagemanager.h"
+#include "cstringmanager.h"
+#include "estrings.h"
 #include "cnetactivity.h"
 #include "cxcheatcodemanager.h"
 #include "lcapplication.h"
@@ -21,6 +24,23 @@ namespace
 {
 constexpr uint16_t k_NET_PORT = 3404;
 constexpr int32_t k_LAUNCHER_NONE = 3;
+
+// The battles of each world: rows French, British, German, American.
+constexpr int32_t k_aaDEFI_CHALLENGES[4][5] = {
+    {2, 8, 3, 6, 1}, {10, 19, 11, 17, 13}, {29, 23, 25, 24, 26}, {35, 30, 36, 32, 38}};
+
+// The three texts of a message box are fetched as a dialog would show them.
+void FetchMessageTexts(const E_STRINGS& eTitle, const E_STRINGS& eText, const E_STRINGS& eButton)
+{
+    if (g_pStrings == nullptr)
+    {
+        return;
+    }
+    lcStringAlloc sText;
+    g_pStrings->GetString(eTitle, sText);
+    g_pStrings->GetString(eText, sText);
+    g_pStrings->GetString(eButton, sText);
+}
 } // namespace
 
 cEngines::cEngines() : m_eLauncher(k_LAUNCHER_NONE) {}
@@ -43,6 +63,11 @@ bool cEngines::Init(HWND__* hRenderView)
 
 void cEngines::StartServices()
 {
+    m_ObjectIDs.Reset();
+    m_LightIDs.Reset();
+    m_HUDIDs.Reset();
+    m_SoundIDs.Reset();
+    m_aObjects.FreeAll();
     ReadClock();
     m_bPause = false;
     m_dPauseTotal = 0.0;
@@ -129,13 +154,26 @@ void cEngines::Update()
         0.5 * (g_pApplication != nullptr ? g_pApplication->GetFramePeriod() : 0.015);
     do
     {
-        Sleep(0);
+        WaitUntil(dPrevious + dHalfPeriod);
         ReadClock();
     } while (m_dTime - dPrevious < dHalfPeriod && m_dTime >= dPrevious);
     if (m_pNet != nullptr && m_pNet->GetActivity() != nullptr)
     {
         m_pNet->GetActivity()->Update();
     }
+}
+
+// On the performance counter the whole milliseconds left are slept, so an idle game does not
+// hold a core; an injected clock only moves when read, so it is read again at once.
+void cEngines::WaitUntil(double dDeadline) const
+{
+    const double dLeft = dDeadline - m_dTime;
+    if (m_pfnClock == nullptr && dLeft >= 0.001 && dLeft <= 1.0)
+    {
+        Sleep(static_cast<DWORD>(dLeft * 1000.0));
+        return;
+    }
+    Sleep(0);
 }
 
 void cEngines::ReadClock()
@@ -311,4 +349,53 @@ bool cEngines::GetGraphObjectMaterialFlag(uint32_t uID) const
 bool cEngines::IsGraphObjectAnimated(uint32_t uID) const
 {
     return m_pGraph != nullptr && (m_pGraph->GetObjectFlags(uID) & (1u << 2)) != 0;
+}
+
+sCarData& cEngines::GetCarData(E_CARS eCar)
+{
+    return m_pDataBank->GetCarData(eCar);
+}
+
+sCarBonus* cEngines::GetCarBonusData(E_CARBONUS_TYPE eCarBonus)
+{
+    return m_pDataBank->GetCarBonusData(eCarBonus);
+}
+
+E_CHALLENGES cEngines::GetDefiChallenge(uint32_t uWorld, uint32_t uBattle)
+{
+    LC_ASSERT(uWorld < 4 && uBattle < 5);
+    return E_CHALLENGES(k_aaDEFI_CHALLENGES[uWorld < 4 ? uWorld : 0][uBattle < 5 ? uBattle : 0]);
+}
+
+sLevelInfo& cEngines::GetLevelFileName(E_CHALLENGES eChallenge)
+{
+    const int32_t iChallenge = eChallenge;
+    const char* pName = GetChallengeName(iChallenge);
+    sLevelInfo& rInfo = m_pDataBank->m_asLevelInfos[pName != nullptr ? iChallenge : 0];
+    if (pName != nullptr)
+    {
+        lcStringAlloc sPath("Bin/Levels/");
+        sPath.AppendText(pName);
+        sPath.AppendText(".dam");
+        cDataBank::LoadLevelInfo(sPath, rInfo);
+    }
+    return rInfo;
+}
+
+sGameParams* cEngines::dLocalGameParams()
+{
+    return m_pDataBank != nullptr ? &m_pDataBank->GetLocalGameParams() : nullptr;
+}
+
+bool cEngines::ShowMessageBox(E_STRINGS eTitle, E_STRINGS eText, E_STRINGS eButton)
+{
+    FetchMessageTexts(eTitle, eText, eButton);
+    return false;
+}
+
+int32_t cEngines::ShowModalMessageBox(E_STRINGS eTitle, E_STRINGS eText, E_STRINGS eButton)
+{
+    FetchMessageTexts(eTitle, eText, eButton);
+    LC_TRACE("Modal message box failed");
+    return -1;
 }

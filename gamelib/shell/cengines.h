@@ -2,9 +2,9 @@
 #include <cstdint>
 
 #include "cnet.h"        // E_NET_STATUS
-#include "globals.h"     // E_CHEAT_CODES
-#include "lcarray.h"     // lcArray, held by value
-#include "lcidmanager.h" // lcIdManager, held by value
+#include "globals.h"     // E_CHEAT_CODES, E_CARS, E_CHALLENGES
+#include "lcarray.h"     // the owner table, held by value
+#include "lcidmanager.h" // the four id managers, held by value
 
 struct HWND__;
 class cDataBank;
@@ -15,6 +15,13 @@ class cInput;
 class ldxDevice;
 class lgDevice;
 class cXCheatCodeManager;
+class E_STRINGS;
+class E_CARBONUS_TYPE;
+struct sCarData;
+struct sCarBonus;
+struct sGameParams;
+struct sLevelInfo;
+
 
 // The one way from the game logic to everything that is not game logic: data bank, network
 // session, input queue and render device (the collision, physics, graph and sound engines and
@@ -35,8 +42,9 @@ public:
     // queue. Init runs it first; headless tools and tests use it alone.
     void StartServices();
     void Shutdown();
-    // The frame limiter: spins until half the application's frame period has passed since the
-    // previous tick, then pumps the network and the sound.
+    // The frame limiter: waits until half the application's frame period has passed since the
+    // previous tick (sleeping whole milliseconds on the real clock), then pumps the network and
+    // the sound.
     void Update();
 
     double GetTime() const; // the game clock: stands still while paused
@@ -91,10 +99,23 @@ public:
     lcIdManager& GetHUDIDs() { return m_HUDIDs; }
     lcIdManager& GetSoundIDs() { return m_SoundIDs; }
 
+    // Data bank and levels.
+    sCarData& GetCarData(E_CARS eCar);                       // E_CAR_MAX is reported
+    sCarBonus* GetCarBonusData(E_CARBONUS_TYPE eCarBonus);   // the none type is reported
+    static E_CHALLENGES GetDefiChallenge(uint32_t uWorld, uint32_t uBattle); // 0-3, 0-4
+    // Reads "Bin/Levels/<challenge name>.dam" into the data bank's record of that challenge.
+    sLevelInfo& GetLevelFileName(E_CHALLENGES eChallenge);
+    sGameParams* dLocalGameParams();
+
+    // No dialog is ever shown: the texts are fetched and the answer is "none".
+    bool ShowMessageBox(E_STRINGS eTitle, E_STRINGS eText, E_STRINGS eButton);          // false
+    int32_t ShowModalMessageBox(E_STRINGS eTitle, E_STRINGS eText, E_STRINGS eButton); // -1
+
     int32_t m_eLauncher; // E_LAUNCHERS of the game library
 
 private:
     void StartDevice(HWND__* hRenderView);
+    void WaitUntil(double dDeadline) const; // engine time in seconds
 
     cInput* m_pInput = nullptr;       // owned
     cNet* m_pNet = nullptr;           // owned
@@ -110,10 +131,11 @@ private:
     cEngineGraph* m_pGraph = nullptr;            // owned
     cEngineODECollision* m_pCollision = nullptr; // owned
     lcArray<uint32_t> m_aObjects;                // owner resident id by engine object id
-    lcIdManager m_ObjectIDs;
-    lcIdManager m_LightIDs;
-    lcIdManager m_HUDIDs;
-    lcIdManager m_SoundIDs;
+    // Ids from 1, for one pass of the restart loop.
+    lcIdManager m_ObjectIDs; // collision, physics and graph objects and the owner table
+    lcIdManager m_LightIDs;  // lights of the render device, shadow lights among them
+    lcIdManager m_HUDIDs;    // HUD pictures and texts
+    lcIdManager m_SoundIDs;  // loaded sounds
 };
 
 extern cEngines* g_pEngines;

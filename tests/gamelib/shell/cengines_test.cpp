@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
 
 #include "coreservices.h"
+#include "estrings.h"
+#include "lcglobals.h"
 #include "lcmemorymanager.h"
+#include "lctime.h"
+#include "windows.h"
 #include "testtempdir.h"
 
 TEST(cEngines, FullScreenFramePeriodStaysWithinItsRange)
@@ -84,6 +89,89 @@ TEST(cEngines, TickWaitsHalfAFramePeriodAndClockPausesWithoutJump)
     pEngines->ReadClock();
     EXPECT_NEAR(pEngines->GetTime(), dBefore + 0.001, 1e-12);
 
+    pEngines->Shutdown();
+    LC_DELETE(pEngines);
+}
+
+TEST(cEngines, IdleTickSleepsInsteadOfSpinning)
+{
+    cTestTempDir tDir;
+    cTestCoreServices tCore;
+    LARGE_INTEGER tFrequency;
+    LARGE_INTEGER tNow;
+    QueryPerformanceFrequency(&tFrequency);
+    QueryPerformanceCounter(&tNow);
+    lcSetTimerOrigin(tNow.QuadPart, 1000.0 / static_cast<double>(tFrequency.QuadPart));
+    cEngines* pEngines = LC_NEW(cEngines)();
+    pEngines->StartServices();
+    pEngines->Update();
+    const std::clock_t tCpuStart = std::clock();
+    const double dStart = pEngines->GetEngineTime();
+    for (int32_t i = 0; i < 10; ++i)
+    {
+        pEngines->Update();
+    }
+    const double dWall = pEngines->GetEngineTime() - dStart;
+    const double dCpu = static_cast<double>(std::clock() - tCpuStart) / CLOCKS_PER_SEC;
+    EXPECT_GE(dWall, 10 * 0.0075);
+    EXPECT_LT(dCpu, 0.5 * dWall) << "the frame limiter holds a core while it waits";
+    pEngines->Shutdown();
+    LC_DELETE(pEngines);
+    lcSetTimerOrigin(0, 0.0);
+}
+
+TEST(cEngines, OwnerTableGrowsToTheIdAndForgetsDestroyedObjects)
+{
+    cTestTempDir tDir;
+    cTestCoreServices tCore;
+    cEngines* pEngines = LC_NEW(cEngines)();
+    pEngines->StartServices();
+
+    tCore.ClearReports(); // the start reports the missing data files of this empty folder
+    pEngines->RegisterObject(10, 77);
+    for (uint32_t u = 1; u < 10; ++u)
+    {
+        EXPECT_EQ(pEngines->GetObject(u), 0u) << u;
+    }
+    EXPECT_EQ(pEngines->GetObject(10), 77u);
+    EXPECT_EQ(pEngines->GetObject(500), 0u) << "beyond the table: no owner";
+    EXPECT_EQ(tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << tCore.DescribeReports();
+
+    pEngines->RegisterObject(3, 5);
+    pEngines->DestroyObject(10);
+    EXPECT_EQ(pEngines->GetObject(10), 0u);
+    EXPECT_EQ(pEngines->GetObject(3), 5u);
+    EXPECT_EQ(tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << tCore.DescribeReports();
+
+    EXPECT_EQ(pEngines->GetObject(0), 0u);
+    EXPECT_EQ(tCore.CountReports(E_ERRORCHANNEL_ASSERT), 1) << "id 0 is never an object";
+    pEngines->Shutdown();
+    LC_DELETE(pEngines);
+}
+
+TEST(cEngines, BattleTableAndMessageBoxesWithoutDialog)
+{
+    struct sCase
+    {
+        uint32_t m_uWorld;
+        uint32_t m_uBattle;
+        int32_t m_iChallenge;
+    };
+    const sCase aCases[] = {{0, 0, 2}, {0, 4, 1}, {1, 1, 19}, {2, 0, 29}, {3, 4, 38}};
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_iChallenge);
+        EXPECT_EQ(static_cast<int32_t>(cEngines::GetDefiChallenge(r.m_uWorld, r.m_uBattle)),
+                  r.m_iChallenge);
+    }
+
+    cTestTempDir tDir;
+    cTestCoreServices tCore;
+    cEngines* pEngines = LC_NEW(cEngines)();
+    pEngines->StartServices();
+    EXPECT_FALSE(pEngines->ShowMessageBox(E_STRINGS(1), E_STRINGS(2), E_STRINGS(3)));
+    EXPECT_EQ(pEngines->ShowModalMessageBox(E_STRINGS(1), E_STRINGS(2), E_STRINGS(3)), -1);
+    EXPECT_TRUE(tCore.HasReport(E_ERRORCHANNEL_TRACE, "Modal message box failed"));
     pEngines->Shutdown();
     LC_DELETE(pEngines);
 }
