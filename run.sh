@@ -4,8 +4,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./setup.sh
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build build -j "$(nproc)"
+# The same settings as test.sh's normal build, so the two share one build folder; only the
+# program and the data builder are built here (test.sh builds the tests and benchmarks).
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_WERROR=ON > /dev/null
+cmake --build build -j "$(nproc)" --target Quorvel quorvel_sampledata
 
 mkdir -p run
 if [ -x build/tools/sampledata/quorvel_sampledata ]; then

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cdatabank.h"
 #include "cengines.h"
 #include "clanguagemanager.h"
 #include "clooper.h"
@@ -194,6 +195,12 @@ bool cGameLib::ParseClient(const lcStringAlloc* pAddress)
         LC_TRACE("server address of %u characters refused", pAddress->GetLength());
         return false;
     }
+    cDataBank* pBank = m_pEngines->GetDataBank();
+    if (pBank != nullptr)
+    {
+        memcpy(pBank->m_sOptions.m_szIpServer, pAddress->GetText(), pAddress->GetLength());
+        pBank->m_sOptions.m_szIpServer[pAddress->GetLength()] = 0;
+    }
     cOffgame* pOffgame = m_pLooper->GetOffgame();
     pOffgame->ShowPage(1);
     const int32_t aiButtons[] = {3, 3, 1};
@@ -213,6 +220,7 @@ void cGameLib::ParseServer(const lcStringAlloc* pLevel)
     Validate();
     pOffgame->HighlightButton(0);
     Validate();
+    pOffgame->m_bCommandLineServer = true;
     if (pLevel != nullptr)
     {
         m_pLooper->LoadMap(*pLevel);

@@ -24,6 +24,8 @@ public:
     void SetRenderRect(int32_t iBottom, int32_t iTop, int32_t iLeft, int32_t iRight);
     bool IsInit() const { return m_bInit; }
 
+    bool m_bCommandLineServer = false; // the command line asked to host a game
+
 private:
     bool m_bInit = false;
     int32_t m_eLauncher = 3;

@@ -13,6 +13,7 @@
 #include "cengines.h"
 #include "ciniloader.h"
 #include "clooper.h"
+#include "coffgame.h"
 #include "coreservices.h"
 #include "databanktestfiles.h"
 #include "lcglobals.h"
@@ -281,4 +282,19 @@ TEST_F(cGameLibTest, StartPauseAndStopMoveTheStatusThroughTheServer)
     rGameLib.UnloadMap();
     EXPECT_EQ(rGameLib.m_eGameStatus, E_GAMESTATUS_OFFGAME);
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+TEST_F(cGameLibTest, ClientAddressReachesTheOptionsAndServerMarksTheFrontEnd)
+{
+    cGameLib& rLib = StartPass();
+    cDataBank* pBank = rLib.GetEngines()->GetDataBank();
+    EXPECT_TRUE(rLib.ParseCommandLine(lcStringAlloc("-client:192.168.7.21")));
+    EXPECT_STREQ(pBank->m_sOptions.m_szIpServer, "192.168.7.21");
+
+    EXPECT_FALSE(rLib.ParseCommandLine(lcStringAlloc(("-client:" + std::string(40, '9')).c_str())));
+    EXPECT_STREQ(pBank->m_sOptions.m_szIpServer, "192.168.7.21") << "a refused address changes nothing";
+
+    EXPECT_FALSE(rLib.GetLooper()->GetOffgame()->m_bCommandLineServer);
+    EXPECT_TRUE(rLib.ParseCommandLine(lcStringAlloc("-server")));
+    EXPECT_TRUE(rLib.GetLooper()->GetOffgame()->m_bCommandLineServer);
 }
