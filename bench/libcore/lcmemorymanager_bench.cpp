@@ -1,4 +1,5 @@
-// Tracked allocation through the memory manager against plain malloc/free, single thread.
+// Tracked allocation through the memory manager against plain malloc/free, with one thread and
+// after a second thread has started.
 #include <benchmark/benchmark.h>
 
 #include "lcglobals.h"
@@ -54,8 +55,9 @@ void BM_MallocFree(benchmark::State& rState)
     rState.SetItemsProcessed(rState.iterations() * k_BATCH);
 }
 
-// The same once the process has had a second thread: locks then need atomic operations, in the
-// manager as in malloc. Registered last, since the process never goes back.
+// The same once the process has had a second thread: malloc's locks then need atomic operations,
+// the manager's biased lock does not on the thread that made it. Registered last, since the
+// process never goes back.
 void BM_MemoryManagerAllocFreeAfterThread(benchmark::State& rState)
 {
     std::thread tOther([] {});

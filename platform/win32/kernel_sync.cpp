@@ -11,6 +11,7 @@
 #include <mutex>
 #include <new>
 #include <linux/futex.h>
+#include <linux/membarrier.h>
 #include <sys/single_threaded.h>
 #include <sys/syscall.h>
 #include <string>
@@ -20,17 +21,38 @@
 
 namespace
 {
-// A re-entrant futex lock: uncontended, Enter costs one compare-exchange and Leave one exchange,
-// and nothing atomic at all while the process has a single thread (the C run-time's flag, which
-// only this thread could change). The memory manager takes it around every allocation.
+// A re-entrant lock biased towards the thread that made it (the memory manager's is taken around
+// every allocation, nearly all on the main thread). That thread enters and leaves with plain
+// stores; any other thread takes an inner futex lock, raises m_iRevoke and forces a barrier on
+// every running thread of the process (membarrier), so that the biased thread either sees the
+// request or has its m_iBiasBusy seen: a Dekker handshake whose cost falls on the rare side.
+// When other threads take the lock often, the bias is dropped for good and m_iRevoke stays up.
 struct sCriticalSection
 {
-    std::atomic<int> m_iState; // 0 free, 1 held, 2 held with waiters
-    std::atomic<int> m_iOwner; // thread number of the holder, 0 when free
-    int m_iRecursion;          // touched by the holder only
+    std::atomic<int> m_iState;             // inner lock: 0 free, 1 held, 2 held with waiters
+    std::atomic<int> m_iOwner;             // thread number of the holder, 0 when free
+    std::atomic<int> m_iBias;              // biased thread's number; 0 once dropped or never
+    std::atomic<int> m_iBiasBusy;          // 1 while the biased thread holds or tries its path
+    std::atomic<int> m_iRevoke;            // 1 while another path holds or wants the lock
+    std::atomic<uint64_t> m_uBiasedEnters; // written by the biased thread only
+    uint32_t m_uOtherEnters;               // under the inner lock
+    int m_iRecursion;                      // touched by the holder only
+    int m_iHold;                           // E_HOLD_*, touched by the holder only
 };
 static_assert(sizeof(sCriticalSection) <= sizeof(CRITICAL_SECTION::m_aStorage));
 static_assert(alignof(sCriticalSection) <= alignof(CRITICAL_SECTION));
+
+enum : int
+{
+    E_HOLD_BIASED, // the biased thread's plain stores
+    E_HOLD_INNER,  // the inner lock with the revoke handshake
+    E_HOLD_LONE,   // the inner lock taken while the process had no other thread
+};
+
+// Entries through the handshake before the bias may be dropped, and the share of biased entries
+// it must stay under: one forced barrier costs about as much as a few hundred biased entries save.
+constexpr uint32_t k_OTHER_ENTERS_MIN = 64;
+constexpr uint64_t k_BIASED_ENTERS_PER_OTHER = 256;
 
 sCriticalSection* SectionOf(LPCRITICAL_SECTION pSection)
 {
@@ -57,6 +79,97 @@ void FutexWait(std::atomic<int>* pWord, int iExpected)
 void FutexWakeOne(std::atomic<int>* pWord)
 {
     syscall(SYS_futex, reinterpret_cast<int*>(pWord), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+// Whether this kernel lets the process force a barrier on its running threads; registered once.
+bool CanForceBarriers()
+{
+    static const bool s_bCan =
+        syscall(SYS_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+    return s_bCan;
+}
+
+void ForceBarrierOnAllThreads()
+{
+    syscall(SYS_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+}
+
+void LockInner(sCriticalSection* pLock)
+{
+    int iState = 0;
+    if (pLock->m_iState.compare_exchange_strong(iState, 1, std::memory_order_acquire,
+                                                std::memory_order_relaxed))
+    {
+        return;
+    }
+    if (iState != 2)
+    {
+        iState = pLock->m_iState.exchange(2, std::memory_order_acquire);
+    }
+    while (iState != 0)
+    {
+        FutexWait(&pLock->m_iState, 2);
+        iState = pLock->m_iState.exchange(2, std::memory_order_acquire);
+    }
+}
+
+void UnlockInner(sCriticalSection* pLock)
+{
+    if (__libc_single_threaded)
+    {
+        pLock->m_iState.store(0, std::memory_order_release); // nobody can be waiting
+        return;
+    }
+    if (pLock->m_iState.exchange(0, std::memory_order_release) == 2)
+    {
+        FutexWakeOne(&pLock->m_iState);
+    }
+}
+
+// The biased thread's side of the handshake: true when it holds the lock.
+bool TryEnterBiased(sCriticalSection* pLock)
+{
+    pLock->m_iBiasBusy.store(1, std::memory_order_relaxed);
+    // Only the compiler must keep the order: the other side's forced barrier does the rest.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (pLock->m_iRevoke.load(std::memory_order_acquire) == 0)
+    {
+        const uint64_t uEnters = pLock->m_uBiasedEnters.load(std::memory_order_relaxed);
+        pLock->m_uBiasedEnters.store(uEnters + 1, std::memory_order_relaxed);
+        return true;
+    }
+    pLock->m_iBiasBusy.store(0, std::memory_order_release);
+    FutexWakeOne(&pLock->m_iBiasBusy);
+    return false;
+}
+
+void LeaveBiased(sCriticalSection* pLock)
+{
+    pLock->m_iBiasBusy.store(0, std::memory_order_release);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (pLock->m_iRevoke.load(std::memory_order_relaxed) != 0)
+    {
+        FutexWakeOne(&pLock->m_iBiasBusy); // another thread waits for this hold to end
+    }
+}
+
+// Under the inner lock: keeps the biased thread out, or drops the bias when others use the lock
+// too often for the forced barriers to pay.
+void RevokeBias(sCriticalSection* pLock)
+{
+    pLock->m_iRevoke.store(1, std::memory_order_relaxed);
+    ForceBarrierOnAllThreads();
+    while (pLock->m_iBiasBusy.load(std::memory_order_acquire) != 0)
+    {
+        FutexWait(&pLock->m_iBiasBusy, 1);
+    }
+    ++pLock->m_uOtherEnters;
+    const uint64_t uBiased = pLock->m_uBiasedEnters.load(std::memory_order_relaxed);
+    if (pLock->m_uOtherEnters >= k_OTHER_ENTERS_MIN &&
+        pLock->m_uOtherEnters * k_BIASED_ENTERS_PER_OTHER > uBiased)
+    {
+        pLock->m_iBias.store(0, std::memory_order_relaxed); // m_iRevoke stays 1 from now on
+    }
 }
 
 // A manual- or auto-reset flag that threads can wait on.
@@ -161,9 +274,16 @@ sKernelHandle* KernelHandleFromHandle(HANDLE hHandle)
 void InitializeCriticalSection(LPCRITICAL_SECTION pSection)
 {
     sCriticalSection* pLock = new (pSection->m_aStorage) sCriticalSection;
+    const bool bBiased = CanForceBarriers();
     pLock->m_iState.store(0, std::memory_order_relaxed);
     pLock->m_iOwner.store(0, std::memory_order_relaxed);
+    pLock->m_iBias.store(bBiased ? CurrentThreadNumber() : 0, std::memory_order_relaxed);
+    pLock->m_iBiasBusy.store(0, std::memory_order_relaxed);
+    pLock->m_iRevoke.store(bBiased ? 0 : 1, std::memory_order_relaxed);
+    pLock->m_uBiasedEnters.store(0, std::memory_order_relaxed);
+    pLock->m_uOtherEnters = 0;
     pLock->m_iRecursion = 0;
+    pLock->m_iHold = E_HOLD_INNER;
 }
 
 void EnterCriticalSection(LPCRITICAL_SECTION pSection)
@@ -176,27 +296,25 @@ void EnterCriticalSection(LPCRITICAL_SECTION pSection)
         ++pLock->m_iRecursion;
         return;
     }
-    if (__libc_single_threaded)
+    if (pLock->m_iBias.load(std::memory_order_relaxed) == iSelf && TryEnterBiased(pLock))
     {
-        // No other thread exists, so none can hold the lock or race for it.
-        pLock->m_iState.store(1, std::memory_order_relaxed);
-        pLock->m_iOwner.store(iSelf, std::memory_order_relaxed);
-        pLock->m_iRecursion = 1;
-        return;
+        pLock->m_iHold = E_HOLD_BIASED;
     }
-    int iState = 0;
-    if (!pLock->m_iState.compare_exchange_strong(iState, 1, std::memory_order_acquire,
-                                                 std::memory_order_relaxed))
+    else if (__libc_single_threaded)
     {
-        if (iState != 2)
+        // No other thread exists, so none can hold the lock or race for it; the biased thread,
+        // when it is not this one, has ended.
+        pLock->m_iState.store(1, std::memory_order_relaxed);
+        pLock->m_iHold = E_HOLD_LONE;
+    }
+    else
+    {
+        LockInner(pLock);
+        if (pLock->m_iBias.load(std::memory_order_relaxed) != 0)
         {
-            iState = pLock->m_iState.exchange(2, std::memory_order_acquire);
+            RevokeBias(pLock);
         }
-        while (iState != 0)
-        {
-            FutexWait(&pLock->m_iState, 2);
-            iState = pLock->m_iState.exchange(2, std::memory_order_acquire);
-        }
+        pLock->m_iHold = E_HOLD_INNER;
     }
     pLock->m_iOwner.store(iSelf, std::memory_order_relaxed);
     pLock->m_iRecursion = 1;
@@ -210,15 +328,16 @@ void LeaveCriticalSection(LPCRITICAL_SECTION pSection)
         return;
     }
     pLock->m_iOwner.store(0, std::memory_order_relaxed);
-    if (__libc_single_threaded)
+    if (pLock->m_iHold == E_HOLD_BIASED)
     {
-        pLock->m_iState.store(0, std::memory_order_relaxed); // nobody can be waiting
+        LeaveBiased(pLock);
         return;
     }
-    if (pLock->m_iState.exchange(0, std::memory_order_release) == 2)
+    if (pLock->m_iHold == E_HOLD_INNER && pLock->m_iBias.load(std::memory_order_relaxed) != 0)
     {
-        FutexWakeOne(&pLock->m_iState);
+        pLock->m_iRevoke.store(0, std::memory_order_release);
     }
+    UnlockInner(pLock);
 }
 
 void DeleteCriticalSection(LPCRITICAL_SECTION pSection)

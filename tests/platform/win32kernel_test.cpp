@@ -90,6 +90,56 @@ TEST(Win32Kernel, CriticalSectionsExcludeOtherThreadsAndNest)
     DeleteCriticalSection(&sData.m_sSection);
 }
 
+// The thread that made a section takes it without atomic operations while other threads cut in
+// now and then, each holding it a while between reading and writing (the bias stays), then while
+// they take it as often as it does (the bias is dropped midway); every increment of both phases
+// must survive.
+TEST(Win32Kernel, CriticalSectionsExcludeOtherThreadsFromTheirMaker)
+{
+    struct sPhase
+    {
+        const char* m_pName;
+        int m_iOtherPasses;
+        int m_iOtherHoldSpins; // the other threads' time inside, between read and write
+    };
+    constexpr sPhase k_PHASES[] = {{"rare other threads", 40, 20000},
+                                   {"busy other threads", 100000, 50}};
+    for (const sPhase& rPhase : k_PHASES)
+    {
+        SCOPED_TRACE(rPhase.m_pName);
+        sShared sData;
+        InitializeCriticalSection(&sData.m_sSection);
+        std::atomic<bool> bGo{false};
+        auto Count = [&sData, &bGo](int iPasses, int iHoldSpins)
+        {
+            while (!bGo.load())
+            {
+            }
+            for (int i = 0; i < iPasses; ++i)
+            {
+                EnterCriticalSection(&sData.m_sSection);
+                EnterCriticalSection(&sData.m_sSection);
+                const int64_t iValue = sData.m_iCounter;
+                for (int iSpin = 0; iSpin < iHoldSpins; ++iSpin)
+                {
+                    std::atomic_signal_fence(std::memory_order_seq_cst); // keeps the loop
+                }
+                sData.m_iCounter = iValue + 1;
+                LeaveCriticalSection(&sData.m_sSection);
+                LeaveCriticalSection(&sData.m_sSection);
+            }
+        };
+        std::thread tFirst(Count, rPhase.m_iOtherPasses, rPhase.m_iOtherHoldSpins);
+        std::thread tSecond(Count, rPhase.m_iOtherPasses, rPhase.m_iOtherHoldSpins);
+        bGo.store(true);
+        Count(300000, 50);
+        tFirst.join();
+        tSecond.join();
+        EXPECT_EQ(sData.m_iCounter, 300000 + 2 * rPhase.m_iOtherPasses);
+        DeleteCriticalSection(&sData.m_sSection);
+    }
+}
+
 TEST(Win32Kernel, EventsSignalWaitAndTimeOut)
 {
     HANDLE hEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);

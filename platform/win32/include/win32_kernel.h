@@ -13,8 +13,10 @@
 DWORD GetLastError();
 void SetLastError(DWORD dwError);
 
-// ---- Critical sections: re-entrant for the owning thread.
-// The storage is opaque so that callers never see the host's mutex type.
+// ---- Critical sections: re-entrant for the owning thread. The thread that initialises a section
+// enters and leaves it without atomic operations; other threads pay a forced barrier instead,
+// until they use it often enough that it becomes an ordinary lock. The storage is opaque so that
+// callers never see the host's mutex type.
 typedef struct _RTL_CRITICAL_SECTION
 {
     alignas(16) unsigned char m_aStorage[64];
@@ -182,7 +184,7 @@ typedef struct _EXCEPTION_RECORD
     LPVOID ExceptionAddress;
     DWORD NumberParameters;
     ULONG_PTR
-        ExceptionInformation[EXCEPTION_MAXIMUM_PARAMETERS]; // [0] 0 read, 1 write; [1] address
+    ExceptionInformation[EXCEPTION_MAXIMUM_PARAMETERS]; // [0] 0 read, 1 write; [1] address
 } EXCEPTION_RECORD, *PEXCEPTION_RECORD;
 
 #define CONTEXT_i386 0x00010000u
