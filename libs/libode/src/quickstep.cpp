@@ -318,15 +318,15 @@ void applyWarmStart(int m, const sSolverRow* rows, const sRowState* st, const dR
 }
 
 // Rows unbounded by others first, so friction rows see fresh normal forces.
-int* orderRows(dxWorld* w, int m, const sRowState* st)
+int* orderRows(dxWorld* w, int m, const int* findex)
 {
     int* order = scratch<int>(w, static_cast<size_t>(m));
     int n = 0;
     for (int i = 0; i < m; i++)
-        if (st[i].fsrc == i)
+        if (findex[i] < 0)
             order[n++] = i;
     for (int i = 0; i < m; i++)
-        if (st[i].fsrc != i)
+        if (findex[i] >= 0)
             order[n++] = i;
     return order;
 }
@@ -400,7 +400,7 @@ void sorLcp(const sIsland& isl, const sRows& r, sForce* cforce)
     for (int i = 0; i <= isl.nb; i++)
         cforce[i] = sForce{v4{}, v4{}};
     applyWarmStart(m, rows, st, r.lambda, cforce);
-    int* order = orderRows(isl.world, m, st);
+    int* order = orderRows(isl.world, m, r.findex);
     for (int iteration = 0; iteration < isl.world->qs.num_iterations; iteration++)
     {
         if ((iteration & 7) == 0 && m >= 2)
