@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "coreservices.h"
+#include "lcmemorymanager.h"
 #include "odetest.h"
 
 namespace
@@ -246,4 +247,28 @@ TEST_F(dxProcessIslandsTest, WorldWithoutBodiesIsNotTouched)
     j->tag = 5;
     dxProcessIslands(m_pWorld, 0.01f);
     EXPECT_EQ(j->tag, 5);
+}
+
+// An island that grows by one body and one ball joint per step needs ever larger scratch
+// arrays; blocks are added in doubling sizes, so a few hundred steps add only a handful.
+TEST_F(dxProcessIslandsTest, AGrowingIslandAddsFewScratchBlocks)
+{
+    constexpr int k_BODIES = 300;
+    dxBody* bodies[k_BODIES];
+    dxJoint* joints[k_BODIES];
+    for (int i = 0; i < k_BODIES; i++)
+    {
+        bodies[i] = dBodyCreate(m_pWorld);
+        dBodySetPosition(bodies[i], dReal(i), 0, 0);
+        joints[i] = dJointCreateBall(m_pWorld, nullptr);
+    }
+    lcMemoryManager* mem = lcMemoryManager::g_pMemory;
+    const uint32_t before = mem->GetLiveBlockCount();
+    for (int i = 1; i < k_BODIES; i++)
+    {
+        dJointAttach(joints[i], bodies[i - 1], bodies[i]);
+        dJointSetBallAnchor(joints[i], dReal(i) - 0.5f, 0, 0);
+        dxProcessIslands(m_pWorld, 0.01f);
+    }
+    EXPECT_LE(mem->GetLiveBlockCount() - before, 8u);
 }
