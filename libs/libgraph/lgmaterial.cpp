@@ -110,6 +110,13 @@ void lgMaterial::SetTexture(const lcStringAlloc& rName)
     m_Style |= k_STYLE_TEXTURED;
 }
 
+void lgMaterial::SetTextureName(const lcStringAlloc& rName)
+{
+    GiveBack(m_pTexture);
+    m_sTextureName.Assign(rName);
+    m_Style |= k_STYLE_TEXTURED;
+}
+
 bool lgMaterial::ReadWrite(lcStream& rStream)
 {
     if (!lgTransferString(rStream, m_sName) || !lgTransfer(rStream, m_Style))

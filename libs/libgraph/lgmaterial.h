@@ -52,6 +52,8 @@ public:
     // Texture of dimension 2 with mip-maps from the cache; "%s not loaded" when it cannot be had.
     // Sets the textured bit in every case; the name is kept for writing the record.
     virtual void SetTexture(const lcStringAlloc& rName);
+    // Names the texture and sets the textured bit without loading anything (tools).
+    void SetTextureName(const lcStringAlloc& rName);
     // The material record of object files, both ways; false at the first short transfer.
     virtual bool ReadWrite(lcStream& rStream);
 

@@ -1,4 +1,5 @@
 #include "sdgenerators.h"
+#include "sdobjects.h"
 #include "sdsounds.h"
 
 #include <zlib.h>
@@ -46,18 +47,30 @@ void PutChunk(std::vector<uint8_t>& rOut, const char* pType, const std::vector<u
 std::vector<uint8_t> sdGenerators::MakePng(uint32_t uWidth, uint32_t uHeight, uint8_t uRed,
                                            uint8_t uGreen, uint8_t uBlue)
 {
+    std::vector<uint8_t> aRgba;
+    for (uint32_t y = 0; y < uHeight; ++y)
+    {
+        for (uint32_t x = 0; x < uWidth; ++x)
+        {
+            const bool bFrame = x == 0 || y == 0 || x + 1 == uWidth || y + 1 == uHeight;
+            aRgba.push_back(bFrame ? uRed / 4 : uRed);
+            aRgba.push_back(bFrame ? uGreen / 4 : uGreen);
+            aRgba.push_back(bFrame ? uBlue / 4 : uBlue);
+            aRgba.push_back(255);
+        }
+    }
+    return EncodePng(uWidth, uHeight, aRgba);
+}
+
+std::vector<uint8_t> sdGenerators::EncodePng(uint32_t uWidth, uint32_t uHeight,
+                                             const std::vector<uint8_t>& aRgba)
+{
     std::vector<uint8_t> aRaw;
     for (uint32_t y = 0; y < uHeight; ++y)
     {
         aRaw.push_back(0); // no filter
-        for (uint32_t x = 0; x < uWidth; ++x)
-        {
-            const bool bFrame = x == 0 || y == 0 || x + 1 == uWidth || y + 1 == uHeight;
-            aRaw.push_back(bFrame ? uRed / 4 : uRed);
-            aRaw.push_back(bFrame ? uGreen / 4 : uGreen);
-            aRaw.push_back(bFrame ? uBlue / 4 : uBlue);
-            aRaw.push_back(255);
-        }
+        aRaw.insert(aRaw.end(), aRgba.begin() + 4ull * y * uWidth,
+                    aRgba.begin() + 4ull * (y + 1) * uWidth);
     }
     uLongf uPacked = compressBound(static_cast<uLong>(aRaw.size()));
     std::vector<uint8_t> aPacked(uPacked);
@@ -111,6 +124,10 @@ bool sdGenerators::Generate(const std::string& sArguments, std::vector<uint8_t>&
     if (sdSounds::Handles(sKind))
     {
         return sdSounds::Generate(sKind, tIn, rBytes, rError);
+    }
+    if (sdObjects::Handles(sKind))
+    {
+        return sdObjects::Generate(sKind, tIn, rBytes, rError);
     }
     if (sKind == "png")
     {

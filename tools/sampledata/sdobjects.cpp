@@ -1,0 +1,666 @@
+#include "sdobjects.h"
+
+#include "sdgenerators.h"
+#include "sdmodel.h"
+
+#include "lcglobals.h"
+#include "lcmemorymanager.h"
+#include "lcstreammem.h"
+#include "ldxlightmapatomic.h"
+#include "ldxlightmapobject.h"
+#include "ldxlightmapscene.h"
+#include "ldxobjectatomic.h"
+#include "ldxobjectmain.h"
+#include "lgmaterial.h"
+#include "lgmaterialsubset.h"
+#include "lgmatrix.h"
+#include "lgobjectatomic.h"
+#include "lgresourcecache.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+namespace
+{
+constexpr float k_PI = 3.14159265f;
+
+// ---- Textures ---------------------------------------------------------------------------------
+
+struct sPicture
+{
+    uint32_t m_uSize;
+    std::vector<uint8_t> m_aRgba;
+    void Set(uint32_t x, uint32_t y, uint32_t uRgb)
+    {
+        uint8_t* p = &m_aRgba[4 * (y * m_uSize + x)];
+        p[0] = uint8_t(uRgb >> 16), p[1] = uint8_t(uRgb >> 8), p[2] = uint8_t(uRgb), p[3] = 255;
+    }
+};
+
+// A small hash of the pixel position: deterministic grain.
+uint32_t Grain(uint32_t x, uint32_t y)
+{
+    uint32_t h = x * 374761393u + y * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return (h ^ (h >> 16)) & 0x1F;
+}
+
+uint32_t Shade(uint32_t uRgb, int iDelta)
+{
+    uint32_t uOut = 0;
+    for (int k = 16; k >= 0; k -= 8)
+        uOut |= uint32_t(std::clamp(int((uRgb >> k) & 0xFF) + iDelta, 0, 255)) << k;
+    return uOut;
+}
+
+// Pattern kinds: 0 plain with grain, 1 checks, 2 stripes across, 3 road (asphalt, centre line),
+// 4 planks along v, 5 bricks.
+sPicture Pattern(uint32_t uKind, uint32_t uRgb, uint32_t uOther, uint32_t uSize)
+{
+    sPicture s{uSize, std::vector<uint8_t>(uSize * uSize * 4)};
+    for (uint32_t y = 0; y < uSize; ++y)
+        for (uint32_t x = 0; x < uSize; ++x)
+        {
+            const uint32_t c = uSize / 8;
+            bool bOther = false;
+            if (uKind == 1)
+                bOther = ((x / c) + (y / c)) % 2 == 1;
+            else if (uKind == 2)
+                bOther = (y / c) % 2 == 1;
+            else if (uKind == 3)
+                bOther = x >= uSize / 2 - 2 && x < uSize / 2 + 2 && (y / (2 * c)) % 2 == 0;
+            else if (uKind == 4)
+                bOther = x % (2 * c) == 0;
+            else if (uKind == 5)
+                bOther = y % c == 0 || (x + ((y / c) % 2) * c / 2) % (2 * c) == 0;
+            s.Set(x, y, Shade(bOther ? uOther : uRgb, int(Grain(x, y)) - 16));
+        }
+    return s;
+}
+
+struct sTextureRecipe
+{
+    const char* m_pName;
+    uint32_t m_uKind, m_uRgb, m_uOther, m_uSize;
+};
+
+constexpr sTextureRecipe k_aTEXTURES[] = {
+    {"road.png", 3, 0x5A5A60, 0xF0D830, 128},    {"curb.png", 2, 0xE03028, 0xF0F0F0, 64},
+    {"wood.png", 4, 0x9A6A3A, 0x5A3A1A, 128},    {"metal.png", 0, 0x9AA0A8, 0, 64},
+    {"checker.png", 1, 0x202020, 0xF0F0F0, 64},  {"stone.png", 5, 0xA89C88, 0x6A6258, 128},
+    {"water.png", 0, 0x2868B8, 0, 64},           {"ice.png", 0, 0xC8E8F8, 0, 64},
+    {"fire.png", 2, 0xF88018, 0xF8D030, 64},     {"bonus.png", 1, 0x2890F0, 0xF8F8F8, 64},
+    {"felt.png", 0, 0x187838, 0, 64},            {"tyre.png", 2, 0x202020, 0x383838, 64},
+    {"glass.png", 0, 0x90B8D0, 0, 32},           {"floor.png", 1, 0x8C7C6C, 0x6C5C4C, 128},
+    {"paint_red.png", 0, 0xC82020, 0, 64},       {"paint_blue.png", 0, 0x2040C0, 0, 64},
+    {"paint_green.png", 0, 0x20A040, 0, 64},     {"paint_yellow.png", 0, 0xE8C020, 0, 64},
+    {"paint_orange.png", 0, 0xE87018, 0, 64},    {"paint_black.png", 0, 0x282828, 0, 64},
+    {"paint_white.png", 0, 0xE8E8E8, 0, 64},     {"paint_grey.png", 0, 0x808890, 0, 64},
+};
+
+// The level's lightmap picture: bright, with soft round shadows.
+sPicture LightmapPicture(uint32_t uSize)
+{
+    sPicture s{uSize, std::vector<uint8_t>(uSize * uSize * 4)};
+    for (uint32_t y = 0; y < uSize; ++y)
+        for (uint32_t x = 0; x < uSize; ++x)
+        {
+            const float u = (x + 0.5f) / uSize, v = (y + 0.5f) / uSize;
+            float f = 0.55f + 0.45f * std::sin(u * 3 * k_PI) * std::sin(v * 2 * k_PI) * 0.5f + 0.2f;
+            f = std::clamp(f, 0.25f, 1.0f);
+            const uint32_t g = uint32_t(f * 255.0f);
+            s.Set(x, y, (g << 16) | (std::min(255u, g + 8) << 8) | (g * 9 / 10));
+        }
+    return s;
+}
+
+// ---- Models -------------------------------------------------------------------------------------
+
+constexpr uint32_t k_WHITE = 0xFFFFFFFFu;
+
+void Straight(sdModel& m, float fLength)
+{
+    const uint32_t uRoad = m.AddMaterial("Road", "road.png", k_WHITE);
+    const uint32_t uCurb = m.AddMaterial("Curb", "curb.png", k_WHITE);
+    sdPart& rRoad = m.AddPart(uRoad);
+    const float up[3] = {0, 1, 0};
+    for (float z = 0; z < fLength; z += 5.0f)
+    {
+        const float a[3] = {-4, 0, z}, b[3] = {-4, 0, z + 5}, c[3] = {4, 0, z + 5}, d[3] = {4, 0, z};
+        sdModel::Quad(rRoad, a, b, c, d, up, 8.0f);
+    }
+    sdPart& rCurbs = m.AddPart(uCurb);
+    sdModel::Box(rCurbs, -4.6f, 0, 0, -4.0f, 0.25f, fLength);
+    sdModel::Box(rCurbs, 4.0f, 0, 0, 4.6f, 0.25f, fLength);
+    m.AddNode(1, "DUMMY_OUT", 0, 0, fLength);
+}
+
+// A quarter turn to the right of radius 12 about (12, 0, 0).
+void Curve(sdModel& m)
+{
+    const uint32_t uRoad = m.AddMaterial("Road", "road.png", k_WHITE);
+    sdPart& rRoad = m.AddPart(uRoad);
+    const float up[3] = {0, 1, 0};
+    const uint32_t uSteps = 12;
+    for (uint32_t i = 0; i < uSteps; ++i)
+    {
+        float p[4][3];
+        for (int k = 0; k < 4; ++k)
+        {
+            const float t = (i + (k == 1 || k == 2 ? 1 : 0)) * (k_PI / 2) / uSteps;
+            const float r = k < 2 ? 16.0f : 8.0f;
+            p[k][0] = 12.0f - r * std::cos(t), p[k][1] = 0, p[k][2] = r * std::sin(t);
+        }
+        sdModel::Quad(rRoad, p[0], p[1], p[2], p[3], up, 8.0f);
+    }
+    m.AddNode(1, "DUMMY_OUT", 12, 0, 12);
+}
+
+void Ramp(sdModel& m, const char* pTexture)
+{
+    const uint32_t uWood = m.AddMaterial("Ramp", pTexture, k_WHITE);
+    sdPart& rPart = m.AddPart(uWood);
+    const float a[3] = {-4, 0, 0}, b[3] = {-4, 3, 12}, c[3] = {4, 3, 12}, d[3] = {4, 0, 0};
+    const float n[3] = {0, 0.97f, -0.24f};
+    sdModel::Quad(rPart, a, b, c, d, n, 4.0f);
+    sdModel::Box(rPart, -4, 0, 12, 4, 3, 13);
+    m.AddNode(1, "DUMMY_OUT", 0, 3, 13);
+}
+
+// A full loop of radius 8 around the x axis, shifted sideways as it turns so that it can be driven.
+void Looping(sdModel& m)
+{
+    const uint32_t uRoad = m.AddMaterial("Road", "road.png", k_WHITE);
+    sdPart& rRoad = m.AddPart(uRoad);
+    const uint32_t uSteps = 32;
+    for (uint32_t i = 0; i < uSteps; ++i)
+    {
+        float p[4][3], n[3];
+        for (int k = 0; k < 4; ++k)
+        {
+            const uint32_t j = i + (k == 1 || k == 2 ? 1 : 0);
+            const float t = 2 * k_PI * j / uSteps, fShift = 9.0f * j / uSteps;
+            p[k][0] = (k < 2 ? -4.0f : 4.0f) + fShift;
+            p[k][1] = 8.0f - 8.0f * std::cos(t);
+            p[k][2] = 8.0f * std::sin(t);
+        }
+        const float tm = 2 * k_PI * (i + 0.5f) / uSteps;
+        n[0] = 0, n[1] = std::cos(tm), n[2] = -std::sin(tm); // towards the loop's centre
+        sdModel::Quad(rRoad, p[0], p[1], p[2], p[3], n, 8.0f);
+    }
+    m.AddNode(1, "DUMMY_OUT", 9, 0, 0);
+}
+
+void Arch(sdModel& m, uint32_t uBanner)
+{
+    const uint32_t uPost = m.AddMaterial("Post", "metal.png", k_WHITE);
+    const uint32_t uTop = m.AddMaterial("Banner", "checker.png", uBanner);
+    sdPart& rPosts = m.AddPart(uPost);
+    sdModel::Box(rPosts, -5.5f, 0, -0.3f, -4.9f, 5, 0.3f);
+    sdModel::Box(rPosts, 4.9f, 0, -0.3f, 5.5f, 5, 0.3f);
+    sdPart& rTop = m.AddPart(uTop);
+    sdModel::Box(rTop, -5.5f, 5, -0.4f, 5.5f, 6.2f, 0.4f);
+}
+
+void Boxy(sdModel& m, const char* pTexture, float w, float h, float d)
+{
+    sdPart& rPart = m.AddPart(m.AddMaterial("Surface", pTexture, k_WHITE));
+    sdModel::Box(rPart, -w / 2, 0, -d / 2, w / 2, h, d / 2);
+}
+
+void Round(sdModel& m, const char* pTexture, float r, uint32_t uRgba)
+{
+    sdPart& rPart = m.AddPart(m.AddMaterial("Surface", pTexture, uRgba));
+    sdModel::Sphere(rPart, r, r, 8, 12);
+}
+
+void Table(sdModel& m)
+{
+    const uint32_t uWood = m.AddMaterial("Wood", "wood.png", k_WHITE);
+    sdPart& rTop = m.AddPart(uWood);
+    sdModel::Cylinder(rTop, 1.2f, 1.0f, 1.1f, 16, false);
+    sdPart& rLeg = m.AddPart(m.AddMaterial("Metal", "metal.png", k_WHITE));
+    sdModel::Cylinder(rLeg, 0.1f, 0.0f, 1.0f, 8, false);
+}
+
+void Barrel(sdModel& m)
+{
+    sdPart& rPart = m.AddPart(m.AddMaterial("Wood", "wood.png", k_WHITE));
+    sdModel::Cylinder(rPart, 0.6f, 0.0f, 1.4f, 12, false);
+}
+
+void Water(sdModel& m)
+{
+    sdPart& rPart = m.AddPart(m.AddMaterial("Water", "water.png", 0xC0FFFFFFu));
+    const float a[3] = {-20, 0, -20}, b[3] = {-20, 0, 20}, c[3] = {20, 0, 20}, d[3] = {20, 0, -20};
+    const float up[3] = {0, 1, 0};
+    sdModel::Quad(rPart, a, b, c, d, up, 10.0f);
+}
+
+void Floor(sdModel& m, const char* pTexture)
+{
+    sdPart& rPart = m.AddPart(m.AddMaterial("Floor", pTexture, k_WHITE));
+    const float up[3] = {0, 1, 0};
+    for (int i = -2; i < 2; ++i)
+        for (int j = -2; j < 2; ++j)
+        {
+            const float x = 50.0f * i, z = 50.0f * j;
+            const float a[3] = {x, 0, z}, b[3] = {x, 0, z + 50}, c[3] = {x + 50, 0, z + 50},
+                        d[3] = {x + 50, 0, z};
+            sdModel::Quad(rPart, a, b, c, d, up, 5.0f);
+        }
+}
+
+// A car body with its clump nodes: "Body", "FrontWheel" and "RearWheel" (front left and rear left
+// wheel positions), one wheel atomic on each wheel node.
+void Car(sdModel& m, const char* pPaint, float fLength, float fHeight)
+{
+    const uint32_t uPaint = m.AddMaterial("Paint", pPaint, k_WHITE);
+    const uint32_t uGlass = m.AddMaterial("Glass", "glass.png", 0xD0FFFFFFu);
+    const uint32_t uTyre = m.AddMaterial("Tyre", "tyre.png", k_WHITE);
+    const uint32_t uFront = m.AddNode(1, "FrontWheel", -0.8f, 0.35f, fLength * 0.32f);
+    const uint32_t uRear = m.AddNode(1, "RearWheel", -0.8f, 0.35f, -fLength * 0.32f);
+    sdPart& rBody = m.AddPart(uPaint);
+    sdModel::Box(rBody, -0.85f, 0.3f, -fLength / 2, 0.85f, 0.3f + fHeight, fLength / 2);
+    sdPart& rCabin = m.AddPart(uGlass);
+    sdModel::Box(rCabin, -0.7f, 0.3f + fHeight, -fLength / 4, 0.7f, 0.75f + fHeight, fLength / 6);
+    sdModel::Cylinder(m.AddPart(uTyre, uFront), 0.35f, -0.15f, 0.15f, 12, true);
+    sdModel::Cylinder(m.AddPart(uTyre, uRear), 0.35f, -0.15f, 0.15f, 12, true);
+}
+
+void Pickup(sdModel& m)
+{
+    sdPart& rPart = m.AddPart(m.AddMaterial("Bonus", "bonus.png", 0xE0FFFFFFu));
+    sdModel::Box(rPart, -0.5f, 0.5f, -0.5f, 0.5f, 1.5f, 0.5f);
+}
+
+using tRecipe = std::function<void(sdModel&)>;
+
+struct sModelRecipe
+{
+    const char* m_pName;    // relative to "GFX/models/", without ".ldo"
+    const char* m_pObject;  // node 1's name: the object name the cache finds
+    tRecipe m_tBuild;
+};
+
+const std::vector<sModelRecipe>& Recipes()
+{
+    static const std::vector<sModelRecipe> s_aRecipes = [] {
+        std::vector<sModelRecipe> a = {
+            // Bonus models (no file name here) go to "Bonus/" + their object name.
+            {"geometry/cube", "Cube", [](sdModel& m) { Boxy(m, "metal.png", 1, 1, 1); }},
+            {"geometry/rocket", "Rocket",
+             [](sdModel& m) { sdModel::Cylinder(m.AddPart(m.AddMaterial("Rocket", "paint_red.png", k_WHITE)), 0.15f, -0.6f, 0.6f, 8, true); }},
+            {"geometry/Track_Straight", "Track_Straight", [](sdModel& m) { Straight(m, 20); }},
+            {"geometry/Track_Straight_col", "Track_Straight", [](sdModel& m) { Straight(m, 20); }},
+            {"geometry/Track_Curve", "Track_Curve", Curve},
+            {"geometry/Track_Ramp", "Track_Ramp", [](sdModel& m) { Ramp(m, "road.png"); }},
+            {"geometry/WoodRamp", "WoodRamp", [](sdModel& m) { Ramp(m, "wood.png"); }},
+            {"geometry/Track_Looping", "Track_Looping", Looping},
+            {"geometry/Track_Looping_col", "Track_Looping", Looping},
+            {"geometry/Race_Checkpoint", "Race_Checkpoint", [](sdModel& m) { Arch(m, 0xFF40C0FFu); }},
+            {"geometry/Race_Start", "Race_Start", [](sdModel& m) { Arch(m, 0xFF40FF40u); }},
+            {"geometry/Race_Finish", "Race_Finish", [](sdModel& m) { Arch(m, k_WHITE); }},
+            {"geometry/Race_StartFinish", "Race_StartFinish", [](sdModel& m) { Arch(m, 0xFF40FFFFu); }},
+            {"geometry/Bistro_Table", "Bistro_Table", Table},
+            {"geometry/Bistro_Counter", "Bistro_Counter", [](sdModel& m) { Boxy(m, "wood.png", 8, 1.2f, 1.5f); }},
+            {"geometry/Bistro_Counter_col", "Bistro_Counter", [](sdModel& m) { Boxy(m, "wood.png", 8, 1.2f, 1.5f); }},
+            {"geometry/Barrel", "Barrel", Barrel},
+            {"geometry/Box", "Box", [](sdModel& m) { Boxy(m, "wood.png", 1, 1, 1); }},
+            {"geometry/Crate", "Crate", [](sdModel& m) { Boxy(m, "wood.png", 1.5f, 1.5f, 1.5f); }},
+            {"geometry/Fan", "Fan", [](sdModel& m) { Boxy(m, "metal.png", 2, 3, 0.5f); }},
+            {"geometry/Goal", "Goal", [](sdModel& m) { Arch(m, k_WHITE); }},
+            {"geometry/Hole", "Hole", [](sdModel& m) { sdModel::Cylinder(m.AddPart(m.AddMaterial("Hole", "paint_black.png", k_WHITE)), 0.8f, -0.5f, 0.01f, 16, false); }},
+            {"geometry/Indicator", "Indicator", [](sdModel& m) { Boxy(m, "paint_yellow.png", 0.4f, 2, 0.4f); }},
+            {"geometry/JumpTarget", "JumpTarget", [](sdModel& m) { sdModel::Cylinder(m.AddPart(m.AddMaterial("Target", "checker.png", k_WHITE)), 6, 0, 0.05f, 24, false); }},
+            {"geometry/Pin", "Pin", [](sdModel& m) { sdModel::Cylinder(m.AddPart(m.AddMaterial("Pin", "paint_white.png", k_WHITE)), 0.2f, 0, 1, 10, false); }},
+            {"geometry/Treasure", "Treasure", [](sdModel& m) { Boxy(m, "paint_yellow.png", 1.2f, 0.8f, 0.8f); }},
+            {"geometry/Defi_Marker", "Defi_Marker", [](sdModel& m) { Boxy(m, "paint_orange.png", 0.5f, 2.5f, 0.5f); }},
+            {"geometry/Candy", "Candy", [](sdModel& m) { Round(m, "paint_red.png", 0.4f, k_WHITE); }},
+            {"geometry/Ball", "Ball", [](sdModel& m) { Round(m, "checker.png", 1.2f, k_WHITE); }},
+            {"geometry/GolfBall", "GolfBall", [](sdModel& m) { Round(m, "paint_white.png", 0.3f, k_WHITE); }},
+            {"geometry/SnookerBall", "SnookerBall", [](sdModel& m) { Round(m, "paint_white.png", 0.5f, k_WHITE); }},
+            {"geometry/SnookerBall_Red", "SnookerBall", [](sdModel& m) { Round(m, "paint_red.png", 0.5f, k_WHITE); }},
+            {"geometry/SnookerBall_Blue", "SnookerBall", [](sdModel& m) { Round(m, "paint_blue.png", 0.5f, k_WHITE); }},
+            {"geometry/SnookerBall_Green", "SnookerBall", [](sdModel& m) { Round(m, "paint_green.png", 0.5f, k_WHITE); }},
+            {"geometry/SnookerBall_Orange", "SnookerBall", [](sdModel& m) { Round(m, "paint_orange.png", 0.5f, k_WHITE); }},
+            {"geometry/ANT_Eau", "ANT_Eau", Water},
+            {"geometry/ANT_Eau_High", "ANT_Eau", Water},
+            {"geometry/GER_Eau_Puit", "GER_Eau_Puit", Water},
+            {"geometry/GER_Eau_Puit_High", "GER_Eau_Puit", Water},
+            {"geometry/Bonus_Box", "Bonus_Box", Pickup},
+            {"geometry/Bonus_Pick_Up", "Bonus_Pick_Up", Pickup},
+            {"geometry/Bonus_Freeze_Living", "Bonus_Freeze_Living", [](sdModel& m) { Round(m, "ice.png", 0.6f, 0xC0FFFFFFu); }},
+            {"geometry/Bonus_Freeze_Item_Dead1", "Bonus_Freeze_Item_Dead1", [](sdModel& m) { Boxy(m, "ice.png", 0.8f, 0.4f, 0.8f); }},
+        };
+        for (const char* p : {"Bonus", "Load", "Unload", "Target", "Impact"})
+            a.push_back({nullptr, p, Pickup});
+        a.push_back({nullptr, "Explosion", [](sdModel& m) { Round(m, "fire.png", 2.0f, 0xC0FFFFFFu); }});
+        a.push_back({nullptr, "Shield", [](sdModel& m) { Round(m, "glass.png", 1.8f, 0x80FFFFFFu); }});
+        a.push_back({nullptr, "Ice", [](sdModel& m) { Boxy(m, "ice.png", 2.2f, 1.6f, 3.6f); }});
+        a.push_back({nullptr, "Oil", [](sdModel& m) { Water(m); }});
+        a.push_back({nullptr, "Rocket", [](sdModel& m) { sdModel::Cylinder(m.AddPart(m.AddMaterial("Rocket", "paint_red.png", k_WHITE)), 0.15f, -0.6f, 0.6f, 8, true); }});
+        return a;
+    }();
+    return s_aRecipes;
+}
+
+struct sCarRecipe
+{
+    const char* m_pName;
+    const char* m_pPaint;
+    float m_fLength, m_fHeight;
+};
+
+constexpr sCarRecipe k_aCARS[] = {
+    {"Bug", "paint_yellow.png", 3.6f, 0.55f},      {"WunderCar", "paint_red.png", 4.2f, 0.5f},
+    {"ThunderFox", "paint_orange.png", 4.4f, 0.45f}, {"Speeder", "paint_blue.png", 4.6f, 0.4f},
+    {"SilverClub", "paint_grey.png", 4.4f, 0.6f},  {"Peps", "paint_green.png", 3.8f, 0.6f},
+    {"Pallas", "paint_white.png", 4.3f, 0.55f},    {"Nimble", "paint_red.png", 3.5f, 0.5f},
+    {"Mirage", "paint_black.png", 4.5f, 0.45f},    {"Koenigsegg", "paint_orange.png", 4.5f, 0.38f},
+    {"Hunter", "paint_green.png", 4.8f, 0.7f},     {"Froger", "paint_green.png", 3.6f, 0.5f},
+    {"Chevelle", "paint_blue.png", 5.0f, 0.55f},
+};
+
+// Every model name with the function that builds it.
+std::map<std::string, std::pair<std::string, tRecipe>> Catalogue()
+{
+    std::map<std::string, std::pair<std::string, tRecipe>> t;
+    for (const sModelRecipe& r : Recipes())
+        if (r.m_pName != nullptr)
+            t[r.m_pName] = {r.m_pObject, r.m_tBuild};
+        else
+            t[std::string("Bonus/") + r.m_pObject] = {r.m_pObject, r.m_tBuild};
+    for (const sCarRecipe& c : k_aCARS)
+        t[std::string("Cars/") + c.m_pName] = {"Body", [c](sdModel& m) { Car(m, c.m_pPaint, c.m_fLength, c.m_fHeight); }};
+    t["Cars/Sparkle"] = {"Sparkle", [](sdModel& m) { Round(m, "fire.png", 0.1f, k_WHITE); }};
+    for (const char* p : {"FrBistrot", "WorldTest", "FrArena", "UkMiniGolf", "GerBal", "UkStairs",
+                          "UsRoofs", "GerRamparts", "US_ToyStore", "FR_Musee", "Antartique", "Labo"})
+    {
+        t[std::string("Universes/") + p] = {p, [](sdModel& m) { Floor(m, "floor.png"); }};
+        t[std::string("Universes/") + p + "_col"] = {p, [](sdModel& m) { Floor(m, "floor.png"); }};
+    }
+    return t;
+}
+
+// ---- Conversion through the game's writer -------------------------------------------------------
+
+// The run-time services the writer needs (memory manager and a cache for the materials), made
+// for one file when the builder has none.
+struct sServices
+{
+    lcGlobals* m_pGlobals = g_pGlobals == nullptr ? new lcGlobals() : nullptr;
+    lgResourceCache* m_pCache = LC_NEW(lgResourceCache)(nullptr);
+    ~sServices()
+    {
+        LC_DELETE(m_pCache);
+        delete m_pGlobals;
+    }
+};
+
+// Second texture coordinates: the part's x and z over the model's extent (the lightmap layout).
+void LightmapLayout(const sdModel& rModel, float* pMin, float* pSize)
+{
+    pMin[0] = pMin[1] = 1e30f;
+    float aMax[2] = {-1e30f, -1e30f};
+    for (const sdPart& rPart : rModel.m_aParts)
+        for (const sdVertex& v : rPart.m_aVertices)
+            for (int k = 0; k < 2; ++k)
+            {
+                pMin[k] = std::min(pMin[k], v.m_aPosition[2 * k]);
+                aMax[k] = std::max(aMax[k], v.m_aPosition[2 * k]);
+            }
+    for (int k = 0; k < 2; ++k)
+        pSize[k] = std::max(aMax[k] - pMin[k], 0.001f);
+}
+
+lgObjectAtomic* MakeAtomic(const sdPart& rPart, const float* pMin, const float* pSize)
+{
+    ldxObjectAtomic* pAtomic = LC_NEW(ldxObjectAtomic)();
+    lgVerticeComponents sComponents;
+    for (uint8_t u : {E_VERTEX, E_NORMAL, E_TEXTCOORD0uv, E_TEXTCOORD1uv})
+        sComponents.m_Formats.Add(u);
+    pAtomic->SetComponents(sComponents);
+    pAtomic->AllocateVertices(static_cast<uint32_t>(rPart.m_aVertices.size()));
+    float aCentre[3] = {0, 0, 0};
+    for (const sdVertex& v : rPart.m_aVertices)
+    {
+        const P3d vPosition(v.m_aPosition[0], v.m_aPosition[1], v.m_aPosition[2]);
+        const P3d vNormal(v.m_aNormal[0], v.m_aNormal[1], v.m_aNormal[2]);
+        pAtomic->AddVertex(vPosition, &vNormal, v.m_aUv);
+        for (int k = 0; k < 3; ++k)
+            aCentre[k] += v.m_aPosition[k] / rPart.m_aVertices.size();
+    }
+    // The second set, written past the first three components.
+    uint8_t* pBytes = pAtomic->GetVertices();
+    for (size_t i = 0; i < rPart.m_aVertices.size(); ++i)
+    {
+        const float* p = rPart.m_aVertices[i].m_aPosition;
+        const float aLightmap[2] = {(p[0] - pMin[0]) / pSize[0], (p[2] - pMin[1]) / pSize[1]};
+        std::memcpy(pBytes + i * 40 + 32, aLightmap, 8);
+    }
+    float fRadius = 0;
+    for (const sdVertex& v : rPart.m_aVertices)
+    {
+        float d = 0;
+        for (int k = 0; k < 3; ++k)
+            d += (v.m_aPosition[k] - aCentre[k]) * (v.m_aPosition[k] - aCentre[k]);
+        fRadius = std::max(fRadius, std::sqrt(d));
+    }
+    pAtomic->m_vSphereCentre = P3d(aCentre[0], aCentre[1], aCentre[2]);
+    pAtomic->m_fSphereRadius = fRadius;
+    pAtomic->m_uNode = rPart.m_uNode;
+    lgMaterialSubset* pSubset = LC_NEW(lgMaterialSubset)();
+    pSubset->SetMaterialId(rPart.m_uMaterial);
+    for (size_t i = 0; i + 2 < rPart.m_aIndices.size(); i += 3)
+        pSubset->m_aTriangles.Add({{rPart.m_aIndices[i], rPart.m_aIndices[i + 1], rPart.m_aIndices[i + 2]}});
+    pAtomic->AddSubset(pSubset);
+    return pAtomic;
+}
+
+ldxObjectMain* MakeDefinition(const sdModel& rModel)
+{
+    ldxObjectMain* p = LC_NEW(ldxObjectMain)();
+    for (const sdMaterialSpec& r : rModel.m_aMaterials)
+    {
+        lgMaterial* pMaterial = LC_NEW(lgMaterial)();
+        pMaterial->m_sName.AssignText(r.m_sName.c_str());
+        // Ambient colour only: the diffuse word would replace it when read.
+        pMaterial->m_Style = 0;
+        pMaterial->SetAmbientColor(r.m_uAmbient);
+        if ((r.m_uAmbient >> 24) < 255)
+            pMaterial->m_Style |= lgMaterial::k_STYLE_ALPHA;
+        if (!r.m_sTexture.empty())
+            pMaterial->SetTextureName(lcStringAlloc(r.m_sTexture.c_str()));
+        p->AddMaterial(pMaterial);
+    }
+    // Nodes in pre-order: node 1 first, then the others, all under node 1.
+    p->AddNode(0, lgMatrix(), lcStringAlloc(rModel.m_aNodes[1].m_sName.c_str()));
+    for (size_t i = 2; i < rModel.m_aNodes.size(); ++i)
+    {
+        const sdNode& r = rModel.m_aNodes[i];
+        lgMatrix m;
+        m.SetPosition(P3d(r.m_aPosition[0], r.m_aPosition[1], r.m_aPosition[2]));
+        p->AddNode(1, m, lcStringAlloc(r.m_sName.c_str()));
+    }
+    float aMin[2], aSize[2];
+    LightmapLayout(rModel, aMin, aSize);
+    P3d vLow(1e30f, 1e30f, 1e30f), vHigh(-1e30f, -1e30f, -1e30f);
+    for (const sdPart& rPart : rModel.m_aParts)
+    {
+        p->AddAtomic(MakeAtomic(rPart, aMin, aSize));
+        for (const sdVertex& v : rPart.m_aVertices)
+        {
+            vLow = P3d(std::min(vLow.x, v.m_aPosition[0]), std::min(vLow.y, v.m_aPosition[1]), std::min(vLow.z, v.m_aPosition[2]));
+            vHigh = P3d(std::max(vHigh.x, v.m_aPosition[0]), std::max(vHigh.y, v.m_aPosition[1]), std::max(vHigh.z, v.m_aPosition[2]));
+        }
+    }
+    p->m_vSphereCentre = (vLow + vHigh) * 0.5f;
+    p->m_fSphereRadius = std::sqrt((vHigh.x - vLow.x) * (vHigh.x - vLow.x) + (vHigh.y - vLow.y) * (vHigh.y - vLow.y) + (vHigh.z - vLow.z) * (vHigh.z - vLow.z)) * 0.5f;
+    return p;
+}
+
+bool BuildModel(const std::string& sName, sdModel*& rpModel, std::string& rError)
+{
+    const auto t = Catalogue();
+    const auto it = t.find(sName);
+    if (it == t.end())
+    {
+        rError = "no model \"" + sName + "\"";
+        return false;
+    }
+    rpModel = new sdModel(it->second.first);
+    it->second.second(*rpModel);
+    return true;
+}
+
+std::vector<uint8_t> StreamBytes(lcStreamMem& rStream)
+{
+    std::vector<uint8_t> a(rStream.GetBuffer(), rStream.GetBuffer() + rStream.Size());
+    rStream.Close();
+    return a;
+}
+
+bool WriteModel(const std::string& sName, std::vector<uint8_t>& rBytes, std::string& rError)
+{
+    sdModel* pModel = nullptr;
+    if (!BuildModel(sName, pModel, rError))
+        return false;
+    sServices tServices;
+    lgObjectMain* pDefinition = MakeDefinition(*pModel);
+    delete pModel;
+    lcStreamMem tStream;
+    tStream.Open(0, 0, true);
+    tStream.m_eMode = lcStream::E_IO_MODE_WRITE;
+    const bool bOk = lgObjectMain::WriteFile(tStream, &pDefinition, 1);
+    rBytes = StreamBytes(tStream);
+    LC_DELETE(pDefinition);
+    if (!bOk)
+        rError = "cannot write " + sName;
+    return bOk;
+}
+
+// The ".ldo" models a level's object file names, directly or through a descriptor's Filename,
+// in file order; the models that carry no lightmap are left out.
+std::vector<std::string> LevelModels(const std::string& sLevel)
+{
+    const std::string sData = std::string(QUORVEL_SAMPLEDATA_DIR) + "/data/Bin/";
+    auto Filenames = [](const std::string& sPath)
+    {
+        std::vector<std::string> a;
+        std::ifstream tIn(sPath);
+        std::string sLine;
+        while (std::getline(tIn, sLine))
+            if (sLine.rfind("Filename=", 0) == 0)
+            {
+                std::string s = sLine.substr(9);
+                s.erase(std::remove(s.begin(), s.end(), '"'), s.end());
+                s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+                a.push_back(s);
+            }
+        return a;
+    };
+    std::vector<std::string> aModels;
+    for (const std::string& s : Filenames(sData + "Levels/" + sLevel + ".ini"))
+    {
+        std::vector<std::string> aNames = {s};
+        if (s.size() > 4 && s.compare(s.size() - 4, 4, ".ini") == 0)
+            aNames = Filenames(sData + "Descriptors/" + s);
+        for (const std::string& n : aNames)
+            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".ldo") == 0 &&
+                !ldxLightmapScene::IsUnlit(lcStringAlloc(n.c_str())))
+                aModels.push_back(n.substr(0, n.size() - 4));
+    }
+    return aModels;
+}
+
+bool WriteLightmap(const std::string& sLevel, std::vector<uint8_t>& rBytes, std::string& rError)
+{
+    sServices tServices;
+    ldxLightmapScene* pScene = LC_NEW(ldxLightmapScene)(nullptr);
+    pScene->SetPrecision(16);
+    bool bOk = true;
+    for (const std::string& sModel : LevelModels(sLevel))
+    {
+        sdModel* pModel = nullptr;
+        if (!BuildModel(sModel, pModel, rError))
+        {
+            bOk = false;
+            break;
+        }
+        lgObjectMain* pDefinition = MakeDefinition(*pModel);
+        delete pModel;
+        ldxLightmapObject* pObject = LC_NEW(ldxLightmapObject)();
+        pObject->SetName(pDefinition->GetFileName());
+        const lcArray<lgObjectAtomic*>& rAtomics = pDefinition->GetAtomicList();
+        // One atomic per batch, last batch first, from the model's second texture coordinates.
+        for (uint32_t i = rAtomics.GetSize(); i-- > 0;)
+        {
+            ldxLightmapAtomic* pAtomic = LC_NEW(ldxLightmapAtomic)();
+            const lgObjectAtomic* pSource = rAtomics[i];
+            for (uint32_t v = 0; v < pSource->GetHeader().m_NbVertices; ++v)
+            {
+                float aUv[2];
+                std::memcpy(aUv, pSource->GetVertices() + v * 40 + 32, 8);
+                pAtomic->m_aUVs.Add({aUv[0], aUv[1]});
+            }
+            pObject->AddAtomic(pAtomic);
+        }
+        pObject->SetName(lcStringAlloc(sModel.c_str()));
+        pScene->AddObject(pObject);
+        LC_DELETE(pDefinition);
+    }
+    lcStreamMem tStream;
+    tStream.Open(0, 0, true);
+    tStream.m_eMode = lcStream::E_IO_MODE_WRITE;
+    bOk = bOk && pScene->Transfer(tStream);
+    rBytes = StreamBytes(tStream);
+    LC_DELETE(pScene);
+    return bOk;
+}
+} // namespace
+
+bool sdObjects::Handles(const std::string& sKind)
+{
+    return sKind == "model" || sKind == "texture" || sKind == "lightmap" ||
+           sKind == "lightmaptexture";
+}
+
+bool sdObjects::Generate(const std::string& sKind, std::istream& rArguments,
+                         std::vector<uint8_t>& rBytes, std::string& rError)
+{
+    std::string sName;
+    rArguments >> sName;
+    if (sKind == "model")
+        return WriteModel(sName, rBytes, rError);
+    if (sKind == "lightmap")
+        return WriteLightmap(sName, rBytes, rError);
+    if (sKind == "lightmaptexture")
+    {
+        const sPicture s = LightmapPicture(256);
+        rBytes = sdGenerators::EncodePng(s.m_uSize, s.m_uSize, s.m_aRgba);
+        return true;
+    }
+    for (const sTextureRecipe& r : k_aTEXTURES)
+        if (sName == r.m_pName)
+        {
+            const sPicture s = Pattern(r.m_uKind, r.m_uRgb, r.m_uOther, r.m_uSize);
+            rBytes = sdGenerators::EncodePng(s.m_uSize, s.m_uSize, s.m_aRgba);
+            return true;
+        }
+    rError = "no texture \"" + sName + "\"";
+    return false;
+}
+
+std::vector<std::string> sdObjects::ModelNames()
+{
+    std::vector<std::string> a;
+    for (const auto& r : Catalogue())
+        a.push_back(r.first);
+    return a;
+}
