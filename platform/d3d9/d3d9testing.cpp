@@ -123,3 +123,173 @@ void D3d9TestFinish(IDirect3DDevice9* pDevice)
 {
     glFinish();
 }
+
+namespace
+{
+const char* const k_pMeshVertex = R"(#version 330 core
+in vec4 inPosition;
+in vec4 inTexCoord0;
+in vec4 inTexCoord1;
+uniform mat4 g_mWorldViewProjection;
+out vec2 vUv;
+out vec2 vUvLightMap;
+void main()
+{
+    gl_Position = g_mWorldViewProjection * vec4(inPosition.xyz, 1.0);
+    gl_Position.y = -gl_Position.y;
+    gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;
+    vUv = inTexCoord0.xy;
+    vUvLightMap = inTexCoord1.xy;
+}
+)";
+const char* const k_pMeshFragment = R"(#version 330 core
+in vec2 vUv;
+in vec2 vUvLightMap;
+uniform sampler2D s_Texture;
+uniform sampler2D s_LightMap;
+out vec4 o;
+void main() { o = vec4(texture(s_Texture, vUv).rgb * texture(s_LightMap, vUvLightMap).rgb, 1.0); }
+)";
+} // namespace
+
+struct cD3d9DirectGlMeshes::sMesh
+{
+    ID3DXMesh* m_pMesh;
+    GLuint m_uVertexArray;
+    std::vector<DWORD> m_aAttributes; // one per face
+};
+
+struct cD3d9DirectGlMeshes::sDraw
+{
+    size_t m_uMesh;
+    GLint m_iFirst; // first index
+    GLsizei m_iCount;
+    float m_aMatrix[16];
+    GLuint m_uTexture;
+    GLuint m_uLightmap;
+};
+
+cD3d9DirectGlMeshes::cD3d9DirectGlMeshes(IDirect3DDevice9* pDevice)
+{
+    GLuint uVertex = BenchShader(GL_VERTEX_SHADER, k_pMeshVertex);
+    GLuint uFragment = BenchShader(GL_FRAGMENT_SHADER, k_pMeshFragment);
+    m_uProgram = glCreateProgram();
+    glAttachShader(m_uProgram, uVertex);
+    glAttachShader(m_uProgram, uFragment);
+    glBindAttribLocation(m_uProgram, 0, "inPosition");
+    glBindAttribLocation(m_uProgram, 1, "inTexCoord0");
+    glBindAttribLocation(m_uProgram, 2, "inTexCoord1");
+    glLinkProgram(m_uProgram);
+    glDeleteShader(uVertex);
+    glDeleteShader(uFragment);
+    m_iMatrix = glGetUniformLocation(m_uProgram, "g_mWorldViewProjection");
+    GLint iOld = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &iOld);
+    glUseProgram(m_uProgram);
+    glUniform1i(glGetUniformLocation(m_uProgram, "s_Texture"), 0);
+    glUniform1i(glGetUniformLocation(m_uProgram, "s_LightMap"), 1);
+    glUseProgram((GLuint)iOld);
+    m_pDraws = new std::vector<sDraw>();
+    m_pMeshes = new std::vector<sMesh>();
+}
+
+cD3d9DirectGlMeshes::~cD3d9DirectGlMeshes()
+{
+    auto* pMeshes = static_cast<std::vector<sMesh>*>(m_pMeshes);
+    for (sMesh& r : *pMeshes)
+        glDeleteVertexArrays(1, &r.m_uVertexArray);
+    delete pMeshes;
+    delete static_cast<std::vector<sDraw>*>(m_pDraws);
+    glDeleteProgram(m_uProgram);
+}
+
+void cD3d9DirectGlMeshes::Add(ID3DXMesh* pMesh, unsigned uAttribute,
+                              const float* pWorldViewProjection, IDirect3DBaseTexture9* pTexture,
+                              IDirect3DBaseTexture9* pLightmap)
+{
+    auto& rMeshes = *static_cast<std::vector<sMesh>*>(m_pMeshes);
+    size_t uMesh = 0;
+    while (uMesh < rMeshes.size() && rMeshes[uMesh].m_pMesh != pMesh)
+        ++uMesh;
+    if (uMesh == rMeshes.size())
+    {
+        sMesh sNew{pMesh, 0, {}};
+        DWORD* pAttributes = nullptr;
+        pMesh->LockAttributeBuffer(D3DLOCK_READONLY, &pAttributes);
+        sNew.m_aAttributes.assign(pAttributes, pAttributes + pMesh->GetNumFaces());
+        pMesh->UnlockAttributeBuffer();
+        D3DVERTEXELEMENT9 aDecl[MAX_FVF_DECL_SIZE];
+        pMesh->GetDeclaration(aDecl);
+        IDirect3DVertexBuffer9* pVertices = nullptr;
+        IDirect3DIndexBuffer9* pIndices = nullptr;
+        pMesh->GetVertexBuffer(&pVertices);
+        pMesh->GetIndexBuffer(&pIndices);
+        GLint iOld = 0;
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &iOld);
+        glGenVertexArrays(1, &sNew.m_uVertexArray);
+        glBindVertexArray(sNew.m_uVertexArray);
+        glBindBuffer(GL_ARRAY_BUFFER, static_cast<cD3d9VertexBuffer*>(pVertices)->m_sBuffer.m_uBuffer);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<cD3d9IndexBuffer*>(pIndices)->m_sBuffer.m_uBuffer);
+        const GLsizei iStride = (GLsizei)pMesh->GetNumBytesPerVertex();
+        for (const D3DVERTEXELEMENT9* e = aDecl; e->Stream != 0xFF; ++e)
+        {
+            GLuint uLocation = e->Usage == D3DDECLUSAGE_POSITION ? 0u
+                               : e->Usage == D3DDECLUSAGE_TEXCOORD && e->UsageIndex < 2
+                                   ? 1u + e->UsageIndex
+                                   : 99u;
+            if (uLocation == 99u)
+                continue;
+            glVertexAttribPointer(uLocation, uLocation == 0 ? 3 : 2, GL_FLOAT, GL_FALSE, iStride,
+                                  reinterpret_cast<const void*>((uintptr_t)e->Offset));
+            glEnableVertexAttribArray(uLocation);
+        }
+        glBindVertexArray((GLuint)iOld);
+        pVertices->Release();
+        pIndices->Release();
+        rMeshes.push_back(std::move(sNew));
+    }
+    // The faces of the attribute: one run after the mesh was sorted by attribute.
+    const std::vector<DWORD>& rAttributes = rMeshes[uMesh].m_aAttributes;
+    GLint iFirst = -1;
+    GLsizei iCount = 0;
+    for (size_t f = 0; f < rAttributes.size(); ++f)
+        if (rAttributes[f] == uAttribute)
+        {
+            if (iFirst < 0)
+                iFirst = (GLint)f;
+            ++iCount;
+        }
+    if (iFirst < 0)
+        return;
+    sDraw sNew{uMesh, iFirst * 3, iCount * 3, {}, D3d9TextureStore(pTexture)->m_uTexture,
+               D3d9TextureStore(pLightmap)->m_uTexture};
+    std::copy(pWorldViewProjection, pWorldViewProjection + 16, sNew.m_aMatrix);
+    static_cast<std::vector<sDraw>*>(m_pDraws)->push_back(sNew);
+}
+
+unsigned cD3d9DirectGlMeshes::Draw()
+{
+    GLint iOldVertexArray = 0, iOldProgram = 0;
+    glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &iOldVertexArray);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &iOldProgram);
+    glUseProgram(m_uProgram);
+    const auto& rMeshes = *static_cast<std::vector<sMesh>*>(m_pMeshes);
+    const auto& rDraws = *static_cast<std::vector<sDraw>*>(m_pDraws);
+    for (const sDraw& r : rDraws)
+    {
+        glBindVertexArray(rMeshes[r.m_uMesh].m_uVertexArray);
+        glUniformMatrix4fv(m_iMatrix, 1, GL_FALSE, r.m_aMatrix);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, r.m_uTexture);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, r.m_uLightmap);
+        glDrawElements(GL_TRIANGLES, r.m_iCount, GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>((uintptr_t)r.m_iFirst * 2));
+    }
+    glFinish();
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray((GLuint)iOldVertexArray);
+    glUseProgram((GLuint)iOldProgram);
+    return (unsigned)rDraws.size();
+}

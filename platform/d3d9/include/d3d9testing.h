@@ -30,3 +30,35 @@ private:
 
 // Waits until the device's drawing is done (for timing).
 void D3d9TestFinish(IDirect3DDevice9* pDevice);
+
+struct ID3DXMesh;
+struct IDirect3DBaseTexture9;
+
+// The peer of the object benchmark: meshes drawn subset by subset with direct OpenGL calls on the
+// device's context, over the meshes' own GL buffers: a program that multiplies the texture of
+// stage 0 (first texture coordinates) by the lightmap (second coordinates), one matrix upload and
+// two texture binds per subset. The meshes need POSITION, TEXCOORD0 and TEXCOORD1 FLOAT2.
+class cD3d9DirectGlMeshes
+{
+public:
+    explicit cD3d9DirectGlMeshes(IDirect3DDevice9* pDevice);
+    ~cD3d9DirectGlMeshes();
+    cD3d9DirectGlMeshes(const cD3d9DirectGlMeshes&) = delete;
+    cD3d9DirectGlMeshes& operator=(const cD3d9DirectGlMeshes&) = delete;
+    bool Ok() const { return m_uProgram != 0; }
+
+    // Adds one draw: the faces of one attribute of the mesh (borrowed; it must outlive this
+    // object) with a world-view-projection (row vectors, 16 floats) and two textures.
+    void Add(ID3DXMesh* pMesh, unsigned uAttribute, const float* pWorldViewProjection,
+             IDirect3DBaseTexture9* pTexture, IDirect3DBaseTexture9* pLightmap);
+    // Every draw added, then glFinish. The number of draws.
+    unsigned Draw();
+
+private:
+    struct sDraw;
+    struct sMesh;
+    unsigned m_uProgram = 0;
+    int m_iMatrix = -1;
+    void* m_pDraws = nullptr;  // std::vector<sDraw>
+    void* m_pMeshes = nullptr; // std::vector<sMesh>
+};
