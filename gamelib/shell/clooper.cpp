@@ -80,7 +80,10 @@ void cLooper::InitMembers()
     m_pRequestInbox->Init(m_pEngines, m_pServerSim, m_pClientSim);
     m_pServerSim->Init(m_pOrderInbox, m_pWorldAccess, m_pEngines, m_pClientSim, m_pRequestInbox);
     m_pOrderInbox->Init(m_pWorldAccess, m_pEngines, m_pClientSim);
-    m_pWorldAccess->Init(m_pEngines, 1.0f);
+    cDataBank* pBank = m_pEngines->GetDataBank();
+    m_pWorldAccess->Init(m_pEngines, pBank != nullptr
+                                         ? static_cast<float>(pBank->m_sCoreRules.PhysicSimSpeed)
+                                         : 1.0f);
     m_pClientSim->Init(m_pWorldAccess, m_pEngines, m_pRequestInbox, this, m_eLauncher);
     m_pOffgame->Init(m_pClientSim, m_pEngines, m_pRequestInbox, m_pServerSim);
     m_pOffgame->SetKind(m_eLauncher);

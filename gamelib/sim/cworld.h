@@ -22,6 +22,7 @@ public:
     void ProcessOrder(const sOrder* pOrder);    // only reads the order
     cResidentController* GetResidentController() const { return m_pResidentController; }
     cWorldControllers* GetWorldControllers() const { return m_pWorldControllers; }
+    float GetPhysicSpeed() const { return m_fPhysicSpeed; } // the rules' PhysicSimSpeed
 
 private:
     void ProcessGameStatus(const sOrder* pOrder);

@@ -12,6 +12,8 @@
 #include "cnetactivity.h"
 #include "coreservices.h"
 #include "cserversim.h"
+#include "cworld.h"
+#include "cworldaccess.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
 #include "sorder.h"
@@ -357,4 +359,13 @@ TEST_F(cLooperTest, SetupPlayersGivesHumansTheirProfilesAndComputersTheirName)
     ASSERT_EQ(aPosted.size(), 11u);
     EXPECT_EQ(aPosted[8].m_sText, "Ann");
     EXPECT_EQ(aPosted[9].m_sText, "Ben");
+}
+
+TEST_F(cLooperTest, WorldTakesThePhysicsSpeedOfTheRules)
+{
+    m_pLooper->PostGameStatus(E_GAMESTATUS_NONE);
+    m_pLooper->Close();
+    m_pEngines->GetDataBank()->m_sCoreRules.PhysicSimSpeed = 0.75;
+    m_pLooper->Init(m_pEngines);
+    EXPECT_FLOAT_EQ(m_pLooper->GetWorldAccess()->GetWorld()->GetPhysicSpeed(), 0.75f);
 }
