@@ -542,6 +542,7 @@ bool cLooper::LoadMap(const lcStringAlloc& rName)
     }
     m_pOffgame->HighlightButton(bPC ? 5 : 1);
     LC_ASSERT(m_pOffgame->IsInit(), "m_bInit");
+    m_pOffgame->m_szCommandLineLevel.Assign(rName);
     m_pOffgame->Validate();
     return true;
 }

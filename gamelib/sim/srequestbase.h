@@ -73,6 +73,13 @@ struct sRequestLevelLoaded : sRequestBase
 };
 static_assert(sizeof(sRequestLevelLoaded) == 8);
 
+// Request 8: prepare the level's scene for drawing.
+struct sRequestOptimizeScene : sRequestBase
+{
+    sRequestOptimizeScene() : sRequestBase(8, E_PLAYERS::E_PLAYER_SERVER, 8) {}
+};
+static_assert(sizeof(sRequestOptimizeScene) == 8);
+
 // Requests that the game shell builds; every one concerns the game (player byte SERVER),
 // but for the player request.
 // Request 1: create the world of a universe (the level's world number).
