@@ -2,6 +2,8 @@
 
 #include <cfloat>
 
+#include "cengines.h"
+#include "cgraphengine.h"
 #include "lcglobals.h"
 #include "lcmaths.h"
 
@@ -125,8 +127,11 @@ void cEngineODECollision::CreateMesh(uint32_t uID, const sCollisionObjectSetting
 {
     (void)pFile;
     (void)pObject;
-    (void)bShown;
     Create(uID, rSettings, E_PRIMITIVES::E_PRIMITIVE_NONE, 1.0f);
+    if (m_pEngines != nullptr && m_pEngines->GetGraph() != nullptr)
+    {
+        m_pEngines->GetGraph()->CreateObject(uID, bShown);
+    }
 }
 
 void cEngineODECollision::CreateDummy(uint32_t uID)
@@ -137,13 +142,17 @@ void cEngineODECollision::CreateDummy(uint32_t uID)
 void cEngineODECollision::CreateDummyWithObject(uint32_t uID)
 {
     CreateDummy(uID);
+    if (m_pEngines != nullptr && m_pEngines->GetGraph() != nullptr)
+    {
+        m_pEngines->GetGraph()->CreateObject(uID, true);
+    }
 }
 
 void cEngineODECollision::CreateDummyWithNamedObject(uint32_t uID,
                                                      const sLensFlareDatas& rLensFlare)
 {
     (void)rLensFlare;
-    CreateDummy(uID);
+    CreateDummyWithObject(uID);
 }
 
 void cEngineODECollision::DestroyObject(uint32_t uID)

@@ -57,21 +57,27 @@ const cEngineGraph::sGraphObject* cEngineGraph::Find(uint32_t uID) const
     return const_cast<cEngineGraph*>(this)->Find(uID);
 }
 
-void cEngineGraph::SetObjectMatrix(uint32_t uID, const lgMatrix& rMatrix)
+void cEngineGraph::CreateObject(uint32_t uID, bool bVisible)
 {
     if (uID == 0)
     {
         return;
     }
+    m_asObjects.EnsureIndex(uID);
+    sGraphObject& r = m_asObjects[uID];
+    r.m_uID = uID;
+    r.m_mMatrix.SetIdentity();
+    r.m_bVisible = bVisible;
+}
+
+void cEngineGraph::SetObjectMatrix(uint32_t uID, const lgMatrix& rMatrix)
+{
     sGraphObject* p = Find(uID);
-    if (p == nullptr)
+    LC_ASSERT(p != nullptr, "pObject");
+    if (p != nullptr)
     {
-        m_asObjects.EnsureIndex(uID);
-        p = &m_asObjects[uID];
-        p->m_uID = uID;
-        p->m_bVisible = true;
+        p->m_mMatrix = rMatrix;
     }
-    p->m_mMatrix = rMatrix;
 }
 
 bool cEngineGraph::GetObjectMatrix(uint32_t uID, lgMatrix& rOut) const

@@ -25,6 +25,8 @@ public:
     double GetTime() const { return m_dTime; }
     double GetLastFrameDuration() const { return m_dLastFrameDuration; }
 
+    // Files a graph object under an engine object id (the collision engine's creators do).
+    void CreateObject(uint32_t uID, bool bVisible);
     void SetObjectMatrix(uint32_t uID, const lgMatrix& rMatrix);
     bool GetObjectMatrix(uint32_t uID, lgMatrix& rOut) const; // false without a graph object
     void SetObjectVisible(uint32_t uID, bool bVisible);

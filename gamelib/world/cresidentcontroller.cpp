@@ -71,6 +71,26 @@ cResident* cResidentController::NewResident(uint32_t eType)
 {
     switch (eType)
     {
+    case E_RESIDENT_WORLD:
+        return LC_NEW(cResidentWorld)();
+    case E_RESIDENT_LIGHT:
+        return LC_NEW(cResidentLight)();
+    case E_RESIDENT_CAMERA:
+        return LC_NEW(cResidentCamera)();
+    case E_RESIDENT_FROMINI:
+        return LC_NEW(cResidentFromIni)();
+    case E_RESIDENT_WATER:
+        return LC_NEW(cResidentWater)();
+    case E_RESIDENT_CANDY:
+        return LC_NEW(cResidentCandy)();
+    case E_RESIDENT_FORCEEMITTER:
+        return LC_NEW(cResidentForceEmitter)();
+    case E_RESIDENT_PICKUPBONUS:
+        return LC_NEW(cResidentPickUpBonus)();
+    case E_RESIDENT_DETECT:
+        return LC_NEW(cResidentDetect)();
+    case E_RESIDENT_PICKUP:
+        return LC_NEW(cResidentPickUp)();
     case E_RESIDENT_GRAPHNODE:
         return LC_NEW(cResidentGraphNode)();
     case E_RESIDENT_DUMMY:

@@ -12,6 +12,7 @@
 #include "lcmaths.h"
 #include "lcmemorymanager.h"
 #include "sdescriptordatas.h"
+#include "screationorders.h"
 #include "sorder.h"
 
 #include <cstring>
@@ -700,4 +701,36 @@ P3d cResidentObject::PointOf(const uint8_t (&aBytes)[12])
     P3d v;
     std::memcpy(static_cast<void*>(&v), aBytes, sizeof(v));
     return v;
+}
+
+void cResidentObject::ProcessAttachMesh(const sOrder* pOrder)
+{
+    if (pOrder->GetSize() < sizeof(sOrderParticlesAttach))
+    {
+        LC_ERROR("order %u too short", pOrder->GetType());
+        return;
+    }
+    const sOrderParticlesAttach& r = *static_cast<const sOrderParticlesAttach*>(pOrder);
+    sParticleDatas sMesh;
+    sMesh.m_sFileName = FixedStringOf(r.m_aFileName);
+    sMesh.m_vPosition = PointOf(r.m_aPosition);
+    sMesh.m_vDirection = PointOf(r.m_aDirection);
+    sMesh.m_fVisibleDist = r.m_fVisibleDist;
+    AddMeshAtomic(sMesh);
+}
+
+void cResidentObject::ProcessAttachBillboard(const sOrder* pOrder)
+{
+    if (pOrder->GetSize() < sizeof(sOrderBillboardAttach))
+    {
+        LC_ERROR("order %u too short", pOrder->GetType());
+        return;
+    }
+    const sOrderBillboardAttach& r = *static_cast<const sOrderBillboardAttach*>(pOrder);
+    sBillboardDatas sBillboard;
+    sBillboard.m_afLengths[0] = r.m_afLengths[0];
+    sBillboard.m_afLengths[1] = r.m_afLengths[1];
+    std::memcpy(static_cast<void*>(&sBillboard.m_sFileName), r.m_aFileName, sizeof(r.m_aFileName));
+    sBillboard.m_bHasTransparency = r.m_uHasTransparency != 0;
+    AddBillboardAtomic(sBillboard);
 }

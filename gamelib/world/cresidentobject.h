@@ -155,6 +155,9 @@ protected:
     // Order 113: simulation matrix from the payload, collision objects and sounds follow; the
     // display matrix is left to the interpolation.
     void ProcessSetMatrix(const sOrder* pOrder);
+    // Orders 41 and 42: a mesh or a billboard attached from the payload.
+    void ProcessAttachMesh(const sOrder* pOrder);
+    void ProcessAttachBillboard(const sOrder* pOrder);
     // Simulation and display matrix at once, every atomic pushed.
     void Place(const lgMatrix& rMatrix);
     // A new atomic of the resident (creation flags given), appended; returns it.

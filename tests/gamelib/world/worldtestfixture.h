@@ -13,6 +13,7 @@
 #include "coreservices.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
+#include "sorder.h"
 #include "testtempdir.h"
 
 class cWorldTest : public ::testing::Test

@@ -1,0 +1,119 @@
+#include "cresidentcandy.h"
+
+#include "catomicobject.h"
+#include "cengineodecollision.h"
+#include "cengines.h"
+#include "lcglobals.h"
+#include "sorder.h"
+
+cResidentCandy::~cResidentCandy()
+{
+    LC_ASSERT(m_bInit == false, "close before destroy");
+}
+
+void cResidentCandy::Init(cWorldControllers* pWorldControllers, const sCandyDatas& rDatas)
+{
+    if (m_bInit)
+    {
+        Close();
+    }
+    cResidentObject::Init(pWorldControllers, true, lcStringAlloc(rDatas.m_pName));
+    m_uShadowStyle = rDatas.m_uShadowStyle;
+    m_eOwner = rDatas.m_iOwner;
+    m_iRole = rDatas.m_iRole;
+    sCollisionObjectSettings sSettings;
+    sSettings.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_NONE;
+    m_uMeshObjectID = 0;
+    if (rDatas.m_pNeutralMesh != nullptr && rDatas.m_pNeutralMesh[0] != 0)
+    {
+        cAtomicObject* pMesh =
+            AddMeshOf(rDatas.m_pNeutralMesh, rDatas.m_bTransparency, rDatas.m_bAnimated, sSettings);
+        AddShadowCasterStyled(pMesh, m_uShadowStyle);
+        m_uMeshObjectID = pMesh->GetObjectID();
+    }
+    for (uint32_t i = 0; i < k_MAX_PLAYERS; ++i)
+    {
+        m_auOwnerMeshObjectID[i] = 0;
+        const char* pFile = rDatas.m_apOwnerMeshes[i];
+        if (pFile == nullptr || pFile[0] == 0)
+        {
+            continue;
+        }
+        cAtomicObject* pMesh =
+            AddMeshOf(pFile, rDatas.m_bTransparency, rDatas.m_bAnimated, sSettings);
+        AddShadowCasterStyled(pMesh, m_uShadowStyle);
+        m_auOwnerMeshObjectID[i] = pMesh->GetObjectID();
+        m_pEngines->SetGraphObjectVisible(m_auOwnerMeshObjectID[i], false);
+    }
+    sCollisionObjectSettings sZone;
+    sZone.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_IMMATERIAL;
+    sZone.m_uCategoryBits = 0x50000000u;
+    sZone.m_uCollideBits = 4;
+    sZone.m_uReportBits = 4;
+    sZone.m_bStatic = true;
+    m_uZoneObjectID = AddBoxAtomic(sZone, rDatas.m_vBoxDown, rDatas.m_vBoxUp)->GetObjectID();
+    Place(rDatas.m_mPlacement);
+    AddLoopingSound(rDatas.m_pSound, rDatas.m_vSoundPosition, m_uSound);
+    m_bInit = true;
+}
+
+void cResidentCandy::Close()
+{
+    LC_ASSERT(m_bInit, "init before close");
+    m_bInit = false;
+    cResidentObject::Close();
+}
+
+uint32_t cResidentCandy::MeshShownFor(int32_t iOwner) const
+{
+    if (iOwner >= 0 && iOwner < static_cast<int32_t>(k_MAX_PLAYERS))
+    {
+        return m_auOwnerMeshObjectID[iOwner];
+    }
+    return m_uMeshObjectID;
+}
+
+void cResidentCandy::SetOwner(int32_t iOwner)
+{
+    if (iOwner == m_eOwner)
+    {
+        return;
+    }
+    if (MeshShownFor(m_eOwner) != 0)
+    {
+        m_pEngines->SetGraphObjectVisible(MeshShownFor(m_eOwner), false);
+    }
+    if (MeshShownFor(iOwner) != 0)
+    {
+        m_pEngines->SetGraphObjectVisible(MeshShownFor(iOwner), true);
+    }
+    m_eOwner = iOwner;
+}
+
+void cResidentCandy::ProcessOrder(const sOrder* pOrder)
+{
+    LC_ASSERT(m_bInit);
+    uint8_t uOn = 0;
+    int32_t iOwner = 0;
+    switch (pOrder->GetType())
+    {
+    case 92:
+        if (ReadPayload(pOrder, 8, &uOn, 1))
+        {
+            m_pEngines->GetCollision()->EnableObject(m_uZoneObjectID, uOn != 0);
+        }
+        break;
+    case 95:
+        if (ReadPayload(pOrder, 8, &iOwner, 4))
+        {
+            SetOwner(iOwner);
+        }
+        break;
+    case 113:
+        ProcessSetMatrix(pOrder);
+        break;
+    default:
+        ReportUnmanagedOrder(pOrder);
+        break;
+    }
+}

@@ -1,0 +1,225 @@
+#include "cresidentlight.h"
+
+#include <cmath>
+
+#include "catomicobject.h"
+#include "cengineodecollision.h"
+#include "cengines.h"
+#include "cresidentcontroller.h"
+#include "cresidentobject.h"
+#include "cworldcontrollers.h"
+#include "lcglobals.h"
+#include "lcmaths.h"
+#include "screationorders.h"
+#include "sorder.h"
+
+namespace
+{
+// Rows third axis, side, forward, then the position.
+lgMatrix LightMatrix(const P3d& rPosition, const P3d& rDirection)
+{
+    P3d vForward, vThird, vSide;
+    lcMaths::BuildBasis(rDirection, vForward, vThird, vSide);
+    lgMatrix m;
+    m.SetRow(0, vThird);
+    m.SetRow(1, vSide);
+    m.SetRow(2, vForward);
+    m.SetRow(3, rPosition);
+    return m;
+}
+} // namespace
+
+cResidentLight::~cResidentLight()
+{
+    LC_ASSERT(m_bInit == false, "close before destroy");
+}
+
+void cResidentLight::Init(cWorldControllers* pWorldControllers, cResidentController* pResidentTable,
+                          const sOrderLightCreate& rOrder)
+{
+    const lcStringFixed<126> sName = cResidentObject::FixedStringOf(rOrder.m_aDescriptor);
+    Init(pWorldControllers, pResidentTable, lcStringAlloc(sName.GetText()),
+         cResidentObject::PointOf(rOrder.m_aPosition),
+         cResidentObject::PointOf(rOrder.m_aDirection),
+         cResidentObject::RecordOf<sLightSettings>(rOrder.m_aLight));
+}
+
+void cResidentLight::Init(cWorldControllers* pWorldControllers, cResidentController* pResidentTable,
+                          const lcStringAlloc& rName, const P3d& rPosition, const P3d& rDirection,
+                          const sLightSettings& rSettings)
+{
+    if (m_bInit)
+    {
+        Close();
+    }
+    m_pWorldControllers = pWorldControllers;
+    m_pResidentTable = pResidentTable;
+    m_sLightSettings = rSettings;
+    if (!rName.IsEmpty())
+    {
+        m_sName.Assign(rName);
+        m_sName.MakeOwned();
+    }
+    m_pWorldControllers->RegisterLight(m_uResidentID, m_sLightSettings.m_eLightingMethod);
+    m_uGraphLightID = m_pEngines->GetLightIDs().GetID();
+    m_bDummyShown = false;
+    m_uSphereID = m_pEngines->GetObjectIDs().GetID();
+    m_pEngines->RegisterObject(m_uSphereID, m_uResidentID);
+    sCollisionObjectSettings s;
+    s.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_IMMATERIAL;
+    s.m_uCategoryBits = 0x10000000u;
+    s.m_bStatic = true;
+    m_pEngines->GetCollision()->CreateSphere(m_uSphereID, s, k_SPHERE_RADIUS);
+    SetPositionDirection(rPosition, rDirection);
+    m_bInit = true;
+}
+
+void cResidentLight::SetPositionDirection(const P3d& rPosition, const P3d& rDirection)
+{
+    m_Position = rPosition;
+    m_Direction = rDirection;
+    LC_ASSERT(lcMaths::fNorme(rDirection) > 0.f, "lcMaths::fNorme(_fDirection)>0.f");
+    const lgMatrix m = LightMatrix(rPosition, rDirection);
+    const uint32_t uAttached = m_sLightSettings.m_uUnused;
+    if (uAttached != 0)
+    {
+        m_uAttached = uAttached;
+        cResidentObject* pOwner =
+            dynamic_cast<cResidentObject*>(m_pResidentTable->GetResident(uAttached));
+        if (pOwner != nullptr)
+        {
+            pOwner->GetAtomic(pOwner->GetLightAnchor())->m_mRelativePosition = m;
+        }
+    }
+    m_pEngines->GetCollision()->SetObjectMatrix(m_uSphereID, m);
+}
+
+void cResidentLight::UpdateLight()
+{
+    const int32_t iMethod = m_sLightSettings.m_eLightingMethod;
+    LC_ASSERT(iMethod == 1 || iMethod == 2 || iMethod == 4,
+              "(m_sLightSettings.m_eLightingMethod == E_LIGHTINGMETHOD_DYNAMIC) "
+              "||(m_sLightSettings.m_eLightingMethod == E_LIGHTINGMETHOD_PROJECTIVE_LIGHT) "
+              "||(m_sLightSettings.m_eLightingMethod == E_LIGHTINGMETHOD_PROJECTIVE_PICTURE)");
+    if (m_uAttached == 0)
+    {
+        return;
+    }
+    LC_ASSERT(m_sLightSettings.m_eLightShape != k_SHAPE_AMBIENT,
+              "an ambiant light is attached to an object");
+    cResidentObject* pOwner =
+        dynamic_cast<cResidentObject*>(m_pResidentTable->GetResident(m_uAttached));
+    if (pOwner == nullptr)
+    {
+        return; // the resident it followed is gone; the light keeps its last place
+    }
+    pOwner->UpdateAtomicMatrix(pOwner->GetLightAnchor());
+    const lgMatrix& rWorld = pOwner->GetAtomic(pOwner->GetLightAnchor())->m_mWorld;
+    m_Position = rWorld.GetPosition();
+    LC_ASSERT(std::isfinite(m_Position.x), "_finite(m_Position.x)");
+    LC_ASSERT(std::isfinite(m_Position.y), "_finite(m_Position.y)");
+    LC_ASSERT(std::isfinite(m_Position.z), "_finite(m_Position.z)");
+    m_Direction = rWorld.GetRow(2);
+}
+
+float cResidentLight::IntensityAt(const P3d& rPoint) const
+{
+    const uint8_t* pColor = reinterpret_cast<const uint8_t*>(&m_sLightSettings.m_uColor);
+    const float m = (pColor[0] + pColor[1] + pColor[2]) / 3.0f;
+    const float d = lcMaths::fNorme(rPoint - m_Position);
+    const float r = m_sLightSettings.m_fRadius;
+    if (m_sLightSettings.m_bDontCastShadow)
+    {
+        return 0.0f;
+    }
+    switch (m_sLightSettings.m_eLightShape)
+    {
+    case 0:
+        return m;
+    case k_SHAPE_POINT:
+        return d > r ? 0.0f : m * (r - d) / r;
+    case k_SHAPE_SPOT:
+    case k_SHAPE_SPOTSOFT:
+    {
+        if (d == 0.0f)
+        {
+            return m;
+        }
+        if (d > r)
+        {
+            return 0.0f;
+        }
+        const float c = lcMaths::fDotProduct(m_Direction, rPoint - m_Position) /
+                        (lcMaths::fNorme(m_Direction) * d);
+        return c > std::cos(m_sLightSettings.m_fConeAngle) ? m * (r - d) / r : 0.0f;
+    }
+    default:
+        return 0.0f;
+    }
+}
+
+void cResidentLight::ShowDummy(bool bVisible)
+{
+    if (m_bDummyShown || !bVisible)
+    {
+        return; // the shape exists and only changes visibility in the render device
+    }
+    const int32_t iShape = m_sLightSettings.m_eLightShape;
+    m_bDummyShown = iShape == k_SHAPE_POINT || iShape == k_SHAPE_SPOT ||
+                    iShape == k_SHAPE_SPOTSOFT ||
+                    (iShape == 0 && m_sLightSettings.m_vLengths.x > 0);
+}
+
+void cResidentLight::GetInfo(sComDatas& rInfo) const
+{
+    LC_ASSERT(lcMaths::fNorme(m_Direction) > 0.f, "lcMaths::fNorme(m_Direction)>0.f");
+    rInfo.mPosition.SetFromDirection(m_Direction, m_Position);
+    rInfo.m_sFileName.AssignString(m_sName);
+    rInfo.bPositionGiven = true;
+}
+
+void cResidentLight::Close()
+{
+    LC_ASSERT(m_bInit, "init before close");
+    if (m_bInit)
+    {
+        m_pWorldControllers->RemoveLight(m_uResidentID, m_sLightSettings.m_eLightingMethod);
+        m_pEngines->GetLightIDs().ReleaseID(m_uGraphLightID);
+    }
+    m_bInit = false;
+    m_uGraphLightID = 0;
+    if (m_uSphereID != 0)
+    {
+        m_pEngines->DestroyObject(m_uSphereID);
+        m_uSphereID = 0;
+    }
+    if (m_bBaseInit)
+    {
+        BaseClose();
+    }
+}
+
+void cResidentLight::ProcessOrder(const sOrder* pOrder)
+{
+    LC_ASSERT(m_bInit);
+    lgMatrix m;
+    uint8_t uVisible = 0;
+    switch (pOrder->GetType())
+    {
+    case 113:
+        if (cResidentObject::ReadPayload(pOrder, 8, m.GetData(), 16 * sizeof(float)))
+        {
+            SetPositionDirection(m.GetRow(3), m.GetRow(2));
+        }
+        break;
+    case 127:
+        if (cResidentObject::ReadPayload(pOrder, 8, &uVisible, 1))
+        {
+            ShowDummy(uVisible != 0);
+        }
+        break;
+    default:
+        cResidentObject::ReportUnmanagedOrder(pOrder);
+        break;
+    }
+}

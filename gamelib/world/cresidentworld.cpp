@@ -1,0 +1,191 @@
+#include "cresidentworld.h"
+
+#include <cfloat>
+
+#include "catomicobject.h"
+#include "cdatabank.h"
+#include "cengineodecollision.h"
+#include "cengines.h"
+#include "lcglobals.h"
+#include "lcini.h"
+#include "lcinimanager.h"
+#include "lcmaths.h"
+#include "lcstringfixed.h"
+#include "sorder.h"
+
+cResidentWorld::~cResidentWorld()
+{
+    LC_ASSERT(m_bInit == false, "close before destroy");
+}
+
+void cResidentWorld::Init(cWorldControllers* pWorldControllers, int32_t iUniverse)
+{
+    if (m_bInit)
+    {
+        Close();
+    }
+    cResidentObject::Init(pWorldControllers, true, lcStringAlloc());
+    cDataBank* pBank = m_pEngines->GetDataBank();
+    pBank->LoadUniverse(iUniverse);
+    const sWorldSettings& w = pBank->m_sWorldSettings;
+    if (w.Mesh.GetLength() != 0)
+    {
+        sCollisionObjectSettings sMesh;
+        sMesh.m_bStatic = true;
+        sMesh.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_IMMATERIAL;
+        sMesh.m_uCategoryBits = 0x20000000u;
+        NewAtomic(w.MayHaveTransparency, false)
+            ->CreateMesh(sMesh, w.Mesh.GetText(), "", false, true, nullptr, 0, true, false,
+                         FLT_MAX);
+    }
+    AddWorldPlanes();
+    if (w.Collision.GetLength() != 0)
+    {
+        AddCollisionBoxes(w.Collision.GetText());
+    }
+    Place(lgMatrix());
+    PreloadBonusMeshes();
+    m_bInit = true;
+}
+
+void cResidentWorld::AddWorldPlanes()
+{
+    const sWorldSettings& w = m_pEngines->GetDataBank()->m_sWorldSettings;
+    const struct
+    {
+        P3d m_vNormal;
+        const P3d& m_rAnchor;
+    } aPlanes[k_WORLD_PLANES] = {
+        {P3d(0, 1, 0), w.WorldDown}, {P3d(1, 0, 0), w.WorldDown}, {P3d(0, 0, 1), w.WorldDown},
+        {P3d(0, -1, 0), w.WorldUp},  {P3d(-1, 0, 0), w.WorldUp},  {P3d(0, 0, -1), w.WorldUp},
+    };
+    sCollisionObjectSettings sPlane;
+    sPlane.m_bStatic = true;
+    sPlane.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_SOLID;
+    sPlane.m_uCategoryBits = 0x10000001u;
+    sPlane.m_fFriction = 1.0f;
+    for (const auto& r : aPlanes)
+    {
+        cAtomicObject* pAtomic = NewAtomic(false, false);
+        pAtomic->CreateCollisionPlane(sPlane);
+        // Normal as the third row, side and third axis from the basis, anchor as translation.
+        P3d vForward, vThird, vSide;
+        lcMaths::BuildBasis(r.m_vNormal, vForward, vThird, vSide);
+        pAtomic->m_mRelativePosition.SetRow(0, vSide);
+        pAtomic->m_mRelativePosition.SetRow(1, vThird);
+        pAtomic->m_mRelativePosition.SetRow(2, vForward);
+        pAtomic->m_mRelativePosition.SetRow(3, r.m_rAnchor);
+    }
+}
+
+void cResidentWorld::AddCollisionBoxes(const char* pCollisionFile)
+{
+    lcStringAlloc sPath;
+    sPath.AssignText("Bin/Levels/");
+    sPath.AppendText(pCollisionFile);
+    lcIni* pIni = g_pIniManager != nullptr ? g_pIniManager->Open(sPath) : nullptr;
+    if (pIni == nullptr)
+    {
+        return;
+    }
+    for (uint32_t i = 0; i < pIni->GetSectionCount(); ++i)
+    {
+        pIni->SelectSection(i);
+        P3d vUp, vDown;
+        pIni->FindKey("UpPoint");
+        pIni->ReadVector3(vUp);
+        pIni->FindKey("DownPoint");
+        pIni->ReadVector3(vDown);
+        sCollisionObjectSettings sBox;
+        sBox.m_bStatic = true;
+        sBox.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_SOLID;
+        sBox.m_uCategoryBits = 1;
+        sBox.m_fFriction = 0.7f;
+        AddBoxAtomic(sBox, vDown, vUp);
+    }
+    g_pIniManager->Release(pIni);
+}
+
+void cResidentWorld::PreloadMesh(const char* pFile, bool bTransparency)
+{
+    sCollisionObjectSettings sNone;
+    sNone.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_NONE;
+    cAtomicObject* pAtomic = NewAtomic(bTransparency, false);
+    pAtomic->m_mRelativePosition.SetPosition(P3d(0, 0, 0));
+    pAtomic->CreateMesh(sNone, pFile, "", true, true, nullptr, 0, false, false, FLT_MAX);
+}
+
+void cResidentWorld::PreloadBonusMeshes()
+{
+    cDataBank* pBank = m_pEngines->GetDataBank();
+    const auto* pRocket = static_cast<const sCarBonusRocket*>(
+        pBank->GetCarBonusData(E_CARBONUS_TYPE::E_CARBONUS_TYPE_ROCKET));
+    const auto* pOil = static_cast<const sCarBonusOil*>(
+        pBank->GetCarBonusData(E_CARBONUS_TYPE::E_CARBONUS_TYPE_OIL));
+    const sCarBonus* pTrap = pBank->GetCarBonusData(E_CARBONUS_TYPE::E_CARBONUS_TYPE_TRAP);
+    const sCarBonus* pObstacle = pBank->GetCarBonusData(E_CARBONUS_TYPE::E_CARBONUS_TYPE_OBSTACLE);
+    const auto* pMortar = static_cast<const sCarBonusMortar*>(
+        pBank->GetCarBonusData(E_CARBONUS_TYPE::E_CARBONUS_TYPE_MORTAR));
+    // Without the bonus file (tools, tests) a record is missing: its mesh is not preloaded.
+    if (pRocket != nullptr)
+    {
+        PreloadMesh(pRocket->m_BonusMeshFileName.GetText(), pRocket->m_bBonusMayHaveTransparency);
+        PreloadMesh(pRocket->ExplosionMesh.GetText(), true);
+    }
+    PreloadMesh("geometry/rocket.ldo", true);
+    PreloadMesh("geometry/Bonus_Freeze_Living.ldo", true);
+    PreloadMesh("geometry/Bonus_Freeze_Item_Dead1.ldo", true);
+    if (pOil != nullptr)
+    {
+        PreloadMesh(pOil->DummyMeshForTexturePreload.GetText(), true);
+    }
+    for (const sCarBonus* p : {pTrap, pObstacle})
+    {
+        if (p != nullptr)
+        {
+            PreloadMesh(p->m_BonusMeshFileName.GetText(), p->m_bBonusMayHaveTransparency);
+        }
+    }
+    if (pMortar != nullptr)
+    {
+        PreloadMesh(pMortar->ExplosionMesh.GetText(), true);
+    }
+    m_mMatrix.SetChanged(true);
+    UpdateCollisionMatrix(0);
+    m_mDisplay.SetChanged(true);
+    UpdateAtomicMatrix(0);
+}
+
+void cResidentWorld::Close()
+{
+    LC_ASSERT(m_bInit, "init before close");
+    m_bInit = false;
+    m_asPreloadedTextures.Clear();
+    cResidentObject::Close();
+    m_pEngines->GetDataBank()->m_bInitWorld = false;
+}
+
+void cResidentWorld::ProcessOrder(const sOrder* pOrder)
+{
+    if (pOrder->GetType() != 48)
+    {
+        ReportUnmanagedOrder(pOrder);
+        return;
+    }
+    uint8_t aName[128];
+    uint8_t uKind = 0;
+    if (!ReadPayload(pOrder, 8, aName, sizeof(aName)) || !ReadPayload(pOrder, 136, &uKind, 1))
+    {
+        return;
+    }
+    const lcStringFixed<126> sFile = FixedStringOf(aName);
+    if (uKind != 0)
+    {
+        m_asPreloadedTextures.Add(lcStringAlloc::FromLiteral(sFile.GetText()));
+        m_asPreloadedTextures[m_asPreloadedTextures.Size() - 1].MakeOwned();
+        return;
+    }
+    sCollisionObjectSettings sNone;
+    NewAtomic(false, false)
+        ->CreateMesh(sNone, sFile.GetText(), "", true, true, nullptr, 0, false, false, FLT_MAX);
+}
