@@ -3,6 +3,7 @@
 // under 20 ms per iteration (the time in ms over 10 is the share of one core in percent).
 #include "fmod.h"
 #include "fmodtesting.h"
+#include "testwav.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,35 +18,12 @@ constexpr int k_CHANNELS = 64;
 
 std::vector<uint8_t> g_aFile;
 
-// A 16-bit PCM WAV of one second at 22,050 Hz: two sines.
+// One second at 22,050 Hz: two sines.
 std::vector<uint8_t> MakeWav(int iChannels)
 {
-    const int iRate = 22050, iFrames = 22050;
-    std::vector<uint8_t> a;
-    auto fnPut = [&a](uint32_t u, int iBytes) {
-        for (int i = 0; i < iBytes; ++i)
-            a.push_back(static_cast<uint8_t>(u >> (8 * i)));
-    };
-    auto fnText = [&a](const char* p) {
-        for (int i = 0; i < 4; ++i)
-            a.push_back(static_cast<uint8_t>(p[i]));
-    };
-    fnText("RIFF");
-    fnPut(36 + iFrames * iChannels * 2, 4);
-    fnText("WAVE");
-    fnText("fmt ");
-    fnPut(16, 4);
-    fnPut(1, 2);
-    fnPut(iChannels, 2);
-    fnPut(iRate, 4);
-    fnPut(iRate * iChannels * 2, 4);
-    fnPut(iChannels * 2, 2);
-    fnPut(16, 2);
-    fnText("data");
-    fnPut(iFrames * iChannels * 2, 4);
-    for (int i = 0; i < iFrames * iChannels; ++i)
-        fnPut(static_cast<uint16_t>(static_cast<int16_t>(3000 * std::sin(0.05 * i) + 2000 * std::sin(0.031 * i))), 2);
-    return a;
+    return MakeTestWav(22050, iChannels, 22050, [](int i, int c) {
+        return static_cast<int16_t>(3000 * std::sin(0.05 * i + c) + 2000 * std::sin(0.031 * i));
+    });
 }
 
 struct sCursor

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cdatabank.h"
+#include "cenginefmod.h"
 #include "cengineodecollision.h"
 #include "cgraphengine.h"
 #include "cinput.h"
@@ -74,6 +75,7 @@ void cEngines::StartServices()
     m_dPauseStart = 0.0;
     m_pDataBank = LC_NEW(cDataBank)();
     m_pDataBank->Init();
+    EnableSound(m_pDataBank->m_sOptions.m_bEnableSound);
     m_pNet = LC_NEW(cNet)("127.0.0.1", k_NET_PORT, E_NET_STATUS_SOLO);
     m_pInput = LC_NEW(cInput)();
     m_pNet->Init();
@@ -136,6 +138,7 @@ void cEngines::Shutdown()
         LC_DELETE(m_pNet);
     }
     LC_DELETE(m_pCheatCodes);
+    EnableSound(false);
     if (m_pDataBank != nullptr)
     {
         m_pDataBank->Close();
@@ -160,6 +163,28 @@ void cEngines::Update()
     if (m_pNet != nullptr && m_pNet->GetActivity() != nullptr)
     {
         m_pNet->GetActivity()->Update();
+    }
+    if (m_pSound != nullptr)
+    {
+        m_pSound->Update();
+    }
+}
+
+void cEngines::EnableSound(bool bEnable)
+{
+    if (bEnable && m_pSound == nullptr)
+    {
+        m_pSound = LC_NEW(cEngineFMod)();
+        if (!m_pSound->Init(m_pDataBank))
+        {
+            m_pSound->Close();
+            LC_DELETE(m_pSound);
+        }
+    }
+    else if (!bEnable && m_pSound != nullptr)
+    {
+        m_pSound->Close();
+        LC_DELETE(m_pSound);
     }
 }
 

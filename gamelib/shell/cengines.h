@@ -10,6 +10,7 @@ struct HWND__;
 class cDataBank;
 class cEngineGraph;
 class cEngineODECollision;
+class cEngineSound;
 class lgMatrix;
 class cInput;
 class ldxDevice;
@@ -62,6 +63,11 @@ public:
     cDataBank* GetDataBank() const { return m_pDataBank; }
     cInput* GetInput() const { return m_pInput; }
     cNet* GetNet() const { return m_pNet; }
+    // The sound engine; null while sound is off, when every caller skips its sound calls.
+    cEngineSound* GetSound() const { return m_pSound; }
+    // On: creates and starts the sound engine when none exists (a start that fails is reported
+    // by the engine and leaves sound off). Off: closes and deletes it.
+    void EnableSound(bool bEnable);
     lgDevice* GetDevice() const; // null until the render device has started
     // The device calls it when the render view changes size (windowed mode).
     void SetDeviceResizeCallback(void (*pfnResize)(int32_t iWidth, int32_t iHeight));
@@ -136,6 +142,7 @@ private:
     lcIdManager m_LightIDs;  // lights of the render device, shadow lights among them
     lcIdManager m_HUDIDs;    // HUD pictures and texts
     lcIdManager m_SoundIDs;  // loaded sounds
+    cEngineSound* m_pSound = nullptr; // owned; null while sound is off
 };
 
 extern cEngines* g_pEngines;

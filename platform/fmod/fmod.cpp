@@ -373,7 +373,8 @@ signed char F_API FSOUND_Sample_SetMode(FSOUND_SAMPLE* pSample, unsigned int uMo
     {
         return 0;
     }
-    pSample->m_uMode = uMode;
+    const unsigned int uLoop = FSOUND_LOOP_OFF | FSOUND_LOOP_NORMAL;
+    pSample->m_uMode = (pSample->m_uMode & ~uLoop) | (uMode & uLoop);
     return 1;
 }
 

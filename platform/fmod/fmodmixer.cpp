@@ -102,80 +102,64 @@ sFmTarget TargetOf(const sFmChannel& rChannel, bool bFading)
     return sTarget;
 }
 
-// Frames of a sample: every index is inside, the next frame of the last is the first (loop) or
-// silence.
+// Frames of a sample. Past the end a looping sample wraps; the frame after the last is the first
+// (loop) or silence (null).
 struct sSampleFrames
 {
     const int16_t* m_pData;
     int64_t m_iFrames;
+    int m_iChannels;
     bool m_bLoop;
-};
 
-// Frames of a stream's ring: an index at or past the frames written is not there yet (or, once the
-// decoder ended, silence).
-struct sStreamFrames
-{
-    const int16_t* m_pRing;
-    uint64_t m_uWritten;
-    bool m_bEnded;
-};
-
-// Mixes up to iFrames frames of one channel into pOut; returns false when the channel ended.
-// Gains move linearly from the current to the target over the first k_FM_RAMP_FRAMES frames.
-template <int CHANNELS>
-bool MixSample(sFmChannel& rChannel, const sSampleFrames& rFrames, int64_t iStep,
-               const sFmTarget& rTarget, float* pOut, int iFrames)
-{
-    const int iRamp = std::min(iFrames, k_FM_RAMP_FRAMES);
-    const float fStepLeft = (rTarget.m_fLeft - rChannel.m_fGainLeft) / iRamp;
-    const float fStepRight = (rTarget.m_fRight - rChannel.m_fGainRight) / iRamp;
-    float fLeft = rChannel.m_fGainLeft, fRight = rChannel.m_fGainRight;
-    int64_t iPosition = rChannel.m_iPosition;
-    const int64_t iEnd = rFrames.m_iFrames * k_ONE;
-    bool bPlaying = true;
-    for (int i = 0; i < iFrames; ++i)
+    // The two frames around iPosition (wrapped in place); false when the channel ends.
+    bool Around(int64_t& iPosition, const int16_t*& p0, const int16_t*& p1, bool& rPlaying) const
     {
+        const int64_t iEnd = m_iFrames * k_ONE;
         if (iPosition >= iEnd || iPosition < 0)
         {
-            if (!rFrames.m_bLoop)
+            if (!m_bLoop)
             {
-                bPlaying = false;
-                break;
+                rPlaying = false;
+                return false;
             }
             iPosition = ((iPosition % iEnd) + iEnd) % iEnd;
         }
         const int64_t iFrame = iPosition >> 32;
-        const float fFraction = static_cast<float>(iPosition & (k_ONE - 1)) * k_FRACTION;
-        const int16_t* p0 = rFrames.m_pData + iFrame * CHANNELS;
-        const bool bLast = iFrame + 1 >= rFrames.m_iFrames;
-        const int16_t* p1 = bLast ? (rFrames.m_bLoop ? rFrames.m_pData : nullptr) : p0 + CHANNELS;
-        if (i < iRamp)
-        {
-            fLeft += fStepLeft;
-            fRight += fStepRight;
-        }
-        const float fA = p0[0], fB = p1 != nullptr ? p1[0] : 0.0f;
-        const float fValueLeft = fA + (fB - fA) * fFraction;
-        float fValueRight = fValueLeft;
-        if constexpr (CHANNELS == 2)
-        {
-            const float fC = p0[1], fD = p1 != nullptr ? p1[1] : 0.0f;
-            fValueRight = fC + (fD - fC) * fFraction;
-        }
-        pOut[2 * i] += fValueLeft * fLeft;
-        pOut[2 * i + 1] += fValueRight * fRight;
-        iPosition += iStep;
+        p0 = m_pData + iFrame * m_iChannels;
+        p1 = iFrame + 1 < m_iFrames ? p0 + m_iChannels : (m_bLoop ? m_pData : nullptr);
+        return true;
     }
-    rChannel.m_iPosition = iPosition;
-    rChannel.m_fGainLeft = iFrames >= iRamp ? rTarget.m_fLeft : fLeft;
-    rChannel.m_fGainRight = iFrames >= iRamp ? rTarget.m_fRight : fRight;
-    return bPlaying;
-}
+};
 
-// As MixSample over a stream's ring; a frame not decoded yet ends the buffer early (the channel
-// waits, it does not skip), the end of a stream that does not loop ends the channel.
-template <int CHANNELS>
-bool MixStream(sFmChannel& rChannel, const sStreamFrames& rFrames, int64_t iStep,
+// Frames of a stream's ring. A frame not decoded yet makes the channel wait (it does not skip);
+// once the decoder ended, the frame after the last is silence and the end ends the channel.
+struct sStreamFrames
+{
+    const int16_t* m_pRing;
+    uint64_t m_uWritten;
+    int m_iChannels;
+    bool m_bEnded;
+
+    bool Around(int64_t& iPosition, const int16_t*& p0, const int16_t*& p1, bool& rPlaying) const
+    {
+        const uint64_t uFrame = static_cast<uint64_t>(iPosition >> 32);
+        if (uFrame >= m_uWritten || (uFrame + 1 >= m_uWritten && !m_bEnded))
+        {
+            rPlaying = !m_bEnded;
+            return false;
+        }
+        const uint64_t uMask = k_FM_RING_FRAMES - 1;
+        p0 = m_pRing + (uFrame & uMask) * m_iChannels;
+        p1 = uFrame + 1 < m_uWritten ? m_pRing + ((uFrame + 1) & uMask) * m_iChannels : nullptr;
+        return true;
+    }
+};
+
+// Mixes up to iFrames frames of one channel into pOut, interpolating linearly between source
+// frames; returns false when the channel ended. Gains move linearly from the current to the
+// target over the first k_FM_RAMP_FRAMES frames.
+template <int CHANNELS, typename tFrames>
+bool MixFrames(sFmChannel& rChannel, const tFrames& rFrames, int64_t iStep,
                const sFmTarget& rTarget, float* pOut, int iFrames)
 {
     const int iRamp = std::min(iFrames, k_FM_RAMP_FRAMES);
@@ -183,22 +167,12 @@ bool MixStream(sFmChannel& rChannel, const sStreamFrames& rFrames, int64_t iStep
     const float fStepRight = (rTarget.m_fRight - rChannel.m_fGainRight) / iRamp;
     float fLeft = rChannel.m_fGainLeft, fRight = rChannel.m_fGainRight;
     int64_t iPosition = rChannel.m_iPosition;
-    const uint64_t uMask = k_FM_RING_FRAMES - 1;
     bool bPlaying = true;
     int i = 0;
-    for (; i < iFrames; ++i)
+    for (const int16_t *p0 = nullptr, *p1 = nullptr;
+         i < iFrames && rFrames.Around(iPosition, p0, p1, bPlaying); ++i)
     {
-        const uint64_t uFrame = static_cast<uint64_t>(iPosition >> 32);
-        if (uFrame >= rFrames.m_uWritten || (uFrame + 1 >= rFrames.m_uWritten && !rFrames.m_bEnded))
-        {
-            bPlaying = !rFrames.m_bEnded;
-            break;
-        }
         const float fFraction = static_cast<float>(iPosition & (k_ONE - 1)) * k_FRACTION;
-        const int16_t* p0 = rFrames.m_pRing + (uFrame & uMask) * CHANNELS;
-        const int16_t* p1 =
-            uFrame + 1 < rFrames.m_uWritten ? rFrames.m_pRing + ((uFrame + 1) & uMask) * CHANNELS
-                                            : nullptr;
         if (i < iRamp)
         {
             fLeft += fStepLeft;
@@ -237,21 +211,22 @@ bool MixChannel(sFmChannel& rChannel, bool bFading, float* pOut, int iFrames)
     if (rChannel.m_pSample != nullptr)
     {
         const FSOUND_SAMPLE& r = *rChannel.m_pSample;
-        const sSampleFrames sFrames = {r.m_aData.data(), r.m_iFrames,
+        const sSampleFrames sFrames = {r.m_aData.data(), r.m_iFrames, r.m_iChannels,
                                        (r.m_uMode & FSOUND_LOOP_NORMAL) != 0};
         if (r.m_iFrames <= 0)
         {
             return false;
         }
-        return r.m_iChannels == 2 ? MixSample<2>(rChannel, sFrames, iStep, sTarget, pOut, iFrames)
-                                  : MixSample<1>(rChannel, sFrames, iStep, sTarget, pOut, iFrames);
+        return r.m_iChannels == 2 ? MixFrames<2>(rChannel, sFrames, iStep, sTarget, pOut, iFrames)
+                                  : MixFrames<1>(rChannel, sFrames, iStep, sTarget, pOut, iFrames);
     }
     FSOUND_STREAM& r = *rChannel.m_pStream;
-    const sStreamFrames sFrames = {r.m_aRing.data(), r.m_uWritten.load(), r.m_bDecodeEnded.load()};
-    const int64_t iForward = std::abs(iStep);
+    const sStreamFrames sFrames = {r.m_aRing.data(), r.m_uWritten.load(), r.m_iChannels,
+                                   r.m_bDecodeEnded.load()};
+    const int64_t iForward = std::abs(iStep); // a stream plays forwards only
     const bool bPlaying =
-        r.m_iChannels == 2 ? MixStream<2>(rChannel, sFrames, iForward, sTarget, pOut, iFrames)
-                           : MixStream<1>(rChannel, sFrames, iForward, sTarget, pOut, iFrames);
+        r.m_iChannels == 2 ? MixFrames<2>(rChannel, sFrames, iForward, sTarget, pOut, iFrames)
+                           : MixFrames<1>(rChannel, sFrames, iForward, sTarget, pOut, iFrames);
     r.m_uRead.store(static_cast<uint64_t>(rChannel.m_iPosition >> 32));
     return bPlaying;
 }

@@ -2,6 +2,7 @@
 // mix through the testing hook, frame by frame, without a device.
 #include "fmod.h"
 #include "fmodtesting.h"
+#include "testwav.h"
 
 #include <gtest/gtest.h>
 
@@ -22,46 +23,6 @@ namespace
 {
 constexpr double k_PI = 3.14159265358979323846;
 constexpr int k_RATE = 44100;
-
-// 16-bit PCM WAV of iFrames frames: value(frame, channel).
-std::vector<uint8_t> MakeWav(int iRate, int iChannels, int iFrames,
-                             const std::function<int16_t(int, int)>& fnValue)
-{
-    std::vector<uint8_t> a;
-    auto fnPut = [&a](uint32_t u, int iBytes) {
-        for (int i = 0; i < iBytes; ++i)
-            a.push_back(static_cast<uint8_t>(u >> (8 * i)));
-    };
-    auto fnText = [&a](const char* p) {
-        for (int i = 0; i < 4; ++i)
-            a.push_back(static_cast<uint8_t>(p[i]));
-    };
-    const uint32_t uData = static_cast<uint32_t>(iFrames * iChannels * 2);
-    fnText("RIFF");
-    fnPut(36 + uData, 4);
-    fnText("WAVE");
-    fnText("fmt ");
-    fnPut(16, 4);
-    fnPut(1, 2);
-    fnPut(iChannels, 2);
-    fnPut(iRate, 4);
-    fnPut(iRate * iChannels * 2, 4);
-    fnPut(iChannels * 2, 2);
-    fnPut(16, 2);
-    fnText("data");
-    fnPut(uData, 4);
-    for (int i = 0; i < iFrames; ++i)
-        for (int c = 0; c < iChannels; ++c)
-            fnPut(static_cast<uint16_t>(fnValue(i, c)), 2);
-    return a;
-}
-
-std::vector<uint8_t> Sine(int iFrames, double dHertz, double dAmplitude, int iRate = k_RATE)
-{
-    return MakeWav(iRate, 1, iFrames, [=](int i, int) {
-        return static_cast<int16_t>(std::lround(dAmplitude * std::sin(2 * k_PI * dHertz * i / iRate)));
-    });
-}
 
 // The game's file callbacks, over files kept in memory.
 std::map<std::string, std::vector<uint8_t>> g_tFiles;
@@ -180,7 +141,7 @@ private:
 // minimum distance of 10 and rolloff 1.
 sStereo RecordLeftSample(float fDistance)
 {
-    g_tFiles["tone.wav"] = Sine(11025, 1000.0, 10000.0);
+    g_tFiles["tone.wav"] = MakeTestSine(11025, 1000.0, 10000.0);
     cDiskRecording tDisk;
     int iChannel = -1;
     return tDisk.Record(
@@ -190,6 +151,7 @@ sStereo RecordLeftSample(float fDistance)
             FSOUND_3D_Listener_SetAttributes(afOrigin, afOrigin, 0, 0, 1, 0, 1, 0);
             FSOUND_SAMPLE* pSample = FSOUND_Sample_Load(FSOUND_UNMANAGED, "tone.wav", FSOUND_HW3D, 0, 0);
             ASSERT_NE(pSample, nullptr);
+            FSOUND_Sample_SetMode(pSample, FSOUND_LOOP_OFF); // as the sound engine does: stays 3D
             iChannel = FSOUND_PlaySoundEx(FSOUND_FREE, pSample, nullptr, 1);
             const float fSide = fDistance / std::sqrt(2.0f);
             const float afPosition[3] = {-fSide, 0, fSide};
@@ -224,7 +186,7 @@ TEST(FmodDiskOutput, LoopingStreamWrapsWithoutAGap)
     // 44 whole periods of 100 frames, so the loop is seamless when nothing is lost or added.
     const int iLoop = 4400;
     const double dAmplitude = 12000.0;
-    g_tFiles["loop.wav"] = Sine(iLoop, 441.0, dAmplitude);
+    g_tFiles["loop.wav"] = MakeTestSine(iLoop, 441.0, dAmplitude);
     cDiskRecording tDisk;
     uintmax_t uStart = 0;
     const size_t uWanted = 100000; // frames after the start: past the ring's first fill
@@ -290,14 +252,14 @@ protected:
 
 TEST_F(FmodMix, MissingAndDamagedFilesGiveNullAndSilence)
 {
-    std::vector<uint8_t> aGood = Sine(1000, 500.0, 8000.0);
+    std::vector<uint8_t> aGood = MakeTestSine(1000, 500.0, 8000.0);
     std::vector<uint8_t> aBadFormat = aGood;
     aBadFormat[20] = 3; // IEEE float
     std::vector<uint8_t> aNoData = aGood;
     std::memcpy(&aNoData[36], "junk", 4);
     std::vector<uint8_t> aOggNoise(3000, 0x5A);
     std::memcpy(aOggNoise.data(), "OggS", 4);
-    std::vector<uint8_t> aEmptyData = Sine(0, 500.0, 8000.0);
+    std::vector<uint8_t> aEmptyData = MakeTestSine(0, 500.0, 8000.0);
     const struct
     {
         const char* m_pName;
@@ -331,7 +293,7 @@ TEST_F(FmodMix, MissingAndDamagedFilesGiveNullAndSilence)
 
 TEST_F(FmodMix, ChannelHandlesFrequencyAndStealing)
 {
-    g_tFiles["short.wav"] = Sine(441, 1000.0, 8000.0, 22050);
+    g_tFiles["short.wav"] = MakeTestSine(441, 1000.0, 8000.0, 22050);
     FSOUND_SAMPLE* p = FSOUND_Sample_Load(FSOUND_UNMANAGED, "short.wav", FSOUND_HW2D, 0, 0);
     ASSERT_NE(p, nullptr);
     const int iFirst = FSOUND_PlaySound(FSOUND_FREE, p);
@@ -364,7 +326,7 @@ TEST_F(FmodMix, ChannelHandlesFrequencyAndStealing)
 
 TEST_F(FmodMix, VolumeChangesPauseAndStopDoNotClick)
 {
-    g_tFiles["hum.wav"] = Sine(100, 441.0, 16000.0); // one period, looped
+    g_tFiles["hum.wav"] = MakeTestSine(100, 441.0, 16000.0); // one period, looped
     FSOUND_SAMPLE* p = FSOUND_Sample_Load(FSOUND_UNMANAGED, "hum.wav", FSOUND_HW2D | FSOUND_LOOP_NORMAL, 0, 0);
     ASSERT_NE(p, nullptr);
     const int iChannel = FSOUND_PlaySound(FSOUND_FREE, p);
@@ -398,13 +360,13 @@ TEST_F(FmodMix, VolumeChangesPauseAndStopDoNotClick)
 
 TEST_F(FmodMix, LoopOffEndsAfterTheCurrentPassAndReverseRunsBackwards)
 {
-    g_tFiles["ramp.wav"] = MakeWav(k_RATE, 1, 1000, [](int i, int) { return static_cast<int16_t>(i * 10); });
+    g_tFiles["ramp.wav"] = MakeTestWav(k_RATE, 1, 1000, [](int i, int) { return static_cast<int16_t>(i * 10); });
     FSOUND_SAMPLE* p = FSOUND_Sample_Load(FSOUND_UNMANAGED, "ramp.wav", FSOUND_HW2D | FSOUND_LOOP_NORMAL, 0, 0);
     ASSERT_NE(p, nullptr);
     const int iChannel = FSOUND_PlaySound(FSOUND_FREE, p);
     Mix(2500); // two and a half passes
     EXPECT_TRUE(FSOUND_IsPlaying(iChannel));
-    FSOUND_Sample_SetMode(p, FSOUND_HW2D | FSOUND_LOOP_OFF);
+    FSOUND_Sample_SetMode(p, FSOUND_LOOP_OFF);
     const sStereo sEnd = Mix(1000);
     EXPECT_FALSE(FSOUND_IsPlaying(iChannel));
     EXPECT_EQ(sEnd.m_aLeft[499], 9990); // the pass ran to its last frame...
@@ -425,7 +387,7 @@ signed char OnStreamEnd(FSOUND_STREAM*, void*, int, void* pCount)
 
 TEST_F(FmodMix, StreamEndCallbackRunsFromUpdateOnce)
 {
-    g_tFiles["jingle.wav"] = Sine(3000, 300.0, 8000.0);
+    g_tFiles["jingle.wav"] = MakeTestSine(3000, 300.0, 8000.0);
     FSOUND_STREAM* p = FSOUND_Stream_Open("jingle.wav", FSOUND_HW2D | FSOUND_LOOP_OFF, 0, 0);
     ASSERT_NE(p, nullptr);
     int iEnds = 0;

@@ -80,7 +80,8 @@ void F_API FSOUND_SetSFXMasterVolume(int iVolume);       // 0..255; samples only
 void F_API FSOUND_Update(); // runs the end callbacks of the streams that ended
 
 // Samples. iIndex is FSOUND_UNMANAGED or FSOUND_FREE; iOffset and iLength are not supported and
-// must be 0. The mode's loop bits are read while the sample plays, so a loop can be ended.
+// must be 0. SetMode changes the loop bits only (FSOUND_HW3D stays as loaded); they are read
+// while the sample plays, so a loop can be ended.
 FSOUND_SAMPLE* F_API FSOUND_Sample_Load(int iIndex, const char* pName, unsigned int uMode,
                                         int iOffset, int iLength);
 signed char F_API FSOUND_Sample_SetMode(FSOUND_SAMPLE* pSample, unsigned int uMode);
