@@ -28,11 +28,21 @@ inline std::filesystem::path SampleDataFolder()
     return SourceTree() / "tools/sampledata/data";
 }
 
+// The sound pack is made by the builder, not kept in the source tree, so the copy starts with
+// sound off.
 inline void CopySampleData()
 {
     std::filesystem::copy(SampleDataFolder(), ".",
                           std::filesystem::copy_options::recursive |
                               std::filesystem::copy_options::overwrite_existing);
+    const std::filesystem::path sOptions = "Default/Settings/Options.ini";
+    std::string sText = ReadTestFile(sOptions);
+    const size_t uAt = sText.find("EnableSound=1");
+    if (uAt != std::string::npos)
+    {
+        sText[uAt + 12] = '0';
+        WriteTestFile(sOptions, sText);
+    }
 }
 
 // Points the per-user folders into the current folder; restores the previous home at the end.
