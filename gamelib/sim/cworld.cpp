@@ -41,8 +41,8 @@ void cWorld::Close()
 {
     LC_ASSERT(m_bInit, "init before close");
     m_bInit = false;
+    m_pResidentController->Close(); // residents left unregister from the world controllers
     m_pWorldControllers->Close();
-    m_pResidentController->Close();
 }
 
 cResident* cWorld::GetResident(uint32_t uID) const
@@ -65,6 +65,10 @@ void cWorld::ProcessOrder(const sOrder* pOrder)
             LC_TRACE("Order %u : ResidentID %u has a resident pointer NULL", pOrder->GetType(),
                      pOrder->GetResidentID());
         }
+        return;
+    }
+    if (ProcessCreationOrder(pOrder))
+    {
         return;
     }
     switch (pOrder->GetType())

@@ -26,6 +26,10 @@ public:
 
 private:
     void ProcessGameStatus(const sOrder* pOrder);
+    // Creation orders: the resident table makes the resident, its class's Init takes the
+    // payload. False for any other type; a creation order too short is reported and dropped.
+    bool ProcessCreationOrder(const sOrder* pOrder);
+    template <typename tResident> tResident* CreateResident(uint32_t uID, uint32_t eType);
 
     bool m_bInit = false;
     cResidentController* m_pResidentController = nullptr; // owned

@@ -126,7 +126,7 @@ TEST_F(cClientChallengeLoaderTest, EveryObjectTypeBuildsItsCreationOrder)
     };
     const sCase aCases[] = {
         {nullptr, "Filename=\"geometry/a.ldo\"\n", 12},
-        {"defi", "Defi=2\n", 39},
+        {"defi", "Defi=2\nFilename=\"geometry/d.ldo\"\n", 39},
         {"PureCollider", "CollisionPrimitiveType=BOX\n", 12},
         {"REPLAYCAMERA", "", 0},
         {"scriptedcamera", "DetectionBoxDownPoint=0,0,0\nDetectionBoxUpPoint=1,1,1\n", 2},
@@ -140,9 +140,9 @@ TEST_F(cClientChallengeLoaderTest, EveryObjectTypeBuildsItsCreationOrder)
         {"minimap", "Lengths=10,0,10\nFilename=\"HUD/In/m.png\"\n", 35},
         {"fog", "Density=0.5\n", 36},
         {"water", "Filename=\"geometry/w.ldo\"\n", 32},
-        {"pickupbonus", "BonusType=2\nAmount=1\n", 23},
-        {"achievement1", "", 39},
-        {"Achievement2", "", 39},
+        {"pickupbonus", "BonusType=2\nAmount=1\nFilename=\"geometry/b.ldo\"\n", 23},
+        {"achievement1", "Filename=\"geometry/d.ldo\"\n", 39},
+        {"Achievement2", "Filename=\"geometry/d.ldo\"\n", 39},
         {"primitive", "PrimitiveType=BOX\nMass=2\n", 15},
         {"jointprimitive", "PrimitiveType=BOX\nMass=2\n", 16},
         {"breakable", "Mass=2\n", 17},

@@ -1,0 +1,227 @@
+// The creation orders of the world: each makes a resident of its type and hands the payload to
+// its class's Init.
+#include "cworld.h"
+
+#include <cstring>
+
+#include "cdatabank.h"
+#include "cengines.h"
+#include "cresidentcontroller.h"
+#include "cresidentkinds.h"
+#include "cworldcontrollers.h"
+#include "lcglobals.h"
+#include "screationorders.h"
+#include "sdescriptordatas.h"
+
+namespace
+{
+template <typename T> T Read(const sOrder* pOrder, uint32_t uOffset)
+{
+    T t;
+    std::memcpy(static_cast<void*>(&t), reinterpret_cast<const uint8_t*>(pOrder) + uOffset,
+                sizeof(T));
+    return t;
+}
+
+// Payload sizes of the creation orders without a record type of their own.
+constexpr uint32_t k_WORLD_CREATE_SIZE = 17;
+constexpr uint32_t k_MANAGER_CAMERA_CREATE_SIZE = 48;
+constexpr uint32_t k_DUMMY_CREATE_SIZE = 216;
+constexpr uint32_t k_DUMMY_VALUE2_SIZE = 224;
+constexpr uint32_t k_GRAPH_NODE_CREATE_SIZE = 28;
+constexpr uint32_t k_ZONE_BOX_SIZE = 224;
+constexpr uint32_t k_ZONE_PRIMITIVE_SIZE = 228;
+
+struct sCreation
+{
+    uint32_t m_uOrder;
+    uint32_t m_eResident;
+    uint32_t m_uMinSize;
+};
+constexpr sCreation k_aCREATIONS[] = {
+    {1, E_RESIDENT_WORLD, k_WORLD_CREATE_SIZE},
+    {2, E_RESIDENT_CAMERA, sizeof(sOrderCameraCreate)},
+    {3, E_RESIDENT_CAMERA, k_MANAGER_CAMERA_CREATE_SIZE},
+    {4, E_RESIDENT_CAMERA, sizeof(sOrderPOVCameraCreate)},
+    {10, E_RESIDENT_LIGHT, sizeof(sOrderLightCreate)},
+    {12, E_RESIDENT_FROMINI, sizeof(sOrderDefaultObjectCreate)},
+    {13, E_RESIDENT_FROMINI, sizeof(sOrderDefaultObjectCreate) + 5},
+    {18, E_RESIDENT_TRACKPART, sizeof(sOrderTrackPartCreate)},
+    {21, E_RESIDENT_LOOPING, sizeof(sOrderLoopingCreate)},
+    {22, E_RESIDENT_FORCEEMITTER, sizeof(sOrderForceEmitterCreate)},
+    {23, E_RESIDENT_PICKUPBONUS, sizeof(sOrderPickUpBonusCreate)},
+    {30, E_RESIDENT_DUMMY, k_DUMMY_CREATE_SIZE},
+    {31, E_RESIDENT_DUMMY, k_DUMMY_VALUE2_SIZE},
+    {32, E_RESIDENT_WATER, sizeof(sOrderWaterCreate)},
+    {33, E_RESIDENT_WATER, sizeof(sOrderWaterCreate)},
+    {34, E_RESIDENT_DETECT, sizeof(sOrderAIDetectCreate)},
+    {35, E_RESIDENT_DETECT, k_ZONE_BOX_SIZE},
+    {36, E_RESIDENT_DETECT, 212},
+    {37, E_RESIDENT_DETECT, k_ZONE_BOX_SIZE},
+    {38, E_RESIDENT_DETECT, k_ZONE_PRIMITIVE_SIZE},
+    {39, E_RESIDENT_PICKUP, sizeof(sOrderDefiCreate)},
+    {45, E_RESIDENT_GRAPHNODE, k_GRAPH_NODE_CREATE_SIZE},
+};
+
+const sCreation* FindCreation(uint32_t uType)
+{
+    for (const sCreation& r : k_aCREATIONS)
+    {
+        if (r.m_uOrder == uType)
+        {
+            return &r;
+        }
+    }
+    return nullptr;
+}
+
+cResidentCamera::sCameraDatas ManagerCameraDatas(const sOrder* pOrder)
+{
+    cResidentCamera::sCameraDatas d;
+    d.m_uKind = Read<uint32_t>(pOrder, 12);
+    d.m_sSettings = Read<lgCameraSettings>(pOrder, 16);
+    return d;
+}
+
+cResidentCamera::sCameraDatas PovCameraDatas(const sOrderPOVCameraCreate& r,
+                                             const lgCameraSettings& rLevelCamera)
+{
+    const sComDatas sCom = cResidentObject::RecordOf<sComDatas>(r.m_aComDatas);
+    cResidentCamera::sCameraDatas d;
+    d.m_sName.AssignText(sCom.m_sFileName.GetText());
+    d.m_uScriptType = 4;
+    d.m_mBase = sCom.mPosition;
+    d.m_vAimPoint = sCom.mPosition.GetPosition();
+    d.m_sSettings = rLevelCamera;
+    return d;
+}
+
+cResidentDetect::sDetectDatas ZoneDatas(const sOrder* pOrder)
+{
+    cResidentDetect::sDetectDatas d;
+    switch (pOrder->GetType())
+    {
+    case 34:
+        d.m_ePrimitive = Read<int32_t>(pOrder, 212);
+        d.m_vSize = Read<P3d>(pOrder, 216);
+        d.m_iDetectFlag = Read<int32_t>(pOrder, 228);
+        d.m_eZoneRole = Read<int32_t>(pOrder, 232);
+        break;
+    case 36:
+        d.m_ePrimitive = E_PRIMITIVES::E_PRIMITIVE_SPHERE;
+        d.m_vSize = P3d(10.0f, 10.0f, 10.0f);
+        break;
+    case 38:
+        d.m_ePrimitive = Read<int32_t>(pOrder, 212);
+        d.m_vSize = Read<P3d>(pOrder, 216);
+        break;
+    default: // 35 and 37: a box of the sizes at 212
+        d.m_ePrimitive = E_PRIMITIVES::E_PRIMITIVE_BOX;
+        d.m_vSize = Read<P3d>(pOrder, 212);
+        break;
+    }
+    return d;
+}
+} // namespace
+
+template <typename tResident> tResident* cWorld::CreateResident(uint32_t uID, uint32_t eType)
+{
+    m_pResidentController->CreateResident(uID, eType);
+    return dynamic_cast<tResident*>(m_pResidentController->GetResident(uID));
+}
+
+bool cWorld::ProcessCreationOrder(const sOrder* pOrder)
+{
+    const sCreation* pCreation = FindCreation(pOrder->GetType());
+    if (pCreation == nullptr)
+    {
+        return false;
+    }
+    if (pOrder->GetSize() < pCreation->m_uMinSize)
+    {
+        LC_ERROR("creation order %u too short", pOrder->GetType());
+        return true;
+    }
+    const uint32_t uType = pOrder->GetType();
+    const uint32_t uID = Read<uint32_t>(pOrder, uType == 1 ? 12 : 8);
+    cResidentController* pTable = m_pResidentController;
+    cWorldControllers* pControllers = m_pWorldControllers;
+    const sComDatas sCom = pOrder->GetSize() >= 212 ? Read<sComDatas>(pOrder, 12) : sComDatas();
+    switch (uType)
+    {
+    case 1:
+        if (auto* p = CreateResident<cResidentWorld>(uID, pCreation->m_eResident))
+            p->Init(pControllers, Read<int32_t>(pOrder, 8));
+        break;
+    case 2:
+        if (auto* p = CreateResident<cResidentCamera>(uID, pCreation->m_eResident))
+            p->Init(pControllers, pTable,
+                    cResidentCamera::DatasOf(*static_cast<const sOrderCameraCreate*>(pOrder)));
+        break;
+    case 3:
+        if (auto* p = CreateResident<cResidentCamera>(uID, pCreation->m_eResident))
+            p->Init(pControllers, pTable, ManagerCameraDatas(pOrder));
+        break;
+    case 4:
+        if (auto* p = CreateResident<cResidentCamera>(uID, pCreation->m_eResident))
+            p->Init(pControllers, pTable,
+                    PovCameraDatas(*static_cast<const sOrderPOVCameraCreate*>(pOrder),
+                                   m_pEngines->GetDataBank()->m_sWorldSettings.m_sCameraSettings));
+        break;
+    case 10:
+        if (auto* p = CreateResident<cResidentLight>(uID, pCreation->m_eResident))
+            p->Init(pControllers, pTable, *static_cast<const sOrderLightCreate*>(pOrder));
+        break;
+    case 12:
+    case 13:
+        if (auto* p = CreateResident<cResidentFromIni>(uID, pCreation->m_eResident))
+            p->Init(pControllers, pTable, sCom, Read<sDefaultObjectDatas>(pOrder, 212),
+                    uType == 12 || Read<uint8_t>(pOrder, 668) != 0);
+        break;
+    case 18:
+        if (auto* p = CreateResident<cResidentTrackPart>(uID, pCreation->m_eResident))
+            p->Init(pControllers, *static_cast<const sOrderTrackPartCreate*>(pOrder));
+        break;
+    case 21:
+        if (auto* p = CreateResident<cResidentLooping>(uID, pCreation->m_eResident))
+            p->Init(pControllers, *static_cast<const sOrderLoopingCreate*>(pOrder));
+        break;
+    case 22:
+        if (auto* p = CreateResident<cResidentForceEmitter>(uID, pCreation->m_eResident))
+            p->Init(pControllers, sCom, Read<sForceEmitterDatas>(pOrder, 212));
+        break;
+    case 23:
+        if (auto* p = CreateResident<cResidentPickUpBonus>(uID, pCreation->m_eResident))
+            p->Init(pControllers, *static_cast<const sOrderPickUpBonusCreate*>(pOrder));
+        break;
+    case 30:
+    case 31:
+        if (auto* p = CreateResident<cResidentDummy>(uID, pCreation->m_eResident))
+            p->Init(pControllers, sCom, Read<int32_t>(pOrder, uType == 30 ? 212 : 220));
+        break;
+    case 32:
+    case 33:
+        if (auto* p = CreateResident<cResidentWater>(uID, pCreation->m_eResident))
+            p->Init(pControllers, sCom, Read<sWaterDatas>(pOrder, 212));
+        break;
+    case 34:
+    case 35:
+    case 36:
+    case 37:
+    case 38:
+        if (auto* p = CreateResident<cResidentDetect>(uID, pCreation->m_eResident))
+            p->Init(pControllers, sCom, ZoneDatas(pOrder));
+        break;
+    case 39:
+        if (auto* p = CreateResident<cResidentPickUp>(uID, pCreation->m_eResident))
+            p->Init(pControllers, *static_cast<const sOrderDefiCreate*>(pOrder));
+        break;
+    case 45:
+        if (auto* p = CreateResident<cResidentGraphNode>(uID, pCreation->m_eResident))
+            p->Init(pControllers, Read<P3d>(pOrder, 16));
+        break;
+    default:
+        break;
+    }
+    return true;
+}
