@@ -14,18 +14,6 @@ inline dReal at(const dReal* A, int i, int j)
 }
 } // namespace
 
-void dMultiply0_331(dReal* out, const dReal* R, const dReal* v)
-{
-    for (int i = 0; i < 3; i++)
-        out[i] = at(R, i, 0) * v[0] + at(R, i, 1) * v[1] + at(R, i, 2) * v[2];
-}
-
-void dMultiply1_331(dReal* out, const dReal* R, const dReal* v)
-{
-    for (int i = 0; i < 3; i++)
-        out[i] = at(R, 0, i) * v[0] + at(R, 1, i) * v[1] + at(R, 2, i) * v[2];
-}
-
 void dMultiply0_333(dReal* A, const dReal* B, const dReal* C)
 {
     for (int i = 0; i < 3; i++)

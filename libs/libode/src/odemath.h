@@ -69,9 +69,18 @@ inline void dCopyVector3(dReal* out, const dReal* a)
     out[2] = a[2];
 }
 
-// out = R v and out = R^T v on a dMatrix3; out must not alias v.
-void dMultiply0_331(dReal* out, const dReal* R, const dReal* v);
-void dMultiply1_331(dReal* out, const dReal* R, const dReal* v);
+// out = R v and out = R^T v on a dMatrix3; out must not alias v. Inline: the solver and the
+// colliders run them per row and per contact.
+inline void dMultiply0_331(dReal* out, const dReal* R, const dReal* v)
+{
+    for (int i = 0; i < 3; i++)
+        out[i] = R[i * 4] * v[0] + R[i * 4 + 1] * v[1] + R[i * 4 + 2] * v[2];
+}
+inline void dMultiply1_331(dReal* out, const dReal* R, const dReal* v)
+{
+    for (int i = 0; i < 3; i++)
+        out[i] = R[i] * v[0] + R[4 + i] * v[1] + R[8 + i] * v[2];
+}
 // 3x3 products in rows of four: A = B C, A = B^T C, A = B C^T. A must not alias B or C.
 void dMultiply0_333(dReal* A, const dReal* B, const dReal* C);
 void dMultiply1_333(dReal* A, const dReal* B, const dReal* C);
