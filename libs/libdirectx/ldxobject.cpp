@@ -25,6 +25,7 @@ ldxObject::~ldxObject()
         LC_DELETE(m_aBatches[i]);
     m_aBatches.FreeAll();
     LC_FREE(m_sLighting.m_pLightSet);
+    LC_FREE(m_pLensFlareColors);
 }
 
 bool ldxObject::Init(lgObjectMain* pDefinition)
@@ -214,6 +215,34 @@ void ldxObject::UpdateRenderFlags()
         !m_pMainObject->HasAnimation() &&
         (m_uState & (k_STATE_BILLBOARD | k_STATE_LENS_FLARE | k_STATE_PARTICLES | k_STATE_ALPHA)) == 0;
     SetState(k_STATE_SUPEROBJECT, bCandidate);
+}
+
+bool ldxObject::SetBillboard()
+{
+    SetState(k_STATE_BILLBOARD, true);
+    UpdateRenderFlags();
+    return true;
+}
+
+bool ldxObject::SetLensFlareMode()
+{
+    SetState(k_STATE_BILLBOARD | k_STATE_LENS_FLARE, true);
+    SetState(k_STATE_MERGEABLE, false);
+    m_sLighting.m_uLightingMode = 0;
+    RebuildLightSet();
+    UpdateRenderFlags();
+    return true;
+}
+
+void ldxObject::SetLensFlareColors(uint32_t uFirst, uint32_t uSecond)
+{
+    if (m_pLensFlareColors == nullptr)
+        m_pLensFlareColors = static_cast<float*>(LC_ALLOC(8 * sizeof(float)));
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        m_pLensFlareColors[i] = static_cast<float>((uFirst >> (8 * i)) & 0xFF) / 255.0f;
+        m_pLensFlareColors[4 + i] = static_cast<float>((uSecond >> (8 * i)) & 0xFF) / 255.0f;
+    }
 }
 
 void ldxObject::SetLightingMode(bool bLightmaps)

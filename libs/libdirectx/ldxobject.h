@@ -54,6 +54,13 @@ public:
     void SetShown(bool bShown) override;
     void UpdateRenderFlags() override;
 
+    // The object faces each view's camera; then the render flags.
+    bool SetBillboard();
+    // A lens flare: faces the camera, never merged, lit by nothing.
+    bool SetLensFlareMode();
+    // Two RGBA byte colours (R in the low byte) kept as floats 0..1.
+    void SetLensFlareColors(uint32_t uFirst, uint32_t uSecond);
+    const float* GetLensFlareColors() const { return m_pLensFlareColors; }
     // Lightmaps on or off for the whole scene (only mergeable objects follow).
     void SetLightingMode(bool bLightmaps);
     // Sphere test against a view's frustum: state bit 7 and the result.
@@ -75,6 +82,7 @@ private:
     lgMatrix m_mWorld;
     lcArray<ldxBatch*> m_aBatches; // owned; batch i belongs to atomic i
     sLightingDatas m_sLighting;
+    float* m_pLensFlareColors = nullptr; // owned: two colours of four floats, null until set
     float m_fMaterialClock = 0.0f; // seconds
     float m_fAtomicClock = 0.0f;   // seconds
     float m_fVisibleDistance = 3.4028235e38f;

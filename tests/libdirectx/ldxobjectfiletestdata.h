@@ -12,6 +12,24 @@
 #include "lgmaterialsubset.h"
 #include "lgmatrix.h"
 #include "lgobjectatomic.h"
+#include "lgresourcecache.h"
+
+// A device that is never started (it makes definitions, materials and atomics without
+// Direct3D) and the cache its materials ask for textures (none load). Declare it after the
+// test's cTestCoreServices.
+struct sUnstartedDevice
+{
+    ldxDevice* m_pDevice = LC_NEW(ldxDevice)();
+    lgResourceCache* m_pCache = LC_NEW(lgResourceCache)(m_pDevice);
+    sUnstartedDevice() { m_pDevice->SetResourceCache(m_pCache); }
+    ~sUnstartedDevice()
+    {
+        LC_DELETE(m_pCache);
+        LC_DELETE(m_pDevice);
+    }
+    sUnstartedDevice(const sUnstartedDevice&) = delete;
+    sUnstartedDevice& operator=(const sUnstartedDevice&) = delete;
+};
 
 // A textured material (ambient colour, no diffuse word, so a read gives the same record back).
 inline lgMaterial* TestMaterial(const char* pName, const char* pTexture, uint32_t uAmbient)

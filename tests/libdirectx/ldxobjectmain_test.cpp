@@ -17,16 +17,6 @@ namespace
 class ldxObjectMainTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_pDevice = LC_NEW(ldxDevice)();
-        m_pCache = LC_NEW(lgResourceCache)(m_pDevice);
-    }
-    void TearDown() override
-    {
-        LC_DELETE(m_pCache);
-        LC_DELETE(m_pDevice);
-    }
     std::vector<uint8_t> SampleFile()
     {
         lgObjectMain* a = TestDefinition("test.ldo");
@@ -38,8 +28,8 @@ protected:
     }
 
     cTestCoreServices m_sCore;
-    ldxDevice* m_pDevice = nullptr;
-    lgResourceCache* m_pCache = nullptr;
+    sUnstartedDevice m_sDevice;
+    ldxDevice* m_pDevice = m_sDevice.m_pDevice;
 };
 
 uint32_t ReadU32(const std::vector<uint8_t>& a, size_t uAt)

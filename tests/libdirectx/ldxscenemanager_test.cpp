@@ -270,3 +270,20 @@ TEST_F(ldxSceneManagerTest, VisibleListKeepsOrderAndHiddenObjectsAreNotDrawn)
     EXPECT_EQ(m_uDrawn, 0u);
     EXPECT_FALSE(b->HasState(lgObject::k_STATE_IN_VIEW));
 }
+
+TEST_F(ldxSceneManagerTest, HighDetailWaterIsReadInPlaceOfTheRequestedModel)
+{
+    ldxObjectMain* pWater = TestStraight();
+    WriteBytes("GFX/models/geometry/GER_Eau_High.ldo", WriteObjectFile({pWater}));
+    LC_DELETE(pWater);
+    ASSERT_EQ(m_pDevice->GetCaps().m_uShaderLevel, 4u);
+    lgObject* p = m_pCache->GetObject(lcStringAlloc("GEOMETRY/ger_eau.ldo"), lcStringAlloc(""));
+    ASSERT_NE(p, nullptr) << m_pCore->DescribeReports();
+    // Filed under the requested name, so the next request finds it without reading.
+    EXPECT_STREQ(p->GetMainObject()->GetFileName().GetText(), "GEOMETRY/ger_eau.ldo");
+    EXPECT_EQ(m_pCache->FindLine(lcStringAlloc("geometry/GER_Eau.ldo"), lcStringAlloc("")), 0);
+    m_pCache->ReleaseObject(p);
+    // Other names are read as asked.
+    EXPECT_EQ(m_pCache->GetObject(lcStringAlloc("geometry/GER_Eau_Puit.ldo"), lcStringAlloc("")),
+              nullptr);
+}

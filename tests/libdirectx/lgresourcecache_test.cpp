@@ -20,17 +20,6 @@ namespace
 class lgResourceCacheTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_pDevice = LC_NEW(ldxDevice)();
-        m_pCache = LC_NEW(lgResourceCache)(m_pDevice);
-        m_pDevice->SetResourceCache(m_pCache);
-    }
-    void TearDown() override
-    {
-        LC_DELETE(m_pCache);
-        LC_DELETE(m_pDevice);
-    }
     // A file of definitions whose node 1 carries the given names.
     void WriteFile(const char* pFile, const std::vector<const char*>& aObjects,
                    bool bDamageLast = false)
@@ -61,8 +50,8 @@ protected:
 
     cTestTempDir m_sTemp;
     cTestCoreServices m_sCore;
-    ldxDevice* m_pDevice = nullptr;
-    lgResourceCache* m_pCache = nullptr;
+    sUnstartedDevice m_sDevice;
+    lgResourceCache* m_pCache = m_sDevice.m_pCache;
 };
 } // namespace
 

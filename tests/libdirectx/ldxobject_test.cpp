@@ -1,0 +1,193 @@
+#include "ldxobject.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "coreservices.h"
+#include "ldxbatch.h"
+#include "ldxdevice.h"
+#include "ldxobjectfiletestdata.h"
+#include "lgfrustum.h"
+#include "lgresourcecache.h"
+
+namespace
+{
+// Instances of definitions built in code, on a device that was never started: their batches keep
+// no mesh, which the behaviours below do not need.
+class ldxObjectTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (lgObject* p : m_aObjects)
+            m_sDevice.m_pDevice->DeleteObject(p);
+        for (lgObjectMain* p : m_aDefinitions)
+            LC_DELETE(p);
+    }
+    ldxObject* Make(ldxObjectMain* pDefinition)
+    {
+        m_aDefinitions.push_back(pDefinition);
+        ldxObject* p = static_cast<ldxObject*>(pDefinition->Instantiate());
+        m_aObjects.push_back(p);
+        return p;
+    }
+
+    cTestCoreServices m_sCore;
+    sUnstartedDevice m_sDevice;
+    std::vector<lgObjectMain*> m_aDefinitions;
+    std::vector<lgObject*> m_aObjects;
+};
+} // namespace
+
+TEST_F(ldxObjectTest, EveryAtomicHasABatchSoCullingMatchesTheDefinition)
+{
+    ldxObject* p = Make(TestDefinition("a.ldo")); // three atomics, the middle one empty
+    m_sCore.ClearReports();                       // its texture is missing
+    ASSERT_EQ(p->GetBatchCount(), 3u);
+    EXPECT_TRUE(p->GetBatch(1)->IsEmpty());
+    EXPECT_EQ(p->CountMeshBatches(), 3u);
+    // The batch of atomic 2 (on "Wheel", (1, 2, 3) under "Body") carries its node matrix.
+    lgMatrix m;
+    p->GetAtomicMatrix(2, m);
+    EXPECT_EQ(m.GetPosition(), P3d(1, 2, 3));
+
+    // A camera at (0, 0, 10) looking down its z axis, towards the origin.
+    lgFrustum sFrustum;
+    sFrustum.SetPerspective(0.1f, 100.0f, 0.2f, 0.2f);
+    sFrustum.Update(lgMatrix(-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 10, 1));
+    EXPECT_TRUE(p->Cull(sFrustum));
+    EXPECT_TRUE(p->HasState(lgObject::k_STATE_IN_VIEW));
+    lgMatrix mBehind;
+    mBehind.SetPosition(P3d(0, 0, 50)); // behind the camera
+    p->SetMatrix(mBehind);
+    EXPECT_FALSE(p->Cull(sFrustum));
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_sCore.DescribeReports();
+}
+
+TEST_F(ldxObjectTest, LightingSettingsAndModes)
+{
+    ldxObject* p = Make(TestDefinition("a.ldo"));
+    EXPECT_EQ(p->GetLightingDatas().m_uLightingMode, 1u);
+    ASSERT_NE(p->GetLightingDatas().m_pLightSet, nullptr);
+    EXPECT_EQ(p->GetLightingDatas().m_pLightSet[3], 1.0f);      // ambient alpha
+    EXPECT_EQ(p->GetLightingDatas().m_pLightSet[4 + 9], 1.0f);  // direction (0, 1, 0)
+    EXPECT_EQ(p->GetLightingDatas().m_pLightSet[38 + 10], -1.0f); // ranged radius
+
+    // Not lightmapped, two ranged lights: a 62-float set; the same settings again keep it.
+    sObjectLighting sSettings;
+    sSettings.m_uFlags = sObjectLighting::k_NO_LIGHTMAP;
+    sSettings.m_uRangedLights = 2;
+    sSettings.m_fVisibleDistance = 50;
+    p->SetLighting(sSettings);
+    const float* pSet = p->GetLightingDatas().m_pLightSet;
+    EXPECT_EQ(p->GetLightingDatas().m_uMaxRangedLights, 2);
+    EXPECT_EQ(pSet[50 + 10], -1.0f);
+    p->SetLighting(sSettings);
+    EXPECT_EQ(p->GetLightingDatas().m_pLightSet, pSet);
+    EXPECT_EQ(p->GetVisibleDistance(), 50.0f);
+
+    // Lightmapped objects switch modes with the scene's lightmaps; others keep mode 1.
+    p->SetLightingMode(true);
+    EXPECT_EQ(p->GetLightingDatas().m_uLightingMode, 1u);
+    p->SetLighting(sObjectLighting());
+    p->SetLightingMode(true);
+    EXPECT_EQ(p->GetLightingDatas().m_uLightingMode, 2u);
+    EXPECT_EQ(p->GetLightingDatas().m_pLightSet, nullptr);
+    EXPECT_TRUE(p->GetBatch(0)->UsesLightmap());
+    p->SetLightingMode(false);
+    EXPECT_EQ(p->GetLightingDatas().m_uLightingMode, 1u);
+    EXPECT_FALSE(p->GetBatch(0)->UsesLightmap());
+}
+
+TEST_F(ldxObjectTest, SuperobjectCandidatesAndClocks)
+{
+    ldxObjectMain* pWater = TestDefinition("water.ldo");
+    pWater->GetMaterialList()[0]->m_Style |= lgMaterial::k_STYLE_WATER;
+    ldxObject* w = Make(pWater);
+    ldxObject* p = Make(TestDefinition("a.ldo"));
+    for (ldxObject* o : {w, p})
+    {
+        o->SetLighting(sObjectLighting());
+        o->SetStatic(true);
+    }
+    EXPECT_TRUE(p->HasState(lgObject::k_STATE_SUPEROBJECT));
+    EXPECT_FALSE(w->HasState(lgObject::k_STATE_SUPEROBJECT));
+    EXPECT_FALSE(w->HasState(lgObject::k_STATE_MERGEABLE));
+    p->SetBillboard();
+    EXPECT_FALSE(p->HasState(lgObject::k_STATE_SUPEROBJECT));
+
+    // The material clock runs only with an animated material and never goes below 0.
+    EXPECT_FALSE(p->AnimateMaterials(1.0f));
+    ldxObjectMain* pAnimated = TestDefinition("anim.ldo");
+    pAnimated->GetMaterialList()[1]->m_Style |= lgMaterial::k_STYLE_ANIMATED;
+    ldxObject* a = Make(pAnimated);
+    EXPECT_TRUE(a->AnimateMaterials(0.5f));
+    EXPECT_TRUE(a->AnimateMaterials(-2.0f));
+    EXPECT_EQ(a->GetMaterialClock(), 0.0f);
+
+    a->SetLensFlareMode();
+    EXPECT_TRUE(a->HasState(lgObject::k_STATE_LENS_FLARE | lgObject::k_STATE_BILLBOARD));
+    EXPECT_EQ(a->GetLightingDatas().m_pLightSet, nullptr);
+    a->SetLensFlareColors(0xFF0000FFu, 0x80FFFF00u);
+    EXPECT_EQ(a->GetLensFlareColors()[0], 1.0f);
+    EXPECT_EQ(a->GetLensFlareColors()[3], 1.0f);
+    EXPECT_EQ(a->GetLensFlareColors()[5], 1.0f);
+    EXPECT_FLOAT_EQ(a->GetLensFlareColors()[7], 128.0f / 255.0f);
+}
+
+TEST_F(ldxObjectTest, BoundsAndCollisionMeshes)
+{
+    ldxObjectMain* pDefinition = TestDefinition("a.ldo");
+    ldxObject* p = Make(pDefinition);
+    P3d vMin, vMax;
+    p->GetBoundingBox(vMin, vMax);
+    EXPECT_EQ(vMin, P3d(-2, 0, -2));
+    EXPECT_EQ(vMax, P3d(2, 0, 2));
+
+    // A model whose vertices all lie below -100000 reports the starting maximum.
+    ldxObjectMain* pDeep = LC_NEW(ldxObjectMain)();
+    lgObjectAtomic* pAtomic = TestQuad(1.0f, 0, 0);
+    for (uint32_t v = 0; v < 4; ++v)
+    {
+        float y = -200000.0f;
+        std::memcpy(pAtomic->GetVertices() + v * 40 + 4, &y, 4);
+    }
+    pDeep->AddMaterial(TestMaterial("M", nullptr, 0xFFFFFFFFu));
+    pDeep->AddAtomic(pAtomic);
+    Make(pDeep)->GetBoundingBox(vMin, vMax);
+    EXPECT_EQ(vMax.y, -100000.0f);
+
+    // Collision mesh: node matrices applied to positions, their rotation to face normals.
+    ldxObjectMain* pArm = LC_NEW(ldxObjectMain)();
+    pArm->AddMaterial(TestMaterial("M", nullptr, 0xFFFFFFFFu));
+    pArm->AddNode(0, lgMatrix(0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 4, 5, 6, 1), lcStringAlloc("Arm"));
+    pArm->AddAtomic(TestQuad(1.0f, 0, 1));
+    lcArray<sTriangleList*> aLists;
+    EXPECT_EQ(Make(pArm)->BuildCollisionMesh(aLists), 2u);
+    ASSERT_EQ(aLists.GetSize(), 1u);
+    EXPECT_EQ(aLists[0]->m_aPositions[0], P3d(4, 4, 5)); // corner (-1, 0, -1)
+    EXPECT_EQ(aLists[0]->m_aNormals[0], P3d(-1, 0, 0));
+    EXPECT_EQ(aLists[0]->m_aTriangles.GetSize(), 6u);
+
+    for (uint32_t i = 0; i < aLists.GetSize(); ++i)
+        LC_DELETE(aLists[i]);
+    aLists.FreeAll();
+
+    // A degenerate face takes the normalised sum of its vertices' normals: vertex 1 moves onto
+    // the line from vertex 0 to vertex 2 of face (0, 2, 1) and gets the normal (1, 0, 0).
+    lgObjectAtomic* pQuad = TestQuad(1.0f, 0, 1);
+    const float aOrigin[3] = {0, 0, 0}, aSide[3] = {1, 0, 0};
+    std::memcpy(pQuad->GetVertices() + 40, aOrigin, 12);
+    std::memcpy(pQuad->GetVertices() + 40 + 12, aSide, 12);
+    EXPECT_EQ(pQuad->BuildCollisionMesh(aLists), 2u);
+    const P3d n = aLists[0]->m_aNormals[0];
+    EXPECT_NEAR(n.x, 1.0f / std::sqrt(5.0f), 1e-6f);
+    EXPECT_NEAR(n.y, 2.0f / std::sqrt(5.0f), 1e-6f);
+    EXPECT_EQ(aLists[0]->m_aNormals[1], P3d(0, 1, 0));
+    LC_DELETE(aLists[0]);
+    aLists.FreeAll();
+    LC_DELETE(pQuad);
+}
