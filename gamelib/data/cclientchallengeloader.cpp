@@ -65,6 +65,59 @@ lcIni* OpenDescriptor(const lcStringFixed<126>& rFileName)
 }
 } // namespace
 
+// The objects whose order is the placement and one record read from the descriptor.
+template <typename tOrder, typename tDatas, void (*pfnRead)(lcIni*, tDatas&)>
+uint32_t cClientChallengeLoader::CreateFromRecord(lcIni& rDescriptor, sComDatas& rComDatas,
+                                                  uint32_t&)
+{
+    tDatas sDatas;
+    pfnRead(&rDescriptor, sDatas);
+    return SendCreation<tOrder>(*this, NewResidentID(), rComDatas, sDatas);
+}
+
+// Track parts and loops: an unplaced one follows the previous one, and every one becomes the
+// one the next follows.
+template <typename tOrder, typename tDatas,
+          void (*pfnRead)(lcIni*, cWorldAccess*, uint32_t, sComDatas&, tDatas&)>
+uint32_t cClientChallengeLoader::CreateChained(lcIni& rDescriptor, sComDatas& rComDatas,
+                                               uint32_t& ruLastTrackPart)
+{
+    const uint32_t uID = NewResidentID();
+    const uint32_t uPrevious = rComDatas.bPositionGiven ? 0 : ruLastTrackPart;
+    tDatas sDatas;
+    pfnRead(&rDescriptor, m_pWorldAccess, uPrevious, rComDatas, sDatas);
+    if (SendCreation<tOrder>(*this, uID, rComDatas.m_sFileName, rComDatas.mPosition, sDatas) == 0)
+    {
+        return 0;
+    }
+    ruLastTrackPart = uID;
+    return uID;
+}
+
+template <int32_t iKind>
+uint32_t cClientChallengeLoader::CreateDetectZone(lcIni& rDescriptor, sComDatas& rComDatas,
+                                                  uint32_t&)
+{
+    sZonePrimDatas sZone;
+    cIniLoader::ReadPrimitive(rDescriptor, sZone);
+    return SendCreation<sOrderAIDetectCreate>(*this, NewResidentID(), rComDatas, sZone, iKind);
+}
+
+// Only a known launcher (editor, PC, console) places achievement markers.
+template <int32_t iMarkerKind>
+uint32_t cClientChallengeLoader::CreateAchievement(lcIni& rDescriptor, sComDatas& rComDatas,
+                                                   uint32_t&)
+{
+    const int32_t eLauncher = m_pEngines->m_eLauncher;
+    if (eLauncher < E_LAUNCHER_EDITOR || eLauncher > E_LAUNCHER_CONSOLE)
+    {
+        return 0;
+    }
+    sDefiDatas sDatas;
+    cIniLoader::ReadDefi(&rDescriptor, sDatas);
+    return SendCreation<sOrderDefiCreate>(*this, NewResidentID(), rComDatas, sDatas, iMarkerKind);
+}
+
 // ObjectType names in the order they are compared (whole names, ignoring case); the first
 // match builds. An empty type is a default object; an unknown one creates nothing.
 const cClientChallengeLoader::sBuilderRow cClientChallengeLoader::k_aBUILDERS[] = {
@@ -73,22 +126,31 @@ const cClientChallengeLoader::sBuilderRow cClientChallengeLoader::k_aBUILDERS[] 
     {"purecollider", &cClientChallengeLoader::CreatePureCollider},
     {"replaycamera", &cClientChallengeLoader::CreateNothing},
     {"scriptedcamera", &cClientChallengeLoader::CreateScriptedCamera},
-    {"povcamera", &cClientChallengeLoader::CreatePOVCamera},
+    {"povcamera", &cClientChallengeLoader::CreateFromRecord<sOrderPOVCameraCreate, sPovCameraDatas,
+                                                            cIniLoader::ReadPovCamera>},
     {"light", &cClientChallengeLoader::CreateLight},
-    {"forceemitter", &cClientChallengeLoader::CreateForceEmitter},
-    {"trackpart", &cClientChallengeLoader::CreateTrackPart},
-    {"looping", &cClientChallengeLoader::CreateLooping},
-    {"AIDetect", &cClientChallengeLoader::CreateAIDetect},
-    {"AIRepulsor", &cClientChallengeLoader::CreateAIRepulsor},
+    {"forceemitter",
+     &cClientChallengeLoader::CreateFromRecord<sOrderForceEmitterCreate, sForceEmitterDatas,
+                                               cIniLoader::ReadForceEmitter>},
+    {"trackpart", &cClientChallengeLoader::CreateChained<sOrderTrackPartCreate, sTrackPartDatas,
+                                                         cIniLoader::ReadTrackPart>},
+    {"looping", &cClientChallengeLoader::CreateChained<sOrderLoopingCreate, sLoopingDatas,
+                                                       cIniLoader::ReadLooping>},
+    {"AIDetect", &cClientChallengeLoader::CreateDetectZone<k_DETECT_ZONE_DETECT>},
+    {"AIRepulsor", &cClientChallengeLoader::CreateDetectZone<k_DETECT_ZONE_REPULSOR>},
     {"Minimap", &cClientChallengeLoader::CreateMinimap},
     {"Fog", &cClientChallengeLoader::CreateFog},
-    {"water", &cClientChallengeLoader::CreateWater},
+    {"water", &cClientChallengeLoader::CreateFromRecord<sOrderWaterCreate, sWaterDatas,
+                                                        cIniLoader::ReadWater>},
     {"pickupbonus", &cClientChallengeLoader::CreatePickUpBonus},
-    {"achievement1", &cClientChallengeLoader::CreateAchievement1},
-    {"achievement2", &cClientChallengeLoader::CreateAchievement2},
+    {"achievement1", &cClientChallengeLoader::CreateAchievement<k_MARKER_ACHIEVEMENT1>},
+    {"achievement2", &cClientChallengeLoader::CreateAchievement<k_MARKER_ACHIEVEMENT2>},
     {"primitive", &cClientChallengeLoader::CreatePrimitive},
-    {"jointprimitive", &cClientChallengeLoader::CreateJointPrimitive},
-    {"breakable", &cClientChallengeLoader::CreateBreakable},
+    {"jointprimitive",
+     &cClientChallengeLoader::CreateFromRecord<sOrderJointPrimitiveCreate, sJointPrimitiveDatas,
+                                               cIniLoader::ReadJointPrimitive>},
+    {"breakable", &cClientChallengeLoader::CreateFromRecord<sOrderBreakableCreate, sBreakableDatas,
+                                                            cIniLoader::ReadBreakable>},
     {"gamearea", &cClientChallengeLoader::CreateGameArea},
     {"cameraarea", &cClientChallengeLoader::CreateCameraArea},
 };
@@ -215,7 +277,8 @@ void cClientChallengeLoader::Load(const lcStringAlloc& rName)
     SendProgress(k_LOADING_PHASE_END, 0);
 }
 
-void cClientChallengeLoader::LoadSection(lcIni& rLevel, uint32_t uSection, uint32_t& ruLastTrackPart)
+void cClientChallengeLoader::LoadSection(lcIni& rLevel, uint32_t uSection,
+                                         uint32_t& ruLastTrackPart)
 {
     rLevel.SelectSection(uSection);
     sComDatas sPlacement;
@@ -289,9 +352,10 @@ uint32_t cClientChallengeLoader::CreateDescriptorObject(lcIni& rDescriptor, sCom
     cIniLoader::ReadObjectType(rDescriptor, sType);
     for (const sBuilderRow& rRow : k_aBUILDERS)
     {
-        const bool bMatch = rRow.m_pObjectType[0] == 0
-                                ? sType.IsEmpty()
-                                : sType.EqualsNoCase(lcStringAlloc::FromLiteral(rRow.m_pObjectType));
+        const bool bMatch =
+            rRow.m_pObjectType[0] == 0
+                ? sType.IsEmpty()
+                : sType.EqualsNoCase(lcStringAlloc::FromLiteral(rRow.m_pObjectType));
         if (bMatch)
         {
             return (this->*rRow.m_pfnBuild)(rDescriptor, rComDatas, ruLastTrackPart);
@@ -371,14 +435,13 @@ uint32_t cClientChallengeLoader::CreateDefi(lcIni& rDescriptor, sComDatas& rComD
     sDefiDatas sDatas;
     cIniLoader::ReadDefi(&rDescriptor, sDatas);
     const sPlayerProfile& rProfile = m_pEngines->GetDataBank()->GetPlayerProfile(0);
-    const bool bGot =
-        sDatas.m_iDefi >= 0 && sDatas.m_iDefi < k_DEFI_MAX && rProfile.m_aiDefis[sDatas.m_iDefi] != 0;
+    const bool bGot = sDatas.m_iDefi >= 0 && sDatas.m_iDefi < k_DEFI_MAX &&
+                      rProfile.m_aiDefis[sDatas.m_iDefi] != 0;
     if (bGot && m_pEngines->m_eLauncher != E_LAUNCHER_EDITOR)
     {
         return 0;
     }
-    return SendCreation<sOrderDefiCreate>(*this, NewResidentID(), rComDatas, sDatas,
-                                          k_MARKER_DEFI);
+    return SendCreation<sOrderDefiCreate>(*this, NewResidentID(), rComDatas, sDatas, k_MARKER_DEFI);
 }
 
 uint32_t cClientChallengeLoader::CreateNothing(lcIni&, sComDatas&, uint32_t&)
@@ -402,14 +465,6 @@ uint32_t cClientChallengeLoader::CreateScriptedCamera(lcIni& rDescriptor, sComDa
         vBoxDown, vBoxUp, m_pEngines->GetDataBank()->m_sWorldSettings.m_sCameraSettings);
 }
 
-uint32_t cClientChallengeLoader::CreatePOVCamera(lcIni& rDescriptor, sComDatas& rComDatas,
-                                                 uint32_t&)
-{
-    sPovCameraDatas sDatas;
-    cIniLoader::ReadPovCamera(&rDescriptor, sDatas);
-    return SendCreation<sOrderPOVCameraCreate>(*this, NewResidentID(), rComDatas, sDatas);
-}
-
 // No default of the light record may reach a level light: it starts as zero bytes.
 uint32_t cClientChallengeLoader::CreateLight(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t&)
 {
@@ -420,69 +475,7 @@ uint32_t cClientChallengeLoader::CreateLight(lcIni& rDescriptor, sComDatas& rCom
                                            rComDatas.m_sFileName);
 }
 
-uint32_t cClientChallengeLoader::CreateForceEmitter(lcIni& rDescriptor, sComDatas& rComDatas,
-                                                    uint32_t&)
-{
-    sForceEmitterDatas sDatas;
-    cIniLoader::ReadForceEmitter(&rDescriptor, sDatas);
-    return SendCreation<sOrderForceEmitterCreate>(*this, NewResidentID(), rComDatas, sDatas);
-}
-
-// An unplaced part follows the previous one; every part becomes the one the next follows.
-uint32_t cClientChallengeLoader::CreateTrackPart(lcIni& rDescriptor, sComDatas& rComDatas,
-                                                 uint32_t& ruLastTrackPart)
-{
-    const uint32_t uID = NewResidentID();
-    const uint32_t uPrevious = rComDatas.bPositionGiven ? 0 : ruLastTrackPart;
-    sTrackPartDatas sDatas;
-    cIniLoader::ReadTrackPart(&rDescriptor, m_pWorldAccess, uPrevious, rComDatas, sDatas);
-    if (SendCreation<sOrderTrackPartCreate>(*this, uID, rComDatas.m_sFileName, rComDatas.mPosition,
-                                            sDatas) == 0)
-    {
-        return 0;
-    }
-    ruLastTrackPart = uID;
-    return uID;
-}
-
-uint32_t cClientChallengeLoader::CreateLooping(lcIni& rDescriptor, sComDatas& rComDatas,
-                                               uint32_t& ruLastTrackPart)
-{
-    const uint32_t uID = NewResidentID();
-    const uint32_t uPrevious = rComDatas.bPositionGiven ? 0 : ruLastTrackPart;
-    sLoopingDatas sDatas;
-    cIniLoader::ReadLooping(&rDescriptor, m_pWorldAccess, uPrevious, rComDatas, sDatas);
-    if (SendCreation<sOrderLoopingCreate>(*this, uID, rComDatas.m_sFileName, rComDatas.mPosition,
-                                          sDatas) == 0)
-    {
-        return 0;
-    }
-    ruLastTrackPart = uID;
-    return uID;
-}
-
-uint32_t cClientChallengeLoader::CreateAIDetect(lcIni& rDescriptor, sComDatas& rComDatas,
-                                                uint32_t&)
-{
-    return CreateDetectZone(rDescriptor, rComDatas, k_DETECT_ZONE_DETECT);
-}
-
-uint32_t cClientChallengeLoader::CreateAIRepulsor(lcIni& rDescriptor, sComDatas& rComDatas,
-                                                  uint32_t&)
-{
-    return CreateDetectZone(rDescriptor, rComDatas, k_DETECT_ZONE_REPULSOR);
-}
-
-uint32_t cClientChallengeLoader::CreateDetectZone(lcIni& rDescriptor, sComDatas& rComDatas,
-                                                  int32_t iKind)
-{
-    sZonePrimDatas sZone;
-    cIniLoader::ReadPrimitive(rDescriptor, sZone);
-    return SendCreation<sOrderAIDetectCreate>(*this, NewResidentID(), rComDatas, sZone, iKind);
-}
-
-uint32_t cClientChallengeLoader::CreateMinimap(lcIni& rDescriptor, sComDatas& rComDatas,
-                                               uint32_t&)
+uint32_t cClientChallengeLoader::CreateMinimap(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t&)
 {
     LC_ASSERT(IsAxisAligned(rComDatas),
               "Minimap is an axis aligned box and thus should not be oriented");
@@ -498,13 +491,6 @@ uint32_t cClientChallengeLoader::CreateFog(lcIni& rDescriptor, sComDatas& rComDa
     sFogDatas sFog;
     cIniLoader::ReadFog(rDescriptor, sFog);
     return SendCreation<sOrderFogCreate>(*this, NewResidentID(), rComDatas, sFog);
-}
-
-uint32_t cClientChallengeLoader::CreateWater(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t&)
-{
-    sWaterDatas sDatas;
-    cIniLoader::ReadWater(&rDescriptor, sDatas);
-    return SendCreation<sOrderWaterCreate>(*this, NewResidentID(), rComDatas, sDatas);
 }
 
 // Pick-ups appear when the options enable bonuses, or under the editor.
@@ -524,32 +510,6 @@ uint32_t cClientChallengeLoader::CreatePickUpBonus(lcIni& rDescriptor, sComDatas
                                                  sDatas.m_iAmount);
 }
 
-uint32_t cClientChallengeLoader::CreateAchievement1(lcIni& rDescriptor, sComDatas& rComDatas,
-                                                    uint32_t&)
-{
-    return CreateAchievement(rDescriptor, rComDatas, k_MARKER_ACHIEVEMENT1);
-}
-
-uint32_t cClientChallengeLoader::CreateAchievement2(lcIni& rDescriptor, sComDatas& rComDatas,
-                                                    uint32_t&)
-{
-    return CreateAchievement(rDescriptor, rComDatas, k_MARKER_ACHIEVEMENT2);
-}
-
-// Only a known launcher (editor, PC, console) places achievement markers.
-uint32_t cClientChallengeLoader::CreateAchievement(lcIni& rDescriptor, sComDatas& rComDatas,
-                                                   int32_t iMarkerKind)
-{
-    const int32_t eLauncher = m_pEngines->m_eLauncher;
-    if (eLauncher < E_LAUNCHER_EDITOR || eLauncher > E_LAUNCHER_CONSOLE)
-    {
-        return 0;
-    }
-    sDefiDatas sDatas;
-    cIniLoader::ReadDefi(&rDescriptor, sDatas);
-    return SendCreation<sOrderDefiCreate>(*this, NewResidentID(), rComDatas, sDatas, iMarkerKind);
-}
-
 uint32_t cClientChallengeLoader::CreatePrimitive(lcIni& rDescriptor, sComDatas& rComDatas,
                                                  uint32_t&)
 {
@@ -559,24 +519,7 @@ uint32_t cClientChallengeLoader::CreatePrimitive(lcIni& rDescriptor, sComDatas& 
                                                rComDatas.mPosition, sDatas);
 }
 
-uint32_t cClientChallengeLoader::CreateJointPrimitive(lcIni& rDescriptor, sComDatas& rComDatas,
-                                                      uint32_t&)
-{
-    sJointPrimitiveDatas sDatas;
-    cIniLoader::ReadJointPrimitive(&rDescriptor, sDatas);
-    return SendCreation<sOrderJointPrimitiveCreate>(*this, NewResidentID(), rComDatas, sDatas);
-}
-
-uint32_t cClientChallengeLoader::CreateBreakable(lcIni& rDescriptor, sComDatas& rComDatas,
-                                                 uint32_t&)
-{
-    sBreakableDatas sDatas;
-    cIniLoader::ReadBreakable(&rDescriptor, sDatas);
-    return SendCreation<sOrderBreakableCreate>(*this, NewResidentID(), rComDatas, sDatas);
-}
-
-uint32_t cClientChallengeLoader::CreateGameArea(lcIni& rDescriptor, sComDatas& rComDatas,
-                                                uint32_t&)
+uint32_t cClientChallengeLoader::CreateGameArea(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t&)
 {
     LC_ASSERT(IsAxisAligned(rComDatas),
               "Game area is an axis aligned box and thus should not be oriented");

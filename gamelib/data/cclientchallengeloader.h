@@ -49,8 +49,7 @@ public:
     uint32_t GetCreatedCount() const { return m_uCreated; } // objects of the last Load
 
 private:
-    typedef uint32_t (cClientChallengeLoader::*tBuilder)(lcIni& rDescriptor,
-                                                         sComDatas& rComDatas,
+    typedef uint32_t (cClientChallengeLoader::*tBuilder)(lcIni& rDescriptor, sComDatas& rComDatas,
                                                          uint32_t& ruLastTrackPart);
     struct sBuilderRow
     {
@@ -64,30 +63,26 @@ private:
     uint32_t CreateFromDescriptor(sComDatas& rComDatas, uint32_t& ruLastTrackPart);
     void PumpDuringLoad();
 
+    template <typename tOrder, typename tDatas, void (*pfnRead)(lcIni*, tDatas&)>
+    uint32_t CreateFromRecord(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
+    template <typename tOrder, typename tDatas,
+              void (*pfnRead)(lcIni*, cWorldAccess*, uint32_t, sComDatas&, tDatas&)>
+    uint32_t CreateChained(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLastTrackPart);
     uint32_t CreateDefaultObject(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
     uint32_t CreatePlainModel(sComDatas& rComDatas);
     uint32_t CreatePureCollider(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
     uint32_t CreateDefi(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
     uint32_t CreateNothing(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
     uint32_t CreateScriptedCamera(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
-    uint32_t CreatePOVCamera(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
     uint32_t CreateLight(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
-    uint32_t CreateForceEmitter(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
-    uint32_t CreateTrackPart(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
-    uint32_t CreateLooping(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
-    uint32_t CreateAIDetect(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
-    uint32_t CreateAIRepulsor(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
-    uint32_t CreateDetectZone(lcIni& rDescriptor, sComDatas& rComDatas, int32_t iKind);
+    template <int32_t iKind>
+    uint32_t CreateDetectZone(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
     uint32_t CreateMinimap(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
     uint32_t CreateFog(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
-    uint32_t CreateWater(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
     uint32_t CreatePickUpBonus(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
-    uint32_t CreateAchievement1(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
-    uint32_t CreateAchievement2(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
-    uint32_t CreateAchievement(lcIni& rDescriptor, sComDatas& rComDatas, int32_t iMarkerKind);
+    template <int32_t iMarkerKind>
+    uint32_t CreateAchievement(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
     uint32_t CreatePrimitive(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
-    uint32_t CreateJointPrimitive(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
-    uint32_t CreateBreakable(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
     uint32_t CreateGameArea(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
     uint32_t CreateCameraArea(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
 

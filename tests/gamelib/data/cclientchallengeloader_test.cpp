@@ -186,7 +186,8 @@ TEST_F(cClientChallengeLoaderTest, EveryObjectTypeBuildsItsCreationOrder)
     {
         SCOPED_TRACE(i);
         EXPECT_EQ(m_aSent[i].m_uHeaderID, 0u) << "creation orders are world orders";
-        EXPECT_EQ(m_aSent[i].m_aBytes.size(), (m_aSent[i].m_aBytes[1] | (m_aSent[i].m_aBytes[2] & 7) << 8));
+        EXPECT_EQ(m_aSent[i].m_aBytes.size(),
+                  (m_aSent[i].m_aBytes[1] | (m_aSent[i].m_aBytes[2] & 7) << 8));
         EXPECT_NE(m_aSent[i].m_uNewID, 0u);
         for (uint32_t uID : aIDs)
             EXPECT_NE(uID, m_aSent[i].m_uNewID) << "each resident has its own id";
@@ -194,8 +195,10 @@ TEST_F(cClientChallengeLoaderTest, EveryObjectTypeBuildsItsCreationOrder)
     }
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
-    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "ObjectType = REPLAYCAMERA) was not loaded"));
-    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "ObjectType = no such type) was not loaded"));
+    EXPECT_TRUE(
+        m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "ObjectType = REPLAYCAMERA) was not loaded"));
+    EXPECT_TRUE(
+        m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "ObjectType = no such type) was not loaded"));
 }
 
 TEST_F(cClientChallengeLoaderTest, PlainModelsAndDisplayPartsAreSentForTheirResident)
@@ -204,8 +207,8 @@ TEST_F(cClientChallengeLoaderTest, PlainModelsAndDisplayPartsAreSentForTheirResi
                   "[Lamp]\nObjectType=light\nAnimFileName=\"a.anm\"\nParticleFileName=\"p.par\"\n"
                   "BillboardFilename=\"b.png\"\nLensFlareFilename=\"f.png\"\n"
                   "ReflectorNormal=0,1,0\n");
-    WriteTestFile("Bin/Levels/Parts.ini", Section("Model", "geometry/Table.LDO") +
-                                              Section("Lamp", "Lamp.ini"));
+    WriteTestFile("Bin/Levels/Parts.ini",
+                  Section("Model", "geometry/Table.LDO") + Section("Lamp", "Lamp.ini"));
     Load("Parts.ini");
     ASSERT_EQ(SentTypes(), (std::vector<uint32_t>{120, 12, 10, 40, 41, 42, 43, 44, 120}))
         << m_tCore.DescribeReports();
@@ -232,7 +235,8 @@ TEST_F(cClientChallengeLoaderTest, DamagedOrMissingFilesAreReportedAndTheLoadGoe
     EXPECT_EQ(aTypes.front(), 120u);
     EXPECT_EQ(aTypes.back(), 120u) << "the load ends";
     EXPECT_GE(m_pLoader->GetCreatedCount(), 1u) << "objects after a bad section still load";
-    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "Descriptor NoSuchDescriptor.ini cannot be opened"))
+    EXPECT_TRUE(
+        m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "Descriptor NoSuchDescriptor.ini cannot be opened"))
         << m_tCore.DescribeReports();
     EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "Can't read object filename"));
 
@@ -242,7 +246,8 @@ TEST_F(cClientChallengeLoaderTest, DamagedOrMissingFilesAreReportedAndTheLoadGoe
     EXPECT_EQ(SentTypes(), (std::vector<uint32_t>{120, 120}));
     Load("NoSuchLevel.ini");
     EXPECT_EQ(SentTypes(), (std::vector<uint32_t>{120, 120}));
-    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "Bin/Levels/NoSuchLevel.ini cannot be opened"));
+    EXPECT_TRUE(
+        m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "Bin/Levels/NoSuchLevel.ini cannot be opened"));
 }
 
 TEST_F(cClientChallengeLoaderTest, UnplacedTrackPartsFollowThePreviousPart)
@@ -267,8 +272,8 @@ TEST_F(cClientChallengeLoaderTest, MarkersAndBonusesFollowProfileLauncherAndOpti
     WriteTestFile("Bin/Descriptors/Defi.ini", "[Defi]\nObjectType=defi\nDefi=1\n");
     WriteTestFile("Bin/Descriptors/Bonus.ini", "[Bonus]\nObjectType=pickupbonus\n");
     WriteTestFile("Bin/Descriptors/Ach.ini", "[Ach]\nObjectType=achievement1\n");
-    WriteTestFile("Bin/Levels/Markers.ini", Section("D", "Defi.ini") + Section("B", "Bonus.ini") +
-                                                Section("A", "Ach.ini"));
+    WriteTestFile("Bin/Levels/Markers.ini",
+                  Section("D", "Defi.ini") + Section("B", "Bonus.ini") + Section("A", "Ach.ini"));
     struct sCase
     {
         const char* m_pName;
