@@ -85,6 +85,7 @@ struct sFmState
     int m_iChannelCount = 0;
     sFmChannel m_asChannels[k_FM_MAX_CHANNELS];
     sFmChannel m_asTails[k_FM_TAILS];
+    FSOUND_SAMPLE m_asTailFrames[k_FM_TAILS]; // what a stopped stream's tail still plays
     uint64_t m_uStartCounter = 0;
     uint32_t m_uSerialCounter = 0;
     sFmListener m_asListeners[k_FM_MAX_LISTENERS];

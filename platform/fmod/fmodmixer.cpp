@@ -317,19 +317,49 @@ int FmStartChannel(int iIndex, FSOUND_SAMPLE* pSample, FSOUND_STREAM* pStream, b
     return iIndex | static_cast<int>(r.m_uSerial << 12);
 }
 
+namespace
+{
+// A stream rewinds as it stops, so the frames of its fade are copied out of the ring.
+void CopyStreamTail(const FSOUND_STREAM& rStream, int64_t iPosition, FSOUND_SAMPLE& rOut)
+{
+    const uint64_t uFirst = static_cast<uint64_t>(iPosition >> 32);
+    const uint64_t uWritten = rStream.m_uWritten.load();
+    const uint64_t uCount = uWritten > uFirst ? std::min<uint64_t>(uWritten - uFirst, 1024) : 0;
+    rOut.m_iChannels = rStream.m_iChannels;
+    rOut.m_iRate = rStream.m_iRate;
+    rOut.m_uMode = FSOUND_LOOP_OFF;
+    rOut.m_iFrames = static_cast<int64_t>(uCount);
+    rOut.m_aData.resize(static_cast<size_t>(uCount) * rStream.m_iChannels);
+    for (uint64_t i = 0; i < uCount; ++i)
+    {
+        const int16_t* p = &rStream.m_aRing[((uFirst + i) & (k_FM_RING_FRAMES - 1)) * rStream.m_iChannels];
+        std::copy(p, p + rStream.m_iChannels, &rOut.m_aData[i * rStream.m_iChannels]);
+    }
+}
+} // namespace
+
 void FmStopChannel(sFmChannel& rChannel)
 {
     if (!rChannel.m_bActive)
     {
         return;
     }
-    for (sFmChannel& rTail : g_tFmod.m_asTails)
+    for (int i = 0; i < k_FM_TAILS; ++i)
     {
-        if (!rTail.m_bActive && rChannel.m_pStream == nullptr)
+        sFmChannel& rTail = g_tFmod.m_asTails[i];
+        if (rTail.m_bActive)
         {
-            rTail = rChannel; // a stream rewinds at once: its ring cannot fade
-            break;
+            continue;
         }
+        rTail = rChannel;
+        if (rChannel.m_pStream != nullptr)
+        {
+            CopyStreamTail(*rChannel.m_pStream, rChannel.m_iPosition, g_tFmod.m_asTailFrames[i]);
+            rTail.m_pSample = &g_tFmod.m_asTailFrames[i];
+            rTail.m_pStream = nullptr;
+            rTail.m_iPosition = rChannel.m_iPosition & (k_ONE - 1);
+        }
+        break;
     }
     if (rChannel.m_pStream != nullptr)
     {

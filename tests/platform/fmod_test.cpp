@@ -355,7 +355,50 @@ TEST_F(FmodMix, VolumeChangesPauseAndStopDoNotClick)
     EXPECT_FALSE(FSOUND_IsPlaying(iChannel));
     fnMix(1000);
     EXPECT_EQ(Rms(aAll, 5200, 6000), 0.0);
+    // A stream stops as smoothly, though it rewinds at once.
+    g_tFiles["humstream.wav"] = MakeTestSine(4400, 441.0, 16000.0);
+    FSOUND_STREAM* pStream = FSOUND_Stream_Open("humstream.wav", FSOUND_HW2D | FSOUND_LOOP_NORMAL, 0, 0);
+    ASSERT_NE(pStream, nullptr);
+    FSOUND_Stream_Play(FSOUND_FREE, pStream);
+    fnMix(1037);
+    FSOUND_Stream_Stop(pStream);
+    fnMix(1000);
+    EXPECT_GT(Rms(aAll, 6200, 7000), 10000.0);
+    EXPECT_EQ(Rms(aAll, 7200, 8000), 0.0);
     EXPECT_LE(MaxStep(aAll), iSmooth);
+}
+
+TEST_F(FmodMix, DopplerAndTheNearestOfSeveralListeners)
+{
+    g_tFiles["tone.wav"] = MakeTestSine(44100, 1000.0, 10000.0);
+    FSOUND_SAMPLE* p = FSOUND_Sample_Load(FSOUND_UNMANAGED, "tone.wav", FSOUND_HW3D | FSOUND_LOOP_NORMAL, 0, 0);
+    ASSERT_NE(p, nullptr);
+    const int iChannel = FSOUND_PlaySound(FSOUND_FREE, p);
+    FSOUND_3D_SetMinMaxDistance(iChannel, 10.0f, 1000000000.0f);
+    const float afZero[3] = {0, 0, 0};
+    auto fnCrossings = [this]() {
+        const sStereo s = Mix(44100);
+        int n = 0;
+        for (size_t i = 1; i < s.m_aLeft.size(); ++i)
+            n += (s.m_aLeft[i - 1] < 0) != (s.m_aLeft[i] < 0);
+        return n;
+    };
+    // Moving away at a tenth of the speed of sound: 340 / (340 + 34) of the pitch.
+    const float afAhead[3] = {0, 0, 20}, afAway[3] = {0, 0, 34};
+    FSOUND_3D_SetAttributes(iChannel, afAhead, afAway);
+    EXPECT_NEAR(fnCrossings(), 2 * 1000 * 340 / 374, 6);
+    FSOUND_3D_SetDopplerFactor(0.0f);
+    EXPECT_NEAR(fnCrossings(), 2000, 6);
+    // Two listeners: the nearer one sets the volume, and nothing is panned.
+    FSOUND_3D_Listener_SetCurrent(1, 2);
+    const float afFar[3] = {100, 0, 0};
+    FSOUND_3D_Listener_SetAttributes(afFar, afZero, 0, 0, 1, 0, 1, 0);
+    const float afNearFar[3] = {95, 0, 0};
+    FSOUND_3D_SetAttributes(iChannel, afNearFar, afZero);
+    Mix(1024);
+    const sStereo s = Mix(4410);
+    EXPECT_NEAR(Rms(s.m_aLeft), 7071.0, 7071.0 * 0.01);
+    EXPECT_EQ(s.m_aLeft, s.m_aRight);
 }
 
 TEST_F(FmodMix, LoopOffEndsAfterTheCurrentPassAndReverseRunsBackwards)
