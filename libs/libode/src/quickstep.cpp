@@ -35,7 +35,7 @@ struct sHalf
     v4 ma;
 };
 
-// Each half on its own cache line: a row without a second body never reads its second line.
+// A row is two cache lines, one per half; a row without a second body has a zero second half.
 struct alignas(64) sSolverRow
 {
     sHalf half[2];
