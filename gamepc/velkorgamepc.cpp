@@ -4,6 +4,7 @@
 
 #include "cclientsim.h"
 #include "cengines.h"
+#include "cenginesound.h"
 #include "cgamelib.h"
 #include "cinput.h"
 #include "cinputinterpreter.h"
@@ -327,15 +328,25 @@ void cVelkorGamePC::OnFrame()
 
 void cVelkorGamePC::OnActivate(bool bActive)
 {
-    if (m_pGameLib == nullptr || !m_pGameLib->IsLooperInit())
+    if (m_pGameLib == nullptr)
     {
         return;
     }
+    if (m_pGameLib->IsLooperInit() && m_pGameLib->GetLooper()->IsActive() != bActive)
+    {
+        ChangeLooperActivity(bActive);
+    }
+    cEngineSound* pSound =
+        m_pGameLib->IsEnginesInit() ? m_pGameLib->GetEngines()->GetSound() : nullptr;
+    if (pSound != nullptr)
+    {
+        pSound->Mute(!bActive);
+    }
+}
+
+void cVelkorGamePC::ChangeLooperActivity(bool bActive)
+{
     cLooper* pLooper = m_pGameLib->GetLooper();
-    if (pLooper->IsActive() == bActive)
-    {
-        return;
-    }
     if (pLooper->GetClientSim() != nullptr)
     {
         pLooper->GetClientSim()->GetOutputInterpreter().SetPause(0, !bActive);

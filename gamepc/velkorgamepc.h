@@ -41,6 +41,7 @@ public:
     void SetHooks(const sRunHooks* pHooks) { m_pHooks = pHooks; }
 
 private:
+    void ChangeLooperActivity(bool bActive); // pad output, held controls, solo pause
     cGameLib* m_pGameLib = nullptr;   // owned
     const sRunHooks* m_pHooks = nullptr; // borrowed, may be null
     uint32_t m_uFrame = 0;

@@ -13,6 +13,7 @@
 
 #include "cclientsim.h"
 #include "cengines.h"
+#include "cenginefmod.h"
 #include "cgamelib.h"
 #include "cinputinterpreter.h"
 #include "clooper.h"
@@ -59,6 +60,9 @@ struct sRun
     uint32_t m_uReleaseRequests = 0;  // requests posted while the window was lost
     bool m_bPadOutputPausedWhileLost = false;
     bool m_bPadOutputPausedAfter = true;
+    bool m_bSoundEngine = false;
+    bool m_bMutedWhileLost = false;
+    bool m_bMutedAfter = true;
 };
 
 void CountRequest(void* pContext, const sRequestBase&, int32_t)
@@ -77,8 +81,12 @@ void LoseAndRegainTheWindow(cVelkorGamePC& rApp, sRun& rRun)
     rApp.OnActivate(false);
     pLooper->GetInputInterpreter()->SetRequestObserver(nullptr, nullptr);
     rRun.m_bPadOutputPausedWhileLost = rOutput.m_abPause[0];
+    const cEngineFMod* pSound = dynamic_cast<cEngineFMod*>(rApp.GetGameLib()->GetEngines()->GetSound());
+    rRun.m_bSoundEngine = pSound != nullptr;
+    rRun.m_bMutedWhileLost = pSound != nullptr && pSound->IsMuted();
     rApp.OnActivate(true);
     rRun.m_bPadOutputPausedAfter = rOutput.m_abPause[0];
+    rRun.m_bMutedAfter = pSound != nullptr && pSound->IsMuted();
 }
 
 void OnPassStarted(void* pContext)
@@ -188,6 +196,9 @@ TEST_F(cVelkorGamePCTest, LosingTheWindowReleasesHeldControlsAndPausesPadOutput)
     EXPECT_GE(tRun.m_uReleaseRequests, 1u) << "the free camera and held car controls are released";
     EXPECT_TRUE(tRun.m_bPadOutputPausedWhileLost);
     EXPECT_FALSE(tRun.m_bPadOutputPausedAfter);
+    ASSERT_TRUE(tRun.m_bSoundEngine) << "the sample options enable sound";
+    EXPECT_TRUE(tRun.m_bMutedWhileLost);
+    EXPECT_FALSE(tRun.m_bMutedAfter);
     EXPECT_TRUE(g_aLeakReports.empty()) << g_aLeakReports.front();
 }
 
