@@ -23,8 +23,19 @@ template <typename T> T Read(const sOrder* pOrder, uint32_t uOffset)
     return t;
 }
 
+lgMatrix ReadMatrix(const sOrder* pOrder, uint32_t uOffset)
+{
+    lgMatrix m;
+    std::memcpy(m.GetData(), reinterpret_cast<const uint8_t*>(pOrder) + uOffset, 64);
+    m.SetChanged(true);
+    return m;
+}
+
 // Payload sizes of the creation orders without a record type of their own.
 constexpr uint32_t k_WORLD_CREATE_SIZE = 17;
+constexpr uint32_t k_GHOST_CREATE_SIZE = 16;
+constexpr uint32_t k_CHECKPOINT_CREATE_SIZE = 645;
+constexpr uint32_t k_CANDY_CREATE_SIZE = 790;
 constexpr uint32_t k_MANAGER_CAMERA_CREATE_SIZE = 48;
 constexpr uint32_t k_DUMMY_CREATE_SIZE = 216;
 constexpr uint32_t k_DUMMY_VALUE2_SIZE = 224;
@@ -44,9 +55,12 @@ constexpr sCreation k_aCREATIONS[] = {
     {3, E_RESIDENT_CAMERA, k_MANAGER_CAMERA_CREATE_SIZE},
     {4, E_RESIDENT_CAMERA, sizeof(sOrderPOVCameraCreate)},
     {10, E_RESIDENT_LIGHT, sizeof(sOrderLightCreate)},
+    {14, E_RESIDENT_GHOSTCAR, k_GHOST_CREATE_SIZE},
     {12, E_RESIDENT_FROMINI, sizeof(sOrderDefaultObjectCreate)},
     {13, E_RESIDENT_FROMINI, sizeof(sOrderDefaultObjectCreate) + 5},
     {18, E_RESIDENT_TRACKPART, sizeof(sOrderTrackPartCreate)},
+    {19, E_RESIDENT_CHECKPOINT, k_CHECKPOINT_CREATE_SIZE},
+    {20, E_RESIDENT_CANDY, k_CANDY_CREATE_SIZE},
     {21, E_RESIDENT_LOOPING, sizeof(sOrderLoopingCreate)},
     {22, E_RESIDENT_FORCEEMITTER, sizeof(sOrderForceEmitterCreate)},
     {23, E_RESIDENT_PICKUPBONUS, sizeof(sOrderPickUpBonusCreate)},
@@ -73,6 +87,50 @@ const sCreation* FindCreation(uint32_t uType)
         }
     }
     return nullptr;
+}
+
+// Order 19: names of 128 bytes, the validation box, the sound and the challenge's value.
+void InitCheckpoint(cResidentCheckpoint* p, cWorldControllers* pControllers, const sOrder* pOrder)
+{
+    const auto sName = Read<lcStringFixed<126>>(pOrder, 12);
+    const auto sMesh = Read<lcStringFixed<126>>(pOrder, 140);
+    const auto sCollision = Read<lcStringFixed<126>>(pOrder, 268);
+    const auto sSound = Read<lcStringFixed<126>>(pOrder, 495);
+    p->Init(pControllers, lcStringAlloc(sName.GetText()), sMesh.GetText(), sCollision.GetText(),
+            ReadMatrix(pOrder, 396), Read<P3d>(pOrder, 464), Read<P3d>(pOrder, 476),
+            Read<uint8_t>(pOrder, 488) != 0, Read<uint32_t>(pOrder, 489),
+            Read<uint8_t>(pOrder, 493) != 0, Read<uint8_t>(pOrder, 494) != 0, sSound.GetText(),
+            Read<P3d>(pOrder, 623), Read<float>(pOrder, 635), Read<uint8_t>(pOrder, 639) != 0,
+            Read<uint8_t>(pOrder, 640) != 0, Read<uint32_t>(pOrder, 641));
+}
+
+// Order 20: short names of 60 bytes (length word and 58 bytes of text).
+void InitCandy(cResidentCandy* p, cWorldControllers* pControllers, const sOrder* pOrder)
+{
+    lcStringFixed<58> asNames[11];
+    const uint32_t auOffsets[11] = {12, 72, 132, 192, 252, 312, 372, 432, 492, 552, 710};
+    for (uint32_t i = 0; i < 11; ++i)
+    {
+        asNames[i] = Read<lcStringFixed<58>>(pOrder, auOffsets[i]);
+    }
+    cResidentCandy::sCandyDatas d;
+    d.m_pName = asNames[0].GetText();
+    d.m_pNeutralMesh = asNames[1].GetText();
+    for (uint32_t i = 0; i < cResidentCandy::k_MAX_PLAYERS; ++i)
+    {
+        d.m_apOwnerMeshes[i] = asNames[2 + i].GetText();
+    }
+    d.m_mPlacement = ReadMatrix(pOrder, 612);
+    d.m_vBoxDown = Read<P3d>(pOrder, 680);
+    d.m_vBoxUp = Read<P3d>(pOrder, 692);
+    d.m_bTransparency = Read<uint8_t>(pOrder, 704) != 0;
+    d.m_bAnimated = Read<uint8_t>(pOrder, 705) != 0;
+    d.m_uShadowStyle = Read<uint32_t>(pOrder, 706);
+    d.m_pSound = asNames[10].GetText();
+    d.m_vSoundPosition = Read<P3d>(pOrder, 770);
+    d.m_iOwner = Read<int32_t>(pOrder, 782);
+    d.m_iRole = Read<int32_t>(pOrder, 786);
+    p->Init(pControllers, d);
 }
 
 cResidentCamera::sCameraDatas ManagerCameraDatas(const sOrder* pOrder)
@@ -178,9 +236,21 @@ bool cWorld::ProcessCreationOrder(const sOrder* pOrder)
             p->Init(pControllers, pTable, sCom, Read<sDefaultObjectDatas>(pOrder, 212),
                     uType == 12 || Read<uint8_t>(pOrder, 668) != 0);
         break;
+    case 14:
+        if (auto* p = CreateResident<cResidentGhostCar>(uID, pCreation->m_eResident))
+            p->Init(pControllers, Read<int32_t>(pOrder, 12));
+        break;
     case 18:
         if (auto* p = CreateResident<cResidentTrackPart>(uID, pCreation->m_eResident))
             p->Init(pControllers, *static_cast<const sOrderTrackPartCreate*>(pOrder));
+        break;
+    case 19:
+        if (auto* p = CreateResident<cResidentCheckpoint>(uID, pCreation->m_eResident))
+            InitCheckpoint(p, pControllers, pOrder);
+        break;
+    case 20:
+        if (auto* p = CreateResident<cResidentCandy>(uID, pCreation->m_eResident))
+            InitCandy(p, pControllers, pOrder);
         break;
     case 21:
         if (auto* p = CreateResident<cResidentLooping>(uID, pCreation->m_eResident))

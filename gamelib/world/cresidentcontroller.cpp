@@ -86,6 +86,8 @@ cResident* cResidentController::NewResident(uint32_t eType)
         return LC_NEW(cResidentFromIni)();
     case E_RESIDENT_WATER:
         return LC_NEW(cResidentWater)();
+    case E_RESIDENT_GHOSTCAR:
+        return LC_NEW(cResidentGhostCar)();
     case E_RESIDENT_CANDY:
         return LC_NEW(cResidentCandy)();
     case E_RESIDENT_FORCEEMITTER:

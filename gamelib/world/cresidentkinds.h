@@ -15,3 +15,4 @@
 #include "cresidentworld.h"
 #include "cresidentcamera.h"
 #include "cresidentlight.h"
+#include "cresidentghostcar.h"
