@@ -192,6 +192,14 @@ TEST_F(cClientChallengeLoaderTest, EveryObjectTypeBuildsItsCreationOrder)
         for (uint32_t uID : aIDs)
             EXPECT_NE(uID, m_aSent[i].m_uNewID) << "each resident has its own id";
         aIDs.push_back(m_aSent[i].m_uNewID);
+        // Checked for the residents the world builds from their order alone (the physical
+        // objects 15, 16 and 17 are left out).
+        const uint32_t uType = m_aSent[i].m_uType;
+        if (uType != 15 && uType != 16 && uType != 17)
+        {
+            EXPECT_NE(m_pLooper->GetWorldAccess()->GetResident(m_aSent[i].m_uNewID), nullptr)
+                << "order " << uType << " made its resident in the world";
+        }
     }
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
@@ -329,14 +337,7 @@ TEST_F(cClientChallengeLoaderTest, SampleLevelsLoadCleanly)
         ++uLevels;
         EXPECT_GE(m_pLoader->GetCreatedCount(), 1u);
         EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
-        // Chaining a part to the previous one asks the world for that part's resident.
-        int32_t iAsserts = 0;
-        for (const sTestReport& r : m_tCore.GetReports())
-            if (r.m_iChannel == E_ERRORCHANNEL_ASSERT &&
-                (m_pLooper->GetWorldAccess()->GetResident(1) != nullptr ||
-                 r.m_sMessage.find("PreviousTPID is not a trackpart") == std::string::npos))
-                ++iAsserts;
-        EXPECT_EQ(iAsserts, 0) << m_tCore.DescribeReports();
+        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
     }
     EXPECT_GE(uLevels, 19u);
 }
