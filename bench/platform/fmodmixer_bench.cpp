@@ -21,9 +21,11 @@ std::vector<uint8_t> g_aFile;
 // One second at 22,050 Hz: two sines.
 std::vector<uint8_t> MakeWav(int iChannels)
 {
-    return MakeTestWav(22050, iChannels, 22050, [](int i, int c) {
-        return static_cast<int16_t>(3000 * std::sin(0.05 * i + c) + 2000 * std::sin(0.031 * i));
-    });
+    return MakeTestWav(22050, iChannels, 22050,
+                       [](int i, int c) {
+                           return static_cast<int16_t>(3000 * std::sin(0.05 * i + c) +
+                                                       2000 * std::sin(0.031 * i));
+                       });
 }
 
 struct sCursor
@@ -41,7 +43,8 @@ void Close(void* p)
 int Read(void* pBuffer, int iSize, void* p)
 {
     sCursor* c = static_cast<sCursor*>(p);
-    const long n = std::max(0L, std::min<long>(iSize, static_cast<long>(g_aFile.size()) - c->m_iPosition));
+    const long n =
+        std::max(0L, std::min<long>(iSize, static_cast<long>(g_aFile.size()) - c->m_iPosition));
     std::memcpy(pBuffer, g_aFile.data() + c->m_iPosition, n);
     c->m_iPosition += n;
     return static_cast<int>(n);
@@ -49,7 +52,10 @@ int Read(void* pBuffer, int iSize, void* p)
 int Seek(void* p, int iPosition, signed char iMode)
 {
     sCursor* c = static_cast<sCursor*>(p);
-    c->m_iPosition = (iMode == 0 ? 0 : iMode == 1 ? c->m_iPosition : static_cast<long>(g_aFile.size())) + iPosition;
+    c->m_iPosition = (iMode == 0   ? 0
+                      : iMode == 1 ? c->m_iPosition
+                                   : static_cast<long>(g_aFile.size())) +
+                     iPosition;
     return 1;
 }
 int Tell(void* p)
@@ -66,14 +72,16 @@ void BM_Mix64ChannelsOneSecond(benchmark::State& rState)
     for (int i = 0; i < 2; ++i)
     {
         g_aFile = MakeWav(1 + i);
-        apSamples[i] = FSOUND_Sample_Load(FSOUND_UNMANAGED, "bench.wav", FSOUND_HW3D | FSOUND_LOOP_NORMAL, 0, 0);
+        apSamples[i] = FSOUND_Sample_Load(FSOUND_UNMANAGED, "bench.wav",
+                                          FSOUND_HW3D | FSOUND_LOOP_NORMAL, 0, 0);
     }
     const float afListener[3] = {0, 0, 0};
     FSOUND_3D_Listener_SetAttributes(afListener, afListener, 0, 0, 1, 0, 1, 0);
     for (int i = 0; i < k_CHANNELS; ++i)
     {
         const int iChannel = FSOUND_PlaySound(FSOUND_FREE, apSamples[i % 2]);
-        const float afPosition[3] = {std::cos(i * 0.1f) * (5.0f + i), 0.0f, std::sin(i * 0.1f) * (5.0f + i)};
+        const float afPosition[3] = {std::cos(i * 0.1f) * (5.0f + i), 0.0f,
+                                     std::sin(i * 0.1f) * (5.0f + i)};
         const float afVelocity[3] = {1.0f, 0.0f, -2.0f};
         FSOUND_3D_SetAttributes(iChannel, afPosition, afVelocity);
         FSOUND_3D_SetMinMaxDistance(iChannel, 10.0f, 1000000000.0f);

@@ -18,8 +18,8 @@
         static bool s_bSiteEnabled = true;                                                         \
         if (!(cond) && s_bSiteEnabled)                                                             \
         {                                                                                          \
-            lcReportAssert(&s_bSiteEnabled, __FILE__, __LINE__, pExpression __VA_OPT__(, )        \
-                               __VA_ARGS__);                                                       \
+            lcReportAssert(&s_bSiteEnabled, __FILE__, __LINE__,                                    \
+                           pExpression __VA_OPT__(, ) __VA_ARGS__);                                \
         }                                                                                          \
     } while (0)
 
@@ -33,7 +33,8 @@ constexpr int32_t k_GROUP_2D = 1;
 constexpr int32_t k_GROUP_3D = 2;
 constexpr int32_t k_GROUP_NONE = 3;
 
-constexpr sSoundParams k_EMPTY_SOUND = {nullptr, -1, 255, E_ANIMSTYLE_MAX, k_GROUP_NONE, nullptr, -1};
+constexpr sSoundParams k_EMPTY_SOUND = {nullptr,      -1,      255, E_ANIMSTYLE_MAX,
+                                        k_GROUP_NONE, nullptr, -1};
 
 FSOUND_SAMPLE* Sample(const sSoundParams& r)
 {
@@ -55,7 +56,8 @@ void* F_CALLBACKAPI OpenSoundFile(const char* pName)
     }
     const lcStringAlloc sName(pName);
     lcFileSystem* pDisk = g_pFileManager->GetFileSystem(0);
-    lcFileSystem* pSystem = pDisk != nullptr && pDisk->FileExists(sName) ? pDisk : g_pPackFileSystem;
+    lcFileSystem* pSystem =
+        pDisk != nullptr && pDisk->FileExists(sName) ? pDisk : g_pPackFileSystem;
     return pSystem != nullptr ? pSystem->Open(sName, 1) : nullptr;
 }
 
@@ -78,8 +80,8 @@ int F_CALLBACKAPI ReadSoundFile(void* pBuffer, int iSize, void* pHandle)
     {
         return 0;
     }
-    return static_cast<int>(pSystem->Read(pBuffer, static_cast<uint64_t>(iSize),
-                                          static_cast<lcFileHandle*>(pHandle)));
+    return static_cast<int>(
+        pSystem->Read(pBuffer, static_cast<uint64_t>(iSize), static_cast<lcFileHandle*>(pHandle)));
 }
 
 int F_CALLBACKAPI SeekSoundFile(void* pHandle, int iPosition, signed char iMode)
@@ -94,9 +96,8 @@ int F_CALLBACKAPI SeekSoundFile(void* pHandle, int iPosition, signed char iMode)
 int F_CALLBACKAPI TellSoundFile(void* pHandle)
 {
     lcFileSystem* pSystem = OwnerOf(pHandle);
-    return pSystem != nullptr
-               ? static_cast<int>(pSystem->Tell(static_cast<lcFileHandle*>(pHandle)))
-               : 0;
+    return pSystem != nullptr ? static_cast<int>(pSystem->Tell(static_cast<lcFileHandle*>(pHandle)))
+                              : 0;
 }
 
 signed char F_CALLBACKAPI OnStreamEndCallback(FSOUND_STREAM*, void*, int, void* pUserData)
@@ -702,8 +703,8 @@ void cEngineFMod::SetFlanger(uint32_t uID, int32_t iFx, float fWetDryMix, float 
                              float fFeedback, float fFrequency, int32_t iWaveform, float fDelay,
                              int32_t iPhase)
 {
-    SOUND_SET_EFFECT(FSOUND_FX_SetFlanger(iFx, fWetDryMix, fDepth, fFeedback, fFrequency,
-                                          iWaveform, fDelay, iPhase),
+    SOUND_SET_EFFECT(FSOUND_FX_SetFlanger(iFx, fWetDryMix, fDepth, fFeedback, fFrequency, iWaveform,
+                                          fDelay, iPhase),
                      "Unable to set flanger param. Make sure flanger SFX was enabled on this "
                      "sound");
 }
@@ -739,8 +740,8 @@ void cEngineFMod::SetParamEQ(uint32_t uID, int32_t iFx, float fCenter, float fBa
 void cEngineFMod::SetWavesReverb(uint32_t uID, int32_t iFx, float fInGain, float fReverbMix,
                                  float fReverbTime, float fHighFreqRTRatio)
 {
-    SOUND_SET_EFFECT(FSOUND_FX_SetWavesReverb(iFx, fInGain, fReverbMix, fReverbTime,
-                                              fHighFreqRTRatio),
-                     "Unable to set WavesReverb param. Make sure WavesReverb SFX was enabled on "
-                     "this sound");
+    SOUND_SET_EFFECT(
+        FSOUND_FX_SetWavesReverb(iFx, fInGain, fReverbMix, fReverbTime, fHighFreqRTRatio),
+        "Unable to set WavesReverb param. Make sure WavesReverb SFX was enabled on "
+        "this sound");
 }

@@ -17,13 +17,13 @@ struct sSoundEndRecord
 // group 3 (none), no end record, no effect.
 struct sSoundParams
 {
-    void* pSoundStream;             // FSOUND_SAMPLE (groups 1, 2) or FSOUND_STREAM (group 0)
-    int32_t m_iChannel;             // FMOD channel while playing, else -1
-    int32_t m_iVolume;              // 0..255
-    uint32_t ePlayStyle;            // E_ANIMSTYLE
-    int32_t m_iGroup;               // 0 music, 1 2D sample, 2 3D sample, 3 none
-    sSoundEndRecord* m_pEndRecord;  // owned; music only
-    int32_t m_iLastSFX;             // FMOD effect id of the last play, -1 none
+    void* pSoundStream;            // FSOUND_SAMPLE (groups 1, 2) or FSOUND_STREAM (group 0)
+    int32_t m_iChannel;            // FMOD channel while playing, else -1
+    int32_t m_iVolume;             // 0..255
+    uint32_t ePlayStyle;           // E_ANIMSTYLE
+    int32_t m_iGroup;              // 0 music, 1 2D sample, 2 3D sample, 3 none
+    sSoundEndRecord* m_pEndRecord; // owned; music only
+    int32_t m_iLastSFX;            // FMOD effect id of the last play, -1 none
 };
 
 // The sound engine over FMOD 3: music streams, 2D and 3D samples, three group volumes, the 3D
@@ -84,7 +84,8 @@ public:
                         int32_t iReflections, float fReflectionsDelay, int32_t iReverb,
                         float fReverbDelay, float fDiffusion, float fDensity,
                         float fHFReference) override;
-    void SetParamEQ(uint32_t uID, int32_t iFx, float fCenter, float fBandwidth, float fGain) override;
+    void SetParamEQ(uint32_t uID, int32_t iFx, float fCenter, float fBandwidth,
+                    float fGain) override;
     void SetWavesReverb(uint32_t uID, int32_t iFx, float fInGain, float fReverbMix,
                         float fReverbTime, float fHighFreqRTRatio) override;
 
@@ -104,9 +105,9 @@ private:
     bool CanSetEffect(uint32_t uID, int32_t iFx);
     bool MountPack();
 
-    bool m_abPause[2] = {false, false};       // pause reasons 0 and 1
+    bool m_abPause[2] = {false, false};           // pause reasons 0 and 1
     int32_t m_aiGroupVolume[3] = {255, 255, 255}; // music, 2D, 3D
-    lcArray<sSoundParams> m_asSoundParams;   // indexed by sound id
+    lcArray<sSoundParams> m_asSoundParams;        // indexed by sound id
     float m_f3DMinDistance = 1.0f;
     bool m_bMute = false;
     bool m_bInit = false;

@@ -39,11 +39,16 @@ int32_t cEngineSound::GetLastSFX(uint32_t)
 {
     return -1;
 }
-void cEngineSound::SetChorus(uint32_t, int32_t, float, float, float, float, int32_t, float, int32_t) {}
+void cEngineSound::SetChorus(uint32_t, int32_t, float, float, float, float, int32_t, float, int32_t)
+{
+}
 void cEngineSound::SetCompressor(uint32_t, int32_t, float, float, float, float, float, float) {}
 void cEngineSound::SetDistortion(uint32_t, int32_t, float, float, float, float, float) {}
 void cEngineSound::SetEcho(uint32_t, int32_t, float, float, float, float, int32_t) {}
-void cEngineSound::SetFlanger(uint32_t, int32_t, float, float, float, float, int32_t, float, int32_t) {}
+void cEngineSound::SetFlanger(uint32_t, int32_t, float, float, float, float, int32_t, float,
+                              int32_t)
+{
+}
 void cEngineSound::SetGargle(uint32_t, int32_t, int32_t, int32_t) {}
 void cEngineSound::SetI3DL2Reverb(uint32_t, int32_t, int32_t, int32_t, float, float, float, int32_t,
                                   float, int32_t, float, float, float, float)

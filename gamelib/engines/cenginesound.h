@@ -47,17 +47,18 @@ public:
                              const P3d& rUp);
     virtual void Set3DAttributes(uint32_t uID, const P3d& rPosition, const P3d& rVelocity);
     virtual void Refresh3D();
-    virtual void Update3D(); // every simulation step
+    virtual void Update3D();                                  // every simulation step
     virtual void SetPlayStyle(uint32_t uID, uint32_t uStyle); // E_ANIMSTYLE
     virtual void Play(uint32_t uID, bool bRestart, int32_t iEffect);
     virtual void Stop(uint32_t uID, bool bImmediately);
     virtual void Unload(uint32_t uID);
     virtual int32_t GetLastSFX(uint32_t uID);
     // Effect parameters, as DirectX defines them, go to the sound library unchanged.
-    virtual void SetChorus(uint32_t uID, int32_t iFx, float fWetDryMix, float fDepth, float fFeedback,
-                           float fFrequency, int32_t iWaveform, float fDelay, int32_t iPhase);
-    virtual void SetCompressor(uint32_t uID, int32_t iFx, float fGain, float fAttack, float fRelease,
-                               float fThreshold, float fRatio, float fPredelay);
+    virtual void SetChorus(uint32_t uID, int32_t iFx, float fWetDryMix, float fDepth,
+                           float fFeedback, float fFrequency, int32_t iWaveform, float fDelay,
+                           int32_t iPhase);
+    virtual void SetCompressor(uint32_t uID, int32_t iFx, float fGain, float fAttack,
+                               float fRelease, float fThreshold, float fRatio, float fPredelay);
     virtual void SetDistortion(uint32_t uID, int32_t iFx, float fGain, float fEdge,
                                float fPostEQCenterFrequency, float fPostEQBandwidth,
                                float fPreLowpassCutoff);
@@ -72,7 +73,8 @@ public:
                                 int32_t iReflections, float fReflectionsDelay, int32_t iReverb,
                                 float fReverbDelay, float fDiffusion, float fDensity,
                                 float fHFReference);
-    virtual void SetParamEQ(uint32_t uID, int32_t iFx, float fCenter, float fBandwidth, float fGain);
+    virtual void SetParamEQ(uint32_t uID, int32_t iFx, float fCenter, float fBandwidth,
+                            float fGain);
     virtual void SetWavesReverb(uint32_t uID, int32_t iFx, float fInGain, float fReverbMix,
                                 float fReverbTime, float fHighFreqRTRatio);
 };

@@ -41,10 +41,7 @@ public:
         m_sOld = m_bHad ? pOld : "";
         SDL_setenv(pName, rValue.c_str(), 1);
     }
-    ~cScopedEnv()
-    {
-        SDL_setenv(m_pName, m_bHad ? m_sOld.c_str() : "", 1);
-    }
+    ~cScopedEnv() { SDL_setenv(m_pName, m_bHad ? m_sOld.c_str() : "", 1); }
 
 private:
     const char* m_pName;
@@ -180,7 +177,8 @@ int PlayStream(int iChannel, FSOUND_STREAM* pStream, bool bPaused)
         return -1;
     }
     pStream->m_bEndPending.store(false);
-    pStream->m_iChannel = FmStartChannel(iIndex, nullptr, pStream, bPaused, false, pStream->m_iRate);
+    pStream->m_iChannel =
+        FmStartChannel(iIndex, nullptr, pStream, bPaused, false, pStream->m_iRate);
     FmWakeWorker();
     return pStream->m_iChannel;
 }
@@ -272,7 +270,8 @@ void F_API FSOUND_Close()
     s.m_bInit = false;
 }
 
-signed char F_API FSOUND_File_SetCallbacks(FSOUND_OPENCALLBACK pfnOpen, FSOUND_CLOSECALLBACK pfnClose,
+signed char F_API FSOUND_File_SetCallbacks(FSOUND_OPENCALLBACK pfnOpen,
+                                           FSOUND_CLOSECALLBACK pfnClose,
                                            FSOUND_READCALLBACK pfnRead, FSOUND_SEEKCALLBACK pfnSeek,
                                            FSOUND_TELLCALLBACK pfnTell)
 {
@@ -420,17 +419,19 @@ int F_API FSOUND_PlaySoundEx(int iChannel, FSOUND_SAMPLE* pSample, FSOUND_DSPUNI
 
 signed char F_API FSOUND_StopSound(int iChannel)
 {
-    return ForChannels(iChannel, [](sFmChannel& r) {
-        if (r.m_pStream != nullptr)
-        {
-            std::lock_guard<std::mutex> tDecode(r.m_pStream->m_tDecodeLock);
-            FSOUND_STREAM* pStream = r.m_pStream;
-            FmStopChannel(r);
-            FmRewindStream(*pStream);
-            return;
-        }
-        FmStopChannel(r);
-    });
+    return ForChannels(iChannel,
+                       [](sFmChannel& r)
+                       {
+                           if (r.m_pStream != nullptr)
+                           {
+                               std::lock_guard<std::mutex> tDecode(r.m_pStream->m_tDecodeLock);
+                               FSOUND_STREAM* pStream = r.m_pStream;
+                               FmStopChannel(r);
+                               FmRewindStream(*pStream);
+                               return;
+                           }
+                           FmStopChannel(r);
+                       });
 }
 
 signed char F_API FSOUND_IsPlaying(int iChannel)
@@ -469,19 +470,21 @@ int F_API FSOUND_GetFrequency(int iChannel)
 signed char F_API FSOUND_3D_SetAttributes(int iChannel, const float* pPosition,
                                           const float* pVelocity)
 {
-    return ForChannels(iChannel, [pPosition, pVelocity](sFmChannel& r) {
-        for (int i = 0; i < 3; ++i)
-        {
-            if (pPosition != nullptr && std::isfinite(pPosition[i]))
-            {
-                r.m_afPosition[i] = pPosition[i];
-            }
-            if (pVelocity != nullptr && std::isfinite(pVelocity[i]))
-            {
-                r.m_afVelocity[i] = pVelocity[i];
-            }
-        }
-    });
+    return ForChannels(iChannel,
+                       [pPosition, pVelocity](sFmChannel& r)
+                       {
+                           for (int i = 0; i < 3; ++i)
+                           {
+                               if (pPosition != nullptr && std::isfinite(pPosition[i]))
+                               {
+                                   r.m_afPosition[i] = pPosition[i];
+                               }
+                               if (pVelocity != nullptr && std::isfinite(pVelocity[i]))
+                               {
+                                   r.m_afVelocity[i] = pVelocity[i];
+                               }
+                           }
+                       });
 }
 
 signed char F_API FSOUND_3D_GetAttributes(int iChannel, float* pPosition, float* pVelocity)
@@ -512,10 +515,12 @@ signed char F_API FSOUND_3D_SetMinMaxDistance(int iChannel, float fMin, float fM
     {
         return 0;
     }
-    return ForChannels(iChannel, [fMin, fMax](sFmChannel& r) {
-        r.m_fMinDistance = fMin;
-        r.m_fMaxDistance = fMax;
-    });
+    return ForChannels(iChannel,
+                       [fMin, fMax](sFmChannel& r)
+                       {
+                           r.m_fMinDistance = fMin;
+                           r.m_fMaxDistance = fMax;
+                       });
 }
 
 void F_API FSOUND_3D_Listener_SetCurrent(int iCurrent, int iCount)
@@ -526,8 +531,8 @@ void F_API FSOUND_3D_Listener_SetCurrent(int iCurrent, int iCount)
 }
 
 void F_API FSOUND_3D_Listener_SetAttributes(const float* pPosition, const float* pVelocity,
-                                           float fForwardX, float fForwardY, float fForwardZ,
-                                           float fUpX, float fUpY, float fUpZ)
+                                            float fForwardX, float fForwardY, float fForwardZ,
+                                            float fUpX, float fUpY, float fUpZ)
 {
     tLock tGuard(g_tFmod.m_tLock);
     sFmListener& r = g_tFmod.m_asListeners[g_tFmod.m_iCurrentListener];

@@ -202,7 +202,8 @@ private:
         m_iChannels = U16(aFormat + 2);
         m_iRate = static_cast<int>(std::min<uint32_t>(U32(aFormat + 4), INT32_MAX));
         m_iBits = U16(aFormat + 14);
-        const bool bLayout = (m_iChannels == 1 || m_iChannels == 2) && (m_iBits == 8 || m_iBits == 16);
+        const bool bLayout =
+            (m_iChannels == 1 || m_iChannels == 2) && (m_iBits == 8 || m_iBits == 16);
         m_iBlock = bLayout ? m_iChannels * m_iBits / 8 : 0;
         if (!bPcm || !bLayout || m_iRate < k_MIN_RATE || m_iRate > k_MAX_RATE ||
             U16(aFormat + 12) != m_iBlock)
@@ -344,7 +345,8 @@ std::unique_ptr<fmSource> FmOpenSource(const char* pName, const sFmFileCallbacks
         rCallbacks.m_pfnTell != nullptr)
     {
         void* pHandle = rCallbacks.m_pfnOpen(pName);
-        return pHandle != nullptr ? std::make_unique<fmCallbackSource>(pHandle, rCallbacks) : nullptr;
+        return pHandle != nullptr ? std::make_unique<fmCallbackSource>(pHandle, rCallbacks)
+                                  : nullptr;
     }
     std::FILE* pFile = std::fopen(pName, "rb");
     return pFile != nullptr ? std::make_unique<fmDiskSource>(pFile) : nullptr;

@@ -34,10 +34,10 @@ struct FSOUND_SAMPLE
 struct FSOUND_STREAM
 {
     std::mutex m_tDecodeLock;
-    std::unique_ptr<fmDecoder> m_pDecoder; // null once closed
-    std::vector<int16_t> m_aRing;          // k_FM_RING_FRAMES interleaved frames
-    std::atomic<uint64_t> m_uWritten{0};   // frames decoded into the ring since the last rewind
-    std::atomic<uint64_t> m_uRead{0};      // frames the mixer no longer needs
+    std::unique_ptr<fmDecoder> m_pDecoder;   // null once closed
+    std::vector<int16_t> m_aRing;            // k_FM_RING_FRAMES interleaved frames
+    std::atomic<uint64_t> m_uWritten{0};     // frames decoded into the ring since the last rewind
+    std::atomic<uint64_t> m_uRead{0};        // frames the mixer no longer needs
     std::atomic<bool> m_bDecodeEnded{false}; // the last frame is in the ring (no loop)
     std::atomic<unsigned int> m_uMode{0};
     std::atomic<bool> m_bEndPending{false}; // played to its end; the end callback is due
@@ -45,7 +45,7 @@ struct FSOUND_STREAM
     void* m_pEndUserData = nullptr;
     int m_iChannels = 1;
     int m_iRate = k_FM_OUTPUT_RATE;
-    int m_iChannel = -1; // handle of the channel that plays it
+    int m_iChannel = -1;      // handle of the channel that plays it
     bool m_bReported = false; // a decode failure was reported
 };
 
@@ -115,12 +115,12 @@ void FmMix(int16_t* pOut, int iFrames);
 int FmAllocateChannel(); // index of a free channel, else of the oldest sample channel; -1
 sFmChannel* FmFindChannel(int iHandle); // an active channel, null for a stale handle
 int FmStartChannel(int iIndex, FSOUND_SAMPLE* pSample, FSOUND_STREAM* pStream, bool bPaused,
-                   bool b3D, int iRate); // the new handle
+                   bool b3D, int iRate);  // the new handle
 void FmStopChannel(sFmChannel& rChannel); // it fades out as a tail and is free at once
 
 // Streams
 void FmStartWorker();
 void FmStopWorker();
 void FmWakeWorker();
-bool FmFillStream(FSOUND_STREAM& rStream); // under its decode lock; false when nothing to do
+bool FmFillStream(FSOUND_STREAM& rStream);   // under its decode lock; false when nothing to do
 void FmRewindStream(FSOUND_STREAM& rStream); // under the main lock and its decode lock

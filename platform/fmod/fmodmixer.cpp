@@ -224,9 +224,9 @@ bool MixChannel(sFmChannel& rChannel, bool bFading, float* pOut, int iFrames)
     const sStreamFrames sFrames = {r.m_aRing.data(), r.m_uWritten.load(), r.m_iChannels,
                                    r.m_bDecodeEnded.load()};
     const int64_t iForward = std::abs(iStep); // a stream plays forwards only
-    const bool bPlaying =
-        r.m_iChannels == 2 ? MixFrames<2>(rChannel, sFrames, iForward, sTarget, pOut, iFrames)
-                           : MixFrames<1>(rChannel, sFrames, iForward, sTarget, pOut, iFrames);
+    const bool bPlaying = r.m_iChannels == 2
+                              ? MixFrames<2>(rChannel, sFrames, iForward, sTarget, pOut, iFrames)
+                              : MixFrames<1>(rChannel, sFrames, iForward, sTarget, pOut, iFrames);
     r.m_uRead.store(static_cast<uint64_t>(rChannel.m_iPosition >> 32));
     return bPlaying;
 }
@@ -332,7 +332,8 @@ void CopyStreamTail(const FSOUND_STREAM& rStream, int64_t iPosition, FSOUND_SAMP
     rOut.m_aData.resize(static_cast<size_t>(uCount) * rStream.m_iChannels);
     for (uint64_t i = 0; i < uCount; ++i)
     {
-        const int16_t* p = &rStream.m_aRing[((uFirst + i) & (k_FM_RING_FRAMES - 1)) * rStream.m_iChannels];
+        const int16_t* p =
+            &rStream.m_aRing[((uFirst + i) & (k_FM_RING_FRAMES - 1)) * rStream.m_iChannels];
         std::copy(p, p + rStream.m_iChannels, &rOut.m_aData[i * rStream.m_iChannels]);
     }
 }

@@ -96,9 +96,11 @@ double Rms(const std::vector<int16_t>& a, size_t uFrom = 0, size_t uTo = SIZE_MA
 class cDiskRecording
 {
 public:
-    cDiskRecording() : m_sPath(std::filesystem::temp_directory_path() /
-                               ("quorvel_fmod_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".raw"))
+    cDiskRecording()
+        : m_sPath(std::filesystem::temp_directory_path() /
+                  ("quorvel_fmod_" +
+                   std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".raw"))
     {
     }
     ~cDiskRecording() { std::filesystem::remove(m_sPath); }
@@ -120,7 +122,8 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the audio thread runs
         FSOUND_Close();
         std::ifstream tIn(m_sPath, std::ios::binary);
-        std::vector<char> aBytes((std::istreambuf_iterator<char>(tIn)), std::istreambuf_iterator<char>());
+        std::vector<char> aBytes((std::istreambuf_iterator<char>(tIn)),
+                                 std::istreambuf_iterator<char>());
         std::vector<int16_t> aFrames(aBytes.size() / 2);
         std::memcpy(aFrames.data(), aBytes.data(), aFrames.size() * 2);
         return Split(aFrames);
@@ -146,10 +149,12 @@ sStereo RecordLeftSample(float fDistance)
     int iChannel = -1;
     return tDisk.Record(
         1,
-        [&] {
+        [&]
+        {
             const float afOrigin[3] = {0, 0, 0};
             FSOUND_3D_Listener_SetAttributes(afOrigin, afOrigin, 0, 0, 1, 0, 1, 0);
-            FSOUND_SAMPLE* pSample = FSOUND_Sample_Load(FSOUND_UNMANAGED, "tone.wav", FSOUND_HW3D, 0, 0);
+            FSOUND_SAMPLE* pSample =
+                FSOUND_Sample_Load(FSOUND_UNMANAGED, "tone.wav", FSOUND_HW3D, 0, 0);
             ASSERT_NE(pSample, nullptr);
             FSOUND_Sample_SetMode(pSample, FSOUND_LOOP_OFF); // as the sound engine does: stays 3D
             iChannel = FSOUND_PlaySoundEx(FSOUND_FREE, pSample, nullptr, 1);
@@ -192,8 +197,10 @@ TEST(FmodDiskOutput, LoopingStreamWrapsWithoutAGap)
     const size_t uWanted = 100000; // frames after the start: past the ring's first fill
     const sStereo s = tDisk.Record(
         2,
-        [&] {
-            FSOUND_STREAM* p = FSOUND_Stream_Open("loop.wav", FSOUND_HW2D | FSOUND_LOOP_NORMAL, 0, 0);
+        [&]
+        {
+            FSOUND_STREAM* p =
+                FSOUND_Stream_Open("loop.wav", FSOUND_HW2D | FSOUND_LOOP_NORMAL, 0, 0);
             ASSERT_NE(p, nullptr);
             uStart = tDisk.Size();
             ASSERT_GE(FSOUND_Stream_Play(FSOUND_FREE, p), 0);
@@ -216,7 +223,8 @@ TEST(FmodDiskOutput, LoopingStreamWrapsWithoutAGap)
             uWorstAt = i - uZero;
         }
     }
-    EXPECT_LE(iWorst, 2) << "at frame " << uWorstAt << " of the stream (loop " << uWorstAt / iLoop << ")";
+    EXPECT_LE(iWorst, 2) << "at frame " << uWorstAt << " of the stream (loop " << uWorstAt / iLoop
+                         << ")";
     EXPECT_EQ(s.m_aLeft, s.m_aRight);
 }
 
@@ -279,7 +287,9 @@ TEST_F(FmodMix, MissingAndDamagedFilesGiveNullAndSilence)
         g_tFiles["bad.wav"] = rCase.m_aBytes;
         EXPECT_EQ(FSOUND_Sample_Load(FSOUND_UNMANAGED, "bad.wav", FSOUND_HW2D, 0, 0), nullptr);
         EXPECT_EQ(FSOUND_Stream_Open("bad.wav", FSOUND_HW2D, 0, 0), nullptr);
-        EXPECT_EQ(FSOUND_Testing_Decode(rCase.m_aBytes.data(), static_cast<int>(rCase.m_aBytes.size())), -1);
+        EXPECT_EQ(
+            FSOUND_Testing_Decode(rCase.m_aBytes.data(), static_cast<int>(rCase.m_aBytes.size())),
+            -1);
     }
     EXPECT_EQ(FSOUND_Sample_Load(FSOUND_UNMANAGED, "missing.wav", FSOUND_HW2D, 0, 0), nullptr);
     EXPECT_EQ(FSOUND_Stream_Open("missing.ogg", FSOUND_HW2D, 0, 0), nullptr);
@@ -327,13 +337,15 @@ TEST_F(FmodMix, ChannelHandlesFrequencyAndStealing)
 TEST_F(FmodMix, VolumeChangesPauseAndStopDoNotClick)
 {
     g_tFiles["hum.wav"] = MakeTestSine(100, 441.0, 16000.0); // one period, looped
-    FSOUND_SAMPLE* p = FSOUND_Sample_Load(FSOUND_UNMANAGED, "hum.wav", FSOUND_HW2D | FSOUND_LOOP_NORMAL, 0, 0);
+    FSOUND_SAMPLE* p =
+        FSOUND_Sample_Load(FSOUND_UNMANAGED, "hum.wav", FSOUND_HW2D | FSOUND_LOOP_NORMAL, 0, 0);
     ASSERT_NE(p, nullptr);
     const int iChannel = FSOUND_PlaySound(FSOUND_FREE, p);
     // The steepest step of the sine, plus what a gain ramp adds to it.
     const int iSmooth = static_cast<int>(16000.0 * 2 * k_PI / 100.0 + 16000.0 / 128.0) + 2;
     std::vector<int16_t> aAll;
-    auto fnMix = [&](int iFrames) {
+    auto fnMix = [&](int iFrames)
+    {
         const sStereo s = Mix(iFrames);
         aAll.insert(aAll.end(), s.m_aLeft.begin(), s.m_aLeft.end());
         return s;
@@ -357,7 +369,8 @@ TEST_F(FmodMix, VolumeChangesPauseAndStopDoNotClick)
     EXPECT_EQ(Rms(aAll, 5200, 6000), 0.0);
     // A stream stops as smoothly, though it rewinds at once.
     g_tFiles["humstream.wav"] = MakeTestSine(4400, 441.0, 16000.0);
-    FSOUND_STREAM* pStream = FSOUND_Stream_Open("humstream.wav", FSOUND_HW2D | FSOUND_LOOP_NORMAL, 0, 0);
+    FSOUND_STREAM* pStream =
+        FSOUND_Stream_Open("humstream.wav", FSOUND_HW2D | FSOUND_LOOP_NORMAL, 0, 0);
     ASSERT_NE(pStream, nullptr);
     FSOUND_Stream_Play(FSOUND_FREE, pStream);
     fnMix(1037);
@@ -371,12 +384,14 @@ TEST_F(FmodMix, VolumeChangesPauseAndStopDoNotClick)
 TEST_F(FmodMix, DopplerAndTheNearestOfSeveralListeners)
 {
     g_tFiles["tone.wav"] = MakeTestSine(44100, 1000.0, 10000.0);
-    FSOUND_SAMPLE* p = FSOUND_Sample_Load(FSOUND_UNMANAGED, "tone.wav", FSOUND_HW3D | FSOUND_LOOP_NORMAL, 0, 0);
+    FSOUND_SAMPLE* p =
+        FSOUND_Sample_Load(FSOUND_UNMANAGED, "tone.wav", FSOUND_HW3D | FSOUND_LOOP_NORMAL, 0, 0);
     ASSERT_NE(p, nullptr);
     const int iChannel = FSOUND_PlaySound(FSOUND_FREE, p);
     FSOUND_3D_SetMinMaxDistance(iChannel, 10.0f, 1000000000.0f);
     const float afZero[3] = {0, 0, 0};
-    auto fnCrossings = [this]() {
+    auto fnCrossings = [this]()
+    {
         const sStereo s = Mix(44100);
         int n = 0;
         for (size_t i = 1; i < s.m_aLeft.size(); ++i)
@@ -403,8 +418,10 @@ TEST_F(FmodMix, DopplerAndTheNearestOfSeveralListeners)
 
 TEST_F(FmodMix, LoopOffEndsAfterTheCurrentPassAndReverseRunsBackwards)
 {
-    g_tFiles["ramp.wav"] = MakeTestWav(k_RATE, 1, 1000, [](int i, int) { return static_cast<int16_t>(i * 10); });
-    FSOUND_SAMPLE* p = FSOUND_Sample_Load(FSOUND_UNMANAGED, "ramp.wav", FSOUND_HW2D | FSOUND_LOOP_NORMAL, 0, 0);
+    g_tFiles["ramp.wav"] =
+        MakeTestWav(k_RATE, 1, 1000, [](int i, int) { return static_cast<int16_t>(i * 10); });
+    FSOUND_SAMPLE* p =
+        FSOUND_Sample_Load(FSOUND_UNMANAGED, "ramp.wav", FSOUND_HW2D | FSOUND_LOOP_NORMAL, 0, 0);
     ASSERT_NE(p, nullptr);
     const int iChannel = FSOUND_PlaySound(FSOUND_FREE, p);
     Mix(2500); // two and a half passes

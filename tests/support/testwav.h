@@ -10,11 +10,13 @@ inline std::vector<uint8_t> MakeTestWav(int iRate, int iChannels, int iFrames,
                                         const std::function<int16_t(int, int)>& fnValue)
 {
     std::vector<uint8_t> a;
-    auto fnPut = [&a](uint32_t u, int iBytes) {
+    auto fnPut = [&a](uint32_t u, int iBytes)
+    {
         for (int i = 0; i < iBytes; ++i)
             a.push_back(static_cast<uint8_t>(u >> (8 * i)));
     };
-    auto fnText = [&a](const char* p) {
+    auto fnText = [&a](const char* p)
+    {
         for (int i = 0; i < 4; ++i)
             a.push_back(static_cast<uint8_t>(p[i]));
     };
@@ -42,10 +44,13 @@ inline std::vector<uint8_t> MakeTestWav(int iRate, int iChannels, int iFrames,
 inline std::vector<uint8_t> MakeTestSine(int iFrames, double dHertz, double dAmplitude,
                                          int iRate = 44100)
 {
-    return MakeTestWav(iRate, 1, iFrames, [=](int i, int) {
-        return static_cast<int16_t>(
-            std::lround(dAmplitude * std::sin(2 * 3.14159265358979323846 * dHertz * i / iRate)));
-    });
+    return MakeTestWav(
+        iRate, 1, iFrames,
+        [=](int i, int)
+        {
+            return static_cast<int16_t>(std::lround(
+                dAmplitude * std::sin(2 * 3.14159265358979323846 * dHertz * i / iRate)));
+        });
 }
 
 // Root mean square of a[uFrom, uTo) taking every uStride-th value from uOffset (2, 0: the left

@@ -103,29 +103,34 @@ tWave MakeLoop(tWave a, double dFade)
 tWave Chime(int iVariant)
 {
     const double dBase = Semitones(660.0, iVariant);
-    return Render(0.5, [dBase](double t, int) {
-        float f = 0.0f;
-        for (int iNote = 0; iNote < 2; ++iNote)
-        {
-            const double dStart = 0.07 * iNote, dHertz = Semitones(dBase, 7 * iNote);
-            if (t >= dStart)
-            {
-                const double u = t - dStart;
-                f += Decay(u, 0.004, 0.12) * static_cast<float>(std::sin(2 * k_PI * dHertz * u) +
-                                                               0.4 * std::sin(2 * k_PI * 2.76 * dHertz * u));
-            }
-        }
-        return 0.4f * f;
-    });
+    return Render(0.5,
+                  [dBase](double t, int)
+                  {
+                      float f = 0.0f;
+                      for (int iNote = 0; iNote < 2; ++iNote)
+                      {
+                          const double dStart = 0.07 * iNote, dHertz = Semitones(dBase, 7 * iNote);
+                          if (t >= dStart)
+                          {
+                              const double u = t - dStart;
+                              f += Decay(u, 0.004, 0.12) *
+                                   static_cast<float>(std::sin(2 * k_PI * dHertz * u) +
+                                                      0.4 * std::sin(2 * k_PI * 2.76 * dHertz * u));
+                          }
+                      }
+                      return 0.4f * f;
+                  });
 }
 
 // Short square blip (menu moves).
 tWave Blip(int iVariant)
 {
     const double dHertz = Semitones(880.0, iVariant);
-    return Render(0.07, [dHertz](double t, int) {
-        return 0.3f * Decay(t, 0.002, 0.02) * (std::sin(2 * k_PI * dHertz * t) > 0 ? 1.0f : -1.0f);
-    });
+    return Render(0.07,
+                  [dHertz](double t, int) {
+                      return 0.3f * Decay(t, 0.002, 0.02) *
+                             (std::sin(2 * k_PI * dHertz * t) > 0 ? 1.0f : -1.0f);
+                  });
 }
 
 // Falling saw buzz (refusals, losses).
@@ -133,21 +138,28 @@ tWave Buzz(int iVariant)
 {
     const double dHertz = Semitones(220.0, iVariant);
     double dPhase = 0.0;
-    return Render(0.35, [dHertz, dPhase](double t, int) mutable {
-        dPhase += dHertz * (1.0 - 0.8 * t) / k_RATE;
-        return 0.35f * Decay(t, 0.005, 0.15) * static_cast<float>(2.0 * (dPhase - std::floor(dPhase)) - 1.0);
-    });
+    return Render(0.35,
+                  [dHertz, dPhase](double t, int) mutable
+                  {
+                      dPhase += dHertz * (1.0 - 0.8 * t) / k_RATE;
+                      return 0.35f * Decay(t, 0.005, 0.15) *
+                             static_cast<float>(2.0 * (dPhase - std::floor(dPhase)) - 1.0);
+                  });
 }
 
 // Rising sweep with vibrato (respawn, target).
 tWave Sweep(int iVariant)
 {
     double dPhase = 0.0;
-    return Render(0.45, [iVariant, dPhase](double t, int) mutable {
-        const double dHertz = 300.0 + (600.0 + 80.0 * iVariant) * t / 0.45 + 15.0 * std::sin(2 * k_PI * 9 * t);
-        dPhase += dHertz / k_RATE;
-        return 0.45f * Decay(t, 0.02, 0.2) * static_cast<float>(std::sin(2 * k_PI * dPhase));
-    });
+    return Render(0.45,
+                  [iVariant, dPhase](double t, int) mutable
+                  {
+                      const double dHertz = 300.0 + (600.0 + 80.0 * iVariant) * t / 0.45 +
+                                            15.0 * std::sin(2 * k_PI * 9 * t);
+                      dPhase += dHertz / k_RATE;
+                      return 0.45f * Decay(t, 0.02, 0.2) *
+                             static_cast<float>(std::sin(2 * k_PI * dPhase));
+                  });
 }
 
 // A sung "wow": a pulse train through two formants gliding from "u" to "a" to "o".
@@ -156,25 +168,31 @@ tWave Vowel(int iVariant)
     cResonator tFirst, tSecond;
     double dPhase = 0.0;
     const double dPitch = 150.0 + 12.0 * iVariant;
-    return Render(0.6, [=](double t, int) mutable {
-        const double u = t / 0.6;
-        dPhase += dPitch * (1.0 + 0.3 * std::sin(k_PI * u)) / k_RATE;
-        const float fPulse = dPhase - std::floor(dPhase) < 0.08 ? 1.0f : 0.0f;
-        const double dF1 = u < 0.5 ? 300 + 800 * u : 700 - 400 * (u - 0.5);
-        const double dF2 = u < 0.5 ? 870 + 700 * u : 1220 - 600 * (u - 0.5);
-        const float f = tFirst.Run(fPulse, dF1, 90) + 0.6f * tSecond.Run(fPulse, dF2, 120);
-        return 3.0f * Decay(t, 0.05, 0.25) * f;
-    });
+    return Render(0.6,
+                  [=](double t, int) mutable
+                  {
+                      const double u = t / 0.6;
+                      dPhase += dPitch * (1.0 + 0.3 * std::sin(k_PI * u)) / k_RATE;
+                      const float fPulse = dPhase - std::floor(dPhase) < 0.08 ? 1.0f : 0.0f;
+                      const double dF1 = u < 0.5 ? 300 + 800 * u : 700 - 400 * (u - 0.5);
+                      const double dF2 = u < 0.5 ? 870 + 700 * u : 1220 - 600 * (u - 0.5);
+                      const float f =
+                          tFirst.Run(fPulse, dF1, 90) + 0.6f * tSecond.Run(fPulse, dF2, 120);
+                      return 3.0f * Decay(t, 0.05, 0.25) * f;
+                  });
 }
 
 // Plain beep (countdown 0, start 12 and longer).
 tWave Beep(int iVariant)
 {
     const double dHertz = Semitones(880.0, iVariant), dLength = iVariant > 0 ? 0.6 : 0.18;
-    return Render(dLength, [=](double t, int) {
-        const float fEdge = static_cast<float>(std::min({1.0, t / 0.005, (dLength - t) / 0.02}));
-        return 0.45f * fEdge * static_cast<float>(std::sin(2 * k_PI * dHertz * t));
-    });
+    return Render(dLength,
+                  [=](double t, int)
+                  {
+                      const float fEdge =
+                          static_cast<float>(std::min({1.0, t / 0.005, (dLength - t) / 0.02}));
+                      return 0.45f * fEdge * static_cast<float>(std::sin(2 * k_PI * dHertz * t));
+                  });
 }
 
 // Knock of a body: noise through a low-pass plus a resonant thump. Hardness 1 (soft, long, low)
@@ -186,12 +204,14 @@ tWave Impact(int iHardness, int iVariant)
     cResonator tBody;
     const double dDecay = 0.02 + 0.25 / (iHardness * iHardness);
     const double dBody = 70.0 * iHardness * (1.0 + 0.07 * iVariant);
-    return Render(dDecay * 6 + 0.05, [=](double t, int) mutable {
-        const float fNoise = tNoise.Next();
-        const float fHit = Decay(t, 0.001, dDecay);
-        const float fThump = tBody.Run(fNoise * fHit, dBody, 40.0 + 10 * iHardness);
-        return fHit * tLow.Run(fNoise, 600.0 * iHardness) * 0.6f + 4.0f * fThump;
-    });
+    return Render(dDecay * 6 + 0.05,
+                  [=](double t, int) mutable
+                  {
+                      const float fNoise = tNoise.Next();
+                      const float fHit = Decay(t, 0.001, dDecay);
+                      const float fThump = tBody.Run(fNoise * fHit, dBody, 40.0 + 10 * iHardness);
+                      return fHit * tLow.Run(fNoise, 600.0 * iHardness) * 0.6f + 4.0f * fThump;
+                  });
 }
 
 // Splash into water: a long noise burst whose brightness falls.
@@ -199,9 +219,12 @@ tWave Splash(int iVariant)
 {
     cNoise tNoise(static_cast<uint32_t>(77 + iVariant));
     cLowPass tLow;
-    return Render(1.2, [=](double t, int) mutable {
-        return 0.7f * Decay(t, 0.03, 0.35) * tLow.Run(tNoise.Next(), 4000.0 * std::exp(-2.0 * t) + 200.0);
-    });
+    return Render(1.2,
+                  [=](double t, int) mutable
+                  {
+                      return 0.7f * Decay(t, 0.03, 0.35) *
+                             tLow.Run(tNoise.Next(), 4000.0 * std::exp(-2.0 * t) + 200.0);
+                  });
 }
 
 // Looping scrape of the body on the ground.
@@ -209,10 +232,12 @@ tWave Scrape(int iVariant)
 {
     cNoise tNoise(static_cast<uint32_t>(91 + iVariant));
     cResonator tBand;
-    return MakeLoop(Render(1.2, [=](double t, int) mutable {
-                        const double dCentre = 1800.0 + 400.0 * std::sin(2 * k_PI * 3 * t);
-                        return 6.0f * tBand.Run(tNoise.Next(), dCentre, 900.0);
-                    }),
+    return MakeLoop(Render(1.2,
+                           [=](double t, int) mutable
+                           {
+                               const double dCentre = 1800.0 + 400.0 * std::sin(2 * k_PI * 3 * t);
+                               return 6.0f * tBand.Run(tNoise.Next(), dCentre, 900.0);
+                           }),
                     0.2);
 }
 
@@ -226,15 +251,17 @@ tWave Engine(int iVariant)
     const double dRough = k_aRoughness[std::clamp(iVariant, 0, 3)];
     const double dHertz = static_cast<double>(k_RATE) / iPeriod;
     const int iFrames = iPeriod * 2 * static_cast<int>(0.5 * k_RATE / (iPeriod * 2));
-    return Render(static_cast<double>(iFrames) / k_RATE, [=](double t, int) {
-        double d = 0.0;
-        for (int h = 1; h <= 8; ++h)
-        {
-            d += std::sin(2 * k_PI * h * dHertz * t + 0.7 * h) / h;
-        }
-        d *= 1.0 + dRough * std::sin(2 * k_PI * 0.5 * dHertz * t);
-        return static_cast<float>(0.3 * d);
-    });
+    return Render(static_cast<double>(iFrames) / k_RATE,
+                  [=](double t, int)
+                  {
+                      double d = 0.0;
+                      for (int h = 1; h <= 8; ++h)
+                      {
+                          d += std::sin(2 * k_PI * h * dHertz * t + 0.7 * h) / h;
+                      }
+                      d *= 1.0 + dRough * std::sin(2 * k_PI * 0.5 * dHertz * t);
+                      return static_cast<float>(0.3 * d);
+                  });
 }
 
 // Bonus launch: a whoosh of noise through a band that rises.
@@ -242,9 +269,11 @@ tWave Whoosh(int iVariant)
 {
     cNoise tNoise(static_cast<uint32_t>(13 + iVariant));
     cResonator tBand;
-    return Render(0.5, [=](double t, int) mutable {
-        return 5.0f * Decay(t, 0.15, 0.1) * tBand.Run(tNoise.Next(), 500.0 + 5000.0 * t, 600.0);
-    });
+    return Render(0.5,
+                  [=](double t, int) mutable {
+                      return 5.0f * Decay(t, 0.15, 0.1) *
+                             tBand.Run(tNoise.Next(), 500.0 + 5000.0 * t, 600.0);
+                  });
 }
 
 // Bonus hit: an explosion, low noise and a falling sine.
@@ -252,28 +281,36 @@ tWave Boom(int iVariant)
 {
     cNoise tNoise(static_cast<uint32_t>(5 + iVariant));
     cLowPass tLow;
-    return Render(1.0, [=](double t, int) mutable {
-        const float fBody = static_cast<float>(std::sin(2 * k_PI * (55.0 - 20.0 * t) * t));
-        return Decay(t, 0.003, 0.25) * (0.8f * tLow.Run(tNoise.Next(), 1500.0 * std::exp(-3 * t) + 100) + 0.5f * fBody);
-    });
+    return Render(
+        1.0,
+        [=](double t, int) mutable
+        {
+            const float fBody = static_cast<float>(std::sin(2 * k_PI * (55.0 - 20.0 * t) * t));
+            return Decay(t, 0.003, 0.25) *
+                   (0.8f * tLow.Run(tNoise.Next(), 1500.0 * std::exp(-3 * t) + 100) + 0.5f * fBody);
+        });
 }
 
 // Pick-up sparkle: quick high pings.
 tWave Sparkle(int iVariant)
 {
-    return Render(0.5, [iVariant](double t, int) {
-        float f = 0.0f;
-        for (int i = 0; i < 5; ++i)
+    return Render(
+        0.5,
+        [iVariant](double t, int)
         {
-            const double dStart = 0.06 * i;
-            if (t >= dStart)
+            float f = 0.0f;
+            for (int i = 0; i < 5; ++i)
             {
-                f += Decay(t - dStart, 0.002, 0.05) *
-                     static_cast<float>(std::sin(2 * k_PI * Semitones(1400.0 + 50 * iVariant, 3 * i) * (t - dStart)));
+                const double dStart = 0.06 * i;
+                if (t >= dStart)
+                {
+                    f += Decay(t - dStart, 0.002, 0.05) *
+                         static_cast<float>(std::sin(
+                             2 * k_PI * Semitones(1400.0 + 50 * iVariant, 3 * i) * (t - dStart)));
+                }
             }
-        }
-        return 0.3f * f;
-    });
+            return 0.3f * f;
+        });
 }
 
 // A looping hum (checkpoints, traps): a whole number of periods.
@@ -281,9 +318,12 @@ tWave Hum(int iVariant)
 {
     const int iPeriod = 200 - 20 * std::clamp(iVariant, 0, 5);
     const double dHertz = static_cast<double>(k_RATE) / iPeriod;
-    return Render(static_cast<double>(iPeriod * 100) / k_RATE, [dHertz](double t, int) {
-        return static_cast<float>(0.2 * std::sin(2 * k_PI * dHertz * t) + 0.1 * std::sin(2 * k_PI * 3 * dHertz * t));
-    });
+    return Render(static_cast<double>(iPeriod * 100) / k_RATE,
+                  [dHertz](double t, int)
+                  {
+                      return static_cast<float>(0.2 * std::sin(2 * k_PI * dHertz * t) +
+                                                0.1 * std::sin(2 * k_PI * 3 * dHertz * t));
+                  });
 }
 
 // Scales the waves together to a peak of fPeak (the recipes are not levelled by hand).
@@ -310,7 +350,8 @@ std::vector<uint8_t> PackWav(tWave a)
 {
     Normalise({&a}, 0.8f);
     std::vector<uint8_t> aOut;
-    auto fnPut = [&aOut](uint32_t uValue, int iBytes) {
+    auto fnPut = [&aOut](uint32_t uValue, int iBytes)
+    {
         for (int i = 0; i < iBytes; ++i)
         {
             aOut.push_back(static_cast<uint8_t>(uValue >> (8 * i)));
@@ -332,7 +373,9 @@ std::vector<uint8_t> PackWav(tWave a)
     fnPut(uBytes, 4);
     for (float f : a)
     {
-        fnPut(static_cast<uint16_t>(static_cast<int16_t>(std::lround(std::clamp(f, -1.0f, 1.0f) * 32000.0f))), 2);
+        fnPut(static_cast<uint16_t>(
+                  static_cast<int16_t>(std::lround(std::clamp(f, -1.0f, 1.0f) * 32000.0f))),
+              2);
     }
     return aOut;
 }
@@ -341,16 +384,16 @@ std::vector<uint8_t> PackWav(tWave a)
 // ringing past the end sound again at the start and the loop has no seam.
 struct sTrack
 {
-    double m_dTempo;             // beats per minute
-    double m_dRoot;              // Hz
-    int m_aChords[4];            // semitones above the root, two bars each
+    double m_dTempo;  // beats per minute
+    double m_dRoot;   // Hz
+    int m_aChords[4]; // semitones above the root, two bars each
     bool m_bMinor;
 };
 
 const sTrack k_aTracks[] = {
-    {92.0, 110.0, {0, 8, 3, 10}, true},   // menu
-    {140.0, 130.8, {0, 5, 7, 5}, false},  // race
-    {120.0, 98.0, {0, 10, 8, 7}, true},   // arena
+    {92.0, 110.0, {0, 8, 3, 10}, true},  // menu
+    {140.0, 130.8, {0, 5, 7, 5}, false}, // race
+    {120.0, 98.0, {0, 10, 8, 7}, true},  // arena
 };
 
 struct sStereo
@@ -372,19 +415,24 @@ void AddNote(sStereo& r, size_t uStart, double dHertz, double dLength, float fLe
     {
         const double t = static_cast<double>(i) / k_RATE;
         const double dPhase = dHertz * t;
-        const float fRelease = t < dLength ? 1.0f : static_cast<float>(std::exp(-(t - dLength) / 0.05));
+        const float fRelease =
+            t < dLength ? 1.0f : static_cast<float>(std::exp(-(t - dLength) / 0.05));
         float f = 0.0f;
         if (iTimbre == 0) // bass: soft square
         {
-            f = static_cast<float>(std::tanh(3.0 * std::sin(2 * k_PI * dPhase))) * Decay(t, 0.005, 0.4);
+            f = static_cast<float>(std::tanh(3.0 * std::sin(2 * k_PI * dPhase))) *
+                Decay(t, 0.005, 0.4);
         }
         else if (iTimbre == 1) // pluck
         {
-            f = static_cast<float>(std::sin(2 * k_PI * dPhase) + 0.3 * std::sin(4 * k_PI * dPhase)) * Decay(t, 0.003, 0.18);
+            f = static_cast<float>(std::sin(2 * k_PI * dPhase) +
+                                   0.3 * std::sin(4 * k_PI * dPhase)) *
+                Decay(t, 0.003, 0.18);
         }
         else // pad
         {
-            f = static_cast<float>(std::sin(2 * k_PI * dPhase) + 0.2 * std::sin(2 * k_PI * 2.003 * dPhase)) *
+            f = static_cast<float>(std::sin(2 * k_PI * dPhase) +
+                                   0.2 * std::sin(2 * k_PI * 2.003 * dPhase)) *
                 static_cast<float>(std::min(1.0, t / 0.3));
         }
         r.Add(uStart + i, f * fLevel * fRelease, fPan);
@@ -401,7 +449,9 @@ void AddDrum(sStereo& r, size_t uStart, int iKind, cNoise& rNoise)
         float f = 0.0f;
         if (iKind == 0) // kick
         {
-            f = 0.9f * Decay(t, 0.001, 0.08) * static_cast<float>(std::sin(2 * k_PI * (45.0 * t + 3.0 * (1 - std::exp(-t / 0.03)))));
+            f = 0.9f * Decay(t, 0.001, 0.08) *
+                static_cast<float>(
+                    std::sin(2 * k_PI * (45.0 * t + 3.0 * (1 - std::exp(-t / 0.03)))));
         }
         else if (iKind == 1) // snare
         {
@@ -432,19 +482,21 @@ sStereo Compose(int iTrack)
         const int aTones[3] = {iChord, iChord + aThird, iChord + 7};
         for (int iPad = 0; iPad < 3; ++iPad)
         {
-            AddNote(r, iBar * 4 * uBeat, Semitones(s.m_dRoot * 2, aTones[iPad]), 4 * dBeat - 0.1, 0.05f,
-                    iPad - 1.0f, 2);
+            AddNote(r, iBar * 4 * uBeat, Semitones(s.m_dRoot * 2, aTones[iPad]), 4 * dBeat - 0.1,
+                    0.05f, iPad - 1.0f, 2);
         }
         for (int iBeat = 0; iBeat < 4; ++iBeat)
         {
             const size_t uAt = (iBar * 4 + iBeat) * uBeat;
-            AddNote(r, uAt, Semitones(s.m_dRoot / 2, iChord + (iBeat == 3 ? 7 : 0)), dBeat * 0.8, 0.25f, 0.0f, 0);
+            AddNote(r, uAt, Semitones(s.m_dRoot / 2, iChord + (iBeat == 3 ? 7 : 0)), dBeat * 0.8,
+                    0.25f, 0.0f, 0);
             AddDrum(r, uAt, iBeat % 2 == 0 ? 0 : 1, tNoise);
             for (int iHalf = 0; iHalf < 2; ++iHalf)
             {
                 const size_t uEighth = uAt + iHalf * uBeat / 2;
                 AddDrum(r, uEighth, 2, tNoise);
-                const int iTone = aTones[(iBeat * 2 + iHalf + iBar) % 3] + 12 * ((iBeat + iHalf) % 2);
+                const int iTone =
+                    aTones[(iBeat * 2 + iHalf + iBar) % 3] + 12 * ((iBeat + iHalf) % 2);
                 AddNote(r, uEighth, Semitones(s.m_dRoot * 2, iTone), dBeat * 0.4, 0.12f,
                         iHalf == 0 ? -0.5f : 0.5f, 1);
             }
@@ -472,7 +524,8 @@ bool EncodeVorbis(const sStereo& rMusic, uint32_t uSerial, std::vector<uint8_t>&
     ogg_stream_state tStream;
     ogg_stream_init(&tStream, static_cast<int>(uSerial));
     ogg_page tPage;
-    auto fnWritePage = [&rOut, &tPage]() {
+    auto fnWritePage = [&rOut, &tPage]()
+    {
         rOut.insert(rOut.end(), tPage.header, tPage.header + tPage.header_len);
         rOut.insert(rOut.end(), tPage.body, tPage.body + tPage.body_len);
     };
@@ -533,15 +586,23 @@ bool EncodeVorbis(const sStereo& rMusic, uint32_t uSerial, std::vector<uint8_t>&
 const std::map<std::string, std::function<tWave(int)>>& Recipes()
 {
     static const std::map<std::string, std::function<tWave(int)>> k_tRecipes = {
-        {"chime", Chime},   {"blip", Blip},     {"buzz", Buzz},
-        {"sweep", Sweep},   {"vowel", Vowel},   {"beep", Beep},
-        {"splash", Splash}, {"scrape", Scrape}, {"engine", Engine},
-        {"whoosh", Whoosh}, {"boom", Boom},     {"sparkle", Sparkle},
+        {"chime", Chime},
+        {"blip", Blip},
+        {"buzz", Buzz},
+        {"sweep", Sweep},
+        {"vowel", Vowel},
+        {"beep", Beep},
+        {"splash", Splash},
+        {"scrape", Scrape},
+        {"engine", Engine},
+        {"whoosh", Whoosh},
+        {"boom", Boom},
+        {"sparkle", Sparkle},
         {"hum", Hum},
-        {"soft", [](int i) { return Impact(2, i); }},   // landings, balls kicked
-        {"knock", [](int i) { return Impact(4, i); }},  // car against car or object
-        {"wood", [](int i) { return Impact(6, i); }},   // wooden ramps, golf balls
-        {"click", [](int i) { return Impact(9, i); }},  // snooker balls
+        {"soft", [](int i) { return Impact(2, i); }},  // landings, balls kicked
+        {"knock", [](int i) { return Impact(4, i); }}, // car against car or object
+        {"wood", [](int i) { return Impact(6, i); }},  // wooden ramps, golf balls
+        {"click", [](int i) { return Impact(9, i); }}, // snooker balls
     };
     return k_tRecipes;
 }

@@ -61,7 +61,7 @@ typedef int(F_CALLBACKAPI* FSOUND_TELLCALLBACK)(void* pHandle);
 // The end callback of a stream: called from FSOUND_Update on the main thread, once per end of a
 // stream that does not loop, with a null buffer and length 0.
 typedef signed char(F_CALLBACKAPI* FSOUND_STREAMCALLBACK)(FSOUND_STREAM* pStream, void* pBuffer,
-                                                           int iLength, void* pUserData);
+                                                          int iLength, void* pUserData);
 
 // Start and stop
 float F_API FSOUND_GetVersion();
@@ -70,14 +70,30 @@ signed char F_API FSOUND_SetMinHardwareChannels(int iMinimum); // no hardware mi
 // (1..256) at 44,100 Hz whatever iMixRate asks; false when no audio device opens.
 signed char F_API FSOUND_Init(int iMixRate, int iChannels, unsigned int uFlags);
 void F_API FSOUND_Close(); // stops the output and frees every sample and stream
-signed char F_API FSOUND_File_SetCallbacks(FSOUND_OPENCALLBACK pfnOpen, FSOUND_CLOSECALLBACK pfnClose,
-                                           FSOUND_READCALLBACK pfnRead, FSOUND_SEEKCALLBACK pfnSeek,
-                                           FSOUND_TELLCALLBACK pfnTell);
 void F_API FSOUND_3D_SetDistanceFactor(float fUnitsPerMetre);
 void F_API FSOUND_3D_SetDopplerFactor(float fScale);
 void F_API FSOUND_3D_SetRolloffFactor(float fRolloff); // 0..10
-void F_API FSOUND_SetSFXMasterVolume(int iVolume);       // 0..255; samples only, not streams
-void F_API FSOUND_Update(); // runs the end callbacks of the streams that ended
+void F_API FSOUND_SetSFXMasterVolume(int iVolume);     // 0..255; samples only, not streams
+
+// Files
+signed char F_API FSOUND_File_SetCallbacks(FSOUND_OPENCALLBACK pfnOpen,
+                                           FSOUND_CLOSECALLBACK pfnClose,
+                                           FSOUND_READCALLBACK pfnRead, FSOUND_SEEKCALLBACK pfnSeek,
+                                           FSOUND_TELLCALLBACK pfnTell);
+
+// Streams. Opening decodes the first part at once, so a damaged file fails here; the rest is
+// decoded ahead on the worker thread. A looping stream wraps without a gap. Stop stops and
+// rewinds. The end callback runs when a stream that does not loop has played to its end.
+FSOUND_STREAM* F_API FSOUND_Stream_Open(const char* pName, unsigned int uMode, int iOffset,
+                                        int iLength);
+signed char F_API FSOUND_Stream_SetEndCallback(FSOUND_STREAM* pStream,
+                                               FSOUND_STREAMCALLBACK pfnCallback, void* pUserData);
+int F_API FSOUND_Stream_Play(int iChannel, FSOUND_STREAM* pStream);
+int F_API FSOUND_Stream_PlayEx(int iChannel, FSOUND_STREAM* pStream, FSOUND_DSPUNIT* pDsp,
+                               signed char bStartPaused);
+signed char F_API FSOUND_Stream_Stop(FSOUND_STREAM* pStream);
+signed char F_API FSOUND_Stream_SetMode(FSOUND_STREAM* pStream, unsigned int uMode);
+signed char F_API FSOUND_Stream_Close(FSOUND_STREAM* pStream);
 
 // Samples. iIndex is FSOUND_UNMANAGED or FSOUND_FREE; iOffset and iLength are not supported and
 // must be 0. SetMode changes the loop bits only (FSOUND_HW3D stays as loaded); they are read
@@ -87,14 +103,15 @@ FSOUND_SAMPLE* F_API FSOUND_Sample_Load(int iIndex, const char* pName, unsigned 
 signed char F_API FSOUND_Sample_SetMode(FSOUND_SAMPLE* pSample, unsigned int uMode);
 void F_API FSOUND_Sample_Free(FSOUND_SAMPLE* pSample); // stops the channels that play it
 
-// Channels. A channel handle carries a serial number, so a handle of a channel that ended and was
-// taken again is refused. Play returns -1 on failure.
+// Channels. Play takes FSOUND_FREE only: a free channel, else the sample channel that started
+// first (a stream's channel is never taken). A channel handle carries a serial number, so a
+// handle of a channel that ended and was taken again is refused. Play returns -1 on failure.
 int F_API FSOUND_PlaySound(int iChannel, FSOUND_SAMPLE* pSample);
 int F_API FSOUND_PlaySoundEx(int iChannel, FSOUND_SAMPLE* pSample, FSOUND_DSPUNIT* pDsp,
                              signed char bStartPaused);
 signed char F_API FSOUND_StopSound(int iChannel);
 signed char F_API FSOUND_IsPlaying(int iChannel);
-signed char F_API FSOUND_SetVolume(int iChannel, int iVolume); // 0..255; or FSOUND_ALL
+signed char F_API FSOUND_SetVolume(int iChannel, int iVolume);         // 0..255; or FSOUND_ALL
 signed char F_API FSOUND_SetPaused(int iChannel, signed char bPaused); // or FSOUND_ALL
 // Hz, 100..705,600; negative plays backwards. GetFrequency returns the last rate set (at play,
 // the sound's own rate), without the Doppler shift.
@@ -110,8 +127,9 @@ signed char F_API FSOUND_3D_SetMinMaxDistance(int iChannel, float fMin, float fM
 // channels are not panned.
 void F_API FSOUND_3D_Listener_SetCurrent(int iCurrent, int iCount);
 void F_API FSOUND_3D_Listener_SetAttributes(const float* pPosition, const float* pVelocity,
-                                           float fForwardX, float fForwardY, float fForwardZ,
-                                           float fUpX, float fUpY, float fUpZ);
+                                            float fForwardX, float fForwardY, float fForwardZ,
+                                            float fUpX, float fUpY, float fUpZ);
+void F_API FSOUND_Update(); // runs the end callbacks of the streams that ended
 
 // Effects (accepted, not applied; see FSOUND_FX_MODES)
 int F_API FSOUND_FX_Enable(int iChannel, unsigned int uType); // an effect id, -1 on failure
@@ -128,24 +146,11 @@ signed char F_API FSOUND_FX_SetEcho(int iFx, float fWetDryMix, float fFeedback, 
 signed char F_API FSOUND_FX_SetFlanger(int iFx, float fWetDryMix, float fDepth, float fFeedback,
                                        float fFrequency, int iWaveform, float fDelay, int iPhase);
 signed char F_API FSOUND_FX_SetGargle(int iFx, int iRateHz, int iWaveShape);
-signed char F_API FSOUND_FX_SetI3DL2Reverb(int iFx, int iRoom, int iRoomHF, float fRoomRolloffFactor,
-                                           float fDecayTime, float fDecayHFRatio, int iReflections,
+signed char F_API FSOUND_FX_SetI3DL2Reverb(int iFx, int iRoom, int iRoomHF,
+                                           float fRoomRolloffFactor, float fDecayTime,
+                                           float fDecayHFRatio, int iReflections,
                                            float fReflectionsDelay, int iReverb, float fReverbDelay,
                                            float fDiffusion, float fDensity, float fHFReference);
 signed char F_API FSOUND_FX_SetParamEQ(int iFx, float fCenter, float fBandwidth, float fGain);
 signed char F_API FSOUND_FX_SetWavesReverb(int iFx, float fInGain, float fReverbMix,
                                            float fReverbTime, float fHighFreqRTRatio);
-
-// Streams. Opening decodes the first part at once, so a damaged file fails here; the rest is
-// decoded ahead on the worker thread. A looping stream wraps without a gap. Stop stops and
-// rewinds. The end callback runs when a stream that does not loop has played to its end.
-FSOUND_STREAM* F_API FSOUND_Stream_Open(const char* pName, unsigned int uMode, int iOffset,
-                                        int iLength);
-signed char F_API FSOUND_Stream_SetEndCallback(FSOUND_STREAM* pStream,
-                                               FSOUND_STREAMCALLBACK pfnCallback, void* pUserData);
-int F_API FSOUND_Stream_Play(int iChannel, FSOUND_STREAM* pStream);
-int F_API FSOUND_Stream_PlayEx(int iChannel, FSOUND_STREAM* pStream, FSOUND_DSPUNIT* pDsp,
-                               signed char bStartPaused);
-signed char F_API FSOUND_Stream_Stop(FSOUND_STREAM* pStream);
-signed char F_API FSOUND_Stream_SetMode(FSOUND_STREAM* pStream, unsigned int uMode);
-signed char F_API FSOUND_Stream_Close(FSOUND_STREAM* pStream);

@@ -36,7 +36,8 @@ void WriteBytes(const std::filesystem::path& sPath, const std::vector<uint8_t>& 
 std::vector<uint8_t> MakePack(const std::map<std::string, std::vector<uint8_t>>& tFiles)
 {
     std::vector<uint8_t> a = {0xAA, 0xCC, 0xBB, 0xAA};
-    auto fnPut = [&a](uint64_t u, int iBytes) {
+    auto fnPut = [&a](uint64_t u, int iBytes)
+    {
         for (int i = 0; i < iBytes; ++i)
             a.push_back(static_cast<uint8_t>(u >> (8 * i)));
     };
@@ -177,7 +178,8 @@ TEST_F(cEngineFModTest, ReportsOfMisuseAndRanges)
     ASSERT_TRUE(Start());
     m_pEngine->LoadSound(1, "2d/a.wav", false);
     EXPECT_EQ(m_pEngine->GetFrequency(1), 0);
-    EXPECT_TRUE(m_tServices.HasReport(E_ERRORCHANNEL_ERROR, "Can't get frequency of a non playing sound"));
+    EXPECT_TRUE(
+        m_tServices.HasReport(E_ERRORCHANNEL_ERROR, "Can't get frequency of a non playing sound"));
     m_pEngine->Play(1, false, 0);
     EXPECT_TRUE(m_tServices.HasReport(E_ERRORCHANNEL_ASSERT, "set sSoundSetStyle() first !"));
 
@@ -194,7 +196,8 @@ TEST_F(cEngineFModTest, ReportsOfMisuseAndRanges)
         SCOPED_TRACE(r.m_iFrequency);
         m_tServices.ClearReports();
         m_pEngine->SetFrequency(1, r.m_iFrequency);
-        EXPECT_EQ(m_tServices.HasReport(E_ERRORCHANNEL_ASSERT, "frequency out of range"), r.m_bReported);
+        EXPECT_EQ(m_tServices.HasReport(E_ERRORCHANNEL_ASSERT, "frequency out of range"),
+                  r.m_bReported);
     }
     m_tServices.ClearReports();
     m_pEngine->SetVolume(1, 300);
@@ -216,9 +219,12 @@ TEST_F(cEngineFModTest, MissingSoundIsReportedAndSilent)
     m_pEngine->LoadSound(1, "2d/missing.wav", false);
     m_pEngine->Load3DSound(2, "2d/broken.wav", false);
     m_pEngine->LoadMusic(3, "missing.ogg", false);
-    EXPECT_TRUE(m_tServices.HasReport(E_ERRORCHANNEL_ASSERT, "sound sample Sounds/2d/missing.wav failed to load"));
-    EXPECT_TRUE(m_tServices.HasReport(E_ERRORCHANNEL_ASSERT, "sound sample Sounds/2d/broken.wav failed to load"));
-    EXPECT_TRUE(m_tServices.HasReport(E_ERRORCHANNEL_ASSERT, "sound sample Sounds/music/missing.ogg failed to load"));
+    EXPECT_TRUE(m_tServices.HasReport(E_ERRORCHANNEL_ASSERT,
+                                      "sound sample Sounds/2d/missing.wav failed to load"));
+    EXPECT_TRUE(m_tServices.HasReport(E_ERRORCHANNEL_ASSERT,
+                                      "sound sample Sounds/2d/broken.wav failed to load"));
+    EXPECT_TRUE(m_tServices.HasReport(E_ERRORCHANNEL_ASSERT,
+                                      "sound sample Sounds/music/missing.ogg failed to load"));
     for (uint32_t uID = 1; uID <= 3; ++uID)
     {
         m_pEngine->SetPlayStyle(uID, E_ANIMSTYLE_LOOP);
@@ -248,7 +254,7 @@ TEST_F(cEngineFModTest, MusicEndsThroughTheStepUpdateAndPlaysAgain)
     m_pEngine->SetPlayStyle(4, E_ANIMSTYLE_ONCE);
     m_pEngine->Play(4, false, 0);
     EXPECT_GT(Mix(4410).first, 0.0);
-    Mix(22050); // past its end
+    Mix(22050);            // past its end
     m_pEngine->Update3D(); // the end callback frees the channel
     m_pEngine->Play(4, false, 0);
     EXPECT_NEAR(Level(), k_SINE_RMS, k_SINE_RMS * 0.02);
@@ -257,7 +263,8 @@ TEST_F(cEngineFModTest, MusicEndsThroughTheStepUpdateAndPlaysAgain)
     EXPECT_EQ(Level(), 0.0);
     m_tServices.ClearReports();
     m_pEngine->Close(); // the music is still loaded
-    EXPECT_TRUE(m_tServices.HasReport(E_ERRORCHANNEL_TRACE, "sound not closed manually, doing it automatically !"));
+    EXPECT_TRUE(m_tServices.HasReport(E_ERRORCHANNEL_TRACE,
+                                      "sound not closed manually, doing it automatically !"));
     ASSERT_TRUE(m_pEngine->Init(&m_tBank));
 }
 
