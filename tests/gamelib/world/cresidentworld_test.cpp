@@ -1,0 +1,147 @@
+#include "cresidentworld.h"
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "catomicobject.h"
+#include "cclientchallengeloader.h"
+#include "cclientsim.h"
+#include "cengineodecollision.h"
+#include "cgamelib.h"
+#include "clooper.h"
+#include "databanktestfiles.h"
+#include "worldtestfixture.h"
+
+using cResidentWorldTest = cWorldTest;
+
+TEST_F(cResidentWorldTest, UniverseBoxPlanesAndCollisionBoxes)
+{
+    WriteTestFile("Bin/Universes/FrBistrot.ini",
+                  "[base]\nWorldUp=10,5,10\nWorldDown=0,0,0\nCollision=\"Boxes.ini\"\n");
+    WriteTestFile("Bin/Levels/Boxes.ini", "[a]\nDownPoint=0,0,0\nUpPoint=2,4,6\n");
+    cResidentWorld* pWorld = Create<cResidentWorld>(1, E_RESIDENT_WORLD);
+    pWorld->Init(Controllers(), 0);
+    // Two built-in atomics, no universe mesh, six planes, one box, the preloaded bonus meshes.
+    ASSERT_GE(pWorld->GetAtomicCount(), 2u + 6u + 1u);
+    const cEngineODECollision* pCollision = m_pEngines->GetCollision();
+    const struct
+    {
+        P3d m_vNormal;
+        P3d m_vAnchor;
+    } aPlanes[] = {{P3d(0, 1, 0), P3d(0, 0, 0)},    {P3d(1, 0, 0), P3d(0, 0, 0)},
+                   {P3d(0, 0, 1), P3d(0, 0, 0)},    {P3d(0, -1, 0), P3d(10, 5, 10)},
+                   {P3d(-1, 0, 0), P3d(10, 5, 10)}, {P3d(0, 0, -1), P3d(10, 5, 10)}};
+    for (uint32_t i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(i);
+        const uint32_t uPlane = pWorld->GetAtomic(2 + i)->GetObjectID();
+        EXPECT_EQ(pCollision->GetObjectType(uPlane), E_PRIMITIVES::E_PRIMITIVE_PLANE);
+        EXPECT_EQ(pCollision->GetCollisionObjectSettings(uPlane).m_uCategoryBits, 0x10000001u);
+        lgMatrix m;
+        pCollision->GetObjectMatrix(uPlane, m);
+        EXPECT_EQ(m.GetRow(2), aPlanes[i].m_vNormal);
+        EXPECT_EQ(m.GetPosition(), aPlanes[i].m_vAnchor);
+    }
+    const uint32_t uBox = pWorld->GetAtomic(8)->GetObjectID();
+    EXPECT_EQ(pCollision->GetObjectType(uBox), E_PRIMITIVES::E_PRIMITIVE_BOX);
+    lgMatrix mBox;
+    pCollision->GetObjectMatrix(uBox, mBox);
+    EXPECT_EQ(mBox.GetPosition(), P3d(1, 2, 3));
+    EXPECT_TRUE(m_pEngines->GetDataBank()->m_bInitWorld);
+    Table()->DestroyResident(1);
+    EXPECT_FALSE(m_pEngines->GetDataBank()->m_bInitWorld) << "the next map loads its universe";
+    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+}
+
+namespace
+{
+struct sCreated
+{
+    uint32_t m_uOrder;
+    uint32_t m_uID;
+};
+
+void RecordCreation(void* pContext, const sOrder& rOrder)
+{
+    if (rOrder.GetResidentID() == 0 && rOrder.GetSize() >= 12 && rOrder.GetType() != 120)
+    {
+        uint32_t uID = 0;
+        std::memcpy(&uID, reinterpret_cast<const uint8_t*>(&rOrder) + 8, 4);
+        static_cast<std::vector<sCreated>*>(pContext)->push_back({rOrder.GetType(), uID});
+    }
+}
+
+double StepClock(void* pContext)
+{
+    double& rNow = *static_cast<double*>(pContext);
+    rNow += 0.01;
+    return rNow;
+}
+} // namespace
+
+// Every level of the sample set loads through the level loader into residents of the world,
+// with nothing on the error channels; together they use every kind a level object makes.
+TEST(cResidentWorldSample, EverySampleLevelLoadsAllItsResidents)
+{
+    cTestTempDir tDir;
+    cTestCoreServices tCore;
+    CopySampleData();
+    double dNow = 0.0;
+    cEngines* pEngines = LC_NEW(cEngines)();
+    pEngines->SetClock(StepClock, &dNow);
+    pEngines->StartServices();
+    pEngines->m_eLauncher = E_LAUNCHER_PC;
+    pEngines->GetDataBank()->m_sOptions.m_bEnableBonus = true;
+    cLooper* pLooper = LC_NEW(cLooper)();
+    pLooper->Init(pEngines);
+    cClientChallengeLoader* pLoader = pLooper->GetClientSim()->GetChallengeLoader();
+    std::vector<sCreated> aCreated;
+    pLoader->SetOrderObserver(RecordCreation, &aCreated);
+    const std::map<uint32_t, uint32_t> aKindOfOrder = {
+        {2, E_RESIDENT_CAMERA},        {4, E_RESIDENT_CAMERA},       {10, E_RESIDENT_LIGHT},
+        {12, E_RESIDENT_FROMINI},      {18, E_RESIDENT_TRACKPART},   {21, E_RESIDENT_LOOPING},
+        {22, E_RESIDENT_FORCEEMITTER}, {23, E_RESIDENT_PICKUPBONUS}, {32, E_RESIDENT_WATER},
+        {34, E_RESIDENT_DETECT},       {35, E_RESIDENT_DETECT},      {36, E_RESIDENT_DETECT},
+        {37, E_RESIDENT_DETECT},       {38, E_RESIDENT_DETECT},      {39, E_RESIDENT_PICKUP}};
+    std::set<uint32_t> aKinds;
+    uint32_t uLevels = 0;
+    for (const auto& rEntry : std::filesystem::directory_iterator("Bin/Levels"))
+    {
+        const std::string sName = rEntry.path().filename().string();
+        if (rEntry.path().extension() != ".ini" || sName.find("_col") != std::string::npos)
+            continue;
+        SCOPED_TRACE(sName);
+        tCore.ClearReports();
+        aCreated.clear();
+        lcStringAlloc sLevel;
+        sLevel.AssignText(sName.c_str());
+        pLoader->Load(sLevel);
+        ++uLevels;
+        for (const sCreated& r : aCreated)
+        {
+            const auto it = aKindOfOrder.find(r.m_uOrder);
+            if (it == aKindOfOrder.end())
+                continue; // the physical kinds
+            const cResident* pResident = pLooper->GetWorldAccess()->GetResident(r.m_uID);
+            ASSERT_NE(pResident, nullptr) << "order " << r.m_uOrder;
+            EXPECT_EQ(pResident->GetResidentType(), it->second) << "order " << r.m_uOrder;
+            aKinds.insert(it->second);
+        }
+        EXPECT_EQ(tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << tCore.DescribeReports();
+        EXPECT_EQ(tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << tCore.DescribeReports();
+    }
+    EXPECT_GE(uLevels, 19u);
+    for (uint32_t eKind :
+         {E_RESIDENT_FROMINI, E_RESIDENT_CAMERA, E_RESIDENT_LIGHT, E_RESIDENT_FORCEEMITTER,
+          E_RESIDENT_PICKUPBONUS, E_RESIDENT_DETECT, E_RESIDENT_WATER, E_RESIDENT_PICKUP,
+          E_RESIDENT_TRACKPART, E_RESIDENT_LOOPING})
+    {
+        EXPECT_TRUE(aKinds.count(eKind)) << "no sample level makes a resident of type " << eKind;
+    }
+    pLooper->Close();
+    LC_DELETE(pLooper);
+    pEngines->Shutdown();
+    LC_DELETE(pEngines);
+}
