@@ -670,7 +670,9 @@ void ldxDevice::LoadLightmaps(const char* pLevel)
 
 void ldxDevice::UnloadLightmaps()
 {
-    if (m_pLightmapTexture != nullptr && m_pResourceCache != nullptr)
+    // A cache already destroyed (g_pCache cleared) took the texture with it.
+    if (m_pLightmapTexture != nullptr && m_pResourceCache != nullptr &&
+        m_pResourceCache == g_pCache)
         m_pResourceCache->ReleaseTexture(m_pLightmapTexture);
     m_pLightmapTexture = nullptr;
 }

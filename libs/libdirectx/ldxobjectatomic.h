@@ -8,7 +8,7 @@ class ldxBatch;
 class ldxObjectAtomic : public lgObjectAtomic
 {
 public:
-    // The filled batch of this atomic (an empty batch for an atomic without vertices); null when
-    // the mesh cannot be made. Owned by the caller.
+    // The filled batch of this atomic (an empty batch for an atomic without vertices; with
+    // tangents and binormals when asked); null when the mesh cannot be made. Owned by the caller.
     ldxBatch* CreateBatch(bool bTangents) const;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "coreservices.h"
@@ -84,6 +85,38 @@ TEST_F(ldxBatchTest, VertexElementsFollowTheComponents)
     pBatch->GetMesh()->LockAttributeBuffer(0, &pAttributes);
     EXPECT_EQ(pAttributes[1], 0u);
     pBatch->GetMesh()->UnlockAttributeBuffer();
+    LC_DELETE(pBatch);
+    LC_DELETE(pAtomic);
+}
+
+TEST_F(ldxBatchTest, TangentsFollowTheAtomicsComponents)
+{
+    // Position, normal and one texture coordinate set: 32 bytes, then tangent and binormal.
+    lgObjectAtomic* pAtomic = g_pDevice->CreateAtomic();
+    lgVerticeComponents sComponents;
+    for (uint8_t u : {E_VERTEX, E_NORMAL, E_TEXTCOORD0uv})
+        sComponents.m_Formats.Add(u);
+    pAtomic->SetComponents(sComponents);
+    pAtomic->AllocateVertices(3);
+    const P3d vUp(0, 1, 0);
+    const float aUv[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+    pAtomic->AddVertex(P3d(0, 0, 0), &vUp, aUv[0]);
+    pAtomic->AddVertex(P3d(1, 0, 0), &vUp, aUv[1]);
+    pAtomic->AddVertex(P3d(0, 0, 1), &vUp, aUv[2]);
+    lgMaterialSubset* pSubset = g_pDevice->CreateMaterialSubset();
+    pSubset->m_aTriangles.Add({{0, 2, 1}});
+    pAtomic->AddSubset(pSubset);
+    ldxBatch* pBatch = static_cast<ldxObjectAtomic*>(pAtomic)->CreateBatch(true);
+    ASSERT_NE(pBatch, nullptr);
+    EXPECT_EQ(pBatch->GetVertexSize(), 56u);
+    EXPECT_EQ(pBatch->GetDeclaration()[3].Offset, 32);
+    EXPECT_EQ(pBatch->GetDeclaration()[3].Usage, D3DDECLUSAGE_TANGENT);
+    EXPECT_EQ(pBatch->GetDeclaration()[4].Offset, 44);
+    EXPECT_EQ(pBatch->GetDeclaration()[4].Usage, D3DDECLUSAGE_BINORMAL);
+    // u grows along x: the tangent is (1, 0, 0); the uv survived the copy.
+    EXPECT_FLOAT_EQ(SecondUv(*pBatch, 1, 24), 1.0f);
+    EXPECT_NEAR(SecondUv(*pBatch, 1, 32), 1.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(SecondUv(*pBatch, 1, 52)), 1.0f, 1e-5f); // binormal along z
     LC_DELETE(pBatch);
     LC_DELETE(pAtomic);
 }

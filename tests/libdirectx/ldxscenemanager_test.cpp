@@ -287,3 +287,15 @@ TEST_F(ldxSceneManagerTest, HighDetailWaterIsReadInPlaceOfTheRequestedModel)
     EXPECT_EQ(m_pCache->GetObject(lcStringAlloc("geometry/GER_Eau_Puit.ldo"), lcStringAlloc("")),
               nullptr);
 }
+
+TEST_F(ldxSceneManagerTest, CacheGoneFirstTakesTheLightmapAndTheVisibleObjects)
+{
+    WriteTestLevel();
+    ASSERT_NE(Place("track/straight.ldo"), nullptr);
+    m_pDevice->LoadLightmaps("Test");
+    ASSERT_NE(m_pDevice->GetLightmapTexture(), nullptr);
+    LC_DELETE(m_pCache);
+    EXPECT_EQ(m_pDevice->GetSceneManager()->GetVisibleList().GetSize(), 0u);
+    m_pDevice->UnloadLightmaps();
+    EXPECT_EQ(m_pDevice->GetLightmapTexture(), nullptr);
+}
