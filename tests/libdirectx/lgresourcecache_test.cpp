@@ -111,6 +111,11 @@ TEST_F(lgResourceCacheTest, DamagedFileFilesNothingAndMissingFileIsReported)
     EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "not found bad.ldo:First"));
     EXPECT_EQ(Get("missing.ldo", ""), nullptr);
     EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "not found missing.ldo:"));
+    // A file as large as the object buffer is refused, not a reason to end the program.
+    WriteFile("big.ldo", {"Big"});
+    std::filesystem::resize_file("GFX/models/big.ldo", ldxDevice::k_IO_BUFFER_SIZE);
+    EXPECT_EQ(Get("big.ldo", ""), nullptr);
+    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "too big : 9437184"));
 }
 
 TEST_F(lgResourceCacheTest, ReleasingOneOfTwoInstancesKeepsTheDefinition)
