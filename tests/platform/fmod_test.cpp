@@ -2,6 +2,7 @@
 // mix through the testing hook, frame by frame, without a device.
 #include "fmod.h"
 #include "fmodtesting.h"
+#include "sourcetree.h"
 #include "testwav.h"
 
 #include <gtest/gtest.h>
@@ -437,6 +438,22 @@ TEST_F(FmodMix, LoopOffEndsAfterTheCurrentPassAndReverseRunsBackwards)
     const sStereo sBack = Mix(300);
     EXPECT_GT(sBack.m_aLeft[100], sBack.m_aLeft[200]);
     EXPECT_NEAR(sBack.m_aLeft[200] - sBack.m_aLeft[201], 10, 1);
+}
+
+TEST_F(FmodMix, OggStreamLoopsWithoutAGap)
+{
+    // 1100 frames of a sine at 11,025 Hz, encoded by libvorbisenc (the fuzz corpus's seed).
+    std::ifstream tIn(SourceTree() / "tests/fuzz/corpus/sound/tiny.ogg", std::ios::binary);
+    g_tFiles["tiny.ogg"].assign(std::istreambuf_iterator<char>(tIn),
+                                std::istreambuf_iterator<char>());
+    FSOUND_STREAM* p = FSOUND_Stream_Open("tiny.ogg", FSOUND_HW2D | FSOUND_LOOP_NORMAL, 0, 0);
+    ASSERT_NE(p, nullptr);
+    FSOUND_Stream_Play(FSOUND_FREE, p);
+    const sStereo s = Mix(5 * 4400); // five passes at four output frames per source frame
+    double dQuietest = 1e9;
+    for (size_t i = 256; i + 64 <= s.m_aLeft.size(); i += 16)
+        dQuietest = std::min(dQuietest, Rms(s.m_aLeft, i, i + 64));
+    EXPECT_GT(dQuietest, 5000.0) << "a gap at a loop point";
 }
 
 signed char OnStreamEnd(FSOUND_STREAM*, void*, int, void* pCount)
