@@ -197,7 +197,7 @@ TEST(FmodDiskOutput, LoopingStreamWrapsWithoutAGap)
     uintmax_t uStart = 0;
     const size_t uWanted = 100000; // frames after the start: past the ring's first fill
     const sStereo s = tDisk.Record(
-        2,
+        4, // ms per 1024 frames: the ring of 65,536 frames lasts a quarter of a second
         [&]
         {
             FSOUND_STREAM* p =
