@@ -197,7 +197,9 @@ TEST(FmodDiskOutput, LoopingStreamWrapsWithoutAGap)
     uintmax_t uStart = 0;
     const size_t uWanted = 100000; // frames after the start: past the ring's first fill
     const sStereo s = tDisk.Record(
-        4, // ms per 1024 frames: the ring of 65,536 frames lasts a quarter of a second
+        // ms per 1024 frames, the pace of a real device: the ring of 65,536 frames then lasts
+        // 1.5 s, so a decoder thread held back by a loaded machine still keeps it filled.
+        23,
         [&]
         {
             FSOUND_STREAM* p =
