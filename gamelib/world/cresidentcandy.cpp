@@ -59,9 +59,7 @@ void cResidentCandy::Init(cWorldControllers* pWorldControllers, const sCandyData
 
 void cResidentCandy::Close()
 {
-    LC_ASSERT(m_bInit, "init before close");
-    m_bInit = false;
-    cResidentObject::Close();
+    CloseKind(m_bInit);
 }
 
 uint32_t cResidentCandy::MeshShownFor(int32_t iOwner) const
@@ -93,15 +91,11 @@ void cResidentCandy::SetOwner(int32_t iOwner)
 void cResidentCandy::ProcessOrder(const sOrder* pOrder)
 {
     LC_ASSERT(m_bInit);
-    uint8_t uOn = 0;
     int32_t iOwner = 0;
     switch (pOrder->GetType())
     {
     case 92:
-        if (ReadPayload(pOrder, 8, &uOn, 1))
-        {
-            m_pEngines->GetCollision()->EnableObject(m_uZoneObjectID, uOn != 0);
-        }
+        ProcessSwitchCollision(pOrder, m_uZoneObjectID);
         break;
     case 95:
         if (ReadPayload(pOrder, 8, &iOwner, 4))

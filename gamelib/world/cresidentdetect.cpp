@@ -60,9 +60,7 @@ void cResidentDetect::Init(cWorldControllers* pWorldControllers, const sComDatas
 
 void cResidentDetect::Close()
 {
-    LC_ASSERT(m_bInit, "init before close");
-    m_bInit = false;
-    cResidentObject::Close();
+    CloseKind(m_bInit);
 }
 
 bool cResidentDetect::IsInside(const P3d& rPoint) const
@@ -88,14 +86,10 @@ bool cResidentDetect::IsInside(const P3d& rPoint) const
 void cResidentDetect::ProcessOrder(const sOrder* pOrder)
 {
     LC_ASSERT(m_bInit);
-    uint8_t uOn = 0;
     switch (pOrder->GetType())
     {
     case 92:
-        if (ReadPayload(pOrder, 8, &uOn, 1))
-        {
-            m_pEngines->GetCollision()->EnableObject(m_uZoneObjectID, uOn != 0);
-        }
+        ProcessSwitchCollision(pOrder, m_uZoneObjectID);
         break;
     case 113:
         ProcessSetMatrix(pOrder);

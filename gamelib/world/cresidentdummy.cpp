@@ -33,22 +33,16 @@ void cResidentDummy::Init(cWorldControllers* pWorldControllers, const sComDatas&
 
 void cResidentDummy::Close()
 {
-    LC_ASSERT(m_bInit, "init before close");
-    m_bInit = false;
-    cResidentObject::Close();
+    CloseKind(m_bInit);
 }
 
 void cResidentDummy::ProcessOrder(const sOrder* pOrder)
 {
     LC_ASSERT(m_bInit);
-    uint8_t uOn = 0;
     switch (pOrder->GetType())
     {
     case 92:
-        if (ReadPayload(pOrder, 8, &uOn, 1))
-        {
-            m_pEngines->GetCollision()->EnableObject(m_uMainObjectID, uOn != 0);
-        }
+        ProcessSwitchCollision(pOrder, m_uMainObjectID);
         break;
     case 113:
         ProcessSetMatrix(pOrder);

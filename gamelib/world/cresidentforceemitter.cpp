@@ -102,9 +102,7 @@ void cResidentForceEmitter::AddCollision(const sForceEmitterDatas& rDatas, bool 
 
 void cResidentForceEmitter::Close()
 {
-    LC_ASSERT(m_bInit, "init before close");
-    m_bInit = false;
-    cResidentObject::Close();
+    CloseKind(m_bInit);
 }
 
 void cResidentForceEmitter::ProcessOrder(const sOrder* pOrder)

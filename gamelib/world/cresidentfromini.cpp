@@ -133,9 +133,7 @@ cAtomicObject* cResidentFromIni::AddCollision(const sDefaultObjectDatas& rDatas,
 
 void cResidentFromIni::Close()
 {
-    LC_ASSERT(m_bInit, "init before close");
-    m_bInit = false;
-    cResidentObject::Close();
+    CloseKind(m_bInit);
 }
 
 void cResidentFromIni::ProcessAttachLensFlare(const sOrder* pOrder)

@@ -54,9 +54,7 @@ void cResidentGhostCar::Init(cWorldControllers* pWorldControllers, int32_t eCar)
 
 void cResidentGhostCar::Close()
 {
-    LC_ASSERT(m_bInit, "init before close");
-    m_bInit = false;
-    cResidentObject::Close();
+    CloseKind(m_bInit);
 }
 
 void cResidentGhostCar::ProcessSetMatrixReset(const sOrder* pOrder)

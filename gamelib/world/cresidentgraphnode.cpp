@@ -29,9 +29,7 @@ void cResidentGraphNode::Init(cWorldControllers* pWorldControllers, const P3d& r
 
 void cResidentGraphNode::Close()
 {
-    LC_ASSERT(m_bInit, "init before close");
-    m_bInit = false;
-    cResidentObject::Close();
+    CloseKind(m_bInit);
 }
 
 void cResidentGraphNode::ShowDebugMesh(bool bShow)

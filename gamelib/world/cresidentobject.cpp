@@ -734,3 +734,19 @@ void cResidentObject::ProcessAttachBillboard(const sOrder* pOrder)
     sBillboard.m_bHasTransparency = r.m_uHasTransparency != 0;
     AddBillboardAtomic(sBillboard);
 }
+
+void cResidentObject::ProcessSwitchCollision(const sOrder* pOrder, uint32_t uObjectID)
+{
+    uint8_t uOn = 0;
+    if (ReadPayload(pOrder, 8, &uOn, 1))
+    {
+        m_pEngines->GetCollision()->EnableObject(uObjectID, uOn != 0);
+    }
+}
+
+void cResidentObject::CloseKind(bool& rbInit)
+{
+    LC_ASSERT(rbInit, "init before close");
+    rbInit = false;
+    cResidentObject::Close();
+}

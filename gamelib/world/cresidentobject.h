@@ -158,6 +158,10 @@ protected:
     // Orders 41 and 42: a mesh or a billboard attached from the payload.
     void ProcessAttachMesh(const sOrder* pOrder);
     void ProcessAttachBillboard(const sOrder* pOrder);
+    // Order 92: the collision object uObjectID switched on or off by the byte at 8.
+    void ProcessSwitchCollision(const sOrder* pOrder, uint32_t uObjectID);
+    // The kinds' Close: their own flag ("init before close" when clear), then the base's.
+    void CloseKind(bool& rbInit);
     // Simulation and display matrix at once, every atomic pushed.
     void Place(const lgMatrix& rMatrix);
     // A new atomic of the resident (creation flags given), appended; returns it.

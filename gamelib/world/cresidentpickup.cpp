@@ -46,9 +46,7 @@ void cResidentPickUp::Init(cWorldControllers* pWorldControllers, const sOrderDef
 
 void cResidentPickUp::Close()
 {
-    LC_ASSERT(m_bInit, "init before close");
-    m_bInit = false;
-    cResidentObject::Close();
+    CloseKind(m_bInit);
 }
 
 void cResidentPickUp::SetTaken(bool bTaken)

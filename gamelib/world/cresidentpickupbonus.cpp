@@ -57,9 +57,7 @@ void cResidentPickUpBonus::Init(cWorldControllers* pWorldControllers,
 
 void cResidentPickUpBonus::Close()
 {
-    LC_ASSERT(m_bInit, "init before close");
-    m_bInit = false;
-    cResidentObject::Close();
+    CloseKind(m_bInit);
 }
 
 void cResidentPickUpBonus::ProcessRespawn(const sOrder* pOrder)

@@ -91,9 +91,7 @@ void cResidentWater::Init(cWorldControllers* pWorldControllers, const sComDatas&
 
 void cResidentWater::Close()
 {
-    LC_ASSERT(m_bInit, "init before close");
-    m_bInit = false;
-    cResidentObject::Close();
+    CloseKind(m_bInit);
 }
 
 void cResidentWater::ProcessOrder(const sOrder* pOrder)
