@@ -222,8 +222,16 @@ std::vector<uint8_t> ReadPixels(IDirect3DDevice9* pDevice)
     return a;
 }
 
-lgTexture* LevelLightmap(sWorld& rWorld)
+// The level placed in a started world and the level's lightmap texture; null with the
+// benchmark skipped (the world then closed) when something is missing.
+lgTexture* OpenLevel(benchmark::State& rState, sWorld& rWorld)
 {
+    if (!rWorld.Open(320, 240) || !PlaceLevel(rWorld))
+    {
+        rState.SkipWithError(rWorld.m_sError.empty() ? "level" : rWorld.m_sError.c_str());
+        rWorld.Close();
+        return nullptr;
+    }
     rWorld.m_pDevice->GetTextureFolder().AssignText("gfx/Lightmaps/");
     lgTexture* p = rWorld.m_pCache->GetTexture(lcStringAlloc("FrBistroDayRace_lgt0000"), 2, true);
     rWorld.m_pDevice->GetTextureFolder().AssignText("Graph/Maps/high/");
@@ -233,13 +241,9 @@ lgTexture* LevelLightmap(sWorld& rWorld)
 void BM_DrawLevelThroughTheDevice(benchmark::State& rState)
 {
     sWorld sWorld;
-    if (!sWorld.Open(320, 240) || !PlaceLevel(sWorld))
-    {
-        rState.SkipWithError(sWorld.m_sError.empty() ? "level" : sWorld.m_sError.c_str());
-        sWorld.Close();
+    lgTexture* pLightmap = OpenLevel(rState, sWorld);
+    if (pLightmap == nullptr)
         return;
-    }
-    lgTexture* pLightmap = LevelLightmap(sWorld);
     IDirect3DBaseTexture9* pD3dLightmap = static_cast<ldxTexture*>(pLightmap)->GetD3dTexture();
     uint32_t uDrawn = 0;
     for (auto _ : rState)
@@ -257,13 +261,9 @@ BENCHMARK(BM_DrawLevelThroughTheDevice)->Unit(benchmark::kMillisecond);
 void BM_DrawLevelWithDirectOpenGl(benchmark::State& rState)
 {
     sWorld sWorld;
-    if (!sWorld.Open(320, 240) || !PlaceLevel(sWorld))
-    {
-        rState.SkipWithError(sWorld.m_sError.empty() ? "level" : sWorld.m_sError.c_str());
-        sWorld.Close();
+    lgTexture* pLightmap = OpenLevel(rState, sWorld);
+    if (pLightmap == nullptr)
         return;
-    }
-    lgTexture* pLightmap = LevelLightmap(sWorld);
     const ldxRenderView& rView = sWorld.m_pDevice->GetView(0);
     uint32_t uDrawn = 0;
     {

@@ -2,6 +2,8 @@
 
 #include "d3d9internal.h"
 
+#include <initializer_list>
+
 HWND D3d9TestCreateWindow(int iWidth, int iHeight)
 {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -45,19 +47,29 @@ GLuint BenchShader(GLenum eStage, const char* pText)
     glCompileShader(u);
     return u;
 }
+
+// A program of the two stages with the attributes at locations 0, 1, ... in the order given.
+GLuint BenchProgram(const char* pVertex, const char* pFragment,
+                    std::initializer_list<const char*> aAttributes)
+{
+    GLuint uVertex = BenchShader(GL_VERTEX_SHADER, pVertex);
+    GLuint uFragment = BenchShader(GL_FRAGMENT_SHADER, pFragment);
+    GLuint uProgram = glCreateProgram();
+    glAttachShader(uProgram, uVertex);
+    glAttachShader(uProgram, uFragment);
+    GLuint uLocation = 0;
+    for (const char* pName : aAttributes)
+        glBindAttribLocation(uProgram, uLocation++, pName);
+    glLinkProgram(uProgram);
+    glDeleteShader(uVertex);
+    glDeleteShader(uFragment);
+    return uProgram;
+}
 } // namespace
 
 cD3d9DirectGlScene::cD3d9DirectGlScene(IDirect3DDevice9* pDevice)
 {
-    GLuint uVertex = BenchShader(GL_VERTEX_SHADER, k_pBenchVertex);
-    GLuint uFragment = BenchShader(GL_FRAGMENT_SHADER, k_pBenchFragment);
-    m_uProgram = glCreateProgram();
-    glAttachShader(m_uProgram, uVertex);
-    glAttachShader(m_uProgram, uFragment);
-    glBindAttribLocation(m_uProgram, 0, "inPosition");
-    glLinkProgram(m_uProgram);
-    glDeleteShader(uVertex);
-    glDeleteShader(uFragment);
+    m_uProgram = BenchProgram(k_pBenchVertex, k_pBenchFragment, {"inPosition"});
     m_iWorld = glGetUniformLocation(m_uProgram, "g_World");
     const float afCube[8 * 3] = {-1, -1, -1, 1, -1, -1, -1, 1, -1, 1, 1, -1,
                                  -1, -1, 1,  1, -1, 1,  -1, 1, 1,  1, 1, 1};
@@ -171,17 +183,8 @@ struct cD3d9DirectGlMeshes::sDraw
 
 cD3d9DirectGlMeshes::cD3d9DirectGlMeshes(IDirect3DDevice9* pDevice)
 {
-    GLuint uVertex = BenchShader(GL_VERTEX_SHADER, k_pMeshVertex);
-    GLuint uFragment = BenchShader(GL_FRAGMENT_SHADER, k_pMeshFragment);
-    m_uProgram = glCreateProgram();
-    glAttachShader(m_uProgram, uVertex);
-    glAttachShader(m_uProgram, uFragment);
-    glBindAttribLocation(m_uProgram, 0, "inPosition");
-    glBindAttribLocation(m_uProgram, 1, "inTexCoord0");
-    glBindAttribLocation(m_uProgram, 2, "inTexCoord1");
-    glLinkProgram(m_uProgram);
-    glDeleteShader(uVertex);
-    glDeleteShader(uFragment);
+    m_uProgram = BenchProgram(k_pMeshVertex, k_pMeshFragment,
+                              {"inPosition", "inTexCoord0", "inTexCoord1"});
     m_iMatrix = glGetUniformLocation(m_uProgram, "g_mWorldViewProjection");
     GLint iOld = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &iOld);

@@ -11,7 +11,7 @@
 #include "ldxdevice.h"
 #include "ldxobjectatomic.h"
 #include "ldxobjectfiletestdata.h"
-#include "lgresourcecache.h"
+#include "ldxstarteddevice.h"
 
 namespace
 {
@@ -20,23 +20,8 @@ class ldxBatchTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_hWnd = D3d9TestCreateWindow(64, 48);
-        if (m_hWnd == nullptr)
+        if (!m_sGraphics.Start(64, 48))
             GTEST_SKIP() << "no display (run under xvfb-run)";
-        m_pDevice = LC_NEW(ldxDevice)();
-        ASSERT_TRUE(m_pDevice->Init(m_hWnd));
-        m_pCache = LC_NEW(lgResourceCache)(m_pDevice);
-    }
-    void TearDown() override
-    {
-        if (m_pDevice != nullptr)
-        {
-            LC_DELETE(m_pCache);
-            m_pDevice->Close();
-            LC_DELETE(m_pDevice);
-        }
-        if (m_hWnd != nullptr)
-            D3d9TestDestroyWindow(m_hWnd);
     }
     float SecondUv(ldxBatch& rBatch, uint32_t uVertex, uint32_t uOffset)
     {
@@ -49,9 +34,7 @@ protected:
     }
 
     cTestCoreServices m_sCore;
-    HWND m_hWnd = nullptr;
-    ldxDevice* m_pDevice = nullptr;
-    lgResourceCache* m_pCache = nullptr;
+    sStartedDevice m_sGraphics;
 };
 } // namespace
 

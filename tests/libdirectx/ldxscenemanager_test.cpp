@@ -17,6 +17,7 @@
 #include "ldxscenetestdata.h"
 #include "ldxtexture.h"
 #include "lgcamerasettings.h"
+#include "ldxstarteddevice.h"
 #include "lgresourcecache.h"
 #include "sourcetree.h"
 #include "testtempdir.h"
@@ -52,33 +53,16 @@ class ldxSceneManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_sBuildFolder = std::filesystem::current_path();
-        m_pTemp = new cTestTempDir();
-        m_pCore = new cTestCoreServices();
-        m_hWnd = D3d9TestCreateWindow(k_WIDTH, k_HEIGHT);
-        if (m_hWnd == nullptr)
+        if (!m_sGraphics.Start(k_WIDTH, k_HEIGHT))
             GTEST_SKIP() << "no display (run under xvfb-run)";
-        m_pDevice = LC_NEW(ldxDevice)();
-        ASSERT_TRUE(m_pDevice->Init(m_hWnd));
+        m_pDevice = m_sGraphics.m_pDevice;
+        m_pCache = m_sGraphics.m_pCache;
         m_pDevice->GetTextureFolder().AssignText(k_pTEST_TEXTURES);
-        m_pCache = LC_NEW(lgResourceCache)(m_pDevice);
-        m_pDevice->SetResourceCache(m_pCache);
     }
     void TearDown() override
     {
         if (m_pEffect != nullptr)
             m_pEffect->Release();
-        if (m_pDevice != nullptr)
-        {
-            m_pDevice->UnloadLightmaps();
-            LC_DELETE(m_pCache);
-            m_pDevice->Close();
-            LC_DELETE(m_pDevice);
-        }
-        if (m_hWnd != nullptr)
-            D3d9TestDestroyWindow(m_hWnd);
-        delete m_pCore;
-        delete m_pTemp;
     }
     ldxObject* Place(const char* pFile)
     {
@@ -172,12 +156,13 @@ protected:
         return true;
     }
 
-    std::filesystem::path m_sBuildFolder;
-    cTestTempDir* m_pTemp = nullptr;
-    cTestCoreServices* m_pCore = nullptr;
-    HWND m_hWnd = nullptr;
-    ldxDevice* m_pDevice = nullptr;
-    lgResourceCache* m_pCache = nullptr;
+    std::filesystem::path m_sBuildFolder = std::filesystem::current_path(); // before m_sTemp
+    cTestTempDir m_sTemp;
+    cTestCoreServices m_sCore;
+    sStartedDevice m_sGraphics;
+    ldxDevice* m_pDevice = nullptr;      // m_sGraphics'
+    lgResourceCache* m_pCache = nullptr; // m_sGraphics'
+    cTestCoreServices* m_pCore = &m_sCore;
     ID3DXEffect* m_pEffect = nullptr;
     uint32_t m_uDrawn = 0;
 };
@@ -294,7 +279,7 @@ TEST_F(ldxSceneManagerTest, CacheGoneFirstTakesTheLightmapAndTheVisibleObjects)
     ASSERT_NE(Place("track/straight.ldo"), nullptr);
     m_pDevice->LoadLightmaps("Test");
     ASSERT_NE(m_pDevice->GetLightmapTexture(), nullptr);
-    LC_DELETE(m_pCache);
+    LC_DELETE(m_sGraphics.m_pCache);
     EXPECT_EQ(m_pDevice->GetSceneManager()->GetVisibleList().GetSize(), 0u);
     m_pDevice->UnloadLightmaps();
     EXPECT_EQ(m_pDevice->GetLightmapTexture(), nullptr);

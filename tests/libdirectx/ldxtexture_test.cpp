@@ -10,7 +10,7 @@
 #include "d3d9testing.h"
 #include "ldxdevice.h"
 #include "ldxscenetestdata.h"
-#include "lgresourcecache.h"
+#include "ldxstarteddevice.h"
 #include "testtempdir.h"
 
 namespace
@@ -20,24 +20,11 @@ class ldxTextureTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_hWnd = D3d9TestCreateWindow(64, 48);
-        if (m_hWnd == nullptr)
+        if (!m_sGraphics.Start(64, 48))
             GTEST_SKIP() << "no display (run under xvfb-run)";
-        m_pDevice = LC_NEW(ldxDevice)();
-        ASSERT_TRUE(m_pDevice->Init(m_hWnd));
+        m_pDevice = m_sGraphics.m_pDevice;
+        m_pCache = m_sGraphics.m_pCache;
         m_pDevice->GetTextureFolder().AssignText("maps/");
-        m_pCache = LC_NEW(lgResourceCache)(m_pDevice);
-    }
-    void TearDown() override
-    {
-        if (m_pDevice != nullptr)
-        {
-            LC_DELETE(m_pCache);
-            m_pDevice->Close();
-            LC_DELETE(m_pDevice);
-        }
-        if (m_hWnd != nullptr)
-            D3d9TestDestroyWindow(m_hWnd);
     }
     lgTexture* Get(const char* pName, uint32_t uDimension = 2)
     {
@@ -46,9 +33,9 @@ protected:
 
     cTestTempDir m_sTemp;
     cTestCoreServices m_sCore;
-    HWND m_hWnd = nullptr;
-    ldxDevice* m_pDevice = nullptr;
-    lgResourceCache* m_pCache = nullptr;
+    sStartedDevice m_sGraphics;
+    ldxDevice* m_pDevice = nullptr;       // m_sGraphics'
+    lgResourceCache* m_pCache = nullptr;  // m_sGraphics'
 };
 } // namespace
 
