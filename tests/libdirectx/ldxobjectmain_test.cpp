@@ -135,20 +135,24 @@ TEST_F(ldxObjectMainTest, DamagedRecordsAreRefusedWithAReport)
         const char* m_pName;
         size_t m_uAt;
         std::vector<uint8_t> m_aBytes;
+        const char* m_pReport;
     };
     const std::vector<sCase> aCases = {
-        {"object count beyond the file", 4, {0xFF, 0x7F}},
-        {"atomic count at the array bound", 6, {0x50, 0xC3}},
-        {"vertex count beyond the file", uAtomic, {0x00, 0xC0, 0x00, 0x00}},
-        {"triangle count 0", uAtomic + 4, {0, 0, 0, 0}},
-        {"particle bit in a stored atomic", uAtomic + 13, {0x08}},
-        {"component code 17", uCodes, {17}},
-        {"vertex size differs from the components", uAtomic + 8, {44}},
-        {"subset count beyond the file", uSubsets, {0xFF, 0xFF, 0xFF, 0x0F}},
-        {"material id beyond the list", uSubset, {2}},
-        {"subset triangles differ from the atomic", uSubset + 4, {1}},
-        {"vertex index beyond the atomic", uSubset + 8, {4}},
-        {"atomic node beyond the hierarchy", uAtomic + 32, {9}},
+        {"object count beyond the file", 4, {0xFF, 0x7F}, "object count beyond the file"},
+        {"atomic count at the array bound", 6, {0x50, 0xC3}, "atomic or material count (50000)"},
+        {"material count at the array bound", 8, {0x50, 0xC3}, "atomic or material count (50000)"},
+        {"vertex count at the array bound", uAtomic, {0x50, 0xC3, 0, 0}, "vertex count (50000)"},
+        {"triangle count at the array bound", uAtomic + 4, {0x50, 0xC3, 0, 0}, "triangle count (50000)"},
+        {"vertex count beyond the file", uAtomic, {0x00, 0xC0, 0x00, 0x00}, "vertex block beyond the file"},
+        {"triangle count 0", uAtomic + 4, {0, 0, 0, 0}, "m_Header.m_NbTriangles != 0"},
+        {"particle bit in a stored atomic", uAtomic + 13, {0x08}, "!m_Header.m_bAnimateParticles"},
+        {"component code 17", uCodes, {17}, "component code (17)"},
+        {"vertex size differs from the components", uAtomic + 8, {44}, "VerticeSize == m_Header.m_VerticeSize"},
+        {"subset count beyond the file", uSubsets, {0xFF, 0xFF, 0xFF, 0x0F}, "subset count"},
+        {"material id beyond the list", uSubset, {2}, "material id (2)"},
+        {"subset triangles differ from the atomic", uSubset + 4, {1}, "subset triangles differ"},
+        {"vertex index beyond the atomic", uSubset + 8, {4}, "vertex index (4)"},
+        {"atomic node beyond the hierarchy", uAtomic + 32, {9}, "atomic node index (9)"},
     };
     for (const sCase& r : aCases)
     {
@@ -159,7 +163,7 @@ TEST_F(ldxObjectMainTest, DamagedRecordsAreRefusedWithAReport)
         lcArray<lgObjectMain*> aRead;
         EXPECT_FALSE(ReadObjectFile(*m_pDevice, aBad, aRead));
         EXPECT_EQ(aRead.GetSize(), 0u);
-        EXPECT_GE(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), 1) << m_sCore.DescribeReports();
+        EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, r.m_pReport)) << m_sCore.DescribeReports();
         DeleteDefinitions(aRead);
     }
     EXPECT_EQ(ReadU32(aGood, uSubset), 0u); // the offsets above point where they should
