@@ -4,6 +4,7 @@
 
 #include "catomicobject.h"
 #include "cdatabank.h"
+#include "cresidentcar.h"
 #include "cengineodecollision.h"
 #include "cengines.h"
 #include "lcglobals.h"
@@ -75,13 +76,44 @@ void cResidentGhostCar::ProcessSetMatrixReset(const sOrder* pOrder)
     m_mMatrix.SetChanged(true);
 }
 
+void cResidentGhostCar::ProcessCarState(const sOrder* pOrder)
+{
+    uint16_t auPacked[cResidentCar::k_PACKED_CAR_STATE];
+    if (!ReadPayload(pOrder, 8, auPacked, sizeof(auPacked)) ||
+        !cResidentCar::IsPackedStateFinite(auPacked, cResidentCar::k_PACKED_CAR_STATE))
+    {
+        return; // a damaged recording moves nothing
+    }
+    sPhysicObjectState asStates[sStampedFrame::k_STATES];
+    float fThrottle = 0.0f;
+    float fSteering = 0.0f;
+    cResidentCar::UnpackState(auPacked, asStates, fThrottle, fSteering, m_avWheelRest);
+    lgMatrix mOffset;
+    mOffset.SetPosition(m_vBodyOffset);
+    m_mMatrix = mOffset * asStates[0].m_mMatrix;
+    m_mMatrix.SetChanged(true);
+    for (uint32_t i = 0; i < k_WHEELS; ++i)
+    {
+        cAtomicObject* pWheel = GetAtomic(k_FIRST_WHEEL + i);
+        pWheel->m_mRelativePosition = asStates[1 + i].m_mMatrix;
+        pWheel->m_mRelativePosition.SetChanged(true);
+    }
+    UpdateCollisionMatrix(0);
+}
+
 void cResidentGhostCar::ProcessOrder(const sOrder* pOrder)
 {
     LC_ASSERT(m_bInit);
-    if (pOrder->GetType() == 113)
+    switch (pOrder->GetType())
     {
+    case 113:
         ProcessSetMatrixReset(pOrder);
-        return;
+        break;
+    case 118:
+        ProcessCarState(pOrder);
+        break;
+    default:
+        LC_TRACE("unmanaged order%d", static_cast<int32_t>(pOrder->GetType()));
+        break;
     }
-    LC_TRACE("unmanaged order%d", static_cast<int32_t>(pOrder->GetType()));
 }

@@ -19,7 +19,10 @@ public:
     const P3d& GetWheelRest(uint32_t uWheel) const { return m_avWheelRest[uWheel]; }
 
 private:
+    // Atomics: the two built-in ones, the body, then the four wheels.
+    static constexpr uint32_t k_FIRST_WHEEL = 3;
     void ProcessSetMatrixReset(const sOrder* pOrder);
+    void ProcessCarState(const sOrder* pOrder); // order 118: a packed car state
 
     bool m_bInit = false;
     P3d m_vBodyOffset = P3d(0, 0, 0); // the car frame relative to the body's centre
