@@ -39,19 +39,6 @@ constexpr sExceptionName k_EXCEPTION_NAMES[] = {
     {EXCEPTION_STACK_OVERFLOW, "Stack Overflow"},
 };
 
-// Text mode of the original platform: every "\n" reaches the file as CR LF.
-void PutText(std::FILE* pFile, const char* pText)
-{
-    for (const char* p = pText; *p != '\0'; ++p)
-    {
-        if (*p == '\n')
-        {
-            std::fputc('\r', pFile);
-        }
-        std::fputc(*p, pFile);
-    }
-}
-
 void PutFormat(std::FILE* pFile, const char* pFormat, ...) __attribute__((format(printf, 2, 3)));
 void PutFormat(std::FILE* pFile, const char* pFormat, ...)
 {
@@ -60,7 +47,7 @@ void PutFormat(std::FILE* pFile, const char* pFormat, ...)
     va_start(pArguments, pFormat);
     std::vsnprintf(aLine, sizeof(aLine), pFormat, pArguments);
     va_end(pArguments);
-    PutText(pFile, aLine);
+    lcPutText(pFile, aLine);
 }
 
 // The dumps read raw memory around a fault, red zones of a memory checker included.
@@ -69,17 +56,35 @@ __attribute__((no_sanitize("address"))) unsigned char PeekByte(const unsigned ch
     return *static_cast<const volatile unsigned char*>(p);
 }
 
-uint32_t PeekWord(const unsigned char* p)
+// A little-endian 64-bit word: stack slots hold whole addresses.
+unsigned long long PeekQuad(const unsigned char* p)
 {
-    return static_cast<uint32_t>(PeekByte(p)) | (static_cast<uint32_t>(PeekByte(p + 1)) << 8) |
-           (static_cast<uint32_t>(PeekByte(p + 2)) << 16) |
-           (static_cast<uint32_t>(PeekByte(p + 3)) << 24);
+    unsigned long long uValue = 0;
+    for (int i = 7; i >= 0; --i)
+    {
+        uValue = (uValue << 8) | PeekByte(p + i);
+    }
+    return uValue;
 }
 
-DWORD Low32(ULONG_PTR uAddress)
+unsigned long long Whole(ULONG_PTR uAddress)
 {
-    return static_cast<DWORD>(uAddress);
+    return static_cast<unsigned long long>(uAddress);
 }
+
+// The integer registers of CONTEXT_INTEGER, in the order the report lists them.
+struct sRegisterName
+{
+    const char* m_pName;
+    ULONGLONG _CONTEXT::*m_pRegister;
+};
+constexpr sRegisterName k_INTEGER_REGISTERS[] = {
+    {"RAX", &_CONTEXT::Rax}, {"RBX", &_CONTEXT::Rbx}, {"RCX", &_CONTEXT::Rcx},
+    {"RDX", &_CONTEXT::Rdx}, {"RSI", &_CONTEXT::Rsi}, {"RDI", &_CONTEXT::Rdi},
+    {"R8", &_CONTEXT::R8},   {"R9", &_CONTEXT::R9},   {"R10", &_CONTEXT::R10},
+    {"R11", &_CONTEXT::R11}, {"R12", &_CONTEXT::R12}, {"R13", &_CONTEXT::R13},
+    {"R14", &_CONTEXT::R14}, {"R15", &_CONTEXT::R15},
+};
 
 void ExceptionName(DWORD dwCode, char (&aName)[64])
 {
@@ -101,13 +106,13 @@ void WriteExceptionSection(std::FILE* pFile, const EXCEPTION_RECORD& rRecord)
     char aSuffix[64] = "";
     if (rRecord.ExceptionCode == EXCEPTION_ACCESS_VIOLATION)
     {
-        lcSnprintf(aSuffix, sizeof(aSuffix), " (address %08X is %s)",
-                   Low32(rRecord.ExceptionInformation[1]),
+        lcSnprintf(aSuffix, sizeof(aSuffix), " (address %016llX is %s)",
+                   Whole(rRecord.ExceptionInformation[1]),
                    rRecord.ExceptionInformation[0] == 0 ? "unreadable" : "unwritable");
     }
-    PutText(pFile, "\n--- Error Description ---\n");
-    PutFormat(pFile, "Exception \"%s\"%s at :\n%08X\n", aName, aSuffix,
-              Low32(reinterpret_cast<ULONG_PTR>(rRecord.ExceptionAddress)));
+    lcPutText(pFile, "\n--- Error Description ---\n");
+    PutFormat(pFile, "Exception \"%s\"%s at :\n%016llX\n", aName, aSuffix,
+              Whole(reinterpret_cast<ULONG_PTR>(rRecord.ExceptionAddress)));
 }
 } // namespace
 
@@ -115,49 +120,48 @@ void WriteCrashContext(std::FILE* pFile, const _CONTEXT* pContext)
 {
     if ((pContext->ContextFlags & CONTEXT_INTEGER) != 0)
     {
-        PutText(pFile, "\n--- Registers ---\n");
-        PutFormat(pFile, "EAX %08X\nEBX %08X\nECX %08X\nEDX %08X\nESI %08X\nEDI %08X\n",
-                  pContext->Eax, pContext->Ebx, pContext->Ecx, pContext->Edx, pContext->Esi,
-                  pContext->Edi);
+        lcPutText(pFile, "\n--- Registers ---\n");
+        for (const sRegisterName& rRegister : k_INTEGER_REGISTERS)
+        {
+            PutFormat(pFile, "%-3s %016llX\n", rRegister.m_pName,
+                      static_cast<unsigned long long>(pContext->*rRegister.m_pRegister));
+        }
     }
     if ((pContext->ContextFlags & CONTEXT_CONTROL) == 0)
     {
         return;
     }
-    PutFormat(pFile, "EIP %08X\nFLG %08X\nEBP %08X\nESP %08X\n", pContext->Eip, pContext->EFlags,
-              pContext->Ebp, pContext->Esp);
+    PutFormat(pFile, "RIP %016llX\nFLG %08X\nRBP %016llX\nRSP %016llX\n", Whole(pContext->Rip),
+              pContext->EFlags, Whole(pContext->Rbp), Whole(pContext->Rsp));
 
-    // The whole addresses when the host gave them; the 32-bit registers otherwise.
-    const ULONG_PTR uCode =
-        pContext->Rip != 0 ? static_cast<ULONG_PTR>(pContext->Rip) : pContext->Eip;
+    const ULONG_PTR uCode = static_cast<ULONG_PTR>(pContext->Rip);
     const unsigned char* pCode = reinterpret_cast<const unsigned char*>(uCode);
     if (!IsBadReadPtr(pCode, 32))
     {
-        PutText(pFile, "\n--- Bytes at CS:EIP ---\n");
-        PutFormat(pFile, "from %08X to %08X :\n", Low32(uCode), Low32(uCode + 32));
+        lcPutText(pFile, "\n--- Bytes at CS:RIP ---\n");
+        PutFormat(pFile, "from %016llX to %016llX :\n", Whole(uCode), Whole(uCode + 32));
         for (int iRow = 0; iRow < 2; ++iRow)
         {
             for (int i = 0; i < 16; ++i)
             {
                 PutFormat(pFile, "%02X ", PeekByte(pCode + iRow * 16 + i));
             }
-            PutText(pFile, "\n");
+            lcPutText(pFile, "\n");
         }
     }
-    const ULONG_PTR uStack =
-        pContext->Rsp != 0 ? static_cast<ULONG_PTR>(pContext->Rsp) : pContext->Esp;
+    const ULONG_PTR uStack = static_cast<ULONG_PTR>(pContext->Rsp);
     const unsigned char* pStack = reinterpret_cast<const unsigned char*>(uStack);
     if (!IsBadReadPtr(pStack, 256))
     {
-        PutText(pFile, "\n--- Stack dump ---\n");
-        PutFormat(pFile, "from %08X to %08X :\n", Low32(uStack), Low32(uStack + 256));
+        lcPutText(pFile, "\n--- Stack dump ---\n");
+        PutFormat(pFile, "from %016llX to %016llX :\n", Whole(uStack), Whole(uStack + 256));
         for (int iRow = 0; iRow < 16; ++iRow)
         {
-            for (int i = 0; i < 4; ++i)
+            for (int i = 0; i < 2; ++i)
             {
-                PutFormat(pFile, "%08X ", PeekWord(pStack + (iRow * 4 + i) * 4));
+                PutFormat(pFile, "%016llX ", PeekQuad(pStack + (iRow * 2 + i) * 8));
             }
-            PutText(pFile, "\n");
+            lcPutText(pFile, "\n");
         }
     }
 }
@@ -171,12 +175,12 @@ int32_t CrashReportFilter(_EXCEPTION_POINTERS* pExceptionInfo)
     }
     SYSTEMTIME sTime;
     GetLocalTime(&sTime);
-    PutText(pFile, "BugReport\n");
+    lcPutText(pFile, "BugReport\n");
     PutFormat(pFile, "%02d/%02d/%02d %02d:%02d:%02d\n", sTime.wYear % 100, sTime.wMonth, sTime.wDay,
               sTime.wHour, sTime.wMinute, sTime.wSecond);
-    PutText(pFile, "\n--- Application Details ---\n");
-    PutText(pFile, g_aCrashProgramName);
-    PutText(pFile, "\n");
+    lcPutText(pFile, "\n--- Application Details ---\n");
+    lcPutText(pFile, g_aCrashProgramName);
+    lcPutText(pFile, "\n");
     if (pExceptionInfo != nullptr && pExceptionInfo->ExceptionRecord != nullptr)
     {
         WriteExceptionSection(pFile, *pExceptionInfo->ExceptionRecord);

@@ -232,7 +232,8 @@ uint64_t lcFileSystem::Tell(lcFileHandle* pHandle)
 bool lcFileSystem::Seek(lcFileHandle* pHandle, int64_t iOffset, int32_t iOrigin)
 {
     lcAutoLock tLock(m_pLock);
-    static_assert(SEEK_SET == 0 && SEEK_CUR == 1 && SEEK_END == 2, "origins are passed as they are");
+    static_assert(SEEK_SET == 0 && SEEK_CUR == 1 && SEEK_END == 2,
+                  "origins are passed as they are");
     return std::fseek(pHandle->m_pFile, static_cast<int32_t>(iOffset), iOrigin) == 0;
 }
 
@@ -291,11 +292,16 @@ lcStringAlloc lcFileSystem::GetRoot()
 lcStringAlloc lcFileSystem::GetFullPath(const lcStringAlloc& rName)
 {
     lcAutoLock tLock(m_pLock);
+    lcStringAlloc sName(rName);
+    sName.MakeOwned();
+    sName.ToNarrow();
+    if (sName.GetLength() > 0 && (sName.GetText()[0] == '/' || sName.GetText()[0] == '\\'))
+    {
+        return sName; // an absolute path names one file, whatever the root
+    }
     lcStringAlloc sPath(m_sRoot);
     sPath.MakeOwned();
     sPath.ToNarrow();
-    lcStringAlloc sName(rName);
-    sName.ToNarrow();
     sPath.Append(sName);
     return sPath;
 }

@@ -19,9 +19,9 @@ public:
     virtual void MarkClosed(); // clears the file pointer and the open flag
     bool IsOpen() const { return m_bOpen; }
 
-    int32_t m_iFileSystem;    // index of the file system that opened it
-    lcStringAlloc m_sName;    // the name given to Open, without the root
-    std::FILE* m_pFile;       // disk handles only; null for archive and pack entries
+    int32_t m_iFileSystem; // index of the file system that opened it
+    lcStringAlloc m_sName; // the name given to Open, without the root
+    std::FILE* m_pFile;    // disk handles only; null for archive and pack entries
     bool m_bOpen = true;
 };
 
@@ -34,7 +34,7 @@ class lcFileSystem
 public:
     static constexpr int32_t k_MAX_HANDLES = 300;
 
-    lcFileSystem(); // name "ANSI", empty root, enabled
+    lcFileSystem();          // name "ANSI", empty root, enabled
     virtual ~lcFileSystem(); // deletes every handle still open
     lcFileSystem(const lcFileSystem&) = delete;
     lcFileSystem& operator=(const lcFileSystem&) = delete;
@@ -57,7 +57,8 @@ public:
 
     void SetRoot(const lcStringAlloc& rPath);
     lcStringAlloc GetRoot();
-    lcStringAlloc GetFullPath(const lcStringAlloc& rName); // root + name (narrow)
+    // Root + name (narrow); an absolute name as it is.
+    lcStringAlloc GetFullPath(const lcStringAlloc& rName);
     // Deletes the handle and forgets it as the current one; "unknown file handler" when it is not
     // in the table.
     void DeleteHandle(lcFileHandle* pHandle);

@@ -249,6 +249,18 @@ int32_t LeakLineCallback(const lcErrorReport& rReport)
     return 0;
 }
 
+void lcPutText(std::FILE* pFile, const char* pText)
+{
+    for (const char* p = pText; *p != '\0'; ++p)
+    {
+        if (*p == '\n')
+        {
+            std::fputc('\r', pFile);
+        }
+        std::fputc(*p, pFile);
+    }
+}
+
 int32_t LogFileCallback(const lcErrorReport& rReport)
 {
     if (!s_bLogChecked)
@@ -269,9 +281,14 @@ int32_t LogFileCallback(const lcErrorReport& rReport)
     SYSTEMTIME sTime;
     GetLocalTime(&sTime);
     const char* pName = ChannelName(rReport) != nullptr ? ChannelName(rReport) : "";
-    std::fprintf(pFile, "%02d:%02d:%02d ", sTime.wHour, sTime.wMinute, sTime.wSecond);
-    std::fprintf(pFile, "%15.15s(%3d) : %s -> %s\n", ShortFileName(rReport.m_pFile),
-                 rReport.m_iLine, pName, rReport.m_aMessage);
+    char aHead[64];
+    lcSnprintf(aHead, sizeof(aHead), "%02d:%02d:%02d %15.15s(%3d) : ", sTime.wHour, sTime.wMinute,
+               sTime.wSecond, ShortFileName(rReport.m_pFile), rReport.m_iLine);
+    lcPutText(pFile, aHead);
+    lcPutText(pFile, pName);
+    lcPutText(pFile, " -> ");
+    lcPutText(pFile, rReport.m_aMessage);
+    lcPutText(pFile, "\n");
     std::fclose(pFile);
     return 0;
 }

@@ -103,6 +103,9 @@ extern lcGlobals* g_pGlobals;
 int32_t lcSnprintf(char* pBuffer, size_t uSize, const char* pFormat, ...)
     __attribute__((format(printf, 3, 4)));
 
+// Writes pText as the original platform's text mode does: every "\n" reaches the file as CR LF.
+void lcPutText(std::FILE* pFile, const char* pText);
+
 // Channel callbacks.
 int32_t DebugOutputCallback(const lcErrorReport& rReport);
 int32_t MessageBoxCallback(const lcErrorReport& rReport);

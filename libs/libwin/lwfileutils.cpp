@@ -6,7 +6,8 @@ namespace
 {
 constexpr const char* k_USER_SUBFOLDERS = "Nimbrost/Quorvel/";
 
-// The shell's wide path, narrowed character by character, with '/' separators.
+// The shell's wide path, narrowed character by character, with '/' separators, then exactly one
+// separator and the user subfolders.
 lcStringAlloc KnownFolder(REFKNOWNFOLDERID rId)
 {
     PWSTR pWide = nullptr;
@@ -22,7 +23,9 @@ lcStringAlloc KnownFolder(REFKNOWNFOLDERID rId)
         }
     }
     CoTaskMemFree(pWide);
-    sPath.AppendText("/");
+    const uint32_t uLength = sPath.GetLength();
+    if (uLength == 0 || sPath.GetText()[uLength - 1] != '/')
+        sPath.AppendText("/"); // the root folder ends in its separator already
     sPath.AppendText(k_USER_SUBFOLDERS);
     return sPath;
 }
@@ -49,7 +52,7 @@ bool FileInUse(const lcStringAlloc& rPath)
     FindClose(hFind);
     return true;
 }
-}
+} // namespace
 
 lcStringAlloc GetSavedGamesFolder()
 {

@@ -64,21 +64,27 @@ DWORD ExceptionCodeOf(int iSignal, int iCode)
 void FillContext(const ucontext_t* pContext, CONTEXT& rContext)
 {
     const greg_t* pRegisters = pContext->uc_mcontext.gregs;
-    const auto Low = [](greg_t iValue)
-    { return static_cast<DWORD>(static_cast<uint64_t>(iValue)); };
+    const auto Whole = [pRegisters](int iRegister)
+    { return static_cast<ULONGLONG>(pRegisters[iRegister]); };
     rContext.ContextFlags = CONTEXT_INTEGER | CONTEXT_CONTROL;
-    rContext.Eax = Low(pRegisters[REG_RAX]);
-    rContext.Ebx = Low(pRegisters[REG_RBX]);
-    rContext.Ecx = Low(pRegisters[REG_RCX]);
-    rContext.Edx = Low(pRegisters[REG_RDX]);
-    rContext.Esi = Low(pRegisters[REG_RSI]);
-    rContext.Edi = Low(pRegisters[REG_RDI]);
-    rContext.Eip = Low(pRegisters[REG_RIP]);
-    rContext.EFlags = Low(pRegisters[REG_EFL]);
-    rContext.Ebp = Low(pRegisters[REG_RBP]);
-    rContext.Esp = Low(pRegisters[REG_RSP]);
-    rContext.Rip = static_cast<ULONGLONG>(pRegisters[REG_RIP]);
-    rContext.Rsp = static_cast<ULONGLONG>(pRegisters[REG_RSP]);
+    rContext.EFlags = static_cast<DWORD>(Whole(REG_EFL));
+    rContext.Rax = Whole(REG_RAX);
+    rContext.Rcx = Whole(REG_RCX);
+    rContext.Rdx = Whole(REG_RDX);
+    rContext.Rbx = Whole(REG_RBX);
+    rContext.Rsp = Whole(REG_RSP);
+    rContext.Rbp = Whole(REG_RBP);
+    rContext.Rsi = Whole(REG_RSI);
+    rContext.Rdi = Whole(REG_RDI);
+    rContext.R8 = Whole(REG_R8);
+    rContext.R9 = Whole(REG_R9);
+    rContext.R10 = Whole(REG_R10);
+    rContext.R11 = Whole(REG_R11);
+    rContext.R12 = Whole(REG_R12);
+    rContext.R13 = Whole(REG_R13);
+    rContext.R14 = Whole(REG_R14);
+    rContext.R15 = Whole(REG_R15);
+    rContext.Rip = Whole(REG_RIP);
 }
 
 void FillRecord(int iSignal, const siginfo_t* pInfo, const ucontext_t* pContext,

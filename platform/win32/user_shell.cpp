@@ -18,6 +18,21 @@ bool SameGuid(const GUID& rA, const GUID& rB)
     return memcmp(&rA, &rB, sizeof(GUID)) == 0;
 }
 
+// The real system's form: one separator between components and none at the end, so that a
+// caller appending "/<name>" never makes a doubled separator ("/" alone stays the root).
+std::string OneSeparatorEach(const std::string& sPath)
+{
+    std::string sForm;
+    for (const char c : sPath)
+    {
+        if (c != '/' || sForm.empty() || sForm.back() != '/')
+            sForm += c;
+    }
+    if (sForm.size() > 1 && sForm.back() == '/')
+        sForm.pop_back();
+    return sForm;
+}
+
 // Both folders are the XDG data home; "" when neither it nor HOME is known.
 std::string DataHome()
 {
@@ -29,7 +44,7 @@ std::string DataHome()
         return std::string(pHome) + "/.local/share";
     return std::string();
 }
-}
+} // namespace
 
 HRESULT WINAPI SHGetKnownFolderPath(REFKNOWNFOLDERID rfid, DWORD dwFlags, HANDLE hToken,
                                     PWSTR* ppszPath)
@@ -39,9 +54,7 @@ HRESULT WINAPI SHGetKnownFolderPath(REFKNOWNFOLDERID rfid, DWORD dwFlags, HANDLE
     *ppszPath = nullptr;
     if (!SameGuid(rfid, FOLDERID_SavedGames) && !SameGuid(rfid, FOLDERID_LocalAppData))
         return E_INVALIDARG;
-    std::string sPath = DataHome();
-    while (sPath.size() > 1 && sPath.back() == '/')
-        sPath.pop_back();  // the real system gives no final separator
+    const std::string sPath = OneSeparatorEach(DataHome());
     if (sPath.empty())
         return E_FAIL;
     // The path bytes are widened one by one; the caller narrows them back the same way.
@@ -67,7 +80,7 @@ LANGID WINAPI GetUserDefaultUILanguage(void)
     {
         long iPrimary = strtol(pValue, nullptr, 10);
         if (iPrimary > 0 && iPrimary < 0x400)
-            return static_cast<LANGID>(0x0400 | iPrimary);  // primary language, default sublanguage
+            return static_cast<LANGID>(0x0400 | iPrimary); // primary language, default sublanguage
     }
     return 0x0409;
 }

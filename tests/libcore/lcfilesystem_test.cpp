@@ -70,6 +70,31 @@ TEST(lcFileSystem, WritesReadsSeeksAndSizesUnderItsRoot)
     EXPECT_TRUE(tServices.GetReports().empty()) << tServices.DescribeReports();
 }
 
+// The per-user files are named by absolute paths: every file system must use them as they are,
+// never under its root, even where a file of that joined name exists.
+TEST(lcFileSystem, AbsoluteNamesAreUsedAsTheyAre)
+{
+    cTestTempDir tDir;
+    cTestCoreServices tServices;
+    const std::string sAbsolute = (tDir.GetPath() / "user/Options.ini").string();
+    WriteText(sAbsolute, "user");
+    WriteText("Data/" + sAbsolute, "decoy");
+    lcFileSystem tDisk;
+    tDisk.SetRoot(lcStringAlloc("Data/"));
+    EXPECT_EQ(std::string(tDisk.GetFullPath(lcStringAlloc(sAbsolute.c_str())).GetText()),
+              sAbsolute);
+    EXPECT_EQ(ReadAll(tDisk, sAbsolute.c_str()), "user");
+
+    const std::string sNew = (tDir.GetPath() / "user/Save/New.ini").string();
+    lcFileHandle* pOut = tDisk.Open(lcStringAlloc(sNew.c_str()), 2);
+    ASSERT_NE(pOut, nullptr);
+    EXPECT_EQ(tDisk.Write("new", 3, pOut), 3u);
+    EXPECT_TRUE(tDisk.Close(pOut));
+    EXPECT_TRUE(std::filesystem::exists(sNew));
+    EXPECT_TRUE(tDisk.FileExists(lcStringAlloc(sNew.c_str())));
+    EXPECT_FALSE(std::filesystem::exists("Data/" + sNew));
+}
+
 TEST(lcFileSystem, WriteCreatesEveryMissingFolder)
 {
     cTestTempDir tDir;
@@ -140,7 +165,8 @@ TEST(lcFileSystem, HandleTableHoldsThreeHundredAndReusesTheLowestSlot)
         ASSERT_NE(aHandles.back(), nullptr) << i;
     }
     EXPECT_EQ(tDisk.Open(lcStringAlloc("f.bin"), 1), nullptr);
-    EXPECT_TRUE(tServices.HasReport(E_ERRORCHANNEL_ERROR, "Too much files already opened on FS ANSI"));
+    EXPECT_TRUE(
+        tServices.HasReport(E_ERRORCHANNEL_ERROR, "Too much files already opened on FS ANSI"));
     EXPECT_EQ(tDisk.CountOpenHandles(), lcFileSystem::k_MAX_HANDLES);
 
     tDisk.Close(aHandles[7]);

@@ -39,6 +39,32 @@ std::vector<std::string> Lines(const std::string& sText)
     return asLines;
 }
 
+// The text of a file written in text mode, with its line ends checked: every LF must follow a CR.
+std::string FromTextMode(const std::string& sRaw)
+{
+    std::string sText;
+    for (size_t i = 0; i < sRaw.size(); ++i)
+    {
+        if (sRaw[i] == '\n')
+        {
+            EXPECT_TRUE(i > 0 && sRaw[i - 1] == '\r') << "a bare LF at byte " << i;
+        }
+        if (sRaw[i] != '\r')
+        {
+            sText += sRaw[i];
+        }
+    }
+    return sText;
+}
+
+// An address as the crash report writes it: all sixteen hexadecimal digits.
+std::string Whole(uintptr_t uAddress)
+{
+    char aText[32];
+    std::snprintf(aText, sizeof(aText), "%016llX", static_cast<unsigned long long>(uAddress));
+    return aText;
+}
+
 // '#' stands for a decimal digit, '%' for an upper-case hexadecimal digit.
 bool MatchesPattern(const std::string& sText, const std::string& sPattern)
 {
@@ -319,13 +345,16 @@ TEST(lcGlobals, LogLinesFollowTheFormat)
     LC_LOG("first %d", 1);
     LC_REPORT(E_ERRORCHANNEL_LOG, -8, "second");
     lcReportAt(E_ERRORCHANNEL_LOG, -8, nullptr, "C:\\work\\x.cpp", 5, nullptr, "third");
+    LC_LOG("fourth\nand its second line");
     delete pGlobals;
-    const std::vector<std::string> asLines = Lines(ReadFile("ErrorLog.txt"));
-    ASSERT_EQ(asLines.size(), 3u);
+    const std::vector<std::string> asLines = Lines(FromTextMode(ReadFile("ErrorLog.txt")));
+    ASSERT_EQ(asLines.size(), 5u);
     EXPECT_TRUE(MatchesPattern(asLines[0], "##:##:## lcglobals_test.(###) : LOG -> first 1"))
         << asLines[0];
     EXPECT_NE(asLines[1].find(" : LOG -> second"), std::string::npos) << asLines[1];
     EXPECT_EQ(asLines[2].substr(8), "           x.cpp(  5) : LOG -> third");
+    EXPECT_NE(asLines[3].find(" : LOG -> fourth"), std::string::npos) << asLines[3];
+    EXPECT_EQ(asLines[4], "and its second line");
 }
 
 TEST(lcGlobalsDeathTest, LogFileStartsOverAbove20MiBOnlyAtTheFirstLine)
@@ -386,16 +415,7 @@ TEST(lcGlobalsDeathTest, SegmentationFaultWritesTheCrashReport)
             CrashByWrite();
         },
         testing::KilledBySignal(SIGSEGV), "");
-    const std::string sReport = ReadFile("BugReport.txt");
-    EXPECT_EQ(sReport.find('\n'), sReport.find("\r\n") + 1) << "text mode writes CR LF";
-    std::string sText;
-    for (const char c : sReport)
-    {
-        if (c != '\r')
-        {
-            sText += c;
-        }
-    }
+    const std::string sText = FromTextMode(ReadFile("BugReport.txt"));
     const std::vector<std::string> asLines = Lines(sText);
     ASSERT_GE(asLines.size(), 20u) << sText;
     EXPECT_EQ(asLines[0], "BugReport");
@@ -407,18 +427,25 @@ TEST(lcGlobalsDeathTest, SegmentationFaultWritesTheCrashReport)
     EXPECT_EQ(asLines[4], std::filesystem::path(aModule).filename().string());
     EXPECT_EQ(asLines[5], "");
     EXPECT_EQ(asLines[6], "--- Error Description ---");
-    EXPECT_EQ(asLines[7], "Exception \"Access Violation\" (address 00000010 is unwritable) at :");
-    EXPECT_TRUE(MatchesPattern(asLines[8], "%%%%%%%%")) << asLines[8];
+    EXPECT_EQ(asLines[7],
+              "Exception \"Access Violation\" (address 0000000000000010 is unwritable) at :");
+    EXPECT_TRUE(MatchesPattern(asLines[8], "%%%%%%%%%%%%%%%%")) << asLines[8];
     EXPECT_EQ(asLines[10], "--- Registers ---");
-    const char* apRegisters[] = {"EAX", "EBX", "ECX", "EDX", "ESI",
-                                 "EDI", "EIP", "FLG", "EBP", "ESP"};
-    for (int i = 0; i < 10; ++i)
+    const char* apRegisters[] = {"RAX", "RBX", "RCX", "RDX", "RSI", "RDI", "R8 ", "R9 ", "R10",
+                                 "R11", "R12", "R13", "R14", "R15", "RIP", "RBP", "RSP"};
+    size_t uLine = 11;
+    for (const char* pRegister : apRegisters)
     {
-        EXPECT_TRUE(MatchesPattern(asLines[11 + i], std::string(apRegisters[i]) + " %%%%%%%%"))
-            << asLines[11 + i];
+        if (std::string(pRegister) == "RBP")
+        {
+            EXPECT_TRUE(MatchesPattern(asLines[uLine++], "FLG %%%%%%%%")) << asLines[uLine - 1];
+        }
+        EXPECT_TRUE(MatchesPattern(asLines[uLine++], std::string(pRegister) + " %%%%%%%%%%%%%%%%"))
+            << asLines[uLine - 1];
     }
-    EXPECT_EQ(asLines[8].substr(0, 8), asLines[17].substr(4)) << "the exception address is EIP";
-    EXPECT_NE(sText.find("\n--- Bytes at CS:EIP ---\nfrom "), std::string::npos);
+    EXPECT_EQ(asLines[8], asLines[25].substr(4)) << "the whole exception address is RIP";
+    EXPECT_NE(asLines[8].substr(0, 8), "00000000") << "an x86-64 code address has high bits";
+    EXPECT_NE(sText.find("\n--- Bytes at CS:RIP ---\nfrom "), std::string::npos);
     EXPECT_NE(sText.find("\n--- Stack dump ---\nfrom "), std::string::npos);
 
     EXPECT_EXIT(
@@ -427,7 +454,7 @@ TEST(lcGlobalsDeathTest, SegmentationFaultWritesTheCrashReport)
             CrashByRead();
         },
         testing::KilledBySignal(SIGSEGV), "");
-    EXPECT_NE(ReadFile("BugReport.txt").find("(address 00000010 is unreadable)"),
+    EXPECT_NE(ReadFile("BugReport.txt").find("(address 0000000000000010 is unreadable)"),
               std::string::npos);
 }
 
@@ -478,17 +505,17 @@ TEST(lcGlobals, CrashReportSectionsFollowTheRecord)
         SCOPED_TRACE(rCase.m_pExpected);
         EXCEPTION_RECORD sRecord = {};
         sRecord.ExceptionCode = rCase.m_uCode;
-        sRecord.ExceptionAddress = reinterpret_cast<LPVOID>(static_cast<uintptr_t>(0x1234ABCD));
+        sRecord.ExceptionAddress = reinterpret_cast<LPVOID>(static_cast<uintptr_t>(0x7F561234ABCD));
         EXCEPTION_POINTERS sPointers = {&sRecord, nullptr};
         EXPECT_EQ(CrashReportFilter(&sPointers), EXCEPTION_CONTINUE_SEARCH);
         const std::string sText = ReadFile("BugReport.txt");
-        EXPECT_NE(sText.find(std::string(rCase.m_pExpected) + "\r\n1234ABCD\r\n"),
+        EXPECT_NE(sText.find(std::string(rCase.m_pExpected) + "\r\n00007F561234ABCD\r\n"),
                   std::string::npos)
             << sText;
         EXPECT_EQ(sText.find("Registers"), std::string::npos);
     }
 
-    // The flags are tested for any bit of each set, and both sets share the i386 bit.
+    // The flags are tested for any bit of each set, and both sets share the x86-64 bit.
     struct sFlagsCase
     {
         DWORD m_dwFlags;
@@ -503,10 +530,10 @@ TEST(lcGlobals, CrashReportSectionsFollowTheRecord)
         {0u, false, false},
     };
     CONTEXT sContext = {};
-    sContext.Eax = 0xA;
-    sContext.Eip = 0xB;
+    sContext.Rax = 0x7F000000000Au;
+    sContext.R15 = 0xC;
     sContext.Rip = 0x10; // unreadable: no dumps
-    sContext.Rsp = 0x10;
+    sContext.Rsp = 0x7F0000000010u;
     EXCEPTION_POINTERS sPointers = {nullptr, &sContext};
     for (const sFlagsCase& rCase : aFlags)
     {
@@ -515,17 +542,23 @@ TEST(lcGlobals, CrashReportSectionsFollowTheRecord)
         CrashReportFilter(&sPointers);
         const std::string sText = ReadFile("BugReport.txt");
         EXPECT_EQ(sText.find("Error Description"), std::string::npos);
-        EXPECT_EQ(sText.find("\r\n\r\n--- Registers ---\r\nEAX 0000000A\r\n") != std::string::npos,
+        EXPECT_EQ(sText.find("\r\n\r\n--- Registers ---\r\nRAX 00007F000000000A\r\n") !=
+                      std::string::npos,
                   rCase.m_bRegisters)
             << sText;
-        EXPECT_EQ(sText.find("\r\nEIP 0000000B\r\n") != std::string::npos, rCase.m_bControl)
+        EXPECT_EQ(sText.find("\r\nR15 000000000000000C\r\n") != std::string::npos,
+                  rCase.m_bRegisters)
             << sText;
-        EXPECT_EQ(sText.find("Bytes at CS:EIP"), std::string::npos);
+        EXPECT_EQ(sText.find("\r\nRIP 0000000000000010\r\n") != std::string::npos, rCase.m_bControl)
+            << sText;
+        EXPECT_EQ(sText.find("\r\nRSP 00007F0000000010\r\n") != std::string::npos, rCase.m_bControl)
+            << sText;
+        EXPECT_EQ(sText.find("Bytes at CS:RIP"), std::string::npos);
         EXPECT_EQ(sText.find("Stack dump"), std::string::npos);
     }
     std::string sText;
 
-    // Readable memory: two rows of sixteen bytes, sixteen rows of four words.
+    // Readable memory: two rows of sixteen bytes, sixteen rows of two 64-bit words.
     alignas(16) unsigned char aBytes[256];
     for (int i = 0; i < 256; ++i)
     {
@@ -539,8 +572,10 @@ TEST(lcGlobals, CrashReportSectionsFollowTheRecord)
     EXPECT_NE(sText.find(" :\r\n00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \r\n10 11"),
               std::string::npos)
         << sText;
-    EXPECT_NE(sText.find(" :\r\n03020100 07060504 0B0A0908 0F0E0D0C \r\n13121110"),
+    EXPECT_NE(sText.find(" :\r\n0706050403020100 0F0E0D0C0B0A0908 \r\n1716151413121110"),
               std::string::npos)
         << sText;
-    EXPECT_NE(sText.find("FBFAF9F8 FFFEFDFC \r\n"), std::string::npos) << sText;
+    EXPECT_NE(sText.find("F7F6F5F4F3F2F1F0 FFFEFDFCFBFAF9F8 \r\n"), std::string::npos) << sText;
+    const std::string sWhole = Whole(reinterpret_cast<uintptr_t>(aBytes));
+    EXPECT_NE(sText.find("from " + sWhole + " to "), std::string::npos) << sText;
 }

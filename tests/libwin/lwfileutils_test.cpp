@@ -68,7 +68,7 @@ protected:
     cTestTempDir m_tDir;
     std::vector<sSaved> m_aSaved;
     std::filesystem::path m_sShots;
-    std::string m_sPrefix;      // "YYMMDD_" of today
+    std::string m_sPrefix; // "YYMMDD_" of today
 };
 
 TEST_F(lwFileUtils, FoldersEndWithTheUserSubfolders)
@@ -78,6 +78,15 @@ TEST_F(lwFileUtils, FoldersEndWithTheUserSubfolders)
     EXPECT_EQ(std::string(GetLocalAppDataFolder().GetText()), sBase);
     setenv("XDG_DATA_HOME", "/games\\saved", 1);
     EXPECT_STREQ(GetSavedGamesFolder().GetText(), "/games/saved/Nimbrost/Quorvel/");
+    // Whatever form the base is given in, one separator joins it to the subfolders.
+    const char* apBases[] = {"/games/saved/", "/games//saved", "//games/saved//"};
+    for (const char* pBase : apBases)
+    {
+        setenv("XDG_DATA_HOME", pBase, 1);
+        EXPECT_STREQ(GetLocalAppDataFolder().GetText(), "/games/saved/Nimbrost/Quorvel/") << pBase;
+    }
+    setenv("XDG_DATA_HOME", "/", 1);
+    EXPECT_STREQ(GetLocalAppDataFolder().GetText(), "/Nimbrost/Quorvel/");
     unsetenv("XDG_DATA_HOME");
     unsetenv("HOME");
     EXPECT_STREQ(GetSavedGamesFolder().GetText(), "/Nimbrost/Quorvel/");
@@ -90,8 +99,8 @@ TEST_F(lwFileUtils, ScreenshotNumberCountsTheDaysFiles)
     Touch(m_sPrefix + "Shot000.bmp");
     Touch(m_sPrefix + "Shot001.bmp");
     Touch(m_sPrefix + "Shot002.bmp");
-    Touch("990101_Shot003.bmp");            // another day
-    Touch(m_sPrefix + "Other000.bmp");      // another text
+    Touch("990101_Shot003.bmp");       // another day
+    Touch(m_sPrefix + "Other000.bmp"); // another text
     EXPECT_EQ(NextName("Shot"), sBase + "003.bmp");
 }
 
@@ -114,4 +123,4 @@ TEST_F(lwFileUtils, ScreenshotNumberGrowsToFourDigits)
     }
     EXPECT_EQ(NextName("Shot"), "Save/Screenshots/" + m_sPrefix + "Shot1000.bmp");
 }
-}
+} // namespace

@@ -12,7 +12,7 @@
 
 namespace
 {
-std::vector<MSG> g_aReceived;      // every message the test window procedure saw
+std::vector<MSG> g_aReceived; // every message the test window procedure saw
 LRESULT g_iCreateResult = 0;
 
 LRESULT CALLBACK RecordingProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
@@ -46,9 +46,9 @@ protected:
         // 800 x 600 client area, as the application sizes its windows.
         RECT tRect = {0, 0, 800, 600};
         AdjustWindowRect(&tRect, WS_OVERLAPPEDWINDOW, FALSE);
-        m_hMain = CreateWindowExA(0, k_CLASS, "Test", WS_OVERLAPPEDWINDOW, 0, 0,
-                                  tRect.right - tRect.left, tRect.bottom - tRect.top, nullptr,
-                                  nullptr, nullptr, nullptr);
+        m_hMain =
+            CreateWindowExA(0, k_CLASS, "Test", WS_OVERLAPPEDWINDOW, 0, 0, tRect.right - tRect.left,
+                            tRect.bottom - tRect.top, nullptr, nullptr, nullptr, nullptr);
         if (m_hMain == nullptr)
             GTEST_SKIP() << "no display";
         m_uId = SDL_GetWindowID(Win32GetSdlWindow(m_hMain));
@@ -162,7 +162,7 @@ struct sKeyCase
     const char* m_pName;
     SDL_Scancode m_eCode;
     Uint16 m_uMod;
-    UINT m_uDown;           // message of the press
+    UINT m_uDown; // message of the press
     WPARAM m_uVk;
     DWORD m_uScan;
     bool m_bExtended;
@@ -218,8 +218,8 @@ TEST_F(Win32User, KeysGiveTheirVirtualKeyAndSetOneScanCode)
         ASSERT_EQ(aKeys.size(), 2u);
         bool bSystem = rCase.m_uDown == WM_SYSKEYDOWN;
         bool bAlt = rCase.m_eCode == SDL_SCANCODE_LALT || rCase.m_eCode == SDL_SCANCODE_RALT;
-        DWORD uBase = 1 | (rCase.m_uScan << 16) | (rCase.m_bExtended ? 1u << 24 : 0) |
-                      (bAlt ? 1u << 29 : 0);
+        DWORD uBase =
+            1 | (rCase.m_uScan << 16) | (rCase.m_bExtended ? 1u << 24 : 0) | (bAlt ? 1u << 29 : 0);
         EXPECT_EQ(aKeys[0].message, rCase.m_uDown);
         EXPECT_EQ(aKeys[0].wParam, rCase.m_uVk);
         EXPECT_EQ(aKeys[0].lParam, static_cast<LPARAM>(static_cast<int32_t>(uBase)));
@@ -266,8 +266,8 @@ TEST_F(Win32User, AltMakesSystemKeysUnlessCtrlIsHeld)
         WPARAM m_uVk;
         bool m_bContext;
     } k_aExpected[] = {
-        {WM_SYSKEYDOWN, VK_MENU, true}, {WM_SYSKEYDOWN, VK_F4, true}, {WM_SYSKEYUP, VK_F4, true},
-        {WM_KEYDOWN, VK_CONTROL, false}, {WM_KEYDOWN, 'A', false},    {WM_KEYUP, 'A', false},
+        {WM_SYSKEYDOWN, VK_MENU, true},  {WM_SYSKEYDOWN, VK_F4, true}, {WM_SYSKEYUP, VK_F4, true},
+        {WM_KEYDOWN, VK_CONTROL, false}, {WM_KEYDOWN, 'A', false},     {WM_KEYUP, 'A', false},
         {WM_KEYUP, VK_CONTROL, false},   {WM_SYSKEYUP, VK_MENU, true}, {WM_KEYDOWN, 'A', false},
         {WM_KEYUP, 'A', false},
     };
@@ -295,9 +295,9 @@ TEST_F(Win32User, AltF4ThroughTheDefaultProcedureClosesTheWindow)
 TEST_F(Win32User, CharactersComeFromTextAndControlKeys)
 {
     Text("a");
-    Text("\xC3\xA9");           // e acute, Latin-1 0xE9
-    Text("\xE2\x82\xAC");       // euro sign, 0x80 in Windows-1252
-    Text("\xE4\xB8\xAD");       // outside the 8-bit set
+    Text("\xC3\xA9");     // e acute, Latin-1 0xE9
+    Text("\xE2\x82\xAC"); // euro sign, 0x80 in Windows-1252
+    Text("\xE4\xB8\xAD"); // outside the 8-bit set
     Key(SDL_SCANCODE_RETURN, true);
     Key(SDL_SCANCODE_RETURN, false);
     Key(SDL_SCANCODE_BACKSPACE, true);
@@ -307,7 +307,7 @@ TEST_F(Win32User, CharactersComeFromTextAndControlKeys)
     Key(SDL_SCANCODE_C, false);
     Key(SDL_SCANCODE_LCTRL, false);
     Key(SDL_SCANCODE_LALT, true);
-    Text("x");                  // Alt+X is a system key: no character
+    Text("x"); // Alt+X is a system key: no character
     Key(SDL_SCANCODE_LALT, false);
     Drain();
     std::vector<MSG> aChars = Received({WM_CHAR});
@@ -334,7 +334,7 @@ TEST_F(Win32User, MouseMessagesCarryClientCoordinatesAndKeyFlags)
     SDL_Event tMove = {};
     tMove.type = SDL_MOUSEMOTION;
     tMove.motion.windowID = m_uId;
-    tMove.motion.x = -5;    // outside, while captured
+    tMove.motion.x = -5; // outside, while captured
     tMove.motion.y = 3;
     ASSERT_EQ(SDL_PushEvent(&tMove), 1);
     Key(SDL_SCANCODE_LSHIFT, true);
@@ -357,12 +357,9 @@ TEST_F(Win32User, MouseMessagesCarryClientCoordinatesAndKeyFlags)
         int m_iX;
         int m_iY;
     } k_aExpected[] = {
-        {WM_MOUSEMOVE, 0, -5, 3},
-        {WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, 10, 20},
-        {WM_LBUTTONUP, MK_SHIFT, 10, 20},
-        {WM_LBUTTONDBLCLK, MK_LBUTTON | MK_CONTROL, 10, 20},
-        {WM_LBUTTONUP, MK_CONTROL, 10, 20},
-        {WM_RBUTTONDOWN, MK_RBUTTON, 799, 599},
+        {WM_MOUSEMOVE, 0, -5, 3},           {WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, 10, 20},
+        {WM_LBUTTONUP, MK_SHIFT, 10, 20},   {WM_LBUTTONDBLCLK, MK_LBUTTON | MK_CONTROL, 10, 20},
+        {WM_LBUTTONUP, MK_CONTROL, 10, 20}, {WM_RBUTTONDOWN, MK_RBUTTON, 799, 599},
         {WM_RBUTTONUP, 0, 799, 599},
     };
     ASSERT_EQ(aMouse.size(), std::size(k_aExpected));
@@ -409,15 +406,16 @@ TEST_F(Win32User, FocusChangesGiveActivationMessagesInOrder)
     WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
     Drain();
     EXPECT_EQ(GetActiveWindow(), nullptr);
-    std::vector<MSG> aMsgs = Received({WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS,
-                                       WM_KILLFOCUS});
+    std::vector<MSG> aMsgs =
+        Received({WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS});
     const struct
     {
         UINT m_uMsg;
         WPARAM m_uParam;
     } k_aExpected[] = {
-        {WM_ACTIVATEAPP, 1}, {WM_NCACTIVATE, 1}, {WM_ACTIVATE, WA_ACTIVE}, {WM_SETFOCUS, 0},
-        {WM_NCACTIVATE, 0},  {WM_ACTIVATE, WA_INACTIVE}, {WM_ACTIVATEAPP, 0}, {WM_KILLFOCUS, 0},
+        {WM_ACTIVATEAPP, 1}, {WM_NCACTIVATE, 1}, {WM_ACTIVATE, WA_ACTIVE},
+        {WM_SETFOCUS, 0},    {WM_NCACTIVATE, 0}, {WM_ACTIVATE, WA_INACTIVE},
+        {WM_ACTIVATEAPP, 0}, {WM_KILLFOCUS, 0},
     };
     ASSERT_EQ(aMsgs.size(), std::size(k_aExpected));
     for (size_t i = 0; i < aMsgs.size(); ++i)
@@ -433,7 +431,7 @@ TEST_F(Win32User, WindowStateEventsGiveSizeMessages)
     WindowEvent(SDL_WINDOWEVENT_MINIMIZED);
     WindowEvent(SDL_WINDOWEVENT_RESTORED);
     WindowEvent(SDL_WINDOWEVENT_MAXIMIZED);
-    WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600);   // unchanged: no message
+    WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 600); // unchanged: no message
     WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 1024, 768);
     Drain();
     std::vector<MSG> aSizes = Received({WM_SIZE});
@@ -479,19 +477,19 @@ TEST_F(Win32User, QuitComesAfterThePostedMessages)
     EXPECT_EQ(aOrder, (std::vector<UINT>{WM_USER, WM_USER, WM_QUIT}));
     EXPECT_EQ(Received({WM_USER}).size(), 2u);
     Drain();
-    EXPECT_TRUE(Received({WM_QUIT}).empty());   // the quit request is taken once
+    EXPECT_TRUE(Received({WM_QUIT}).empty()); // the quit request is taken once
 }
 
 TEST_F(Win32User, RenderViewChildSharesTheSdlWindow)
 {
-    HWND hRender = CreateWindowExA(0, "STATIC", "RenderView", WS_CHILD | WS_VISIBLE | WS_BORDER,
-                                   1, 1, 1, 1, m_hMain, nullptr, nullptr, nullptr);
+    HWND hRender = CreateWindowExA(0, "STATIC", "RenderView", WS_CHILD | WS_VISIBLE | WS_BORDER, 1,
+                                   1, 1, 1, m_hMain, nullptr, nullptr, nullptr);
     ASSERT_NE(hRender, nullptr);
     EXPECT_EQ(Win32GetSdlWindow(hRender), Win32GetSdlWindow(m_hMain));
     ASSERT_TRUE(SetWindowPos(hRender, HWND_NOTOPMOST, 0, 0, 803, 603, SWP_NOZORDER));
     RECT tRect;
     ASSERT_TRUE(GetClientRect(hRender, &tRect));
-    EXPECT_EQ(tRect.right, 801);    // one-pixel border on each side
+    EXPECT_EQ(tRect.right, 801); // one-pixel border on each side
     EXPECT_EQ(tRect.bottom, 601);
     RECT tMain;
     ASSERT_TRUE(GetWindowRect(m_hMain, &tMain));
@@ -503,7 +501,7 @@ TEST_F(Win32User, RenderViewChildSharesTheSdlWindow)
     ASSERT_TRUE(Win32GetSdlClientRect(hRender, &tRect));
     EXPECT_EQ(tRect.left, 1);
     EXPECT_EQ(tRect.top, 1);
-    DestroyWindow(m_hMain);     // takes its child along
+    DestroyWindow(m_hMain); // takes its child along
     EXPECT_FALSE(IsWindow(hRender));
     EXPECT_EQ(Win32GetSdlWindow(hRender), nullptr);
     m_hMain = nullptr;
@@ -537,7 +535,7 @@ TEST_F(Win32User, GeometryFollowsStyleAndSetWindowPos)
     SDL_GetWindowSize(Win32GetSdlWindow(m_hMain), &iWidth, &iHeight);
     EXPECT_EQ(iWidth, 640);
     Drain();
-    EXPECT_EQ(Received({WM_SIZE}).size(), 1u);  // SDL's own size event is not a second one
+    EXPECT_EQ(Received({WM_SIZE}).size(), 1u); // SDL's own size event is not a second one
 
     RECT tAdjust = {0, 0, 100, 50};
     AdjustWindowRect(&tAdjust, WS_POPUP, FALSE);
@@ -550,17 +548,20 @@ TEST_F(Win32User, ClassesAndCreationFailures)
     WNDCLASSEXA tClass = {};
     tClass.cbSize = sizeof(tClass);
     tClass.lpfnWndProc = RecordingProc;
-    tClass.lpszClassName = "test class";    // names ignore case
+    tClass.lpszClassName = "test class"; // names ignore case
     EXPECT_EQ(RegisterClassExA(&tClass), 0);
-    EXPECT_FALSE(UnregisterClassA(k_CLASS, nullptr));  // a window of the class exists
+    EXPECT_FALSE(UnregisterClassA(k_CLASS, nullptr)); // a window of the class exists
     EXPECT_FALSE(UnregisterClassA("STATIC", nullptr));
     EXPECT_EQ(CreateWindowExA(0, "No Class", "", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr,
-                              nullptr, nullptr, nullptr), nullptr);
+                              nullptr, nullptr, nullptr),
+              nullptr);
     EXPECT_EQ(CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                              nullptr), nullptr);   // a child needs a parent
+                              nullptr),
+              nullptr); // a child needs a parent
     g_iCreateResult = -1;
     EXPECT_EQ(CreateWindowExA(0, k_CLASS, "", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
-                              nullptr, nullptr), nullptr);
+                              nullptr, nullptr),
+              nullptr);
     EXPECT_FALSE(DestroyWindow(reinterpret_cast<HWND>(&tClass)));
 }
 
@@ -619,8 +620,8 @@ TEST(Win32UserNoDisplay, CreateWindowFailsCleanly)
             unsetenv("WAYLAND_DISPLAY");
             DEVMODEA tMode = {};
             bool bMode = EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &tMode);
-            HWND hWnd = CreateWindowExA(0, "STATIC", "x", WS_POPUP, 0, 0, 10, 10, nullptr,
-                                        nullptr, nullptr, nullptr);
+            HWND hWnd = CreateWindowExA(0, "STATIC", "x", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                        nullptr, nullptr);
             exit(hWnd == nullptr && !bMode && GetSystemMetrics(SM_CXSCREEN) == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -635,10 +636,11 @@ struct sKeyNameCase
 TEST(Win32UserKeys, KeyNamesFollowScanCodeAndExtendedBit)
 {
     const sKeyNameCase k_aCases[] = {
-        {0x001E0001, "A"},          {0x001D0001, "Ctrl"},        {0x011D0001, "Right Ctrl"},
-        {0x001C0001, "Enter"},      {0x011C0001, "Num Enter"},   {0x01480001, "Up"},
-        {0x00480001, "Num 8"},      {0x003B0001, "F1"},          {0x00390001, "Space"},
-        {static_cast<LONG>(0xC01E0001u), "A"},
+        {0x001E0001, "A"},          {0x001D0001, "Ctrl"},
+        {0x011D0001, "Right Ctrl"}, {0x001C0001, "Enter"},
+        {0x011C0001, "Num Enter"},  {0x01480001, "Up"},
+        {0x00480001, "Num 8"},      {0x003B0001, "F1"},
+        {0x00390001, "Space"},      {static_cast<LONG>(0xC01E0001u), "A"},
     };
     for (const sKeyNameCase& rCase : k_aCases)
     {
@@ -650,7 +652,7 @@ TEST(Win32UserKeys, KeyNamesFollowScanCodeAndExtendedBit)
     }
     char aName[128] = "Nothing";
     EXPECT_EQ(GetKeyNameTextA(0x00000001, aName, sizeof(aName)), 0);
-    EXPECT_STREQ(aName, "Nothing");  // unknown keys leave the caller's text
+    EXPECT_STREQ(aName, "Nothing"); // unknown keys leave the caller's text
     char aShort[4];
     EXPECT_EQ(GetKeyNameTextA(0x011D0001, aShort, sizeof(aShort)), 3);
     EXPECT_STREQ(aShort, "Rig");
@@ -702,9 +704,31 @@ TEST_F(Win32UserShell, KnownFoldersAreTheXdgDataHome)
     EXPECT_EQ(iResult, S_OK);
     EXPECT_EQ(Folder(FOLDERID_LocalAppData, &iResult), L"/tmp/xdg-data");
 
-    setenv("XDG_DATA_HOME", "relative", 1);     // not absolute: ignored, as XDG says
+    setenv("XDG_DATA_HOME", "relative", 1); // not absolute: ignored, as XDG says
     setenv("HOME", "/home/player", 1);
     EXPECT_EQ(Folder(FOLDERID_SavedGames, &iResult), L"/home/player/.local/share");
+
+    // The real system's form: one separator between components, none at the end.
+    struct sFormCase
+    {
+        const char* m_pXdg;
+        const char* m_pHome;
+        const wchar_t* m_pExpected;
+    };
+    const sFormCase aForms[] = {
+        {"/tmp//xdg-data///", "/home/player", L"/tmp/xdg-data"},
+        {"/", "/home/player", L"/"},
+        {"//", "/home/player", L"/"},
+        {"relative", "/home/player/", L"/home/player/.local/share"},
+        {"relative", "//home//player//", L"/home/player/.local/share"},
+    };
+    for (const sFormCase& rCase : aForms)
+    {
+        SCOPED_TRACE(std::string(rCase.m_pXdg) + " " + rCase.m_pHome);
+        setenv("XDG_DATA_HOME", rCase.m_pXdg, 1);
+        setenv("HOME", rCase.m_pHome, 1);
+        EXPECT_EQ(Folder(FOLDERID_LocalAppData, &iResult), rCase.m_pExpected);
+    }
 
     unsetenv("XDG_DATA_HOME");
     unsetenv("HOME");
@@ -729,4 +753,4 @@ TEST_F(Win32UserShell, UiLanguageIsEnglishUnlessConfigured)
     EXPECT_TRUE(SetRect(&tRect, 1, 2, 3, 4));
     EXPECT_EQ(tRect.left + tRect.top * 10 + tRect.right * 100 + tRect.bottom * 1000, 4321);
 }
-}
+} // namespace

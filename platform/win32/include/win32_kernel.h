@@ -187,27 +187,33 @@ typedef struct _EXCEPTION_RECORD
     ExceptionInformation[EXCEPTION_MAXIMUM_PARAMETERS]; // [0] 0 read, 1 write; [1] address
 } EXCEPTION_RECORD, *PEXCEPTION_RECORD;
 
-#define CONTEXT_i386 0x00010000u
-#define CONTEXT_CONTROL (CONTEXT_i386 | 0x00000001u)
-#define CONTEXT_INTEGER (CONTEXT_i386 | 0x00000002u)
+#define CONTEXT_AMD64 0x00100000u
+#define CONTEXT_CONTROL (CONTEXT_AMD64 | 0x00000001u)
+#define CONTEXT_INTEGER (CONTEXT_AMD64 | 0x00000002u)
 
-// x86 register names holding the low 32 bits of the host's 64-bit registers; Rip and Rsp keep
-// the whole instruction and stack addresses so that memory there can still be read.
+// The x86-64 register record: CONTEXT_CONTROL covers Rip, Rsp, Rbp and EFlags, CONTEXT_INTEGER
+// the other integer registers.
 typedef struct _CONTEXT
 {
     DWORD ContextFlags;
-    DWORD Edi;
-    DWORD Esi;
-    DWORD Ebx;
-    DWORD Edx;
-    DWORD Ecx;
-    DWORD Eax;
-    DWORD Ebp;
-    DWORD Eip;
     DWORD EFlags;
-    DWORD Esp;
-    ULONGLONG Rip;
+    ULONGLONG Rax;
+    ULONGLONG Rcx;
+    ULONGLONG Rdx;
+    ULONGLONG Rbx;
     ULONGLONG Rsp;
+    ULONGLONG Rbp;
+    ULONGLONG Rsi;
+    ULONGLONG Rdi;
+    ULONGLONG R8;
+    ULONGLONG R9;
+    ULONGLONG R10;
+    ULONGLONG R11;
+    ULONGLONG R12;
+    ULONGLONG R13;
+    ULONGLONG R14;
+    ULONGLONG R15;
+    ULONGLONG Rip;
 } CONTEXT, *PCONTEXT;
 
 typedef struct _EXCEPTION_POINTERS
