@@ -8,7 +8,7 @@
 #include "cnet.h"
 #include "crequestinbox.h"
 #include "lcglobals.h"
-#include "sinputrequests.h"
+#include "srequestbase.h"
 
 namespace
 {

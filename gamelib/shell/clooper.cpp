@@ -255,12 +255,12 @@ void cLooper::RunSimLoop(double dTime, double dInputDelay, double dSimDelay)
 void cLooper::SimStep()
 {
     m_pClientSim->PreSimLoop();
-    SendWorldOrder(k_ORDER_WORLD_PRESTEP);
+    SendWorldOrder(sOrderWorldCollisionStep::k_TYPE);
     m_pServerSim->UpdateSimLoop();
     m_pClientSim->PostSimLoop();
     ++m_pEngines->GetDataBank()->GetLocalGameParams().m_iSimLoop;
     m_pServerSim->PostSimLoop();
-    SendWorldOrder(k_ORDER_WORLD_POSTSTEP);
+    SendWorldOrder(sOrderWorldPostStep::k_TYPE);
 }
 
 void cLooper::SendWorldOrder(uint32_t uType)

@@ -55,9 +55,13 @@ void cClientSim::ProcessOrder(sOrder* pOrder)
 {
     ++m_uOrdersProcessed;
     if (pOrder->GetType() == sOrderGameStatus::k_TYPE && pOrder->GetResidentID() == 0 &&
-        pOrder->GetSize() == sizeof(sOrderGameStatus) && m_pLooper != nullptr)
+        m_pLooper != nullptr)
     {
-        m_pLooper->SetGameStatus(static_cast<const sOrderGameStatus*>(pOrder)->m_iStatus);
+        const sOrderGameStatus* pStatus = OrderAs<sOrderGameStatus>(pOrder);
+        if (pStatus != nullptr)
+        {
+            m_pLooper->SetGameStatus(pStatus->m_iStatus);
+        }
     }
     FreeOrder(pOrder);
 }

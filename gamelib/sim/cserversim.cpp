@@ -10,11 +10,6 @@
 #include "sorder.h"
 #include "srequestbase.h"
 
-namespace
-{
-constexpr uint8_t k_REQUEST_CAR_CONTROL = 32;
-} // namespace
-
 cServerSim::~cServerSim()
 {
     LC_ASSERT(m_bInit == false, "close before destroy");
@@ -59,7 +54,7 @@ void cServerSim::ReceiveRequest(sRequestBase* pRequest)
     case E_REQUESTTYPE_GAMESTATUS:
         OnGameStatus(pRequest);
         break;
-    case k_REQUEST_CAR_CONTROL:
+    case E_REQUESTTYPE_CARCONTROL:
         OnCarControl(pRequest);
         break;
     default:
@@ -70,11 +65,11 @@ void cServerSim::ReceiveRequest(sRequestBase* pRequest)
 
 void cServerSim::OnPlayerInfo(const sRequestBase* pRequest)
 {
-    if (pRequest->m_uSize != sizeof(sRequestPlayerInfo))
+    const sRequestPlayerInfo* pInfo = RequestAs<sRequestPlayerInfo>(pRequest);
+    if (pInfo == nullptr)
     {
         return;
     }
-    const sRequestPlayerInfo* pInfo = static_cast<const sRequestPlayerInfo*>(pRequest);
     if (pInfo->m_iSlot < 0 || pInfo->m_iSlot >= static_cast<int32_t>(k_PLAYER_COUNT))
     {
         LC_TRACE("player request for slot %d refused", pInfo->m_iSlot);
@@ -99,11 +94,11 @@ void cServerSim::OnRemovePlayer(const sRequestBase* pRequest)
 // Pause is refused in network play; every accepted status goes to every machine as order 68.
 void cServerSim::OnGameStatus(const sRequestBase* pRequest)
 {
-    if (pRequest->m_uSize != sizeof(sRequestGameStatus))
+    const sRequestGameStatus* pStatus = RequestAs<sRequestGameStatus>(pRequest);
+    if (pStatus == nullptr)
     {
         return;
     }
-    const sRequestGameStatus* pStatus = static_cast<const sRequestGameStatus*>(pRequest);
     if (pStatus->m_iStatus == 4 && m_pEngines->nGetNetStatus() != E_NET_STATUS_SOLO)
     {
         return;
@@ -142,14 +137,13 @@ void cServerSim::DeliverLocally(sOrder* pOrder)
 // Control 0 releases every control; the others are pressed (1) or released (0).
 void cServerSim::OnCarControl(const sRequestBase* pRequest)
 {
-    if (pRequest->m_uSize != 16 || pRequest->m_ePlayer >= k_PLAYER_COUNT)
+    const sRequestCarControl* pControl = RequestAs<sRequestCarControl>(pRequest);
+    if (pControl == nullptr || pRequest->m_ePlayer >= k_PLAYER_COUNT)
     {
         return;
     }
-    int32_t iControl = 0;
-    uint8_t uPressed = 0;
-    std::memcpy(&iControl, reinterpret_cast<const uint8_t*>(pRequest) + 8, 4);
-    std::memcpy(&uPressed, reinterpret_cast<const uint8_t*>(pRequest) + 12, 1);
+    const int32_t iControl = pControl->m_iControl;
+    const uint8_t uPressed = pControl->m_uPressed;
     sServerPlayer& rPlayer = m_asPlayers[pRequest->m_ePlayer];
     rPlayer.m_uControlLoop = pRequest->m_uLoop;
     if (iControl == 0)

@@ -76,8 +76,8 @@ void cWorld::ProcessOrder(const sOrder* pOrder)
     case sOrderGameStatus::k_TYPE:
         ProcessGameStatus(pOrder);
         break;
-    case k_ORDER_WORLD_PRESTEP:
-    case k_ORDER_WORLD_POSTSTEP:
+    case sOrderWorldCollisionStep::k_TYPE:
+    case sOrderWorldPostStep::k_TYPE:
         break;
     default:
         LC_TRACE("unmanaged order:%u", pOrder->GetType());
@@ -88,12 +88,12 @@ void cWorld::ProcessOrder(const sOrder* pOrder)
 // The game clock stops in pause and goes on without a jump on resume.
 void cWorld::ProcessGameStatus(const sOrder* pOrder)
 {
-    int32_t iStatus = 0;
-    std::memcpy(&iStatus, reinterpret_cast<const uint8_t*>(pOrder) + 8, sizeof(iStatus));
-    if (m_pEngines == nullptr)
+    const sOrderGameStatus* pStatus = OrderAs<sOrderGameStatus>(pOrder);
+    if (pStatus == nullptr || m_pEngines == nullptr)
     {
         return;
     }
+    const int32_t iStatus = pStatus->m_iStatus;
     if (iStatus == 4)
     {
         m_pEngines->PauseClock();
