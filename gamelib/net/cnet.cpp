@@ -3,6 +3,7 @@
 #include "cnetactivity.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
+#include "srequestbase.h"
 
 cNet::cNet(const char* pAddress, uint16_t uPort, E_NET_STATUS eStatus)
     : m_uPort(uPort), m_eStatus(eStatus)
@@ -39,8 +40,21 @@ void cNet::SetActivity(cNetActivity* pActivity)
     m_pActivity = pActivity;
 }
 
+// The transport joins with the session; until a session opens nothing leaves this machine.
 void cNet::SendRequest(const sRequestBase* pRequest, bool bReliable)
 {
-    (void)pRequest;
-    (void)bReliable;
+    if (pRequest->m_uSize > 1024)
+    {
+        LC_TRACE("sending too large request of type %d size %d",
+                 static_cast<int32_t>(pRequest->m_eRequestType),
+                 static_cast<int32_t>(pRequest->m_uSize));
+    }
 }
+
+void cNet::SendOrder(const sOrder* pOrder, int32_t iTarget, bool bReliable) {}
+
+void cNet::SendOrderToAllBut(const sOrder* pOrder, int32_t iExcept, bool bReliable) {}
+
+void cNet::AddWorkstation(int32_t iWorkstation) {}
+
+void cNet::DisconnectClient(int32_t iWorkstation) {}

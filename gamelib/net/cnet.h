@@ -4,6 +4,7 @@
 #include "lcstring.h" // lcStringAlloc, the remote address held by value
 
 class cNetActivity;
+struct sOrder;
 struct sRequestBase;
 
 enum E_NET_STATUS : int32_t
@@ -33,8 +34,15 @@ public:
     }
     cNetActivity* GetActivity() const { return m_pActivity; }
     void SetActivity(cNetActivity* pActivity); // takes ownership, deletes the previous one
-    // Sends the request to the server; the caller keeps the record.
+    // Sends the request to the server; the caller keeps the record. A record over 1024 bytes
+    // is traced and sent all the same.
     void SendRequest(const sRequestBase* pRequest, bool bReliable);
+    // Server side: an order to one workstation (-3: every workstation of the broadcast list),
+    // or to every one but iExcept; the caller keeps the record.
+    void SendOrder(const sOrder* pOrder, int32_t iTarget, bool bReliable);
+    void SendOrderToAllBut(const sOrder* pOrder, int32_t iExcept, bool bReliable);
+    void AddWorkstation(int32_t iWorkstation); // to the broadcast list
+    void DisconnectClient(int32_t iWorkstation);
 
 private:
     lcStringAlloc m_sAddress;

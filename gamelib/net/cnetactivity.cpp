@@ -13,4 +13,7 @@ cNetActivity::~cNetActivity()
     {
         FreeOrder(m_apOrders[i]);
     }
+    m_apRequests.FreeStorage();
+    m_aiRequestSenders.FreeStorage();
+    m_apOrders.FreeStorage();
 }

@@ -9,6 +9,7 @@
 #include "coffgame.h"
 #include "corderinbox.h"
 #include "crequestinbox.h"
+#include "cplayermanager.h"
 #include "cserversim.h"
 #include "cstringmanager.h"
 #include "cworldaccess.h"
@@ -50,6 +51,7 @@ cLooper::~cLooper()
     LC_DELETE(m_pClientSim);
     m_aOrdersToFill.FreeStorage();
     m_aRequestsToFill.FreeStorage();
+    m_aSendersToFill.FreeStorage();
 }
 
 void cLooper::Init(cEngines* pEngines)
@@ -142,15 +144,19 @@ void cLooper::TakeNetworkRequests()
     cNetActivity* pActivity = pNet->GetActivity();
     LC_ASSERT(pActivity->m_Status == cNetActivity::eServer, "m_Status == eServer");
     lcArray<sRequestBase*>& rReceived = pActivity->GetReceivedRequests();
+    lcArray<int32_t>& rSenders = pActivity->GetReceivedRequestSenders();
     m_aRequestsToFill.Reserve(rReceived.GetSize());
+    m_aSendersToFill.RemoveAll();
     for (uint32_t i = 0; i < rReceived.GetSize(); ++i)
     {
         m_aRequestsToFill.Add(rReceived[i]);
+        m_aSendersToFill.Add(rSenders[i]);
     }
     rReceived.RemoveAll();
+    rSenders.RemoveAll();
     for (uint32_t i = 0; i < m_aRequestsToFill.GetSize(); ++i)
     {
-        m_pRequestInbox->PostToServer(m_aRequestsToFill[i]);
+        m_pRequestInbox->PostToServer(m_aRequestsToFill[i], m_aSendersToFill[i]);
     }
 }
 
@@ -298,27 +304,27 @@ void cLooper::InputStep()
 // Every held control of a playing player goes to that player's car, on this machine only.
 void cLooper::SendServerControlOrders()
 {
+    cPlayerManager* pPlayers = m_pServerSim->GetPlayerManager();
     for (uint32_t uPlayer = 0; uPlayer < cServerSim::k_PLAYER_COUNT; ++uPlayer)
     {
-        const sServerPlayer& rPlayer = m_pServerSim->GetPlayer(uPlayer);
-        if (rPlayer.m_iState != 3)
+        const sPlayerData& rPlayer = pPlayers->GetPlayerData(uPlayer);
+        if (rPlayer.m_iState != E_PLAYER_STATE_PLAYING)
         {
             continue;
         }
-        for (uint32_t uControl = 0; uControl < sServerPlayer::k_CONTROL_COUNT; ++uControl)
+        for (uint32_t uControl = 0; uControl < sPlayerData::k_CONTROL_COUNT; ++uControl)
         {
             if (rPlayer.m_auControls[uControl] == 0)
             {
                 continue;
             }
-            sOrder* pOrder =
-                NewOrder(sOrderCarControl::k_TYPE, sizeof(sOrderCarControl), rPlayer.m_uCarID);
+            sOrderCarControl* pOrder = NewOrderOf<sOrderCarControl>(rPlayer.m_uCarID);
             if (pOrder == nullptr)
             {
                 return;
             }
-            static_cast<sOrderCarControl*>(pOrder)->m_iControl = static_cast<int32_t>(uControl);
-            static_cast<sOrderCarControl*>(pOrder)->m_uValue = rPlayer.m_auControls[uControl];
+            pOrder->m_iControl = static_cast<int32_t>(uControl);
+            pOrder->m_uValue = rPlayer.m_auControls[uControl];
             m_pServerSim->SendOrder(pOrder, 4);
         }
     }

@@ -112,6 +112,7 @@ private:
     double m_fRenderLast = 0.0;
     lcArray<sOrder*> m_aOrdersToFill;          // this frame's network orders, storage kept
     lcArray<sRequestBase*> m_aRequestsToFill;  // this frame's network requests, storage kept
+    lcArray<int32_t> m_aSendersToFill;         // their workstations
     cOffgame* m_pOffgame = nullptr;                   // owned
     cInputInterpreter* m_pInputInterpreter = nullptr; // owned
     cRequestInbox* m_pRequestInbox = nullptr;         // owned

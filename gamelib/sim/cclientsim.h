@@ -54,6 +54,12 @@ public:
     // game is in pack 0, -1 for a value outside the table.
     int32_t GetChallengePack(int32_t iChallenge) const;
 
+    // The resident ids of this machine; the host's server takes its ids from it too.
+    lcIdManager& GetIdManager() { return m_tIdManager; }
+    int32_t GetLauncher() const { return m_eLauncher; }
+    // A computer driver run by this machine (its flag in the car creation order).
+    bool IsLocalComputerDriver(uint32_t ePlayer) const { return false; }
+
 private:
     bool m_bInit = false;
     cWorldAccess* m_pWorldAccess = nullptr;   // borrowed
@@ -70,4 +76,5 @@ private:
     bool m_bChallengeIntro = false;
     bool m_bNetworkPauseMenu = false;
     int32_t m_iViewedPlayer = 0;
+    lcIdManager m_tIdManager; // reset at every world creation
 };

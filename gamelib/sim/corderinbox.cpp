@@ -3,6 +3,7 @@
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
+#include "cnet.h"
 #include "cworldaccess.h"
 #include "lcglobals.h"
 #include "sorder.h"
@@ -32,8 +33,7 @@ void cOrderInbox::Close()
 
 void cOrderInbox::ReceiveOrder(sOrder* pOrder)
 {
-    const E_NET_STATUS eStatus = m_pEngines->nGetNetStatus();
-    if (eStatus != E_NET_STATUS_CLIENT_LAN && eStatus != E_NET_STATUS_CLIENT_INTERNET)
+    if (!m_pEngines->GetNet()->IsNetworkClient())
     {
         pOrder->StampServer(
             static_cast<uint32_t>(m_pEngines->GetDataBank()->GetLocalGameParams().m_iSimLoop));

@@ -41,9 +41,7 @@ void cRequestInbox::Stamp(sRequestBase* pRequest) const
 
 bool cRequestInbox::IsNetworkClient() const
 {
-    const E_NET_STATUS eStatus =
-        m_pEngines != nullptr ? m_pEngines->nGetNetStatus() : E_NET_STATUS_SOLO;
-    return eStatus == E_NET_STATUS_CLIENT_LAN || eStatus == E_NET_STATUS_CLIENT_INTERNET;
+    return m_pEngines != nullptr && m_pEngines->GetNet()->IsNetworkClient();
 }
 
 void cRequestInbox::PostInputRequest(sRequestBase* pRequest)
@@ -56,7 +54,7 @@ void cRequestInbox::PostInputRequest(sRequestBase* pRequest)
         m_pClientSim->ProcessLocalRequest(pRequest);
         return;
     }
-    m_pServerSim->ReceiveRequest(pRequest);
+    m_pServerSim->ReceiveRequest(pRequest, m_pEngines->nGetMyWorkstationID());
 }
 
 void cRequestInbox::PostRequest(sRequestBase* pRequest, bool bReliable)
@@ -70,13 +68,18 @@ void cRequestInbox::PostRequest(sRequestBase* pRequest, bool bReliable)
         FreeRequest(pRequest);
         return;
     }
-    m_pServerSim->ReceiveRequest(pRequest);
+    m_pServerSim->ReceiveRequest(pRequest, m_pEngines->nGetMyWorkstationID());
+}
+
+void cRequestInbox::PostToServer(sRequestBase* pRequest, int32_t iWorkstation)
+{
+    LC_ASSERT(m_bInit);
+    m_pServerSim->ReceiveRequest(pRequest, iWorkstation);
 }
 
 void cRequestInbox::PostToServer(sRequestBase* pRequest)
 {
-    LC_ASSERT(m_bInit);
-    m_pServerSim->ReceiveRequest(pRequest);
+    PostToServer(pRequest, m_pEngines->nGetMyWorkstationID());
 }
 
 void cRequestInbox::PostLocalRequest(sRequestBase* pRequest)

@@ -18,7 +18,10 @@ public:
 
     void PostInputRequest(sRequestBase* pRequest);           // car controls (32, 33)
     void PostRequest(sRequestBase* pRequest, bool bReliable); // the general entry
-    void PostToServer(sRequestBase* pRequest);                // unchanged, no stamp
+    // Unchanged, no stamp: a request of this machine, or one a workstation sent (its id as
+    // the transport gives it).
+    void PostToServer(sRequestBase* pRequest);
+    void PostToServer(sRequestBase* pRequest, int32_t iWorkstation);
     void PostLocalRequest(sRequestBase* pRequest);            // the client simulation only
 
 private:

@@ -1,18 +1,53 @@
 #include "cserversim.h"
 
-#include <cstring>
+#include <cstdlib>
 
+#include "cchallenge.h"
+#include "cchallengemanager.h"
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
+#include "cnet.h"
+#include "corderinbox.h"
+#include "cplayermanager.h"
+#include "creplaymanager.h"
 #include "cworldaccess.h"
 #include "lcglobals.h"
+#include "lcmemorymanager.h"
+#include "screationorders.h"
 #include "sorder.h"
 #include "srequestbase.h"
+
+namespace
+{
+// Creations of the residents whose physics state the server publishes.
+bool IsPhysicalCreation(uint32_t uType)
+{
+    return uType == sOrderPrimitiveCreate::k_TYPE || uType == sOrderJointPrimitiveCreate::k_TYPE ||
+           uType == sOrderBreakableCreate::k_TYPE || uType == sOrderRocketCreate::k_TYPE ||
+           uType == sOrderObstacleCreate::k_TYPE;
+}
+
+constexpr int32_t k_GAMESTATUS_INGAME = 3, k_GAMESTATUS_PAUSE = 4;
+constexpr int32_t k_TARGET_BROADCAST = -3;
+constexpr int32_t k_VALIDATION_COUNTDOWN = 0;
+} // namespace
+
+cServerSim::cServerSim()
+{
+    m_pPlayerManager = LC_NEW(cPlayerManager)();
+    m_pChallengeManager = LC_NEW(cChallengeManager)();
+    m_pReplayManager = LC_NEW(cReplayManager)();
+}
 
 cServerSim::~cServerSim()
 {
     LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_DELETE(m_pChallengeManager);
+    LC_DELETE(m_pPlayerManager);
+    LC_DELETE(m_pReplayManager);
+    m_asTrackedObjects.FreeStorage();
+    m_asTrackers.FreeStorage();
 }
 
 void cServerSim::Init(cOrderInbox* pOrderInbox, cWorldAccess* pWorldAccess, cEngines* pEngines,
@@ -27,11 +62,19 @@ void cServerSim::Init(cOrderInbox* pOrderInbox, cWorldAccess* pWorldAccess, cEng
     m_pEngines = pEngines;
     m_pClientSim = pClientSim;
     m_pRequestInbox = pRequestInbox;
-    m_iGameStatus = 0;
-    for (sServerPlayer& rPlayer : m_asPlayers)
+    m_pPlayerManager->Init(pWorldAccess, this, pClientSim, pEngines);
+    m_pChallengeManager->Init(pWorldAccess, m_pPlayerManager, this, pClientSim, pEngines);
+    std::srand(static_cast<unsigned>(pEngines->GetEngineTime() * 1000.0));
+    m_pReplayManager->Init();
+    m_tCountDownStart = 0.0;
+    m_tWaitingStart = 0.0;
+    m_iNextCountDownStep = k_COUNTDOWN_IDLE;
+    for (int32_t& rStep : m_aiAckSteps)
     {
-        rPlayer = sServerPlayer();
+        rStep = k_COUNTDOWN_IDLE;
     }
+    m_iGameStatus = 0;
+    m_uWorldID = 0;
     m_bInit = true;
 }
 
@@ -39,119 +82,443 @@ void cServerSim::Close()
 {
     LC_ASSERT(m_bInit, "init before close");
     m_bInit = false;
+    m_pChallengeManager->Close();
+    m_pPlayerManager->Close();
+    m_pReplayManager->Close();
+    m_asTrackedObjects.RemoveAll();
+    m_asTrackers.RemoveAll();
 }
 
-void cServerSim::ReceiveRequest(sRequestBase* pRequest)
+bool cServerSim::IsNetworkClient() const
 {
-    switch (pRequest->m_eRequestType)
+    return m_pEngines->GetNet()->IsNetworkClient();
+}
+
+uint32_t cServerSim::GetLoop() const
+{
+    return static_cast<uint32_t>(m_pEngines->GetDataBank()->GetLocalGameParams().m_iSimLoop);
+}
+
+void cServerSim::Stamp(sOrder* pOrder) const
+{
+    pOrder->StampServer(GetLoop());
+}
+
+int32_t cServerSim::GetLocalWorkstation() const
+{
+    return m_pEngines->nGetMyWorkstationID();
+}
+
+void cServerSim::AddWorkstation(int32_t iWorkstation)
+{
+    m_pEngines->GetNet()->AddWorkstation(iWorkstation);
+}
+
+bool cServerSim::AreCarLightsDisabled() const
+{
+    return m_pEngines->GetDataBank()->m_sWorldSettings.m_bNoCarLights;
+}
+
+void cServerSim::UpdateSimLoop()
+{
+    if (IsNetworkClient() || !m_pReplayManager->Step())
     {
-    case E_REQUESTTYPE_PLAYERINFO:
-        OnPlayerInfo(pRequest);
+        return;
+    }
+    cChallenge* pChallenge = m_pChallengeManager->GetChallenge();
+    if (pChallenge == nullptr)
+    {
+        return;
+    }
+    pChallenge->ProcessCollisions();
+    const double tStart = m_pChallengeManager->GetStartTime();
+    const double tLimit = pChallenge->GetTimeCap();
+    if (tLimit >= 0.0 && tStart >= 0.0 && pChallenge->GetStatus() != E_CHALLENGE_STATUS_FINISHED &&
+        m_pEngines->GetTime() - tStart >= tLimit)
+    {
+        pChallenge->OnTimeLimit();
+    }
+}
+
+void cServerSim::PostSimLoop()
+{
+    if (IsNetworkClient() || !m_pReplayManager->Step())
+    {
+        return;
+    }
+    m_pPlayerManager->Update();
+    if (m_pChallengeManager->GetChallenge() != nullptr)
+    {
+        m_pChallengeManager->GetChallenge()->Update();
+    }
+    if (m_iGameStatus == k_GAMESTATUS_INGAME || m_iGameStatus == k_GAMESTATUS_PAUSE)
+    {
+        UpdateTrackedObjects();
+    }
+    UpdateCountDown();
+}
+
+void cServerSim::SendOrder(sOrder* pOrder, int32_t iMethod, int32_t iTarget)
+{
+    LC_ASSERT(pOrder->GetSize() < sOrder::k_MAX_SIZE, "pOrder->GetSize() < 1200");
+    if (IsPhysicalCreation(pOrder->GetType()))
+    {
+        TrackObject(GetCreationID(pOrder), true);
+    }
+    else if (const sOrderDestroy* pDestroy = pOrder->GetType() == sOrderDestroy::k_TYPE
+                                                 ? OrderAs<sOrderDestroy>(pOrder)
+                                                 : nullptr)
+    {
+        TrackObject(pDestroy->m_uResidentID, false);
+    }
+    m_pReplayManager->RecordOrder(pOrder);
+    if (m_pReplayManager->GetMode() >= E_REPLAY_MAX)
+    {
+        LC_ERROR("unmanaged replay mode");
+    }
+    if (m_pReplayManager->IsPlayingBack())
+    {
+        const sOrderGameStatus* pStatus = pOrder->GetType() == sOrderGameStatus::k_TYPE
+                                              ? OrderAs<sOrderGameStatus>(pOrder)
+                                              : nullptr;
+        if (pStatus == nullptr || (pStatus->m_iStatus != 3 && pStatus->m_iStatus != 4))
+        {
+            FreeOrder(pOrder);
+            return;
+        }
+    }
+    if (iMethod < 0 || iMethod > 5)
+    {
+        LC_ERROR("order's sending method unknown");
+        FreeOrder(pOrder);
+        return;
+    }
+    SendToNetwork(pOrder, iMethod, iTarget);
+    const bool bLocal = iMethod == 0 || iMethod == 4 ||
+                        (iMethod == 1 && iTarget != GetLocalWorkstation());
+    if (!bLocal)
+    {
+        FreeOrder(pOrder);
+        return;
+    }
+    m_pOrderInbox->ReceiveOrder(pOrder);
+}
+
+// Network play only: the stamped order to the workstations of the method.
+void cServerSim::SendToNetwork(sOrder* pOrder, int32_t iMethod, int32_t iTarget)
+{
+    if (iMethod == 4 || m_pEngines->nGetNetStatus() != E_NET_STATUS_SERVER)
+    {
+        return;
+    }
+    Stamp(pOrder);
+    cNet* pNet = m_pEngines->GetNet();
+    const bool bReliable = !pOrder->IsLatestWins();
+    switch (iMethod)
+    {
+    case 0:
+    case 5:
+        pNet->SendOrder(pOrder, k_TARGET_BROADCAST, bReliable);
         break;
-    case E_REQUESTTYPE_REMOVEPLAYER:
-        OnRemovePlayer(pRequest);
+    case 1:
+    case 2:
+        pNet->SendOrderToAllBut(pOrder, iTarget, bReliable);
         break;
-    case E_REQUESTTYPE_GAMESTATUS:
-        OnGameStatus(pRequest);
-        break;
-    case E_REQUESTTYPE_CARCONTROL:
-        OnCarControl(pRequest);
+    case 3:
+        pNet->SendOrder(pOrder, iTarget, bReliable);
         break;
     default:
         break;
     }
-    FreeRequest(pRequest);
 }
 
-void cServerSim::OnPlayerInfo(const sRequestBase* pRequest)
+// Ids come from the creation and destruction orders that pass here.
+void cServerSim::TrackObject(uint32_t uResidentID, bool bTrack)
 {
-    const sRequestPlayerInfo* pInfo = RequestAs<sRequestPlayerInfo>(pRequest);
-    if (pInfo == nullptr)
+    if (bTrack)
     {
+        LC_ASSERT(uResidentID != 0, "uResID.Exist()");
+        for (uint32_t u = 0; u < m_asTrackedObjects.GetSize(); ++u)
+        {
+            if (m_asTrackedObjects[u].m_uResidentID == 0)
+            {
+                m_asTrackedObjects[u] = {uResidentID, -1};
+                return;
+            }
+        }
+        m_asTrackedObjects.Add({uResidentID, -1});
         return;
     }
-    if (pInfo->m_iSlot < 0 || pInfo->m_iSlot >= static_cast<int32_t>(k_PLAYER_COUNT))
+    for (uint32_t u = 0; u < m_asTrackedObjects.GetSize(); ++u)
     {
-        LC_TRACE("player request for slot %d refused", pInfo->m_iSlot);
-        return;
+        if (m_asTrackedObjects[u].m_uResidentID == uResidentID)
+        {
+            m_asTrackedObjects[u].m_uResidentID = 0;
+            return;
+        }
     }
-    sServerPlayer& rPlayer = m_asPlayers[pInfo->m_iSlot];
-    rPlayer = sServerPlayer();
-    rPlayer.m_iState = 1;
-    rPlayer.m_iWorkstation = pInfo->m_iWorkstation;
-    rPlayer.m_iLocalIndex = pInfo->m_iLocalPlayer;
-    rPlayer.m_bComputer = pInfo->m_bComputerDriver != 0;
 }
 
-void cServerSim::OnRemovePlayer(const sRequestBase* pRequest)
+uint32_t cServerSim::GetTrackedCount() const
 {
-    if (pRequest->m_ePlayer < k_PLAYER_COUNT)
+    uint32_t uCount = 0;
+    for (uint32_t u = 0; u < m_asTrackedObjects.GetSize(); ++u)
     {
-        m_asPlayers[pRequest->m_ePlayer] = sServerPlayer();
+        uCount += m_asTrackedObjects[u].m_uResidentID != 0 ? 1 : 0;
+    }
+    return uCount;
+}
+
+// A tracker whose owner has been silent for 200 steps lets the object go; an id that names no
+// resident (any more) is skipped.
+void cServerSim::UpdateTrackedObjects()
+{
+    const uint32_t uLoop = GetLoop();
+    for (uint32_t u = 0; u < m_asTrackedObjects.GetSize(); ++u)
+    {
+        sTrackedObject& rObject = m_asTrackedObjects[u];
+        if (rObject.m_uResidentID == 0 || m_pWorldAccess->GetResident(rObject.m_uResidentID) == nullptr)
+        {
+            continue;
+        }
+        for (uint32_t t = 0; t < m_asTrackers.GetSize(); ++t)
+        {
+            sTracker& rTracker = m_asTrackers[t];
+            if (rTracker.m_uResidentID == rObject.m_uResidentID && rTracker.m_iOwner != -1 &&
+                uLoop - rTracker.m_uLoop > 200)
+            {
+                rTracker = {rTracker.m_uResidentID, 0, -1, uLoop};
+                rObject.m_iRestCounter = 200;
+            }
+        }
     }
 }
 
-// Pause is refused in network play; every accepted status goes to every machine as order 68.
-void cServerSim::OnGameStatus(const sRequestBase* pRequest)
+void cServerSim::PlacePlayerCar(uint32_t uPlayer, bool bRespawn)
 {
-    const sRequestGameStatus* pStatus = RequestAs<sRequestGameStatus>(pRequest);
-    if (pStatus == nullptr)
+    cChallenge* pChallenge = m_pChallengeManager->GetChallenge();
+    LC_ASSERT(pChallenge, "Load a challenge before calling this function");
+    if (pChallenge == nullptr)
     {
         return;
     }
-    if (pStatus->m_iStatus == 4 && m_pEngines->nGetNetStatus() != E_NET_STATUS_SOLO)
-    {
-        return;
-    }
-    m_iGameStatus = pStatus->m_iStatus;
-    sOrder* pOrder = NewOrder(sOrderGameStatus::k_TYPE, sizeof(sOrderGameStatus));
-    if (pOrder == nullptr)
-    {
-        return;
-    }
-    static_cast<sOrderGameStatus*>(pOrder)->m_iStatus = pStatus->m_iStatus;
-    static_cast<sOrderGameStatus*>(pOrder)->m_iWorkstation = pStatus->m_iWorkstation;
-    SendOrder(pOrder, 0);
+    uint32_t uPlacement = 0;
+    pChallenge->GetRespawnPoint(uPlayer, uPlacement);
+    m_pPlayerManager->PlacePlayerCar(uPlayer, uPlacement, bRespawn);
 }
 
-void cServerSim::SendOrder(sOrder* pOrder, int32_t iMethod)
+void cServerSim::UpdateScoring()
 {
-    LC_ASSERT(pOrder->GetSize() < 1200);
-    pOrder->StampServer(
-        static_cast<uint32_t>(m_pEngines->GetDataBank()->GetLocalGameParams().m_iSimLoop));
-    if (iMethod == 0 || iMethod == 1 || iMethod == 4)
-    {
-        DeliverLocally(pOrder);
-        return;
-    }
-    FreeOrder(pOrder);
-}
-
-void cServerSim::DeliverLocally(sOrder* pOrder)
-{
-    m_pClientSim->PreProcessOrder(pOrder);
-    m_pWorldAccess->ProcessOrder(pOrder);
-    m_pClientSim->ProcessOrder(pOrder);
-}
-
-// Control 0 releases every control; the others are pressed (1) or released (0).
-void cServerSim::OnCarControl(const sRequestBase* pRequest)
-{
-    const sRequestCarControl* pControl = RequestAs<sRequestCarControl>(pRequest);
-    if (pControl == nullptr || pRequest->m_ePlayer >= k_PLAYER_COUNT)
+    cChallenge* pChallenge = m_pChallengeManager->GetChallenge();
+    LC_ASSERT(pChallenge, "Load challenge first");
+    if (pChallenge == nullptr)
     {
         return;
     }
-    const int32_t iControl = pControl->m_iControl;
-    const uint8_t uPressed = pControl->m_uPressed;
-    sServerPlayer& rPlayer = m_asPlayers[pRequest->m_ePlayer];
-    rPlayer.m_uControlLoop = pRequest->m_uLoop;
-    if (iControl == 0)
+    sChallengeScoring& rCurrent =
+        m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_sScoring;
+    sChallengeScoring sCopy = rCurrent;
+    pChallenge->GetScoring(sCopy);
+    bool bSame = sCopy.m_iCount == rCurrent.m_iCount &&
+                 sCopy.m_bShowScores == rCurrent.m_bShowScores &&
+                 sCopy.m_eRankingKind == rCurrent.m_eRankingKind &&
+                 sCopy.m_bBiggerIsBetter == rCurrent.m_bBiggerIsBetter &&
+                 sCopy.m_bCarResetsAllowed == rCurrent.m_bCarResetsAllowed &&
+                 sCopy.m_iResultType == rCurrent.m_iResultType;
+    for (uint32_t u = 0; u < 8; ++u)
     {
-        std::memset(rPlayer.m_auControls, 0, sizeof(rPlayer.m_auControls));
+        bSame = bSame && sCopy.m_aiValues[u] == rCurrent.m_aiValues[u];
     }
-    else if (iControl > 0 && iControl < static_cast<int32_t>(sServerPlayer::k_CONTROL_COUNT))
+    if (!bSame)
     {
-        rPlayer.m_auControls[iControl] = uPressed != 0 ? 1 : 0;
+        rCurrent = sCopy;
+        SendGameParams();
     }
+}
+
+void cServerSim::SendGameParams()
+{
+    sOrderGameParams* pOrder = NewOrderOf<sOrderGameParams>();
+    if (pOrder != nullptr)
+    {
+        pOrder->m_sGameParams = m_pEngines->GetDataBank()->GetLocalGameParams();
+        SendOrder(pOrder, 0);
+    }
+}
+
+void cServerSim::SendKick(int32_t iWorkstation, int32_t iReason)
+{
+    sOrderKick* pOrder = NewOrderOf<sOrderKick>();
+    if (pOrder != nullptr)
+    {
+        pOrder->m_iWorkstation = iWorkstation;
+        pOrder->m_iReason = iReason;
+        SendOrder(pOrder, 3, iWorkstation);
+    }
+}
+
+void cServerSim::SendLoadingMode(int32_t iMode)
+{
+    sOrderLoadingProgress* pOrder = NewOrderOf<sOrderLoadingProgress>();
+    if (pOrder != nullptr)
+    {
+        pOrder->m_iPhase = iMode;
+        pOrder->m_iStepCount = 0;
+        SendOrder(pOrder, 0);
+    }
+}
+
+// The start countdown: -2 until every racing player has ended its intro, -3 until every car
+// is ready, then the steps down to 0, each once every racing player acknowledged the last.
+void cServerSim::UpdateCountDown()
+{
+    if (m_iNextCountDownStep == k_COUNTDOWN_STEP_WAITING_FOR_PLAYERS)
+    {
+        CountDownWaitForPlayers();
+    }
+    else if (m_iNextCountDownStep == k_COUNTDOWN_WAITING_FOR_CARS)
+    {
+        CountDownWaitForCars();
+    }
+    else if (m_iNextCountDownStep >= 0)
+    {
+        CountDownStep();
+    }
+}
+
+bool cServerSim::AllRacingPlayersAcknowledged(int32_t iStep) const
+{
+    for (uint32_t u = 0; u < k_PLAYER_COUNT; ++u)
+    {
+        if (m_pPlayerManager->GetPlayerData(u).m_iState == E_PLAYER_STATE_WAITING &&
+            m_aiAckSteps[u] != iStep)
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+void cServerSim::CountDownWaitForPlayers()
+{
+    if (!AllRacingPlayersAcknowledged(k_COUNTDOWN_STEP_WAITING_FOR_PLAYERS))
+    {
+        return;
+    }
+    m_iNextCountDownStep = k_COUNTDOWN_WAITING_FOR_CARS;
+    m_tWaitingStart = m_pEngines->GetEngineTime();
+    SendCountDownStep(m_iNextCountDownStep);
+}
+
+void cServerSim::CountDownWaitForCars()
+{
+    CheckLastPlayers();
+    if (!AllRacingPlayersAcknowledged(k_COUNTDOWN_WAITING_FOR_CARS))
+    {
+        return;
+    }
+    m_tCountDownStart = m_pEngines->GetTime();
+    m_iNextCountDownStep =
+        m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_iCountdownStart;
+    m_asTrackers.RemoveAll();
+    LC_ASSERT(m_iNextCountDownStep >= 0);
+    if (m_iNextCountDownStep < 0)
+    {
+        m_iNextCountDownStep = 0;
+    }
+    SendCountDownStep(m_iNextCountDownStep);
+}
+
+void cServerSim::CountDownStep()
+{
+    m_asTrackers.RemoveAll();
+    if (!AllRacingPlayersAcknowledged(m_iNextCountDownStep))
+    {
+        return;
+    }
+    const int32_t iLength =
+        m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_iCountdownStart;
+    const int32_t iElapsed = static_cast<int32_t>(m_pEngines->GetTime() - m_tCountDownStart);
+    if (iLength - m_iNextCountDownStep + 1 > iElapsed)
+    {
+        return;
+    }
+    --m_iNextCountDownStep;
+    if (m_iNextCountDownStep >= 0)
+    {
+        SendCountDownStep(m_iNextCountDownStep);
+    }
+}
+
+// Order 80 to each racing player's car; at step 0 the player starts playing.
+void cServerSim::SendCountDownStep(int32_t iStep)
+{
+    for (uint32_t u = 0; u < k_PLAYER_COUNT; ++u)
+    {
+        const sPlayerData& rPlayer = m_pPlayerManager->GetPlayerData(u);
+        if (rPlayer.m_iState != E_PLAYER_STATE_WAITING)
+        {
+            continue;
+        }
+        sOrderValidation* pOrder = NewOrderOf<sOrderValidation>(rPlayer.m_uCarID);
+        if (pOrder != nullptr)
+        {
+            pOrder->m_iKind = k_VALIDATION_COUNTDOWN;
+            pOrder->m_fValue = static_cast<float>(iStep);
+            pOrder->m_fValue2 = 0.0f;
+            pOrder->m_uFlag = 1;
+            SendOrder(pOrder, 0);
+        }
+        if (iStep == 0)
+        {
+            m_pPlayerManager->SetPlayerState(u, E_PLAYER_STATE_PLAYING);
+            m_pChallengeManager->OnPlayerStarted(u);
+        }
+    }
+}
+
+// Network server only: a game where one player or one team is left is stopped.
+void cServerSim::CheckLastPlayers()
+{
+    if (m_pEngines->nGetNetStatus() != E_NET_STATUS_SERVER ||
+        (m_iGameStatus != k_GAMESTATUS_INGAME && m_iGameStatus != k_GAMESTATUS_PAUSE))
+    {
+        return;
+    }
+    const sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
+    int32_t iPlayers = 0;
+    int32_t iTeam = E_PLAYER_TEAMS::E_PLAYER_TEAM_NONE;
+    for (uint32_t u = 0; u < k_PLAYER_COUNT; ++u)
+    {
+        const int32_t iState = m_pPlayerManager->GetPlayerData(u).m_iState;
+        if (iState < E_PLAYER_STATE_WAITING || iState > E_PLAYER_STATE_OUT)
+        {
+            continue;
+        }
+        const int32_t iPlayerTeam = rParams.sPlayers[u].m_sPlayerInfo.m_eTeam;
+        iTeam = iPlayers == 0 ? iPlayerTeam : (iTeam == iPlayerTeam ? iTeam : E_PLAYER_TEAMS::E_PLAYER_TEAM_MAX);
+        ++iPlayers;
+    }
+    if (iPlayers >= 2 && iTeam == E_PLAYER_TEAMS::E_PLAYER_TEAM_MAX)
+    {
+        return;
+    }
+    if (iPlayers < 2)
+    {
+        LC_LOG("Only one player left : aborting game");
+    }
+    else
+    {
+        LC_LOG("Only one team left : aborting game");
+        sOrderKick* pOrder = NewOrderOf<sOrderKick>();
+        if (pOrder != nullptr)
+        {
+            pOrder->m_iWorkstation = 0;
+            pOrder->m_iReason = 3;
+            SendOrder(pOrder, 5);
+        }
+    }
+    PostToSelf(NewRequest(sRequestStartGame(0, 0)));
+    PostToSelf(NewRequest(sRequestUnloadMap()));
+    PostToSelf(NewRequest(sRequestGameStatus(GetLocalWorkstation(), 1)));
 }

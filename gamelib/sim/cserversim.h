@@ -1,62 +1,146 @@
 #pragma once
 #include <cstdint>
 
+#include "lcarray.h" // lcArray, the tracked and tracker lists held by value
+
+class cChallengeManager;
 class cClientSim;
 class cEngines;
 class cOrderInbox;
+class cPlayerManager;
+class cReplayManager;
 class cRequestInbox;
 class cWorldAccess;
 struct sOrder;
 struct sRequestBase;
 
-// One player slot as the server keeps it.
-struct sServerPlayer
-{
-    static constexpr uint32_t k_CONTROL_COUNT = 27;
-    int32_t m_iState = 0;        // 0 free, 1 joined, 2 waiting for the start, 3 playing
-    int32_t m_iWorkstation = -1;
-    int32_t m_iLocalIndex = -1;  // -1 for a computer driver
-    bool m_bComputer = false;
-    uint32_t m_uCarID = 0;       // the player's car resident, 0 none
-    uint8_t m_auControls[k_CONTROL_COUNT] = {};
-    uint32_t m_uControlLoop = 0; // simulation loop stamp of the last control request
-};
-
-// The authoritative server simulation. This first version answers the game-status request with
-// the status order and keeps the player slots of the player requests; the rules join later.
-// Owned by the main loop. Main thread only.
+// The authoritative server simulation: owns the server-side managers, runs a server step and
+// post-step in every simulation step, and is the only place where orders leave the server
+// (SendOrder) and requests enter it (ReceiveRequest). Every request carries the workstation
+// that sent it; a record from another workstation passes its checks first and is dropped with
+// a trace otherwise. Owned by the main loop for one pass of the restart loop; on a network
+// client it exists but its steps return at once. Main thread only.
 class cServerSim
 {
 public:
     static constexpr uint32_t k_PLAYER_COUNT = 8;
+    static constexpr int32_t k_COUNTDOWN_IDLE = -1;
+    static constexpr int32_t k_COUNTDOWN_STEP_WAITING_FOR_PLAYERS = -2;
+    static constexpr int32_t k_COUNTDOWN_WAITING_FOR_CARS = -3;
 
-    virtual ~cServerSim(); // reports "close before destroy" when still initialised
+    cServerSim();          // creates the managers, closed
+    virtual ~cServerSim(); // reports "close before destroy"; deletes the managers
     void Init(cOrderInbox* pOrderInbox, cWorldAccess* pWorldAccess, cEngines* pEngines,
               cClientSim* pClientSim, cRequestInbox* pRequestInbox);
     void Close();
 
-    void ReceiveRequest(sRequestBase* pRequest); // takes the request
-    // Sending methods 0, 1 and 4 deliver on this machine too; takes the order.
-    void SendOrder(sOrder* pOrder, int32_t iMethod);
-    void UpdateSimLoop() {}
-    void PostSimLoop() {}
+    void UpdateSimLoop(); // the server step, before the loop counter advances
+    void PostSimLoop();   // the server post-step, after it
+
+    // Sending methods: 0 every workstation and here, 1 every workstation but the target and
+    // here unless the target is this one, 2 every workstation but the target, 3 the target,
+    // 4 here only, 5 every workstation. Takes the order.
+    void SendOrder(sOrder* pOrder, int32_t iMethod, int32_t iTarget = -1);
+    // Takes the request. iWorkstation: the sender, as the transport names it; requests made
+    // on this machine carry GetLocalWorkstation().
+    void ReceiveRequest(sRequestBase* pRequest, int32_t iWorkstation);
+    void PostToSelf(sRequestBase* pRequest); // a request this machine's server makes; null-safe
+    // True when the type is handled (the request is then freed), false for an unknown type.
+    bool ProcessRequest(sRequestBase* pRequest);
+
+    void PlacePlayerCar(uint32_t uPlayer, bool bRespawn);
+    void TrackObject(uint32_t uResidentID, bool bTrack);
+    void UpdateCountDown();
+    void UpdateScoring();
+
+    // What the managers send and ask.
+    void SendGameParams();                         // order 62 with the current parameters
+    void SendKick(int32_t iWorkstation, int32_t iReason); // order 65 to that workstation
+    void SendLoadingMode(int32_t iMode);           // order 120
+    int32_t GetLocalWorkstation() const;           // -1 without a network activity
+    void AddWorkstation(int32_t iWorkstation);     // to the broadcast list
+    bool AreCarLightsDisabled() const;
 
     int32_t GetGameStatus() const { return m_iGameStatus; }
-    sServerPlayer& GetPlayer(uint32_t uIndex) { return m_asPlayers[uIndex]; }
+    int32_t GetCountDownStep() const { return m_iNextCountDownStep; }
+    uint32_t GetWorldID() const { return m_uWorldID; }
+    uint32_t GetTrackedCount() const;  // tracked objects with an id
+    uint32_t GetTrackerCount() const { return m_asTrackers.GetSize(); }
+    cPlayerManager* GetPlayerManager() const { return m_pPlayerManager; }
+    cChallengeManager* GetChallengeManager() const { return m_pChallengeManager; }
+    cReplayManager* GetReplayManager() const { return m_pReplayManager; }
 
 private:
+    struct sTrackedObject
+    {
+        uint32_t m_uResidentID; // 0: free record
+        int32_t m_iRestCounter; // steps at rest, -1 never awake
+    };
+    struct sTracker
+    {
+        uint32_t m_uResidentID;
+        uint32_t m_uStamp;
+        int32_t m_iOwner; // workstation, -1 none
+        uint32_t m_uLoop; // simulation loop of the last update
+    };
+
+    // Request checks and handlers (cserversimrequests.cpp).
+    bool AcceptRequest(const sRequestBase* pRequest, int32_t iWorkstation);
+    bool IsOwnedBy(int32_t iPlayer, int32_t iWorkstation);
+    bool CheckRemoteFields(sRequestBase* pRequest, int32_t iWorkstation);
+    bool PassesReplayFilter(const sRequestBase* pRequest);
+    void CreateWorld(const sRequestBase* pRequest);
+    void UnloadLevel(const sRequestBase* pRequest);
+    void LoadChallenge(const sRequestBase* pRequest);
+    void LoadLevel(const sRequestBase* pRequest);
+    void SendLoadingStep(uint32_t uType);
     void OnPlayerInfo(const sRequestBase* pRequest);
-    void OnRemovePlayer(const sRequestBase* pRequest);
-    void OnGameStatus(const sRequestBase* pRequest);
-    void OnCarControl(const sRequestBase* pRequest); // pressed and released car controls
-    void DeliverLocally(sOrder* pOrder);
+    void SendWorldOrder(uint32_t uType, uint32_t uSize);
+    void SetGameParams(const sRequestBase* pRequest);
+    void SetPlayerInfo(const sRequestBase* pRequest);
+    void ChangeTeam(const sRequestBase* pRequest);
+    void StartGame(const sRequestBase* pRequest);
+    void SendLevelMusic(bool bPlay);
+    void SetGameStatus(const sRequestBase* pRequest);
+    void OnWorkstationLost(const sRequestBase* pRequest);
+    void RemoveDisconnectedPlayers(bool bDestroyCars);
+    void AcknowledgeCountDown(const sRequestBase* pRequest);
+    void OnJoin(const sRequestBase* pRequest);
+    void ResetGame(const sRequestBase* pRequest);
+    void OnCarState(const sRequestBase* pRequest);
+    void ReloadCars(const sRequestBase* pRequest);
+    void Respawn(const sRequestBase* pRequest);
+    void ProcessTrackerRequest(sRequestBase* pRequest);
+    void SendTrackedState(const sRequestBase* pRequest);
+
+    // Steps (cserversim.cpp).
+    bool IsNetworkClient() const;
+    uint32_t GetLoop() const;
+    void Stamp(sOrder* pOrder) const;
+    void SendToNetwork(sOrder* pOrder, int32_t iMethod, int32_t iTarget);
+    void UpdateTrackedObjects();
+    void CountDownWaitForPlayers();
+    void CountDownWaitForCars();
+    void CountDownStep();
+    bool AllRacingPlayersAcknowledged(int32_t iStep) const;
+    void SendCountDownStep(int32_t iStep);
+    void CheckLastPlayers();
 
     bool m_bInit = false;
-    cOrderInbox* m_pOrderInbox = nullptr;     // borrowed
-    cWorldAccess* m_pWorldAccess = nullptr;   // borrowed
-    cEngines* m_pEngines = nullptr;           // borrowed
-    cClientSim* m_pClientSim = nullptr;       // borrowed
-    cRequestInbox* m_pRequestInbox = nullptr; // borrowed
-    int32_t m_iGameStatus = 0;
-    sServerPlayer m_asPlayers[k_PLAYER_COUNT];
+    lcArray<sTrackedObject> m_asTrackedObjects; // one map's physical objects
+    lcArray<sTracker> m_asTrackers;             // from a tracker request to the next countdown
+    cOrderInbox* m_pOrderInbox = nullptr;       // borrowed
+    cWorldAccess* m_pWorldAccess = nullptr;     // borrowed
+    cPlayerManager* m_pPlayerManager = nullptr; // owned
+    cChallengeManager* m_pChallengeManager = nullptr; // owned
+    cReplayManager* m_pReplayManager = nullptr;       // owned
+    cEngines* m_pEngines = nullptr;                   // borrowed
+    cClientSim* m_pClientSim = nullptr;               // borrowed; the host's
+    cRequestInbox* m_pRequestInbox = nullptr;         // borrowed
+    uint32_t m_uWorldID = 0;                          // one map
+    double m_tCountDownStart = 0.0;                   // engine seconds
+    double m_tWaitingStart = 0.0;                     // seconds since the timer origin
+    int32_t m_iNextCountDownStep = k_COUNTDOWN_IDLE;
+    int32_t m_aiAckSteps[k_PLAYER_COUNT] = {};
+    int32_t m_iGameStatus = 0; // E_GAMESTATUS
 };

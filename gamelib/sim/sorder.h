@@ -76,6 +76,10 @@ const sOrderCatalogueEntry& GetOrderCatalogueEntry(uint32_t uType); // type 0..1
 // True when the header's size fits the catalogue of its type; otherwise traces the order.
 bool CheckOrderSize(const sOrder* pOrder);
 
+// The new resident id of a creation order (the u32 at 8, at 12 for order 1), checked against
+// the catalogue size; 0 for any other order.
+uint32_t GetCreationID(const sOrder* pOrder);
+
 // The checked accessor: the order as record T when its type is T's and its size T's (for a
 // type without a fixed size: at least T's); otherwise a trace and null. Every consumer reads
 // orders through it.

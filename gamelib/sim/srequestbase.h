@@ -407,14 +407,24 @@ struct sRequestCarState : sRequestOf<36, 52>
 static_assert(sizeof(sRequestCarState) == 52);
 
 #pragma pack(push, 1)
-// 37, 38, 39: built by nobody; a workstation drives a tracked object (1, 4 or 5 body states).
-template <uint8_t TYPE, uint16_t STATES> struct sRequestTracker : sRequestOf<TYPE, 20 + STATES>
+// 37, 38, 39: built by nobody; a workstation drives a tracked object (1, 4 or 5 body states
+// of 26 bytes).
+struct sRequestTrackerHead : sRequestBase
 {
-    static constexpr bool k_FIXED = false;
-    static constexpr uint32_t k_STATE_BYTES = STATES;
     uint32_t m_uResidentID = 0;
     uint32_t m_uStamp = 0;
     int32_t m_iWorkstation = 0; // replaced by the transport's
+};
+template <uint8_t TYPE, uint16_t STATES> struct sRequestTracker : sRequestTrackerHead
+{
+    static constexpr uint32_t k_TYPE = TYPE;
+    static constexpr bool k_FIXED = false;
+    sRequestTracker()
+    {
+        m_eRequestType = TYPE;
+        m_ePlayer = E_PLAYERS::E_PLAYER_SERVER;
+        m_uSize = sizeof(*this);
+    }
     uint8_t m_aStates[STATES] = {};
 };
 #pragma pack(pop)

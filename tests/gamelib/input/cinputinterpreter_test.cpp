@@ -16,6 +16,7 @@
 #include "cinput.h"
 #include "clooper.h"
 #include "coreservices.h"
+#include "cplayermanager.h"
 #include "cserversim.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
@@ -435,24 +436,21 @@ TEST_F(cInputInterpreterTest, KeysDriveTheCarsOfTheServerWithStampedRequests)
 {
     SetStatus(3);
     m_pEngines->GetDataBank()->GetLocalGameParams().m_iSimLoop = 42;
-    cServerSim* pServer = m_pLooper->GetServerSim();
+    cPlayerManager* pPlayers = m_pLooper->GetServerSim()->GetPlayerManager();
     Process({Event(KD, E_KEYS::lkUP), Event(KD, E_KEYS::lkLEFT), Event(PD, E_KEYS::lkPAD_X, 9)});
-    EXPECT_EQ(pServer->GetPlayer(0).m_auControls[1], 1); // accelerate
-    EXPECT_EQ(pServer->GetPlayer(0).m_auControls[7], 1); // turn left
-    EXPECT_EQ(pServer->GetPlayer(0).m_uControlLoop, 42u);
-    EXPECT_EQ(pServer->GetPlayer(1).m_auControls[2], 1); // pad 2 brakes player 2
-    EXPECT_EQ(pServer->GetPlayer(1).m_uControlLoop, 42u);
+    EXPECT_EQ(pPlayers->GetPlayerData(0).m_auControls[1], 50); // accelerate
+    EXPECT_EQ(pPlayers->GetPlayerData(0).m_auControls[7], 50); // turn left
+    EXPECT_EQ(pPlayers->GetPlayerData(1).m_auControls[2], 50); // pad 2 brakes player 2
 
     m_pEngines->GetDataBank()->GetLocalGameParams().m_iSimLoop = 43;
     Process({Event(KU, E_KEYS::lkUP)});
-    EXPECT_EQ(pServer->GetPlayer(0).m_auControls[1], 0);
-    EXPECT_EQ(pServer->GetPlayer(0).m_auControls[7], 1);
-    EXPECT_EQ(pServer->GetPlayer(0).m_uControlLoop, 43u);
+    EXPECT_EQ(pPlayers->GetPlayerData(0).m_auControls[1], 0);
+    EXPECT_EQ(pPlayers->GetPlayerData(0).m_auControls[7], 50);
 
     // Leaving the game releases every control.
     SetStatus(4);
-    EXPECT_EQ(pServer->GetPlayer(0).m_auControls[7], 0);
-    EXPECT_EQ(pServer->GetPlayer(1).m_auControls[2], 0);
+    EXPECT_EQ(pPlayers->GetPlayerData(0).m_auControls[7], 0);
+    EXPECT_EQ(pPlayers->GetPlayerData(1).m_auControls[2], 0);
 }
 
 TEST_F(cInputInterpreterTest, MainLoopStatusPausesThePadOutput)

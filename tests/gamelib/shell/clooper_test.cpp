@@ -11,6 +11,7 @@
 #include "cinput.h"
 #include "cnetactivity.h"
 #include "coreservices.h"
+#include "cplayermanager.h"
 #include "cserversim.h"
 #include "cworld.h"
 #include "cworldaccess.h"
@@ -254,19 +255,19 @@ TEST_F(cLooperTest, SetupPlayersRemovesEveryPlayerThenAddsHumansThenComputers)
     m_pLooper->SetupPlayers(2, 3);
     struct sCase
     {
-        int32_t m_iState, m_iLocalIndex;
+        int32_t m_iState;
         bool m_bComputer;
     };
     const sCase aExpected[cServerSim::k_PLAYER_COUNT] = {
-        {1, 0, false}, {1, 1, false}, {1, -1, true}, {1, -1, true},
-        {1, -1, true}, {0, -1, false}, {0, -1, false}, {0, -1, false}};
+        {1, false}, {1, false}, {1, true}, {1, true}, {1, true}, {0, false}, {0, false}, {0, false}};
+    const sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
     for (uint32_t i = 0; i < cServerSim::k_PLAYER_COUNT; ++i)
     {
         SCOPED_TRACE(i);
-        const sServerPlayer& rPlayer = m_pLooper->GetServerSim()->GetPlayer(i);
+        const sPlayerData& rPlayer = m_pLooper->GetServerSim()->GetPlayerManager()->GetPlayerData(i);
         EXPECT_EQ(rPlayer.m_iState, aExpected[i].m_iState);
-        EXPECT_EQ(rPlayer.m_iLocalIndex, aExpected[i].m_iLocalIndex);
-        EXPECT_EQ(rPlayer.m_bComputer, aExpected[i].m_bComputer);
+        EXPECT_EQ(rParams.sPlayers[i].m_iSlotUse == 1, aExpected[i].m_bComputer);
+        EXPECT_EQ(rParams.sPlayers[i].m_sPlayerInfo.m_bActive, aExpected[i].m_iState != 0);
     }
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0);
 }

@@ -1,0 +1,263 @@
+#include "cchallengemanager.h"
+
+#include <cstring>
+
+#include "cchallenge.h"
+#include "cclientsim.h"
+#include "cdatabank.h"
+#include "cengines.h"
+#include "cplayermanager.h"
+#include "cserversim.h"
+#include "lcglobals.h"
+#include "lciniwriter.h"
+#include "lcmemorymanager.h"
+#include "lcstring.h"
+#include "slevelinfo.h"
+#include "sorder.h"
+#include "srequestbase.h"
+
+namespace
+{
+constexpr int32_t k_LAUNCHER_EDITOR = 1;
+constexpr int32_t k_LOADING_SHOW = 1, k_LOADING_DESTROY = 3;
+
+// A file name with no folder part and no way out of the levels folder.
+bool IsPlainFileName(const char* pName)
+{
+    return pName[0] != '\0' && std::strpbrk(pName, "/\\:") == nullptr &&
+           std::strstr(pName, "..") == nullptr;
+}
+} // namespace
+
+cChallengeManager::~cChallengeManager()
+{
+    LC_ASSERT(m_bInit == false, "close before destroy");
+}
+
+void cChallengeManager::Init(cWorldAccess* pWorldAccess, cPlayerManager* pPlayerManager,
+                             cServerSim* pServerSim, cClientSim* pClientSim, cEngines* pEngines)
+{
+    if (m_bInit)
+    {
+        Close();
+    }
+    m_pWorldAccess = pWorldAccess;
+    m_pPlayerManager = pPlayerManager;
+    m_pServerSim = pServerSim;
+    m_pClientSim = pClientSim;
+    m_pEngines = pEngines;
+    m_pChallenge = nullptr;
+    m_tStartTime = -1.0;
+    m_bInit = true;
+}
+
+void cChallengeManager::Close()
+{
+    LC_ASSERT(m_bInit, "init before close");
+    m_bInit = false;
+    if (m_pChallenge != nullptr)
+    {
+        m_pChallenge->Close();
+        LC_DELETE(m_pChallenge);
+    }
+}
+
+bool cChallengeManager::HasChallenge(const char* pMessage) const
+{
+    LC_ASSERT(m_pChallenge, "%s", pMessage);
+    return m_pChallenge != nullptr;
+}
+
+// Every race style has its rules class; the base stands for those not built yet.
+bool cChallengeManager::CreateChallenge(int32_t iRaceStyle)
+{
+    LC_ASSERT(!m_pChallenge, "Destroy before creating");
+    if (m_pChallenge != nullptr)
+    {
+        DestroyChallenge(false);
+    }
+    if (iRaceStyle < 0 || iRaceStyle >= E_RACESTYLE_MAX)
+    {
+        LC_ERROR("unknown challenge type");
+        return false;
+    }
+    m_pChallenge = LC_NEW(cChallenge)();
+    m_pChallenge->Init(m_pWorldAccess, m_pEngines, m_pServerSim, m_pPlayerManager, m_pClientSim);
+    return true;
+}
+
+void cChallengeManager::LoadChallenge(const lcStringFixed<126>& rName)
+{
+    LC_ASSERT(!m_pChallenge, "Destroy before loading");
+    if (m_pChallenge != nullptr)
+    {
+        DestroyChallenge(false);
+    }
+    CreateChallenge(m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_iRaceStyle);
+    sOrderChallengeLoad* pOrder = NewOrderOf<sOrderChallengeLoad>();
+    if (pOrder != nullptr)
+    {
+        PutPackedString(pOrder->m_aChallengeName, 126, rName.GetText());
+        m_pServerSim->SendOrder(pOrder, 0);
+    }
+}
+
+bool cChallengeManager::SaveChallenge(const lcStringFixed<126>& rFileName)
+{
+    if (!HasChallenge("Load before saving"))
+    {
+        return false;
+    }
+    LC_ASSERT(rFileName.GetLength() > 0, "szChallengeFile.GetLength()>0");
+    if (m_pClientSim->GetLauncher() != k_LAUNCHER_EDITOR || rFileName.IsWide() ||
+        !IsPlainFileName(rFileName.GetText()))
+    {
+        LC_TRACE("challenge save to \"%s\" refused", rFileName.GetText());
+        return false;
+    }
+    lcStringAlloc sPath;
+    sPath.Format("Bin/Levels/%s", rFileName.GetText());
+    lcIniWriter tWriter;
+    tWriter.Open(sPath);
+    return tWriter.Save();
+}
+
+void cChallengeManager::DestroyChallenge(bool bNotify)
+{
+    if (!HasChallenge("Load before destroying"))
+    {
+        return;
+    }
+    if (bNotify)
+    {
+        m_pServerSim->SendLoadingMode(k_LOADING_SHOW);
+        m_pServerSim->SendLoadingMode(k_LOADING_DESTROY);
+    }
+    m_pChallenge->Close();
+    LC_DELETE(m_pChallenge);
+}
+
+void cChallengeManager::ChangeRaceStyle(int32_t iRaceStyle)
+{
+    if (m_pChallenge == nullptr)
+    {
+        return;
+    }
+    PrepareStart();
+    DestroyChallenge(false);
+    CreateChallenge(iRaceStyle);
+    sOrderChallengeRebuild* pOrder = NewOrderOf<sOrderChallengeRebuild>();
+    if (pOrder != nullptr)
+    {
+        m_pServerSim->SendOrder(pOrder, 0);
+    }
+}
+
+void cChallengeManager::OnPlayerStarted(uint32_t ePlayer)
+{
+    if (m_tStartTime < 0.0)
+    {
+        m_tStartTime = m_pEngines->GetTime();
+    }
+    if (HasChallenge("Load a challenge before calling this function"))
+    {
+        m_pChallenge->Start(ePlayer);
+    }
+}
+
+void cChallengeManager::ResetChallenge(uint8_t uReset)
+{
+    if (!HasChallenge("Load a challenge before calling this function"))
+    {
+        return;
+    }
+    const sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
+    if (uReset == 0 || rParams.m_sRaceParams.m_sScoring.m_bCarResetsAllowed)
+    {
+        m_tStartTime = -1.0;
+    }
+    m_pChallenge->Reset(uReset != 0);
+}
+
+void cChallengeManager::PrepareStart()
+{
+    if (HasChallenge("Load a challenge before calling this function"))
+    {
+        m_pChallenge->ComputeGameArea();
+    }
+}
+
+void cChallengeManager::ApplyChallengeParameters()
+{
+    if (!HasChallenge("Load challenge first"))
+    {
+        return;
+    }
+    sRequestGameParams sRequest(m_pEngines->GetDataBank()->GetLocalGameParams());
+    if (m_pChallenge->CheckPlayerCars(sRequest.m_sGameParams))
+    {
+        m_pServerSim->PostToSelf(NewRequest(sRequest));
+    }
+}
+
+void cChallengeManager::ProcessRequest(const sRequestBase* pRequest)
+{
+    switch (pRequest->m_eRequestType)
+    {
+    case E_REQUESTTYPE_UNLOADMAP:
+        DestroyChallenge(true);
+        break;
+    case E_REQUESTTYPE_LEVELOBJECTFILE:
+        LoadChallenge(RequestAs<sRequestLevelObjectFile>(pRequest)->m_sFileName);
+        break;
+    case E_REQUESTTYPE_SAVECHALLENGE:
+        SaveChallenge(RequestAs<sRequestSaveChallenge>(pRequest)->m_sFileName);
+        break;
+    case E_REQUESTTYPE_STARTGAME:
+        if (RequestAs<sRequestStartGame>(pRequest)->m_uStart != 0 && m_pChallenge != nullptr)
+        {
+            PrepareStart();
+        }
+        if (HasChallenge("Game Start asked without challenge"))
+        {
+            ResetChallenge(0);
+        }
+        break;
+    case E_REQUESTTYPE_WORKSTATIONLOST:
+        OnWorkstationLost();
+        break;
+    case E_REQUESTTYPE_GAMERESET:
+        if (HasChallenge("Game reset asked without challenge"))
+        {
+            ResetChallenge(RequestAs<sRequestGameReset>(pRequest)->m_uValue);
+        }
+        break;
+    case E_REQUESTTYPE_CHALLENGE:
+        if (m_pChallenge != nullptr)
+        {
+            m_pChallenge->OnValidationRequest(pRequest->m_ePlayer,
+                                              RequestAs<sRequestChallenge>(pRequest)->m_iValue);
+        }
+        break;
+    case E_REQUESTTYPE_RESPAWN:
+        if (m_pChallenge != nullptr)
+        {
+            m_pChallenge->OnPlayerRespawn(pRequest->m_ePlayer);
+        }
+        break;
+    default:
+        LC_ERROR("unmanaged request type");
+        break;
+    }
+}
+
+void cChallengeManager::OnWorkstationLost()
+{
+    for (uint32_t u = 0; m_pChallenge != nullptr && u < cPlayerManager::k_MAX_PLAYERS; ++u)
+    {
+        if (m_pPlayerManager->GetPlayerData(u).m_iState == E_PLAYER_STATE_DISCONNECTED)
+        {
+            m_pChallenge->OnPlayerDisconnected(u);
+        }
+    }
+}

@@ -1,0 +1,739 @@
+// The server's request side: the checks every request passes, the dispatcher and its handlers.
+#include "cserversim.h"
+
+#include <cstring>
+
+#include "cchallenge.h"
+#include "cchallengemanager.h"
+#include "cclientsim.h"
+#include "cdatabank.h"
+#include "cengines.h"
+#include "cnet.h"
+#include "cplayermanager.h"
+#include "creplaymanager.h"
+#include "lcglobals.h"
+#include "lcidmanager.h"
+#include "sorder.h"
+#include "srequestbase.h"
+
+namespace
+{
+constexpr int32_t k_GAMESTATUS_NONE = 0, k_GAMESTATUS_OFFGAME = 1, k_GAMESTATUS_MAPLOADED = 2;
+constexpr int32_t k_GAMESTATUS_INGAME = 3, k_GAMESTATUS_PAUSE = 4;
+constexpr int32_t k_LOADING_CREATE = 0, k_LOADING_SHOW = 1, k_LOADING_HIDE = 2;
+constexpr int32_t k_LOADING_DESTROY = 3;
+constexpr int32_t k_KICK_REFUSED_DURING_GAME = 4;
+
+// The common start of the tracker requests 37 to 39, checked as its own record type.
+sRequestTrackerHead* TrackerHead(sRequestBase* pRequest)
+{
+    const sRequestTrackerHead* pHead = nullptr;
+    switch (pRequest->m_eRequestType)
+    {
+    case sRequestTracker1::k_TYPE:
+        pHead = RequestAs<sRequestTracker1>(pRequest);
+        break;
+    case sRequestTracker4::k_TYPE:
+        pHead = RequestAs<sRequestTracker4>(pRequest);
+        break;
+    case sRequestTracker5::k_TYPE:
+        pHead = RequestAs<sRequestTracker5>(pRequest);
+        break;
+    default:
+        LC_ERROR("unknown tracker request %d", static_cast<int32_t>(pRequest->m_eRequestType));
+        break;
+    }
+    return const_cast<sRequestTrackerHead*>(pHead);
+}
+
+bool IsPlayerIndex(int32_t iPlayer)
+{
+    return iPlayer >= 0 && iPlayer < static_cast<int32_t>(cServerSim::k_PLAYER_COUNT);
+}
+} // namespace
+
+// Stop-replay first stops a running replay; then the replay filter, the checks and the
+// dispatcher. A request from another workstation that fails a check changes nothing.
+void cServerSim::ReceiveRequest(sRequestBase* pRequest, int32_t iWorkstation)
+{
+    if (pRequest == nullptr)
+    {
+        return;
+    }
+    if (!AcceptRequest(pRequest, iWorkstation) || !PassesReplayFilter(pRequest))
+    {
+        FreeRequest(pRequest);
+        return;
+    }
+    if (!ProcessRequest(pRequest))
+    {
+        FreeRequest(pRequest);
+        LC_ERROR("unmanaged request type");
+    }
+}
+
+void cServerSim::PostToSelf(sRequestBase* pRequest)
+{
+    ReceiveRequest(pRequest, GetLocalWorkstation());
+}
+
+bool cServerSim::PassesReplayFilter(const sRequestBase* pRequest)
+{
+    if (pRequest->m_eRequestType == E_REQUESTTYPE_STOPREPLAY)
+    {
+        m_pReplayManager->SetMode(E_REPLAY_NONE);
+    }
+    if (m_pReplayManager->GetMode() >= E_REPLAY_MAX)
+    {
+        LC_ERROR("unmanaged replay mode");
+    }
+    if (!m_pReplayManager->IsPlayingBack())
+    {
+        return true;
+    }
+    const sRequestGameStatus* pStatus = pRequest->m_eRequestType == E_REQUESTTYPE_GAMESTATUS
+                                            ? RequestAs<sRequestGameStatus>(pRequest)
+                                            : nullptr;
+    return pStatus != nullptr && (pStatus->m_iStatus == k_GAMESTATUS_INGAME ||
+                                  pStatus->m_iStatus == k_GAMESTATUS_PAUSE);
+}
+
+// Every request: its size is its type's. From another workstation also: a type a client
+// sends, a player that workstation owns, fields within their tables.
+bool cServerSim::AcceptRequest(const sRequestBase* pRequest, int32_t iWorkstation)
+{
+    if (!CheckRequestSize(pRequest))
+    {
+        return false;
+    }
+    if (iWorkstation == GetLocalWorkstation())
+    {
+        return true;
+    }
+    const sRequestCatalogueEntry& rEntry = GetRequestCatalogueEntry(pRequest->m_eRequestType);
+    if (!rEntry.m_bFromNetwork)
+    {
+        LC_TRACE("request %d from workstation %d refused: not a client's request",
+                 static_cast<int32_t>(pRequest->m_eRequestType), iWorkstation);
+        return false;
+    }
+    if (rEntry.m_bNamesPlayer && !IsOwnedBy(pRequest->m_ePlayer, iWorkstation))
+    {
+        return false;
+    }
+    return CheckRemoteFields(const_cast<sRequestBase*>(pRequest), iWorkstation);
+}
+
+bool cServerSim::IsOwnedBy(int32_t iPlayer, int32_t iWorkstation)
+{
+    if (!IsPlayerIndex(iPlayer) ||
+        m_pPlayerManager->GetPlayerData(static_cast<uint32_t>(iPlayer)).m_iWorkstation !=
+            iWorkstation)
+    {
+        LC_TRACE("request for player %d from workstation %d refused: not its player", iPlayer,
+                 iWorkstation);
+        return false;
+    }
+    return true;
+}
+
+// The fields that name players, slots, controls, teams and workstations.
+bool cServerSim::CheckRemoteFields(sRequestBase* pRequest, int32_t iWorkstation)
+{
+    bool bValid = true;
+    switch (pRequest->m_eRequestType)
+    {
+    case E_REQUESTTYPE_PLAYERINFO:
+    {
+        const sRequestPlayerInfo* pInfo = RequestAs<sRequestPlayerInfo>(pRequest);
+        bValid = pInfo->m_iWorkstation == iWorkstation &&
+                 (IsPlayerIndex(pInfo->m_iSlot) || pInfo->m_iSlot == E_PLAYERS::E_PLAYER_NONE);
+        break;
+    }
+    case E_REQUESTTYPE_GAMEPARAMS:
+        for (const sGamePlayer& rEntry : RequestAs<sRequestGameParams>(pRequest)->m_sGameParams.sPlayers)
+        {
+            const int32_t iTeam = rEntry.m_sPlayerInfo.m_eTeam;
+            bValid = bValid && (!rEntry.m_sPlayerInfo.m_bActive || IsPlayerIndex(iTeam));
+        }
+        break;
+    case E_REQUESTTYPE_SETPLAYERINFO:
+        return IsOwnedBy(RequestAs<sRequestSetPlayerInfo>(pRequest)->m_iPlayer, iWorkstation);
+    case E_REQUESTTYPE_CHANGETEAM:
+        return IsOwnedBy(RequestAs<sRequestChangeTeam>(pRequest)->m_iPlayer, iWorkstation);
+    case E_REQUESTTYPE_COUNTDOWNACK:
+        return IsOwnedBy(RequestAs<sRequestCountDownAck>(pRequest)->m_iPlayer, iWorkstation);
+    case E_REQUESTTYPE_JOIN:
+        bValid = RequestAs<sRequestJoin>(pRequest)->m_iWorkstation == iWorkstation;
+        break;
+    case E_REQUESTTYPE_CARCONTROL:
+    {
+        const int32_t iControl = RequestAs<sRequestCarControl>(pRequest)->m_iControl;
+        bValid = iControl >= 0 && iControl < static_cast<int32_t>(sPlayerData::k_CONTROL_COUNT);
+        break;
+    }
+    case E_REQUESTTYPE_TRACKER1: // the tracker's workstation is the transport's
+    case E_REQUESTTYPE_TRACKER4:
+    case E_REQUESTTYPE_TRACKER5:
+        TrackerHead(pRequest)->m_iWorkstation = iWorkstation;
+        break;
+    default:
+        break;
+    }
+    if (!bValid)
+    {
+        LC_TRACE("request %d from workstation %d refused: a field out of its range",
+                 static_cast<int32_t>(pRequest->m_eRequestType), iWorkstation);
+    }
+    return bValid;
+}
+
+// One case per request type; the handler does the work. Freed here when handled.
+bool cServerSim::ProcessRequest(sRequestBase* pRequest)
+{
+    switch (pRequest->m_eRequestType)
+    {
+    case E_REQUESTTYPE_CREATEWORLD:
+        CreateWorld(pRequest);
+        break;
+    case E_REQUESTTYPE_UNLOADMAP:
+        UnloadLevel(pRequest);
+        break;
+    case E_REQUESTTYPE_LEVELOBJECTFILE:
+        LoadChallenge(pRequest);
+        break;
+    case E_REQUESTTYPE_SAVECHALLENGE:
+    case E_REQUESTTYPE_CHALLENGE:
+        m_pChallengeManager->ProcessRequest(pRequest);
+        break;
+    case E_REQUESTTYPE_LOADLEVEL:
+        LoadLevel(pRequest);
+        break;
+    case E_REQUESTTYPE_LEVELLOADED:
+        SendLoadingStep(sOrderLightmapLoad::k_TYPE);
+        break;
+    case E_REQUESTTYPE_OPTIMIZESCENE:
+        SendLoadingStep(sOrderGraphSceneOptimize::k_TYPE);
+        break;
+    case E_REQUESTTYPE_10:
+    case E_REQUESTTYPE_WAITINGROOMNAME:
+    case E_REQUESTTYPE_16:
+    case E_REQUESTTYPE_18:
+    case E_REQUESTTYPE_19:
+    case E_REQUESTTYPE_21:
+    case E_REQUESTTYPE_STOPREPLAY:
+    case E_REQUESTTYPE_VOICE:
+    case E_REQUESTTYPE_43:
+    case E_REQUESTTYPE_44:
+        break;
+    case E_REQUESTTYPE_PLAYERINFO:
+        OnPlayerInfo(pRequest);
+        break;
+    case E_REQUESTTYPE_REMOVEPLAYER:
+    case E_REQUESTTYPE_CARCONTROL:
+    case E_REQUESTTYPE_CARANALOG:
+    case E_REQUESTTYPE_LAUNCHBONUS:
+    case E_REQUESTTYPE_SELECTBONUS:
+    case E_REQUESTTYPE_40:
+        m_pPlayerManager->ProcessRequest(pRequest);
+        break;
+    case E_REQUESTTYPE_RESETPLAYERLOST:
+        SendWorldOrder(sOrderPlayerLostReset::k_TYPE, 5);
+        break;
+    case E_REQUESTTYPE_20:
+        SendWorldOrder(sOrder56::k_TYPE, 0);
+        break;
+    case E_REQUESTTYPE_GAMEPARAMS:
+        SetGameParams(pRequest);
+        break;
+    case E_REQUESTTYPE_SETPLAYERINFO:
+        SetPlayerInfo(pRequest);
+        break;
+    case E_REQUESTTYPE_CHANGETEAM:
+        ChangeTeam(pRequest);
+        break;
+    case E_REQUESTTYPE_STARTGAME:
+        StartGame(pRequest);
+        break;
+    case E_REQUESTTYPE_GAMESTATUS:
+        SetGameStatus(pRequest);
+        break;
+    case E_REQUESTTYPE_WORKSTATIONLOST:
+        OnWorkstationLost(pRequest);
+        break;
+    case E_REQUESTTYPE_COUNTDOWNACK:
+        AcknowledgeCountDown(pRequest);
+        break;
+    case E_REQUESTTYPE_JOIN:
+        OnJoin(pRequest);
+        break;
+    case E_REQUESTTYPE_GAMERESET:
+        ResetGame(pRequest);
+        break;
+    case E_REQUESTTYPE_CARSTATE:
+        OnCarState(pRequest);
+        break;
+    case E_REQUESTTYPE_TRACKER1:
+    case E_REQUESTTYPE_TRACKER4:
+    case E_REQUESTTYPE_TRACKER5:
+        ProcessTrackerRequest(pRequest);
+        break;
+    case E_REQUESTTYPE_RELOADCARS:
+        ReloadCars(pRequest);
+        break;
+    case E_REQUESTTYPE_RESPAWN:
+        Respawn(pRequest);
+        break;
+    default:
+        LC_LOG("Unknown request type %d", static_cast<int32_t>(pRequest->m_eRequestType));
+        return false;
+    }
+    FreeRequest(pRequest);
+    return true;
+}
+
+// The host client's ids restart at 1 with the world, which takes the first.
+void cServerSim::CreateWorld(const sRequestBase* pRequest)
+{
+    m_pPlayerManager->ProcessRequest(pRequest);
+    lcIdManager& rIds = m_pClientSim->GetIdManager();
+    rIds.Reset();
+    m_uWorldID = rIds.GetID();
+    sOrderWorldCreate* pOrder = NewOrderOf<sOrderWorldCreate>();
+    if (pOrder != nullptr)
+    {
+        pOrder->m_iUniverse = static_cast<int32_t>(RequestAs<sRequestWorldCreate>(pRequest)->m_uUniverse);
+        pOrder->m_uWorldID = m_uWorldID;
+        pOrder->m_uServerLoading = 0;
+        SendOrder(pOrder, 0);
+    }
+}
+
+// Everything of the map goes: the challenge, the world, and the tracked lists with their ids.
+void cServerSim::UnloadLevel(const sRequestBase* pRequest)
+{
+    m_pChallengeManager->ProcessRequest(pRequest);
+    m_asTrackedObjects.RemoveAll();
+    m_asTrackers.RemoveAll();
+    if (m_uWorldID == 0)
+    {
+        return;
+    }
+    sOrderDestroy* pOrder = NewOrderOf<sOrderDestroy>();
+    if (pOrder != nullptr)
+    {
+        pOrder->m_uResidentID = m_uWorldID;
+        SendOrder(pOrder, 0);
+    }
+    m_pClientSim->GetIdManager().ReleaseID(m_uWorldID);
+    m_uWorldID = 0;
+}
+
+void cServerSim::LoadChallenge(const sRequestBase* pRequest)
+{
+    m_pChallengeManager->ProcessRequest(pRequest);
+}
+
+void cServerSim::LoadLevel(const sRequestBase* pRequest)
+{
+    sOrderLevelLoad* pOrder = NewOrderOf<sOrderLevelLoad>();
+    if (pOrder != nullptr)
+    {
+        PutPackedString(pOrder->m_aLevelName, 126,
+                        RequestAs<sRequestLoadLevel>(pRequest)->m_sLevelPath.GetText());
+        SendOrder(pOrder, 0);
+    }
+}
+
+// The loading screen shows around the lightmaps and the scene optimisation.
+void cServerSim::SendLoadingStep(uint32_t uType)
+{
+    SendLoadingMode(k_LOADING_SHOW);
+    SendWorldOrder(uType, 0);
+    SendLoadingMode(k_LOADING_HIDE);
+}
+
+void cServerSim::SendWorldOrder(uint32_t uType, uint32_t uMethod)
+{
+    sOrder* pOrder = NewOrder(uType, GetOrderCatalogueEntry(uType).m_uMinSize);
+    if (pOrder != nullptr)
+    {
+        SendOrder(pOrder, static_cast<int32_t>(uMethod));
+    }
+}
+
+// A join during a network game is refused with order 65 to that workstation.
+void cServerSim::OnPlayerInfo(const sRequestBase* pRequest)
+{
+    const bool bGameRuns = m_iGameStatus != k_GAMESTATUS_NONE && m_iGameStatus != k_GAMESTATUS_OFFGAME;
+    if (m_pEngines->nGetNetStatus() != E_NET_STATUS_SOLO && bGameRuns)
+    {
+        const int32_t iWorkstation = RequestAs<sRequestPlayerInfo>(pRequest)->m_iWorkstation;
+        SendKick(iWorkstation, k_KICK_REFUSED_DURING_GAME);
+        return;
+    }
+    m_pPlayerManager->ProcessRequest(pRequest);
+}
+
+void cServerSim::SetGameParams(const sRequestBase* pRequest)
+{
+    const sRequestGameParams* pParams = RequestAs<sRequestGameParams>(pRequest);
+    sGameParams& rCurrent = m_pEngines->GetDataBank()->GetLocalGameParams();
+    const int32_t iRaceStyle = rCurrent.m_sRaceParams.m_iRaceStyle;
+    const int32_t iSimLoop = rCurrent.m_iSimLoop; // the loop counter is this machine's
+    rCurrent = pParams->m_sGameParams;
+    rCurrent.m_iSimLoop = iSimLoop;
+    SendGameParams();
+    if (pParams->m_sGameParams.m_sRaceParams.m_iRaceStyle != iRaceStyle)
+    {
+        m_pChallengeManager->ChangeRaceStyle(pParams->m_sGameParams.m_sRaceParams.m_iRaceStyle);
+    }
+}
+
+void cServerSim::SetPlayerInfo(const sRequestBase* pRequest)
+{
+    const sRequestSetPlayerInfo* pInfo = RequestAs<sRequestSetPlayerInfo>(pRequest);
+    if (m_iGameStatus != k_GAMESTATUS_OFFGAME)
+    {
+        return;
+    }
+    if (!IsPlayerIndex(pInfo->m_iPlayer))
+    {
+        LC_TRACE("player information for player %d refused", pInfo->m_iPlayer);
+        return;
+    }
+    m_pEngines->GetDataBank()->GetLocalGameParams().sPlayers[pInfo->m_iPlayer].m_sPlayerInfo =
+        pInfo->m_sPlayerInfo;
+    SendGameParams();
+}
+
+void cServerSim::ChangeTeam(const sRequestBase* pRequest)
+{
+    if (m_iGameStatus == k_GAMESTATUS_OFFGAME)
+    {
+        m_pPlayerManager->ProcessRequest(pRequest);
+    }
+}
+
+// Game start (or stop): loading screen, players and challenge, cars placed, music, countdown.
+void cServerSim::StartGame(const sRequestBase* pRequest)
+{
+    const sRequestStartGame* pStart = RequestAs<sRequestStartGame>(pRequest);
+    const bool bStart = pStart->m_uStart != 0;
+    SendLoadingMode(bStart ? k_LOADING_SHOW : k_LOADING_CREATE);
+    if (!bStart)
+    {
+        m_pReplayManager->OnGameStartStop(false);
+    }
+    m_pPlayerManager->ProcessRequest(pRequest);
+    m_pChallengeManager->ProcessRequest(pRequest);
+    for (uint32_t u = 0; u < k_PLAYER_COUNT; ++u)
+    {
+        const sPlayerData& rPlayer = m_pPlayerManager->GetPlayerData(u);
+        if (rPlayer.m_iState == E_PLAYER_STATE_WAITING)
+        {
+            m_pReplayManager->AddGhostRecordInfo(rPlayer.m_uCarID);
+            PlacePlayerCar(u, false);
+        }
+    }
+    if (bStart)
+    {
+        UpdateScoring();
+    }
+    RemoveDisconnectedPlayers(false);
+    SendLevelMusic(bStart);
+    m_iNextCountDownStep = bStart ? k_COUNTDOWN_STEP_WAITING_FOR_PLAYERS : k_COUNTDOWN_IDLE;
+    for (int32_t& rStep : m_aiAckSteps)
+    {
+        rStep = k_COUNTDOWN_IDLE;
+    }
+    sOrderGameStart* pOrder = NewOrderOf<sOrderGameStart>();
+    if (pOrder != nullptr)
+    {
+        pOrder->m_uStart = pStart->m_uStart;
+        pOrder->m_uChampionship = pStart->m_uValue;
+        SendOrder(pOrder, 0);
+    }
+    if (bStart)
+    {
+        m_pReplayManager->OnGameStartStop(true);
+    }
+    SendLoadingMode(bStart ? k_LOADING_DESTROY : k_LOADING_HIDE);
+}
+
+void cServerSim::SendLevelMusic(bool bPlay)
+{
+    const lcStringFixed<126>& rMusic = m_pEngines->GetDataBank()->m_sWorldSettings.m_sMusic;
+    if (rMusic.GetLength() == 0)
+    {
+        return;
+    }
+    sOrderLevelMusic* pOrder = NewOrderOf<sOrderLevelMusic>();
+    if (pOrder != nullptr)
+    {
+        pOrder->m_uPlay = bPlay ? 1 : 0;
+        PutPackedString(pOrder->m_aMusicName, 126, rMusic.GetText());
+        SendOrder(pOrder, 0);
+    }
+}
+
+void cServerSim::SetGameStatus(const sRequestBase* pRequest)
+{
+    const sRequestGameStatus* pStatus = RequestAs<sRequestGameStatus>(pRequest);
+    if (pStatus->m_iStatus == k_GAMESTATUS_PAUSE && m_pEngines->nGetNetStatus() != E_NET_STATUS_SOLO)
+    {
+        return;
+    }
+    m_iGameStatus = pStatus->m_iStatus;
+    sOrderGameStatus* pOrder = NewOrderOf<sOrderGameStatus>();
+    if (pOrder != nullptr)
+    {
+        pOrder->m_iStatus = pStatus->m_iStatus;
+        pOrder->m_iWorkstation = pStatus->m_iWorkstation;
+        SendOrder(pOrder, 0);
+    }
+    if (m_iGameStatus == k_GAMESTATUS_OFFGAME && m_pReplayManager->GetMode() == E_REPLAY_RECORD)
+    {
+        m_pReplayManager->SwitchMode(E_REPLAY_NONE);
+    }
+}
+
+void cServerSim::OnWorkstationLost(const sRequestBase* pRequest)
+{
+    LC_LOG("Workstation Lost");
+    m_pPlayerManager->ProcessRequest(pRequest);
+    m_pChallengeManager->ProcessRequest(pRequest);
+    if (m_iGameStatus == k_GAMESTATUS_OFFGAME || m_iGameStatus == k_GAMESTATUS_MAPLOADED)
+    {
+        RemoveDisconnectedPlayers(false);
+    }
+    else if ((m_iGameStatus == k_GAMESTATUS_INGAME || m_iGameStatus == k_GAMESTATUS_PAUSE) &&
+             m_iNextCountDownStep != k_COUNTDOWN_IDLE)
+    {
+        RemoveDisconnectedPlayers(true);
+        UpdateCountDown();
+    }
+    CheckLastPlayers();
+}
+
+// Players of a lost workstation leave; with bDestroyCars their car and light go first.
+void cServerSim::RemoveDisconnectedPlayers(bool bDestroyCars)
+{
+    for (uint32_t u = 0; u < k_PLAYER_COUNT; ++u)
+    {
+        if (m_pPlayerManager->GetPlayerData(u).m_iState != E_PLAYER_STATE_DISCONNECTED)
+        {
+            continue;
+        }
+        if (bDestroyCars)
+        {
+            m_pPlayerManager->DestroyPlayerCar(u);
+        }
+        m_pPlayerManager->RemovePlayer(u);
+    }
+}
+
+void cServerSim::AcknowledgeCountDown(const sRequestBase* pRequest)
+{
+    const sRequestCountDownAck* pAck = RequestAs<sRequestCountDownAck>(pRequest);
+    if (!IsPlayerIndex(pAck->m_iPlayer))
+    {
+        LC_TRACE("countdown step of player %d refused", pAck->m_iPlayer);
+        return;
+    }
+    m_aiAckSteps[pAck->m_iPlayer] = pAck->m_iStep;
+    UpdateCountDown();
+}
+
+// Only before a game runs and with a free slot; the parameters go to that workstation alone.
+void cServerSim::OnJoin(const sRequestBase* pRequest)
+{
+    const int32_t iWorkstation = RequestAs<sRequestJoin>(pRequest)->m_iWorkstation;
+    cNet* pNet = m_pEngines->GetNet();
+    const bool bGameRuns = m_iGameStatus != k_GAMESTATUS_NONE && m_iGameStatus != k_GAMESTATUS_OFFGAME;
+    if ((m_pEngines->nGetNetStatus() != E_NET_STATUS_SOLO && bGameRuns) ||
+        m_pPlayerManager->GetFreePlayer() == cPlayerManager::k_NO_PLAYER)
+    {
+        pNet->DisconnectClient(iWorkstation);
+        return;
+    }
+    sOrderGameParams* pOrder = NewOrderOf<sOrderGameParams>();
+    if (pOrder != nullptr)
+    {
+        pOrder->m_sGameParams = m_pEngines->GetDataBank()->GetLocalGameParams();
+        pNet->SendOrder(pOrder, iWorkstation, true);
+        FreeOrder(pOrder);
+    }
+}
+
+// Every racing player back at its start, waiting for the countdown again.
+void cServerSim::ResetGame(const sRequestBase* pRequest)
+{
+    const sRequestGameReset* pReset = RequestAs<sRequestGameReset>(pRequest);
+    if (pReset->m_uValue == 0)
+    {
+        m_pReplayManager->OnGameReset();
+        SendLevelMusic(false);
+        SendLevelMusic(true);
+    }
+    m_pPlayerManager->ProcessRequest(pRequest);
+    m_pChallengeManager->ProcessRequest(pRequest);
+    if (m_pChallengeManager->GetChallenge() != nullptr)
+    {
+        UpdateScoring();
+    }
+    for (uint32_t u = 0; u < k_PLAYER_COUNT; ++u)
+    {
+        const int32_t iState = m_pPlayerManager->GetPlayerData(u).m_iState;
+        if (iState >= E_PLAYER_STATE_WAITING && iState <= E_PLAYER_STATE_OUT)
+        {
+            PlacePlayerCar(u, false);
+            m_pPlayerManager->SetPlayerState(u, E_PLAYER_STATE_WAITING);
+            m_aiAckSteps[u] = k_COUNTDOWN_WAITING_FOR_CARS;
+        }
+        else
+        {
+            m_aiAckSteps[u] = k_COUNTDOWN_IDLE;
+        }
+    }
+    sOrderGameReset* pOrder = NewOrderOf<sOrderGameReset>();
+    if (pOrder != nullptr)
+    {
+        pOrder->m_uValue = pReset->m_uValue;
+        SendOrder(pOrder, 0);
+    }
+    m_iNextCountDownStep = k_COUNTDOWN_WAITING_FOR_CARS;
+}
+
+// A client's car state is applied on the host once the race runs, with the request's loop.
+void cServerSim::OnCarState(const sRequestBase* pRequest)
+{
+    const sRequestCarState* pState = RequestAs<sRequestCarState>(pRequest);
+    const uint32_t uCarID = m_pPlayerManager->GetPlayerData(pRequest->m_ePlayer).m_uCarID;
+    if (uCarID == 0 || m_iNextCountDownStep >= 1)
+    {
+        return;
+    }
+    sOrderCarState* pOrder = NewOrderOf<sOrderCarState>(uCarID);
+    if (pOrder != nullptr)
+    {
+        std::memcpy(pOrder->m_aState, pState->m_aState, sizeof(pOrder->m_aState));
+        pOrder->m_uWord1 = (pRequest->m_uLoop << 4) | sOrder::k_MARK_SERVER;
+        SendOrder(pOrder, 4);
+    }
+}
+
+void cServerSim::ReloadCars(const sRequestBase* pRequest)
+{
+    SendWorldOrder(sOrderCarsReload::k_TYPE, 0);
+    m_pPlayerManager->ProcessRequest(pRequest);
+}
+
+void cServerSim::Respawn(const sRequestBase* pRequest)
+{
+    const int32_t iState = m_pPlayerManager->GetPlayerData(pRequest->m_ePlayer).m_iState;
+    if (iState != E_PLAYER_STATE_WAITING && iState != E_PLAYER_STATE_PLAYING)
+    {
+        return;
+    }
+    PlacePlayerCar(pRequest->m_ePlayer, true);
+    m_pChallengeManager->ProcessRequest(pRequest);
+}
+
+// Who drives a tracked object: a newer stamp takes it over; the state is then applied here.
+void cServerSim::ProcessTrackerRequest(sRequestBase* pRequest)
+{
+    cChallenge* pChallenge = m_pChallengeManager->GetChallenge();
+    if (pChallenge != nullptr && pChallenge->GetStatus() == E_CHALLENGE_STATUS_READY)
+    {
+        return;
+    }
+    const sRequestTrackerHead* pTracker = TrackerHead(pRequest);
+    if (pTracker == nullptr)
+    {
+        return;
+    }
+    const uint32_t uLoop = GetLoop();
+    sTracker* pRecord = nullptr;
+    for (uint32_t u = 0; u < m_asTrackers.GetSize() && pRecord == nullptr; ++u)
+    {
+        pRecord = m_asTrackers[u].m_uResidentID == pTracker->m_uResidentID ? &m_asTrackers[u] : nullptr;
+    }
+    if (pRecord != nullptr && pRecord->m_uStamp == pTracker->m_uStamp &&
+        pRecord->m_iOwner == pTracker->m_iWorkstation)
+    {
+        pRecord->m_uLoop = uLoop;
+        return;
+    }
+    if (pRecord != nullptr && pRecord->m_uStamp >= pTracker->m_uStamp)
+    {
+        return;
+    }
+    const sTracker sNew = {pTracker->m_uResidentID, pTracker->m_uStamp, pTracker->m_iWorkstation, uLoop};
+    if (pRecord != nullptr)
+    {
+        *pRecord = sNew;
+    }
+    else
+    {
+        m_asTrackers.Add(sNew);
+    }
+    sOrderTrackerOwner* pOwner = NewOrderOf<sOrderTrackerOwner>();
+    if (pOwner != nullptr)
+    {
+        pOwner->m_uResidentID = pTracker->m_uResidentID;
+        pOwner->m_iPlayer = static_cast<int32_t>(m_pPlayerManager->GetPlayerFromWorkstation(pTracker->m_iWorkstation));
+        SendOrder(pOwner, 4);
+    }
+    if (pTracker->m_iWorkstation != GetLocalWorkstation())
+    {
+        SendTrackedState(pRequest);
+    }
+}
+
+// The tracked state applied on the host: 37 as order 114, 38 as 116, 39 as 117; latest-wins,
+// with the request's loop.
+void cServerSim::SendTrackedState(const sRequestBase* pRequest)
+{
+    const sRequestTrackerHead* pHead = TrackerHead(const_cast<sRequestBase*>(pRequest));
+    sOrder* pOrder = nullptr;
+    if (const sRequestTracker1* p1 = RequestAs<sRequestTracker1>(pRequest))
+    {
+        sOrderObjectState* pState = NewOrderOf<sOrderObjectState>(pHead->m_uResidentID);
+        if (pState != nullptr)
+        {
+            std::memcpy(pState->m_aState, p1->m_aStates, sizeof(pState->m_aState));
+            pState->m_iWorkstation = pHead->m_iWorkstation;
+            pState->m_uStamp = pHead->m_uStamp;
+        }
+        pOrder = pState;
+    }
+    else if (const sRequestTracker4* p4 = RequestAs<sRequestTracker4>(pRequest))
+    {
+        sOrderObjectState4* pState = NewOrderOf<sOrderObjectState4>(pHead->m_uResidentID);
+        if (pState != nullptr)
+        {
+            std::memcpy(pState->m_aStates, p4->m_aStates, sizeof(pState->m_aStates));
+            pState->m_iWorkstation = pHead->m_iWorkstation;
+            pState->m_uStamp = pHead->m_uStamp;
+        }
+        pOrder = pState;
+    }
+    else if (const sRequestTracker5* p5 = RequestAs<sRequestTracker5>(pRequest))
+    {
+        sOrderObjectState5* pState = NewOrderOf<sOrderObjectState5>(pHead->m_uResidentID);
+        if (pState != nullptr)
+        {
+            std::memcpy(pState->m_aStates, p5->m_aStates, sizeof(pState->m_aStates));
+            pState->m_iWorkstation = pHead->m_iWorkstation;
+            pState->m_uStamp = pHead->m_uStamp;
+        }
+        pOrder = pState;
+    }
+    if (pOrder != nullptr)
+    {
+        pOrder->SetLatestWins(true);
+        pOrder->m_uWord1 = (pRequest->m_uLoop << 4) | sOrder::k_MARK_SERVER;
+        SendOrder(pOrder, 4);
+    }
+}
