@@ -54,8 +54,6 @@ public:
     // game is in pack 0, -1 for a value outside the table.
     int32_t GetChallengePack(int32_t iChallenge) const;
 
-    // The resident ids of this machine; the host's server takes its ids from it too.
-    lcIdManager& GetIdManager() { return m_tIdManager; }
     int32_t GetLauncher() const { return m_eLauncher; }
     // A computer driver run by this machine (its flag in the car creation order).
     bool IsLocalComputerDriver(uint32_t ePlayer) const { return false; }
@@ -76,5 +74,4 @@ private:
     bool m_bChallengeIntro = false;
     bool m_bNetworkPauseMenu = false;
     int32_t m_iViewedPlayer = 0;
-    lcIdManager m_tIdManager; // reset at every world creation
 };

@@ -302,7 +302,7 @@ void cServerSim::CreateWorld(const sRequestBase* pRequest)
     sOrderWorldCreate* pOrder = NewOrderOf<sOrderWorldCreate>();
     if (pOrder != nullptr)
     {
-        pOrder->m_iUniverse = static_cast<int32_t>(RequestAs<sRequestWorldCreate>(pRequest)->m_uUniverse);
+        pOrder->m_iUniverse = RequestAs<sRequestCreateWorld>(pRequest)->m_iWorld;
         pOrder->m_uWorldID = m_uWorldID;
         pOrder->m_uServerLoading = 0;
         SendOrder(pOrder, 0);
