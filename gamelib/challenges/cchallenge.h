@@ -29,9 +29,9 @@ public:
     virtual void Init(cWorldAccess* pWorldAccess, cEngines* pEngines, cServerSim* pServerSim,
                       cPlayerManager* pPlayerManager, cClientSim* pClientSim);
     virtual void Close();
-    virtual void ProcessCollisions() {} // each step before the server step's rules
-    virtual void Update() {}            // each server post-step
-    virtual void Reset(bool bPartial);  // back to ready
+    virtual void ProcessCollisions() {}   // each step before the server step's rules
+    virtual void Update() {}              // each server post-step
+    virtual void Reset(bool bPartial);    // back to ready
     virtual void Start(uint32_t ePlayer); // the countdown reached 0 for the player
     virtual void ComputeGameArea() {}
     // Lets the challenge adjust the game parameters; true when it changed them.

@@ -31,7 +31,7 @@ public:
         m_apRequests.Add(pRequest); // takes it
         m_aiRequestSenders.Add(iWorkstation);
     }
-    void ReceiveOrder(sOrder* pOrder) { m_apOrders.Add(pOrder); }               // takes it
+    void ReceiveOrder(sOrder* pOrder) { m_apOrders.Add(pOrder); } // takes it
 
     static constexpr int32_t k_UNKNOWN_WORKSTATION = -2;
 
@@ -40,6 +40,6 @@ public:
 
 private:
     lcArray<sRequestBase*> m_apRequests; // owned records, arrival order
-    lcArray<int32_t> m_aiRequestSenders;  // their workstations
+    lcArray<int32_t> m_aiRequestSenders; // their workstations
     lcArray<sOrder*> m_apOrders;         // owned records, arrival order
 };

@@ -23,7 +23,7 @@ public:
               cClientSim* pClientSim, cEngines* pEngines);
     void Close(); // destroys a challenge still loaded, without notice
 
-    bool CreateChallenge(int32_t iRaceStyle); // false for a style outside the table
+    bool CreateChallenge(int32_t iRaceStyle);            // false for a style outside the table
     void LoadChallenge(const lcStringFixed<126>& rName); // then order 8 to every workstation
     // Only under the editor, to a plain file name below "Bin/Levels/"; false when refused.
     bool SaveChallenge(const lcStringFixed<126>& rFileName);

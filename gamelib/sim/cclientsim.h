@@ -24,8 +24,8 @@ public:
     void Close();
 
     void PreProcessOrder(sOrder* pOrder) { (void)pOrder; } // never frees
-    void ProcessOrder(sOrder* pOrder);                      // always frees the order
-    void ProcessLocalRequest(sRequestBase* pRequest);       // always frees the request
+    void ProcessOrder(sOrder* pOrder);                     // always frees the order
+    void ProcessLocalRequest(sRequestBase* pRequest);      // always frees the request
     void PreSimLoop() {}
     void PostSimLoop() {}
     void SendControlOrders() {}
@@ -65,10 +65,10 @@ private:
     cRequestInbox* m_pRequestInbox = nullptr; // borrowed
     cLooper* m_pLooper = nullptr;             // borrowed
     int32_t m_eLauncher = 3;
-    uint32_t m_uOrdersProcessed = 0;          // orders consumed since Init
-    uint32_t m_uFramesRendered = 0;           // frames drawn since Init
+    uint32_t m_uOrdersProcessed = 0; // orders consumed since Init
+    uint32_t m_uFramesRendered = 0;  // frames drawn since Init
     cOutputInterpreter m_tOutputInterpreter;
-    lcIdManager m_tIdManager; // reset at every world creation
+    lcIdManager m_tIdManager;                             // reset at every world creation
     cClientChallengeLoader* m_pChallengeLoader = nullptr; // owned, from Init to Close
     int32_t m_aiPlayerStates[8] = {};
     bool m_bChallengeIntro = false;

@@ -223,9 +223,12 @@ void cPlayerManager::DestroyResident(uint32_t& rID)
 void cPlayerManager::DestroyPlayerCar(uint32_t uPlayer)
 {
     sPlayerData& rPlayer = GetPlayerData(uPlayer);
-    const uint32_t uCameraID =
-        m_pEngines->GetDataBank()->GetLocalGameParams().sPlayers[uPlayer % k_MAX_PLAYERS].m_uCameraID;
-    sOrderCameraAttach* pDetach = uCameraID != 0 ? NewOrderOf<sOrderCameraAttach>(uCameraID) : nullptr;
+    const uint32_t uCameraID = m_pEngines->GetDataBank()
+                                   ->GetLocalGameParams()
+                                   .sPlayers[uPlayer % k_MAX_PLAYERS]
+                                   .m_uCameraID;
+    sOrderCameraAttach* pDetach =
+        uCameraID != 0 ? NewOrderOf<sOrderCameraAttach>(uCameraID) : nullptr;
     if (pDetach != nullptr)
     {
         pDetach->m_uCarID = 0;
@@ -448,8 +451,9 @@ void cPlayerManager::CreatePlayerCar(uint32_t uPlayer)
     if (pLight != nullptr)
     {
         const int32_t iCar = rInfo.eCar;
-        const sCarLight& rCarLight =
-            m_pEngines->GetDataBank()->GetCarData(E_CARS(iCar >= 0 && iCar < 13 ? iCar : 0)).m_sLight;
+        const sCarLight& rCarLight = m_pEngines->GetDataBank()
+                                         ->GetCarData(E_CARS(iCar >= 0 && iCar < 13 ? iCar : 0))
+                                         .m_sLight;
         lgMatrix mPlacement;
         mPlacement(2, 0) = rCarLight.Direction.x;
         mPlacement(2, 1) = rCarLight.Direction.y;

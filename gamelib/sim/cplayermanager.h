@@ -36,7 +36,7 @@ struct sPlayerData
     uint32_t m_uLightID = 0;                    // the car light's resident id, 0 none
     int32_t m_iState = E_PLAYER_STATE_FREE;
     uint8_t m_uBonusReady = 0;
-    double m_tBonusReady = 0.0; // engine seconds
+    double m_tBonusReady = 0.0;  // engine seconds
     int32_t m_iWorkstation = -1; // -1 none
 };
 
@@ -59,10 +59,10 @@ public:
 
     // The record of a player; an index of 8 or more is reported and answers slot 0's.
     sPlayerData& GetPlayerData(uint32_t uPlayer);
-    uint32_t GetPlayerFromCar(uint32_t uCarID) const;            // 9 when none
+    uint32_t GetPlayerFromCar(uint32_t uCarID) const;              // 9 when none
     uint32_t GetPlayerFromWorkstation(int32_t iWorkstation) const; // 9 when none
-    uint32_t GetFreePlayer() const;                               // 9 when none
-    int32_t GetPlayerTeam(uint32_t uPlayer) const;                // the start slot
+    uint32_t GetFreePlayer() const;                                // 9 when none
+    int32_t GetPlayerTeam(uint32_t uPlayer) const;                 // the start slot
     int32_t CountPlayersInState(int32_t iState) const;
     cTeamManager* GetTeamManager() const { return m_pTeamManager; }
 

@@ -37,7 +37,10 @@ public:
     int32_t GetMode() const { return m_eMode; }
     void SetMode(int32_t eMode) { m_eMode = eMode; }
     void SwitchMode(int32_t eMode) { m_eMode = eMode; }
-    bool IsPlayingBack() const { return m_eMode == E_REPLAY_PLAY || m_eMode == E_REPLAY_PLAY_PAUSED; }
+    bool IsPlayingBack() const
+    {
+        return m_eMode == E_REPLAY_PLAY || m_eMode == E_REPLAY_PLAY_PAUSED;
+    }
     bool Step() { return !IsPlayingBack(); } // false while the recorded orders feed the game
     void RecordOrder(const sOrder* pOrder) {}
     void OnGameReset() {}

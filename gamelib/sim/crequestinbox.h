@@ -16,13 +16,13 @@ public:
     void Init(cEngines* pEngines, cServerSim* pServerSim, cClientSim* pClientSim);
     void Close();
 
-    void PostInputRequest(sRequestBase* pRequest);           // car controls (32, 33)
+    void PostInputRequest(sRequestBase* pRequest);            // car controls (32, 33)
     void PostRequest(sRequestBase* pRequest, bool bReliable); // the general entry
     // Unchanged, no stamp: a request of this machine, or one a workstation sent (its id as
     // the transport gives it).
     void PostToServer(sRequestBase* pRequest);
     void PostToServer(sRequestBase* pRequest, int32_t iWorkstation);
-    void PostLocalRequest(sRequestBase* pRequest);            // the client simulation only
+    void PostLocalRequest(sRequestBase* pRequest); // the client simulation only
 
 private:
     void Stamp(sRequestBase* pRequest) const;

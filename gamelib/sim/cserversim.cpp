@@ -11,6 +11,7 @@
 #include "corderinbox.h"
 #include "cplayermanager.h"
 #include "creplaymanager.h"
+#include "cresident.h"
 #include "cworldaccess.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
@@ -26,6 +27,13 @@ bool IsPhysicalCreation(uint32_t uType)
     return uType == sOrderPrimitiveCreate::k_TYPE || uType == sOrderJointPrimitiveCreate::k_TYPE ||
            uType == sOrderBreakableCreate::k_TYPE || uType == sOrderRocketCreate::k_TYPE ||
            uType == sOrderObstacleCreate::k_TYPE;
+}
+
+bool IsTrackedType(uint32_t eType)
+{
+    return eType == E_RESIDENT_PRIMITIVE || eType == E_RESIDENT_JOINTPRIMITIVE ||
+           eType == E_RESIDENT_BREAKABLE || eType == E_RESIDENT_CARBONUSROCKET ||
+           eType == E_RESIDENT_CARBONUSOBSTACLE;
 }
 
 constexpr int32_t k_GAMESTATUS_INGAME = 3, k_GAMESTATUS_PAUSE = 4;
@@ -194,8 +202,8 @@ void cServerSim::SendOrder(sOrder* pOrder, int32_t iMethod, int32_t iTarget)
         return;
     }
     SendToNetwork(pOrder, iMethod, iTarget);
-    const bool bLocal = iMethod == 0 || iMethod == 4 ||
-                        (iMethod == 1 && iTarget != GetLocalWorkstation());
+    const bool bLocal =
+        iMethod == 0 || iMethod == 4 || (iMethod == 1 && iTarget != GetLocalWorkstation());
     if (!bLocal)
     {
         FreeOrder(pOrder);
@@ -249,14 +257,19 @@ void cServerSim::TrackObject(uint32_t uResidentID, bool bTrack)
         m_asTrackedObjects.Add({uResidentID, -1});
         return;
     }
-    for (uint32_t u = 0; u < m_asTrackedObjects.GetSize(); ++u)
+    const cResident* pResident =
+        uResidentID != 0 ? m_pWorldAccess->GetResident(uResidentID) : nullptr;
+    if (pResident == nullptr || !IsTrackedType(pResident->GetResidentType()))
     {
-        if (m_asTrackedObjects[u].m_uResidentID == uResidentID)
-        {
-            m_asTrackedObjects[u].m_uResidentID = 0;
-            return;
-        }
+        return;
     }
+    bool bFound = false;
+    for (uint32_t u = 0; u < m_asTrackedObjects.GetSize() && !bFound; ++u)
+    {
+        bFound = m_asTrackedObjects[u].m_uResidentID == uResidentID;
+        m_asTrackedObjects[u].m_uResidentID = bFound ? 0 : m_asTrackedObjects[u].m_uResidentID;
+    }
+    LC_ASSERT(bFound);
 }
 
 uint32_t cServerSim::GetTrackedCount() const
@@ -277,7 +290,8 @@ void cServerSim::UpdateTrackedObjects()
     for (uint32_t u = 0; u < m_asTrackedObjects.GetSize(); ++u)
     {
         sTrackedObject& rObject = m_asTrackedObjects[u];
-        if (rObject.m_uResidentID == 0 || m_pWorldAccess->GetResident(rObject.m_uResidentID) == nullptr)
+        if (rObject.m_uResidentID == 0 ||
+            m_pWorldAccess->GetResident(rObject.m_uResidentID) == nullptr)
         {
             continue;
         }
@@ -496,7 +510,8 @@ void cServerSim::CheckLastPlayers()
             continue;
         }
         const int32_t iPlayerTeam = rParams.sPlayers[u].m_sPlayerInfo.m_eTeam;
-        iTeam = iPlayers == 0 ? iPlayerTeam : (iTeam == iPlayerTeam ? iTeam : E_PLAYER_TEAMS::E_PLAYER_TEAM_MAX);
+        iTeam = iPlayers == 0 ? iPlayerTeam
+                              : (iTeam == iPlayerTeam ? iTeam : E_PLAYER_TEAMS::E_PLAYER_TEAM_MAX);
         ++iPlayers;
     }
     if (iPlayers >= 2 && iTeam == E_PLAYER_TEAMS::E_PLAYER_TEAM_MAX)

@@ -54,17 +54,17 @@ public:
     void UpdateScoring();
 
     // What the managers send and ask.
-    void SendGameParams();                         // order 62 with the current parameters
+    void SendGameParams();                                // order 62 with the current parameters
     void SendKick(int32_t iWorkstation, int32_t iReason); // order 65 to that workstation
-    void SendLoadingMode(int32_t iMode);           // order 120
-    int32_t GetLocalWorkstation() const;           // -1 without a network activity
-    void AddWorkstation(int32_t iWorkstation);     // to the broadcast list
+    void SendLoadingMode(int32_t iMode);                  // order 120
+    int32_t GetLocalWorkstation() const;                  // -1 without a network activity
+    void AddWorkstation(int32_t iWorkstation);            // to the broadcast list
     bool AreCarLightsDisabled() const;
 
     int32_t GetGameStatus() const { return m_iGameStatus; }
     int32_t GetCountDownStep() const { return m_iNextCountDownStep; }
     uint32_t GetWorldID() const { return m_uWorldID; }
-    uint32_t GetTrackedCount() const;  // tracked objects with an id
+    uint32_t GetTrackedCount() const; // tracked objects with an id
     uint32_t GetTrackerCount() const { return m_asTrackers.GetSize(); }
     cPlayerManager* GetPlayerManager() const { return m_pPlayerManager; }
     cChallengeManager* GetChallengeManager() const { return m_pChallengeManager; }
@@ -85,9 +85,9 @@ private:
     };
 
     // Request checks and handlers (cserversimrequests.cpp).
-    bool AcceptRequest(const sRequestBase* pRequest, int32_t iWorkstation);
-    bool IsOwnedBy(int32_t iPlayer, int32_t iWorkstation);
-    bool CheckRemoteFields(sRequestBase* pRequest, int32_t iWorkstation);
+    bool AcceptRequest(sRequestBase* pRequest, int32_t iWorkstation);
+    bool IsPlayerOf(int32_t iPlayer, bool bRemote, int32_t iWorkstation);
+    bool CheckFields(sRequestBase* pRequest, bool bRemote, int32_t iWorkstation);
     bool PassesReplayFilter(const sRequestBase* pRequest);
     void CreateWorld(const sRequestBase* pRequest);
     void UnloadLevel(const sRequestBase* pRequest);

@@ -94,41 +94,41 @@ bool cServerSim::PassesReplayFilter(const sRequestBase* pRequest)
     const sRequestGameStatus* pStatus = pRequest->m_eRequestType == E_REQUESTTYPE_GAMESTATUS
                                             ? RequestAs<sRequestGameStatus>(pRequest)
                                             : nullptr;
-    return pStatus != nullptr && (pStatus->m_iStatus == k_GAMESTATUS_INGAME ||
-                                  pStatus->m_iStatus == k_GAMESTATUS_PAUSE);
+    return pStatus != nullptr &&
+           (pStatus->m_iStatus == k_GAMESTATUS_INGAME || pStatus->m_iStatus == k_GAMESTATUS_PAUSE);
 }
 
-// Every request: its size is its type's. From another workstation also: a type a client
-// sends, a player that workstation owns, fields within their tables.
-bool cServerSim::AcceptRequest(const sRequestBase* pRequest, int32_t iWorkstation)
+// Every request: its size is its type's, and its players, slots, controls and teams lie
+// within their tables. From another workstation also: a type a client sends, and only the
+// players that workstation owns.
+bool cServerSim::AcceptRequest(sRequestBase* pRequest, int32_t iWorkstation)
 {
     if (!CheckRequestSize(pRequest))
     {
         return false;
     }
-    if (iWorkstation == GetLocalWorkstation())
-    {
-        return true;
-    }
+    const bool bRemote = iWorkstation != GetLocalWorkstation();
     const sRequestCatalogueEntry& rEntry = GetRequestCatalogueEntry(pRequest->m_eRequestType);
-    if (!rEntry.m_bFromNetwork)
+    if (bRemote && !rEntry.m_bFromNetwork)
     {
         LC_TRACE("request %d from workstation %d refused: not a client's request",
                  static_cast<int32_t>(pRequest->m_eRequestType), iWorkstation);
         return false;
     }
-    if (rEntry.m_bNamesPlayer && !IsOwnedBy(pRequest->m_ePlayer, iWorkstation))
+    if (rEntry.m_bNamesPlayer && !IsPlayerOf(pRequest->m_ePlayer, bRemote, iWorkstation))
     {
         return false;
     }
-    return CheckRemoteFields(const_cast<sRequestBase*>(pRequest), iWorkstation);
+    return CheckFields(pRequest, bRemote, iWorkstation);
 }
 
-bool cServerSim::IsOwnedBy(int32_t iPlayer, int32_t iWorkstation)
+// A player index 0..7, and from another workstation one of its own players.
+bool cServerSim::IsPlayerOf(int32_t iPlayer, bool bRemote, int32_t iWorkstation)
 {
     if (!IsPlayerIndex(iPlayer) ||
-        m_pPlayerManager->GetPlayerData(static_cast<uint32_t>(iPlayer)).m_iWorkstation !=
-            iWorkstation)
+        (bRemote &&
+         m_pPlayerManager->GetPlayerData(static_cast<uint32_t>(iPlayer)).m_iWorkstation !=
+             iWorkstation))
     {
         LC_TRACE("request for player %d from workstation %d refused: not its player", iPlayer,
                  iWorkstation);
@@ -138,7 +138,7 @@ bool cServerSim::IsOwnedBy(int32_t iPlayer, int32_t iWorkstation)
 }
 
 // The fields that name players, slots, controls, teams and workstations.
-bool cServerSim::CheckRemoteFields(sRequestBase* pRequest, int32_t iWorkstation)
+bool cServerSim::CheckFields(sRequestBase* pRequest, bool bRemote, int32_t iWorkstation)
 {
     bool bValid = true;
     switch (pRequest->m_eRequestType)
@@ -146,25 +146,29 @@ bool cServerSim::CheckRemoteFields(sRequestBase* pRequest, int32_t iWorkstation)
     case E_REQUESTTYPE_PLAYERINFO:
     {
         const sRequestPlayerInfo* pInfo = RequestAs<sRequestPlayerInfo>(pRequest);
-        bValid = pInfo->m_iWorkstation == iWorkstation &&
+        bValid = (!bRemote || pInfo->m_iWorkstation == iWorkstation) &&
                  (IsPlayerIndex(pInfo->m_iSlot) || pInfo->m_iSlot == E_PLAYERS::E_PLAYER_NONE);
         break;
     }
     case E_REQUESTTYPE_GAMEPARAMS:
-        for (const sGamePlayer& rEntry : RequestAs<sRequestGameParams>(pRequest)->m_sGameParams.sPlayers)
+        for (const sGamePlayer& rEntry :
+             RequestAs<sRequestGameParams>(pRequest)->m_sGameParams.sPlayers)
         {
-            const int32_t iTeam = rEntry.m_sPlayerInfo.m_eTeam;
-            bValid = bValid && (!rEntry.m_sPlayerInfo.m_bActive || IsPlayerIndex(iTeam));
+            bValid = bValid && (!rEntry.m_sPlayerInfo.m_bActive ||
+                                IsPlayerIndex(rEntry.m_sPlayerInfo.m_eTeam));
         }
         break;
     case E_REQUESTTYPE_SETPLAYERINFO:
-        return IsOwnedBy(RequestAs<sRequestSetPlayerInfo>(pRequest)->m_iPlayer, iWorkstation);
+        return IsPlayerOf(RequestAs<sRequestSetPlayerInfo>(pRequest)->m_iPlayer, bRemote,
+                          iWorkstation);
     case E_REQUESTTYPE_CHANGETEAM:
-        return IsOwnedBy(RequestAs<sRequestChangeTeam>(pRequest)->m_iPlayer, iWorkstation);
+        return IsPlayerOf(RequestAs<sRequestChangeTeam>(pRequest)->m_iPlayer, bRemote,
+                          iWorkstation);
     case E_REQUESTTYPE_COUNTDOWNACK:
-        return IsOwnedBy(RequestAs<sRequestCountDownAck>(pRequest)->m_iPlayer, iWorkstation);
+        return IsPlayerOf(RequestAs<sRequestCountDownAck>(pRequest)->m_iPlayer, bRemote,
+                          iWorkstation);
     case E_REQUESTTYPE_JOIN:
-        bValid = RequestAs<sRequestJoin>(pRequest)->m_iWorkstation == iWorkstation;
+        bValid = !bRemote || RequestAs<sRequestJoin>(pRequest)->m_iWorkstation == iWorkstation;
         break;
     case E_REQUESTTYPE_CARCONTROL:
     {
@@ -365,7 +369,8 @@ void cServerSim::SendWorldOrder(uint32_t uType, uint32_t uMethod)
 // A join during a network game is refused with order 65 to that workstation.
 void cServerSim::OnPlayerInfo(const sRequestBase* pRequest)
 {
-    const bool bGameRuns = m_iGameStatus != k_GAMESTATUS_NONE && m_iGameStatus != k_GAMESTATUS_OFFGAME;
+    const bool bGameRuns =
+        m_iGameStatus != k_GAMESTATUS_NONE && m_iGameStatus != k_GAMESTATUS_OFFGAME;
     if (m_pEngines->nGetNetStatus() != E_NET_STATUS_SOLO && bGameRuns)
     {
         const int32_t iWorkstation = RequestAs<sRequestPlayerInfo>(pRequest)->m_iWorkstation;
@@ -480,7 +485,8 @@ void cServerSim::SendLevelMusic(bool bPlay)
 void cServerSim::SetGameStatus(const sRequestBase* pRequest)
 {
     const sRequestGameStatus* pStatus = RequestAs<sRequestGameStatus>(pRequest);
-    if (pStatus->m_iStatus == k_GAMESTATUS_PAUSE && m_pEngines->nGetNetStatus() != E_NET_STATUS_SOLO)
+    if (pStatus->m_iStatus == k_GAMESTATUS_PAUSE &&
+        m_pEngines->nGetNetStatus() != E_NET_STATUS_SOLO)
     {
         return;
     }
@@ -550,7 +556,8 @@ void cServerSim::OnJoin(const sRequestBase* pRequest)
 {
     const int32_t iWorkstation = RequestAs<sRequestJoin>(pRequest)->m_iWorkstation;
     cNet* pNet = m_pEngines->GetNet();
-    const bool bGameRuns = m_iGameStatus != k_GAMESTATUS_NONE && m_iGameStatus != k_GAMESTATUS_OFFGAME;
+    const bool bGameRuns =
+        m_iGameStatus != k_GAMESTATUS_NONE && m_iGameStatus != k_GAMESTATUS_OFFGAME;
     if ((m_pEngines->nGetNetStatus() != E_NET_STATUS_SOLO && bGameRuns) ||
         m_pPlayerManager->GetFreePlayer() == cPlayerManager::k_NO_PLAYER)
     {
@@ -657,7 +664,8 @@ void cServerSim::ProcessTrackerRequest(sRequestBase* pRequest)
     sTracker* pRecord = nullptr;
     for (uint32_t u = 0; u < m_asTrackers.GetSize() && pRecord == nullptr; ++u)
     {
-        pRecord = m_asTrackers[u].m_uResidentID == pTracker->m_uResidentID ? &m_asTrackers[u] : nullptr;
+        pRecord =
+            m_asTrackers[u].m_uResidentID == pTracker->m_uResidentID ? &m_asTrackers[u] : nullptr;
     }
     if (pRecord != nullptr && pRecord->m_uStamp == pTracker->m_uStamp &&
         pRecord->m_iOwner == pTracker->m_iWorkstation)
@@ -669,7 +677,8 @@ void cServerSim::ProcessTrackerRequest(sRequestBase* pRequest)
     {
         return;
     }
-    const sTracker sNew = {pTracker->m_uResidentID, pTracker->m_uStamp, pTracker->m_iWorkstation, uLoop};
+    const sTracker sNew = {pTracker->m_uResidentID, pTracker->m_uStamp, pTracker->m_iWorkstation,
+                           uLoop};
     if (pRecord != nullptr)
     {
         *pRecord = sNew;
@@ -682,7 +691,8 @@ void cServerSim::ProcessTrackerRequest(sRequestBase* pRequest)
     if (pOwner != nullptr)
     {
         pOwner->m_uResidentID = pTracker->m_uResidentID;
-        pOwner->m_iPlayer = static_cast<int32_t>(m_pPlayerManager->GetPlayerFromWorkstation(pTracker->m_iWorkstation));
+        pOwner->m_iPlayer = static_cast<int32_t>(
+            m_pPlayerManager->GetPlayerFromWorkstation(pTracker->m_iWorkstation));
         SendOrder(pOwner, 4);
     }
     if (pTracker->m_iWorkstation != GetLocalWorkstation())

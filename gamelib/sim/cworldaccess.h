@@ -14,7 +14,7 @@ public:
     cWorldAccess();          // creates the world
     virtual ~cWorldAccess(); // reports "close before destroy"; deletes the world
     void Init(cEngines* pEngines, float fPhysicSpeed); // closes first; starts the world
-    void Close();                                       // closes the world
+    void Close();                                      // closes the world
 
     cResident* GetResident(uint32_t uID) const; // null when none
     void ProcessOrder(const sOrder* pOrder);    // the world only reads the order

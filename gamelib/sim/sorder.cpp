@@ -262,14 +262,14 @@ uint32_t GetCreationID(const sOrder* pOrder)
     const uint32_t uType = pOrder->GetType();
     const bool bCreation = (uType >= 1 && uType <= 39 && uType != 5 && uType != 6 && uType != 7 &&
                             uType != 8 && uType != 9 && uType != 11) ||
-                           uType == sOrderGraphNodeCreate::k_TYPE || uType == sOrderCarCreate::k_TYPE;
+                           uType == sOrderGraphNodeCreate::k_TYPE ||
+                           uType == sOrderCarCreate::k_TYPE;
     if (!bCreation || pOrder->GetSize() < 16 || !CheckOrderSize(pOrder))
     {
         return 0;
     }
-    if (const sOrderWorldCreate* pWorld = uType == sOrderWorldCreate::k_TYPE
-                                              ? OrderAs<sOrderWorldCreate>(pOrder)
-                                              : nullptr)
+    if (const sOrderWorldCreate* pWorld =
+            uType == sOrderWorldCreate::k_TYPE ? OrderAs<sOrderWorldCreate>(pOrder) : nullptr)
     {
         return pWorld->m_uWorldID;
     }

@@ -1,0 +1,299 @@
+#include "cserversim.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "cchallenge.h"
+#include "cchallengemanager.h"
+#include "cclientsim.h"
+#include "cdatabank.h"
+#include "cengines.h"
+#include "clooper.h"
+#include "coreservices.h"
+#include "cplayermanager.h"
+#include "creplaymanager.h"
+#include "databanktestfiles.h"
+#include "lcglobals.h"
+#include "lcmemorymanager.h"
+#include "sorder.h"
+#include "screationorders.h"
+#include "srequestbase.h"
+#include "testtempdir.h"
+
+namespace
+{
+struct sFakeClock
+{
+    static double Read(void* pContext) { return static_cast<sFakeClock*>(pContext)->m_dNow; }
+    double m_dNow = 100.0;
+};
+
+constexpr int32_t k_LOCAL = -1; // no network activity: this machine's workstation
+constexpr int32_t k_REMOTE = 5;
+
+// The server of a main loop over engines without a render device, with a level file for the
+// race of the challenge FrBistroDayRace (countdown of 3). Requests go straight to the server
+// with their sender; every order comes back through this machine's order inbox.
+class cServerSimTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WriteTestFile("Bin/Levels/FrBistroDayRace.dam",
+                      "[base]\nRaceStyle=race\nCountDownStart=3\n[Positions]\n"
+                      "DefaultStartPosition0=10,0,20\nDefaultStartPosition1=4,0,0\n");
+        m_pEngines = LC_NEW(cEngines)();
+        m_pEngines->SetClock(sFakeClock::Read, &m_tClock);
+        m_pEngines->StartServices();
+        m_pEngines->ReadClock();
+        m_pLooper = LC_NEW(cLooper)();
+        m_pLooper->Init(m_pEngines);
+        m_pServer = m_pLooper->GetServerSim();
+        m_pPlayers = m_pServer->GetPlayerManager();
+        m_pEngines->GetDataBank()->GetLocalGameParams().m_eChallenge =
+            E_CHALLENGES(E_CHALLENGES::E_CHALLENGE_FRBISTRODAYRACE);
+        m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_iCountdownStart = 3;
+        m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_iRaceStyle = 1;
+        m_tCore.ClearReports();
+    }
+    void TearDown() override
+    {
+        Post(NewRequest(sRequestGameStatus(-1, 0)));
+        m_pLooper->Close();
+        LC_DELETE(m_pLooper);
+        m_pEngines->Shutdown();
+        LC_DELETE(m_pEngines);
+    }
+    void Post(sRequestBase* pRequest, int32_t iWorkstation = k_LOCAL)
+    {
+        m_pServer->ReceiveRequest(pRequest, iWorkstation);
+    }
+    void Join(int32_t iSlot, int32_t iWorkstation, bool bComputer)
+    {
+        sRequestPlayerInfo sJoin;
+        sJoin.m_iWorkstation = iWorkstation;
+        sJoin.m_iSlot = iSlot;
+        sJoin.m_bComputerDriver = bComputer ? 1 : 0;
+        sJoin.m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(iSlot);
+        Post(NewRequest(sJoin), iWorkstation);
+    }
+    void Advance(double dSeconds)
+    {
+        m_tClock.m_dNow += dSeconds;
+        m_pEngines->ReadClock();
+        m_pServer->PostSimLoop();
+    }
+    void Acknowledge(int32_t iPlayer, int32_t iStep)
+    {
+        Post(NewRequest(sRequestCountDownAck(iPlayer, iStep)));
+    }
+    uint32_t Orders() const { return m_pLooper->GetClientSim()->GetOrdersProcessed(); }
+    int32_t State(uint32_t uPlayer) { return m_pPlayers->GetPlayerData(uPlayer).m_iState; }
+    sGameParams& Params() { return m_pEngines->GetDataBank()->GetLocalGameParams(); }
+
+    cTestTempDir m_tDir;
+    cTestCoreServices m_tCore;
+    sFakeClock m_tClock;
+    cEngines* m_pEngines = nullptr;
+    cLooper* m_pLooper = nullptr;
+    cServerSim* m_pServer = nullptr;
+    cPlayerManager* m_pPlayers = nullptr;
+};
+} // namespace
+
+TEST_F(cServerSimTest, ScriptedGameLeavesNothingTrackedAfterTheUnload)
+{
+    Post(NewRequest(sRequestGameStatus(k_LOCAL, 1)));
+    Join(0, k_LOCAL, false);
+    Join(1, k_LOCAL, true);
+    EXPECT_EQ(State(0), E_PLAYER_STATE_JOINED);
+    EXPECT_EQ(State(1), E_PLAYER_STATE_JOINED);
+    EXPECT_TRUE(Params().sPlayers[1].m_sPlayerInfo.m_bActive);
+    EXPECT_EQ(Params().sPlayers[1].m_iSlotUse, 1) << "a computer driver's slot";
+
+    Post(NewRequest(sRequestCreateWorld(2)));
+    const uint32_t uWorldID = m_pServer->GetWorldID();
+    EXPECT_EQ(uWorldID, 1u) << "ids restart with the world";
+    Post(NewRequest(sRequestLevelObjectFile("FrBistroDayRace")));
+    ASSERT_NE(m_pServer->GetChallengeManager()->GetChallenge(), nullptr);
+    Post(NewRequest(sRequestGameStatus(k_LOCAL, 3)));
+
+    // StartGame: cars made, placed, countdown waiting for every racing player's intro.
+    Post(NewRequest(sRequestStartGame(1, 0)));
+    EXPECT_EQ(State(0), E_PLAYER_STATE_WAITING);
+    EXPECT_EQ(State(1), E_PLAYER_STATE_WAITING);
+    const uint32_t uCar0 = m_pPlayers->GetPlayerData(0).m_uCarID;
+    const uint32_t uCar1 = m_pPlayers->GetPlayerData(1).m_uCarID;
+    EXPECT_NE(uCar0, 0u);
+    EXPECT_NE(uCar1, 0u);
+    EXPECT_NE(uCar0, uCar1);
+    EXPECT_EQ(Params().m_sRaceParams.m_eRaceMode, E_RACEMODES::E_RACEMODE_FREE_FOR_ALL)
+        << "two cars of two teams";
+    EXPECT_EQ(m_pServer->GetCountDownStep(), cServerSim::k_COUNTDOWN_STEP_WAITING_FOR_PLAYERS);
+
+    Acknowledge(0, -2);
+    EXPECT_EQ(m_pServer->GetCountDownStep(), -2) << "player 1 has not ended its intro";
+    Acknowledge(1, -2);
+    EXPECT_EQ(m_pServer->GetCountDownStep(), -3);
+    Acknowledge(0, -3);
+    Acknowledge(1, -3);
+    EXPECT_EQ(m_pServer->GetCountDownStep(), 3);
+    for (int32_t iStep = 3; iStep > 0; --iStep)
+    {
+        Acknowledge(0, iStep);
+        Acknowledge(1, iStep);
+        Advance(0.5);
+        EXPECT_EQ(m_pServer->GetCountDownStep(), iStep) << "a step lasts a second";
+        Advance(0.6);
+        EXPECT_EQ(m_pServer->GetCountDownStep(), iStep - 1);
+    }
+    EXPECT_EQ(State(0), E_PLAYER_STATE_PLAYING);
+    EXPECT_EQ(State(1), E_PLAYER_STATE_PLAYING);
+    EXPECT_EQ(m_pServer->GetChallengeManager()->GetChallenge()->GetStatus(),
+              E_CHALLENGE_STATUS_STARTED);
+    EXPECT_GE(m_pServer->GetChallengeManager()->GetStartTime(), 0.0);
+
+    // A primitive of the level and a rocket are tracked; a tracker takes the primitive over.
+    sOrderPrimitiveCreate* pPrimitive = NewOrderOf<sOrderPrimitiveCreate>();
+    pPrimitive->m_uID = m_pLooper->GetClientSim()->GetIdManager().GetID();
+    m_pServer->SendOrder(pPrimitive, 0);
+    sOrderRocketCreate* pRocket = NewOrderOf<sOrderRocketCreate>();
+    pRocket->m_uID = m_pLooper->GetClientSim()->GetIdManager().GetID();
+    m_pServer->SendOrder(pRocket, 0);
+    sRequestTracker1 sTracker;
+    sTracker.m_uResidentID = pPrimitive->m_uID;
+    sTracker.m_uStamp = 7;
+    Post(NewRequest(sTracker));
+    EXPECT_EQ(m_pServer->GetTrackedCount(), 2u);
+    EXPECT_EQ(m_pServer->GetTrackerCount(), 1u);
+
+    // Players leave: the game stops, the cars go, then the slots are freed.
+    Post(NewRequest(sRequestStartGame(0, 0)));
+    EXPECT_EQ(State(0), E_PLAYER_STATE_JOINED);
+    EXPECT_EQ(m_pPlayers->GetPlayerData(0).m_uCarID, 0u);
+    EXPECT_EQ(m_pPlayers->GetPlayerData(1).m_uCarID, 0u);
+    EXPECT_EQ(m_pServer->GetCountDownStep(), cServerSim::k_COUNTDOWN_IDLE);
+    Post(NewRequest(sRequestRemovePlayer(0)));
+    Post(NewRequest(sRequestRemovePlayer(1)));
+    EXPECT_EQ(State(0), E_PLAYER_STATE_FREE);
+    EXPECT_FALSE(Params().sPlayers[0].m_sPlayerInfo.m_bActive);
+
+    Post(NewRequest(sRequestUnloadMap()));
+    EXPECT_EQ(m_pServer->GetChallengeManager()->GetChallenge(), nullptr);
+    EXPECT_EQ(m_pServer->GetWorldID(), 0u);
+    EXPECT_EQ(m_pServer->GetTrackedCount(), 0u);
+    EXPECT_EQ(m_pServer->GetTrackerCount(), 0u);
+    EXPECT_EQ(m_pServer->GetReplayManager()->GetGhostRecordCount(), 0u) << "no ghost recorded";
+    for (uint32_t u = 0; u < cPlayerManager::k_MAX_PLAYERS; ++u)
+    {
+        EXPECT_EQ(m_pPlayers->GetPlayerData(u).m_uCarID, 0u);
+        EXPECT_EQ(m_pPlayers->GetPlayerData(u).m_uLightID, 0u);
+    }
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+TEST_F(cServerSimTest, HostileRequestsAreRefusedWithATraceAndChangeNothing)
+{
+    Post(NewRequest(sRequestGameStatus(k_LOCAL, 1)));
+    Join(0, k_LOCAL, false);
+    Join(1, k_REMOTE, false); // the remote workstation's own player
+    Post(NewRequest(sRequestCarControl(1, 2, true)), k_REMOTE);
+    ASSERT_EQ(m_pPlayers->GetPlayerData(1).m_auControls[2], sPlayerData::k_SCALE_PAD)
+        << "the positive control: a remote player drives its own car";
+
+    sRequestCarControl sShort(1, 3, true);
+    sShort.m_uSize = 12;
+    sRequestSaveChallenge sSave("Level.ini");
+    sRequestCountDownAck sAck(200, 0);
+    struct sCase
+    {
+        const char* m_pName;
+        sRequestBase* m_pRequest;
+        int32_t m_iWorkstation;
+    };
+    const sCase aCases[] = {
+        {"player index 200", NewRequest(sRequestCarControl(200, 1, true)), k_REMOTE},
+        {"player index 200, local", NewRequest(sRequestCarControl(200, 1, true)), k_LOCAL},
+        {"another workstation's player", NewRequest(sRequestCarControl(0, 1, true)), k_REMOTE},
+        {"another workstation's player leaves", NewRequest(sRequestRemovePlayer(0)), k_REMOTE},
+        {"control number 99", NewRequest(sRequestCarControl(1, 99, true)), k_REMOTE},
+        {"control number 99, local", NewRequest(sRequestCarControl(0, 99, true)), k_LOCAL},
+        {"countdown of player 200", NewRequest(sAck), k_LOCAL},
+        {"a size that is not its type's", NewRequest(sShort), k_REMOTE},
+        {"a save request from the network", NewRequest(sSave), k_REMOTE},
+        {"a world from the network", NewRequest(sRequestCreateWorld(0)), k_REMOTE},
+        {"a join for another workstation", nullptr, k_REMOTE},
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        sRequestBase* pRequest = r.m_pRequest;
+        if (pRequest == nullptr)
+        {
+            sRequestPlayerInfo sJoin;
+            sJoin.m_iWorkstation = 9;
+            sJoin.m_iSlot = 3;
+            pRequest = NewRequest(sJoin);
+        }
+        sPlayerData asBefore[cPlayerManager::k_MAX_PLAYERS];
+        for (uint32_t u = 0; u < cPlayerManager::k_MAX_PLAYERS; ++u)
+        {
+            asBefore[u] = m_pPlayers->GetPlayerData(u);
+        }
+        const sGameParams sParamsBefore = Params();
+        const uint32_t uOrders = Orders();
+        m_tCore.ClearReports();
+        Post(pRequest, r.m_iWorkstation);
+        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_TRACE), 1) << m_tCore.DescribeReports();
+        EXPECT_EQ(Orders(), uOrders) << "no order went out";
+        EXPECT_EQ(m_pServer->GetWorldID(), 0u);
+        EXPECT_EQ(std::memcmp(&sParamsBefore, &Params(), sizeof(sGameParams)), 0);
+        for (uint32_t u = 0; u < cPlayerManager::k_MAX_PLAYERS; ++u)
+        {
+            const sPlayerData& rNow = m_pPlayers->GetPlayerData(u);
+            EXPECT_EQ(rNow.m_iState, asBefore[u].m_iState) << u;
+            EXPECT_EQ(rNow.m_iWorkstation, asBefore[u].m_iWorkstation) << u;
+            EXPECT_EQ(
+                std::memcmp(rNow.m_auControls, asBefore[u].m_auControls, sizeof(rNow.m_auControls)),
+                0)
+                << u;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists("Bin/Levels/Level.ini"));
+}
+
+TEST_F(cServerSimTest, SendingMethodsDeliverHereOnlyWhereTheyShould)
+{
+    struct sCase
+    {
+        const char* m_pName;
+        int32_t m_iMethod, m_iTarget;
+        bool m_bHere;
+        int32_t m_iErrors;
+    };
+    const sCase aCases[] = {
+        {"0: everyone and here", 0, -1, true, 0},
+        {"1: all but another workstation, and here", 1, 3, true, 0},
+        {"1: all but this workstation", 1, k_LOCAL, false, 0},
+        {"2: all but the target", 2, 3, false, 0},
+        {"3: the target", 3, 3, false, 0},
+        {"4: here only", 4, -1, true, 0},
+        {"5: every workstation", 5, -1, false, 0},
+        {"unknown method", 6, -1, false, 1},
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        m_tCore.ClearReports();
+        const uint32_t uOrders = Orders();
+        m_pServer->SendOrder(NewOrderOf<sOrder56>(), r.m_iMethod, r.m_iTarget);
+        EXPECT_EQ(Orders() - uOrders, r.m_bHere ? 1u : 0u);
+        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), r.m_iErrors);
+    }
+    m_tCore.ClearReports();
+    m_pServer->SendOrder(NewOrder(56, 1199), 4);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << "1199 bytes pass";
+}
