@@ -32,6 +32,12 @@ void cWorld::Init(cEngines* pEngines, float fPhysicSpeed, double dTime)
     m_pEngines = pEngines;
     m_fPhysicSpeed = fPhysicSpeed;
     m_dTime = dTime;
+    m_dTimeScale = fPhysicSpeed;
+    m_dTimeWarpStart = -1.0;
+    m_dWarpAmount = 0.0;
+    m_uMusicID = 0;
+    m_iMusicFullFrequency = 0;
+    m_iMusicFrequency = 0;
     m_pResidentController->Init(pEngines);
     m_pWorldControllers->Init(pEngines, m_pResidentController);
     m_bInit = true;
@@ -41,6 +47,7 @@ void cWorld::Close()
 {
     LC_ASSERT(m_bInit, "init before close");
     m_bInit = false;
+    StopMusic();
     m_pResidentController->Close(); // residents left unregister from the world controllers
     m_pWorldControllers->Close();
 }
@@ -71,35 +78,5 @@ void cWorld::ProcessOrder(const sOrder* pOrder)
     {
         return;
     }
-    switch (pOrder->GetType())
-    {
-    case sOrderGameStatus::k_TYPE:
-        ProcessGameStatus(pOrder);
-        break;
-    case sOrderWorldCollisionStep::k_TYPE:
-    case sOrderWorldPostStep::k_TYPE:
-        break;
-    default:
-        LC_TRACE("unmanaged order:%u", pOrder->GetType());
-        break;
-    }
-}
-
-// The game clock stops in pause and goes on without a jump on resume.
-void cWorld::ProcessGameStatus(const sOrder* pOrder)
-{
-    const sOrderGameStatus* pStatus = OrderAs<sOrderGameStatus>(pOrder);
-    if (pStatus == nullptr || m_pEngines == nullptr)
-    {
-        return;
-    }
-    const int32_t iStatus = pStatus->m_iStatus;
-    if (iStatus == 4)
-    {
-        m_pEngines->PauseClock();
-    }
-    else if (iStatus == 3)
-    {
-        m_pEngines->ResumeClock();
-    }
+    ProcessWorldOrder(pOrder);
 }

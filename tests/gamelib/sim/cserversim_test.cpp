@@ -13,6 +13,7 @@
 #include "clooper.h"
 #include "coreservices.h"
 #include "cplayermanager.h"
+#include "cworldaccess.h"
 #include "creplaymanager.h"
 #include "databanktestfiles.h"
 #include "lcglobals.h"
@@ -44,6 +45,7 @@ protected:
         WriteTestFile("Bin/Levels/FrBistroDayRace.dam",
                       "[base]\nRaceStyle=race\nCountDownStart=3\n[Positions]\n"
                       "DefaultStartPosition0=10,0,20\nDefaultStartPosition1=4,0,0\n");
+        WriteTestFile("Bin/Universes/FrArena.ini", "[base]\nWorldUp=0,1,0\n");
         m_pEngines = LC_NEW(cEngines)();
         m_pEngines->SetClock(sFakeClock::Read, &m_tClock);
         m_pEngines->StartServices();
@@ -116,6 +118,7 @@ TEST_F(cServerSimTest, ScriptedGameLeavesNothingTrackedAfterTheUnload)
     Post(NewRequest(sRequestCreateWorld(2)));
     const uint32_t uWorldID = m_pServer->GetWorldID();
     EXPECT_EQ(uWorldID, 1u) << "ids restart with the world";
+    EXPECT_NE(m_pLooper->GetWorldAccess()->GetResident(uWorldID), nullptr);
     Post(NewRequest(sRequestLevelObjectFile("FrBistroDayRace")));
     ASSERT_NE(m_pServer->GetChallengeManager()->GetChallenge(), nullptr);
     Post(NewRequest(sRequestGameStatus(k_LOCAL, 3)));
@@ -183,6 +186,7 @@ TEST_F(cServerSimTest, ScriptedGameLeavesNothingTrackedAfterTheUnload)
     Post(NewRequest(sRequestUnloadMap()));
     EXPECT_EQ(m_pServer->GetChallengeManager()->GetChallenge(), nullptr);
     EXPECT_EQ(m_pServer->GetWorldID(), 0u);
+    EXPECT_EQ(m_pLooper->GetWorldAccess()->GetResident(uWorldID), nullptr) << "the world is gone";
     EXPECT_EQ(m_pServer->GetTrackedCount(), 0u);
     EXPECT_EQ(m_pServer->GetTrackerCount(), 0u);
     EXPECT_EQ(m_pServer->GetReplayManager()->GetGhostRecordCount(), 0u) << "no ghost recorded";
