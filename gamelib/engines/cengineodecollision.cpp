@@ -1,36 +1,66 @@
 #include "cengineodecollision.h"
 
-#include <cfloat>
+#include <cstdint>
 
+#include "cengineodephysics.h"
 #include "cengines.h"
-#include "cgraphengine.h"
+#include "collision_space.h"
+#include "collision_trimesh.h"
 #include "lcglobals.h"
-#include "lcmaths.h"
+#include "lcidmanager.h"
+#include "lcmemorymanager.h"
+#include "lgmatrix.h"
 
-sCollisionObjectSettings::sCollisionObjectSettings()
-    : m_eCollisionType(E_COLLISION_TYPES::E_COLLISION_TYPE_NONE), m_uReportFlags(0),
-      m_uCategoryBits(0), m_uCollideBits(0), m_uReportBits(0), m_fFriction(0.0f),
-      m_fSlipPercent(0.0f), m_fUnused(0.0f), m_fSlipFactor(0.0f), m_fBounce(0.0f),
-      m_fSecondBounce(-FLT_MAX), m_fSoftERP(-FLT_MAX), m_fSoftCFM(-FLT_MAX), m_bStatic(false),
-      m_uMaxContacts(8)
+namespace
 {
+constexpr uint32_t k_INITIAL_RECORDS = 256;
+
+const char* const k_OBJECT_EXPRESSION =
+    "ObjectID.ID<m_asCollisionObjects.size() && m_asCollisionObjects[ObjectID.ID].m_iObjID.Exist()";
+const char* const k_SPACE_EXPRESSION =
+    "SpaceID.ID<m_asCollisionSpaces.size() && m_asCollisionSpaces[SpaceID.ID].m_iObjID.Exist()";
+} // namespace
+
+// The id of a geom's or space's object, kept in the library's user-data pointer itself: the
+// pass reaches the record without a search and nothing is allocated per geom.
+uint32_t cEngineODECollision::IdOf(const dxGeom* pGeom)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pGeom->data));
+}
+
+void cEngineODECollision::SetCollisionId(dxGeom* pGeom, uint32_t uID)
+{
+    pGeom->data = reinterpret_cast<void*>(static_cast<uintptr_t>(uID));
+}
+
+cEngineODECollision::cEngineODECollision()
+{
+    InitContactSetters();
 }
 
 cEngineODECollision::~cEngineODECollision()
 {
     LC_ASSERT(m_bInit == false, "close before destroy");
-    ClearReports();
-    m_asReports.FreeAll();
+    FreeReports();
+    m_asCollisionReports.FreeAll();
     m_asCollisionObjects.FreeAll();
+    m_asCollisionSpaces.FreeAll();
 }
 
-void cEngineODECollision::Init(cEngines* pEngines)
+void cEngineODECollision::Init(cEngines* pEngines, cEngineODEPhysics* pPhysicEngine,
+                               cEngineGraph* pGraphEngine)
 {
+    LC_ASSERT(pEngines && pPhysicEngine);
     if (m_bInit)
     {
         Close();
     }
     m_pEngines = pEngines;
+    m_pPhysicEngine = pPhysicEngine;
+    m_pGraphEngine = pGraphEngine;
+    m_asCollisionObjects.EnsureIndex(k_INITIAL_RECORDS - 1);
+    // Zero reports name object 0, which readers skip; the first pass empties the list.
+    m_asCollisionReports.EnsureIndex(k_INITIAL_RECORDS - 1);
     m_bInit = true;
 }
 
@@ -38,252 +68,334 @@ void cEngineODECollision::Close()
 {
     LC_ASSERT(m_bInit, "init before close");
     m_bInit = false;
-    ClearReports();
-    m_asCollisionObjects.FreeAll();
+    for (uint32_t i = 0; i < m_asCollisionObjects.GetSize(); ++i)
+    {
+        if (m_asCollisionObjects[i].m_iObjID != 0)
+        {
+            LC_ERROR("object has not been removed from the collision engine");
+        }
+    }
+    for (uint32_t i = 0; i < m_asCollisionSpaces.GetSize(); ++i)
+    {
+        if (m_asCollisionSpaces[i].m_iObjID != 0)
+        {
+            LC_ERROR("space has not been removed from the collision engine");
+        }
+    }
+    DestroyMainSpaces();
+    FreeReports();
 }
 
-cEngineODECollision::sCollisionObject*
-cEngineODECollision::Create(uint32_t uID, const sCollisionObjectSettings& rSettings,
-                            uint32_t ePrimitive, float fRadius)
+bool cEngineODECollision::HasObject(uint32_t uObjectID) const
 {
-    LC_ASSERT(uID != 0, "_ObjectID.Exist()");
-    if (uID == 0)
+    return uObjectID != 0 && uObjectID < m_asCollisionObjects.GetSize() &&
+           m_asCollisionObjects[uObjectID].m_iObjID != 0;
+}
+
+bool cEngineODECollision::FindObject(uint32_t uObjectID, const char* pMessage) const
+{
+    if (HasObject(uObjectID))
     {
+        return true;
+    }
+    lcReportAssert(nullptr, __FILE__, __LINE__, k_OBJECT_EXPRESSION, "%s", pMessage);
+    return false;
+}
+
+bool cEngineODECollision::FindSpace(uint32_t uSpaceID, const char* pMessage) const
+{
+    if (uSpaceID != 0 && uSpaceID < m_asCollisionSpaces.GetSize() &&
+        m_asCollisionSpaces[uSpaceID].m_iObjID != 0)
+    {
+        return true;
+    }
+    lcReportAssert(nullptr, __FILE__, __LINE__, k_SPACE_EXPRESSION, "%s", pMessage);
+    return false;
+}
+
+// ---- Spaces.
+
+void cEngineODECollision::SetMainSpaceSettings(const sCollisionSpaceSettings& sSpaceSettings)
+{
+    LC_ASSERT(m_bInit, "init before setting main space");
+    if (!sSpaceSettings.m_bInternalCollide)
+    {
+        LC_ERROR("Setting m_bInternalCollide to false won't have any effect on main space");
+    }
+    if (m_pMotionSpace != nullptr && m_pStaticSpace != nullptr)
+    {
+        LC_ASSERT(dSpaceGetNumGeoms(m_pMotionSpace) == 0 && dSpaceGetNumGeoms(m_pStaticSpace) == 0,
+                  "Can't change main space settings while it still contains geoms. See code "
+                  "comments");
+    }
+    DestroyMainSpaces();
+    CreateMainSpaces(sSpaceSettings);
+}
+
+void cEngineODECollision::CreateMainSpaces(const sCollisionSpaceSettings& s)
+{
+    m_pMotionSpace = CreateLibrarySpace(s, nullptr, true);
+    m_pStaticSpace = CreateLibrarySpace(s, nullptr, false);
+    if (m_pMotionSpace == nullptr || m_pStaticSpace == nullptr)
+    {
+        DestroyMainSpaces();
+        return;
+    }
+    if (s.m_eSpaceType == E_COLLISION_SPACE_TYPE_QUADTREE ||
+        s.m_eSpaceType == E_COLLISION_SPACE_TYPE_OCTREE)
+    {
+        // The link lets each motion block find the static geoms filed at the same place.
+        dSpaceLinkTrees(m_pMotionSpace, m_pStaticSpace);
+    }
+    dSpaceSetCleanup(m_pMotionSpace, 0);
+    dSpaceSetCleanup(m_pStaticSpace, 0);
+}
+
+// A space of the settings' type inside pParent; tree types use the plain tree for moving geoms
+// (bMotionTree) and the plus tree, which files a geom in every block it overlaps, otherwise.
+dxSpace* cEngineODECollision::CreateLibrarySpace(const sCollisionSpaceSettings& s, dxSpace* pParent,
+                                                 bool bMotionTree)
+{
+    if (s.m_eSpaceType == E_COLLISION_SPACE_TYPE_SIMPLE)
+    {
+        return dSimpleSpaceCreate(pParent);
+    }
+    if (s.m_eSpaceType == E_COLLISION_SPACE_TYPE_HASH)
+    {
+        LC_ASSERT(s.m_iMinHashLevel <= s.m_iMaxHashLevel,
+                  "sSpaceSettings.m_iMinHashLevel <= sSpaceSettings.m_iMaxHashLevel");
+        dxSpace* pSpace = dHashSpaceCreate(pParent);
+        dHashSpaceSetLevels(pSpace, s.m_iMinHashLevel, s.m_iMaxHashLevel);
+        return pSpace;
+    }
+    if (s.m_eSpaceType != E_COLLISION_SPACE_TYPE_QUADTREE &&
+        s.m_eSpaceType != E_COLLISION_SPACE_TYPE_OCTREE)
+    {
+        LC_ERROR("Undefined space type");
         return nullptr;
     }
-    m_asCollisionObjects.EnsureIndex(uID);
-    sCollisionObject& r = m_asCollisionObjects[uID];
-    r.m_uObjID = uID;
-    r.m_ePrimitive = ePrimitive;
-    r.m_sSettings = rSettings;
-    r.m_mMatrix.SetIdentity();
-    r.m_vSphereCentre = P3d(0.0f, 0.0f, 0.0f);
-    r.m_fSphereRadius = fRadius;
-    r.m_fRayLength = 0.0f;
-    r.m_bEnabled = true;
-    return &r;
-}
-
-cEngineODECollision::sCollisionObject* cEngineODECollision::Find(uint32_t uID)
-{
-    if (uID == 0 || uID >= m_asCollisionObjects.GetSize() ||
-        m_asCollisionObjects[uID].m_uObjID != uID)
+    LC_ASSERT(!(s.m_fTreeRootUpPoint == s.m_fTreeRootDownPoint),
+              "sSpaceSettings.m_fTreeRootUpPoint != sSpaceSettings.m_fTreeRootDownPoint");
+    const P3d fCenter = (s.m_fTreeRootUpPoint + s.m_fTreeRootDownPoint) * 0.5f;
+    const P3d fExtents = (s.m_fTreeRootUpPoint - s.m_fTreeRootDownPoint) * 0.5f;
+    const dVector3 vCenter = {fCenter.x, fCenter.y, fCenter.z, 0.0f};
+    const dVector3 vExtents = {fExtents.x, fExtents.y, fExtents.z, 0.0f};
+    const int iDepth = static_cast<int>(s.m_uTreeDepth);
+    if (s.m_eSpaceType == E_COLLISION_SPACE_TYPE_QUADTREE)
     {
-        return nullptr;
+        return bMotionTree ? dQuadTreeSpaceCreate(pParent, vCenter, vExtents, iDepth)
+                           : dQuadTreePlusSpaceCreate(pParent, vCenter, vExtents, iDepth);
     }
-    return &m_asCollisionObjects[uID];
+    return bMotionTree ? dOctTreeSpaceCreate(pParent, vCenter, vExtents, iDepth)
+                       : dOctTreePlusSpaceCreate(pParent, vCenter, vExtents, iDepth);
 }
 
-const cEngineODECollision::sCollisionObject* cEngineODECollision::Find(uint32_t uID) const
+void cEngineODECollision::DestroyMainSpaces()
 {
-    return const_cast<cEngineODECollision*>(this)->Find(uID);
-}
-
-void cEngineODECollision::CreateRay(uint32_t uID, const sCollisionObjectSettings& rSettings,
-                                    bool bFirst, bool bSecond, bool bThird, float fLength)
-{
-    (void)bFirst;
-    (void)bSecond;
-    (void)bThird;
-    sCollisionObject* p = Create(uID, rSettings, E_PRIMITIVES::E_PRIMITIVE_RAY, fLength);
-    if (p != nullptr)
+    if (m_pMotionSpace != nullptr)
     {
-        p->m_fRayLength = fLength;
+        dSpaceDestroy(m_pMotionSpace);
+        m_pMotionSpace = nullptr;
+    }
+    if (m_pStaticSpace != nullptr)
+    {
+        dSpaceDestroy(m_pStaticSpace);
+        m_pStaticSpace = nullptr;
     }
 }
 
-void cEngineODECollision::CreatePlane(uint32_t uID, const sCollisionObjectSettings& rSettings)
+void cEngineODECollision::CreateSpace(uint32_t& rSpaceID,
+                                      const sCollisionSpaceSettings& sSpaceSettings,
+                                      uint32_t uParentSpaceID)
 {
-    Create(uID, rSettings, E_PRIMITIVES::E_PRIMITIVE_PLANE, FLT_MAX);
-}
-
-void cEngineODECollision::CreateBox(uint32_t uID, const sCollisionObjectSettings& rSettings,
-                                    const P3d& rLengths)
-{
-    Create(uID, rSettings, E_PRIMITIVES::E_PRIMITIVE_BOX, 0.5f * lcMaths::fNorme(rLengths));
-}
-
-void cEngineODECollision::CreateSphere(uint32_t uID, const sCollisionObjectSettings& rSettings,
-                                       float fRadius)
-{
-    Create(uID, rSettings, E_PRIMITIVES::E_PRIMITIVE_SPHERE, fRadius);
-}
-
-void cEngineODECollision::CreateCapsule(uint32_t uID, const sCollisionObjectSettings& rSettings,
-                                        float fRadius, float fLength)
-{
-    Create(uID, rSettings, E_PRIMITIVES::E_PRIMITIVE_CAPSULE, fRadius + 0.5f * fLength);
-}
-
-void cEngineODECollision::CreateCylinder(uint32_t uID, const sCollisionObjectSettings& rSettings,
-                                         float fRadius, float fLength)
-{
-    LC_ERROR("Cylinders are not supported yet. Use capsules if possible");
-    Create(uID, rSettings, E_PRIMITIVES::E_PRIMITIVE_CYLINDER, fRadius + 0.5f * fLength);
-}
-
-void cEngineODECollision::CreateMesh(uint32_t uID, const sCollisionObjectSettings& rSettings,
-                                     const char* pFile, const char* pObject, bool bShown)
-{
-    (void)pFile;
-    (void)pObject;
-    Create(uID, rSettings, E_PRIMITIVES::E_PRIMITIVE_NONE, 1.0f);
-    if (m_pEngines != nullptr && m_pEngines->GetGraph() != nullptr)
+    rSpaceID = 0;
+    LC_ASSERT(sSpaceSettings.m_eSpaceType != E_COLLISION_SPACE_TYPE_MAX);
+    if (m_pMotionSpace == nullptr || m_pStaticSpace == nullptr)
     {
-        m_pEngines->GetGraph()->CreateObject(uID, bShown);
+        LC_ASSERT(m_pMotionSpace && m_pStaticSpace, "Set main space settings first");
+        return;
     }
-}
-
-void cEngineODECollision::CreateDummy(uint32_t uID)
-{
-    Create(uID, sCollisionObjectSettings(), E_PRIMITIVES::E_PRIMITIVE_DUMMY, 0.0f);
-}
-
-void cEngineODECollision::CreateDummyWithObject(uint32_t uID)
-{
-    CreateDummy(uID);
-    if (m_pEngines != nullptr && m_pEngines->GetGraph() != nullptr)
+    LC_ASSERT(!(sSpaceSettings.m_bStatic && sSpaceSettings.m_bInternalCollide),
+              "InternalCollide can't be set on static space");
+    dxSpace* pParent = MainSpaceOf(sSpaceSettings.m_bStatic);
+    if (uParentSpaceID != 0)
     {
-        m_pEngines->GetGraph()->CreateObject(uID, true);
+        if (!FindSpace(uParentSpaceID, "Collision space not found"))
+        {
+            return;
+        }
+        pParent = m_asCollisionSpaces[uParentSpaceID].m_pSpace;
     }
-}
-
-void cEngineODECollision::CreateDummyWithNamedObject(uint32_t uID,
-                                                     const sLensFlareDatas& rLensFlare)
-{
-    (void)rLensFlare;
-    CreateDummyWithObject(uID);
-}
-
-void cEngineODECollision::DestroyObject(uint32_t uID)
-{
-    sCollisionObject* p = Find(uID);
-    if (p == nullptr)
+    // A static user tree is a plus tree, like the static main space.
+    dxSpace* pSpace = CreateLibrarySpace(sSpaceSettings, pParent, !sSpaceSettings.m_bStatic);
+    if (pSpace == nullptr)
     {
         return;
     }
-    p->m_uObjID = 0;
-    EnableObject(uID, false);
+    // Category and collide bits grow as objects are added.
+    pSpace->category_bits = 0;
+    pSpace->collide_bits = 0;
+    const uint32_t uID = m_pEngines->GetObjectIDs().GetID();
+    SetCollisionId(pSpace, uID);
+    m_asCollisionSpaces.EnsureIndex(uID);
+    sCollisionSpace& rSpace = m_asCollisionSpaces[uID];
+    rSpace.m_iObjID = uID;
+    rSpace.m_pSpace = pSpace;
+    rSpace.m_bInternalCollide = sSpaceSettings.m_bInternalCollide;
+    rSpace.m_bStatic = sSpaceSettings.m_bStatic;
+    rSpaceID = uID;
 }
 
-void cEngineODECollision::SetObjectMatrix(uint32_t uID, const lgMatrix& rMatrix)
+void cEngineODECollision::DestroySpace(uint32_t uSpaceID)
 {
-    sCollisionObject* p = Find(uID);
-    LC_ASSERT(p != nullptr, "collision object not found");
-    if (p != nullptr)
-    {
-        p->m_mMatrix = rMatrix;
-    }
-}
-
-void cEngineODECollision::GetObjectMatrix(uint32_t uID, lgMatrix& rOut) const
-{
-    const sCollisionObject* p = Find(uID);
-    LC_ASSERT(p != nullptr, "collision object not found");
-    if (p != nullptr)
-    {
-        rOut = p->m_mMatrix;
-    }
-}
-
-E_PRIMITIVES cEngineODECollision::GetObjectType(uint32_t uID) const
-{
-    const sCollisionObject* p = Find(uID);
-    return E_PRIMITIVES(p != nullptr ? static_cast<int32_t>(p->m_ePrimitive) : 0);
-}
-
-bool cEngineODECollision::HasObject(uint32_t uID) const
-{
-    return Find(uID) != nullptr;
-}
-
-void cEngineODECollision::GetBoundingSphere(uint32_t uID, P3d& rCentre, float& rRadius) const
-{
-    const sCollisionObject* p = Find(uID);
-    if (p == nullptr || p->m_ePrimitive == E_PRIMITIVES::E_PRIMITIVE_DUMMY)
-    {
-        LC_ERROR("No bounding sphere for dummy objects");
-        return;
-    }
-    rCentre = p->m_vSphereCentre;
-    rRadius = p->m_fSphereRadius;
-}
-
-const sCollisionObjectSettings& cEngineODECollision::GetCollisionObjectSettings(uint32_t uID) const
-{
-    const sCollisionObject* p = Find(uID);
-    LC_ASSERT(p != nullptr, "collision object not found");
-    return p != nullptr ? p->m_sSettings : m_asCollisionObjects[0].m_sSettings;
-}
-
-void cEngineODECollision::SetObjectSettings(uint32_t uID, const sCollisionObjectSettings& rSettings)
-{
-    sCollisionObject* p = Find(uID);
-    if (p != nullptr)
-    {
-        p->m_sSettings = rSettings;
-    }
-}
-
-void cEngineODECollision::SetStatic(uint32_t uID, bool bStatic)
-{
-    sCollisionObject* p = Find(uID);
-    if (p != nullptr)
-    {
-        p->m_sSettings.m_bStatic = bStatic;
-    }
-}
-
-void cEngineODECollision::EnableObject(uint32_t uID, bool bEnabled)
-{
-    sCollisionObject* p = Find(uID);
-    if (p != nullptr)
-    {
-        p->m_bEnabled = bEnabled;
-    }
-    if (bEnabled)
+    if (!FindSpace(uSpaceID, "Collision space not found : unable to destroy it"))
     {
         return;
     }
-    for (uint32_t i = 0; i < m_asReports.GetSize(); ++i)
+    sCollisionSpace& rSpace = m_asCollisionSpaces[uSpaceID];
+    rSpace.m_iObjID = 0;
+    dSpaceSetCleanup(rSpace.m_pSpace, 0);
+    dSpaceDestroy(rSpace.m_pSpace);
+    rSpace.m_pSpace = nullptr;
+}
+
+void cEngineODECollision::AddObjectToSpace(uint32_t uObjectID, uint32_t uSpaceID)
+{
+    if (!FindObject(uObjectID, "Collision object not found : unable to add object") ||
+        !FindSpace(uSpaceID, "Collision space not found : unable to add object"))
     {
-        sCollisionReport& r = m_asReports[i];
-        r.m_uFirstObjectID = r.m_uFirstObjectID == uID ? 0 : r.m_uFirstObjectID;
-        r.m_uSecondObjectID = r.m_uSecondObjectID == uID ? 0 : r.m_uSecondObjectID;
+        return;
+    }
+    sCollisionObject& rObject = m_asCollisionObjects[uObjectID];
+    sCollisionSpace& rSpace = m_asCollisionSpaces[uSpaceID];
+    const sCollisionObjectSettings& s = rObject.m_sObjectSettings;
+    if (s.m_bStatic != rSpace.m_bStatic)
+    {
+        LC_ASSERT(s.m_bStatic == rSpace.m_bStatic,
+                  "Static property of object doesn't match space's one");
+    }
+    dxSpace* pMain = MainSpaceOf(s.m_bStatic);
+    for (uint32_t i = 0; i < rObject.m_aGeomID.GetSize(); ++i)
+    {
+        dxGeom* pGeom = rObject.m_aGeomID[i];
+        if (pGeom->parent_space == rSpace.m_pSpace)
+        {
+            continue;
+        }
+        if (pGeom->parent_space != nullptr && pGeom->parent_space != pMain)
+        {
+            LC_ASSERT(pGeom->parent_space == pMain, "Remove object from its user space first");
+            continue;
+        }
+        if (pGeom->parent_space == pMain)
+        {
+            dSpaceRemove(pMain, pGeom);
+        }
+        dSpaceAdd(rSpace.m_pSpace, pGeom);
+        rSpace.m_pSpace->category_bits |= s.m_uCategoryBits;
+        rSpace.m_pSpace->collide_bits |= s.m_uCollideBits;
     }
 }
 
-bool cEngineODECollision::IsObjectEnabled(uint32_t uID) const
+void cEngineODECollision::RemoveObjectFromSpace(uint32_t uObjectID, uint32_t uSpaceID)
 {
-    const sCollisionObject* p = Find(uID);
-    return p != nullptr && p->m_bEnabled;
-}
-
-void cEngineODECollision::SetRayLength(uint32_t uID, float fLength)
-{
-    sCollisionObject* p = Find(uID);
-    if (p != nullptr)
+    if (!FindObject(uObjectID, "Collision object not found : unable to remove object") ||
+        !FindSpace(uSpaceID, "Collision space not found : unable to remove object"))
     {
-        p->m_fRayLength = fLength;
+        return;
+    }
+    sCollisionObject& rObject = m_asCollisionObjects[uObjectID];
+    dxSpace* pSpace = m_asCollisionSpaces[uSpaceID].m_pSpace;
+    for (uint32_t i = 0; i < rObject.m_aGeomID.GetSize(); ++i)
+    {
+        if (rObject.m_aGeomID[i]->parent_space == pSpace)
+        {
+            dSpaceRemove(pSpace, rObject.m_aGeomID[i]);
+        }
     }
 }
 
-float cEngineODECollision::GetRayLength(uint32_t uID) const
+void cEngineODECollision::Stabilise()
 {
-    const sCollisionObject* p = Find(uID);
-    return p != nullptr ? p->m_fRayLength : 0.0f;
-}
-
-void cEngineODECollision::ComputeCollisions()
-{
-    ClearReports();
-}
-
-void cEngineODECollision::ClearReports()
-{
-    for (uint32_t i = m_asReports.GetSize(); i > 0; --i)
+    LC_ASSERT(m_bInit, "init before stabilising");
+    if (m_pMotionSpace != nullptr)
     {
-        m_asReports[i - 1].m_asContactPoints.FreeAll();
+        dSpaceBuildStableGroups(m_pMotionSpace);
     }
-    m_asReports.RemoveAll();
+}
+
+bool cEngineODECollision::_ContainsGeom(dxSpace* pSpace, dxGeom* pGeom) const
+{
+    for (dxSpace* p = pGeom->parent_space; p != nullptr; p = p->parent_space)
+    {
+        if (p == pSpace)
+        {
+            return true;
+        }
+        if (p == m_pMotionSpace || p == m_pStaticSpace)
+        {
+            return false;
+        }
+    }
+    return false;
+}
+
+// ---- Conversions.
+
+void cEngineODECollision::DPoseToLgMatrix(const float* pPosition, const float* pRotation,
+                                          lgMatrix& rOut)
+{
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        for (uint32_t j = 0; j < 3; ++j)
+        {
+            rOut(i, j) = pRotation[j * 4 + i];
+        }
+        rOut(i, 3) = 0.0f;
+    }
+    rOut(3, 0) = pPosition[0];
+    rOut(3, 1) = pPosition[1];
+    rOut(3, 2) = pPosition[2];
+    rOut(3, 3) = 1.0f;
+    rOut.SetChanged(true);
+}
+
+void cEngineODECollision::LgMatrixToDRotation(const lgMatrix& mMatrix, float* pRotation)
+{
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        for (uint32_t j = 0; j < 3; ++j)
+        {
+            pRotation[j * 4 + i] = mMatrix(i, j);
+        }
+        pRotation[i * 4 + 3] = 0.0f;
+    }
+}
+
+// ---- Reports.
+
+void cEngineODECollision::FreeReports()
+{
+    for (uint32_t i = m_asCollisionReports.GetSize(); i-- > 0;)
+    {
+        m_asCollisionReports[i].m_asContactPoints.FreeAll();
+        m_asCollisionReports[i].m_asTriangles.FreeAll();
+    }
+    m_asCollisionReports.RemoveAll();
+}
+
+void cEngineODECollision::ForgetReportsOf(uint32_t uObjectID)
+{
+    for (uint32_t i = 0; i < m_asCollisionReports.GetSize(); ++i)
+    {
+        sCollisionReport& rReport = m_asCollisionReports[i];
+        if (rReport.m_uFirstObjectID == uObjectID)
+        {
+            rReport.m_uFirstObjectID = 0;
+        }
+        if (rReport.m_uSecondObjectID == uObjectID)
+        {
+            rReport.m_uSecondObjectID = 0;
+        }
+    }
 }

@@ -1,125 +1,239 @@
 #pragma once
 #include <cstdint>
 
-#include "globals.h"  // E_COLLISION_TYPES, E_PRIMITIVES, P3d, held by value
-#include "lcarray.h"  // lcArray, held by value
-#include "lgmatrix.h" // lgMatrix, held by value
+#include "globals.h"           // E_PRIMITIVES, E_COLLISION_TYPES
+#include "lcarray.h"           // lcArray, held by value
+#include "lgobjectmain.h"      // sTriangleList, the mesh part record
+#include "scollisionrecords.h" // settings and report records, held by value
 
 class cEngines;
+class cEngineODEPhysics;
+class cEngineGraph;
+class lgMatrix;
+class lgObject;
+struct dxGeom;
+struct dxSpace;
+struct dxBody;
+struct dContact;
 struct sLensFlareDatas;
+struct sTriangleList;
 
-// The callers' settings of a collision object; the constructor gives the defaults.
-struct sCollisionObjectSettings
+// One part of a mesh object: vertices, triangles and per-triangle normals that the mesh's graph
+// object fills; the library's mesh geom reads them in place while it lives.
+using sCollisionMesh = sTriangleList;
+
+// One collision object, by object id; a zero record is a free slot.
+struct sCollisionObject
 {
-    sCollisionObjectSettings();
-
-    E_COLLISION_TYPES m_eCollisionType;
-    uint32_t m_uReportFlags; // 1 pair, 2 contacts, 4 touched triangles, 8 contact points
-    uint32_t m_uCategoryBits;
-    uint32_t m_uCollideBits;
-    uint32_t m_uReportBits;
-    float m_fFriction;
-    float m_fSlipPercent;
-    float m_fUnused;
-    float m_fSlipFactor;
-    float m_fBounce;
-    float m_fSecondBounce; // negative: none
-    float m_fSoftERP;      // negative: not soft
-    float m_fSoftCFM;
-    bool m_bStatic;
-    uint32_t m_uMaxContacts;
+    uint32_t m_iObjID = 0;
+    lcArray<dxGeom*> m_aGeomID;     // owned; one per primitive, one per mesh part, none for dummies
+    dxGeom* m_pInnerGeom = nullptr; // owned; the primitive wrapped by the transform in m_aGeomID
+    lgMatrix* m_pFrame = nullptr;   // owned; world matrix of a DUMMY
+    sCollisionObjectSettings m_sObjectSettings;
+    E_PRIMITIVES m_ePrimitive;
+    P3d m_fSphereCenter; // bounds, in the object's own frame
+    float m_fSphereRadius = 0.0f;
+    P3d m_fBoxCenter;
+    P3d m_fBoxLengths;
+    lcArray<sCollisionMesh*> m_apMeshes; // owned; mesh parts while the geoms live
+    bool m_bGraphObject = false;         // a graph object is filed under the id
 };
 
-// The state of a rigid body: velocities and world matrix.
-struct sPhysicObjectState
+// One user space, by space id; a zero record is a free slot.
+struct sCollisionSpace
 {
-    P3d m_vLinearVelocity = P3d(0.0f, 0.0f, 0.0f);
-    P3d m_vAngularVelocity = P3d(0.0f, 0.0f, 0.0f);
-    lgMatrix m_mMatrix;
+    uint32_t m_iObjID = 0;
+    dxSpace* m_pSpace = nullptr; // owned
+    bool m_bInternalCollide = false;
+    bool m_bStatic = false;
 };
 
-struct sContactPoint
+class cEngineODECollision;
+// Fills a contact's surface; false drops the contact. The first record is the setter's row.
+typedef bool (*tContactSetter)(const sCollisionObject& rFirst, const sCollisionObject& rSecond,
+                               cEngineODECollision& rEngine, dContact& rContact);
+
+struct sContactSetter
 {
-    P3d m_vPosition; // world
-    P3d m_vNormal;   // world
+    tContactSetter m_pSetter = nullptr;
+    bool m_bSwap = false; // call with the two records exchanged
 };
 
-// One reported pair of the last collision pass; an id becomes 0 when its object is destroyed
-// or disabled before the next pass.
-struct sCollisionReport
-{
-    uint32_t m_uFlags;
-    uint32_t m_uFirstObjectID;
-    uint32_t m_uSecondObjectID;
-    lcArray<sContactPoint> m_asContactPoints;
-};
-
-// The game's collision engine: collision objects by engine object id and the report list of
-// the last pass. Owned by the engines facade. Main thread only.
+// The game's collision engine over the physics library: every collision object and space of the
+// world behind object ids (shared with the graph and physic objects of the same world object),
+// the collision pass that reports touching pairs and makes the step's contact joints, and the
+// contact setters that give each pair of categories its friction and bounce. Owned by the
+// engines facade for one run; main thread only. Ids must exist where an operation asks for one.
 class cEngineODECollision
 {
 public:
-    virtual ~cEngineODECollision(); // "close before destroy"
-    void Init(cEngines* pEngines);
-    void Close();
+    static constexpr uint32_t k_CATEGORIES = 32;
 
-    void CreateRay(uint32_t uID, const sCollisionObjectSettings& rSettings, bool bFirst,
-                   bool bSecond, bool bThird, float fLength);
-    void CreatePlane(uint32_t uID, const sCollisionObjectSettings& rSettings);
-    void CreateBox(uint32_t uID, const sCollisionObjectSettings& rSettings, const P3d& rLengths);
-    void CreateSphere(uint32_t uID, const sCollisionObjectSettings& rSettings, float fRadius);
-    void CreateCapsule(uint32_t uID, const sCollisionObjectSettings& rSettings, float fRadius,
-                       float fLength);
-    void CreateCylinder(uint32_t uID, const sCollisionObjectSettings& rSettings, float fRadius,
-                        float fLength);
-    // Also loads the graph object (bShown: drawn).
-    void CreateMesh(uint32_t uID, const sCollisionObjectSettings& rSettings, const char* pFile,
-                    const char* pObject, bool bShown);
-    void CreateDummy(uint32_t uID);
-    void CreateDummyWithObject(uint32_t uID);
-    void CreateDummyWithNamedObject(uint32_t uID, const sLensFlareDatas& rLensFlare);
-    void DestroyObject(uint32_t uID);
+    cEngineODECollision();          // fills the contact-setter table
+    virtual ~cEngineODECollision(); // reports "close before destroy" while initialised
+    cEngineODECollision(const cEngineODECollision&) = delete;
+    cEngineODECollision& operator=(const cEngineODECollision&) = delete;
 
-    void SetObjectMatrix(uint32_t uID, const lgMatrix& rMatrix);
-    void GetObjectMatrix(uint32_t uID, lgMatrix& rOut) const;
-    E_PRIMITIVES GetObjectType(uint32_t uID) const; // NONE for an id without object
-    bool HasObject(uint32_t uID) const;
-    void GetBoundingSphere(uint32_t uID, P3d& rCentre, float& rRadius) const;
-    const sCollisionObjectSettings& GetCollisionObjectSettings(uint32_t uID) const;
-    void SetObjectSettings(uint32_t uID, const sCollisionObjectSettings& rSettings);
-    void SetStatic(uint32_t uID, bool bStatic);
-    // Disabling also drops the object's pending reports (their ids become 0).
-    void EnableObject(uint32_t uID, bool bEnabled);
-    bool IsObjectEnabled(uint32_t uID) const;
-    void SetRayLength(uint32_t uID, float fLength);
-    float GetRayLength(uint32_t uID) const;
+    // Borrowed pointers that outlive this engine; the graph engine may be null (no meshes).
+    void Init(cEngines* pEngines, cEngineODEPhysics* pPhysicEngine, cEngineGraph* pGraphEngine);
+    void Close(); // reports objects and user spaces still present; destroys the main spaces
 
-    // One collision pass of the world: empties the report list first.
+    // ---- Spaces.
+    void SetMainSpaceSettings(const sCollisionSpaceSettings& sSpaceSettings);
+    void CreateSpace(uint32_t& rSpaceID, const sCollisionSpaceSettings& sSpaceSettings,
+                     uint32_t uParentSpaceID);
+    void DestroySpace(uint32_t uSpaceID); // its geoms stay in no space
+    void AddObjectToSpace(uint32_t uObjectID, uint32_t uSpaceID);
+    void RemoveObjectFromSpace(uint32_t uObjectID, uint32_t uSpaceID); // geoms left in no space
+    void Stabilise();
+
+    // ---- The collision pass: once per simulation step, before the physics step.
     void ComputeCollisions();
-    // The reports of the last pass, read in place between two passes.
-    lcArray<sCollisionReport>& GetCollisionReports() { return m_asReports; }
-    const lcArray<sCollisionReport>& GetCollisionReports() const { return m_asReports; }
+    // The reports of the last pass, valid until the next; read in place by index.
+    const lcArray<sCollisionReport>& GetCollisionReports() const { return m_asCollisionReports; }
+    lcArray<sCollisionReport>& GetCollisionReports() { return m_asCollisionReports; }
+
+    // ---- Object creation (the id comes from the facade's object ids).
+    void CreateDummy(uint32_t uObjectID);
+    void CreateDummyWithObject(uint32_t uObjectID);
+    void CreateDummyWithNamedObject(uint32_t uObjectID, const char* pObjectPath);
+    void CreateDummyWithNamedObject(uint32_t uObjectID, const sLensFlareDatas& rLensFlare);
+    void CreatePlane(uint32_t uObjectID, const sCollisionObjectSettings& sObjectSettings);
+    void CreateBox(uint32_t uObjectID, const sCollisionObjectSettings& sObjectSettings,
+                   const P3d& fSideLengths);
+    void CreateSphere(uint32_t uObjectID, const sCollisionObjectSettings& sObjectSettings,
+                      float fRadius);
+    void CreateCylinder(uint32_t uObjectID, const sCollisionObjectSettings& sObjectSettings,
+                        float fRadius, float fLength);
+    void CreateCapsule(uint32_t uObjectID, const sCollisionObjectSettings& sObjectSettings,
+                       float fRadius, float fLength);
+    // Along the object's local z from its origin.
+    void CreateRay(uint32_t uObjectID, const sCollisionObjectSettings& sObjectSettings,
+                   float fLength, bool bClosestHit, bool bFirstContact, bool bBackFaceCull);
+    // Triangle meshes of the named object of a model file; a model that cannot be made or has
+    // no triangles falls back once to "geometry/cube.ldo", then to an object without geometry.
+    void CreateMesh(uint32_t uObjectID, const sCollisionObjectSettings& sObjectSettings,
+                    const char* pObjFileName, const char* pObjectName, bool bShow);
+    // The common tail of the creators; pGeom (owned from now on) may be null.
+    void RegisterObject(uint32_t uObjectID, dxGeom* pGeom,
+                        const sCollisionObjectSettings& sObjectSettings, E_PRIMITIVES ePrimitive);
+    void RegisterObjectGeoms(uint32_t uObjectID, const lcArray<dxGeom*>& aGeomID,
+                             const sCollisionObjectSettings& sObjectSettings,
+                             E_PRIMITIVES ePrimitive);
+
+    // ---- Object changes.
+    void DestroyObject(uint32_t uObjectID); // also zeroes the id in the current reports
+    void SetObjectSettings(uint32_t uObjectID, const sCollisionObjectSettings& sObjectSettings);
+    void SetStatic(uint32_t uObjectID, bool bStatic);
+    void EnableObject(uint32_t uObjectID, bool bEnable); // false zeroes the id in the reports
+    void SetBoxSize(uint32_t uObjectID, const P3d& fSideLengths);
+    void SetCapsuleSize(uint32_t uObjectID, float fLength, float fRadius);
+    void SetRayLength(uint32_t uObjectID, float fLength);
+    void SetBoxMeshMode(uint32_t uObjectID);
+    // Attaches the object's one geom to the body; not direct: through a geometry transform, so
+    // that the body's centre may lie away from the object's origin.
+    void BindToBody(uint32_t uObjectID, dxBody* pBody, bool bDirect);
+    void SetObjectMatrix(uint32_t uObjectID, const lgMatrix& mMatrix);
+
+    // ---- Queries.
+    E_PRIMITIVES GetObjectType(uint32_t uObjectID) const;
+    // In place; the settings of the free record 0 for an id without object.
+    const sCollisionObjectSettings& GetCollisionObjectSettings(uint32_t uObjectID) const;
+    bool IsObjectEnabled(uint32_t uObjectID) const;
+    float GetRayLength(uint32_t uObjectID) const; // 0 for an object that is no ray
+    void GetObjectMatrix(uint32_t uObjectID, lgMatrix& rMatrix) const;
+    // Centre and radius in the object's own frame; refused for dummies.
+    void GetBoundingSphere(uint32_t uObjectID, P3d& rCenter, float& rRadius) const;
+    void GetBoundingBox(uint32_t uObjectID, P3d& rCenter, P3d& rLengths) const;
+    // Whether the geom lies in the space, below it, before a main space or no space.
+    bool _ContainsGeom(dxSpace* pSpace, dxGeom* pGeom) const;
+    bool HasObject(uint32_t uObjectID) const;
+    // The record in place (the setters' view of an object); the id must exist.
+    const sCollisionObject& GetCollisionRecord(uint32_t uObjectID) const
+    {
+        return m_asCollisionObjects[uObjectID];
+    }
+    uint32_t GetObjectCount() const { return m_asCollisionObjects.GetSize(); }
+
+    // ---- Contact setters. A setter receives the object of its table row first.
+    // The entry of two setter masks; an empty entry is reported.
+    const sContactSetter& GetContactSetter(uint32_t uMask1, uint32_t uMask2) const;
+    static bool ContactSetterPlain(const sCollisionObject& rFirst, const sCollisionObject& rSecond,
+                                   cEngineODECollision& rEngine, dContact& rContact);
+    static bool ContactSetterBodyGround(const sCollisionObject& rBody,
+                                        const sCollisionObject& rGround,
+                                        cEngineODECollision& rEngine, dContact& rContact);
+    static bool ContactSetterCarBodyGround(const sCollisionObject& rCarBody,
+                                           const sCollisionObject& rGround,
+                                           cEngineODECollision& rEngine, dContact& rContact);
+    static bool ContactSetterBodyBody(const sCollisionObject& rBody1,
+                                      const sCollisionObject& rBody2, cEngineODECollision& rEngine,
+                                      dContact& rContact);
+    static bool ContactSetterGroundBodyGround(const sCollisionObject& rGroundBody,
+                                              const sCollisionObject& rGround,
+                                              cEngineODECollision& rEngine, dContact& rContact);
+    static bool ContactSetterWheel(const sCollisionObject& rWheel, const sCollisionObject& rGround,
+                                   cEngineODECollision& rEngine, dContact& rContact);
+    static uint32_t CategoryNumber(uint32_t uMask); // OR of the numbers of the set bits
+    cEngineODEPhysics* GetPhysicEngine() const { return m_pPhysicEngine; }
+
+    // ---- The library's conversions (row-vector lgMatrix, column-vector 3x4 rotation).
+    static void DPoseToLgMatrix(const float* pPosition, const float* pRotation, lgMatrix& rOut);
+    static void LgMatrixToDRotation(const lgMatrix& mMatrix, float* pRotation);
+
+    // The near callback of every space collision of the pass (data: this engine).
+    static void NearCallback(void* pData, dxGeom* pGeom1, dxGeom* pGeom2);
 
 private:
-    struct sCollisionObject
-    {
-        uint32_t m_uObjID;
-        uint32_t m_ePrimitive;
-        sCollisionObjectSettings m_sSettings;
-        lgMatrix m_mMatrix;
-        P3d m_vSphereCentre;
-        float m_fSphereRadius;
-        float m_fRayLength;
-        bool m_bEnabled;
-    };
-    sCollisionObject* Create(uint32_t uID, const sCollisionObjectSettings& rSettings,
-                             uint32_t ePrimitive, float fRadius);
-    sCollisionObject* Find(uint32_t uID);
-    const sCollisionObject* Find(uint32_t uID) const;
-    void ClearReports();
+    struct sPairContext;
+
+    static uint32_t IdOf(const dxGeom* pGeom);
+    static void SetCollisionId(dxGeom* pGeom, uint32_t uID);
+    static void SetGeomEnabled(dxGeom* pGeom, bool bEnable);
+    static dxGeom* ShapeGeom(const sCollisionObject& rObject); // the primitive itself
+    static dxGeom* ShapeOf(const sCollisionObject& rObject, dxGeom* pGeom);
+    static void FreeMeshes(lcArray<sCollisionMesh*>& rMeshes);
+    static void CopyGraphBounds(sCollisionObject& rObject, const lgObject& rGraph);
+
+    void InitContactSetters();
+    void RegisterContactSetter(uint32_t uRow, uint32_t uColumn, tContactSetter pSetter);
+    bool FindObject(uint32_t uObjectID, const char* pMessage) const;
+    bool FindSpace(uint32_t uSpaceID, const char* pMessage) const;
+    sCollisionObject* FindShape(uint32_t uObjectID, int32_t ePrimitive, const char* pMessage);
+    const sCollisionObject* FindBounded(uint32_t uObjectID, const char* pMessage) const;
+    bool CheckPrimitiveCreation(uint32_t uObjectID, const sCollisionObjectSettings& s) const;
+    dxSpace* MainSpaceOf(bool bStatic) const { return bStatic ? m_pStaticSpace : m_pMotionSpace; }
+    void CreateMainSpaces(const sCollisionSpaceSettings& s);
+    dxSpace* CreateLibrarySpace(const sCollisionSpaceSettings& s, dxSpace* pParent,
+                                bool bMotionTree);
+    void DestroyMainSpaces();
+    void FreeReports();
+    void ForgetReportsOf(uint32_t uObjectID);
+    void AttachIdCell(dxGeom* pGeom, uint32_t uObjectID, const sCollisionObjectSettings& s);
+    void RegisterGraphDummy(uint32_t uObjectID, lgObject* pObject);
+    bool BuildMeshObject(uint32_t uObjectID, const sCollisionObjectSettings& s,
+                         const char* pFileName, const char* pObjectName, bool bShow);
+    bool FillMeshGeoms(uint32_t uObjectID, const sCollisionObjectSettings& s, lgObject* pObject);
+    void SetWrappedMatrix(uint32_t uObjectID, sCollisionObject& rObject, const lgMatrix& mMatrix);
+    void StoreMeshTransforms();
+
+    // The pass, step by step.
+    void SpaceNearCallback(dxGeom* pSpace, dxGeom* pOther);
+    void CollideGeoms(dxGeom* pGeom1, dxGeom* pGeom2);
+    void CollideReporting(sPairContext& rPair);
+    void CollideSilently(sPairContext& rPair);
+    sCollisionReport& AppendReport(uint32_t uFlags, uint32_t uID1, uint32_t uID2);
+    void GetContactTriangles(sCollisionReport& rReport, dxGeom* pMeshGeom);
+    void ContactsToJoints(sPairContext& rPair, dContact* pContacts, int32_t iCount);
 
     bool m_bInit = false;
-    cEngines* m_pEngines = nullptr;                 // borrowed
-    lcArray<sCollisionObject> m_asCollisionObjects; // by object id; id 0 marks a free record
-    lcArray<sCollisionReport> m_asReports;          // owned, with their point lists
+    cEngines* m_pEngines = nullptr;               // borrowed
+    cEngineODEPhysics* m_pPhysicEngine = nullptr; // borrowed
+    cEngineGraph* m_pGraphEngine = nullptr;       // borrowed
+    dxSpace* m_pMotionSpace = nullptr;            // owned
+    dxSpace* m_pStaticSpace = nullptr;            // owned
+    lcArray<sCollisionSpace> m_asCollisionSpaces;
+    lcArray<sCollisionObject> m_asCollisionObjects;
+    lcArray<sCollisionReport> m_asCollisionReports;
+    sContactSetter m_asContactSetters[k_CATEGORIES][k_CATEGORIES];
 };

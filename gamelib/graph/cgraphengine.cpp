@@ -1,10 +1,18 @@
 #include "cgraphengine.h"
 
+#include "cengines.h"
 #include "lcglobals.h"
+#include "lcmemorymanager.h"
+#include "lcstring.h"
+#include "lgdevice.h"
+#include "lgobject.h"
+#include "lgresourcecache.h"
 
 cEngineGraph::~cEngineGraph()
 {
     LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_DELETE(m_pResourceCache);
+    m_apWorldObjects.FreeAll();
     m_asObjects.FreeAll();
     for (lcArray<uint32_t>& r : m_aauHUDs)
     {
@@ -12,13 +20,14 @@ cEngineGraph::~cEngineGraph()
     }
 }
 
-void cEngineGraph::Init(cEngines* pEngines)
+void cEngineGraph::Init(cEngines* pEngines, lgDevice* pDevice)
 {
     if (m_bInit)
     {
         Close();
     }
     m_pEngines = pEngines;
+    m_pDevice = pDevice;
     m_dTime = 0.0;
     m_dLastFrameDuration = 0.0;
     m_bFrameStarted = false;
@@ -29,6 +38,15 @@ void cEngineGraph::Close()
 {
     LC_ASSERT(m_bInit, "init before close");
     m_bInit = false;
+    for (uint32_t i = 0; i < m_apWorldObjects.GetSize(); ++i)
+    {
+        if (m_apWorldObjects[i] != nullptr)
+        {
+            DestroyWorldObject(i);
+        }
+    }
+    m_apWorldObjects.FreeAll();
+    LC_DELETE(m_pResourceCache);
     m_asObjects.FreeAll();
     for (lcArray<uint32_t>& r : m_aauHUDs)
     {
@@ -167,4 +185,79 @@ void cEngineGraph::TakeDrawnHUDs(uint32_t uView, lcArray<uint32_t>& rOut)
         rOut.Add(m_aauHUDs[uView][i]);
     }
     m_aauHUDs[uView].RemoveAll();
+}
+
+// ---- World objects.
+
+lgDevice* cEngineGraph::GetDevice() const
+{
+    if (m_pDevice != nullptr)
+    {
+        return m_pDevice;
+    }
+    return m_pEngines != nullptr ? m_pEngines->GetDevice() : nullptr;
+}
+
+lgResourceCache* cEngineGraph::GetResourceCache()
+{
+    if (m_pResourceCache == nullptr)
+    {
+        m_pResourceCache = LC_NEW(lgResourceCache)(GetDevice());
+    }
+    return m_pResourceCache;
+}
+
+lgObject* cEngineGraph::CreateNamedWorldObject(uint32_t uID, const char* pFile, const char* pObject,
+                                               bool bVisible)
+{
+    m_apWorldObjects.EnsureIndex(uID);
+    lgObject* pInstance =
+        GetResourceCache()->GetObject(lcStringAlloc(pFile), lcStringAlloc(pObject));
+    if (pInstance == nullptr)
+    {
+        LC_ERROR("not found %s:%s with ID %d (%d)", pFile, pObject, static_cast<int32_t>(uID),
+                 bVisible ? 1 : 0);
+        return nullptr;
+    }
+    m_apWorldObjects[uID] = pInstance;
+    pInstance->SetUserId(static_cast<int32_t>(uID));
+    CreateObject(uID, bVisible);
+    if (GetDevice() != nullptr)
+    {
+        GetDevice()->SetObjectVisible(pInstance, bVisible);
+    }
+    pInstance->SetShown(bVisible);
+    return pInstance;
+}
+
+void cEngineGraph::FileWorldObject(uint32_t uID, lgObject* pObject)
+{
+    m_apWorldObjects.EnsureIndex(uID);
+    m_apWorldObjects[uID] = pObject;
+    pObject->SetUserId(static_cast<int32_t>(uID));
+    CreateObject(uID, true);
+    if (GetDevice() != nullptr)
+    {
+        GetDevice()->SetObjectVisible(pObject, true);
+    }
+    pObject->SetShown(true);
+}
+
+lgObject* cEngineGraph::GetWorldObject(uint32_t uID) const
+{
+    lgObject* pObject = uID < m_apWorldObjects.GetSize() ? m_apWorldObjects[uID] : nullptr;
+    LC_ASSERT(pObject != nullptr, "pObject");
+    return pObject;
+}
+
+void cEngineGraph::DestroyWorldObject(uint32_t uID)
+{
+    lgObject* pObject = uID < m_apWorldObjects.GetSize() ? m_apWorldObjects[uID] : nullptr;
+    LC_ASSERT(pObject != nullptr, "m_apWorldObjects[_ObjectID.ID] != NULL");
+    if (pObject != nullptr)
+    {
+        m_apWorldObjects[uID] = nullptr;
+        GetResourceCache()->ReleaseObject(pObject);
+        DestroyObject(uID);
+    }
 }

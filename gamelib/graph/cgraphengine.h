@@ -5,6 +5,9 @@
 #include "lgmatrix.h" // lgMatrix, held by value
 
 class cEngines;
+class lgDevice;
+class lgObject;
+class lgResourceCache;
 
 // The graph engine: what is drawn of the world objects, the frame clock and the HUD draw lists.
 // This version keeps the frame clock, the matrices of the graph objects by engine object id and
@@ -16,8 +19,22 @@ public:
     static constexpr uint32_t k_MAX_VIEWS = 4;
 
     virtual ~cEngineGraph(); // "close before destroy"
-    void Init(cEngines* pEngines);
-    void Close();
+    // pDevice (borrowed) loads the models of the world objects; null: the facade's device.
+    void Init(cEngines* pEngines, lgDevice* pDevice = nullptr);
+    void Close(); // releases the world objects left and deletes the resource cache
+
+    // World objects: graph objects of the world by engine object id, instances of the resource
+    // cache. The named object of a model file (empty name: the file's first object), or null
+    // after a report ("not found %s:%s with ID %d (%d)").
+    lgObject* CreateNamedWorldObject(uint32_t uID, const char* pFile, const char* pObject,
+                                     bool bVisible);
+    // Files an instance made elsewhere (owned by the cache from now on) and shows it.
+    void FileWorldObject(uint32_t uID, lgObject* pObject);
+    lgObject* GetWorldObject(uint32_t uID) const; // asserts "pObject"
+    void DestroyWorldObject(uint32_t uID);        // back to the resource cache
+    // Made on first use, on the device of Init or else the facade's (null: loads nothing).
+    lgResourceCache* GetResourceCache();
+    lgDevice* GetDevice() const;
 
     // The start of a rendered frame at engine time dNow (seconds): the last frame duration
     // becomes the time since the previous start (0 for the first frame).
@@ -58,6 +75,9 @@ private:
     double m_dTime = 0.0;           // engine time of the current frame, seconds
     double m_dLastFrameDuration = 0.0;
     bool m_bFrameStarted = false;
-    lcArray<sGraphObject> m_asObjects;        // by engine object id
-    lcArray<uint32_t> m_aauHUDs[k_MAX_VIEWS]; // HUD ids queued per view
+    lcArray<sGraphObject> m_asObjects;           // by engine object id
+    lcArray<uint32_t> m_aauHUDs[k_MAX_VIEWS];    // HUD ids queued per view
+    lcArray<lgObject*> m_apWorldObjects;         // by engine object id; the cache owns them
+    lgResourceCache* m_pResourceCache = nullptr; // owned
+    lgDevice* m_pDevice = nullptr;               // borrowed
 };

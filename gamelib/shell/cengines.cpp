@@ -5,6 +5,7 @@
 #include "cdatabank.h"
 #include "cenginefmod.h"
 #include "cengineodecollision.h"
+#include "cengineodephysics.h"
 #include "cgraphengine.h"
 #include "cinput.h"
 #include "clanguagemanager.h"
@@ -85,7 +86,9 @@ void cEngines::StartServices()
     m_pGraph = LC_NEW(cEngineGraph)();
     m_pGraph->Init(this);
     m_pCollision = LC_NEW(cEngineODECollision)();
-    m_pCollision->Init(this);
+    m_pPhysics = LC_NEW(cEngineODEPhysics)();
+    m_pCollision->Init(this, m_pPhysics, m_pGraph);
+    m_pPhysics->Init(this, m_pCollision);
     g_pEngines = this;
 }
 
@@ -111,6 +114,11 @@ double cEngines::FullScreenFramePeriod(int32_t iRefreshRate)
 
 void cEngines::Shutdown()
 {
+    if (m_pPhysics != nullptr)
+    {
+        m_pPhysics->Close();
+        LC_DELETE(m_pPhysics);
+    }
     if (m_pCollision != nullptr)
     {
         m_pCollision->Close();
@@ -300,6 +308,14 @@ void cEngines::DestroyObject(uint32_t uID)
         m_pGraph->DestroyObject(uID);
     }
     m_ObjectIDs.ReleaseID(uID);
+}
+
+void cEngines::StepPhysicsWorld(double dStep)
+{
+    if (m_pPhysics != nullptr)
+    {
+        m_pPhysics->StepWorld(dStep);
+    }
 }
 
 void cEngines::SetCollisionObjectMatrix(uint32_t uID, const lgMatrix& rMatrix)

@@ -11,6 +11,7 @@ class cDataBank;
 class cEngineGraph;
 class cEngineODECollision;
 class cEngineSound;
+class cEngineODEPhysics;
 class lgMatrix;
 class cInput;
 class ldxDevice;
@@ -82,6 +83,9 @@ public:
 
     cEngineODECollision* GetCollision() const { return m_pCollision; } // null before start
     cEngineGraph* GetGraph() const { return m_pGraph; }                // null before start
+    cEngineODEPhysics* GetPhysics() const { return m_pPhysics; }       // null before start
+    // One step of the physics world (seconds); the world calls it once per simulation step.
+    void StepPhysicsWorld(double dStep);
 
     // Engine objects: one id from GetObjectIDs names an object's collision, physic and graph
     // objects; its owner is the resident id it belongs to (0: none).
@@ -136,6 +140,7 @@ private:
     cXCheatCodeManager* m_pCheatCodes = nullptr; // owned
     cEngineGraph* m_pGraph = nullptr;            // owned
     cEngineODECollision* m_pCollision = nullptr; // owned
+    cEngineODEPhysics* m_pPhysics = nullptr;     // owned
     lcArray<uint32_t> m_aObjects;                // owner resident id by engine object id
     // Ids from 1, for one pass of the restart loop.
     lcIdManager m_ObjectIDs; // collision, physics and graph objects and the owner table

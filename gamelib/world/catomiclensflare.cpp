@@ -54,7 +54,7 @@ void cAtomicLensFlare::Init(cEngines* pEngines, cWorldControllers* pWorldControl
     {
         m_auRayIDs[v] = pEngines->GetObjectIDs().GetID();
         pEngines->RegisterObject(m_auRayIDs[v], uOwner);
-        pEngines->GetCollision()->CreateRay(m_auRayIDs[v], sRay, false, true, true, 1.0f);
+        pEngines->GetCollision()->CreateRay(m_auRayIDs[v], sRay, 1.0f, false, true, true);
         pEngines->GetCollision()->EnableObject(m_auRayIDs[v], false);
     }
     m_mRelativePosition = rLensFlare.m_mPlacement;

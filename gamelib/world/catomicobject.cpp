@@ -97,7 +97,7 @@ void cAtomicObject::CreateCollisionRay(const sCollisionObjectSettings& rSettings
                                        const P3d& rPosition, float fLength, bool bRayFlag)
 {
     const uint32_t uID = NewObjectID();
-    m_pEngines->GetCollision()->CreateRay(uID, rSettings, true, bRayFlag, false, fLength);
+    m_pEngines->GetCollision()->CreateRay(uID, rSettings, fLength, true, bRayFlag, false);
     PlaceAt(rPosition);
     m_bHasGraphObject = false;
 }

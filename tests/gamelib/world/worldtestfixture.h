@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "cdatabank.h"
+#include "cengineodecollision.h"
 #include "cengines.h"
+#include "cgraphengine.h"
 #include "cresidentcontroller.h"
 #include "cworld.h"
 #include "cworldaccess.h"
@@ -14,6 +16,7 @@
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
 #include "sorder.h"
+#include "testmodeldevice.h"
 #include "testtempdir.h"
 
 class cWorldTest : public ::testing::Test
@@ -23,6 +26,14 @@ protected:
     {
         m_pEngines = LC_NEW(cEngines)();
         m_pEngines->StartServices();
+        // The models the residents load, and the world resident's part at a level start: the
+        // collision engine's main spaces.
+        m_tModels.AddModel("geometry/cube.ldo", {CubePart(0.5f)});
+        m_tModels.AddModel("geometry/node.ldo", {CubePart(0.5f)});
+        m_pEngines->GetGraph()->Init(m_pEngines, &m_tModels);
+        sCollisionSpaceSettings sSpaces;
+        sSpaces.m_bInternalCollide = true;
+        m_pEngines->GetCollision()->SetMainSpaceSettings(sSpaces);
         m_pEngines->GetDataBank()->SetLoopDelays(0.015, 0.015);
         m_pWorldAccess = LC_NEW(cWorldAccess)();
         m_pWorldAccess->Init(m_pEngines, 1.0f);
@@ -67,6 +78,7 @@ protected:
 
     cTestTempDir m_tDir;
     cTestCoreServices m_tCore;
+    cTestModelDevice m_tModels;
     cEngines* m_pEngines = nullptr;
     cWorldAccess* m_pWorldAccess = nullptr;
 };

@@ -1,0 +1,172 @@
+#pragma once
+// A render device that draws nothing and whose object files are hand-made collision models:
+// the graph side the engine adapters need, for tests and benchmarks without a screen.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lcmemorymanager.h"
+#include "lcstring.h"
+#include "lgdevice.h"
+#include "lgmatrix.h"
+#include "lgobject.h"
+#include "lgobjectatomic.h"
+#include "lgobjectmain.h"
+
+// One mesh part given by hand: vertices and index triples; face normals are computed.
+struct sTestMeshPart
+{
+    std::vector<P3d> m_afVertices;
+    std::vector<uint32_t> m_auIndices;
+};
+
+// A model of hand-made parts; its instances hand them out as collision meshes.
+class cTestMeshDefinition : public lgObjectMain
+{
+public:
+    cTestMeshDefinition(const char* pFile, std::vector<sTestMeshPart> aParts)
+        : m_aParts(std::move(aParts))
+    {
+        SetFileName(lcStringAlloc(pFile));
+    }
+    lgObject* Instantiate() override;
+    const std::vector<sTestMeshPart>& GetParts() const { return m_aParts; }
+
+private:
+    std::vector<sTestMeshPart> m_aParts;
+};
+
+class cTestMeshObject : public lgObject
+{
+public:
+    bool AnimateMaterials(float) override { return false; }
+    void SetMatrix(const lgMatrix&) override {}
+    void GetMatrix(lgMatrix& rOut) const override { rOut.SetIdentity(); }
+    int32_t FindDummy(const lcStringAlloc&) const override { return -1; }
+    void GetDummyMatrix(uint32_t, lgMatrix& rOut) const override { rOut.SetIdentity(); }
+    bool SetLighting(const sObjectLighting&) override { return true; }
+    uint32_t BuildCollisionMesh(lcArray<sTriangleList*>& rList) override
+    {
+        uint32_t uTotal = 0;
+        for (const sTestMeshPart& rPart : Parts())
+        {
+            sTriangleList* pOut = LC_NEW(sTriangleList)();
+            rList.Add(pOut);
+            for (const P3d& v : rPart.m_afVertices)
+            {
+                pOut->m_aPositions.Add(v);
+            }
+            for (size_t i = 0; i + 2 < rPart.m_auIndices.size(); i += 3)
+            {
+                const P3d a = rPart.m_afVertices[rPart.m_auIndices[i]];
+                const P3d b = rPart.m_afVertices[rPart.m_auIndices[i + 1]] - a;
+                const P3d c = rPart.m_afVertices[rPart.m_auIndices[i + 2]] - a;
+                P3d n(b.y * c.z - b.z * c.y, b.z * c.x - b.x * c.z, b.x * c.y - b.y * c.x);
+                n.Normalize();
+                for (size_t k = 0; k < 3; ++k)
+                {
+                    pOut->m_aTriangles.Add(rPart.m_auIndices[i + k]);
+                }
+                pOut->m_aNormals.Add(n);
+                ++uTotal;
+            }
+        }
+        return uTotal;
+    }
+    void GetBoundingSphere(P3d& rCenter, float& rRadius) const override
+    {
+        P3d fMin, fMax;
+        GetBoundingBox(fMin, fMax);
+        rCenter = (fMin + fMax) * 0.5f;
+        const P3d d = fMax - rCenter;
+        rRadius = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    }
+    void GetBoundingBox(P3d& rMin, P3d& rMax) const override
+    {
+        rMin = P3d(1e9f, 1e9f, 1e9f);
+        rMax = P3d(-1e9f, -1e9f, -1e9f);
+        for (const sTestMeshPart& rPart : Parts())
+        {
+            for (const P3d& v : rPart.m_afVertices)
+            {
+                rMin = P3d(std::fmin(rMin.x, v.x), std::fmin(rMin.y, v.y), std::fmin(rMin.z, v.z));
+                rMax = P3d(std::fmax(rMax.x, v.x), std::fmax(rMax.y, v.y), std::fmax(rMax.z, v.z));
+            }
+        }
+    }
+
+private:
+    const std::vector<sTestMeshPart>& Parts() const
+    {
+        return static_cast<const cTestMeshDefinition*>(GetMainObject())->GetParts();
+    }
+};
+
+inline lgObject* cTestMeshDefinition::Instantiate()
+{
+    lgObject* pObject = LC_NEW(cTestMeshObject)();
+    pObject->Init(this);
+    AddInstance(pObject);
+    return pObject;
+}
+
+// A render device that draws nothing: its object files are the models filed with AddModel.
+class cTestModelDevice : public lgDevice
+{
+public:
+    void AddModel(const char* pFile, std::vector<sTestMeshPart> aParts)
+    {
+        m_aModels.emplace_back(pFile, std::move(aParts));
+    }
+    bool LoadObjectFile(const lcStringAlloc& rName, lcArray<lgObjectMain*>& rList) override
+    {
+        for (const auto& r : m_aModels)
+        {
+            if (r.first == rName.GetText())
+            {
+                rList.Add(LC_NEW(cTestMeshDefinition)(r.first.c_str(), r.second));
+                return true;
+            }
+        }
+        return false;
+    }
+    void DeleteObject(lgObject* pObject) override { LC_DELETE(pObject); }
+    lgObject* LoadRocketObject() override { return nullptr; }
+    void SetObjectVisible(lgObject*, bool) override {}
+    bool Init(HWND__*) override { return true; }
+    void Close() override {}
+    const lgDisplay::tModes& GetDisplayModes() override { return m_tModes; }
+    lgTexture* CreateTexture(const lcStringAlloc&, uint32_t, bool) override { return nullptr; }
+    lgMaterial* CreateMaterial() override { return nullptr; }
+    lgObjectAtomic* CreateAtomic() override { return nullptr; }
+    lgMaterialSubset* CreateMaterialSubset() override { return nullptr; }
+    bool SetRenderViews(const sScreenRect&, uint32_t, const sScreenRect*) override { return true; }
+    void SetViewCamera(uint32_t, const sScreenRect&, const lgCameraSettings&) override {}
+    void SetViewMatrix(uint32_t, const lgMatrix&) override {}
+    void SelectView(uint32_t) override {}
+    bool IsSphereVisible(uint32_t, const P3d&, float, float&) override { return true; }
+    bool CheckDevice() override { return true; }
+    void Clear() override {}
+    void BeginScene() override {}
+    void EndScene() override {}
+    void PrepareView(bool) override {}
+    void Present() override {}
+    void SaveScreenshot(const char*) override {}
+    void ResizeWindow(int32_t, int32_t) override {}
+
+private:
+    std::vector<std::pair<std::string, std::vector<sTestMeshPart>>> m_aModels;
+    lgDisplay::tModes m_tModes;
+};
+
+// A closed cube of half side fHalf around the origin, faces outward.
+inline sTestMeshPart CubePart(float fHalf)
+{
+    const float h = fHalf;
+    return {{P3d(-h, -h, -h), P3d(h, -h, -h), P3d(h, h, -h), P3d(-h, h, -h), P3d(-h, -h, h),
+             P3d(h, -h, h), P3d(h, h, h), P3d(-h, h, h)},
+            {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
+             3, 6, 2, 3, 7, 6, 0, 4, 7, 0, 7, 3, 1, 2, 6, 1, 6, 5}};
+}
