@@ -299,7 +299,8 @@ void cEngines::DestroyObject(uint32_t uID)
     {
         m_aObjects[uID] = 0;
     }
-    if (m_pCollision != nullptr)
+    // An id that only names an owner has no collision object to destroy.
+    if (m_pCollision != nullptr && m_pCollision->HasObject(uID))
     {
         m_pCollision->DestroyObject(uID);
     }

@@ -120,6 +120,12 @@ public:
     {
         m_aModels.emplace_back(pFile, std::move(aParts));
     }
+    // Every file that was not added holds this model instead of being missing.
+    void SetAnyFileModel(std::vector<sTestMeshPart> aParts)
+    {
+        m_aAnyFile = std::move(aParts);
+        m_bAnyFile = true;
+    }
     bool LoadObjectFile(const lcStringAlloc& rName, lcArray<lgObjectMain*>& rList) override
     {
         for (const auto& r : m_aModels)
@@ -130,7 +136,11 @@ public:
                 return true;
             }
         }
-        return false;
+        if (m_bAnyFile)
+        {
+            rList.Add(LC_NEW(cTestMeshDefinition)(rName.GetText(), m_aAnyFile));
+        }
+        return m_bAnyFile;
     }
     void DeleteObject(lgObject* pObject) override { LC_DELETE(pObject); }
     lgObject* LoadRocketObject() override { return nullptr; }
@@ -158,6 +168,8 @@ public:
 
 private:
     std::vector<std::pair<std::string, std::vector<sTestMeshPart>>> m_aModels;
+    std::vector<sTestMeshPart> m_aAnyFile;
+    bool m_bAnyFile = false;
     lgDisplay::tModes m_tModes;
 };
 

@@ -26,10 +26,9 @@ protected:
     {
         m_pEngines = LC_NEW(cEngines)();
         m_pEngines->StartServices();
-        // The models the residents load, and the world resident's part at a level start: the
-        // collision engine's main spaces.
-        m_tModels.AddModel("geometry/cube.ldo", {CubePart(0.5f)});
-        m_tModels.AddModel("geometry/node.ldo", {CubePart(0.5f)});
+        // Every model the residents load is a unit cube; the world resident's part at a level
+        // start: the collision engine's main spaces.
+        m_tModels.SetAnyFileModel({CubePart(0.5f)});
         m_pEngines->GetGraph()->Init(m_pEngines, &m_tModels);
         sCollisionSpaceSettings sSpaces;
         sSpaces.m_bInternalCollide = true;
