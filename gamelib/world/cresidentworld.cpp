@@ -5,6 +5,7 @@
 #include "catomicobject.h"
 #include "cdatabank.h"
 #include "cengineodecollision.h"
+#include "cengineodephysics.h"
 #include "cengines.h"
 #include "lcglobals.h"
 #include "lcini.h"
@@ -28,6 +29,7 @@ void cResidentWorld::Init(cWorldControllers* pWorldControllers, int32_t iUnivers
     cDataBank* pBank = m_pEngines->GetDataBank();
     pBank->LoadUniverse(iUniverse);
     const sWorldSettings& w = pBank->m_sWorldSettings;
+    SetUpEngines(w);
     if (w.Mesh.GetLength() != 0)
     {
         sCollisionObjectSettings sMesh;
@@ -46,6 +48,25 @@ void cResidentWorld::Init(cWorldControllers* pWorldControllers, int32_t iUnivers
     Place(lgMatrix());
     PreloadBonusMeshes();
     m_bInit = true;
+}
+
+// The universe's physics world and the collision engine's main spaces.
+void cResidentWorld::SetUpEngines(const sWorldSettings& w)
+{
+    sPhysicWorldSettings sWorld;
+    sWorld.m_fGravity = w.Gravity;
+    sWorld.m_fERP = w.ERP;
+    sWorld.m_fCFM = w.CFM;
+    m_pEngines->GetPhysics()->SetWorldSettings(sWorld);
+    sCollisionSpaceSettings sSpaces;
+    sSpaces.m_eSpaceType = static_cast<uint32_t>(w.SpaceCollisionType);
+    sSpaces.m_bInternalCollide = true;
+    sSpaces.m_iMinHashLevel = w.MinSpaceLevel;
+    sSpaces.m_iMaxHashLevel = w.MaxSpaceLevel;
+    sSpaces.m_fTreeRootDownPoint = w.TreeRootDownPoint;
+    sSpaces.m_fTreeRootUpPoint = w.TreeRootUpPoint;
+    sSpaces.m_uTreeDepth = static_cast<uint32_t>(w.TreeSpaceDepth);
+    m_pEngines->GetCollision()->SetMainSpaceSettings(sSpaces);
 }
 
 void cResidentWorld::AddWorldPlanes()

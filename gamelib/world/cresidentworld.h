@@ -4,6 +4,8 @@
 #include "cresidentobject.h" // cResidentObject, the base
 #include "lcstringvector.h"  // lcStringVector, held by value
 
+struct sWorldSettings;
+
 // The resident that carries the level's universe: the universe mesh, six planes closing the
 // world box, one static box per section of the universe's collision file and the preloaded
 // car-bonus meshes. One per loaded map; Close undoes the universe.
@@ -20,6 +22,7 @@ public:
     uint32_t GetPreloadedTextureCount() const { return m_asPreloadedTextures.Size(); }
 
 private:
+    void SetUpEngines(const sWorldSettings& w);
     void AddWorldPlanes();
     void AddCollisionBoxes(const char* pCollisionFile);
     void PreloadBonusMeshes();

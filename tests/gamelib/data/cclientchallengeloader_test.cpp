@@ -8,7 +8,9 @@
 
 #include "cclientsim.h"
 #include "cdatabank.h"
+#include "cengineodecollision.h"
 #include "cengines.h"
+#include "cgraphengine.h"
 #include "cgamelib.h"
 #include "ciniloaderdescriptors.h"
 #include "clooper.h"
@@ -19,6 +21,7 @@
 #include "lcmemorymanager.h"
 #include "lgmatrix.h"
 #include "screationorders.h"
+#include "testmodeldevice.h"
 #include "testtempdir.h"
 
 namespace
@@ -70,6 +73,13 @@ protected:
         m_pEngines = LC_NEW(cEngines)();
         m_pEngines->SetClock(sSteppingClock::Read, &m_tClock);
         m_pEngines->StartServices();
+        // Every model is a unit cube (no render device loads files here); the world resident's
+        // part at a level start: the collision engine's main spaces.
+        m_tModels.SetAnyFileModel({CubePart(0.5f)});
+        m_pEngines->GetGraph()->Init(m_pEngines, &m_tModels);
+        sCollisionSpaceSettings sSpaces;
+        sSpaces.m_bInternalCollide = true;
+        m_pEngines->GetCollision()->SetMainSpaceSettings(sSpaces);
         m_pEngines->m_eLauncher = E_LAUNCHER_PC;
         m_pLooper = LC_NEW(cLooper)();
         m_pLooper->Init(m_pEngines);
@@ -108,6 +118,7 @@ protected:
 
     cTestTempDir m_tDir;
     cTestCoreServices m_tCore;
+    cTestModelDevice m_tModels;
     sSteppingClock m_tClock;
     cEngines* m_pEngines = nullptr;
     cLooper* m_pLooper = nullptr;
@@ -134,7 +145,7 @@ TEST_F(cClientChallengeLoaderTest, EveryObjectTypeBuildsItsCreationOrder)
         {"light", "LightShape=2\n", 10},
         {"forceemitter", "ForcePower=5\n", 22},
         {"trackpart", "Filename=\"geometry/t.ldo\"\n", 18},
-        {"looping", "LoopForceFactor=1\n", 21},
+        {"looping", "LoopForceFactor=1\nFilename=\"geometry/l.ldo\"\n", 21},
         {"aidetect", "PrimitiveType=BOX\nLengths=1,1,1\n", 34},
         {"AIRepulsor", "PrimitiveType=SPHERE\nLengths=1,1,1\n", 34},
         {"minimap", "Lengths=10,0,10\nFilename=\"HUD/In/m.png\"\n", 35},
