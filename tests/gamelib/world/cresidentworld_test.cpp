@@ -42,7 +42,10 @@ TEST_F(cResidentWorldTest, UniverseBoxPlanesAndCollisionBoxes)
         lgMatrix m;
         pCollision->GetObjectMatrix(uPlane, m);
         EXPECT_EQ(m.GetRow(2), aPlanes[i].m_vNormal);
-        EXPECT_EQ(m.GetPosition(), aPlanes[i].m_vAnchor);
+        // A plane keeps its normal and distance: its position is the point nearest the origin.
+        const P3d& n = aPlanes[i].m_vNormal;
+        const P3d& a = aPlanes[i].m_vAnchor;
+        EXPECT_EQ(m.GetPosition(), n * (n.x * a.x + n.y * a.y + n.z * a.z));
     }
     const uint32_t uBox = pWorld->GetAtomic(8)->GetObjectID();
     EXPECT_EQ(pCollision->GetObjectType(uBox), E_PRIMITIVES::E_PRIMITIVE_BOX);
@@ -92,6 +95,14 @@ TEST(cResidentWorldSample, EverySampleLevelLoadsAllItsResidents)
     cEngines* pEngines = LC_NEW(cEngines)();
     pEngines->SetClock(StepClock, &dNow);
     pEngines->StartServices();
+    // Every model is a unit cube (no render device loads files here); the world resident's
+    // part at a level start: the collision engine's main spaces.
+    cTestModelDevice tModels;
+    tModels.SetAnyFileModel({CubePart(0.5f)});
+    pEngines->GetGraph()->Init(pEngines, &tModels);
+    sCollisionSpaceSettings sSpaces;
+    sSpaces.m_bInternalCollide = true;
+    pEngines->GetCollision()->SetMainSpaceSettings(sSpaces);
     pEngines->m_eLauncher = E_LAUNCHER_PC;
     pEngines->GetDataBank()->m_sOptions.m_bEnableBonus = true;
     cLooper* pLooper = LC_NEW(cLooper)();
