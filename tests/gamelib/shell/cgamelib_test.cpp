@@ -11,6 +11,7 @@
 
 #include "cdatabank.h"
 #include "cengines.h"
+#include "cgraphengine.h"
 #include "ciniloader.h"
 #include "clooper.h"
 #include "coffgame.h"
@@ -19,6 +20,7 @@
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
 #include "srequestbase.h"
+#include "testmodeldevice.h"
 #include "testtempdir.h"
 
 TEST(cGameLib, CommandLineActsOnTheFirstOptionPresent)
@@ -81,6 +83,9 @@ protected:
         m_pGameLib = LC_NEW(cGameLib)();
         m_pGameLib->SetLauncher(E_LAUNCHER_PC);
         m_pGameLib->InitServices();
+        // Every model is a unit cube: no render device loads files here.
+        m_tModels.SetAnyFileModel({CubePart(0.5f)});
+        m_pGameLib->GetEngines()->GetGraph()->Init(m_pGameLib->GetEngines(), &m_tModels);
         m_pGameLib->GetLooper()->SetRequestObserver(RecordRequest, &m_aRequests);
         return *m_pGameLib;
     }
@@ -110,6 +115,7 @@ protected:
     cTestTempDir m_tDir;
     cTestUserHome m_tHome;
     cTestCoreServices m_tCore;
+    cTestModelDevice m_tModels;
     cGameLib* m_pGameLib = nullptr;
     std::vector<std::vector<uint8_t>> m_aRequests;
 };

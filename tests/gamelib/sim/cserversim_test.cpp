@@ -10,6 +10,7 @@
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
+#include "cgraphengine.h"
 #include "clooper.h"
 #include "coreservices.h"
 #include "cplayermanager.h"
@@ -21,6 +22,7 @@
 #include "sorder.h"
 #include "screationorders.h"
 #include "srequestbase.h"
+#include "testmodeldevice.h"
 #include "testtempdir.h"
 
 namespace
@@ -49,6 +51,9 @@ protected:
         m_pEngines = LC_NEW(cEngines)();
         m_pEngines->SetClock(sFakeClock::Read, &m_tClock);
         m_pEngines->StartServices();
+        // Every model is a unit cube: no render device loads files here.
+        m_tModels.SetAnyFileModel({CubePart(0.5f)});
+        m_pEngines->GetGraph()->Init(m_pEngines, &m_tModels);
         m_pEngines->ReadClock();
         m_pLooper = LC_NEW(cLooper)();
         m_pLooper->Init(m_pEngines);
@@ -97,6 +102,7 @@ protected:
 
     cTestTempDir m_tDir;
     cTestCoreServices m_tCore;
+    cTestModelDevice m_tModels;
     sFakeClock m_tClock;
     cEngines* m_pEngines = nullptr;
     cLooper* m_pLooper = nullptr;
