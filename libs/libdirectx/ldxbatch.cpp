@@ -6,7 +6,13 @@
 #include "d3dx9.h"
 #include "lcglobals.h"
 #include "ldxdevice.h"
+#include "ldxobject.h"
+#include "ldxrendergraph.h"
+#include "ldxscenemanager.h"
+#include "lgmaterial.h"
 #include "lgmaterialsubset.h"
+#include "lgobjectmain.h"
+#include "lcmemorymanager.h"
 
 namespace
 {
@@ -38,6 +44,7 @@ ldxBatch::ldxBatch(const lgObjectAtomic* pAtomic) : m_pAtomic(pAtomic)
 
 ldxBatch::~ldxBatch()
 {
+    DeleteRenderCells();
     if (m_pD3DXMesh != nullptr)
         m_pD3DXMesh->Release();
 }
@@ -182,4 +189,82 @@ void ldxBatch::SetLightingMode(bool bLightmaps, bool bLitBesides)
 {
     (void)bLitBesides;
     m_bLightmap = bLightmaps;
+    RefreshCells();
+}
+
+void ldxBatch::BuildRenderCells(ldxObject* pObject, uint32_t uBatch)
+{
+    DeleteRenderCells();
+    if (g_pSceneManager == nullptr || m_pD3DXMesh == nullptr)
+        return;
+    const lcArray<lgMaterial*>& rMaterials = pObject->GetMainObject()->GetMaterialList();
+    for (uint32_t s = 0; s < m_MaterialSubsets.GetSize(); ++s)
+    {
+        if (m_MaterialSubsets[s] >= rMaterials.GetSize())
+            continue;
+        sRenderCell* pCell = LC_NEW(sRenderCell)();
+        pCell->m_pObject = pObject;
+        pCell->m_uBatch = uBatch;
+        pCell->m_uMaterialId = m_MaterialSubsets[s];
+        pCell->m_sMatParams.m_pMaterial = rMaterials[m_MaterialSubsets[s]];
+        g_pSceneManager->InitCell(pCell);
+        if (m_bLightmap)
+            pCell->m_uTechnique |= sRenderCell::k_TECH_LIGHTMAP;
+        m_aCells.Add(pCell);
+    }
+}
+
+void ldxBatch::FileCells(float fSortKey)
+{
+    for (uint32_t i = 0; i < m_aCells.GetSize(); ++i)
+    {
+        sRenderCell* pCell = m_aCells[i];
+        if (!pCell->IsLinked())
+        {
+            pCell->m_fSortKey = fSortKey;
+            pCell->m_pNode->Add(pCell);
+        }
+        else if (pCell->m_fSortKey != fSortKey &&
+                 (pCell->m_sMatParams.m_pMaterial->m_Style & lgMaterial::k_STYLE_ALPHA))
+            pCell->m_pNode->Refile(pCell, fSortKey);
+    }
+    m_bFiled = true;
+}
+
+void ldxBatch::UnfileCells()
+{
+    for (uint32_t i = 0; i < m_aCells.GetSize(); ++i)
+    {
+        if (m_aCells[i]->IsLinked())
+            ldxRenderGraph::Remove(m_aCells[i]);
+    }
+    m_bFiled = false;
+}
+
+void ldxBatch::RefreshCells()
+{
+    if (m_aCells.GetSize() == 0 || g_pSceneManager == nullptr)
+        return;
+    const bool bFiled = m_bFiled;
+    const float fSortKey = m_aCells[0]->m_fSortKey;
+    UnfileCells();
+    for (uint32_t i = 0; i < m_aCells.GetSize(); ++i)
+    {
+        g_pSceneManager->UpdateCell(m_aCells[i]);
+        if (m_bLightmap)
+            m_aCells[i]->m_uTechnique |= sRenderCell::k_TECH_LIGHTMAP;
+    }
+    if (bFiled)
+        FileCells(fSortKey);
+}
+
+void ldxBatch::DeleteRenderCells()
+{
+    UnfileCells();
+    for (uint32_t i = 0; i < m_aCells.GetSize(); ++i)
+    {
+        LC_DELETE(m_aCells[i]->m_sMatParams.m_pMaterialAnime);
+        LC_DELETE(m_aCells[i]);
+    }
+    m_aCells.FreeAll();
 }

@@ -9,7 +9,9 @@
 class lgMaterial;
 class lgMaterialSubset;
 class lgObjectAtomic;
+class ldxObject;
 struct ID3DXMesh;
+struct sRenderCell;
 
 // One lightmap coordinate pair.
 struct sLightmapUV
@@ -46,6 +48,20 @@ public:
     virtual bool DrawSubset(uint32_t uMaterialId);
     virtual void SetLightingMode(bool bLightmaps, bool bLitBesides);
 
+    // One render cell per material subset whose material exists, through g_pSceneManager (which
+    // must be initialised); the cells start unfiled.
+    void BuildRenderCells(ldxObject* pObject, uint32_t uBatch);
+    // Unfiled cells go into their graphs with the sort key; filed alpha cells are re-sorted.
+    void FileCells(float fSortKey);
+    void UnfileCells();
+    // Technique flags and graphs chosen again (the object's flags or lighting changed); filed
+    // cells go back into their new graphs.
+    void RefreshCells();
+    void DeleteRenderCells();
+    bool HasCells() const { return m_aCells.GetSize() > 0; }
+    bool IsFiled() const { return m_bFiled; }
+    const lcArray<sRenderCell*>& GetCells() const { return m_aCells; }
+
     bool IsEmpty() const { return m_pD3DXMesh == nullptr; }
     bool IsParticle() const { return m_bParticle; }
     bool IsShown() const { return m_bShown; }
@@ -79,4 +95,6 @@ protected:
     bool m_bParticle = false;
     bool m_bShown = false;
     bool m_bLightmap = false; // its cells draw with the lightmap
+    bool m_bFiled = false;    // its cells are in their graphs
+    lcArray<sRenderCell*> m_aCells; // owned
 };

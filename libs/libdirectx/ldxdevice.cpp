@@ -17,6 +17,7 @@
 #include "ldxobject.h"
 #include "ldxobjectatomic.h"
 #include "ldxobjectmain.h"
+#include "ldxreflectionmanager.h"
 #include "ldxscenemanager.h"
 #include "ldxtexture.h"
 #include "lgcamerasettings.h"
@@ -52,6 +53,7 @@ ldxDevice::ldxDevice()
     m_pObjectBuffer = static_cast<uint8_t*>(LC_ALLOC(k_IO_BUFFER_SIZE));
     m_pTextureBuffer = static_cast<uint8_t*>(LC_ALLOC(k_IO_BUFFER_SIZE));
     m_pSceneManager = LC_NEW(ldxSceneManager)();
+    m_pReflections = LC_NEW(ldxReflectionManager)();
 }
 
 ldxDevice::~ldxDevice()
@@ -60,6 +62,7 @@ ldxDevice::~ldxDevice()
     // Also what a failed Init left behind.
     Close();
     LC_DELETE(m_pSceneManager);
+    LC_DELETE(m_pReflections);
     LC_FREE(m_pObjectBuffer);
     LC_FREE(m_pTextureBuffer);
     LC_DELETE(m_pDisplay);
@@ -272,6 +275,8 @@ bool ldxDevice::Init(HWND__* hWindow)
     m_uCurrentView = k_MAIN_CAMERA_VIEW;
     m_aViews[k_MAIN_CAMERA_VIEW].SetViewportSize(m_sParams.BackBufferWidth,
                                                  m_sParams.BackBufferHeight);
+    m_pReflections->Init(m_sCaps.m_bStencil);
+    m_pSceneManager->Init(this, m_pReflections);
     m_bInit = true;
     return true;
 }
@@ -279,6 +284,8 @@ bool ldxDevice::Init(HWND__* hWindow)
 void ldxDevice::Close()
 {
     UnloadLightmaps();
+    if (m_pSceneManager->IsInit())
+        m_pSceneManager->Close();
     if (m_pDevice != nullptr)
         m_pDevice->Release();
     m_pDevice = nullptr;

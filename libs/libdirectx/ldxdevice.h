@@ -7,6 +7,7 @@
 
 class lcStream;
 class ldxDisplay;
+class ldxReflectionManager;
 class ldxSceneManager;
 
 // Capabilities of the chosen adapter and what the device derives from them.
@@ -73,6 +74,7 @@ public:
     bool ReadObjectFile(lcStream& rStream, const lcStringAlloc& rName,
                         lcArray<lgObjectMain*>& rList);
     ldxSceneManager* GetSceneManager() const { return m_pSceneManager; }
+    ldxReflectionManager* GetReflectionManager() const { return m_pReflections; }
     lgTexture* GetLightmapTexture() const { return m_pLightmapTexture; }
 
     void SetResizeCallback(tResizeCallback pCallback) { m_pResizeCallback = pCallback; }
@@ -113,5 +115,6 @@ private:
     uint8_t* m_pObjectBuffer = nullptr;  // owned, k_IO_BUFFER_SIZE bytes
     uint8_t* m_pTextureBuffer = nullptr; // owned, k_IO_BUFFER_SIZE bytes
     ldxSceneManager* m_pSceneManager = nullptr; // owned
+    ldxReflectionManager* m_pReflections = nullptr; // owned
     lgTexture* m_pLightmapTexture = nullptr;    // from the resource cache
 };

@@ -7,6 +7,7 @@
 #include "lcmemorymanager.h"
 #include "ldxbatch.h"
 #include "ldxobjectatomic.h"
+#include "ldxscenemanager.h"
 #include "lgfrustum.h"
 #include "lgmaterial.h"
 #include "lgobjectmain.h"
@@ -103,6 +104,7 @@ void ldxObject::SetFlags(uint32_t uMask, bool bOn)
     lgObject::SetFlags(uMask, bOn);
     if (uMask & 1)
         m_uRenderOptions = bOn ? (m_uRenderOptions | 8u) : (m_uRenderOptions & ~8u);
+    RefreshCells();
 }
 
 bool ldxObject::AnimateMaterials(float fStep)
@@ -158,6 +160,7 @@ bool ldxObject::SetLighting(const sObjectLighting& rSettings)
         RebuildLightSet();
     }
     UpdateRenderFlags();
+    RefreshCells();
     return true;
 }
 
@@ -201,7 +204,10 @@ void ldxObject::SetShown(bool bShown)
     for (uint32_t i = 0; i < m_aBatches.GetSize(); ++i)
         m_aBatches[i]->SetShown(bShown);
     if (!bShown)
+    {
         SetState(k_STATE_IN_VIEW, false);
+        UnfileCells();
+    }
     lgObject::SetShown(bShown);
 }
 
@@ -231,6 +237,7 @@ bool ldxObject::SetLensFlareMode()
     m_sLighting.m_uLightingMode = 0;
     RebuildLightSet();
     UpdateRenderFlags();
+    RefreshCells();
     return true;
 }
 
@@ -276,7 +283,45 @@ bool ldxObject::Cull(const lgFrustum& rFrustum)
     const bool bInView =
         rFrustum.TestSphere(vCentre, fRadius, fDistance) > 0 && fDistance <= m_fVisibleDistance;
     SetState(k_STATE_IN_VIEW, bInView);
-    return bInView;
+    if (!bInView)
+    {
+        UnfileCells();
+        return false;
+    }
+    for (uint32_t i = 0; i < m_aBatches.GetSize(); ++i)
+    {
+        if (!m_aBatches[i]->HasCells() && g_pSceneManager != nullptr && g_pSceneManager->IsInit())
+            m_aBatches[i]->BuildRenderCells(this, i);
+        m_aBatches[i]->FileCells(fDistance);
+    }
+    return true;
+}
+
+void ldxObject::FaceCamera(const lgMatrix& rCamera)
+{
+    m_mWorld.SetRow(0, rCamera.GetRow(0) * -1.0f);
+    m_mWorld.SetRow(1, rCamera.GetRow(1));
+    m_mWorld.SetRow(2, rCamera.GetRow(2) * -1.0f);
+}
+
+void ldxObject::RefreshCells()
+{
+    for (uint32_t i = 0; i < m_aBatches.GetSize(); ++i)
+        m_aBatches[i]->RefreshCells();
+}
+
+void ldxObject::UnfileCells()
+{
+    for (uint32_t i = 0; i < m_aBatches.GetSize(); ++i)
+        m_aBatches[i]->UnfileCells();
+}
+
+void ldxObject::SetReflector(uint32_t uId, bool bCameraInside)
+{
+    m_bReflector = true;
+    m_uReflectorId = uId;
+    m_bCameraInside = bCameraInside;
+    RefreshCells();
 }
 
 void ldxObject::GetAtomicMatrix(uint32_t uBatch, lgMatrix& rOut) const

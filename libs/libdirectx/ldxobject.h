@@ -63,8 +63,24 @@ public:
     const float* GetLensFlareColors() const { return m_pLensFlareColors; }
     // Lightmaps on or off for the whole scene (only mergeable objects follow).
     void SetLightingMode(bool bLightmaps);
-    // Sphere test against a view's frustum: state bit 7 and the result.
+    // Sphere test against a view's frustum: state bit 7 and the result. In view, the cells are
+    // filed with the frustum distance as sort key (built first when the scene manager exists);
+    // out of view they leave the queue.
     bool Cull(const lgFrustum& rFrustum);
+    // Turns the world matrix to face the camera (row 0 minus its x axis, row 1 its y axis, row 2
+    // minus its z axis) about the definition's origin.
+    void FaceCamera(const lgMatrix& rCamera);
+    // Cells of every batch again, after a change of flags or lighting.
+    void RefreshCells();
+    void UnfileCells();
+    void MarkInView() { SetState(k_STATE_IN_VIEW, true); }
+    // The reflector of the object: its id is the layer of its cells while the camera is inside
+    // (the reflections themselves set these).
+    void SetReflector(uint32_t uId, bool bCameraInside);
+    bool HasCameraInsideReflector() const { return m_bReflector && m_bCameraInside; }
+    uint32_t GetLayer() const { return m_bReflector ? m_uReflectorId : 0; }
+    uint32_t GetRenderOptions() const { return m_uRenderOptions; }
+    bool HasLightSet() const { return m_sLighting.m_pLightSet != nullptr; }
     void GetAtomicMatrix(uint32_t uBatch, lgMatrix& rOut) const;
     uint32_t CountMeshBatches() const;
 
@@ -88,4 +104,7 @@ private:
     float m_fVisibleDistance = 3.4028235e38f;
     uint32_t m_uRenderOptions = 0;
     uint8_t m_uRenderFlags = 0;
+    uint32_t m_uReflectorId = 0;
+    bool m_bReflector = false;
+    bool m_bCameraInside = false;
 };

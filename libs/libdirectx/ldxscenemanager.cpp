@@ -1,21 +1,81 @@
 #include "ldxscenemanager.h"
 
 #include "d3dx9.h"
+#include "lcglobals.h"
+#include "lcmemorymanager.h"
 #include "ldxbatch.h"
+#include "ldxdevice.h"
+#include "ldxlayergraph.h"
 #include "ldxobject.h"
+#include "ldxreflectionmanager.h"
+#include "ldxrendergraph.h"
 #include "ldxrenderview.h"
+#include "ldxshadergraph.h"
+#include "ldxshadermanager.h"
+#include "ldxsortedgraph.h"
+#include "ldxtechniquegroup.h"
 #include "ldxtexture.h"
 #include "lgmaterial.h"
 #include "lgobject.h"
-#include "lgobjectmain.h"
+
+ldxSceneManager* g_pSceneManager = nullptr;
+
+namespace
+{
+constexpr const char* k_apTECHNIQUES[4] = {"T_Default", "T_Texture", "T_LightMap",
+                                           "T_TextureLightMap"};
+} // namespace
 
 ldxSceneManager::~ldxSceneManager()
 {
+    LC_ASSERT(!m_bInit, "close before destroy");
+    if (m_bInit)
+        Close();
     m_aVisible.FreeAll();
+}
+
+void ldxSceneManager::Init(ldxDevice* pDevice, ldxReflectionManager* pReflections)
+{
+    if (m_bInit)
+        Close();
+    m_pDevice = pDevice;
+    m_pReflections = pReflections;
+    m_pTransparent = LC_NEW(ldxSortedGraph)();
+    m_pLateTransparent = LC_NEW(ldxSortedGraph)();
+    m_pLensFlares = LC_NEW(ldxSortedGraph)();
+    m_pLayers = LC_NEW(ldxLayerGraph)();
+    m_uShader = k_NO_SHADER;
+    for (uint32_t i = 0; i < k_NUM_SCENE_SHADERS; ++i)
+        m_apShaderGraphs[i] = LC_NEW(ldxShaderGraph)();
+    g_pSceneManager = this;
+    m_bStencilPerObject = pDevice != nullptr && pDevice->GetCaps().m_bStencil;
+    m_bInit = true;
+}
+
+void ldxSceneManager::Close()
+{
+    LC_ASSERT(m_bInit, "init before close");
+    if (!m_bInit)
+        return;
+    // Batches keep their cells: those in view are filed again when their object next is.
+    for (uint32_t i = 0; i < m_aVisible.GetSize(); ++i)
+        static_cast<ldxObject*>(m_aVisible[i])->UnfileCells();
+    LC_DELETE(m_pTransparent);
+    LC_DELETE(m_pLateTransparent);
+    LC_DELETE(m_pLensFlares);
+    LC_DELETE(m_pLayers);
+    for (uint32_t i = 0; i < k_NUM_SCENE_SHADERS; ++i)
+        LC_DELETE(m_apShaderGraphs[i]);
+    m_bInit = false;
+    if (g_pSceneManager == this)
+        g_pSceneManager = nullptr;
 }
 
 void ldxSceneManager::SetObjectVisible(lgObject* pObject, bool bVisible)
 {
+    LC_ASSERT(pObject != nullptr, "_pObject");
+    if (pObject == nullptr)
+        return;
     for (uint32_t i = 0; i < m_aVisible.GetSize(); ++i)
     {
         if (m_aVisible[i] != pObject)
@@ -30,93 +90,382 @@ void ldxSceneManager::SetObjectVisible(lgObject* pObject, bool bVisible)
     pObject->SetShown(bVisible);
 }
 
-namespace
+void ldxSceneManager::SetView(const ldxRenderView& rView)
 {
-// Technique keys of the basic effect: textured 1, lightmapped 2.
-constexpr const char* k_apTECHNIQUES[4] = {"T_Default", "T_Texture", "T_LightMap",
-                                           "T_TextureLightMap"};
-
-uint32_t TechniqueOf(const lgMaterial& rMaterial, bool bLightmap)
-{
-    const bool bTextured = (rMaterial.m_Style & lgMaterial::k_STYLE_TEXTURED) != 0 &&
-                           rMaterial.GetTexture() != nullptr;
-    return (bTextured ? 1u : 0u) | (bLightmap ? 2u : 0u);
+    m_mCamera = rView.GetCamera();
+    m_mViewProjection = rView.GetViewProjection();
+    m_mView = rView.GetView();
 }
-} // namespace
+
+void ldxSceneManager::InitCell(sRenderCell* pCell)
+{
+    LC_ASSERT(pCell->m_sMatParams.m_pMaterialAnime == nullptr && pCell->m_pCustom == nullptr &&
+                  !pCell->IsLinked() && pCell->m_pNode == nullptr,
+              "fresh render cell");
+    if (pCell->m_sMatParams.m_pMaterial->m_Style & lgMaterial::k_STYLE_ANIMATED)
+        pCell->m_sMatParams.m_pMaterialAnime = LC_NEW(sMaterialAnime)();
+    UpdateCell(pCell);
+}
+
+void ldxSceneManager::UpdateCell(sRenderCell* pCell)
+{
+    const lgMaterial& rMaterial = *pCell->m_sMatParams.m_pMaterial;
+    const uint32_t s = rMaterial.m_Style;
+    const uint32_t uLevel = m_pDevice != nullptr ? m_pDevice->GetCaps().m_uShaderLevel : 3;
+    pCell->m_uShader = ldxShaderManager::ChooseShader(rMaterial, uLevel, true);
+    uint32_t t = 0;
+    if (s & lgMaterial::k_STYLE_TEXTURED)
+        t |= sRenderCell::k_TECH_TEXTURED;
+    if (s & lgMaterial::k_STYLE_SPECULAR)
+        t |= sRenderCell::k_TECH_SPECULAR;
+    if (s & lgMaterial::k_STYLE_SPECULAR_MAP)
+        t |= sRenderCell::k_TECH_SPECULAR_MAP;
+    if (s & lgMaterial::k_STYLE_SKYBOX)
+        t |= sRenderCell::k_TECH_SKYBOX;
+    if (s & lgMaterial::k_STYLE_LIGHT_RAY)
+        t |= sRenderCell::k_TECH_LIGHT_RAY;
+    if (s & lgMaterial::k_STYLE_LENS_FLARE)
+        t |= sRenderCell::k_TECH_LENS_FLARE;
+    if (pCell->m_pObject->HasLightSet())
+        t |= sRenderCell::k_TECH_LIT;
+    if (pCell->m_sMatParams.m_pMaterialAnime != nullptr)
+    {
+        t |= sRenderCell::k_TECH_MATERIAL_ANIM;
+        if (s & lgMaterial::k_STYLE_ANIM_CLAMP)
+            t |= sRenderCell::k_TECH_ANIM_CLAMP;
+    }
+    pCell->m_uTechnique = t;
+    ChooseGraph(pCell);
+}
+
+void ldxSceneManager::ChooseGraph(sRenderCell* pCell)
+{
+    const ldxObject* pObject = pCell->m_pObject;
+    if (pObject->HasCameraInsideReflector())
+        pCell->m_pNode = m_pLayers;
+    else if (pCell->m_sMatParams.m_pMaterial->m_Style & lgMaterial::k_STYLE_ALPHA)
+    {
+        if (pObject->HasState(lgObject::k_STATE_LENS_FLARE))
+            pCell->m_pNode = m_pLensFlares;
+        else if (pObject->GetRenderFlags() & ldxObject::k_RENDER_LATE_ALPHA)
+            pCell->m_pNode = m_pLateTransparent;
+        else
+            pCell->m_pNode = m_pTransparent;
+    }
+    else
+        pCell->m_pNode = GetShaderGraph(pCell->m_uShader);
+}
+
+ldxShaderGraph* ldxSceneManager::GetShaderGraph(uint32_t uShader) const
+{
+    // Effects 10 and above never draw scene cells: they share the last graph.
+    LC_ASSERT(uShader < ldxShaderManager::k_NUM_SHADERS, "_eShader < k_NUM_SHADERS");
+    return m_apShaderGraphs[uShader < k_NUM_SCENE_SHADERS ? uShader : k_NUM_SCENE_SHADERS - 1];
+}
+
+void ldxSceneManager::CullVisibleList(const ldxRenderView& rView)
+{
+    for (uint32_t i = 0; i < m_aVisible.GetSize(); ++i)
+    {
+        ldxObject* pObject = static_cast<ldxObject*>(m_aVisible[i]);
+        if (!pObject->HasState(lgObject::k_STATE_SHOWN) || !pObject->Cull(rView.GetFrustum()))
+            continue;
+        if (pObject->HasState(lgObject::k_STATE_BILLBOARD))
+            pObject->FaceCamera(rView.GetCamera());
+    }
+}
+
+void ldxSceneManager::BeginFrame(ID3DXEffect* pEffect, IDirect3DBaseTexture9* pLightmap)
+{
+    m_sCounts = sFrameCounts();
+    m_pEffect = pEffect;
+    m_hWorldViewProjection = pEffect->GetParameterBySemantic(nullptr, "WorldViewProjection");
+    m_hWorld = pEffect->GetParameterBySemantic(nullptr, "World");
+    m_hTexture = pEffect->GetParameterByName(nullptr, "g_MaterialTexture");
+    m_hAmbient = pEffect->GetParameterByName(nullptr, "g_MaterialAmbientColor");
+    m_hDiffuse = pEffect->GetParameterByName(nullptr, "g_MaterialDiffuseColor");
+    m_hTextureAnime = pEffect->GetParameterByName(nullptr, "MatTextureAnime");
+    m_hSelfIllum = pEffect->GetParameterByName(nullptr, "MatSelfIllum");
+    m_hTime = pEffect->GetParameterByName(nullptr, "Time");
+    pEffect->SetTexture(pEffect->GetParameterBySemantic(nullptr, "LightMap"), pLightmap);
+}
 
 uint32_t ldxSceneManager::RenderScene(const ldxRenderView& rView, ID3DXEffect* pEffect,
                                       IDirect3DBaseTexture9* pLightmap)
 {
-    if (pEffect == nullptr)
+    if (pEffect == nullptr || !m_bInit)
         return 0;
-    for (uint32_t i = 0; i < m_aVisible.GetSize(); ++i)
+    CullVisibleList(rView);
+    BeginFrame(pEffect, pLightmap);
+    SetView(rView);
+    SetRenderState(D3DRS_STENCILENABLE, m_bStencilPerObject);
+    for (uint32_t i = 0; i < k_NUM_SCENE_SHADERS; ++i)
     {
-        ldxObject* pObject = static_cast<ldxObject*>(m_aVisible[i]);
-        if (pObject->HasState(lgObject::k_STATE_SHOWN))
-            pObject->Cull(rView.GetFrustum());
+        m_uShader = i;
+        RenderShaderGraph(*m_apShaderGraphs[i]);
     }
-    pEffect->SetTexture(pEffect->GetParameterBySemantic(nullptr, "LightMap"), pLightmap);
-    uint32_t uDrawn = 0;
-    for (uint32_t uTechnique = 0; uTechnique < 4; ++uTechnique)
-        uDrawn += RenderTechnique(uTechnique, rView, pEffect);
-    return uDrawn;
+    RenderLayersWithReflections(rView);
+    RenderSorted(*m_pTransparent);
+    SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    m_pEffect = nullptr;
+    return m_sCounts.m_uDrawn;
 }
 
-uint32_t ldxSceneManager::RenderTechnique(uint32_t uTechnique, const ldxRenderView& rView,
-                                          ID3DXEffect* pEffect)
+uint32_t ldxSceneManager::RenderLateAlpha(ID3DXEffect* pEffect, IDirect3DBaseTexture9* pLightmap)
 {
-    const D3DXHANDLE hWorldViewProjection =
-        pEffect->GetParameterBySemantic(nullptr, "WorldViewProjection");
-    const D3DXHANDLE hWorld = pEffect->GetParameterBySemantic(nullptr, "World");
-    const D3DXHANDLE hTexture = pEffect->GetParameterByName(nullptr, "g_MaterialTexture");
-    const D3DXHANDLE hAmbient = pEffect->GetParameterByName(nullptr, "g_MaterialAmbientColor");
-    const D3DXHANDLE hDiffuse = pEffect->GetParameterByName(nullptr, "g_MaterialDiffuseColor");
-    bool bBegun = false;
-    uint32_t uDrawn = 0;
-    lgMatrix mWorld, mAll;
+    if (pEffect == nullptr || !m_bInit)
+        return 0;
+    BeginFrame(pEffect, pLightmap);
+    SetRenderState(D3DRS_STENCILENABLE, m_bStencilPerObject);
+    RenderSorted(*m_pLateTransparent);
+    SetRenderState(D3DRS_STENCILENABLE, FALSE);
+    RenderLensFlares(*m_pLensFlares);
+    m_pEffect = nullptr;
+    return m_sCounts.m_uDrawn;
+}
+
+void ldxSceneManager::RenderShaderGraph(const ldxShaderGraph& rGraph)
+{
+    for (uint32_t g = 0; g < rGraph.GetGroupCount(); ++g)
+    {
+        ldxTechniqueGroup* pGroup = rGraph.GetGroup(g);
+        pGroup->Prune();
+        if (pGroup->GetMaterials().empty())
+            continue;
+        const uint32_t uPasses = BeginTechnique(pGroup->GetKey());
+        for (uint32_t p = 0; p < uPasses; ++p)
+        {
+            m_pEffect->BeginPass(p);
+            for (const auto& rEntry : pGroup->GetMaterials())
+            {
+                SetMaterial(*rEntry.second->m_pNext->m_sMatParams.m_pMaterial);
+                for (const sRenderCell* c = rEntry.second->m_pNext; c != nullptr; c = c->m_pNext)
+                    DrawCell(*c);
+            }
+            m_pEffect->EndPass();
+        }
+        EndTechnique();
+    }
+}
+
+void ldxSceneManager::RenderSorted(const ldxSortedGraph& rGraph)
+{
+    SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    m_uShader = k_NO_SHADER;
+    const sRenderCell* pCell = rGraph.GetFirst();
+    while (pCell != nullptr)
+    {
+        const bool bShaderChanged = pCell->m_uShader != m_uShader;
+        m_uShader = pCell->m_uShader;
+        const uint32_t uPasses = BeginTechnique(pCell->m_uTechnique);
+        const sRenderCell* pEnd = pCell->m_pNext;
+        while (pEnd != nullptr && pEnd->m_uShader == pCell->m_uShader &&
+               pEnd->m_uTechnique == pCell->m_uTechnique)
+            pEnd = pEnd->m_pNext;
+        for (uint32_t p = 0; p < uPasses; ++p)
+        {
+            m_pEffect->BeginPass(p);
+            const lgMaterial* pPrevious = nullptr;
+            for (const sRenderCell* c = pCell; c != pEnd; c = c->m_pNext)
+            {
+                if (m_bStencilPerObject)
+                    SetRenderState(D3DRS_STENCILWRITEMASK, c->m_pObject->GetRenderOptions());
+                const lgMaterial* pMaterial = c->m_sMatParams.m_pMaterial;
+                if ((bShaderChanged && c == pCell) || pMaterial != pPrevious)
+                    SetMaterial(*pMaterial);
+                pPrevious = pMaterial;
+                DrawCell(*c);
+            }
+            m_pEffect->EndPass();
+        }
+        EndTechnique();
+        pCell = pEnd;
+    }
+    SetRenderState(D3DRS_STENCILWRITEMASK, 0xFFFFFFFFu);
+    SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+}
+
+void ldxSceneManager::RenderLensFlares(const ldxSortedGraph& rGraph)
+{
+    const sRenderCell* pFirst = rGraph.GetFirst();
+    if (pFirst == nullptr)
+        return;
+    m_uShader = pFirst->m_uShader;
+    const uint32_t uPasses = BeginTechnique(pFirst->m_uTechnique);
+    for (uint32_t p = 0; p < uPasses; ++p)
+    {
+        m_pEffect->BeginPass(p);
+        for (const sRenderCell* c = pFirst; c != nullptr; c = c->m_pNext)
+        {
+            // The flare's intensity: the alpha of its first colour, set by its occlusion test.
+            const float* pColors = c->m_pObject->GetLensFlareColors();
+            if (pColors != nullptr && pColors[3] <= 0.0f)
+                continue;
+            SetMaterial(*c->m_sMatParams.m_pMaterial);
+            DrawCell(*c);
+        }
+        m_pEffect->EndPass();
+    }
+    EndTechnique();
+}
+
+void ldxSceneManager::RenderLayerList(const sRenderCell* pFirst)
+{
+    for (const sRenderCell* c = pFirst; c != nullptr; c = c->m_pNext)
+    {
+        m_uShader = c->m_uShader;
+        const uint32_t uPasses = BeginTechnique(c->m_uTechnique);
+        SetMaterial(*c->m_sMatParams.m_pMaterial);
+        for (uint32_t p = 0; p < uPasses; ++p)
+        {
+            m_pEffect->BeginPass(p);
+            DrawCell(*c);
+            m_pEffect->EndPass();
+        }
+        EndTechnique();
+    }
+}
+
+void ldxSceneManager::RenderLayersWithReflections(const ldxRenderView& rView)
+{
+    if (m_pReflections == nullptr || !m_pReflections->HasStencil() ||
+        m_pReflections->GetRequestCount() == 0)
+        return;
+    if (m_pDevice != nullptr && m_pDevice->GetViewCount() >= 2)
+    {
+        for (uint32_t i = 0; i < m_pLayers->GetLayerCount(); ++i)
+            RenderLayerList(m_pLayers->GetFirst(i));
+        m_pReflections->ClearRequests();
+        return;
+    }
+    m_bStencilPerObject = false;
+    ldxSortedGraph* apSorted[3] = {m_pTransparent, m_pLateTransparent, m_pLensFlares};
+    for (ldxSortedGraph* p : apSorted)
+        p->TakeSnapshot();
+    for (uint32_t k = 0; k < m_pReflections->GetRequestCount(); ++k)
+        ReflectionPass(k, rView);
+    m_pReflections->ClearRequests();
+    for (ldxSortedGraph* p : apSorted)
+        p->RefillFromSnapshot();
+    m_bStencilPerObject = m_pDevice != nullptr && m_pDevice->GetCaps().m_bStencil;
+}
+
+void ldxSceneManager::ReflectionPass(uint32_t uRequest, const ldxRenderView& rView)
+{
+    const uint32_t uReflector = m_pReflections->BeginReflection(uRequest, rView);
+    // The mirrored view: the reflections turn it; until then it is the view itself.
+    const ldxRenderView& rMirrored = m_pReflections->GetSavedView();
+    SetView(rMirrored);
+    CullVisibleList(rMirrored);
+    for (uint32_t i = 0; i < k_NUM_SCENE_SHADERS; ++i)
+    {
+        m_uShader = i;
+        RenderShaderGraph(*m_apShaderGraphs[i]);
+    }
+    for (uint32_t i = 0; i < m_pLayers->GetLayerCount(); ++i)
+    {
+        if (i != uReflector)
+            RenderLayerList(m_pLayers->GetFirst(i));
+    }
+    RenderSorted(*m_pTransparent);
+    RenderSorted(*m_pLateTransparent);
+    SetView(rView);
+    // The reflector's surface blends the reflection where the stencil marks it.
+    SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    SetRenderState(D3DRS_STENCILREF, 0xFFFFFFFFu);
+    SetRenderState(D3DRS_STENCILMASK, 1);
+    SetRenderState(D3DRS_STENCILWRITEMASK, 1);
+    SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_ZERO);
+    SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+    SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    SetRenderState(D3DRS_DESTBLEND, D3DBLEND_BLENDFACTOR);
+    SetRenderState(D3DRS_BLENDFACTOR, m_pReflections->GetRequest(uRequest).m_uBlendColor);
+    if (uReflector < m_pLayers->GetLayerCount())
+        RenderLayerList(m_pLayers->GetFirst(uReflector));
+    // Back to the device's defaults (the state block of the reflections, once they exist).
+    SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    SetRenderState(D3DRS_STENCILREF, 0);
+    SetRenderState(D3DRS_STENCILMASK, 0xFFFFFFFFu);
+    SetRenderState(D3DRS_STENCILWRITEMASK, 0xFFFFFFFFu);
+    SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+    SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    m_uStencilRef = 0;
+}
+
+uint32_t ldxSceneManager::BeginTechnique(uint32_t uTechnique)
+{
+    m_pEffect->SetTechnique(m_pEffect->GetTechniqueByName(k_apTECHNIQUES[uTechnique & 3]));
+    UINT uPasses = 0;
+    m_pEffect->Begin(&uPasses, 0);
+    ++m_sCounts.m_uBegins;
+    return uPasses;
+}
+
+void ldxSceneManager::EndTechnique()
+{
+    m_pEffect->End();
+}
+
+void ldxSceneManager::SetMaterial(const lgMaterial& rMaterial)
+{
+    m_pEffect->SetValue(m_hAmbient, rMaterial.m_afAmbient, sizeof(rMaterial.m_afAmbient));
+    m_pEffect->SetValue(m_hDiffuse, rMaterial.m_afDiffuse, sizeof(rMaterial.m_afDiffuse));
+    const ldxTexture* pTexture = static_cast<const ldxTexture*>(rMaterial.GetTexture());
+    m_pEffect->SetTexture(m_hTexture, pTexture != nullptr ? pTexture->GetD3dTexture() : nullptr);
+    if (m_hSelfIllum != nullptr)
+        m_pEffect->SetFloat(m_hSelfIllum, rMaterial.m_fSelfIllum);
+    ++m_sCounts.m_uMaterialSets;
+}
+
+void ldxSceneManager::DrawCell(const sRenderCell& rCell)
+{
+    const ldxObject& rObject = *rCell.m_pObject;
+    lgMatrix mWorld;
+    rObject.GetAtomicMatrix(rCell.m_uBatch, mWorld);
+    const lgMatrix mAll = mWorld * m_mViewProjection;
+    m_pEffect->SetMatrix(m_hWorldViewProjection, reinterpret_cast<const D3DXMATRIX*>(mAll.GetData()));
+    m_pEffect->SetMatrix(m_hWorld, reinterpret_cast<const D3DXMATRIX*>(mWorld.GetData()));
+    const sMaterialAnime* pAnime = rCell.m_sMatParams.m_pMaterialAnime;
+    if (pAnime != nullptr)
+    {
+        if (m_hTextureAnime != nullptr)
+            m_pEffect->SetMatrix(m_hTextureAnime,
+                                 reinterpret_cast<const D3DXMATRIX*>(pAnime->m_mTexture.GetData()));
+        if (m_hSelfIllum != nullptr)
+            m_pEffect->SetFloat(m_hSelfIllum, pAnime->m_fSelfIllum);
+        if (m_hTime != nullptr)
+            m_pEffect->SetFloat(m_hTime, pAnime->m_fTime);
+    }
+    if (m_bStencilPerObject && rObject.GetRenderOptions() != m_uStencilRef)
+    {
+        m_uStencilRef = rObject.GetRenderOptions();
+        SetRenderState(D3DRS_STENCILREF, m_uStencilRef);
+    }
+    m_pEffect->CommitChanges();
+    rObject.GetBatch(rCell.m_uBatch)->DrawSubset(rCell.m_uMaterialId);
+    ++m_sCounts.m_uDrawn;
+    if (pAnime != nullptr && m_hSelfIllum != nullptr)
+        m_pEffect->SetFloat(m_hSelfIllum, rCell.m_sMatParams.m_pMaterial->m_fSelfIllum);
+}
+
+void ldxSceneManager::SetRenderState(uint32_t uState, uint32_t uValue)
+{
+    if (m_pDevice != nullptr && m_pDevice->GetD3dDevice() != nullptr)
+        m_pDevice->GetD3dDevice()->SetRenderState(static_cast<D3DRENDERSTATETYPE>(uState), uValue);
+}
+
+void ldxSceneManager::OptimizeScene()
+{
     for (uint32_t i = 0; i < m_aVisible.GetSize(); ++i)
     {
         const ldxObject* pObject = static_cast<const ldxObject*>(m_aVisible[i]);
-        if (!pObject->HasState(lgObject::k_STATE_SHOWN | lgObject::k_STATE_IN_VIEW))
-            continue;
-        const lcArray<lgMaterial*>& rMaterials = pObject->GetMainObject()->GetMaterialList();
         for (uint32_t b = 0; b < pObject->GetBatchCount(); ++b)
-        {
-            ldxBatch* pBatch = pObject->GetBatch(b);
-            const lcArray<uint32_t>& rSubsets = pBatch->GetMaterialSubsets();
-            for (uint32_t s = 0; s < rSubsets.GetSize() && !pBatch->IsEmpty(); ++s)
-            {
-                if (rSubsets[s] >= rMaterials.GetSize())
-                    continue;
-                const lgMaterial* pMaterial = rMaterials[rSubsets[s]];
-                if (TechniqueOf(*pMaterial, pBatch->UsesLightmap()) != uTechnique)
-                    continue;
-                if (!bBegun)
-                {
-                    pEffect->SetTechnique(pEffect->GetTechniqueByName(k_apTECHNIQUES[uTechnique]));
-                    UINT uPasses = 0;
-                    pEffect->Begin(&uPasses, 0);
-                    pEffect->BeginPass(0);
-                    bBegun = true;
-                }
-                pObject->GetAtomicMatrix(b, mWorld);
-                mAll = mWorld * rView.GetViewProjection();
-                pEffect->SetMatrix(hWorldViewProjection, reinterpret_cast<const D3DXMATRIX*>(mAll.GetData()));
-                pEffect->SetMatrix(hWorld, reinterpret_cast<const D3DXMATRIX*>(mWorld.GetData()));
-                pEffect->SetValue(hAmbient, pMaterial->m_afAmbient, sizeof(pMaterial->m_afAmbient));
-                pEffect->SetValue(hDiffuse, pMaterial->m_afDiffuse, sizeof(pMaterial->m_afDiffuse));
-                if (uTechnique & 1)
-                    pEffect->SetTexture(hTexture, static_cast<const ldxTexture*>(pMaterial->GetTexture())->GetD3dTexture());
-                pEffect->CommitChanges();
-                pBatch->DrawSubset(rSubsets[s]);
-                ++uDrawn;
-            }
-        }
+            pObject->GetBatch(b)->Optimize();
     }
-    if (bBegun)
-    {
-        pEffect->EndPass();
-        pEffect->End();
-    }
-    return uDrawn;
 }

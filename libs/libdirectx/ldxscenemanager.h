@@ -1,35 +1,122 @@
 #pragma once
 #include <cstdint>
 
-#include "lcarray.h" // visible list, held by value
+#include "lcarray.h"  // visible list, held by value
+#include "lgmatrix.h" // view matrices, held by value
 
+class lgMaterial;
 class lgObject;
+class ldxDevice;
+class ldxLayerGraph;
+class ldxReflectionManager;
 class ldxRenderView;
+class ldxShaderGraph;
+class ldxSortedGraph;
 struct IDirect3DBaseTexture9;
 struct ID3DXEffect;
+struct sRenderCell;
 
-// The scene manager of the device. Holds the visible list: the graph objects the scene shows, in
-// the order they were made visible (the lightmap file follows this order).
+// The scene of the device: the visible list (the graph objects shown, in the order they were
+// made visible; the lightmap file follows this order) and the persistent render queue. Each
+// cell (a material subset of a batch) is filed in one graph: the shader graph of its effect
+// (groups by technique, lists by material), the layer graph (objects whose reflector holds the
+// camera), or one of the three sorted graphs (transparent, late transparent, lens flares).
+// Objects file their cells when culled into view and take them out when they leave it.
+// Effects are drawn through the one basic effect the frame is given (its techniques "T_Default",
+// "T_Texture", "T_LightMap", "T_TextureLightMap" by the technique flags' two low bits).
+// Published as g_pSceneManager between Init and Close. Main thread only.
 class ldxSceneManager
 {
 public:
+    static constexpr uint32_t k_NUM_SCENE_SHADERS = 10;
+    static constexpr uint32_t k_NO_SHADER = 15;
+
+    // What the last RenderScene or RenderLateAlpha did.
+    struct sFrameCounts
+    {
+        uint32_t m_uDrawn = 0;        // cells drawn
+        uint32_t m_uBegins = 0;       // effect Begin calls
+        uint32_t m_uMaterialSets = 0; // material parameter sets
+    };
+
     ldxSceneManager() = default;
-    ~ldxSceneManager();
+    ~ldxSceneManager(); // "close before destroy" when still initialised
     ldxSceneManager(const ldxSceneManager&) = delete;
     ldxSceneManager& operator=(const ldxSceneManager&) = delete;
+
+    // Borrowed device and reflections (null: no reflection pass). Closes first when initialised.
+    void Init(ldxDevice* pDevice, ldxReflectionManager* pReflections);
+    // Deletes the graphs (their cells are unlinked, their batches keep them).
+    void Close();
+    bool IsInit() const { return m_bInit; }
 
     // Adds the object at the end of the list (once), or takes it out keeping the others' order.
     void SetObjectVisible(lgObject* pObject, bool bVisible);
     const lcArray<lgObject*>& GetVisibleList() const { return m_aVisible; }
-    // Draws the shown objects of the list that the view's frustum keeps, through an effect of
-    // the basic family ("T_Default", "T_Texture", "T_LightMap", "T_TextureLightMap", chosen per
-    // material and batch): one pass per technique, each subset with its world-view-projection,
-    // material colours and texture and the lightmap texture. The number of subsets drawn.
+    void SetView(const ldxRenderView& rView);
+    // Fills a fresh cell (its object, batch, material id and material set) and chooses its graph.
+    void InitCell(sRenderCell* pCell);
+    // Shader, technique flags and graph from the cell's material and object.
+    void UpdateCell(sRenderCell* pCell);
+    void ChooseGraph(sRenderCell* pCell);
+    // Culls the visible list against the view (filing the cells in view), then draws the shader
+    // graphs 0..9, the layers (with the reflection passes) and the transparent graph. The number
+    // of cells drawn.
     uint32_t RenderScene(const ldxRenderView& rView, ID3DXEffect* pEffect,
                          IDirect3DBaseTexture9* pLightmap);
+    // The late transparent graph, then the lens flares.
+    uint32_t RenderLateAlpha(ID3DXEffect* pEffect, IDirect3DBaseTexture9* pLightmap);
+    // Every batch of the visible objects optimised once.
+    void OptimizeScene();
+
+    ldxShaderGraph* GetShaderGraph(uint32_t uShader) const;
+    ldxSortedGraph* GetTransparentGraph() const { return m_pTransparent; }
+    ldxSortedGraph* GetLateTransparentGraph() const { return m_pLateTransparent; }
+    ldxSortedGraph* GetLensFlareGraph() const { return m_pLensFlares; }
+    ldxLayerGraph* GetLayerGraph() const { return m_pLayers; }
+    const sFrameCounts& GetFrameCounts() const { return m_sCounts; }
 
 private:
-    uint32_t RenderTechnique(uint32_t uTechnique, const ldxRenderView& rView, ID3DXEffect* pEffect);
+    void CullVisibleList(const ldxRenderView& rView);
+    void BeginFrame(ID3DXEffect* pEffect, IDirect3DBaseTexture9* pLightmap);
+    void RenderShaderGraph(const ldxShaderGraph& rGraph);
+    void RenderSorted(const ldxSortedGraph& rGraph);
+    void RenderLensFlares(const ldxSortedGraph& rGraph);
+    void RenderLayerList(const sRenderCell* pFirst);
+    void RenderLayersWithReflections(const ldxRenderView& rView);
+    void ReflectionPass(uint32_t uRequest, const ldxRenderView& rView);
+    void DrawCell(const sRenderCell& rCell);
+    uint32_t BeginTechnique(uint32_t uTechnique);
+    void EndTechnique();
+    void SetMaterial(const lgMaterial& rMaterial);
+    void SetRenderState(uint32_t uState, uint32_t uValue);
 
+    bool m_bInit = false;
+    ldxDevice* m_pDevice = nullptr;                 // borrowed
+    ldxReflectionManager* m_pReflections = nullptr; // borrowed
     lcArray<lgObject*> m_aVisible; // borrowed: objects leave before they are deleted
+    bool m_bStencilPerObject = false;
+    uint32_t m_uStencilRef = 0;
+    lgMatrix m_mView;
+    lgMatrix m_mViewProjection;
+    lgMatrix m_mCamera;
+    uint32_t m_uShader = k_NO_SHADER;
+    ldxSortedGraph* m_pTransparent = nullptr;     // owned
+    ldxSortedGraph* m_pLateTransparent = nullptr; // owned
+    ldxSortedGraph* m_pLensFlares = nullptr;      // owned
+    ldxLayerGraph* m_pLayers = nullptr;           // owned
+    ldxShaderGraph* m_apShaderGraphs[k_NUM_SCENE_SHADERS] = {}; // owned
+    ID3DXEffect* m_pEffect = nullptr; // borrowed for one frame
+    // Parameters of the frame's effect (D3DX handles), null when it has none.
+    const char* m_hWorldViewProjection = nullptr;
+    const char* m_hWorld = nullptr;
+    const char* m_hTexture = nullptr;
+    const char* m_hAmbient = nullptr;
+    const char* m_hDiffuse = nullptr;
+    const char* m_hTextureAnime = nullptr;
+    const char* m_hSelfIllum = nullptr;
+    const char* m_hTime = nullptr;
+    sFrameCounts m_sCounts;
 };
+
+extern ldxSceneManager* g_pSceneManager;

@@ -14,7 +14,16 @@
 #include "ldxbatch.h"
 #include "ldxdevice.h"
 #include "ldxobject.h"
+#include "ldxreflectionmanager.h"
 #include "ldxscenetestdata.h"
+#include "ldxshadergraph.h"
+#include "ldxshadermanager.h"
+#include "ldxsortedgraph.h"
+#include "ldxtechniquegroup.h"
+#include "ldxrendergraph.h"
+#include "ldxlayergraph.h"
+#include "lgmaterial.h"
+#include "lgobjectmain.h"
 #include "ldxtexture.h"
 #include "lgcamerasettings.h"
 #include "ldxstarteddevice.h"
@@ -47,6 +56,8 @@ private:
 constexpr uint32_t k_WIDTH = 160;
 constexpr uint32_t k_HEIGHT = 120;
 
+} // namespace
+
 // A started device on a hidden window, a cache, the level "Test" on disk, the basic effect.
 class ldxSceneManagerTest : public ::testing::Test
 {
@@ -64,6 +75,10 @@ protected:
         if (m_pEffect != nullptr)
             m_pEffect->Release();
     }
+public:
+    ldxObject* PlaceObject(const char* pFile) { return Place(pFile); }
+
+protected:
     ldxObject* Place(const char* pFile)
     {
         lgObject* p = m_pCache->GetObject(lcStringAlloc(pFile), lcStringAlloc(""));
@@ -166,7 +181,6 @@ protected:
     ID3DXEffect* m_pEffect = nullptr;
     uint32_t m_uDrawn = 0;
 };
-} // namespace
 
 // Regenerate the reference (in build/) with: QUORVEL_UPDATE_REFERENCES=1 xvfb-run -a
 // -s "-screen 0 1280x1024x24" ctest -R ldxSceneManagerTest.TexturedLightmappedTrackPart
@@ -284,3 +298,252 @@ TEST_F(ldxSceneManagerTest, CacheGoneFirstTakesTheLightmapAndTheVisibleObjects)
     m_pDevice->UnloadLightmaps();
     EXPECT_EQ(m_pDevice->GetLightmapTexture(), nullptr);
 }
+
+namespace
+{
+// The straights placed along the road at these depths (the camera looks along +z from z 12).
+std::vector<ldxObject*> PlaceAt(ldxSceneManagerTest& rTest, std::initializer_list<float> aZ);
+} // namespace
+
+TEST_F(ldxSceneManagerTest, EachCellIsFiledInTheGraphItsMaterialAndObjectChoose)
+{
+    WriteTestLevel();
+    ldxSceneManager* pScene = m_pDevice->GetSceneManager();
+    struct sRow
+    {
+        const char* m_pName;
+        uint32_t m_uStyle;    // added to the road material's style
+        int m_iSetup;         // 0 plain, 1 late alpha, 2 lens flare, 3 reflector holds the camera
+        int m_iGraph;         // 0..9 shader graph, 10 transparent, 11 late, 12 flares, 13 layers
+    };
+    const sRow aRows[] = {
+        {"plain", 0, 0, E_SHADER_BASIC},
+        {"environment map", lgMaterial::k_STYLE_ENV_MAP, 0, E_SHADER_BASICENVMAP},
+        {"bump", lgMaterial::k_STYLE_BUMP, 0, E_SHADER_BASICBUMPMAP},
+        {"bump and environment", lgMaterial::k_STYLE_BUMP | lgMaterial::k_STYLE_ENV_MAP, 0,
+         E_SHADER_BASICBUMPENVMAP},
+        {"car paint before bump", lgMaterial::k_STYLE_CAR_PAINT | lgMaterial::k_STYLE_BUMP, 0,
+         E_SHADER_CAR},
+        {"water", lgMaterial::k_STYLE_WATER, 0, E_SHADER_WATER},
+        {"sky box", lgMaterial::k_STYLE_SKYBOX, 0, E_SHADER_IMMEDIATE3D},
+        {"shiny before glass", lgMaterial::k_STYLE_SHINY_ILLUM | lgMaterial::k_STYLE_CAR_GLASS, 0,
+         E_SHADER_SHINYILLUM},
+        {"alpha", lgMaterial::k_STYLE_ALPHA, 0, 10},
+        {"alpha, late", lgMaterial::k_STYLE_ALPHA, 1, 11},
+        {"alpha, lens flare", lgMaterial::k_STYLE_ALPHA, 2, 12},
+        {"lens flare without alpha", 0, 2, E_SHADER_BASIC},
+        {"alpha, reflector holds the camera", lgMaterial::k_STYLE_ALPHA, 3, 13},
+        {"opaque, reflector holds the camera", 0, 3, 13},
+    };
+    ASSERT_TRUE(LoadEffect());
+    for (const sRow& r : aRows)
+    {
+        SCOPED_TRACE(r.m_pName);
+        ldxObject* p = Place("track/straight.ldo");
+        ASSERT_NE(p, nullptr);
+        lgMaterial* pRoad = p->GetMainObject()->GetMaterialList()[0];
+        const uint32_t uStyle = pRoad->m_Style;
+        pRoad->m_Style |= r.m_uStyle;
+        if (r.m_iSetup == 1)
+        {
+            sObjectLighting sLate;
+            sLate.m_uFlags = sObjectLighting::k_LATE_ALPHA;
+            p->SetLighting(sLate);
+        }
+        else if (r.m_iSetup == 2)
+            p->SetLensFlareMode();
+        else if (r.m_iSetup == 3)
+            p->SetReflector(2, true);
+        DrawFrame();
+        ASSERT_TRUE(p->GetBatch(0)->IsFiled());
+        const sRenderCell* pCell = p->GetBatch(0)->GetCells()[0];
+        ASSERT_TRUE(pCell->IsLinked());
+        const ldxRenderGraph* apGraphs[] = {pScene->GetTransparentGraph(),
+                                            pScene->GetLateTransparentGraph(),
+                                            pScene->GetLensFlareGraph(), pScene->GetLayerGraph()};
+        const ldxRenderGraph* pExpected =
+            r.m_iGraph < 10 ? pScene->GetShaderGraph(r.m_iGraph) : apGraphs[r.m_iGraph - 10];
+        EXPECT_EQ(pCell->m_pNode, pExpected);
+        if (r.m_iGraph >= 10 && r.m_iGraph <= 12)
+        {
+            EXPECT_EQ(static_cast<const ldxSortedGraph*>(pExpected)->GetFirst(), pCell);
+        }
+        // The curb keeps its plain material: the basic graph.
+        EXPECT_EQ(p->GetBatch(1)->GetCells()[0]->m_pNode,
+                  r.m_iSetup == 3 ? apGraphs[3] : pScene->GetShaderGraph(E_SHADER_BASIC));
+        pRoad->m_Style = uStyle; // the definition may go with its last instance
+        m_pCache->ReleaseObject(p);
+    }
+    // Every cell left the queue with its object.
+    EXPECT_EQ(pScene->GetTransparentGraph()->GetFirst(), nullptr);
+    EXPECT_EQ(pScene->GetLayerGraph()->GetFirst(2), nullptr);
+    EXPECT_EQ(m_pCore->CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_pCore->DescribeReports();
+}
+
+TEST_F(ldxSceneManagerTest, TechniqueFlagsFollowTheMaterialAndTheObject)
+{
+    WriteTestLevel();
+    ASSERT_TRUE(LoadEffect());
+    ldxObject* p = Place("track/straight.ldo");
+    ASSERT_NE(p, nullptr);
+    DrawFrame();
+    const sRenderCell* pCell = p->GetBatch(0)->GetCells()[0];
+    // Textured and lit (the object holds a light set).
+    EXPECT_EQ(pCell->m_uTechnique, sRenderCell::k_TECH_TEXTURED | sRenderCell::k_TECH_LIT);
+    m_pDevice->LoadLightmaps("Test");
+    EXPECT_EQ(pCell->m_uTechnique, sRenderCell::k_TECH_TEXTURED | sRenderCell::k_TECH_LIGHTMAP);
+    EXPECT_TRUE(pCell->IsLinked()); // filed again into its new group
+    const ldxShaderGraph* pBasic = m_pDevice->GetSceneManager()->GetShaderGraph(E_SHADER_BASIC);
+    bool bFound = false;
+    for (uint32_t g = 0; g < pBasic->GetGroupCount(); ++g)
+        for (const auto& rEntry : pBasic->GetGroup(g)->GetMaterials())
+            for (const sRenderCell* c = rEntry.second->m_pNext; c != nullptr; c = c->m_pNext)
+                bFound = bFound || (c == pCell && pBasic->GetGroup(g)->GetKey() == 3u);
+    EXPECT_TRUE(bFound);
+}
+
+TEST_F(ldxSceneManagerTest, TransparentRunsSetTheMaterialOnlyWhenItChanges)
+{
+    WriteTestLevel();
+    ASSERT_TRUE(LoadEffect());
+    const lgMaterial* pRoad = nullptr;
+    {
+        // Road transparent, curb opaque: a run of three road cells, one material.
+        std::vector<ldxObject*> a = PlaceAt(*this, {0.0f, 10.0f, 20.0f});
+        lgMaterial* pMaterial = a[0]->GetMainObject()->GetMaterialList()[0];
+        pRoad = pMaterial;
+        pMaterial->m_Style |= lgMaterial::k_STYLE_ALPHA;
+        DrawFrame();
+        const ldxSceneManager::sFrameCounts& r = m_pDevice->GetSceneManager()->GetFrameCounts();
+        EXPECT_EQ(r.m_uDrawn, 6u);
+        EXPECT_EQ(r.m_uBegins, 2u);       // the curb group, the transparent run
+        EXPECT_EQ(r.m_uMaterialSets, 2u); // once each per pass
+        // Farthest first.
+        const ldxSortedGraph* pGraph = m_pDevice->GetSceneManager()->GetTransparentGraph();
+        std::vector<const ldxObject*> aOrder;
+        for (const sRenderCell* c = pGraph->GetFirst(); c != nullptr; c = c->m_pNext)
+            aOrder.push_back(c->m_pObject);
+        EXPECT_EQ(aOrder, (std::vector<const ldxObject*>{a[2], a[1], a[0]}));
+        // Both transparent: road and curb alternate along the list, each cell sets its own.
+        a[0]->GetMainObject()->GetMaterialList()[1]->m_Style |= lgMaterial::k_STYLE_ALPHA;
+        for (ldxObject* p : a)
+            p->RefreshCells();
+        DrawFrame();
+        EXPECT_EQ(r.m_uDrawn, 6u);
+        EXPECT_EQ(r.m_uBegins, 1u);
+        EXPECT_EQ(r.m_uMaterialSets, 6u);
+        std::vector<const lgMaterial*> aMaterials;
+        for (const sRenderCell* c = pGraph->GetFirst(); c != nullptr; c = c->m_pNext)
+            aMaterials.push_back(c->m_sMatParams.m_pMaterial);
+        ASSERT_EQ(aMaterials.size(), 6u);
+        for (size_t i = 0; i + 1 < aMaterials.size(); ++i)
+            EXPECT_NE(aMaterials[i], aMaterials[i + 1]);
+        for (size_t i = 0; i < 2; ++i)
+            a[0]->GetMainObject()->GetMaterialList()[i]->m_Style &= ~lgMaterial::k_STYLE_ALPHA;
+    }
+    EXPECT_NE(pRoad, nullptr);
+}
+
+TEST_F(ldxSceneManagerTest, MovingATransparentObjectResortsItsCellsAndLeavingTheViewUnfilesThem)
+{
+    WriteTestLevel();
+    ASSERT_TRUE(LoadEffect());
+    std::vector<ldxObject*> a = PlaceAt(*this, {0.0f, 10.0f, 20.0f});
+    lgMaterial* pRoad = a[0]->GetMainObject()->GetMaterialList()[0];
+    pRoad->m_Style |= lgMaterial::k_STYLE_ALPHA;
+    DrawFrame();
+    const ldxSortedGraph* pGraph = m_pDevice->GetSceneManager()->GetTransparentGraph();
+    lgMatrix m;
+    m.SetPosition(P3d(0, 0, 30));
+    a[0]->SetMatrix(m); // nearest becomes farthest
+    DrawFrame();
+    std::vector<const ldxObject*> aOrder;
+    for (const sRenderCell* c = pGraph->GetFirst(); c != nullptr; c = c->m_pNext)
+        aOrder.push_back(c->m_pObject);
+    EXPECT_EQ(aOrder, (std::vector<const ldxObject*>{a[0], a[2], a[1]}));
+    m.SetPosition(P3d(0, 0, -100)); // behind the camera
+    a[2]->SetMatrix(m);
+    m_pDevice->SetObjectVisible(a[1], false);
+    DrawFrame();
+    aOrder.clear();
+    for (const sRenderCell* c = pGraph->GetFirst(); c != nullptr; c = c->m_pNext)
+        aOrder.push_back(c->m_pObject);
+    EXPECT_EQ(aOrder, (std::vector<const ldxObject*>{a[0]}));
+    EXPECT_EQ(m_pDevice->GetSceneManager()->GetFrameCounts().m_uDrawn, 2u);
+    pRoad->m_Style &= ~lgMaterial::k_STYLE_ALPHA;
+}
+
+TEST_F(ldxSceneManagerTest, AReflectionPassDrawsTheSceneAgainAndRefillsTheTransparentGraphs)
+{
+    WriteTestLevel();
+    ASSERT_TRUE(LoadEffect());
+    ASSERT_TRUE(m_pDevice->GetCaps().m_bStencil);
+    std::vector<ldxObject*> a = PlaceAt(*this, {0.0f, 10.0f, 20.0f});
+    lgMaterial* pRoad = a[0]->GetMainObject()->GetMaterialList()[0];
+    pRoad->m_Style |= lgMaterial::k_STYLE_ALPHA;
+    a[1]->SetReflector(1, true); // its two cells make layer 1
+    DrawFrame();
+    // Without a request the layer is not drawn: 2 opaque curbs, 2 transparent roads.
+    EXPECT_EQ(m_uDrawn, 4u);
+    const ldxSortedGraph* pGraph = m_pDevice->GetSceneManager()->GetTransparentGraph();
+    auto Triples = [&]() {
+        std::vector<std::pair<const ldxObject*, float>> aList;
+        for (const sRenderCell* c = pGraph->GetFirst(); c != nullptr; c = c->m_pNext)
+            aList.push_back({c->m_pObject, c->m_fSortKey});
+        return aList;
+    };
+    const auto aBefore = Triples();
+    ASSERT_EQ(aBefore.size(), 2u);
+    m_pDevice->GetReflectionManager()->Request(1, 0x80808080u);
+    DrawFrame();
+    // The scene (2 + 2), the reflected scene without layer 1 (2 + 2), the reflector's surface (2).
+    EXPECT_EQ(m_uDrawn, 10u);
+    EXPECT_EQ(m_pDevice->GetReflectionManager()->GetRequestCount(), 0u);
+    EXPECT_EQ(Triples(), aBefore);
+    EXPECT_TRUE(a[2]->HasState(lgObject::k_STATE_IN_VIEW));
+    pRoad->m_Style &= ~lgMaterial::k_STYLE_ALPHA;
+}
+
+TEST_F(ldxSceneManagerTest, SnapshotRefillRestoresTheListWhateverTheCullDidMeanwhile)
+{
+    WriteTestLevel();
+    ASSERT_TRUE(LoadEffect());
+    std::vector<ldxObject*> a = PlaceAt(*this, {0.0f, 10.0f, 20.0f});
+    lgMaterial* pRoad = a[0]->GetMainObject()->GetMaterialList()[0];
+    pRoad->m_Style |= lgMaterial::k_STYLE_ALPHA;
+    DrawFrame();
+    ldxSortedGraph* pGraph = m_pDevice->GetSceneManager()->GetTransparentGraph();
+    pGraph->TakeSnapshot();
+    ASSERT_EQ(pGraph->GetSnapshot().GetSize(), 3u);
+    // What a mirrored cull may do: one object leaves, another gets another distance.
+    a[0]->UnfileCells();
+    a[2]->GetBatch(0)->FileCells(1.0f);
+    pGraph->RefillFromSnapshot();
+    std::vector<std::pair<const ldxObject*, float>> aList;
+    for (const sRenderCell* c = pGraph->GetFirst(); c != nullptr; c = c->m_pNext)
+        aList.push_back({c->m_pObject, c->m_fSortKey});
+    ASSERT_EQ(aList.size(), 3u);
+    EXPECT_EQ(aList[0].first, a[2]);
+    EXPECT_EQ(aList[1].first, a[1]);
+    EXPECT_EQ(aList[2].first, a[0]);
+    EXPECT_GT(aList[0].second, aList[1].second);
+    EXPECT_TRUE(a[0]->GetBatch(0)->IsFiled());
+    pRoad->m_Style &= ~lgMaterial::k_STYLE_ALPHA;
+}
+
+namespace
+{
+std::vector<ldxObject*> PlaceAt(ldxSceneManagerTest& rTest, std::initializer_list<float> aZ)
+{
+    std::vector<ldxObject*> a;
+    for (float z : aZ)
+    {
+        ldxObject* p = rTest.PlaceObject("track/straight.ldo");
+        lgMatrix m;
+        m.SetPosition(P3d(0, 0, z));
+        p->SetMatrix(m);
+        a.push_back(p);
+    }
+    return a;
+}
+} // namespace
