@@ -226,12 +226,19 @@ D3DMATRIX Multiply(const D3DMATRIX& rA, const D3DMATRIX& rB)
 const D3DMATRIX k_sIdentity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
 } // namespace
 
+cD3d9Context::cD3d9Context(SDL_Window* pWindow, SDL_GLContext pContext)
+    : m_pWindow(pWindow), m_pContext(pContext)
+{
+    Win32HoldSdlWindow(m_pWindow); // the last GL calls still find their drawable
+}
+
 void cD3d9Context::Release()
 {
     if (--m_uRefs != 0)
         return;
     SDL_GL_MakeCurrent(m_pWindow, nullptr);
     SDL_GL_DeleteContext(m_pContext);
+    Win32ReleaseSdlWindow(m_pWindow);
     delete this;
 }
 

@@ -66,10 +66,8 @@ bool D3d9GlFormat(D3DFORMAT eFormat, sD3d9GlFormat* pOut);
 class cD3d9Context
 {
 public:
-    cD3d9Context(SDL_Window* pWindow, SDL_GLContext pContext)
-        : m_pWindow(pWindow), m_pContext(pContext)
-    {
-    }
+    // Holds the window (Win32HoldSdlWindow) until the last release has deleted the context.
+    cD3d9Context(SDL_Window* pWindow, SDL_GLContext pContext);
     void AddRef() { ++m_uRefs; }
     void Release();
     SDL_Window* Window() const { return m_pWindow; }

@@ -2,6 +2,8 @@
 #include "user_state.h"
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 
 namespace
 {
@@ -37,7 +39,7 @@ void TakeSdlSize(HWND hWnd, int iClientWidth, int iClientHeight)
     int iHeight = 0;
     UserClientSize(hWnd, &iWidth, &iHeight);
     if (iWidth == iClientWidth && iHeight == iClientHeight)
-        return;  // our own SetWindowPos, already reported
+        return; // our own SetWindowPos, already reported
     RECT tFrame = UserFrame(hWnd->m_uStyle);
     hWnd->m_iWidth = iClientWidth + tFrame.left + tFrame.right;
     hWnd->m_iHeight = iClientHeight + tFrame.top + tFrame.bottom;
@@ -178,7 +180,7 @@ void TranslateEvent(const SDL_Event& tEvent)
         TranslateWheel(tEvent.wheel);
         break;
     default:
-        break;  // the quit event follows the close of the last window: WM_CLOSE did it
+        break; // the quit event follows the close of the last window: WM_CLOSE did it
     }
 }
 
@@ -215,6 +217,16 @@ bool TakeQueued(LPMSG lpMsg, HWND hWnd, UINT uMin, UINT uMax, UINT uRemove)
     return false;
 }
 
+// Raised by the stop signals' handler, taken by PeekMessageA. A lock-free atomic is safe to
+// store from a handler.
+std::atomic<int> s_iStopSignals{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void OnStopSignal(int)
+{
+    s_iStopSignals.fetch_add(1, std::memory_order_relaxed);
+}
+
 bool TakeQuit(LPMSG lpMsg, UINT uMin, UINT uMax, UINT uRemove)
 {
     sUserState& rState = UserState();
@@ -225,6 +237,35 @@ bool TakeQuit(LPMSG lpMsg, UINT uMin, UINT uMax, UINT uRemove)
         rState.m_bQuit = false;
     return true;
 }
+} // namespace
+
+void UserWatchStopSignals(bool bWatch)
+{
+    struct sigaction tAction = {};
+    sigemptyset(&tAction.sa_mask);
+    tAction.sa_handler = bWatch ? OnStopSignal : SIG_DFL;
+    // The first signal is the program's to answer; a second one, while the first waits, is not.
+    tAction.sa_flags = bWatch ? SA_RESETHAND : 0;
+    sigaction(SIGINT, &tAction, nullptr);
+    sigaction(SIGTERM, &tAction, nullptr);
+}
+
+// A stop signal is a close of the first top-level window, as the window manager's close is; with
+// no window left the loop is asked to end at once. The handler is not armed again: a further
+// signal during the shutdown ends the process the default way.
+void UserPostStopRequest()
+{
+    if (s_iStopSignals.exchange(0, std::memory_order_relaxed) == 0)
+        return;
+    for (const std::unique_ptr<HWND__>& p : UserState().m_aWindows)
+    {
+        if (p->m_hParent == nullptr)
+        {
+            UserPost(p.get(), WM_CLOSE, 0, 0);
+            return;
+        }
+    }
+    PostQuitMessage(0);
 }
 
 void UserPost(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam)
@@ -250,6 +291,7 @@ BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
 {
     if (lpMsg == nullptr)
         return FALSE;
+    UserPostStopRequest();
     // Posted messages first, then the quit request, then new input.
     if (TakeQueued(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg))
         return TRUE;
@@ -335,7 +377,7 @@ LRESULT WINAPI DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
             ShowWindow(hWnd, SW_RESTORE);
             break;
         default:
-            break;  // no screen saver or monitor power control here
+            break; // no screen saver or monitor power control here
         }
         return 0;
     default:

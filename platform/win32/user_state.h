@@ -36,15 +36,25 @@ struct HWND__
     uint32_t m_uSdlId = 0;
 };
 
+// An SDL window of a top-level window, with the GL contexts that hold it.
+struct sUserSdlWindow
+{
+    SDL_Window* m_pSdl = nullptr;
+    int m_iHolds = 0;
+    bool m_bRetired = false;        // its window is destroyed; hidden until the last release
+};
+
 struct sUserState
 {
     std::vector<sUserClass> m_aClasses;
     std::vector<std::unique_ptr<HWND__>> m_aWindows;
+    std::vector<sUserSdlWindow> m_aSdlWindows;  // every SDL window this stand-in made
     std::deque<MSG> m_aQueue;
     bool m_bQuit = false;
     int m_iQuitCode = 0;
     bool m_bVideo = false;
     bool m_bVideoFailed = false;
+    bool m_bNoDisplayReported = false;
     int m_iCursorCount = 0;         // shown while >= 0
     HWND m_hCapture = nullptr;
     HWND m_hActive = nullptr;
@@ -62,6 +72,11 @@ HWND UserWindowFromSdlId(uint32_t uId);
 RECT UserFrame(DWORD uStyle);       // frame thickness per side (left, top, right, bottom)
 POINT UserClientOrigin(HWND hWnd);  // screen position of the client area's origin
 void UserClientSize(HWND hWnd, int* pWidth, int* pHeight);
+// While a top-level window exists, SIGINT and SIGTERM close it through the message loop: the
+// handler only raises a flag, PeekMessageA posts WM_CLOSE. A second signal ends the process the
+// default way.
+void UserWatchStopSignals(bool bWatch);
+void UserPostStopRequest();           // from PeekMessageA: WM_CLOSE once per signal
 void UserPost(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 void UserPostFront(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 void UserDropMessages(HWND hWnd);

@@ -3,13 +3,14 @@
 #include "win32_sdl.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
 namespace
 {
-constexpr int k_THICK_FRAME = 8;    // our choice of frame metrics
+constexpr int k_THICK_FRAME = 8; // our choice of frame metrics
 constexpr int k_CAPTION = 23;
 constexpr int k_MENU = 20;
 
@@ -85,13 +86,74 @@ bool CreateSdlWindow(HWND hWnd)
     int iHeight = 0;
     UserClientSize(hWnd, &iWidth, &iHeight);
     POINT tOrigin = UserClientOrigin(hWnd);
-    hWnd->m_pSdl = SDL_CreateWindow(hWnd->m_sTitle.c_str(), tOrigin.x, tOrigin.y,
-                                    std::max(iWidth, 1), std::max(iHeight, 1),
-                                    SdlFlags(hWnd->m_uStyle));
+    hWnd->m_pSdl =
+        SDL_CreateWindow(hWnd->m_sTitle.c_str(), tOrigin.x, tOrigin.y, std::max(iWidth, 1),
+                         std::max(iHeight, 1), SdlFlags(hWnd->m_uStyle));
     if (hWnd->m_pSdl == nullptr)
         return false;
     hWnd->m_uSdlId = SDL_GetWindowID(hWnd->m_pSdl);
+    sUserSdlWindow tEntry;
+    tEntry.m_pSdl = hWnd->m_pSdl;
+    UserState().m_aSdlWindows.push_back(tEntry);
     return true;
+}
+
+// Said once per process, on stderr as an unattended message box is: what follows is the
+// program's own failure to start.
+void ReportNoDisplay(const std::string& sTitle)
+{
+    sUserState& rState = UserState();
+    if (rState.m_bNoDisplayReported)
+        return;
+    rState.m_bNoDisplayReported = true;
+    fprintf(stderr,
+            "%s needs a display to open its window, and none was found: set DISPLAY or "
+            "WAYLAND_DISPLAY, or run it under xvfb-run.\n",
+            sTitle.c_str());
+}
+
+std::vector<sUserSdlWindow>::iterator FindSdlEntry(SDL_Window* pSdl)
+{
+    std::vector<sUserSdlWindow>& rList = UserState().m_aSdlWindows;
+    return std::find_if(rList.begin(), rList.end(),
+                        [pSdl](const sUserSdlWindow& rEntry) { return rEntry.m_pSdl == pSdl; });
+}
+
+// A held SDL window outlives its window, hidden, until the last hold goes.
+void RetireSdlWindow(SDL_Window* pSdl)
+{
+    auto it = FindSdlEntry(pSdl);
+    if (it != UserState().m_aSdlWindows.end() && it->m_iHolds > 0)
+    {
+        it->m_bRetired = true;
+        SDL_HideWindow(pSdl);
+        return;
+    }
+    if (it != UserState().m_aSdlWindows.end())
+        UserState().m_aSdlWindows.erase(it);
+    SDL_DestroyWindow(pSdl);
+}
+
+bool HasTopLevelWindow()
+{
+    for (const std::unique_ptr<HWND__>& p : UserState().m_aWindows)
+    {
+        if (p->m_hParent == nullptr)
+            return true;
+    }
+    return false;
+}
+
+// The drivers SDL falls back on without a display open no window anyone can see: they are
+// used only when asked for by name.
+bool IsDriverWanted(const char* pDriver)
+{
+    if (pDriver == nullptr)
+        return false;
+    if (strcasecmp(pDriver, "offscreen") != 0 && strcasecmp(pDriver, "dummy") != 0)
+        return true;
+    const char* pAsked = getenv("SDL_VIDEODRIVER");
+    return pAsked != nullptr && strcasestr(pAsked, pDriver) != nullptr;
 }
 
 void RemoveWindow(HWND hWnd)
@@ -103,22 +165,24 @@ void RemoveWindow(HWND hWnd)
     if (rState.m_hActive == hWnd)
         rState.m_hActive = nullptr;
     if (hWnd->m_pSdl != nullptr)
-        SDL_DestroyWindow(hWnd->m_pSdl);
+        RetireSdlWindow(hWnd->m_pSdl);
     auto it = std::find_if(rState.m_aWindows.begin(), rState.m_aWindows.end(),
                            [hWnd](const std::unique_ptr<HWND__>& p) { return p.get() == hWnd; });
     if (it != rState.m_aWindows.end())
         rState.m_aWindows.erase(it);
+    if (!HasTopLevelWindow())
+        UserWatchStopSignals(false);
 }
 
 void ApplyStyle(HWND hWnd)
 {
     if (hWnd->m_pSdl == nullptr)
         return;
-    SDL_SetWindowBordered(hWnd->m_pSdl, (SdlFlags(hWnd->m_uStyle) & SDL_WINDOW_BORDERLESS)
-                                            ? SDL_FALSE : SDL_TRUE);
+    SDL_SetWindowBordered(
+        hWnd->m_pSdl, (SdlFlags(hWnd->m_uStyle) & SDL_WINDOW_BORDERLESS) ? SDL_FALSE : SDL_TRUE);
     SDL_SetWindowResizable(hWnd->m_pSdl, (hWnd->m_uStyle & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
 }
-}
+} // namespace
 
 sUserState& UserState()
 {
@@ -136,6 +200,12 @@ bool UserInitVideo()
     Win32PrepareSdlInit();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
+        rState.m_bVideoFailed = true;
+        return false;
+    }
+    if (!IsDriverWanted(SDL_GetCurrentVideoDriver()))
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         rState.m_bVideoFailed = true;
         return false;
     }
@@ -175,7 +245,7 @@ HWND UserWindowFromSdlId(uint32_t uId)
         if (hFirst == nullptr)
             hFirst = p.get();
     }
-    return hFirst;  // events without a window go to the first top-level window
+    return hFirst; // events without a window go to the first top-level window
 }
 
 RECT UserFrame(DWORD uStyle)
@@ -236,15 +306,15 @@ BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance)
     for (const std::unique_ptr<HWND__>& p : rState.m_aWindows)
     {
         if (SameName(p->m_sClass, lpClassName))
-            return FALSE;  // windows of the class still exist
+            return FALSE; // windows of the class still exist
     }
     rState.m_aClasses.erase(rState.m_aClasses.begin() + (pClass - rState.m_aClasses.data()));
     return TRUE;
 }
 
-HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName,
-                            DWORD dwStyle, int x, int y, int nWidth, int nHeight,
-                            HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam)
+HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle,
+                            int x, int y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
+                            HINSTANCE hInstance, LPVOID lpParam)
 {
     const sUserClass* pClass = FindClass(lpClassName);
     if (pClass == nullptr)
@@ -268,12 +338,19 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     pWindow->m_iHeight = nHeight == CW_USEDEFAULT ? 480 : nHeight;
     HWND hWnd = pWindow.get();
     if (!bChild && !CreateSdlWindow(hWnd))
+    {
+        if (UserState().m_bVideoFailed)
+            ReportNoDisplay(hWnd->m_sTitle);
         return nullptr;
+    }
+    if (!bChild)
+        UserWatchStopSignals(true);
     UserState().m_aWindows.push_back(std::move(pWindow));
 
-    CREATESTRUCTA tCreate = {lpParam, hInstance, hMenu, hWnd->m_hParent,
-                             hWnd->m_iHeight, hWnd->m_iWidth, hWnd->m_iY, hWnd->m_iX,
-                             static_cast<LONG>(dwStyle), lpWindowName, lpClassName, dwExStyle};
+    CREATESTRUCTA tCreate = {lpParam,         hInstance,       hMenu,
+                             hWnd->m_hParent, hWnd->m_iHeight, hWnd->m_iWidth,
+                             hWnd->m_iY,      hWnd->m_iX,      static_cast<LONG>(dwStyle),
+                             lpWindowName,    lpClassName,     dwExStyle};
     if (hWnd->m_pProc(hWnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&tCreate)) == -1)
     {
         RemoveWindow(hWnd);
@@ -355,8 +432,7 @@ BOOL WINAPI UpdateWindow(HWND hWnd)
     return UserLiveWindow(hWnd) != nullptr;
 }
 
-BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx, int cy,
-                         UINT uFlags)
+BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx, int cy, UINT uFlags)
 {
     if (UserLiveWindow(hWnd) == nullptr)
         return FALSE;
@@ -484,6 +560,25 @@ HCURSOR WINAPI LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName)
 {
     // The arrow is SDL's default cursor.
     return reinterpret_cast<HCURSOR>(0x1002);
+}
+
+void Win32HoldSdlWindow(SDL_Window* pWindow)
+{
+    auto it = FindSdlEntry(pWindow);
+    if (it != UserState().m_aSdlWindows.end())
+        ++it->m_iHolds;
+}
+
+void Win32ReleaseSdlWindow(SDL_Window* pWindow)
+{
+    auto it = FindSdlEntry(pWindow);
+    if (it == UserState().m_aSdlWindows.end() || it->m_iHolds == 0)
+        return;
+    if (--it->m_iHolds == 0 && it->m_bRetired)
+    {
+        UserState().m_aSdlWindows.erase(it);
+        SDL_DestroyWindow(pWindow);
+    }
 }
 
 void Win32PrepareSdlInit()

@@ -1,4 +1,7 @@
 #include "d3d9testdevice.h"
+#include "win32_sdl.h"
+
+#include <SDL2/SDL.h>
 
 #include <cstring>
 
@@ -519,4 +522,48 @@ TEST(IDirect3DDevice9, StartsOnAChildRenderViewOfAWin32Window)
     DestroyWindow(hView);
     DestroyWindow(hMain);
     UnregisterClassA("QuorvelD3d9Test", nullptr);
+}
+
+// A window closed before the device that draws into it is released (the window manager's close
+// reaches DestroyWindow first): the device's last GL calls still have their drawable, and the
+// SDL window goes only with the device.
+TEST(IDirect3DDevice9, OutlivesItsDestroyedWindowUntilReleased)
+{
+    WNDCLASSEXA sClass = {};
+    sClass.cbSize = sizeof(sClass);
+    sClass.lpfnWndProc = TestWindowProc;
+    sClass.lpszClassName = "QuorvelD3d9CloseTest";
+    RegisterClassExA(&sClass);
+    HWND hMain = CreateWindowExA(0, "QuorvelD3d9CloseTest", "d3d9 close test", WS_POPUP, 0, 0, 64,
+                                 48, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hMain, nullptr) << "no display (run under xvfb-run)";
+    const Uint32 uSdlId = SDL_GetWindowID(Win32GetSdlWindow(hMain));
+    IDirect3D9* pD3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(pD3d, nullptr);
+    D3DPRESENT_PARAMETERS sParams = {};
+    sParams.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    sParams.hDeviceWindow = hMain;
+    sParams.Windowed = TRUE;
+    IDirect3DDevice9* pDevice = nullptr;
+    ASSERT_EQ(pD3d->CreateDevice(0, D3DDEVTYPE_HAL, hMain, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                 &sParams, &pDevice),
+              D3D_OK);
+
+    EXPECT_TRUE(DestroyWindow(hMain));
+    EXPECT_FALSE(IsWindow(hMain));
+    SDL_Window* pKept = SDL_GetWindowFromID(uSdlId);
+    ASSERT_NE(pKept, nullptr) << "the device still draws into it";
+    EXPECT_NE(SDL_GetWindowFlags(pKept) & SDL_WINDOW_HIDDEN, 0u);
+    EXPECT_EQ(pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0), D3D_OK);
+    IDirect3DSurface9* pTarget = nullptr;
+    ASSERT_EQ(pDevice->GetRenderTarget(0, &pTarget), D3D_OK);
+    const std::vector<uint32_t> aPixels = cD3d9TestDevice::ReadSurface(pTarget);
+    pTarget->Release();
+    ASSERT_FALSE(aPixels.empty());
+    EXPECT_EQ(aPixels[0], 0xFF336699u);
+
+    EXPECT_EQ(pDevice->Release(), 0u);
+    pD3d->Release();
+    EXPECT_EQ(SDL_GetWindowFromID(uSdlId), nullptr) << "the last release takes the window along";
+    UnregisterClassA("QuorvelD3d9CloseTest", nullptr);
 }

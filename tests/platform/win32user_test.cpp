@@ -6,6 +6,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -457,6 +458,49 @@ TEST_F(Win32User, CloseEventDestroysTheWindowThroughTheDefaultProcedure)
     m_hMain = nullptr;
 }
 
+// Ctrl+C and a stop request close the window as the window manager's close does, through the
+// message loop: WM_CLOSE, then the default procedure destroys the window and the loop ends.
+TEST_F(Win32User, StopSignalsCloseTheWindowThroughTheLoop)
+{
+    for (int iSignal : {SIGINT, SIGTERM})
+    {
+        SCOPED_TRACE(iSignal);
+        if (m_hMain == nullptr)
+        {
+            RECT tRect = {0, 0, 320, 200};
+            AdjustWindowRect(&tRect, WS_OVERLAPPEDWINDOW, FALSE);
+            m_hMain = CreateWindowExA(0, k_CLASS, "Test", WS_OVERLAPPEDWINDOW, 0, 0,
+                                      tRect.right - tRect.left, tRect.bottom - tRect.top, nullptr,
+                                      nullptr, nullptr, nullptr);
+            ASSERT_NE(m_hMain, nullptr);
+            Drain();
+            g_aReceived.clear();
+        }
+        ASSERT_EQ(raise(iSignal), 0) << "the process is still here: the signal was caught";
+        Drain();
+        std::vector<MSG> aClose = Received({WM_CLOSE, WM_DESTROY});
+        ASSERT_EQ(aClose.size(), 2u);
+        EXPECT_EQ(aClose[0].message, static_cast<UINT>(WM_CLOSE));
+        EXPECT_EQ(aClose[0].hwnd, m_hMain);
+        EXPECT_FALSE(IsWindow(m_hMain));
+        m_hMain = nullptr;
+        g_aReceived.clear();
+    }
+}
+
+// A second Ctrl+C while the first waits for the loop ends the process as it always does.
+TEST_F(Win32User, SecondStopSignalEndsTheProcess)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            raise(SIGINT);
+            raise(SIGINT);
+            exit(0);
+        },
+        ::testing::KilledBySignal(SIGINT), "");
+}
+
 TEST_F(Win32User, QuitComesAfterThePostedMessages)
 {
     PostMessageA(m_hMain, WM_USER, 1, 0);
@@ -607,6 +651,33 @@ TEST_F(Win32User, DisplaySettingsMatchTheScreen)
     EXPECT_EQ(static_cast<int>(tMode.dmPelsHeight), GetSystemMetrics(SM_CYSCREEN));
     EXPECT_TRUE(tMode.dmBitsPerPel == 16 || tMode.dmBitsPerPel == 32) << tMode.dmBitsPerPel;
     EXPECT_FALSE(EnumDisplaySettingsA(nullptr, 100000, &tMode));
+}
+
+// Without a display SDL falls back on drivers that show nothing: the window is refused, with a
+// line that says why, unless such a driver was asked for by name.
+TEST(Win32UserNoDisplay, FallbackDriversAreRefusedUnlessAsked)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            unsetenv("SDL_VIDEODRIVER");
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            HWND hWnd = CreateWindowExA(0, "STATIC", "The game", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                        nullptr, nullptr, nullptr);
+            exit(hWnd == nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "The game needs a display to open its window");
+    EXPECT_EXIT(
+        {
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            HWND hWnd = CreateWindowExA(0, "STATIC", "The game", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                        nullptr, nullptr, nullptr);
+            exit(hWnd != nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // Without a display the window cannot be made, and the caller sees NULL, not a crash.

@@ -19,6 +19,13 @@ SDL_Window* Win32GetSdlWindow(HWND hWnd);
 // false for a handle that is not a live window.
 bool Win32GetSdlClientRect(HWND hWnd, RECT* pRect);
 
+// A GL context made on an SDL window holds the window: DestroyWindow then only hides it, and
+// the last release (after the context is deleted) destroys it, so that the last GL calls of a
+// device released after its window still have their drawable. SDL windows this stand-in did
+// not make are not affected.
+void Win32HoldSdlWindow(SDL_Window* pWindow);
+void Win32ReleaseSdlWindow(SDL_Window* pWindow);
+
 // Settings every stand-in makes before its first SDL_InitSubSystem: SDL leaves the signals to
 // the kernel half's crash filter, and without a session bus SDL's D-Bus helpers do not
 // auto-launch one (a daemon per headless run, and libdbus leaks on that path).

@@ -1,0 +1,103 @@
+// How the whole program ends when the player does not use its menus: Ctrl+C or a stop request
+// (which close the window as the window manager's close button does), and no display at all.
+#include "velkorgamepc.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "lcglobals.h"
+#include "testtempdir.h"
+#include "windows.h"
+
+namespace
+{
+struct sStopRun
+{
+    int m_iSignal = 0;
+    uint32_t m_uFrames = 0;
+};
+
+uint32_t g_uLeakReports = 0; // of the passes run by this process
+
+int32_t CountLeak(const lcErrorReport&)
+{
+    ++g_uLeakReports;
+    return 0;
+}
+
+std::string ReadText(const char* pPath)
+{
+    std::ifstream tFile(pPath);
+    std::stringstream sText;
+    sText << tFile.rdbuf();
+    return sText.str();
+}
+
+// A run folder made by the sample-data builder and an empty per-user folder.
+class cProgramStopTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string sBuild = std::string(QUORVEL_SAMPLEDATA) + " . > sampledata.txt 2>&1";
+        ASSERT_EQ(std::system(sBuild.c_str()), 0);
+        setenv("XDG_DATA_HOME", (m_tDir.GetPath() / "user").c_str(), 1);
+        setenv("QUORVEL_MSGBOX", "ok", 1); // another test may hold the single-instance mutex
+    }
+
+    cTestTempDir m_tDir;
+};
+} // namespace
+
+// The signal arrives while frames run; the loop must end through the close of the window, with
+// the device released after its window is gone, and leave nothing behind.
+TEST_F(cProgramStopTest, StopSignalsEndTheProgramAsACloseDoes)
+{
+    for (int iSignal : {SIGINT, SIGTERM})
+    {
+        SCOPED_TRACE(iSignal);
+        sStopRun tRun;
+        tRun.m_iSignal = iSignal;
+        g_uLeakReports = 0;
+        sRunHooks sHooks;
+        sHooks.m_pfnPassStarted = [](void*)
+        { g_pGlobals->SetChannel(E_ERRORCHANNEL_LEAK_REPORT, CountLeak, "LEAK REPORT"); };
+        sHooks.m_pfnFrame = [](cVelkorGamePC&, uint32_t uFrame, void* pContext)
+        {
+            sStopRun* pRun = static_cast<sStopRun*>(pContext);
+            pRun->m_uFrames = uFrame + 1;
+            if (uFrame == 5)
+            {
+                raise(pRun->m_iSignal);
+            }
+        };
+        sHooks.m_pContext = &tRun;
+        EXPECT_EQ(RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), "", &sHooks), 0);
+        EXPECT_GE(tRun.m_uFrames, 6u) << "frames ran until the signal";
+        EXPECT_LE(tRun.m_uFrames, 8u) << "the signal ended the loop at once";
+        EXPECT_EQ(g_pGamePC, nullptr);
+        EXPECT_EQ(g_pGlobals, nullptr);
+        EXPECT_EQ(g_uLeakReports, 0u);
+        EXPECT_EQ(ReadText("ErrorLog.txt").find("ERROR"), std::string::npos)
+            << ReadText("ErrorLog.txt");
+    }
+}
+
+// No display and no driver asked for: the program says what it needs and fails at once, instead
+// of running unseen on a fallback driver.
+TEST_F(cProgramStopTest, WithoutADisplayTheProgramSaysSoAndFails)
+{
+    const std::string sRun = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "
+                             "QUORVEL_MSGBOX=ignore timeout -s KILL 60 " +
+                             std::string(QUORVEL_PROGRAM) + " > out.txt 2>&1";
+    const int iStatus = std::system(sRun.c_str());
+    ASSERT_TRUE(WIFEXITED(iStatus)) << "ended by a signal: it hung or crashed";
+    EXPECT_NE(WEXITSTATUS(iStatus), 0);
+    EXPECT_NE(ReadText("out.txt").find("needs a display"), std::string::npos)
+        << ReadText("out.txt");
+}
