@@ -1,5 +1,7 @@
 #include "cengines.h"
 
+#include "world.h"
+
 #include <cmath>
 
 #include "cdatabank.h"
@@ -440,4 +442,90 @@ int32_t cEngines::ShowModalMessageBox(E_STRINGS eTitle, E_STRINGS eText, E_STRIN
     FetchMessageTexts(eTitle, eText, eButton);
     LC_TRACE("Modal message box failed");
     return -1;
+}
+
+// --- Rigid bodies ---
+
+namespace
+{
+dxBody* BodyOf(const cEngineODEPhysics* pPhysics, uint32_t uID)
+{
+    dxBody* pBody = pPhysics != nullptr ? pPhysics->GetBody(uID) : nullptr;
+    LC_ASSERT(pBody != nullptr, "physic object not found");
+    return pBody;
+}
+} // namespace
+
+void cEngines::SetPhysicObjectState(uint32_t uID, const sPhysicObjectState& rState)
+{
+    dxBody* pBody = BodyOf(m_pPhysics, uID);
+    if (pBody == nullptr)
+    {
+        return;
+    }
+    const P3d& v = rState.m_vLinearVelocity;
+    const P3d& w = rState.m_vAngularVelocity;
+    pBody->lvel[0] = v.x;
+    pBody->lvel[1] = v.y;
+    pBody->lvel[2] = v.z;
+    pBody->avel[0] = w.x;
+    pBody->avel[1] = w.y;
+    pBody->avel[2] = w.z;
+    m_pCollision->SetObjectMatrix(uID, rState.m_mMatrix);
+}
+
+void cEngines::SetPhysicObjectEnabled(uint32_t uID, bool bEnabled)
+{
+    dxBody* pBody = BodyOf(m_pPhysics, uID);
+    if (pBody == nullptr)
+    {
+        return;
+    }
+    if (!bEnabled)
+    {
+        dBodyDisable(pBody);
+        return;
+    }
+    dBodyEnableStableGroup(pBody);
+    pBody->adis_timeleft = pBody->adis.idle_time;
+    pBody->adis_stepsleft = pBody->adis.idle_steps;
+}
+
+bool cEngines::IsPhysicObjectEnabled(uint32_t uID) const
+{
+    const dxBody* pBody = m_pPhysics != nullptr ? m_pPhysics->GetBody(uID) : nullptr;
+    return pBody != nullptr && (pBody->flags & dxBodyDisabled) == 0;
+}
+
+void cEngines::AddPhysicObjectTorque(uint32_t uID, const P3d& rTorque)
+{
+    dxBody* pBody = BodyOf(m_pPhysics, uID);
+    if (pBody != nullptr)
+    {
+        pBody->tacc[0] += rTorque.x;
+        pBody->tacc[1] += rTorque.y;
+        pBody->tacc[2] += rTorque.z;
+    }
+}
+
+void cEngines::SetPhysicObjectAutoDisableThresholds(uint32_t uID, float fHorizontal,
+                                                    float fVertical, float fAngular)
+{
+    dxBody* pBody = BodyOf(m_pPhysics, uID);
+    if (pBody != nullptr)
+    {
+        pBody->adis.horizontal_threshold = fHorizontal * fHorizontal;
+        pBody->adis.vertical_threshold = fVertical * fVertical;
+        pBody->adis.angular_threshold = fAngular * fAngular;
+    }
+}
+
+void cEngines::BindCollisionObjectToPhysicObject(uint32_t uCollisionID, uint32_t uPhysicID)
+{
+    dxBody* pBody = m_pPhysics != nullptr ? m_pPhysics->GetBody(uPhysicID) : nullptr;
+    LC_ASSERT(pBody != nullptr, "physic object not found : unable to attach to it");
+    if (pBody != nullptr)
+    {
+        m_pCollision->BindToBody(uCollisionID, pBody, false);
+    }
 }

@@ -12,6 +12,7 @@ class cEngineGraph;
 class cEngineODECollision;
 class cEngineSound;
 class cEngineODEPhysics;
+struct sPhysicObjectState;
 class lgMatrix;
 class cInput;
 class ldxDevice;
@@ -86,6 +87,17 @@ public:
     cEngineODEPhysics* GetPhysics() const { return m_pPhysics; }       // null before start
     // One step of the physics world (seconds); the world calls it once per simulation step.
     void StepPhysicsWorld(double dStep);
+    // Rigid bodies of engine objects (the body of object id N is the physic object N).
+    void SetPhysicObjectState(uint32_t uID, const sPhysicObjectState& rState);
+    // True wakes the body's stable group and restarts its idle count; false disables it.
+    void SetPhysicObjectEnabled(uint32_t uID, bool bEnabled);
+    bool IsPhysicObjectEnabled(uint32_t uID) const; // false without a body
+    void AddPhysicObjectTorque(uint32_t uID, const P3d& rTorque); // world axes
+    // Idle thresholds (speeds; their squares are stored).
+    void SetPhysicObjectAutoDisableThresholds(uint32_t uID, float fHorizontal, float fVertical,
+                                              float fAngular);
+    // The collision object's geometry follows the body of another object.
+    void BindCollisionObjectToPhysicObject(uint32_t uCollisionID, uint32_t uPhysicID);
 
     // Engine objects: one id from GetObjectIDs names an object's collision, physic and graph
     // objects; its owner is the resident id it belongs to (0: none).

@@ -56,6 +56,9 @@ constexpr sCreation k_aCREATIONS[] = {
     {4, E_RESIDENT_CAMERA, sizeof(sOrderPOVCameraCreate)},
     {10, E_RESIDENT_LIGHT, sizeof(sOrderLightCreate)},
     {14, E_RESIDENT_GHOSTCAR, k_GHOST_CREATE_SIZE},
+    {15, E_RESIDENT_PRIMITIVE, sizeof(sOrderPrimitiveCreate)},
+    {16, E_RESIDENT_JOINTPRIMITIVE, sizeof(sOrderJointPrimitiveCreate)},
+    {17, E_RESIDENT_BREAKABLE, sizeof(sOrderBreakableCreate)},
     {12, E_RESIDENT_FROMINI, sizeof(sOrderDefaultObjectCreate)},
     {13, E_RESIDENT_FROMINI, sizeof(sOrderDefaultObjectCreate) + 5},
     {18, E_RESIDENT_TRACKPART, sizeof(sOrderTrackPartCreate)},
@@ -239,6 +242,18 @@ bool cWorld::ProcessCreationOrder(const sOrder* pOrder)
     case 14:
         if (auto* p = CreateResident<cResidentGhostCar>(uID, pCreation->m_eResident))
             p->Init(pControllers, Read<int32_t>(pOrder, 12));
+        break;
+    case 15:
+        if (auto* p = CreateResident<cResidentPrimitive>(uID, pCreation->m_eResident))
+            p->Init(pControllers, *static_cast<const sOrderPrimitiveCreate*>(pOrder));
+        break;
+    case 16:
+        if (auto* p = CreateResident<cResidentJointPrimitive>(uID, pCreation->m_eResident))
+            p->Init(pControllers, sCom, Read<sJointPrimitiveDatas>(pOrder, 212));
+        break;
+    case 17:
+        if (auto* p = CreateResident<cResidentBreakable>(uID, pCreation->m_eResident))
+            p->Init(pControllers, sCom, Read<sBreakableDatas>(pOrder, 212));
         break;
     case 18:
         if (auto* p = CreateResident<cResidentTrackPart>(uID, pCreation->m_eResident))

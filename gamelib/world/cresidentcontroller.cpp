@@ -92,6 +92,12 @@ cResident* cResidentController::NewResident(uint32_t eType)
         return LC_NEW(cResidentCandy)();
     case E_RESIDENT_FORCEEMITTER:
         return LC_NEW(cResidentForceEmitter)();
+    case E_RESIDENT_PRIMITIVE:
+        return LC_NEW(cResidentPrimitive)();
+    case E_RESIDENT_JOINTPRIMITIVE:
+        return LC_NEW(cResidentJointPrimitive)();
+    case E_RESIDENT_BREAKABLE:
+        return LC_NEW(cResidentBreakable)();
     case E_RESIDENT_PICKUPBONUS:
         return LC_NEW(cResidentPickUpBonus)();
     case E_RESIDENT_DETECT:

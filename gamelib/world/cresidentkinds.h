@@ -16,3 +16,6 @@
 #include "cresidentcamera.h"
 #include "cresidentlight.h"
 #include "cresidentghostcar.h"
+#include "cresidentbreakable.h"
+#include "cresidentjointprimitive.h"
+#include "cresidentprimitive.h"

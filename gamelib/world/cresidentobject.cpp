@@ -1,10 +1,13 @@
 #include "cresidentobject.h"
 
+#include <algorithm>
 #include <cfloat>
 
 #include "catomicobject.h"
 #include "cdatabank.h"
+#include "cengineodephysics.h"
 #include "cengines.h"
+#include "cresidentcar.h"
 #include "cgamelib.h"
 #include "cgraphengine.h"
 #include "cworldcontrollers.h"
@@ -749,4 +752,93 @@ void cResidentObject::CloseKind(bool& rbInit)
     LC_ASSERT(rbInit, "init before close");
     rbInit = false;
     cResidentObject::Close();
+}
+
+// --- Physical kinds ---
+
+bool cResidentObject::FitBodyPrimitive(cAtomicObject* pBody,
+                                       const sCollisionObjectSettings& rSettings, uint32_t uMeshID,
+                                       int32_t eKind, float fScale, float fBodyScale,
+                                       sPhysicObjectSettings& rPhysic, bool bCapsuleAsBox,
+                                       bool bCylinder, const char* pUnsupported)
+{
+    cEngineODECollision* pCollision = m_pEngines->GetCollision();
+    P3d c, d, vSphere;
+    float r = 0.0f;
+    pCollision->GetBoundingBox(uMeshID, c, d);
+    const float s = fScale;
+    const float b = fBodyScale;
+    const float m = rPhysic.m_fMass;
+    switch (eKind)
+    {
+    case E_PRIMITIVES::E_PRIMITIVE_SPHERE:
+        pCollision->GetBoundingSphere(uMeshID, vSphere, r);
+        pBody->CreateCollisionSphere(rSettings, vSphere, r * s);
+        rPhysic.m_mInertia = cEngineODEPhysics::GetSphereInertia(m, r * s * b);
+        return true;
+    case E_PRIMITIVES::E_PRIMITIVE_BOX:
+        pBody->CreateCollisionBox(rSettings, c, d * s);
+        rPhysic.m_mInertia = cEngineODEPhysics::GetBoxInertia(d * (s * b), m);
+        return true;
+    case E_PRIMITIVES::E_PRIMITIVE_CYLINDER:
+        if (!bCylinder)
+        {
+            break;
+        }
+        pBody->CreateCollisionCylinder(rSettings, c, 0.5f * std::max(d.x * s, d.y * s), d.z * s);
+        rPhysic.m_mInertia = cEngineODEPhysics::GetBoxInertia(d * (s * b), m);
+        return true;
+    case E_PRIMITIVES::E_PRIMITIVE_CAPSULE:
+    {
+        const float R = 0.5f * std::max(d.x * s, d.z * s);
+        const float L = std::max(0.01f, d.y * s - 2.0f * R);
+        pBody->CreateCollisionCapsule(rSettings, c, R, L);
+        rPhysic.m_mInertia =
+            bCapsuleAsBox
+                ? cEngineODEPhysics::GetBoxInertia(P3d(2 * R * b, d.z * s * b, 2 * R * b), m)
+                : cEngineODEPhysics::GetCapsuleInertia(m, R, L);
+        lgMatrix& rTurn = pBody->m_mRelativePosition;
+        rTurn.SetRow(0, P3d(1, 0, 0));
+        rTurn.SetRow(1, P3d(0, 0, -1));
+        rTurn.SetRow(2, P3d(0, 1, 0));
+        rTurn.SetRow(3, c);
+        const P3d g = rPhysic.m_fCenterOffset;
+        rPhysic.m_fCenterOffset = P3d(g.x, g.z, g.y);
+        return true;
+    }
+    default:
+        break;
+    }
+    LC_ERROR("%s", pUnsupported);
+    return false;
+}
+
+bool cResidentObject::IsBodyEnabled(uint32_t uID) const
+{
+    return m_pEngines->IsPhysicObjectEnabled(uID);
+}
+
+void cResidentObject::DampRotation(uint32_t uID, float fAirFriction)
+{
+    sPhysicObjectState sState;
+    m_pEngines->GetPhysics()->GetPhysicObjectState(uID, sState);
+    m_pEngines->AddPhysicObjectTorque(uID, sState.m_vAngularVelocity * -fAirFriction);
+}
+
+void cResidentObject::AddPackedBodyStates(const sOrder* pOrder, uint32_t uOffset, uint32_t uCount)
+{
+    constexpr uint32_t k_HALVES = cResidentCar::k_PACKED_BODY_STATE;
+    uint16_t auPacked[k_HALVES * sStampedFrame::k_STATES];
+    if (uCount > sStampedFrame::k_STATES ||
+        !ReadPayload(pOrder, uOffset, auPacked, uCount * k_HALVES * sizeof(uint16_t)) ||
+        !cResidentCar::IsPackedStateFinite(auPacked, uCount * k_HALVES))
+    {
+        return;
+    }
+    sPhysicObjectState asStates[sStampedFrame::k_STATES];
+    for (uint32_t i = 0; i < uCount; ++i)
+    {
+        cResidentCar::UnpackBodyState(auPacked + i * k_HALVES, asStates[i]);
+    }
+    AddStampedFrame(asStates, pOrder->GetLoop(), 0.0f, 0.0f);
 }

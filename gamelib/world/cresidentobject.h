@@ -10,6 +10,7 @@
 #include "lcstringfixed.h"       // lcStringFixed, returned by value
 
 class cAtomicObject;
+struct sPhysicObjectSettings;
 class cWorldControllers;
 struct sBillboardDatas;
 struct sAnimationDatas;
@@ -177,6 +178,21 @@ protected:
     void AddLoopingSound(const char* pFile, const P3d& rPosition, uint32_t& rSoundID);
     // The shadow style must be below k_SHADOWCASTER_MAX; 0 registers nothing.
     void AddShadowCasterStyled(cAtomicObject* pAtomic, uint32_t uShadowStyle);
+    // Physical kinds. A collision primitive of kind eKind (sphere, box, cylinder, capsule)
+    // fitted to the bounds of the mesh uMeshID, the shape scaled by fScale and the inertia
+    // sizes by fBodyScale; a capsule's axis is turned from z to y. Its inertia goes to
+    // rPhysic: a capsule's is a box's when bCapsuleAsBox. False, reported with pUnsupported,
+    // for another kind (no shape is made). A cylinder is refused when !bCylinder.
+    bool FitBodyPrimitive(cAtomicObject* pBody, const sCollisionObjectSettings& rSettings,
+                          uint32_t uMeshID, int32_t eKind, float fScale, float fBodyScale,
+                          sPhysicObjectSettings& rPhysic, bool bCapsuleAsBox, bool bCylinder,
+                          const char* pUnsupported);
+    bool IsBodyEnabled(uint32_t uID) const; // the body exists and is not disabled
+    // Only rotation is damped: the torque -fAirFriction x angular velocity.
+    void DampRotation(uint32_t uID, float fAirFriction);
+    // uCount packed body states at uOffset become states 0 to uCount - 1 of a stamped frame of
+    // the order's loop; a state that is not finite drops the order.
+    void AddPackedBodyStates(const sOrder* pOrder, uint32_t uOffset, uint32_t uCount);
     sSmoothing GetSmoothing() const;
     uint32_t GetSimulationLoop() const;
 

@@ -26,10 +26,16 @@ struct sTestMeshPart
 class cTestMeshDefinition : public lgObjectMain
 {
 public:
-    cTestMeshDefinition(const char* pFile, std::vector<sTestMeshPart> aParts)
+    // pObject: the object's name (its first node), for files that hold several objects.
+    cTestMeshDefinition(const char* pFile, std::vector<sTestMeshPart> aParts,
+                        const char* pObject = nullptr)
         : m_aParts(std::move(aParts))
     {
         SetFileName(lcStringAlloc(pFile));
+        if (pObject != nullptr)
+        {
+            AddNode(0, lgMatrix(), lcStringAlloc(pObject));
+        }
     }
     lgObject* Instantiate() override;
     const std::vector<sTestMeshPart>& GetParts() const { return m_aParts; }
@@ -120,6 +126,12 @@ public:
     {
         m_aModels.emplace_back(pFile, std::move(aParts));
     }
+    // A file of several objects of these names, each of these parts.
+    void AddNamedModels(const char* pFile, std::vector<std::string> aNames,
+                        std::vector<sTestMeshPart> aParts)
+    {
+        m_aNamed.push_back({pFile, std::move(aNames), std::move(aParts)});
+    }
     // Every file that was not added holds this model instead of being missing.
     void SetAnyFileModel(std::vector<sTestMeshPart> aParts)
     {
@@ -128,6 +140,18 @@ public:
     }
     bool LoadObjectFile(const lcStringAlloc& rName, lcArray<lgObjectMain*>& rList) override
     {
+        for (const sNamedModels& r : m_aNamed)
+        {
+            if (r.m_sFile == rName.GetText())
+            {
+                for (const std::string& sName : r.m_aNames)
+                {
+                    rList.Add(LC_NEW(cTestMeshDefinition)(r.m_sFile.c_str(), r.m_aParts,
+                                                          sName.c_str()));
+                }
+                return true;
+            }
+        }
         for (const auto& r : m_aModels)
         {
             if (r.first == rName.GetText())
@@ -167,6 +191,13 @@ public:
     void ResizeWindow(int32_t, int32_t) override {}
 
 private:
+    struct sNamedModels
+    {
+        std::string m_sFile;
+        std::vector<std::string> m_aNames;
+        std::vector<sTestMeshPart> m_aParts;
+    };
+    std::vector<sNamedModels> m_aNamed;
     std::vector<std::pair<std::string, std::vector<sTestMeshPart>>> m_aModels;
     std::vector<sTestMeshPart> m_aAnyFile;
     bool m_bAnyFile = false;

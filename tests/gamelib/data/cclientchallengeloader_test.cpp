@@ -76,6 +76,11 @@ protected:
         // Every model is a unit cube (no render device loads files here); the world resident's
         // part at a level start: the collision engine's main spaces.
         m_tModels.SetAnyFileModel({CubePart(0.5f)});
+        // Breakables: the intact object and its pieces, named after the file.
+        m_tModels.AddNamedModels("geometry/p.ldo", {"p"}, {CubePart(0.5f)});
+        m_tModels.AddNamedModels("geometry/Crate.ldo",
+                                 {"Crate", "Crate1", "Crate2", "Crate3", "Crate4"},
+                                 {CubePart(0.5f)});
         m_pEngines->GetGraph()->Init(m_pEngines, &m_tModels);
         sCollisionSpaceSettings sSpaces;
         sSpaces.m_bInternalCollide = true;
@@ -154,9 +159,9 @@ TEST_F(cClientChallengeLoaderTest, EveryObjectTypeBuildsItsCreationOrder)
         {"pickupbonus", "BonusType=2\nAmount=1\nFilename=\"geometry/b.ldo\"\n", 23},
         {"achievement1", "Filename=\"geometry/d.ldo\"\n", 39},
         {"Achievement2", "Filename=\"geometry/d.ldo\"\n", 39},
-        {"primitive", "PrimitiveType=BOX\nMass=2\n", 15},
-        {"jointprimitive", "PrimitiveType=BOX\nMass=2\n", 16},
-        {"breakable", "Mass=2\n", 17},
+        {"primitive", "PrimitiveType=BOX\nMass=2\nFilename=\"geometry/p.ldo\"\n", 15},
+        {"jointprimitive", "PrimitiveType=BOX\nMass=2\nFilename=\"geometry/p.ldo\"\n", 16},
+        {"breakable", "Mass=2\nFilename=\"geometry/p.ldo\"\nColPrimitiveType_1=BOX\n", 17},
         {"gamearea", "Lengths=100,10,100\n", 37},
         {"cameraarea", "Lengths=100,10,100\n", 38},
         {"no such type", "", 0},

@@ -99,6 +99,8 @@ TEST(cResidentWorldSample, EverySampleLevelLoadsAllItsResidents)
     // part at a level start: the collision engine's main spaces.
     cTestModelDevice tModels;
     tModels.SetAnyFileModel({CubePart(0.5f)});
+    tModels.AddNamedModels("geometry/Crate.ldo", {"Crate", "Crate1", "Crate2", "Crate3", "Crate4"},
+                           {CubePart(0.5f)}); // the sample breakable and its pieces
     pEngines->GetGraph()->Init(pEngines, &tModels);
     sCollisionSpaceSettings sSpaces;
     sSpaces.m_bInternalCollide = true;
@@ -111,11 +113,12 @@ TEST(cResidentWorldSample, EverySampleLevelLoadsAllItsResidents)
     std::vector<sCreated> aCreated;
     pLoader->SetOrderObserver(RecordCreation, &aCreated);
     const std::map<uint32_t, uint32_t> aKindOfOrder = {
-        {2, E_RESIDENT_CAMERA},        {4, E_RESIDENT_CAMERA},       {10, E_RESIDENT_LIGHT},
-        {12, E_RESIDENT_FROMINI},      {18, E_RESIDENT_TRACKPART},   {21, E_RESIDENT_LOOPING},
-        {22, E_RESIDENT_FORCEEMITTER}, {23, E_RESIDENT_PICKUPBONUS}, {32, E_RESIDENT_WATER},
-        {34, E_RESIDENT_DETECT},       {35, E_RESIDENT_DETECT},      {36, E_RESIDENT_DETECT},
-        {37, E_RESIDENT_DETECT},       {38, E_RESIDENT_DETECT},      {39, E_RESIDENT_PICKUP}};
+        {2, E_RESIDENT_CAMERA},        {4, E_RESIDENT_CAMERA},          {10, E_RESIDENT_LIGHT},
+        {12, E_RESIDENT_FROMINI},      {18, E_RESIDENT_TRACKPART},      {21, E_RESIDENT_LOOPING},
+        {22, E_RESIDENT_FORCEEMITTER}, {23, E_RESIDENT_PICKUPBONUS},    {32, E_RESIDENT_WATER},
+        {34, E_RESIDENT_DETECT},       {35, E_RESIDENT_DETECT},         {36, E_RESIDENT_DETECT},
+        {37, E_RESIDENT_DETECT},       {38, E_RESIDENT_DETECT},         {39, E_RESIDENT_PICKUP},
+        {15, E_RESIDENT_PRIMITIVE},    {16, E_RESIDENT_JOINTPRIMITIVE}, {17, E_RESIDENT_BREAKABLE}};
     std::set<uint32_t> aKinds;
     uint32_t uLevels = 0;
     for (const auto& rEntry : std::filesystem::directory_iterator("Bin/Levels"))
@@ -134,7 +137,7 @@ TEST(cResidentWorldSample, EverySampleLevelLoadsAllItsResidents)
         {
             const auto it = aKindOfOrder.find(r.m_uOrder);
             if (it == aKindOfOrder.end())
-                continue; // the physical kinds
+                continue;
             const cResident* pResident = pLooper->GetWorldAccess()->GetResident(r.m_uID);
             ASSERT_NE(pResident, nullptr) << "order " << r.m_uOrder;
             EXPECT_EQ(pResident->GetResidentType(), it->second) << "order " << r.m_uOrder;
@@ -147,7 +150,8 @@ TEST(cResidentWorldSample, EverySampleLevelLoadsAllItsResidents)
     for (uint32_t eKind :
          {E_RESIDENT_FROMINI, E_RESIDENT_CAMERA, E_RESIDENT_LIGHT, E_RESIDENT_FORCEEMITTER,
           E_RESIDENT_PICKUPBONUS, E_RESIDENT_DETECT, E_RESIDENT_WATER, E_RESIDENT_PICKUP,
-          E_RESIDENT_TRACKPART, E_RESIDENT_LOOPING})
+          E_RESIDENT_TRACKPART, E_RESIDENT_LOOPING, E_RESIDENT_PRIMITIVE, E_RESIDENT_JOINTPRIMITIVE,
+          E_RESIDENT_BREAKABLE})
     {
         EXPECT_TRUE(aKinds.count(eKind)) << "no sample level makes a resident of type " << eKind;
     }

@@ -1,0 +1,261 @@
+#include "cresidentprimitive.h"
+
+#include <cfloat>
+
+#include "catomicobject.h"
+#include "cengineodecollision.h"
+#include "cengineodephysics.h"
+#include "cengines.h"
+#include "cworldcontrollers.h"
+#include "lcglobals.h"
+#include "lcmemorymanager.h"
+#include "screationorders.h"
+#include "sorder.h"
+
+cResidentPrimitive::~cResidentPrimitive()
+{
+    LC_ASSERT(m_bInit == false, "close before destroy");
+}
+
+void cResidentPrimitive::Init(cWorldControllers* pWorldControllers,
+                              const sOrderPrimitiveCreate& rOrder)
+{
+    if (m_bInit)
+    {
+        Close();
+    }
+    const lcStringFixed<126> sName = FixedStringOf(rOrder.m_aDescriptor);
+    const lcStringFixed<126> sMesh = FixedStringOf(rOrder.m_aFileName);
+    cResidentObject::Init(pWorldControllers, false, lcStringAlloc(sName.GetText()));
+    m_pMeshAtomic = nullptr;
+    m_pPhysicAtomic = nullptr;
+    m_bFollowed = false;
+    if (sMesh.GetLength() == 0)
+    {
+        LC_ERROR("Can't init resident primitive without a valid mesh");
+        m_bInit = true; // an inert resident: nothing to collide, no body
+        return;
+    }
+    sCollisionObjectSettings sNone;
+    m_pMeshAtomic = NewAtomic(false, false);
+    m_pMeshAtomic->CreateMesh(sNone, sMesh.GetText(), "", rOrder.m_uOne != 0, true, nullptr, 0,
+                              true, true, FLT_MAX);
+    AddShadowCasterStyled(m_pMeshAtomic, static_cast<uint32_t>(rOrder.m_iShadowStyle));
+    m_pPhysicAtomic = LC_NEW(cAtomicObject)();
+    m_pPhysicAtomic->Init(m_pEngines, m_uResidentID, false, false);
+    sCollisionObjectSettings sBody;
+    sBody.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_SOLID;
+    sBody.m_uReportFlags = static_cast<uint32_t>(rOrder.m_iZero);
+    sBody.m_uCategoryBits = 0x10000004u;
+    sBody.m_uCollideBits = 7;
+    sBody.m_uReportBits = 4;
+    sBody.m_fFriction = rOrder.m_fFriction;
+    sBody.m_fBounce = rOrder.m_fBounce;
+    sBody.m_fSecondBounce = rOrder.m_fVerticalBounce;
+    sPhysicObjectSettings sPhysic;
+    sPhysic.m_fMass = rOrder.m_fMass;
+    m_vGravityCenter = PointOf(rOrder.m_aGravityCenter);
+    sPhysic.m_fCenterOffset = m_vGravityCenter;
+    sPhysic.m_eAutoDisableMode = 1;
+    sPhysic.m_bWakeOnForce = true;
+    sPhysic.m_bStableGroup = true;
+    m_eInitialOwner = m_eOwner = rOrder.m_iOwner;
+    m_iCreationTag = rOrder.m_iZero2;
+    m_fAirFriction = rOrder.m_fAirFriction;
+    m_bPhysicEnabledAtStart = rOrder.m_uEnablePhysicAtStart != 0;
+    m_bHeightClamp = false;
+    m_fHeightLimit = 0.0f;
+    const bool bShape = FitBodyPrimitive(m_pPhysicAtomic, sBody, m_pMeshAtomic->GetObjectID(),
+                                         rOrder.m_iPrimitiveType, rOrder.m_fPrimitiveScale, 1.0f,
+                                         sPhysic, false, true, "Unsupported resident primitive");
+    m_pPhysicAtomic->m_mRelativePosition.Invert(m_mPhysicToResident);
+    m_bFollowed = rOrder.m_uReplayObject != 0;
+    if (m_bFollowed)
+    {
+        m_pWorldControllers->AddObjectToFollow(m_pMeshAtomic->GetObjectID());
+    }
+    if (bShape)
+    {
+        m_pEngines->GetPhysics()->AddPhysicObject(m_pPhysicAtomic->GetObjectID(), sPhysic);
+        m_pEngines->SetPhysicObjectAutoDisableThresholds(m_pPhysicAtomic->GetObjectID(), 0.1f, 0.5f,
+                                                         0.1f);
+        m_pEngines->SetPhysicObjectEnabled(m_pPhysicAtomic->GetObjectID(), m_bPhysicEnabledAtStart);
+    }
+    AddAtomic(m_pPhysicAtomic);
+    Place(MatrixOf(rOrder.m_aPlacement));
+    m_bInit = true;
+}
+
+void cResidentPrimitive::Close()
+{
+    LC_ASSERT(m_bInit, "init before close");
+    if (m_bInit)
+    {
+        m_bInit = false;
+        if (m_bFollowed)
+        {
+            m_pWorldControllers->RemoveObjectToFollow(m_pMeshAtomic->GetObjectID());
+        }
+        if (HasBody())
+        {
+            m_pEngines->GetPhysics()->RemovePhysicObject(GetMainObjectID());
+        }
+    }
+    cResidentObject::Close();
+}
+
+uint32_t cResidentPrimitive::GetMainObjectID() const
+{
+    return m_pPhysicAtomic != nullptr ? m_pPhysicAtomic->GetObjectID() : 0;
+}
+
+void cResidentPrimitive::GetPhysicState(sPhysicObjectState* pStates)
+{
+    if (!HasBody())
+    {
+        return;
+    }
+    m_pEngines->GetPhysics()->GetPhysicObjectState(GetMainObjectID(), pStates[0]);
+}
+
+bool cResidentPrimitive::IsPhysicEnabled() const
+{
+    return IsBodyEnabled(GetMainObjectID());
+}
+
+bool cResidentPrimitive::HasBody() const
+{
+    return m_pEngines->GetPhysics()->HasPhysicObject(GetMainObjectID());
+}
+
+void cResidentPrimitive::SetPhysicState(const sStampedFrame& rFrame)
+{
+    if (!HasBody())
+    {
+        return;
+    }
+    m_pEngines->SetPhysicObjectState(GetMainObjectID(), rFrame.m_asStates[0]);
+    m_pEngines->SetPhysicObjectEnabled(GetMainObjectID(), true);
+}
+
+void cResidentPrimitive::PostStep()
+{
+    if (!IsPhysicEnabled())
+    {
+        return;
+    }
+    m_mSavedDisplayMatrix = m_mDisplay;
+    m_mDisplay = m_mMatrix;
+    UpdateAtomicMatrix(0);
+    DampRotation(GetMainObjectID(), m_fAirFriction);
+}
+
+void cResidentPrimitive::FrameUpdate()
+{
+    UpdateFromStampedFrames();
+    if (!IsPhysicEnabled())
+    {
+        return;
+    }
+    lgMatrix mBody;
+    m_pEngines->GetCollision()->GetObjectMatrix(GetMainObjectID(), mBody);
+    m_mMatrix = m_mPhysicToResident * mBody;
+    m_mMatrix.SetChanged(true);
+    if (m_bHeightClamp)
+    {
+        sPhysicObjectState sState;
+        m_pEngines->GetPhysics()->GetPhysicObjectState(GetMainObjectID(), sState);
+        if (sState.m_vLinearVelocity.y > 0.0f && sState.m_mMatrix.GetPosition().y > m_fHeightLimit)
+        {
+            sState.m_vLinearVelocity.y = 0.0f;
+            m_pEngines->SetPhysicObjectState(GetMainObjectID(), sState);
+        }
+    }
+    UpdateCollisionMatrix(0);
+    m_mDisplay = m_mSavedDisplayMatrix;
+    UpdateAtomicMatrix(0);
+}
+
+void cResidentPrimitive::ProcessSetMatrixReset(const sOrder* pOrder)
+{
+    lgMatrix m;
+    uint8_t uReset = 0;
+    if (!ReadPayload(pOrder, 8, m.GetData(), 16 * sizeof(float)) ||
+        !ReadPayload(pOrder, 76, &uReset, 1))
+    {
+        return;
+    }
+    m_mMatrix = m;
+    m_mMatrix.SetChanged(true);
+    if (uReset != 0)
+    {
+        m_mDisplay = m;
+        m_mDisplay.SetChanged(true);
+    }
+    UpdateCollisionMatrix(0);
+    UpdateAtomicMatrix(0);
+    if (uReset != 0 && HasBody())
+    {
+        m_pEngines->SetPhysicObjectEnabled(GetMainObjectID(), m_bPhysicEnabledAtStart);
+        m_pEngines->GetPhysics()->StopObject(GetMainObjectID());
+        m_eOwner = m_eInitialOwner;
+    }
+    ClearStampedFrames();
+}
+
+void cResidentPrimitive::ProcessOrder(const sOrder* pOrder)
+{
+    LC_ASSERT(m_bInit);
+    uint8_t uByte = 0;
+    P3d vForce;
+    switch (pOrder->GetType())
+    {
+    case 41:
+        ProcessAttachMesh(pOrder);
+        break;
+    case 42:
+        ProcessAttachBillboard(pOrder);
+        break;
+    case 72:
+        break;
+    case 73:
+        PostStep();
+        break;
+    case 75:
+        FrameUpdate();
+        break;
+    case 88:
+        if (HasBody() && ReadPayload(pOrder, 8, &vForce, sizeof(vForce)))
+        {
+            m_pEngines->GetPhysics()->AddForceAtRelPos(GetMainObjectID(), vForce, m_vGravityCenter);
+        }
+        break;
+    case 90:
+        if (ReadPayload(pOrder, 8, &uByte, 1) && ReadPayload(pOrder, 9, &m_fHeightLimit, 4))
+        {
+            m_bHeightClamp = uByte != 0;
+        }
+        break;
+    case 91:
+        if (HasBody() && ReadPayload(pOrder, 8, &uByte, 1))
+        {
+            m_pEngines->SetPhysicObjectEnabled(GetMainObjectID(), uByte != 0);
+        }
+        break;
+    case 93:
+        if (ReadPayload(pOrder, 8, &uByte, 1))
+        {
+            SetVisible(uByte != 0);
+        }
+        break;
+    case 95:
+        ReadPayload(pOrder, 8, &m_eOwner, 4);
+        break;
+    case 113:
+        ProcessSetMatrixReset(pOrder);
+        break;
+    default:
+        LC_TRACE("unmanaged order%d", static_cast<int32_t>(pOrder->GetType()));
+        break;
+    }
+}
