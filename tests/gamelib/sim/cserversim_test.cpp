@@ -167,6 +167,12 @@ TEST_F(cServerSimTest, ScriptedGameLeavesNothingTrackedAfterTheUnload)
     // A primitive of the level and a rocket are tracked; a tracker takes the primitive over.
     sOrderPrimitiveCreate* pPrimitive = NewOrderOf<sOrderPrimitiveCreate>();
     pPrimitive->m_uID = m_pLooper->GetClientSim()->GetIdManager().GetID();
+    lcStringFixed<126> sMesh; // the world builds it: a box of one model
+    sMesh.AssignText("geometry/p.ldo");
+    std::memcpy(pPrimitive->m_aFileName, &sMesh, sizeof(pPrimitive->m_aFileName));
+    pPrimitive->m_iPrimitiveType = E_PRIMITIVES::E_PRIMITIVE_BOX;
+    pPrimitive->m_fPrimitiveScale = 1.0f;
+    pPrimitive->m_fMass = 1.0f;
     m_pServer->SendOrder(pPrimitive, 0);
     sOrderRocketCreate* pRocket = NewOrderOf<sOrderRocketCreate>();
     pRocket->m_uID = m_pLooper->GetClientSim()->GetIdManager().GetID();
