@@ -526,20 +526,62 @@ std::vector<uint8_t> StreamBytes(lcStreamMem& rStream)
     return a;
 }
 
+// Breakable models: the file holds the intact object, with one placement dummy per piece
+// ("Dummy1" ...), then the pieces, named after the object followed by their number.
+struct sBreakableModel
+{
+    const char* m_pName;
+    uint32_t m_uPieces;
+    float m_fSize; // the intact object's side; each piece is a quarter of it
+};
+constexpr sBreakableModel k_aBREAKABLES[] = {{"geometry/Crate", 4, 1.5f}, {"geometry/Pin", 2, 0.4f}};
+
+const sBreakableModel* FindBreakable(const std::string& sName)
+{
+    for (const sBreakableModel& r : k_aBREAKABLES)
+        if (sName == r.m_pName)
+            return &r;
+    return nullptr;
+}
+
+// The pieces of a breakable model, two by two side by side and stacked.
+void AddPieces(const sBreakableModel& rBreakable, sdModel& rIntact,
+               std::vector<lgObjectMain*>& rDefinitions)
+{
+    const float h = rBreakable.m_fSize / 4;
+    const std::string sStem = rIntact.m_aNodes[1].m_sName;
+    for (uint32_t k = 1; k <= rBreakable.m_uPieces; ++k)
+    {
+        const uint32_t i = k - 1;
+        rIntact.AddNode(1, "Dummy" + std::to_string(k), ((i & 1) ? h : -h), h * (1 + 2 * (i / 4)),
+                        ((i & 2) ? h : -h));
+        sdModel tPiece(sStem + std::to_string(k));
+        Boxy(tPiece, "wood.png", 2 * h, 2 * h, 2 * h);
+        rDefinitions.push_back(MakeDefinition(tPiece));
+    }
+}
+
 bool WriteModel(const std::string& sName, std::vector<uint8_t>& rBytes, std::string& rError)
 {
     sdModel* pModel = nullptr;
     if (!BuildModel(sName, pModel, rError))
         return false;
     sServices tServices;
-    lgObjectMain* pDefinition = MakeDefinition(*pModel);
+    std::vector<lgObjectMain*> aDefinitions;
+    std::vector<lgObjectMain*> aPieces;
+    if (const sBreakableModel* pBreakable = FindBreakable(sName))
+        AddPieces(*pBreakable, *pModel, aPieces);
+    aDefinitions.push_back(MakeDefinition(*pModel));
+    aDefinitions.insert(aDefinitions.end(), aPieces.begin(), aPieces.end());
     delete pModel;
     lcStreamMem tStream;
     tStream.Open(0, 0, true);
     tStream.m_eMode = lcStream::E_IO_MODE_WRITE;
-    const bool bOk = lgObjectMain::WriteFile(tStream, &pDefinition, 1);
+    const bool bOk = lgObjectMain::WriteFile(tStream, aDefinitions.data(),
+                                             static_cast<uint16_t>(aDefinitions.size()));
     rBytes = StreamBytes(tStream);
-    LC_DELETE(pDefinition);
+    for (lgObjectMain* p : aDefinitions)
+        LC_DELETE(p);
     if (!bOk)
         rError = "cannot write " + sName;
     return bOk;
