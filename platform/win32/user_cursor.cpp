@@ -12,7 +12,8 @@ int WINAPI ShowCursor(BOOL bShow)
     return rState.m_iCursorCount;
 }
 
-// SDL confines the mouse per window: the screen rectangle is cut to each window's client area.
+// SDL confines the mouse per window: the screen rectangle is cut to the part of each window's
+// client area its SDL window shows.
 void UserApplyClip()
 {
     sUserState& rState = UserState();
@@ -25,10 +26,12 @@ void UserApplyClip()
             SDL_SetWindowMouseRect(p->m_pSdl, nullptr);
             continue;
         }
+        const RECT tShown = UserShownRect(p.get());
         POINT tOrigin = UserClientOrigin(p.get());
-        int iWidth = 0;
-        int iHeight = 0;
-        UserClientSize(p.get(), &iWidth, &iHeight);
+        tOrigin.x += tShown.left;
+        tOrigin.y += tShown.top;
+        const int iWidth = tShown.right - tShown.left;
+        const int iHeight = tShown.bottom - tShown.top;
         int iLeft = std::max(0, static_cast<int>(rState.m_tClip.left - tOrigin.x));
         int iTop = std::max(0, static_cast<int>(rState.m_tClip.top - tOrigin.y));
         int iRight = std::min(iWidth, static_cast<int>(rState.m_tClip.right - tOrigin.x));

@@ -32,18 +32,27 @@ void PostSize(HWND hWnd, WPARAM uKind)
     UserPost(hWnd, WM_SIZE, uKind, uKind == SIZE_MINIMIZED ? 0 : PackPoint(iWidth, iHeight));
 }
 
-// The SDL window is the client area: a new SDL size changes the window rectangle.
-void TakeSdlSize(HWND hWnd, int iClientWidth, int iClientHeight)
+// The SDL window shows part of the client area: a new SDL size grows or shrinks the window
+// rectangle by as much, and the program lays its children out again on WM_SIZE.
+void TakeSdlSize(HWND hWnd, int iShownWidth, int iShownHeight)
 {
-    int iWidth = 0;
-    int iHeight = 0;
-    UserClientSize(hWnd, &iWidth, &iHeight);
-    if (iWidth == iClientWidth && iHeight == iClientHeight)
+    if (UserTakeAskedSize(hWnd, iShownWidth, iShownHeight))
+        return; // the echo of a size this stand-in set
+    const RECT tShown = UserShownRect(hWnd);
+    const int iGrowX = iShownWidth - (tShown.right - tShown.left);
+    const int iGrowY = iShownHeight - (tShown.bottom - tShown.top);
+    if (iGrowX == 0 && iGrowY == 0)
         return; // our own SetWindowPos, already reported
-    RECT tFrame = UserFrame(hWnd->m_uStyle);
-    hWnd->m_iWidth = iClientWidth + tFrame.left + tFrame.right;
-    hWnd->m_iHeight = iClientHeight + tFrame.top + tFrame.bottom;
+    hWnd->m_iWidth += iGrowX;
+    hWnd->m_iHeight += iGrowY;
     PostSize(hWnd, SIZE_RESTORED);
+}
+
+// SDL gives mouse positions in its window: the shown part of the client area.
+LPARAM PackShownPoint(HWND hWnd, int iX, int iY)
+{
+    const RECT tShown = UserShownRect(hWnd);
+    return PackPoint(iX + tShown.left, iY + tShown.top);
 }
 
 void TranslateWindowEvent(const SDL_WindowEvent& tEvent)
@@ -83,8 +92,8 @@ void TranslateWindowEvent(const SDL_WindowEvent& tEvent)
         TakeSdlSize(hWnd, tEvent.data1, tEvent.data2);
         break;
     case SDL_WINDOWEVENT_MOVED:
-        hWnd->m_iX = tEvent.data1 - tFrame.left;
-        hWnd->m_iY = tEvent.data2 - tFrame.top;
+        hWnd->m_iX = tEvent.data1 - tFrame.left - UserShownRect(hWnd).left;
+        hWnd->m_iY = tEvent.data2 - tFrame.top - UserShownRect(hWnd).top;
         break;
     case SDL_WINDOWEVENT_CLOSE:
         UserPost(hWnd, WM_CLOSE, 0, 0);
@@ -98,7 +107,7 @@ void TranslateMotion(const SDL_MouseMotionEvent& tEvent)
 {
     HWND hWnd = UserWindowFromSdlId(tEvent.windowID);
     if (hWnd != nullptr)
-        UserPost(hWnd, WM_MOUSEMOVE, UserMouseKeyFlags(), PackPoint(tEvent.x, tEvent.y));
+        UserPost(hWnd, WM_MOUSEMOVE, UserMouseKeyFlags(), PackShownPoint(hWnd, tEvent.x, tEvent.y));
 }
 
 void TranslateButton(const SDL_MouseButtonEvent& tEvent)
@@ -136,7 +145,7 @@ void TranslateButton(const SDL_MouseButtonEvent& tEvent)
         {
             rState.m_uButtons &= ~rButton.m_uFlag;
         }
-        UserPost(hWnd, uMsg, UserMouseKeyFlags(), PackPoint(tEvent.x, tEvent.y));
+        UserPost(hWnd, uMsg, UserMouseKeyFlags(), PackShownPoint(hWnd, tEvent.x, tEvent.y));
     }
 }
 
@@ -149,7 +158,8 @@ void TranslateWheel(const SDL_MouseWheelEvent& tEvent)
     int iDelta = tEvent.y * WHEEL_DELTA;
     if (tEvent.direction == SDL_MOUSEWHEEL_FLIPPED)
         iDelta = -iDelta;
-    POINT tPoint = {tEvent.mouseX, tEvent.mouseY};
+    const RECT tShown = UserShownRect(hWnd);
+    POINT tPoint = {tEvent.mouseX + tShown.left, tEvent.mouseY + tShown.top};
     ClientToScreen(hWnd, &tPoint);
     WPARAM wParam = static_cast<WPARAM>(static_cast<DWORD>(MAKELONG(UserMouseKeyFlags(), iDelta)));
     UserPost(hWnd, WM_MOUSEWHEEL, wParam, PackPoint(tPoint.x, tPoint.y));

@@ -34,6 +34,9 @@ struct HWND__
     int m_iHeight = 0;
     SDL_Window* m_pSdl = nullptr;   // top-level windows only; owned
     uint32_t m_uSdlId = 0;
+    // Sizes asked of the SDL window whose size events have not come back yet, oldest first: the
+    // host reports each of them later, and such an echo is no resize by the user.
+    std::deque<SDL_Point> m_aAskedSizes;
 };
 
 // An SDL window of a top-level window, with the GL contexts that hold it.
@@ -72,6 +75,13 @@ HWND UserWindowFromSdlId(uint32_t uId);
 RECT UserFrame(DWORD uStyle);       // frame thickness per side (left, top, right, bottom)
 POINT UserClientOrigin(HWND hWnd);  // screen position of the client area's origin
 void UserClientSize(HWND hWnd, int* pWidth, int* pHeight);
+// True when an SDL size event only reports a size this stand-in asked for (taken off the list).
+bool UserTakeAskedSize(HWND hWnd, int iWidth, int iHeight);
+// The part of a top-level window's client area (client coordinates) its SDL window shows: what
+// its visible child windows cover, or all of it without one. Nothing of the window system is
+// drawn here (no frames, no background), so the SDL window is what the renderer fills: the
+// render view's client area exactly, whatever margins the program leaves around it.
+RECT UserShownRect(HWND hTop);
 // While a top-level window exists, SIGINT and SIGTERM close it through the message loop: the
 // handler only raises a flag, PeekMessageA posts WM_CLOSE. A second signal ends the process the
 // default way.

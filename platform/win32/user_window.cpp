@@ -64,17 +64,34 @@ Uint32 SdlFlags(DWORD uStyle)
     return uFlags;
 }
 
-// Puts the SDL window on the window's client rectangle.
+constexpr size_t k_MAX_ASKED_SIZES = 16; // a host that never answers must not grow the list
+
+void RememberAskedSize(HWND hWnd, int iWidth, int iHeight)
+{
+    if (!hWnd->m_aAskedSizes.empty() && hWnd->m_aAskedSizes.back().x == iWidth &&
+        hWnd->m_aAskedSizes.back().y == iHeight)
+        return;
+    if (hWnd->m_aAskedSizes.size() == k_MAX_ASKED_SIZES)
+        hWnd->m_aAskedSizes.pop_front();
+    hWnd->m_aAskedSizes.push_back({iWidth, iHeight});
+}
+
+// Puts the SDL window on the part of the client area it shows.
 void PlaceSdlWindow(HWND hWnd)
 {
-    if (hWnd->m_pSdl == nullptr)
+    if (hWnd == nullptr || hWnd->m_pSdl == nullptr)
         return;
-    int iWidth = 0;
-    int iHeight = 0;
-    UserClientSize(hWnd, &iWidth, &iHeight);
-    POINT tOrigin = UserClientOrigin(hWnd);
-    SDL_SetWindowSize(hWnd->m_pSdl, std::max(iWidth, 1), std::max(iHeight, 1));
-    SDL_SetWindowPosition(hWnd->m_pSdl, tOrigin.x, tOrigin.y);
+    const RECT tShown = UserShownRect(hWnd);
+    const POINT tOrigin = UserClientOrigin(hWnd);
+    const int iWidth = std::max<int>(tShown.right - tShown.left, 1);
+    const int iHeight = std::max<int>(tShown.bottom - tShown.top, 1);
+    int iOldWidth = 0;
+    int iOldHeight = 0;
+    SDL_GetWindowSize(hWnd->m_pSdl, &iOldWidth, &iOldHeight);
+    if (iWidth != iOldWidth || iHeight != iOldHeight)
+        RememberAskedSize(hWnd, iWidth, iHeight);
+    SDL_SetWindowSize(hWnd->m_pSdl, iWidth, iHeight);
+    SDL_SetWindowPosition(hWnd->m_pSdl, tOrigin.x + tShown.left, tOrigin.y + tShown.top);
 }
 
 bool CreateSdlWindow(HWND hWnd)
@@ -82,16 +99,17 @@ bool CreateSdlWindow(HWND hWnd)
     if (!UserInitVideo())
         return false;
     SetGlAttributes();
-    int iWidth = 0;
-    int iHeight = 0;
-    UserClientSize(hWnd, &iWidth, &iHeight);
-    POINT tOrigin = UserClientOrigin(hWnd);
+    const RECT tShown = UserShownRect(hWnd);
+    const POINT tOrigin = UserClientOrigin(hWnd);
     hWnd->m_pSdl =
-        SDL_CreateWindow(hWnd->m_sTitle.c_str(), tOrigin.x, tOrigin.y, std::max(iWidth, 1),
-                         std::max(iHeight, 1), SdlFlags(hWnd->m_uStyle));
+        SDL_CreateWindow(hWnd->m_sTitle.c_str(), tOrigin.x + tShown.left, tOrigin.y + tShown.top,
+                         std::max<int>(tShown.right - tShown.left, 1),
+                         std::max<int>(tShown.bottom - tShown.top, 1), SdlFlags(hWnd->m_uStyle));
     if (hWnd->m_pSdl == nullptr)
         return false;
     hWnd->m_uSdlId = SDL_GetWindowID(hWnd->m_pSdl);
+    RememberAskedSize(hWnd, std::max<int>(tShown.right - tShown.left, 1),
+                      std::max<int>(tShown.bottom - tShown.top, 1));
     sUserSdlWindow tEntry;
     tEntry.m_pSdl = hWnd->m_pSdl;
     UserState().m_aSdlWindows.push_back(tEntry);
@@ -159,6 +177,7 @@ bool IsDriverWanted(const char* pDriver)
 void RemoveWindow(HWND hWnd)
 {
     sUserState& rState = UserState();
+    const HWND hParent = hWnd->m_hParent;
     UserDropMessages(hWnd);
     if (rState.m_hCapture == hWnd)
         rState.m_hCapture = nullptr;
@@ -170,6 +189,8 @@ void RemoveWindow(HWND hWnd)
                            [hWnd](const std::unique_ptr<HWND__>& p) { return p.get() == hWnd; });
     if (it != rState.m_aWindows.end())
         rState.m_aWindows.erase(it);
+    if (hParent != nullptr)
+        PlaceSdlWindow(UserTopLevel(UserLiveWindow(hParent)));
     if (!HasTopLevelWindow())
         UserWatchStopSignals(false);
 }
@@ -281,6 +302,48 @@ void UserClientSize(HWND hWnd, int* pWidth, int* pHeight)
     *pHeight = std::max(0, hWnd->m_iHeight - tFrame.top - tFrame.bottom);
 }
 
+bool UserTakeAskedSize(HWND hWnd, int iWidth, int iHeight)
+{
+    std::deque<SDL_Point>& rAsked = hWnd->m_aAskedSizes;
+    auto it = std::find_if(rAsked.begin(), rAsked.end(),
+                           [iWidth, iHeight](const SDL_Point& r)
+                           { return r.x == iWidth && r.y == iHeight; });
+    if (it == rAsked.end())
+        return false;
+    rAsked.erase(rAsked.begin(), it + 1); // the host answers in order: older asks are answered
+    return true;
+}
+
+RECT UserShownRect(HWND hTop)
+{
+    int iWidth = 0;
+    int iHeight = 0;
+    UserClientSize(hTop, &iWidth, &iHeight);
+    const RECT tClient = {0, 0, iWidth, iHeight};
+    RECT tShown = {0, 0, 0, 0};
+    for (const std::unique_ptr<HWND__>& p : UserState().m_aWindows)
+    {
+        if (p->m_hParent != hTop || !(p->m_uStyle & WS_VISIBLE))
+            continue;
+        const RECT tFrame = UserFrame(p->m_uStyle);
+        int iChildWidth = 0;
+        int iChildHeight = 0;
+        UserClientSize(p.get(), &iChildWidth, &iChildHeight);
+        const RECT tChild = {std::max(tClient.left, p->m_iX + tFrame.left),
+                             std::max(tClient.top, p->m_iY + tFrame.top),
+                             std::min(tClient.right, p->m_iX + tFrame.left + iChildWidth),
+                             std::min(tClient.bottom, p->m_iY + tFrame.top + iChildHeight)};
+        if (tChild.right <= tChild.left || tChild.bottom <= tChild.top)
+            continue;
+        const bool bFirst = tShown.right <= tShown.left;
+        tShown = bFirst ? tChild
+                        : RECT{std::min(tShown.left, tChild.left), std::min(tShown.top, tChild.top),
+                               std::max(tShown.right, tChild.right),
+                               std::max(tShown.bottom, tChild.bottom)};
+    }
+    return tShown.right > tShown.left ? tShown : tClient;
+}
+
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* pClass)
 {
     if (pClass == nullptr || pClass->lpszClassName == nullptr || pClass->lpfnWndProc == nullptr)
@@ -346,6 +409,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     if (!bChild)
         UserWatchStopSignals(true);
     UserState().m_aWindows.push_back(std::move(pWindow));
+    if (bChild)
+        PlaceSdlWindow(UserTopLevel(hWnd));
 
     CREATESTRUCTA tCreate = {lpParam,         hInstance,       hMenu,
                              hWnd->m_hParent, hWnd->m_iHeight, hWnd->m_iWidth,
@@ -400,7 +465,10 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
     else
         hWnd->m_uStyle |= WS_VISIBLE;
     if (hWnd->m_pSdl == nullptr)
+    {
+        PlaceSdlWindow(UserTopLevel(hWnd));
         return bWasVisible;
+    }
     switch (nCmdShow)
     {
     case SW_HIDE:
@@ -451,7 +519,7 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx, 
     }
     if (uFlags & SWP_FRAMECHANGED)
         ApplyStyle(hWnd);
-    PlaceSdlWindow(hWnd);
+    PlaceSdlWindow(UserTopLevel(hWnd));
     if (uFlags & SWP_SHOWWINDOW)
         ShowWindow(hWnd, SW_SHOW);
     if (uFlags & SWP_HIDEWINDOW)
@@ -598,13 +666,15 @@ bool Win32GetSdlClientRect(HWND hWnd, RECT* pRect)
     HWND hLive = UserLiveWindow(hWnd);
     if (hLive == nullptr || pRect == nullptr)
         return false;
-    POINT tOrigin = UserClientOrigin(hLive);
-    POINT tTop = UserClientOrigin(UserTopLevel(hLive));
+    const POINT tOrigin = UserClientOrigin(hLive);
+    const HWND hTop = UserTopLevel(hLive);
+    const POINT tTop = UserClientOrigin(hTop);
+    const RECT tShown = UserShownRect(hTop);
     int iWidth = 0;
     int iHeight = 0;
     UserClientSize(hLive, &iWidth, &iHeight);
-    pRect->left = tOrigin.x - tTop.x;
-    pRect->top = tOrigin.y - tTop.y;
+    pRect->left = tOrigin.x - tTop.x - tShown.left;
+    pRect->top = tOrigin.y - tTop.y - tShown.top;
     pRect->right = pRect->left + iWidth;
     pRect->bottom = pRect->top + iHeight;
     return true;

@@ -1,17 +1,22 @@
-// How the whole program ends when the player does not use its menus: Ctrl+C or a stop request
-// (which close the window as the window manager's close button does), and no display at all.
+// What a player meets before any menu: the window the program opens, how it ends on Ctrl+C or a
+// stop request (which close the window as the window manager's close button does), and what it
+// does with no display at all.
 #include "velkorgamepc.h"
 
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "lcglobals.h"
 #include "testtempdir.h"
+#include "win32_sdl.h"
 #include "windows.h"
 
 namespace
@@ -88,12 +93,55 @@ TEST_F(cProgramStopTest, StopSignalsEndTheProgramAsACloseDoes)
     }
 }
 
+// "Options.ini" asks for an 800 x 600 window: the window on the screen has exactly that size
+// and the render view fills it, whatever margins the main window keeps around the view.
+TEST_F(cProgramStopTest, TheWindowIsExactlyTheConfiguredSize)
+{
+    const std::filesystem::path sSettings =
+        m_tDir.GetPath() / "user/Nimbrost/Quorvel/Save/Settings";
+    std::filesystem::create_directories(sSettings);
+    std::string sOptions = ReadText("Data/Default/Settings/Options.ini");
+    ASSERT_NE(sOptions.find("WindowWidth=1024"), std::string::npos);
+    sOptions.replace(sOptions.find("WindowWidth=1024"), 16, "WindowWidth=800");
+    sOptions.replace(sOptions.find("WindowHeight=768"), 16, "WindowHeight=600");
+    std::ofstream(sSettings / "Options.ini") << sOptions;
+
+    struct sSeen
+    {
+        int m_iWidth = 0;
+        int m_iHeight = 0;
+        RECT m_tView = {0, 0, 0, 0};
+    } tSeen;
+    sRunHooks sHooks;
+    sHooks.m_pfnFrame = [](cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
+    {
+        sSeen* pSeen = static_cast<sSeen*>(pContext);
+        if (uFrame != 3)
+        {
+            return;
+        }
+        SDL_GetWindowSize(Win32GetSdlWindow(rApp.GetMainWindow()), &pSeen->m_iWidth,
+                          &pSeen->m_iHeight);
+        Win32GetSdlClientRect(rApp.GetRenderWindow(), &pSeen->m_tView);
+        PostQuitMessage(0);
+    };
+    sHooks.m_pContext = &tSeen;
+    EXPECT_EQ(RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), "", &sHooks), 0);
+    EXPECT_EQ(tSeen.m_iWidth, 800);
+    EXPECT_EQ(tSeen.m_iHeight, 600);
+    EXPECT_EQ(tSeen.m_tView.left, 0);
+    EXPECT_EQ(tSeen.m_tView.top, 0);
+    EXPECT_EQ(tSeen.m_tView.right, 800);
+    EXPECT_EQ(tSeen.m_tView.bottom, 600);
+}
+
 // No display and no driver asked for: the program says what it needs and fails at once, instead
 // of running unseen on a fallback driver.
 TEST_F(cProgramStopTest, WithoutADisplayTheProgramSaysSoAndFails)
 {
+    // "ok" lets the program past the second-instance box of a test running beside this one.
     const std::string sRun = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "
-                             "QUORVEL_MSGBOX=ignore timeout -s KILL 60 " +
+                             "QUORVEL_MSGBOX=ok timeout -s KILL 60 " +
                              std::string(QUORVEL_PROGRAM) + " > out.txt 2>&1";
     const int iStatus = std::system(sRun.c_str());
     ASSERT_TRUE(WIFEXITED(iStatus)) << "ended by a signal: it hung or crashed";

@@ -60,8 +60,8 @@ protected:
                                   nullptr, nullptr, nullptr, nullptr);
         if (m_hMain == nullptr)
             GTEST_SKIP() << "no display";
-        m_hRender = CreateWindowExA(0, "STATIC", "RenderView", WS_CHILD | WS_VISIBLE | WS_BORDER,
-                                    1, 1, 800, 600, m_hMain, nullptr, nullptr, nullptr);
+        m_hRender = CreateWindowExA(0, "STATIC", "RenderView", WS_CHILD | WS_VISIBLE | WS_BORDER, 1,
+                                    1, 800, 600, m_hMain, nullptr, nullptr, nullptr);
         ASSERT_NE(m_hRender, nullptr);
         m_pApp->SetWindows(reinterpret_cast<HINSTANCE>(0x400000), m_hMain, m_hRender);
         m_uId = SDL_GetWindowID(Win32GetSdlWindow(m_hMain));
@@ -85,15 +85,12 @@ protected:
     std::vector<sInputEvent> Run()
     {
         m_pApp->m_aEvents.clear();
-        m_pApp->SetQuitting(false);     // each run ends on a quit message
+        m_pApp->SetQuitting(false); // each run ends on a quit message
         m_pApp->Run();
         return m_pApp->m_aEvents;
     }
 
-    void Push(SDL_Event& rEvent)
-    {
-        ASSERT_EQ(SDL_PushEvent(&rEvent), 1);
-    }
+    void Push(SDL_Event& rEvent) { ASSERT_EQ(SDL_PushEvent(&rEvent), 1); }
     void Key(SDL_Scancode eCode, bool bDown, bool bRepeat = false)
     {
         SDL_Event tEvent = {};
@@ -191,7 +188,7 @@ TEST_F(lwInput, ModifiersOfShiftAndCtrlAlt)
                    {k_UP, E_KEYS::lkA, 1, UpValue(0x001E0001), 'A'},
                    {k_UP, E_KEYS::lkLSHIFT, 0, UpValue(0x002A0001), VK_SHIFT},
                    {k_DOWN, E_KEYS::lkLCTRL, 0, 0x001D0001, VK_CONTROL},
-                   {k_DOWN, E_KEYS::lkLALT, 0, 0x00380001, VK_MENU},   // with Ctrl: not a system key
+                   {k_DOWN, E_KEYS::lkLALT, 0, 0x00380001, VK_MENU}, // with Ctrl: not a system key
                    {k_DOWN, E_KEYS::lkA, 6, 0x001E0001, 'A'},
                    {k_UP, E_KEYS::lkLALT, 0, UpValue(0x00380001), VK_MENU},
                    {k_UP, E_KEYS::lkLCTRL, 0, UpValue(0x001D0001), VK_CONTROL}});
@@ -229,7 +226,7 @@ TEST_F(lwInput, ExtendedKeysGiveTheirOwnKeys)
         std::vector<sInputEvent> aKeys;
         for (const sInputEvent& rEvent : Run())
         {
-            if (rEvent.m_eType.Get() != E_INPUTEVENT::E_INPUTEVENT_CHAR)   // Enter gives 13 too
+            if (rEvent.m_eType.Get() != E_INPUTEVENT::E_INPUTEVENT_CHAR) // Enter gives 13 too
                 aKeys.push_back(rEvent);
         }
         Expect(aKeys, {{k_DOWN, rCase.m_iKey, 0, static_cast<int32_t>(rCase.m_uValue), rCase.m_iVk},
@@ -264,11 +261,13 @@ TEST_F(lwInput, ClickGivesPackedRenderWindowPositions)
     Key(SDL_SCANCODE_LSHIFT, false);
     std::vector<sInputEvent> aEvents = Run();
     ASSERT_EQ(aEvents.size(), 4u);
+    // The SDL window shows the render view's client area, which starts at (2, 2) of the main
+    // window's: inside the one-pixel border of the render window at (1, 1).
     Expect({aEvents[1], aEvents[2]},
            {{E_INPUTEVENT::E_INPUTEVENT_MOUSE_BUTTONDOWN, E_KEYS::lkMOUSE_LEFTBUTTON, 1,
-             800 * 65536 + 10, 600 * 65536 + 20},
+             800 * 65536 + 12, 600 * 65536 + 22},
             {E_INPUTEVENT::E_INPUTEVENT_MOUSE_BUTTONUP, E_KEYS::lkMOUSE_LEFTBUTTON, 1,
-             800 * 65536 + 10, 600 * 65536 + 20}});
+             800 * 65536 + 12, 600 * 65536 + 22}});
 }
 
 TEST_F(lwInput, MovesAreDeduplicatedAndOutsideMovesDropped)
@@ -276,9 +275,10 @@ TEST_F(lwInput, MovesAreDeduplicatedAndOutsideMovesDropped)
     Motion(100, 50);
     Motion(100, 50);
     Motion(101, 50);
-    Motion(900, 50);    // right of the render window
-    Expect(Run(), {{E_INPUTEVENT::E_INPUTEVENT_MOUSE_MOVE, 0, 0, 800 * 65536 + 100, 600 * 65536 + 50},
-                   {E_INPUTEVENT::E_INPUTEVENT_MOUSE_MOVE, 0, 0, 800 * 65536 + 101, 600 * 65536 + 50}});
+    Motion(900, 50); // right of the render window
+    Expect(Run(),
+           {{E_INPUTEVENT::E_INPUTEVENT_MOUSE_MOVE, 0, 0, 800 * 65536 + 102, 600 * 65536 + 52},
+            {E_INPUTEVENT::E_INPUTEVENT_MOUSE_MOVE, 0, 0, 800 * 65536 + 103, 600 * 65536 + 52}});
 }
 
 TEST_F(lwInput, ReleaseOutsideFreesTheCaptureWithAnEmptyEvent)
@@ -297,7 +297,7 @@ TEST_F(lwInput, WheelForwardIsOneBackwardZero)
 {
     Wheel(1, 10, 20);
     Wheel(-1, 10, 20);
-    Wheel(1, 799, 599);     // near the far corner: the wheel's screen point is still inside
+    Wheel(1, 799, 599); // near the far corner: the wheel's screen point is still inside
     Expect(Run(), {{E_INPUTEVENT::E_INPUTEVENT_MOUSE_WHEELMOVE, E_KEYS::lkMOUSE_WHEEL, 0, 1, 0},
                    {E_INPUTEVENT::E_INPUTEVENT_MOUSE_WHEELMOVE, E_KEYS::lkMOUSE_WHEEL, 0, 0, 0},
                    {E_INPUTEVENT::E_INPUTEVENT_MOUSE_WHEELMOVE, E_KEYS::lkMOUSE_WHEEL, 0, 1, 0}});
@@ -326,7 +326,7 @@ TEST_F(lwInput, ClientRectIsTheRenderWindows)
     int32_t iLeft = 0;
     int32_t iRight = 0;
     m_pApp->GetWindowClientRect(iBottom, iTop, iLeft, iRight);
-    EXPECT_EQ(iBottom, 598);    // 800 x 600 with a one-pixel border
+    EXPECT_EQ(iBottom, 598); // 800 x 600 with a one-pixel border
     EXPECT_EQ(iTop, 0);
     EXPECT_EQ(iLeft, 0);
     EXPECT_EQ(iRight, 798);
@@ -348,4 +348,4 @@ TEST_F(lwInput, FullScreenRunStartsWithTheCursorAtTheCentre)
     EXPECT_EQ(tCursor.x, tCentre.x);
     EXPECT_EQ(tCursor.y, tCentre.y);
 }
-}
+} // namespace

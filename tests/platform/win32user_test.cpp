@@ -524,27 +524,79 @@ TEST_F(Win32User, QuitComesAfterThePostedMessages)
     EXPECT_TRUE(Received({WM_QUIT}).empty()); // the quit request is taken once
 }
 
+// The program's layout: a main window 3 px larger than the configured client size, and a render
+// view with a border at (1, 1) whose client area is the configured size. The SDL window shows
+// just that client area, so the player sees a window of exactly the configured size.
 TEST_F(Win32User, RenderViewChildSharesTheSdlWindow)
 {
+    RECT tMain;
+    ASSERT_TRUE(GetWindowRect(m_hMain, &tMain));
+    ASSERT_TRUE(SetWindowPos(m_hMain, HWND_NOTOPMOST, 0, 0, tMain.right - tMain.left + 3,
+                             tMain.bottom - tMain.top + 3, SWP_NOZORDER));
     HWND hRender = CreateWindowExA(0, "STATIC", "RenderView", WS_CHILD | WS_VISIBLE | WS_BORDER, 1,
                                    1, 1, 1, m_hMain, nullptr, nullptr, nullptr);
     ASSERT_NE(hRender, nullptr);
     EXPECT_EQ(Win32GetSdlWindow(hRender), Win32GetSdlWindow(m_hMain));
-    ASSERT_TRUE(SetWindowPos(hRender, HWND_NOTOPMOST, 0, 0, 803, 603, SWP_NOZORDER));
+    int iWidth = 0;
+    int iHeight = 0;
+    SDL_GetWindowSize(Win32GetSdlWindow(m_hMain), &iWidth, &iHeight);
+    EXPECT_EQ(iWidth, 803) << "an empty render view shows nothing: the whole client area";
+    ASSERT_TRUE(SetWindowPos(hRender, HWND_NOTOPMOST, 1, 1, 802, 602, SWP_NOZORDER));
     RECT tRect;
     ASSERT_TRUE(GetClientRect(hRender, &tRect));
-    EXPECT_EQ(tRect.right, 801); // one-pixel border on each side
-    EXPECT_EQ(tRect.bottom, 601);
-    RECT tMain;
-    ASSERT_TRUE(GetWindowRect(m_hMain, &tMain));
-    ASSERT_TRUE(GetWindowRect(hRender, &tRect));
-    POINT tOrigin = {0, 0};
-    ClientToScreen(m_hMain, &tOrigin);
-    EXPECT_EQ(tRect.left, tOrigin.x);
-    EXPECT_EQ(tRect.right - tRect.left, 803);
+    EXPECT_EQ(tRect.right, 800); // one-pixel border on each side
+    EXPECT_EQ(tRect.bottom, 600);
+    SDL_GetWindowSize(Win32GetSdlWindow(m_hMain), &iWidth, &iHeight);
+    EXPECT_EQ(iWidth, 800);
+    EXPECT_EQ(iHeight, 600);
     ASSERT_TRUE(Win32GetSdlClientRect(hRender, &tRect));
-    EXPECT_EQ(tRect.left, 1);
-    EXPECT_EQ(tRect.top, 1);
+    EXPECT_EQ(tRect.left, 0);
+    EXPECT_EQ(tRect.top, 0);
+    EXPECT_EQ(tRect.right, 800);
+    EXPECT_EQ(tRect.bottom, 600);
+    int iX = 0;
+    int iY = 0;
+    SDL_GetWindowPosition(Win32GetSdlWindow(m_hMain), &iX, &iY);
+    POINT tOrigin = {0, 0};
+    ClientToScreen(hRender, &tOrigin);
+    EXPECT_EQ(iX, tOrigin.x) << "the SDL window sits on the render view's client area";
+    EXPECT_EQ(iY, tOrigin.y);
+
+    // Mouse positions come in the main window's client coordinates, as the system gives them.
+    SDL_Event tEvent = {};
+    tEvent.type = SDL_MOUSEBUTTONDOWN;
+    tEvent.button.windowID = m_uId;
+    tEvent.button.button = SDL_BUTTON_LEFT;
+    tEvent.button.state = SDL_PRESSED;
+    tEvent.button.clicks = 1;
+    tEvent.button.x = 0;
+    tEvent.button.y = 5;
+    ASSERT_EQ(SDL_PushEvent(&tEvent), 1);
+    Drain();
+    std::vector<MSG> aDown = Received({WM_LBUTTONDOWN});
+    ASSERT_EQ(aDown.size(), 1u);
+    EXPECT_EQ(aDown[0].lParam, MAKELONG(2, 7));
+
+    // The player makes the SDL window larger: the main window grows by as much, and the program
+    // lays its view out again on WM_SIZE. The host's echoes of sizes set here are no such change.
+    g_aReceived.clear();
+    SDL_Event tResize = {};
+    tResize.type = SDL_WINDOWEVENT;
+    tResize.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    tResize.window.windowID = m_uId;
+    tResize.window.data1 = 900;
+    tResize.window.data2 = 700;
+    ASSERT_EQ(SDL_PushEvent(&tResize), 1);
+    Drain();
+    std::vector<MSG> aSizes = Received({WM_SIZE});
+    ASSERT_EQ(aSizes.size(), 1u);
+    EXPECT_EQ(aSizes[0].lParam, MAKELONG(903, 703));
+
+    DestroyWindow(hRender);
+    SDL_GetWindowSize(Win32GetSdlWindow(m_hMain), &iWidth, &iHeight);
+    EXPECT_EQ(iWidth, 903) << "without the view the whole client area shows again";
+    hRender = CreateWindowExA(0, "STATIC", "RenderView", WS_CHILD | WS_VISIBLE | WS_BORDER, 1, 1,
+                              802, 602, m_hMain, nullptr, nullptr, nullptr);
     DestroyWindow(m_hMain); // takes its child along
     EXPECT_FALSE(IsWindow(hRender));
     EXPECT_EQ(Win32GetSdlWindow(hRender), nullptr);
