@@ -9,6 +9,7 @@
 #include "ciniloader.h"
 #include "lcglobals.h"
 #include "lcini.h"
+#include "lciniwriter.h"
 #include "slevelinfo.h"
 
 const sEnumName k_aRACESTYLE_NAMES[21] = {
@@ -281,4 +282,38 @@ void cIniLoader::ReadRoadLink(lcIni* pIniObj, sRoadLinkDatas& rOut)
     }
     rOut.m_iIn = pIniObj->FindKey("In") ? atoi(pIniObj->GetCurrentValue().GetText()) : 0;
     rOut.m_iOut = pIniObj->FindKey("Out") ? atoi(pIniObj->GetCurrentValue().GetText()) : 0;
+}
+
+void cIniLoader::WriteRoadNode(lcIniWriter& rWriter, const sRoadNodeDatas& rNode)
+{
+    float afWords[3];
+    int32_t iRandomMotiv = 0;
+    memcpy(afWords, &rNode.m_sInfo.m_auWords[1], 2 * sizeof(float));
+    memcpy(&afWords[2], &rNode.m_sInfo.m_auWords[12], sizeof(float));
+    memcpy(&iRandomMotiv, &rNode.m_sInfo.m_auWords[13], sizeof(iRandomMotiv));
+    float fSpeedMin = 0.0f;
+    memcpy(&fSpeedMin, &rNode.m_sInfo.m_auWords[14], sizeof(fSpeedMin));
+    rWriter.WriteSection("node");
+    rWriter.WriteInt("ID", rNode.m_iID);
+    rWriter.WriteVector3("Position", rNode.m_vPosition);
+    rWriter.WriteFloat("MotivOil", afWords[0]);
+    rWriter.WriteFloat("MotivBoost", afWords[1]);
+    rWriter.WriteFloat("SpeedMin", fSpeedMin);
+    const char* const k_aLIMITS[3] = {"SpeedMax", "SpeedExpected", "RoadWidth"};
+    for (uint32_t u = 0; u < 3; ++u)
+    {
+        if (rNode.m_sInfo.m_afLimits[u] != FLT_MAX)
+        {
+            rWriter.WriteFloat(k_aLIMITS[u], rNode.m_sInfo.m_afLimits[u]);
+        }
+    }
+    rWriter.WriteFloat("WayMotiv", afWords[2]);
+    rWriter.WriteInt("RandomMotiv", iRandomMotiv);
+}
+
+void cIniLoader::WriteRoadLink(lcIniWriter& rWriter, const sRoadLinkDatas& rLink)
+{
+    rWriter.WriteSection("edge");
+    rWriter.WriteInt("In", rLink.m_iIn);
+    rWriter.WriteInt("Out", rLink.m_iOut);
 }

@@ -5,6 +5,7 @@
 
 class cEngines;
 class lcIni;
+class lcIniWriter;
 
 // A road graph "node" section.
 struct sRoadNodeDatas
@@ -46,4 +47,9 @@ void ReadRoadNodeInfo(lcIni* pIniObj, cEngines* pEngines, sGraphNodeInfo& rOut);
 void ReadRoadNode(lcIni* pIniObj, const sRoadNodeDefaults& rDefaults, sRoadNodeDatas& rOut);
 void ReadRoadNodeInfo(lcIni* pIniObj, const sRoadNodeDefaults& rDefaults, sGraphNodeInfo& rOut);
 void ReadRoadLink(lcIni* pIniObj, sRoadLinkDatas& rOut);
+// The writers of the same sections, for the data builder: a "node" section that reads back
+// into the same record (the speeds and road width left at the largest float, which read back
+// as the level's, are left out), and an "edge" section.
+void WriteRoadNode(lcIniWriter& rWriter, const sRoadNodeDatas& rNode);
+void WriteRoadLink(lcIniWriter& rWriter, const sRoadLinkDatas& rLink);
 } // namespace cIniLoader

@@ -111,6 +111,19 @@ bool lcIniWriter::Save()
     return bSaved;
 }
 
+bool lcIniWriter::SaveTo(lcStream& rStream)
+{
+    if (m_pText == nullptr)
+    {
+        return false;
+    }
+    m_pText->Write("\r\n", 2);
+    const auto uLength = static_cast<uint32_t>(m_pText->Tell());
+    const bool bWritten = rStream.Write(m_pText->GetBuffer(), uLength) == uLength;
+    CloseText();
+    return bWritten;
+}
+
 bool lcIniWriter::ReplaceFile(const void* pText, uint32_t uLength)
 {
     // Written beside the target and moved over it once complete, so a crash or a full disk

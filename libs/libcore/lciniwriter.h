@@ -3,6 +3,7 @@
 
 #include "lcstring.h" // lcStringAlloc, held by value
 
+class lcStream;
 class lcStreamMem;
 struct P3d;
 
@@ -35,6 +36,9 @@ public:
     // ERROR, a failed write or move "Can't write file %s"; the text is lost and any previous file
     // stays whole. Returns success.
     bool Save();
+    // Writes the text to a stream instead of a file (tools that pack files) and frees it;
+    // false on a short write.
+    bool SaveTo(lcStream& rStream);
     // Stores the text in the Steam remote storage under the name and frees it; returns whether
     // it was stored.
     bool SaveRemote(const lcStringAlloc& rName);

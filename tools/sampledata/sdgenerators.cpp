@@ -1,5 +1,6 @@
 #include "sdgenerators.h"
 #include "sdobjects.h"
+#include "sdroadgraphs.h"
 #include "sdsounds.h"
 
 #include <zlib.h>
@@ -128,6 +129,10 @@ bool sdGenerators::Generate(const std::string& sArguments, std::vector<uint8_t>&
     if (sdObjects::Handles(sKind))
     {
         return sdObjects::Generate(sKind, tIn, rBytes, rError);
+    }
+    if (sdRoadGraphs::Handles(sKind))
+    {
+        return sdRoadGraphs::Generate(sKind, tIn, rBytes, rError);
     }
     if (sKind == "png")
     {

@@ -18,6 +18,7 @@
 #include "lcini.h"
 #include "lcinimanager.h"
 #include "lcinisection.h"
+#include "lciniwriter.h"
 #include "globalsbase.h"
 #include "lcstreammem.h"
 #include "sdescriptordatas.h"
@@ -234,6 +235,52 @@ TEST_F(cIniLoaderLevel, RoadLinks)
     sRoadNodeDatas n;
     cIniLoader::ReadRoadNode(nullptr, sRoadNodeDefaults(), n);
     EXPECT_EQ(m_tServices.CountReports(1), 2);
+}
+
+// The builder writes road graphs through the writers: what they write reads back the same.
+TEST_F(cIniLoaderLevel, RoadSectionsReadBackWhatTheWritersWrote)
+{
+    sRoadNodeDatas sNode;
+    sNode.m_iID = 17;
+    sNode.m_vPosition = P3d(1.5f, -2.0f, 300.25f);
+    const float afWords[] = {0.0f, 2.5f, 4.0f}; // word 0 unused, oil, boost
+    memcpy(&sNode.m_sInfo.m_auWords[1], &afWords[1], 2 * sizeof(float));
+    const float fWay = 100.0f, fSpeedMin = 8.0f;
+    const int32_t iRandom = 6;
+    memcpy(&sNode.m_sInfo.m_auWords[12], &fWay, 4);
+    memcpy(&sNode.m_sInfo.m_auWords[13], &iRandom, 4);
+    memcpy(&sNode.m_sInfo.m_auWords[14], &fSpeedMin, 4);
+    sNode.m_sInfo.m_afLimits[0] = 50.0f; // SpeedMax; SpeedExpected left unset
+    sNode.m_sInfo.m_afLimits[2] = 12.0f;
+    const sRoadLinkDatas sLink = {17, 3};
+    lcStreamMem tText;
+    tText.Open(0, 0, true);
+    tText.m_eMode = lcStream::E_IO_MODE_WRITE;
+    lcIniWriter tWriter;
+    tWriter.Open("unused.gra");
+    cIniLoader::WriteRoadNode(tWriter, sNode);
+    cIniLoader::WriteRoadLink(tWriter, sLink);
+    ASSERT_TRUE(tWriter.SaveTo(tText));
+    const std::string sWritten(reinterpret_cast<const char*>(tText.GetBuffer()),
+                               static_cast<size_t>(tText.Tell()));
+    tText.Close();
+    lcIni* pIni = Parse(sWritten);
+    ASSERT_NE(pIni, nullptr);
+    sRoadNodeDefaults sDefaults;
+    sDefaults.m_fSpeedExpected = 33.0f; // the level's
+    sRoadNodeDatas sRead;
+    pIni->SelectSection(0);
+    cIniLoader::ReadRoadNode(pIni, sDefaults, sRead);
+    EXPECT_EQ(sRead.m_iID, 17);
+    ExpectVector(sRead.m_vPosition, 1.5f, -2.0f, 300.25f);
+    sNode.m_sInfo.m_afLimits[1] = 33.0f;
+    EXPECT_EQ(memcmp(&sRead.m_sInfo, &sNode.m_sInfo, sizeof(sGraphNodeInfo)), 0) << sWritten;
+    sRoadLinkDatas sReadLink;
+    pIni->SelectSection(1);
+    cIniLoader::ReadRoadLink(pIni, sReadLink);
+    EXPECT_EQ(sReadLink.m_iIn, 17);
+    EXPECT_EQ(sReadLink.m_iOut, 3);
+    EXPECT_EQ(m_tServices.GetReports().size(), 0u) << m_tServices.DescribeReports();
 }
 
 // ---- The sample data set: every level and descriptor reads without a report ----

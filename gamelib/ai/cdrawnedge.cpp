@@ -1,0 +1,8 @@
+#include "cdrawnedge.h"
+
+cDrawnEdge::cDrawnEdge()
+{
+    m_uSecondReference = 1;
+}
+
+cDrawnEdge::~cDrawnEdge() = default;

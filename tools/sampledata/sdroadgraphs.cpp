@@ -1,0 +1,188 @@
+#include "sdroadgraphs.h"
+
+#include "ciniloaderlevel.h"
+#include "lcglobals.h"
+#include "lciniwriter.h"
+#include "lcmaths.h"
+#include "lcstreammem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+constexpr float k_NODE_SPACING = 20.0f;
+
+struct sObject
+{
+    std::string m_sFile; // descriptor or model
+    P3d m_vPosition;
+};
+
+std::string Unquoted(std::string s)
+{
+    std::string sOut;
+    for (char c : s)
+    {
+        if (c != '"' && c != '\r')
+        {
+            sOut += c;
+        }
+    }
+    return sOut;
+}
+
+P3d ParseVector(const std::string& sValue)
+{
+    P3d v;
+    char cComma = 0;
+    std::istringstream tIn(sValue);
+    tIn >> v.x >> cComma >> v.y >> cComma >> v.z;
+    return v;
+}
+
+// Sections of a level object file in order, each with its file name and position.
+std::vector<sObject> ReadObjects(const std::string& sPath)
+{
+    std::vector<sObject> aObjects;
+    std::ifstream tIn(sPath);
+    std::string sLine;
+    while (std::getline(tIn, sLine))
+    {
+        sLine = Unquoted(sLine);
+        if (!sLine.empty() && sLine[0] == '[')
+        {
+            aObjects.emplace_back();
+        }
+        else if (!aObjects.empty() && sLine.rfind("Position=", 0) == 0)
+        {
+            aObjects.back().m_vPosition = ParseVector(sLine.substr(9));
+        }
+        else if (!aObjects.empty() && sLine.rfind("Filename=", 0) == 0)
+        {
+            aObjects.back().m_sFile = sLine.substr(9);
+        }
+    }
+    return aObjects;
+}
+
+bool FirstStartPosition(const std::string& sDefinition, P3d& rOut)
+{
+    std::ifstream tIn(sDefinition);
+    std::string sLine;
+    while (std::getline(tIn, sLine))
+    {
+        if (sLine.rfind("DefaultStartPosition0=", 0) == 0)
+        {
+            rOut = ParseVector(Unquoted(sLine.substr(22)));
+            return true;
+        }
+    }
+    return false;
+}
+
+// The points the road passes, in driving order.
+std::vector<P3d> Route(const std::string& sLevels, const std::string& sLayout)
+{
+    const std::vector<sObject> aObjects = ReadObjects(sLevels + sLayout + ".ini");
+    std::vector<P3d> aRoute(1);
+    bool bStart = false, bLap = false, bEnd = false;
+    P3d vEnd;
+    for (const sObject& r : aObjects)
+    {
+        if (!bStart && (r.m_sFile == "Start.ini" || r.m_sFile == "StartFinish.ini"))
+        {
+            aRoute[0] = r.m_vPosition;
+            bStart = true;
+            bLap = r.m_sFile == "StartFinish.ini";
+        }
+        else if (r.m_sFile == "Checkpoint.ini")
+        {
+            aRoute.push_back(r.m_vPosition);
+        }
+        else if (!bEnd && (r.m_sFile == "Finish.ini" || r.m_sFile == "FinishArea.ini" ||
+                           r.m_sFile == "Hole.ini" || r.m_sFile == "JumpTarget.ini"))
+        {
+            vEnd = r.m_vPosition;
+            bEnd = true;
+        }
+    }
+    if (!bStart)
+    {
+        FirstStartPosition(sLevels + sLayout + ".dam", aRoute[0]);
+    }
+    if (bLap)
+    {
+        aRoute.push_back(aRoute[0]);
+    }
+    else if (bEnd)
+    {
+        aRoute.push_back(vEnd);
+    }
+    else if (aRoute.size() == 1)
+    {
+        aRoute.push_back(aRoute[0] + P3d(0.0f, 0.0f, 120.0f));
+    }
+    return aRoute;
+}
+} // namespace
+
+bool sdRoadGraphs::Handles(const std::string& sKind)
+{
+    return sKind == "roadgraph";
+}
+
+bool sdRoadGraphs::Generate(const std::string& sKind, std::istream& rArguments,
+                            std::vector<uint8_t>& rBytes, std::string& rError)
+{
+    std::string sLayout;
+    rArguments >> sLayout;
+    const std::string sLevels = std::string(QUORVEL_SAMPLEDATA_DIR) + "/data/Bin/Levels/";
+    if (sKind != "roadgraph" || sLayout.empty() || !std::ifstream(sLevels + sLayout + ".ini"))
+    {
+        rError = "roadgraph: no level object file for \"" + sLayout + "\"";
+        return false;
+    }
+    const std::vector<P3d> aRoute = Route(sLevels, sLayout);
+    lcGlobals* pGlobals = g_pGlobals == nullptr ? new lcGlobals() : nullptr;
+    bool bOk = false;
+    {
+        lcIniWriter tWriter;
+        tWriter.Open("road.gra");
+        sRoadNodeDatas sNode;
+        sNode.m_iID = 0;
+        sNode.m_vPosition = aRoute[0];
+        cIniLoader::WriteRoadNode(tWriter, sNode);
+        for (size_t u = 1; u < aRoute.size(); ++u)
+        {
+            const P3d vStep = aRoute[u] - aRoute[u - 1];
+            const float fLength = lcMaths::fNorme(vStep);
+            const int32_t iPieces =
+                std::max(1, static_cast<int32_t>(std::ceil(fLength / k_NODE_SPACING)));
+            for (int32_t i = 1; i <= iPieces; ++i)
+            {
+                ++sNode.m_iID;
+                sNode.m_vPosition = aRoute[u - 1] + vStep * (static_cast<float>(i) / iPieces);
+                cIniLoader::WriteRoadNode(tWriter, sNode);
+            }
+        }
+        for (int32_t i = 0; i < sNode.m_iID; ++i)
+        {
+            cIniLoader::WriteRoadLink(tWriter, sRoadLinkDatas{i, i + 1});
+        }
+        lcStreamMem tText;
+        tText.Open(0, 0, true);
+        tText.m_eMode = lcStream::E_IO_MODE_WRITE;
+        bOk = tWriter.SaveTo(tText);
+        rBytes.assign(tText.GetBuffer(), tText.GetBuffer() + tText.Tell());
+        tText.Close();
+    }
+    delete pGlobals;
+    if (!bOk)
+    {
+        rError = "roadgraph: cannot write the graph of " + sLayout;
+    }
+    return bOk;
+}

@@ -1,0 +1,18 @@
+#pragma once
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+// Road graphs (".gra") of the sample levels, written through the game's road-graph writers.
+namespace sdRoadGraphs
+{
+bool Handles(const std::string& sKind); // "roadgraph"
+// "roadgraph <layout>": the road of the level object file "<layout>.ini": from its start (a
+// Start or StartFinish object, else the level's first start position) through its checkpoints
+// in file order to its end (Finish, FinishArea, Hole or JumpTarget; else 120 units ahead),
+// nodes at most 20 units apart. A lap (StartFinish, or a finish near the start) ends beside
+// its start, where the computer drivers' road wraps. False with a message.
+bool Generate(const std::string& sKind, std::istream& rArguments, std::vector<uint8_t>& rBytes,
+              std::string& rError);
+} // namespace sdRoadGraphs
