@@ -13,6 +13,7 @@
 #include "lcinimanager.h"
 #include "lcinisection.h"
 #include "sgraphorders.h"
+#include "sorder.h"
 
 namespace
 {
@@ -94,12 +95,11 @@ void cClientGraphLoader::LoadSection(lcIni& rGraph, uint32_t uSection)
     {
         sRoadLinkDatas sLink;
         cIniLoader::ReadRoadLink(&rGraph, sLink);
-        auto* pOrder = static_cast<sOrderGraphEdgeCreate*>(
-            NewOrder(sOrderGraphEdgeCreate::k_TYPE, sizeof(sOrderGraphEdgeCreate)));
+        auto* pOrder = NewOrderOf<sOrderRoadGraphLink>();
         if (pOrder != nullptr)
         {
-            pOrder->m_iIn = sLink.m_iIn;
-            pOrder->m_iOut = sLink.m_iOut;
+            pOrder->m_uValue1 = static_cast<uint32_t>(sLink.m_iIn);
+            pOrder->m_uValue2 = static_cast<uint32_t>(sLink.m_iOut);
             SendOrder(pOrder);
         }
     }
@@ -117,15 +117,16 @@ void cClientGraphLoader::CreateNode(const sRoadNodeDatas& rNode)
         return; // no resident either
     }
     const uint32_t uResidentID = m_pClientSim->GetIdManager().GetID();
-    auto* pCreate = static_cast<sOrderGraphNodeCreate*>(
-        NewOrder(sOrderGraphNodeCreate::k_TYPE, sizeof(sOrderGraphNodeCreate)));
+    auto* pCreate = NewOrderOf<sOrderGraphNodeCreate>();
     if (pCreate == nullptr)
     {
         return;
     }
-    pCreate->m_uResidentID = uResidentID;
-    pCreate->m_iSlot = rNode.m_iID;
-    pCreate->m_vPosition = rNode.m_vPosition;
+    pCreate->m_uID = uResidentID;
+    pCreate->m_uNodeID = static_cast<uint32_t>(rNode.m_iID);
+    pCreate->m_afPosition[0] = rNode.m_vPosition.x;
+    pCreate->m_afPosition[1] = rNode.m_vPosition.y;
+    pCreate->m_afPosition[2] = rNode.m_vPosition.z;
     SendOrder(pCreate);
     if (m_pServerGraph != nullptr)
     {
@@ -138,12 +139,10 @@ void cClientGraphLoader::CreateNode(const sRoadNodeDatas& rNode)
         LC_ASSERT(false, "Node index not found");
         return; // the node was refused: its data must not land on another node
     }
-    auto* pInfo = static_cast<sOrderGraphNodeInfo*>(
-        NewOrder(sOrderGraphNodeInfo::k_TYPE, sizeof(sOrderGraphNodeInfo)));
+    auto* pInfo = NewOrderOf<sOrderRoadGraphData>();
     if (pInfo != nullptr)
     {
-        pInfo->m_uSlot = static_cast<uint32_t>(iSlot);
-        pInfo->m_sInfo = rNode.m_sInfo;
+        GraphOrders::PutNodeData(*pInfo, static_cast<uint32_t>(iSlot), rNode.m_sInfo);
         SendOrder(pInfo);
     }
 }

@@ -6,11 +6,13 @@
 #include "cdrawnedge.h"
 #include "cresnode.h"
 #include "cworldaccess.h"
+#include "globals.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
 #include "lcnodemodule.h"
 #include "lcstring.h"
 #include "sgraphorders.h"
+#include "sorder.h"
 
 namespace
 {
@@ -19,21 +21,31 @@ bool SlotInRange(int32_t iSlot)
     return iSlot >= -1 && iSlot <= k_GRAPH_MAX_SLOT;
 }
 
-// The level's base name: the challenge file name cut at its last '.'.
+constexpr uint32_t k_NAME_TEXT = 126; // characters of the fixed string after its length word
+
+// The length word of the challenge name (bit 15: wide text).
+uint16_t NameLength(const sOrderChallengeLoad& rOrder)
+{
+    uint16_t uLength = 0;
+    std::memcpy(&uLength, rOrder.m_aChallengeName, 2);
+    return uLength;
+}
+
+// The level's base name: the challenge file name cut at its last '.', then ".gra".
 lcStringAlloc GraphFileName(const sOrderChallengeLoad& rOrder)
 {
-    const bool bWide = (rOrder.m_uLength & 0x8000u) != 0;
-    const uint32_t uUnit = bWide ? 2u : 1u;
-    uint32_t uLength = rOrder.m_uLength & 0x7FFFu;
-    if (uLength * uUnit > sizeof(rOrder.m_auText))
+    const uint16_t uWord = NameLength(rOrder);
+    const uint32_t uUnit = (uWord & 0x8000u) != 0 ? 2u : 1u;
+    uint32_t uLength = uWord & 0x7FFFu;
+    if (uLength * uUnit > k_NAME_TEXT)
     {
-        uLength = sizeof(rOrder.m_auText) / uUnit;
+        uLength = k_NAME_TEXT / uUnit;
     }
-    char acName[sizeof(rOrder.m_auText) + 1] = {};
+    char acName[k_NAME_TEXT + 1] = {};
     uint32_t uEnd = 0;
     for (uint32_t u = 0; u < uLength; ++u)
     {
-        acName[u] = static_cast<char>(rOrder.m_auText[u * uUnit]);
+        acName[u] = static_cast<char>(rOrder.m_aChallengeName[2 + u * uUnit]);
         if (acName[u] == '.')
         {
             uEnd = u;
@@ -88,20 +100,18 @@ void cClientGraphManager::ProcessOrder(const sOrder* pOrder)
         LoadForChallenge(pOrder);
         break;
     case sOrderGraphNodeCreate::k_TYPE:
-        if (pOrder->GetSize() >= sizeof(sOrderGraphNodeCreate))
+        if (const auto* p = OrderAs<sOrderGraphNodeCreate>(pOrder))
         {
-            const auto* p = static_cast<const sOrderGraphNodeCreate*>(pOrder);
-            CreateNode(p->m_uResidentID, p->m_iSlot);
+            CreateNode(p->m_uID, static_cast<int32_t>(p->m_uNodeID));
         }
         break;
-    case sOrderGraphEdgeCreate::k_TYPE:
-        if (pOrder->GetSize() >= sizeof(sOrderGraphEdgeCreate))
+    case sOrderRoadGraphLink::k_TYPE:
+        if (const auto* p = OrderAs<sOrderRoadGraphLink>(pOrder))
         {
-            const auto* p = static_cast<const sOrderGraphEdgeCreate*>(pOrder);
-            CreateEdge(p->m_iIn, p->m_iOut);
+            CreateEdge(static_cast<int32_t>(p->m_uValue1), static_cast<int32_t>(p->m_uValue2));
         }
         break;
-    case sOrderGraphNodeInfo::k_TYPE:
+    case sOrderRoadGraphData::k_TYPE:
         SetNodeInfo(pOrder);
         break;
     default:
@@ -151,30 +161,27 @@ void cClientGraphManager::CreateEdge(int32_t iIn, int32_t iOut)
 
 void cClientGraphManager::SetNodeInfo(const sOrder* pOrder)
 {
-    if (pOrder->GetSize() < sizeof(sOrderGraphNodeInfo))
+    const auto* p = OrderAs<sOrderRoadGraphData>(pOrder);
+    if (p == nullptr)
     {
         return;
     }
-    const auto* p = static_cast<const sOrderGraphNodeInfo*>(pOrder);
-    cResNode* pNode = GetNode(p->m_uSlot);
+    const uint32_t uSlot = GraphOrders::GetNodeDataSlot(*p);
+    cResNode* pNode = GetNode(uSlot);
     if (pNode == nullptr)
     {
-        LC_ASSERT(false, "graph node data for the empty slot %u", p->m_uSlot);
+        LC_ASSERT(false, "graph node data for the empty slot %u", uSlot);
         return;
     }
     sGraphNodeInfo sInfo;
-    std::memcpy(&sInfo, &p->m_sInfo, sizeof(sInfo));
+    GraphOrders::GetNodeData(*p, sInfo);
     pNode->SetInfo(sInfo);
 }
 
 void cClientGraphManager::LoadForChallenge(const sOrder* pOrder)
 {
-    if (pOrder->GetSize() < sizeof(sOrderChallengeLoad))
-    {
-        return;
-    }
-    const auto* p = static_cast<const sOrderChallengeLoad*>(pOrder);
-    if ((p->m_uLength & 0x7FFFu) != 0)
+    const auto* p = OrderAs<sOrderChallengeLoad>(pOrder);
+    if (p != nullptr && (NameLength(*p) & 0x7FFFu) != 0)
     {
         m_pLoader->Load(GraphFileName(*p));
     }
@@ -188,13 +195,13 @@ void cClientGraphManager::DestroyGraph()
         for (uint32_t k = 0; k < rGraph.GetNodeCountAtDepth(d); ++k)
         {
             const cResNode* pNode = GetNode(rGraph.GetNodeIndexAtDepth(d, k));
-            sOrder* pOrder = NewOrder(sOrderDestroyResident::k_TYPE, sizeof(sOrderDestroyResident));
+            auto* pOrder = NewOrderOf<sOrderDestroy>();
             if (pOrder == nullptr || pNode == nullptr)
             {
                 FreeOrder(pOrder);
                 continue;
             }
-            static_cast<sOrderDestroyResident*>(pOrder)->m_uResidentID = pNode->GetResidentID();
+            pOrder->m_uResidentID = pNode->GetResidentID();
             pOrder->StampClient(0);
             if (m_pWorldAccess != nullptr)
             {

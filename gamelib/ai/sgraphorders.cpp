@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "globals.h"
+#include "sorder.h"
+
 namespace
 {
 float WordAsFloat(const sGraphNodeInfo& rInfo, uint32_t uWord)
@@ -11,6 +14,28 @@ float WordAsFloat(const sGraphNodeInfo& rInfo, uint32_t uWord)
     return f;
 }
 } // namespace
+
+static_assert(sizeof(sGraphNodeInfo) == 72, "node data travels in order 107");
+static_assert(sizeof(sOrderRoadGraphData::m_aData) == 4 + sizeof(sGraphNodeInfo));
+
+void GraphOrders::PutNodeData(sOrderRoadGraphData& rOrder, uint32_t uSlot,
+                              const sGraphNodeInfo& rInfo)
+{
+    std::memcpy(rOrder.m_aData, &uSlot, 4);
+    std::memcpy(rOrder.m_aData + 4, &rInfo, sizeof(rInfo));
+}
+
+uint32_t GraphOrders::GetNodeDataSlot(const sOrderRoadGraphData& rOrder)
+{
+    uint32_t uSlot = 0;
+    std::memcpy(&uSlot, rOrder.m_aData, 4);
+    return uSlot;
+}
+
+void GraphOrders::GetNodeData(const sOrderRoadGraphData& rOrder, sGraphNodeInfo& rOut)
+{
+    std::memcpy(&rOut, rOrder.m_aData + 4, sizeof(rOut));
+}
 
 float GraphNodeInfo::GetBonusMotivation(const sGraphNodeInfo& rInfo, uint32_t uBonusType)
 {

@@ -14,7 +14,7 @@
 #include "lcfilemanager.h"
 #include "lcmemorymanager.h"
 #include "memoryfilesystem.h"
-#include "sgraphorders.h"
+#include "sorder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,9 +25,8 @@ constexpr uint32_t k_CAR = 5000; // above any node's resident id
 
 void DriveAlong(cWorldAccess& rWorld, cClientRoadAnalyzer& rAnalyzer)
 {
-    auto* pCreate = static_cast<sOrderGraphNodeCreate*>(
-        NewOrder(sOrderGraphNodeCreate::k_TYPE, sizeof(sOrderGraphNodeCreate)));
-    pCreate->m_uResidentID = k_CAR;
+    auto* pCreate = NewOrderOf<sOrderGraphNodeCreate>();
+    pCreate->m_uID = k_CAR;
     rWorld.ProcessOrder(pCreate);
     FreeOrder(pCreate);
     auto* pCar = dynamic_cast<cResidentObject*>(rWorld.GetResident(k_CAR));

@@ -143,17 +143,18 @@ TEST_F(cGraphTest, DamagedFilesAreRepairedByDroppingWhatIsBroken)
 TEST_F(cGraphTest, ChallengeLoadOrderReadsTheLevelsGraphAndDestroyEmptiesIt)
 {
     WriteTestFile("Bin/Levels/Arena.gra", k_CHAIN);
-    auto* pLoad = static_cast<sOrderChallengeLoad*>(
-        NewOrder(sOrderChallengeLoad::k_TYPE, sizeof(sOrderChallengeLoad)));
+    auto* pLoad = NewOrderOf<sOrderChallengeLoad>();
     const char k_NAME[] = "Arena.v2.ini";
-    pLoad->m_uLength = sizeof(k_NAME) - 1;
-    std::memcpy(pLoad->m_auText, k_NAME, sizeof(k_NAME) - 1);
+    uint16_t uLength = sizeof(k_NAME) - 1;
+    std::memcpy(pLoad->m_aChallengeName, &uLength, 2);
+    std::memcpy(pLoad->m_aChallengeName + 2, k_NAME, sizeof(k_NAME) - 1);
     m_pGraph->ProcessOrder(pLoad);
     EXPECT_EQ(m_pGraph->GetNodeCount(), 0u) << "Arena.v2.gra does not exist";
-    pLoad->m_uLength = 9; // "Arena.v2."
+    uLength = 9; // "Arena.v2."
+    std::memcpy(pLoad->m_aChallengeName, &uLength, 2);
     m_pGraph->ProcessOrder(pLoad);
     EXPECT_EQ(m_pGraph->GetNodeCount(), 0u);
-    std::memcpy(pLoad->m_auText, "Arena.ini", 9);
+    std::memcpy(pLoad->m_aChallengeName + 2, "Arena.ini", 9);
     m_pGraph->ProcessOrder(pLoad);
     FreeOrder(pLoad);
     ASSERT_EQ(m_pGraph->GetNodeCount(), 3u);

@@ -29,9 +29,8 @@ protected:
     {
         if (m_pWorldAccess->GetResident(k_CAR) == nullptr)
         {
-            auto* pCreate = static_cast<sOrderGraphNodeCreate*>(
-                NewOrder(sOrderGraphNodeCreate::k_TYPE, sizeof(sOrderGraphNodeCreate)));
-            pCreate->m_uResidentID = k_CAR;
+            auto* pCreate = NewOrderOf<sOrderGraphNodeCreate>();
+            pCreate->m_uID = k_CAR;
             m_pWorldAccess->ProcessOrder(pCreate);
             FreeOrder(pCreate);
             m_tAnalyzer.TrackObject(k_CAR);

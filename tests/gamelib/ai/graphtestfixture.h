@@ -1,6 +1,7 @@
 #pragma once
 // A test world with a client simulation and its road graph: graph files are written into the
 // test's folder under "Bin/Levels/" and loaded through the graph loader.
+#include <cstring>
 #include <string>
 
 #include "../world/worldtestfixture.h"
@@ -13,6 +14,7 @@
 #include "globals.h"
 #include "lcnodemodule.h"
 #include "sgraphorders.h"
+#include "sorder.h"
 #include "databanktestfiles.h"
 
 class cGraphTest : public cWorldTest
@@ -46,29 +48,29 @@ protected:
     void AddNode(int32_t iSlot, uint32_t uResidentID, const P3d& rPosition, float fRoadWidth,
                  float fWayMotiv = 0.0f, int32_t iRandomMotiv = 0)
     {
-        auto* pCreate = static_cast<sOrderGraphNodeCreate*>(
-            NewOrder(sOrderGraphNodeCreate::k_TYPE, sizeof(sOrderGraphNodeCreate)));
-        pCreate->m_uResidentID = uResidentID;
-        pCreate->m_iSlot = iSlot;
-        pCreate->m_vPosition = rPosition;
+        auto* pCreate = NewOrderOf<sOrderGraphNodeCreate>();
+        pCreate->m_uID = uResidentID;
+        pCreate->m_uNodeID = static_cast<uint32_t>(iSlot);
+        pCreate->m_afPosition[0] = rPosition.x;
+        pCreate->m_afPosition[1] = rPosition.y;
+        pCreate->m_afPosition[2] = rPosition.z;
         m_pWorldAccess->ProcessOrder(pCreate);
         m_pGraph->ProcessOrder(pCreate);
         FreeOrder(pCreate);
-        auto* pInfo = static_cast<sOrderGraphNodeInfo*>(
-            NewOrder(sOrderGraphNodeInfo::k_TYPE, sizeof(sOrderGraphNodeInfo)));
-        pInfo->m_uSlot = static_cast<uint32_t>(iSlot);
-        pInfo->m_sInfo.m_afLimits[2] = fRoadWidth;
-        std::memcpy(&pInfo->m_sInfo.m_auWords[12], &fWayMotiv, 4);
-        std::memcpy(&pInfo->m_sInfo.m_auWords[13], &iRandomMotiv, 4);
+        auto* pInfo = NewOrderOf<sOrderRoadGraphData>();
+        sGraphNodeInfo sInfo;
+        sInfo.m_afLimits[2] = fRoadWidth;
+        std::memcpy(&sInfo.m_auWords[12], &fWayMotiv, 4);
+        std::memcpy(&sInfo.m_auWords[13], &iRandomMotiv, 4);
+        GraphOrders::PutNodeData(*pInfo, static_cast<uint32_t>(iSlot), sInfo);
         m_pGraph->ProcessOrder(pInfo);
         FreeOrder(pInfo);
     }
     void AddEdge(int32_t iIn, int32_t iOut)
     {
-        auto* pEdge = static_cast<sOrderGraphEdgeCreate*>(
-            NewOrder(sOrderGraphEdgeCreate::k_TYPE, sizeof(sOrderGraphEdgeCreate)));
-        pEdge->m_iIn = iIn;
-        pEdge->m_iOut = iOut;
+        auto* pEdge = NewOrderOf<sOrderRoadGraphLink>();
+        pEdge->m_uValue1 = static_cast<uint32_t>(iIn);
+        pEdge->m_uValue2 = static_cast<uint32_t>(iOut);
         m_pGraph->ProcessOrder(pEdge);
         FreeOrder(pEdge);
     }
