@@ -463,17 +463,23 @@ LRESULT CALLBACK TestWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPar
 {
     return DefWindowProcA(hWnd, uMsg, wParam, lParam);
 }
-} // namespace
 
-TEST(IDirect3DDevice9, StartsOnAChildRenderViewOfAWin32Window)
+// A frameless main window of the Win32 stand-in, in a class of its own; null without a display.
+HWND CreateMainWindow(const char* pClass, int iWidth, int iHeight)
 {
     WNDCLASSEXA sClass = {};
     sClass.cbSize = sizeof(sClass);
     sClass.lpfnWndProc = TestWindowProc;
-    sClass.lpszClassName = "QuorvelD3d9Test";
+    sClass.lpszClassName = pClass;
     RegisterClassExA(&sClass);
-    HWND hMain = CreateWindowExA(0, "QuorvelD3d9Test", "d3d9 test", WS_POPUP, 0, 0, 160, 120,
-                                 nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowExA(0, pClass, "d3d9 test", WS_POPUP, 0, 0, iWidth, iHeight, nullptr,
+                           nullptr, nullptr, nullptr);
+}
+} // namespace
+
+TEST(IDirect3DDevice9, StartsOnAChildRenderViewOfAWin32Window)
+{
+    HWND hMain = CreateMainWindow("QuorvelD3d9Test", 160, 120);
     ASSERT_NE(hMain, nullptr) << "no display (run under xvfb-run)";
     HWND hView = CreateWindowExA(0, "STATIC", "RenderView", WS_CHILD | WS_VISIBLE, 20, 10, 100, 80,
                                  hMain, nullptr, nullptr, nullptr);
@@ -529,13 +535,7 @@ TEST(IDirect3DDevice9, StartsOnAChildRenderViewOfAWin32Window)
 // SDL window goes only with the device.
 TEST(IDirect3DDevice9, OutlivesItsDestroyedWindowUntilReleased)
 {
-    WNDCLASSEXA sClass = {};
-    sClass.cbSize = sizeof(sClass);
-    sClass.lpfnWndProc = TestWindowProc;
-    sClass.lpszClassName = "QuorvelD3d9CloseTest";
-    RegisterClassExA(&sClass);
-    HWND hMain = CreateWindowExA(0, "QuorvelD3d9CloseTest", "d3d9 close test", WS_POPUP, 0, 0, 64,
-                                 48, nullptr, nullptr, nullptr, nullptr);
+    HWND hMain = CreateMainWindow("QuorvelD3d9CloseTest", 64, 48);
     ASSERT_NE(hMain, nullptr) << "no display (run under xvfb-run)";
     const Uint32 uSdlId = SDL_GetWindowID(Win32GetSdlWindow(hMain));
     IDirect3D9* pD3d = Direct3DCreate9(D3D_SDK_VERSION);

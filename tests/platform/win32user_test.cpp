@@ -563,15 +563,7 @@ TEST_F(Win32User, RenderViewChildSharesTheSdlWindow)
     EXPECT_EQ(iY, tOrigin.y);
 
     // Mouse positions come in the main window's client coordinates, as the system gives them.
-    SDL_Event tEvent = {};
-    tEvent.type = SDL_MOUSEBUTTONDOWN;
-    tEvent.button.windowID = m_uId;
-    tEvent.button.button = SDL_BUTTON_LEFT;
-    tEvent.button.state = SDL_PRESSED;
-    tEvent.button.clicks = 1;
-    tEvent.button.x = 0;
-    tEvent.button.y = 5;
-    ASSERT_EQ(SDL_PushEvent(&tEvent), 1);
+    Button(SDL_BUTTON_LEFT, true, 0, 5);
     Drain();
     std::vector<MSG> aDown = Received({WM_LBUTTONDOWN});
     ASSERT_EQ(aDown.size(), 1u);
@@ -580,13 +572,7 @@ TEST_F(Win32User, RenderViewChildSharesTheSdlWindow)
     // The player makes the SDL window larger: the main window grows by as much, and the program
     // lays its view out again on WM_SIZE. The host's echoes of sizes set here are no such change.
     g_aReceived.clear();
-    SDL_Event tResize = {};
-    tResize.type = SDL_WINDOWEVENT;
-    tResize.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
-    tResize.window.windowID = m_uId;
-    tResize.window.data1 = 900;
-    tResize.window.data2 = 700;
-    ASSERT_EQ(SDL_PushEvent(&tResize), 1);
+    WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 900, 700);
     Drain();
     std::vector<MSG> aSizes = Received({WM_SIZE});
     ASSERT_EQ(aSizes.size(), 1u);
