@@ -5,8 +5,8 @@
 // Every top-level window is one SDL window created with SDL_WINDOW_OPENGL, after these
 // GL attributes were set: 3.3 core profile, RGBA 8-8-8-8, depth 24, stencil 8, double
 // buffered. A caller may create its own GL context on it. The SDL window's drawable is
-// the top-level window's client area; a child window (the "RenderView") is a rectangle
-// of it. Main thread only.
+// the part of the top-level window's client area that its visible child windows cover (the
+// "RenderView"'s client area), or all of it without one. Main thread only.
 #include "win32_types.h"
 
 struct SDL_Window;
