@@ -526,3 +526,53 @@ TEST_F(cEngineODECollisionTest, PassStoresEachMeshTransform)
     EXPECT_EQ(fStored.y, 4.0f);
     EXPECT_EQ(fStored.z, 5.0f);
 }
+
+// The tables start with 256 free records and grow to the largest id; a ray asked for both the
+// closest hit and the first contact searches the closest hit only.
+TEST_F(cEngineODECollisionTest, TablesGrowToTheIdAndRayFlagsFollowTheirRule)
+{
+    cEngineODECollision& e = *m_tScene.m_pCollision;
+    EXPECT_EQ(e.GetObjectCount(), 256u);
+    e.CreateDummy(300);
+    EXPECT_EQ(e.GetObjectCount(), 301u);
+    EXPECT_EQ(e.GetObjectType(300), E_PRIMITIVES::E_PRIMITIVE_DUMMY);
+    e.DestroyObject(300);
+    EXPECT_FALSE(e.HasObject(300));
+
+    struct sCase
+    {
+        bool m_bClosest, m_bFirst, m_bCull;
+        uint32_t m_uFlags;
+    };
+    const sCase aCases[] = {
+        {true, true, false, RAY_CLOSEST_HIT},
+        {false, true, true, RAY_FIRSTCONTACT | RAY_BACKFACECULL},
+        {false, false, false, 0},
+    };
+    for (const sCase& c : aCases)
+    {
+        const uint32_t uRay = m_tScene.NewID();
+        e.CreateRay(uRay, Probe(0), 5.0f, c.m_bClosest, c.m_bFirst, c.m_bCull);
+        const uint32_t uFlags = e.GetCollisionRecord(uRay).m_aGeomID[0]->gflags &
+                                (RAY_CLOSEST_HIT | RAY_FIRSTCONTACT | RAY_BACKFACECULL);
+        EXPECT_EQ(uFlags, c.m_uFlags);
+        EXPECT_EQ(e.GetRayLength(uRay), 5.0f);
+    }
+}
+
+// Planes and static objects get no body; the refusal is reported and nothing is bound.
+TEST_F(cEngineODECollisionTest, PlanesAndStaticObjectsGetNoBody)
+{
+    const uint32_t uPlane = m_tScene.NewID();
+    m_tScene.m_pCollision->CreatePlane(uPlane, Solid(k_GROUND, k_BODY));
+    const uint32_t uStatic = m_tScene.NewID();
+    m_tScene.m_pCollision->CreateBox(uStatic, Solid(k_GROUND, k_BODY, true), P3d(1, 1, 1));
+    m_tScene.m_pPhysics->AddPhysicObject(uPlane, BoxBody(P3d(1, 1, 1), 1.0f));
+    m_tScene.m_pPhysics->AddPhysicObject(uStatic, BoxBody(P3d(1, 1, 1), 1.0f));
+    EXPECT_FALSE(m_tScene.m_pPhysics->HasPhysicObject(uPlane));
+    EXPECT_FALSE(m_tScene.m_pPhysics->HasPhysicObject(uStatic));
+    EXPECT_TRUE(
+        m_tServices.HasReport(E_ERRORCHANNEL_ASSERT, "Plane objects can't have physic properties"));
+    EXPECT_TRUE(m_tServices.HasReport(
+        E_ERRORCHANNEL_ASSERT, "Collision objects defined as static can't have physic properties"));
+}
