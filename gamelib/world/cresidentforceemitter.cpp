@@ -60,7 +60,7 @@ void cResidentForceEmitter::Init(cWorldControllers* pWorldControllers, const sCo
     m_uZoneObjectID =
         AddBoxAtomic(sBox, rDatas.m_vSpecialBoxDown, rDatas.m_vSpecialBoxUp)->GetObjectID();
     Place(rComDatas.mPosition);
-    AddLoopingSound(rDatas.m_sSoundFile.GetText(), rDatas.m_vSoundPosition, m_uSound);
+    AddLoopingSound(rDatas.m_sSoundFile.GetText(), rDatas.m_vSoundPosition, m_uSound, 5.0f);
     lgMatrix mTurn = m_mMatrix;
     mTurn.SetPosition(P3d(0.0f, 0.0f, 0.0f));
     m_vForce = mTurn.TransformCoord(rDatas.m_vForceDirection * rDatas.m_fForcePower);

@@ -70,7 +70,7 @@ void cResidentFromIni::Init(cWorldControllers* pWorldControllers,
                                                            // collision shape
     }
     Place(rComDatas.mPosition);
-    AddLoopingSound(rDatas.m_sSoundFile.GetText(), rDatas.m_vSoundPosition, m_uSound);
+    AddLoopingSound(rDatas.m_sSoundFile.GetText(), rDatas.m_vSoundPosition, m_uSound, 5.0f);
     m_bInit = true;
 }
 

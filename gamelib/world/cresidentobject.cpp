@@ -7,6 +7,7 @@
 #include "cdatabank.h"
 #include "cengineodephysics.h"
 #include "cengines.h"
+#include "cenginesound.h"
 #include "cresidentcar.h"
 #include "cgamelib.h"
 #include "cgraphengine.h"
@@ -102,8 +103,13 @@ void cResidentObject::Close()
 
 void cResidentObject::CloseSounds()
 {
+    cEngineSound* pSound = m_pEngines->GetSound();
     for (uint32_t i = 0; i < m_asSounds.GetSize(); ++i)
     {
+        if (pSound != nullptr)
+        {
+            pSound->Unload(m_asSounds[i].m_uSoundID);
+        }
         m_pEngines->GetSoundIDs().ReleaseID(m_asSounds[i].m_uSoundID);
     }
     m_asSounds.RemoveAll();
@@ -302,16 +308,21 @@ void cResidentObject::AddSound(const char* pName, const P3d& rOffset, int32_t iP
                                int32_t iLoadArgument)
 {
     (void)bIgnored;
-    (void)iLoadArgument;
     LC_ASSERT(pName != nullptr && pName[0] != 0, "_szSoundName.GetLength() > 0");
     rSoundID = m_pEngines->GetSoundIDs().GetID();
     sResidentSound sSound = {rSoundID, iPlayStyle, uRestart, uStop, rOffset};
     m_asSounds.Add(sSound);
+    cEngineSound* pSound = m_pEngines->GetSound();
+    if (pSound != nullptr)
+    {
+        pSound->Load3DSound(rSoundID, pName, iLoadArgument != 0);
+        pSound->Set3DAttributes(rSoundID, m_mMatrix.TransformCoord(rOffset), P3d(0, 0, 0));
+        pSound->SetPlayStyle(rSoundID, static_cast<uint32_t>(iPlayStyle));
+    }
 }
 
 void cResidentObject::ActivateSound(uint32_t uSoundID, bool bOn, bool bIgnored)
 {
-    (void)bOn;
     (void)bIgnored;
     uint32_t i = 0;
     while (i < m_asSounds.GetSize() && m_asSounds[i].m_uSoundID != uSoundID)
@@ -319,11 +330,29 @@ void cResidentObject::ActivateSound(uint32_t uSoundID, bool bOn, bool bIgnored)
         ++i;
     }
     LC_ASSERT(i < m_asSounds.GetSize(), "can't activate an unknown sound");
+    cEngineSound* pSound = m_pEngines->GetSound();
+    if (i >= m_asSounds.GetSize() || pSound == nullptr)
+    {
+        return;
+    }
+    if (bOn)
+    {
+        pSound->Play(uSoundID, m_asSounds[i].m_uRestart != 0, 0);
+    }
+    else
+    {
+        pSound->Stop(uSoundID, m_asSounds[i].m_uStop != 0);
+    }
 }
 
 void cResidentObject::UpdateSoundPositions(const P3d& rVelocity)
 {
-    (void)rVelocity;
+    cEngineSound* pSound = m_pEngines->GetSound();
+    for (uint32_t i = 0; i < m_asSounds.GetSize() && pSound != nullptr; ++i)
+    {
+        pSound->Set3DAttributes(m_asSounds[i].m_uSoundID,
+                                m_mMatrix.TransformCoord(m_asSounds[i].m_vOffset), rVelocity);
+    }
 }
 
 void cResidentObject::AddInterfaceObject(uint32_t uHUDID, bool bVisible)
@@ -665,7 +694,8 @@ cAtomicObject* cResidentObject::AddBoxAtomic(const sCollisionObjectSettings& rSe
     return pAtomic;
 }
 
-void cResidentObject::AddLoopingSound(const char* pFile, const P3d& rPosition, uint32_t& rSoundID)
+void cResidentObject::AddLoopingSound(const char* pFile, const P3d& rPosition, uint32_t& rSoundID,
+                                      float fMinDistance)
 {
     if (pFile == nullptr || pFile[0] == 0)
     {
@@ -674,6 +704,10 @@ void cResidentObject::AddLoopingSound(const char* pFile, const P3d& rPosition, u
     AddSound(pFile, rPosition, 1, 0, 1, rSoundID, false, 0);
     ActivateSound(rSoundID, true, false);
     UpdateSoundPositions(P3d(0.0f, 0.0f, 0.0f));
+    if (fMinDistance >= 0.0f && m_pEngines->GetSound() != nullptr)
+    {
+        m_pEngines->GetSound()->Set3DMinDistance(rSoundID, fMinDistance);
+    }
 }
 
 void cResidentObject::AddShadowCasterStyled(cAtomicObject* pAtomic, uint32_t uShadowStyle)

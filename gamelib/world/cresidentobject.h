@@ -174,8 +174,10 @@ protected:
                                    float fRadius);
     cAtomicObject* AddBoxAtomic(const sCollisionObjectSettings& rSettings, const P3d& rDown,
                                 const P3d& rUp); // centred between the corners
-    // A looping sound switched on at once; nothing for an empty name.
-    void AddLoopingSound(const char* pFile, const P3d& rPosition, uint32_t& rSoundID);
+    // A looping sound switched on at once; nothing for an empty name. fMinDistance: its 3D
+    // minimum distance when not negative.
+    void AddLoopingSound(const char* pFile, const P3d& rPosition, uint32_t& rSoundID,
+                         float fMinDistance = -1.0f);
     // The shadow style must be below k_SHADOWCASTER_MAX; 0 registers nothing.
     void AddShadowCasterStyled(cAtomicObject* pAtomic, uint32_t uShadowStyle);
     // Physical kinds. A collision primitive of kind eKind (sphere, box, cylinder, capsule)

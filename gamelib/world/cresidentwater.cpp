@@ -85,7 +85,8 @@ void cResidentWater::Init(cWorldControllers* pWorldControllers, const sComDatas&
             AddSphereAtomic(sSphere, P3d(0, 0, 0), k_PLACEHOLDER_RADIUS)->GetObjectID();
     }
     Place(rComDatas.mPosition);
-    AddLoopingSound(rDatas.m_sSoundFile.GetText(), rDatas.m_vSoundPosition, m_uSound);
+    AddLoopingSound(rDatas.m_sSoundFile.GetText(), rDatas.m_vSoundPosition, m_uSound,
+                    0.2f * m_fSoundRadius);
     m_bInit = true;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "cengines.h"
+#include "cenginesound.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
 
@@ -148,9 +149,19 @@ void cSoundEventManager::RegisterEvent(uint32_t eEvent)
 
 void cSoundEventManager::AddVariant(const char* pFile, bool b3D, uint32_t eEvent)
 {
-    (void)pFile;
-    (void)b3D;
     const uint32_t uID = m_pEngines->GetSoundIDs().GetID();
+    if (cEngineSound* pSound = m_pEngines->GetSound())
+    {
+        if (b3D)
+        {
+            pSound->Load3DSound(uID, pFile, false);
+        }
+        else
+        {
+            pSound->LoadSound(uID, pFile, false);
+        }
+        pSound->SetPlayStyle(uID, 0);
+    }
     if (m_apEvents[eEvent] == nullptr)
     {
         m_apEvents[eEvent] = LC_NEW(sSoundEvent)();
@@ -168,6 +179,10 @@ void cSoundEventManager::ReleaseEvent(uint32_t eEvent)
     }
     for (uint32_t i = 0; i < pSoundEvent->m_asVariants.GetSize(); ++i)
     {
+        if (m_pEngines->GetSound() != nullptr)
+        {
+            m_pEngines->GetSound()->Unload(pSoundEvent->m_asVariants[i].m_uSoundID);
+        }
         m_pEngines->GetSoundIDs().ReleaseID(pSoundEvent->m_asVariants[i].m_uSoundID);
     }
     pSoundEvent->m_asVariants.FreeAll();
@@ -178,9 +193,6 @@ void cSoundEventManager::ReleaseEvent(uint32_t eEvent)
 uint32_t cSoundEventManager::Play(uint32_t eEvent, bool bRestart, const P3d* pPosition,
                                   const uint32_t* pVolume, const float* pMinDistance)
 {
-    (void)bRestart;
-    (void)pVolume;
-    (void)pMinDistance;
     sSoundEvent* pSoundEvent = GetEvent(eEvent) != nullptr ? m_apEvents[eEvent] : nullptr;
     LC_ASSERT(pSoundEvent, "Init sound event first");
     if (pSoundEvent == nullptr)
@@ -188,13 +200,30 @@ uint32_t cSoundEventManager::Play(uint32_t eEvent, bool bRestart, const P3d* pPo
         return 0;
     }
     const uint32_t uID = PickVariant(*pSoundEvent);
+    cEngineSound* pSound = m_pEngines->GetSound();
+    if (pSound != nullptr)
+    {
+        pSound->Play(uID, bRestart, 0);
+    }
     if (pPosition != nullptr)
     {
         LC_ASSERT(eEvent > E_2D_SOUND_EVENT_MAX, "2D sound event shouldn't have a position");
+        if (pSound != nullptr)
+        {
+            pSound->Set3DAttributes(uID, *pPosition, P3d(0, 0, 0));
+        }
     }
     else
     {
         LC_ASSERT(eEvent < E_2D_SOUND_EVENT_MAX, "3D sound event should have a position");
+    }
+    if (pSound != nullptr && pVolume != nullptr)
+    {
+        pSound->SetVolume(uID, static_cast<int32_t>(*pVolume));
+    }
+    if (pSound != nullptr && pMinDistance != nullptr)
+    {
+        pSound->Set3DMinDistance(uID, *pMinDistance);
     }
     return uID;
 }

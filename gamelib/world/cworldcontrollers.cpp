@@ -2,6 +2,7 @@
 
 #include "cdatabank.h"
 #include "cengines.h"
+#include "cenginesound.h"
 #include "cgraphengine.h"
 #include "clensflaremanager.h"
 #include "cresidentcontroller.h"
@@ -353,9 +354,23 @@ void cWorldControllers::UpdateListeners()
             M = pTarget->GetMatrix();
             M.Translate(P3d(0.0f, 2.0f, 1.0f), lgMatrix::k_TRANSLATE_LOCAL);
         }
+        const P3d vVelocity =
+            rView.m_bReset
+                ? P3d(0, 0, 0)
+                : (M.GetPosition() - rView.m_vLastListenerPosition) *
+                      static_cast<float>(1.0 / m_pEngines->GetDataBank()->GetLoopDelaySim());
+        if (cEngineSound* pSound = m_pEngines->GetSound())
+        {
+            pSound->SetCurrentListener(static_cast<int32_t>(n), static_cast<int32_t>(n + 1));
+            pSound->SetListener(M.GetPosition(), vVelocity, M.GetRow(2), M.GetRow(1));
+        }
         ++n;
         rView.m_vLastListenerPosition = M.GetPosition();
         rView.m_bReset = false;
+    }
+    if ((n != m_uListenerCount || n > 1) && m_pEngines->GetSound() != nullptr)
+    {
+        m_pEngines->GetSound()->Update3D();
     }
     m_uListenerCount = n;
 }
