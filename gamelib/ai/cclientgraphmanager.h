@@ -33,6 +33,7 @@ public:
     lcNodeModule* GetGraph() const { return m_pGraph; }
     cResNode* GetNode(uint32_t uSlot) const; // null for an empty slot
     cClientGraphLoader* GetLoader() const { return m_pLoader; }
+    cWorldAccess* GetWorldAccess() const { return m_pWorldAccess; }
     uint32_t GetNodeCount() const;
 
 private:

@@ -1,0 +1,296 @@
+#include "cpnjroadmap.h"
+
+#include "cclientgraphmanager.h"
+#include "cclientroadanalyzer.h"
+#include "cclientsim.h"
+#include "cpnj.h"
+#include "cresident.h"
+#include "cresnode.h"
+#include "cworldaccess.h"
+#include "globals.h"
+#include "lcglobals.h"
+#include "lcmaths.h"
+#include "sdatabankrecords.h"
+#include "sgraphorders.h"
+
+namespace
+{
+struct sMotivationRow
+{
+    const char* m_pName;
+    cPNJRoadMap::E_EVALUATOR m_eEvaluator;
+    float sIABalance::*m_pWeight;
+};
+
+struct sStyleRow
+{
+    uint32_t m_uCount;
+    sMotivationRow m_asRows[5];
+};
+
+using E = cPNJRoadMap;
+constexpr sMotivationRow k_RACE = {"Race", E::E_EVALUATOR_ROAD, &sIABalance::BasicRoadMotivation};
+
+// The motivations of each race style in list order; duel (18) is decided by the team.
+const sStyleRow k_aSTYLES[20] = {
+    {0, {}}, // promenade
+    {2, {k_RACE, {"Pickup", E::E_EVALUATOR_PICKUP, &sIABalance::RacePickUpMotivation}}},
+    {3,
+     {{"Balloon", E::E_EVALUATOR_BALLOONS, &sIABalance::BalloonMotivation},
+      {"Pickup", E::E_EVALUATOR_PICKUP, &sIABalance::BalloonPickUpMotivation},
+      {"Repulsors", E::E_EVALUATOR_REPULSORS, &sIABalance::BalloonAvoidRepulsors}}},
+    {2,
+     {{"Pickup", E::E_EVALUATOR_PICKUP, &sIABalance::FootPickUpMotivation},
+      {"Ball", E::E_EVALUATOR_CARBALL, &sIABalance::FootMotivation}}},
+    {2,
+     {{"Ball", E::E_EVALUATOR_SNOOKER, &sIABalance::SnookerMotivation},
+      {"Pickup", E::E_EVALUATOR_PICKUP, &sIABalance::SnookerPickUpMotivation}}},
+    {2,
+     {{"Pickup", E::E_EVALUATOR_PICKUP, &sIABalance::GolfPickUpMotivation},
+      {"Golf", E::E_EVALUATOR_GOLF, &sIABalance::GolfBallMotivation}}},
+    {2, {k_RACE, {"Pickup", E::E_EVALUATOR_PICKUP, &sIABalance::RacePickUpMotivation}}},
+    {2,
+     {{"Clean", E::E_EVALUATOR_CLEAN, &sIABalance::CleanMotivation},
+      {"Pickup", E::E_EVALUATOR_PICKUP, &sIABalance::CleanPickUpMotivation}}},
+    {3,
+     {k_RACE,
+      {"Vase", E::E_EVALUATOR_VASES, &sIABalance::MingMotivation},
+      {"Pickup", E::E_EVALUATOR_PICKUP, &sIABalance::MingPickUpMotivation}}},
+    {2, {k_RACE, {"Pickup", E::E_EVALUATOR_PICKUP, &sIABalance::RacePickUpMotivation}}},
+    {3,
+     {{"Avoid", E::E_EVALUATOR_DODGE, &sIABalance::KeepAwayMotivation},
+      {"Pickup", E::E_EVALUATOR_PICKUP, &sIABalance::KeepAwayPickUpMotivation},
+      {"Repulsors", E::E_EVALUATOR_REPULSORS, &sIABalance::KeepAwayAvoidRepulsors}}},
+    {4,
+     {{"Attack", E::E_EVALUATOR_DEATHMATCH, &sIABalance::DeathMatchMotivation},
+      {"Pickup", E::E_EVALUATOR_PICKUP, &sIABalance::DeathMatchPickUpMotivation},
+      {"GameZone", E::E_EVALUATOR_GAME_ZONE, &sIABalance::DeathMatchStayInGameArea},
+      {"Repulsors", E::E_EVALUATOR_REPULSORS, &sIABalance::DeathMatchAvoidRepulsors}}},
+    {3,
+     {k_RACE,
+      {"Pickup", E::E_EVALUATOR_PICKUP, &sIABalance::SlopePickUpMotivation},
+      {"GameZone", E::E_EVALUATOR_GAME_ZONE, &sIABalance::SlopeStayInGameZone}}},
+    {2, {k_RACE, {"Pickup", E::E_EVALUATOR_PICKUP, &sIABalance::RacePickUpMotivation}}},
+    {2, {k_RACE, {"Pickup", E::E_EVALUATOR_PICKUP, &sIABalance::RacePickUpMotivation}}},
+    {4,
+     {{"Candy", E::E_EVALUATOR_CANDIES, &sIABalance::CandiesMotivation},
+      {"Pickup", E::E_EVALUATOR_PICKUP, &sIABalance::CandiesPickUpMotivation},
+      {"GameZone", E::E_EVALUATOR_GAME_ZONE, &sIABalance::CandiesStayInGameZone},
+      {"Repulsors", E::E_EVALUATOR_REPULSORS, &sIABalance::CandiesAvoidRepulsors}}},
+    {2, {k_RACE, {"Pickup", E::E_EVALUATOR_PICKUP, &sIABalance::RacePickUpMotivation}}},
+    {5,
+     {{"Attack", E::E_EVALUATOR_HUNT, &sIABalance::CopsHunterMotivation},
+      {"Avoid", E::E_EVALUATOR_FLEE, &sIABalance::CopsChasedMotivation},
+      {"Pickup", E::E_EVALUATOR_PICKUP, &sIABalance::CopsPickUpMotivation},
+      {"GameZone", E::E_EVALUATOR_GAME_ZONE, &sIABalance::CopsStayInGameZone},
+      {"Repulsors", E::E_EVALUATOR_REPULSORS, &sIABalance::CopsAvoidRepulsors}}},
+    {1, {k_RACE}}, // duel, any team but 1
+    {2, {k_RACE, {"Pickup", E::E_EVALUATOR_PICKUP, &sIABalance::RacePickUpMotivation}}},
+};
+const sStyleRow k_DUEL_BLOCKER = {
+    3,
+    {{"Attack", E::E_EVALUATOR_BLOCK, &sIABalance::BlockerMotivation},
+     {"Pickup", E::E_EVALUATOR_PICKUP, &sIABalance::BlockerPickUpMotivation},
+     {"Repulsors", E::E_EVALUATOR_REPULSORS, &sIABalance::BlockerAvoidRepulsors}}};
+constexpr int32_t k_STYLE_DUEL = 18;
+constexpr int32_t k_TEAM_BLOCKER = 1; // E_PLAYER_TEAM_2
+} // namespace
+
+cPNJRoadMap::~cPNJRoadMap()
+{
+    LC_ASSERT(m_bInit == false, "close before destroy");
+}
+
+void cPNJRoadMap::Init(cPNJDriver* pDriver, cEngines* pEngines, cServerSim* pServerSim,
+                       cClientSim* pClientSim, cPNJ* pPNJ, int32_t ePlayer, int32_t eCar,
+                       float fTurningRadius)
+{
+    if (m_bInit)
+    {
+        Close();
+    }
+    m_pDriver = pDriver;
+    m_pEngines = pEngines;
+    m_pServerSim = pServerSim;
+    m_pClientSim = pClientSim;
+    m_pPNJ = pPNJ;
+    m_ePlayer = ePlayer;
+    m_eCar = eCar;
+    m_tPathTurning.Init(pClientSim, pEngines, pDriver);
+    m_tPathTurning.SetCarParams(fTurningRadius);
+    m_dStuckTime = 0.0;
+    m_bInit = true;
+}
+
+void cPNJRoadMap::Close()
+{
+    LC_ASSERT(m_bInit, "init before close");
+    m_tPathTurning.Close();
+    m_aEvaluators.clear();
+    m_asMotivations.clear();
+    m_bInit = false;
+}
+
+void cPNJRoadMap::SetRoad(cClientGraphManager* pGraph, cClientRoadAnalyzer* pAnalyzer)
+{
+    m_pGraph = pGraph;
+    m_pAnalyzer = pAnalyzer;
+}
+
+void cPNJRoadMap::SetRaceStyle(int32_t eRaceStyle, int32_t iTeam, const sIABalance& rBalance)
+{
+    m_aEvaluators.clear();
+    m_asMotivations.clear();
+    if (eRaceStyle < 0 || eRaceStyle > 19)
+    {
+        LC_ASSERT(false, "unknown race style");
+        return;
+    }
+    const sStyleRow& rStyle = eRaceStyle == k_STYLE_DUEL && iTeam == k_TEAM_BLOCKER
+                                  ? k_DUEL_BLOCKER
+                                  : k_aSTYLES[eRaceStyle];
+    for (uint32_t u = 0; u < rStyle.m_uCount; ++u)
+    {
+        const sMotivationRow& rRow = rStyle.m_asRows[u];
+        sAIMotivDatas sDatas;
+        sDatas.m_fWeight = rBalance.*rRow.m_pWeight;
+        sDatas.m_sName.AssignText(rRow.m_pName);
+        sDatas.m_fScore = 0.0f;
+        m_asMotivations.push_back(sDatas);
+        m_aEvaluators.push_back(MakeEvaluator(rRow.m_eEvaluator));
+    }
+}
+
+void cPNJRoadMap::EvaluateMotivations(double dEngineTime)
+{
+    if (m_pPNJ != nullptr)
+    {
+        m_pPNJ->SetReverse(m_dStuckTime != 0.0);
+    }
+    if (m_dStuckTime < dEngineTime)
+    {
+        m_dStuckTime = 0.0;
+    }
+    int32_t iBest = -1;
+    float fBest = -1.0f;
+    for (uint32_t u = 0; u < m_asMotivations.size(); ++u)
+    {
+        sAIMotivDatas& rDatas = m_asMotivations[u];
+        rDatas.m_vTarget = P3d();
+        rDatas.m_vAimPoint = P3d();
+        rDatas.m_fScore = -1.0f;
+        const tEvaluator tHeld = m_aEvaluators[u]; // a reference while it runs
+        tHeld.Call(&rDatas);
+        if (rDatas.m_fScore > fBest)
+        {
+            iBest = static_cast<int32_t>(u);
+            fBest = rDatas.m_fScore;
+        }
+    }
+    if (iBest >= 0 && m_pPNJ != nullptr)
+    {
+        m_pPNJ->SetTarget(m_asMotivations[static_cast<uint32_t>(iBest)].m_vTarget);
+        m_pPNJ->SetAimPoint(m_asMotivations[static_cast<uint32_t>(iBest)].m_vAimPoint);
+    }
+}
+
+cPNJRoadMap::tEvaluator cPNJRoadMap::MakeEvaluator(E_EVALUATOR eEvaluator)
+{
+    if (eEvaluator == E_EVALUATOR_ROAD)
+    {
+        return tEvaluator(this, &cPNJRoadMap::EvaluateRoad);
+    }
+    return tEvaluator(this, &cPNJRoadMap::EvaluateLater);
+}
+
+uint32_t cPNJRoadMap::EvaluateRoad(sAIMotivDatas* pDatas)
+{
+    const bool bPlaying = m_pClientSim != nullptr && m_pClientSim->GetPlayerState(m_ePlayer) == 3;
+    if (!bPlaying || m_uCarResident == 0)
+    {
+        pDatas->m_fScore = 0.0f;
+        return 0;
+    }
+    // The car's speed joins with the cars' physics state: until then the near look-ahead.
+    const float fFound = FollowRoad(0.0f, m_uCarResident, pDatas->m_vTarget);
+    pDatas->m_vAimPoint = pDatas->m_vTarget;
+    pDatas->m_fScore = pDatas->m_fWeight * fFound;
+    return 0;
+}
+
+uint32_t cPNJRoadMap::EvaluateLater(sAIMotivDatas* pDatas)
+{
+    (void)pDatas; // the score stays -1: this motivation never wins yet
+    return 0;
+}
+
+float cPNJRoadMap::FollowRoad(float fSpeed, uint32_t uResidentID, P3d& rOut) const
+{
+    const float fLookAhead = fSpeed < 15.0f ? 20.0f : 40.0f;
+    const sTrackedObject* pRecord =
+        m_pAnalyzer != nullptr ? m_pAnalyzer->FindTracked(uResidentID) : nullptr;
+    LC_ASSERT(pRecord != nullptr, "object not tracked");
+    const lcNode* pStart = pRecord != nullptr && pRecord->m_iSlot >= 0 && m_pGraph != nullptr
+                               ? m_pGraph->GetNode(static_cast<uint32_t>(pRecord->m_iSlot))
+                               : nullptr;
+    const auto* pNode =
+        pStart != nullptr ? static_cast<const cResNode*>(pStart->GetOutgoingNode(pRecord->m_uLink))
+                          : nullptr;
+    const cWorldAccess* pWorld = m_pGraph != nullptr ? m_pGraph->GetWorldAccess() : nullptr;
+    if (pNode != nullptr && pWorld != nullptr)
+    {
+        const float fRemaining = pRecord->m_fLength * (1.0f - pRecord->m_fT);
+        const cResident* pEnd = pWorld->GetResident(pNode->GetResidentID());
+        if (fLookAhead < fRemaining && pEnd != nullptr)
+        {
+            rOut = pEnd->GetMatrix().GetPosition();
+            return 1.0f;
+        }
+        float fBudget = fLookAhead - fRemaining;
+        while (pEnd != nullptr && !pNode->GetOutgoing().empty() && fBudget > 0.0f)
+        {
+            uint32_t uChosen = 0;
+            float fBestValue = 0.0f;
+            for (uint32_t u = 0; u < pNode->GetOutgoing().size(); ++u)
+            {
+                const auto* pNext = static_cast<const cResNode*>(pNode->GetOutgoingNode(u));
+                const sGraphNodeInfo* pInfo = pNext->GetInfo();
+                if (pInfo == nullptr)
+                {
+                    continue;
+                }
+                const int32_t iRandom = GraphNodeInfo::GetRandomMotiv(*pInfo);
+                const float fValue = GraphNodeInfo::GetWayMotiv(*pInfo) +
+                                     (iRandom > 0 ? static_cast<float>(lcRand() % iRandom) : 0.0f);
+                if (fValue > fBestValue)
+                {
+                    fBestValue = fValue;
+                    uChosen = u;
+                }
+            }
+            const auto* pNext = static_cast<const cResNode*>(pNode->GetOutgoingNode(uChosen));
+            const cResident* pNextResident = pWorld->GetResident(pNext->GetResidentID());
+            if (pNextResident == nullptr)
+            {
+                break;
+            }
+            const P3d vNext = pNextResident->GetMatrix().GetPosition();
+            const float d = lcMaths::fNorme(vNext - pEnd->GetMatrix().GetPosition());
+            if (d > fBudget)
+            {
+                rOut = vNext;
+                return 1.0f;
+            }
+            fBudget -= d;
+            pNode = pNext;
+            pEnd = pNextResident;
+        }
+    }
+    const cResident* pObject = pWorld != nullptr ? pWorld->GetResident(uResidentID) : nullptr;
+    LC_ASSERT(pObject != nullptr, "pObject");
+    if (pObject != nullptr)
+    {
+        rOut = pObject->GetMatrix().GetPosition() + pObject->GetMatrix().GetRow(2) * 40.0f;
+    }
+    return 0.0f;
+}

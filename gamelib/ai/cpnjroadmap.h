@@ -1,0 +1,110 @@
+#pragma once
+#include <cstdint>
+
+#include "cpnjpathturning.h" // cPNJPathTurning, held by value
+#include "lcdelegate.h"      // lcDelegate, held by value
+#include "lcstlallocator.h"  // lcStlAllocator, the lists' storage
+#include "lcstringfixed.h"   // lcStringFixed, held by value
+#include "p3d.h"             // P3d, held by value
+
+#include <vector>
+
+class cClientGraphManager;
+class cClientRoadAnalyzer;
+class cClientSim;
+class cEngines;
+class cPNJ;
+class cPNJDriver;
+class cServerSim;
+struct sIABalance;
+
+// One motivation of a computer driver: its weight, name, and what its evaluator found.
+struct sAIMotivDatas
+{
+    float m_fWeight = 0.0f;
+    lcStringFixed<126> m_sName;
+    P3d m_vTarget;   // where the driver steers when this motivation wins
+    P3d m_vAimPoint; // what the motivation is about (object, ball, zone)
+    float m_fScore = -1.0f;
+};
+
+// What a computer driver drives to: for the race style of the current challenge a list of
+// weighted motivations, each with an evaluator, all evaluated every server step; the target
+// of the best goes to the driver. Weights come from "IABalance.ini" (the data bank). The road
+// evaluator follows the road graph; the evaluators of the other motivations (pick-ups, balls,
+// zones, players) join with the challenges and leave their score at -1, so they never win.
+// Server step only.
+class cPNJRoadMap
+{
+public:
+    // The evaluator kinds of the motivation table.
+    enum E_EVALUATOR : int32_t
+    {
+        E_EVALUATOR_ROAD,
+        E_EVALUATOR_PICKUP,
+        E_EVALUATOR_GAME_ZONE,
+        E_EVALUATOR_REPULSORS,
+        E_EVALUATOR_BALLOONS,
+        E_EVALUATOR_CANDIES,
+        E_EVALUATOR_VASES,
+        E_EVALUATOR_DODGE,
+        E_EVALUATOR_HUNT,
+        E_EVALUATOR_FLEE,
+        E_EVALUATOR_BLOCK,
+        E_EVALUATOR_DEATHMATCH,
+        E_EVALUATOR_GOLF,
+        E_EVALUATOR_SNOOKER,
+        E_EVALUATOR_CARBALL,
+        E_EVALUATOR_CLEAN,
+        E_EVALUATOR_MAX
+    };
+
+    virtual ~cPNJRoadMap(); // "close before destroy"
+    // Closes first; the planner takes the car's turning radius.
+    void Init(cPNJDriver* pDriver, cEngines* pEngines, cServerSim* pServerSim,
+              cClientSim* pClientSim, cPNJ* pPNJ, int32_t ePlayer, int32_t eCar,
+              float fTurningRadius);
+    void Close();
+    // The client's road graph and analyser (borrowed), until the client simulation owns them.
+    void SetRoad(cClientGraphManager* pGraph, cClientRoadAnalyzer* pAnalyzer);
+
+    // Rebuilds the motivation list for the style (E_RACESTYLES); iTeam decides the duel side
+    // (1: blocks the players of team 0). Above 19: "unknown race style", an empty list.
+    void SetRaceStyle(int32_t eRaceStyle, int32_t iTeam, const sIABalance& rBalance);
+    // Every motivation in order; the best score above -1 (ties: the earlier) gives the target.
+    void EvaluateMotivations(double dEngineTime);
+
+    // The road point ahead of a tracked object: look-ahead 20 (speed < 15) or 40 along the
+    // links, preferring the branch of the greatest way motivation. 1 when found; else 0 with
+    // the point 40 ahead of the object.
+    float FollowRoad(float fSpeed, uint32_t uResidentID, P3d& rOut) const;
+
+    uint32_t GetMotivationCount() const { return static_cast<uint32_t>(m_asMotivations.size()); }
+    const sAIMotivDatas& GetMotivation(uint32_t u) const { return m_asMotivations[u]; }
+    void SetStuckTime(double dTime) { m_dStuckTime = dTime; }
+    cPNJPathTurning& GetPathTurning() { return m_tPathTurning; }
+    // The road evaluator's object: the car of the driver's player (0 until the cars exist).
+    void SetCarResident(uint32_t uResidentID) { m_uCarResident = uResidentID; }
+
+private:
+    typedef lcDelegate<sAIMotivDatas*, uint32_t> tEvaluator;
+    uint32_t EvaluateRoad(sAIMotivDatas* pDatas);
+    uint32_t EvaluateLater(sAIMotivDatas* pDatas);
+    tEvaluator MakeEvaluator(E_EVALUATOR eEvaluator);
+
+    bool m_bInit = false;
+    cServerSim* m_pServerSim = nullptr;         // borrowed
+    cClientSim* m_pClientSim = nullptr;         // borrowed
+    cPNJDriver* m_pDriver = nullptr;            // borrowed
+    cEngines* m_pEngines = nullptr;             // borrowed
+    cPNJ* m_pPNJ = nullptr;                     // borrowed; owns this road map
+    cClientGraphManager* m_pGraph = nullptr;    // borrowed
+    cClientRoadAnalyzer* m_pAnalyzer = nullptr; // borrowed
+    int32_t m_ePlayer = 0;
+    int32_t m_eCar = 0;
+    uint32_t m_uCarResident = 0;
+    cPNJPathTurning m_tPathTurning;
+    std::vector<tEvaluator, lcStlAllocator<tEvaluator>> m_aEvaluators;         // one per motivation
+    std::vector<sAIMotivDatas, lcStlAllocator<sAIMotivDatas>> m_asMotivations; // same order
+    double m_dStuckTime = 0.0; // engine time until which the driver backs up; 0 not stuck
+};

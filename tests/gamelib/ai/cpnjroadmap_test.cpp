@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cclientroadanalyzer.h"
+#include "cpnj.h"
+#include "cpnjroadmap.h"
+#include "graphtestfixture.h"
+#include "sdatabankrecords.h"
+
+namespace
+{
+constexpr uint32_t k_CAR = 200;
+
+// Every balance value different: the n-th float of the record is n + 1.
+sIABalance NumberedBalance()
+{
+    sIABalance s;
+    float* p = reinterpret_cast<float*>(&s);
+    for (uint32_t u = 0; u < sizeof(s) / sizeof(float); ++u)
+    {
+        p[u] = static_cast<float>(u + 1);
+    }
+    return s;
+}
+} // namespace
+
+class cPNJRoadMapTest : public cGraphTest
+{
+protected:
+    void SetUp() override
+    {
+        cGraphTest::SetUp();
+        m_tAnalyzer.Init(m_pWorldAccess, m_pClientSim, m_pEngines, m_pGraph);
+        m_tRoadMap.Init(nullptr, m_pEngines, nullptr, m_pClientSim, &m_tPNJ, 0, 0, 5.0f);
+        m_tRoadMap.SetRoad(m_pGraph, &m_tAnalyzer);
+    }
+    void TearDown() override
+    {
+        m_tRoadMap.Close();
+        m_tAnalyzer.Close();
+        cGraphTest::TearDown();
+    }
+    // Nodes along +z at the given distances, linked in order, road width 5.
+    void BuildRoad(const std::vector<float>& aZ)
+    {
+        for (uint32_t u = 0; u < aZ.size(); ++u)
+        {
+            AddNode(static_cast<int32_t>(u), 100 + u, P3d(0.0f, 0.0f, aZ[u]), 5.0f);
+        }
+        for (uint32_t u = 0; u + 1 < aZ.size(); ++u)
+        {
+            AddEdge(static_cast<int32_t>(u), static_cast<int32_t>(u + 1));
+        }
+        m_tAnalyzer.ComputeAdvancement();
+    }
+    void PlaceCar(float fZ)
+    {
+        if (m_pWorldAccess->GetResident(k_CAR) == nullptr)
+        {
+            auto* pCreate = NewOrderOf<sOrderGraphNodeCreate>();
+            pCreate->m_uID = k_CAR;
+            m_pWorldAccess->ProcessOrder(pCreate);
+            FreeOrder(pCreate);
+            m_tAnalyzer.TrackObject(k_CAR);
+        }
+        lgMatrix mCar;
+        mCar.SetPosition(P3d(0.0f, 0.0f, fZ));
+        dynamic_cast<cResidentObject*>(m_pWorldAccess->GetResident(k_CAR))->SetMatrix(mCar);
+        m_tAnalyzer.LocateAll();
+    }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> a;
+        for (uint32_t u = 0; u < m_tRoadMap.GetMotivationCount(); ++u)
+        {
+            a.push_back(m_tRoadMap.GetMotivation(u).m_sName.GetText());
+        }
+        return a;
+    }
+
+    cClientRoadAnalyzer m_tAnalyzer;
+    cPNJ m_tPNJ;
+    cPNJRoadMap m_tRoadMap;
+};
+
+TEST_F(cPNJRoadMapTest, EachRaceStyleGetsItsMotivationsAndWeights)
+{
+    const sIABalance sBalance = NumberedBalance();
+    struct sRow
+    {
+        int32_t m_eStyle;
+        int32_t m_iTeam;
+        std::vector<std::string> m_asNames;
+        std::vector<float sIABalance::*> m_apWeights;
+    };
+    const sRow aRows[] = {
+        {0, 0, {}, {}},
+        {1,
+         0,
+         {"Race", "Pickup"},
+         {&sIABalance::BasicRoadMotivation, &sIABalance::RacePickUpMotivation}},
+        {2,
+         0,
+         {"Balloon", "Pickup", "Repulsors"},
+         {&sIABalance::BalloonMotivation, &sIABalance::BalloonPickUpMotivation,
+          &sIABalance::BalloonAvoidRepulsors}},
+        {5,
+         0,
+         {"Pickup", "Golf"},
+         {&sIABalance::GolfPickUpMotivation, &sIABalance::GolfBallMotivation}},
+        {8,
+         0,
+         {"Race", "Vase", "Pickup"},
+         {&sIABalance::BasicRoadMotivation, &sIABalance::MingMotivation,
+          &sIABalance::MingPickUpMotivation}},
+        {11,
+         0,
+         {"Attack", "Pickup", "GameZone", "Repulsors"},
+         {&sIABalance::DeathMatchMotivation, &sIABalance::DeathMatchPickUpMotivation,
+          &sIABalance::DeathMatchStayInGameArea, &sIABalance::DeathMatchAvoidRepulsors}},
+        {17,
+         0,
+         {"Attack", "Avoid", "Pickup", "GameZone", "Repulsors"},
+         {&sIABalance::CopsHunterMotivation, &sIABalance::CopsChasedMotivation,
+          &sIABalance::CopsPickUpMotivation, &sIABalance::CopsStayInGameZone,
+          &sIABalance::CopsAvoidRepulsors}},
+        {18,
+         1,
+         {"Attack", "Pickup", "Repulsors"},
+         {&sIABalance::BlockerMotivation, &sIABalance::BlockerPickUpMotivation,
+          &sIABalance::BlockerAvoidRepulsors}},
+        {18, 0, {"Race"}, {&sIABalance::BasicRoadMotivation}},
+        {19,
+         0,
+         {"Race", "Pickup"},
+         {&sIABalance::BasicRoadMotivation, &sIABalance::RacePickUpMotivation}},
+    };
+    for (const sRow& rRow : aRows)
+    {
+        SCOPED_TRACE(rRow.m_eStyle);
+        m_tRoadMap.SetRaceStyle(rRow.m_eStyle, rRow.m_iTeam, sBalance);
+        EXPECT_EQ(Names(), rRow.m_asNames);
+        for (uint32_t u = 0; u < rRow.m_apWeights.size() && u < m_tRoadMap.GetMotivationCount();
+             ++u)
+        {
+            EXPECT_EQ(m_tRoadMap.GetMotivation(u).m_fWeight, sBalance.*rRow.m_apWeights[u]);
+        }
+    }
+    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+    m_tRoadMap.SetRaceStyle(20, 0, sBalance);
+    EXPECT_EQ(m_tRoadMap.GetMotivationCount(), 0u);
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ASSERT, "unknown race style"));
+}
+
+TEST_F(cPNJRoadMapTest, FollowRoadLooksAheadAlongTheLinks)
+{
+    BuildRoad({0.0f, 10.0f, 20.0f, 30.0f, 40.0f, 50.0f, 100.0f});
+    struct sRow
+    {
+        float m_fCarZ;
+        float m_fSpeed;
+        float m_fFound;
+        float m_fPointZ;
+    };
+    const sRow aRows[] = {
+        {5.0f, 0.0f, 1.0f, 30.0f},   // 20 ahead: 5 to node 1, then 10 and 10 more
+        {5.0f, 20.0f, 1.0f, 50.0f},  // 40 ahead
+        {52.0f, 0.0f, 1.0f, 100.0f}, // the end of the own link is farther than 20
+        {45.0f, 20.0f, 1.0f, 100.0f},
+    };
+    for (const sRow& rRow : aRows)
+    {
+        SCOPED_TRACE(rRow.m_fCarZ);
+        PlaceCar(rRow.m_fCarZ);
+        P3d vPoint;
+        EXPECT_EQ(m_tRoadMap.FollowRoad(rRow.m_fSpeed, k_CAR, vPoint), rRow.m_fFound);
+        EXPECT_EQ(vPoint.z, rRow.m_fPointZ);
+    }
+    // Past the last node the road ends: 40 ahead of the object, and 0.
+    PlaceCar(101.0f);
+    P3d vPoint;
+    EXPECT_EQ(m_tRoadMap.FollowRoad(0.0f, k_CAR, vPoint), 0.0f);
+    EXPECT_EQ(vPoint.z, 141.0f);
+    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+}
+
+TEST_F(cPNJRoadMapTest, TheBestMotivationGivesTheDriversTarget)
+{
+    BuildRoad({0.0f, 10.0f, 20.0f, 30.0f, 40.0f});
+    PlaceCar(5.0f);
+    m_tRoadMap.SetCarResident(k_CAR);
+    sIABalance sBalance = NumberedBalance();
+    m_tRoadMap.SetRaceStyle(1, 0, sBalance);
+    m_pClientSim->SetPlayerState(0, 3);
+    m_tRoadMap.EvaluateMotivations(10.0);
+    EXPECT_EQ(m_tRoadMap.GetMotivation(0).m_fScore, sBalance.BasicRoadMotivation);
+    EXPECT_EQ(m_tPNJ.GetTarget().z, 30.0f);
+    EXPECT_EQ(m_tPNJ.GetAimPoint().z, 30.0f);
+    // A driver that is not playing scores 0 on the road, which still beats -1.
+    m_pClientSim->SetPlayerState(0, 4);
+    m_tRoadMap.EvaluateMotivations(10.0);
+    EXPECT_EQ(m_tRoadMap.GetMotivation(0).m_fScore, 0.0f);
+    EXPECT_EQ(m_tPNJ.GetTarget().z, 0.0f);
+    // Without motivations the target stays; a stuck time makes the driver back up once.
+    m_pClientSim->SetPlayerState(0, 3);
+    m_tRoadMap.EvaluateMotivations(10.0);
+    m_tRoadMap.SetRaceStyle(0, 0, sBalance);
+    m_tRoadMap.SetStuckTime(11.5);
+    m_tRoadMap.EvaluateMotivations(11.0);
+    EXPECT_EQ(m_tPNJ.GetTarget().z, 30.0f);
+    EXPECT_TRUE(m_tPNJ.IsReversing());
+    m_tRoadMap.EvaluateMotivations(12.0);
+    EXPECT_TRUE(m_tPNJ.IsReversing()) << "the stuck time ran out during this step";
+    m_tRoadMap.EvaluateMotivations(12.1);
+    EXPECT_FALSE(m_tPNJ.IsReversing());
+}
