@@ -1,10 +1,32 @@
 #include "cchallenge.h"
 
+#include "cserversim.h"
 #include "lcglobals.h"
+#include "sorder.h"
 
 cChallenge::~cChallenge()
 {
     LC_ASSERT(m_bInit == false, "close before destroy");
+    m_aLevelObjects.FreeStorage();
+}
+
+void cChallenge::AddLevelObject(uint32_t uID)
+{
+    m_aLevelObjects.Add(uID);
+}
+
+void cChallenge::DestroyLevelObjects()
+{
+    for (uint32_t i = 0; i < m_aLevelObjects.GetSize(); ++i)
+    {
+        sOrderDestroy* pOrder = NewOrderOf<sOrderDestroy>();
+        if (pOrder != nullptr)
+        {
+            pOrder->m_uResidentID = m_aLevelObjects[i];
+            m_pServerSim->SendOrder(pOrder, 0);
+        }
+    }
+    m_aLevelObjects.RemoveAll();
 }
 
 void cChallenge::Init(cWorldAccess* pWorldAccess, cEngines* pEngines, cServerSim* pServerSim,

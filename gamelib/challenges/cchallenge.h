@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "lcarray.h" // lcArray, the level objects held by value
+
 class cClientSim;
 class cEngines;
 class cPlayerManager;
@@ -44,6 +46,12 @@ public:
     virtual void OnPlayerDisconnected(uint32_t ePlayer) {}
     virtual void GetScoring(sChallengeScoring& rScoring) {}
 
+    // The residents the level loader made for this challenge's level; destroyed (order 119 each,
+    // to every workstation) when the level goes away with the challenge.
+    void AddLevelObject(uint32_t uID);
+    void DestroyLevelObjects();
+    uint32_t GetLevelObjectCount() const { return m_aLevelObjects.GetSize(); }
+
     int32_t GetStatus() const { return m_eStatus; }
     double GetTimeCap() const { return m_tTimeCap; } // seconds, below 0 none
 
@@ -56,4 +64,5 @@ protected:
     cEngines* m_pEngines = nullptr;             // borrowed
     int32_t m_eStatus = E_CHALLENGE_STATUS_MAX;
     double m_tTimeCap = -1.0;
+    lcArray<uint32_t> m_aLevelObjects; // ids, for the challenge's life
 };

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "cchallenge.h"
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
@@ -277,15 +278,22 @@ void cClientChallengeLoader::Load(const lcStringAlloc& rName)
     SendProgress(k_LOADING_PHASE_END, 0);
 }
 
+// The host's challenge keeps every object of its level, to destroy them with the level.
 void cClientChallengeLoader::LoadSection(lcIni& rLevel, uint32_t uSection,
                                          uint32_t& ruLastTrackPart)
 {
     rLevel.SelectSection(uSection);
     sComDatas sPlacement;
     cIniLoader::ReadComDatas(&rLevel, sPlacement);
-    if (CreateObject(sPlacement, ruLastTrackPart) != 0)
+    const uint32_t uID = CreateObject(sPlacement, ruLastTrackPart);
+    if (uID == 0)
     {
-        ++m_uCreated;
+        return;
+    }
+    ++m_uCreated;
+    if (m_pServerChallenge != nullptr)
+    {
+        m_pServerChallenge->AddLevelObject(uID);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cchallenge.h"
+#include "cclientchallengeloader.h"
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
@@ -57,6 +58,7 @@ void cChallengeManager::Close()
     m_bInit = false;
     if (m_pChallenge != nullptr)
     {
+        BindIntoLoader(nullptr);
         m_pChallenge->Close();
         LC_DELETE(m_pChallenge);
     }
@@ -83,6 +85,7 @@ bool cChallengeManager::CreateChallenge(int32_t iRaceStyle)
     }
     m_pChallenge = LC_NEW(cChallenge)();
     m_pChallenge->Init(m_pWorldAccess, m_pEngines, m_pServerSim, m_pPlayerManager, m_pClientSim);
+    BindIntoLoader(m_pChallenge);
     return true;
 }
 
@@ -133,8 +136,22 @@ void cChallengeManager::DestroyChallenge(bool bNotify)
         m_pServerSim->SendLoadingMode(k_LOADING_SHOW);
         m_pServerSim->SendLoadingMode(k_LOADING_DESTROY);
     }
+    BindIntoLoader(nullptr);
+    m_pChallenge->DestroyLevelObjects();
     m_pChallenge->Close();
     LC_DELETE(m_pChallenge);
+}
+
+// On the host the level loader sends the level's objects through the server, on behalf of the
+// current challenge.
+void cChallengeManager::BindIntoLoader(cChallenge* pChallenge)
+{
+    cClientChallengeLoader* pLoader =
+        m_pClientSim != nullptr ? m_pClientSim->GetChallengeLoader() : nullptr;
+    if (pLoader != nullptr)
+    {
+        pLoader->BindServerChallenge(pChallenge, m_pServerSim);
+    }
 }
 
 void cChallengeManager::ChangeRaceStyle(int32_t iRaceStyle)

@@ -39,6 +39,7 @@ public:
     double GetStartTime() const { return m_tStartTime; } // engine seconds, -1 not started
 
 private:
+    void BindIntoLoader(cChallenge* pChallenge); // null unbinds
     bool HasChallenge(const char* pMessage) const; // reports pMessage when none
     void OnWorkstationLost();
 

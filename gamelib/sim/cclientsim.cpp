@@ -2,6 +2,7 @@
 
 #include "cclientchallengeloader.h"
 #include "cengines.h"
+#include "cgamelib.h"
 #include "clooper.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
@@ -51,9 +52,71 @@ void cClientSim::Close()
     m_bInit = false;
 }
 
+// The world creation order says whether the host's loader sends the level objects to every
+// workstation.
+void cClientSim::PreProcessOrder(sOrder* pOrder)
+{
+    if (pOrder->GetType() != sOrderWorldCreate::k_TYPE || pOrder->GetResidentID() != 0)
+    {
+        return;
+    }
+    const sOrderWorldCreate* pWorld = OrderAs<sOrderWorldCreate>(pOrder);
+    if (pWorld != nullptr && m_pChallengeLoader != nullptr)
+    {
+        m_pChallengeLoader->SetNetworked(pWorld->m_uServerLoading != 0);
+    }
+}
+
+void cClientSim::ProcessLevelOrder(const sOrder* pOrder)
+{
+    lcStringFixed<126> sName;
+    switch (pOrder->GetType())
+    {
+    case sOrderWorldCreate::k_TYPE:
+        if (const sOrderWorldCreate* pWorld = OrderAs<sOrderWorldCreate>(pOrder))
+        {
+            m_uWorldID = pWorld->m_uWorldID;
+        }
+        break;
+    case sOrderLevelLoad::k_TYPE:
+        if (const sOrderLevelLoad* pLevel = OrderAs<sOrderLevelLoad>(pOrder))
+        {
+            GetPackedString(pLevel->m_aLevelName, 126, pOrder->GetSize() - 8, sName);
+            g_pGameLib->LoadMap(lcStringAlloc(sName.GetText()));
+        }
+        break;
+    case sOrderLightmapLoad::k_TYPE:
+        g_pGameLib->LoadLightmaps();
+        break;
+    case sOrderChallengeLoad::k_TYPE:
+        if (const sOrderChallengeLoad* pChallenge = OrderAs<sOrderChallengeLoad>(pOrder))
+        {
+            GetPackedString(pChallenge->m_aChallengeName, 126, pOrder->GetSize() - 8, sName);
+            m_pChallengeLoader->Load(lcStringAlloc(sName.GetText()));
+        }
+        break;
+    case sOrderDestroy::k_TYPE:
+    {
+        const sOrderDestroy* pDestroy = OrderAs<sOrderDestroy>(pOrder);
+        if (pDestroy != nullptr && m_uWorldID != 0 && pDestroy->m_uResidentID == m_uWorldID)
+        {
+            m_uWorldID = 0;
+            g_pGameLib->OnMapUnloaded();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 void cClientSim::ProcessOrder(sOrder* pOrder)
 {
     ++m_uOrdersProcessed;
+    if (pOrder->GetResidentID() == 0 && g_pGameLib != nullptr && m_pChallengeLoader != nullptr)
+    {
+        ProcessLevelOrder(pOrder);
+    }
     if (pOrder->GetType() == sOrderGameStatus::k_TYPE && pOrder->GetResidentID() == 0 &&
         m_pLooper != nullptr)
     {

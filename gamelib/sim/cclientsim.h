@@ -23,9 +23,9 @@ public:
               cLooper* pLooper, int32_t eLauncher);
     void Close();
 
-    void PreProcessOrder(sOrder* pOrder) { (void)pOrder; } // never frees
-    void ProcessOrder(sOrder* pOrder);                     // always frees the order
-    void ProcessLocalRequest(sRequestBase* pRequest);      // always frees the request
+    void PreProcessOrder(sOrder* pOrder);             // never frees
+    void ProcessOrder(sOrder* pOrder);                // always frees the order
+    void ProcessLocalRequest(sRequestBase* pRequest); // always frees the request
     void PreSimLoop() {}
     void PostSimLoop() {}
     void SendControlOrders() {}
@@ -59,6 +59,10 @@ public:
     bool IsLocalComputerDriver(uint32_t ePlayer) const { return false; }
 
 private:
+    // The level's life on this machine: world creation, level load, lightmaps, objects, and the
+    // destruction of the world that unloads the map.
+    void ProcessLevelOrder(const sOrder* pOrder);
+
     bool m_bInit = false;
     cWorldAccess* m_pWorldAccess = nullptr;   // borrowed
     cEngines* m_pEngines = nullptr;           // borrowed
@@ -70,6 +74,7 @@ private:
     cOutputInterpreter m_tOutputInterpreter;
     lcIdManager m_tIdManager;                             // reset at every world creation
     cClientChallengeLoader* m_pChallengeLoader = nullptr; // owned, from Init to Close
+    uint32_t m_uWorldID = 0; // the world resident, from its creation order to its destruction
     int32_t m_aiPlayerStates[8] = {};
     bool m_bChallengeIntro = false;
     bool m_bNetworkPauseMenu = false;

@@ -15,8 +15,10 @@
 #include "cengines.h"
 #include "cenginefmod.h"
 #include "cgamelib.h"
+#include "cclientchallengeloader.h"
 #include "cinputinterpreter.h"
 #include "clooper.h"
+#include "globalsbase.h"
 #include "lcfilemanager.h"
 #include "lcglobals.h"
 #include "testtempdir.h"
@@ -38,11 +40,15 @@ int32_t RecordError(const lcErrorReport& rReport)
     g_aErrorReports.push_back(std::string(rReport.m_pChannel->m_pName != nullptr
                                               ? rReport.m_pChannel->m_pName
                                               : "") +
-                              ": " + rReport.m_aMessage);
+                              ": " + (rReport.m_pFile != nullptr ? rReport.m_pFile : "") + ": " +
+                              rReport.m_aMessage);
     return 0;
 }
-int32_t Ignore(const lcErrorReport&)
+std::vector<std::string> g_aAssertReports; // "file: message"
+int32_t RecordAssert(const lcErrorReport& rReport)
 {
+    g_aAssertReports.push_back(std::string(rReport.m_pFile != nullptr ? rReport.m_pFile : "") +
+                               ": " + rReport.m_aMessage);
     return 0;
 }
 
@@ -63,6 +69,10 @@ struct sRun
     bool m_bSoundEngine = false;
     bool m_bMutedWhileLost = false;
     bool m_bMutedAfter = true;
+    std::string m_sCommandLine;
+    // What frame 5 saw of the loaded level: its name, the objects its loader created.
+    std::vector<std::string> m_aLevels;
+    std::vector<uint32_t> m_aCreated;
 };
 
 void CountRequest(void* pContext, const sRequestBase&, int32_t)
@@ -92,7 +102,7 @@ void LoseAndRegainTheWindow(cVelkorGamePC& rApp, sRun& rRun)
 void OnPassStarted(void* pContext)
 {
     ++static_cast<sRun*>(pContext)->m_uPasses;
-    g_pGlobals->SetChannel(E_ERRORCHANNEL_ASSERT, Ignore, "ASSERT");
+    g_pGlobals->SetChannel(E_ERRORCHANNEL_ASSERT, RecordAssert, "ASSERT");
     g_pGlobals->SetChannel(E_ERRORCHANNEL_ERROR, RecordError, "ERROR");
     g_pGlobals->SetChannel(E_ERRORCHANNEL_LEAK_REPORT, RecordLeak, "LEAK REPORT");
     g_pGlobals->SetChannel(E_ERRORCHANNEL_LEAK, RecordLeak, "LEAK");
@@ -111,6 +121,10 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
         g_pFileManager->GetFileSystemByName(lcStringAlloc("ZIP")) != nullptr);
     pRun->m_aStatuses.push_back(rApp.GetGameLib()->GetLooper()->GetGameStatus());
     pRun->m_aDevices.push_back(rApp.GetGameLib()->GetEngines()->GetDevice() != nullptr);
+    cGameLib* pGameLib = rApp.GetGameLib();
+    pRun->m_aLevels.push_back(pGameLib->IsMapLoaded() ? pGameLib->GetLevel().m_sName.GetText() : "");
+    pRun->m_aCreated.push_back(
+        pGameLib->GetLooper()->GetClientSim()->GetChallengeLoader()->GetCreatedCount());
     if (pRun->m_bDeactivate)
     {
         LoseAndRegainTheWindow(rApp, *pRun);
@@ -148,6 +162,7 @@ protected:
         setenv("QUORVEL_MSGBOX", "ok", 1); // another test may hold the single-instance mutex
         g_aLeakReports.clear();
         g_aErrorReports.clear();
+        g_aAssertReports.clear();
     }
 
     int32_t Run(sRun& rRun)
@@ -156,7 +171,8 @@ protected:
         sHooks.m_pfnPassStarted = OnPassStarted;
         sHooks.m_pfnFrame = OnFrame;
         sHooks.m_pContext = &rRun;
-        return RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), "", &sHooks);
+        return RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), rRun.m_sCommandLine.c_str(),
+                              &sHooks);
     }
 
     static std::string ErrorLog()
@@ -220,6 +236,31 @@ TEST_F(cVelkorGamePCTest, RestartBuildsANewPassTwiceWithoutLeaks)
     EXPECT_TRUE(g_aLeakReports.empty()) << g_aLeakReports.front();
 }
 
+TEST_F(cVelkorGamePCTest, SoloLevelOnTheCommandLineIsLoadedThroughTheLevelLoader)
+{
+    sRun tRun;
+    tRun.m_sCommandLine = "-solo:FrBistroDayRace";
+    EXPECT_EQ(Run(tRun), 0);
+    ASSERT_EQ(tRun.m_aLevels.size(), 1u) << "frames ran";
+    EXPECT_EQ(tRun.m_aLevels[0], "FrBistroDayRace");
+    EXPECT_GE(tRun.m_aStatuses[0], E_GAMESTATUS_INGAME) << "started (paused when the window lost focus)";
+    EXPECT_GE(tRun.m_aCreated[0], 10u) << "the level's objects were created";
+    EXPECT_NE(ErrorLog().find("Level Bin/Levels/FrBistroDayRace.ini:"), std::string::npos)
+        << ErrorLog();
+    // Models and textures that the sample data does not hold are reported by the drawing side
+    // (graphics library, device, graph engine); everything else must stay silent.
+    std::string sReports;
+    for (const std::vector<std::string>* pReports : {&g_aErrorReports, &g_aAssertReports})
+        for (const std::string& r : *pReports)
+            if (r.find("libs/libgraph/") == std::string::npos &&
+                r.find("libs/libdirectx/") == std::string::npos &&
+                r.find("gamelib/graph/") == std::string::npos)
+                sReports += r + "\n";
+    EXPECT_EQ(sReports, "");
+    EXPECT_TRUE(g_aLeakReports.empty()) << g_aLeakReports.front();
+}
+
+// "-loadpack" loads every level of pack 0 (every challenge) in challenge order, then quits.
 TEST(cVelkorGamePC, ProgramQuitsWithCodeZeroAfterABatchLoad)
 {
     cTestTempDir tDir;
@@ -232,7 +273,21 @@ TEST(cVelkorGamePC, ProgramQuitsWithCodeZeroAfterABatchLoad)
     ASSERT_TRUE(WIFEXITED(iStatus));
     EXPECT_EQ(WEXITSTATUS(iStatus), 0);
     std::ifstream tLog("ErrorLog.txt");
-    EXPECT_FALSE(tLog.good()) << "nothing was logged";
+    std::vector<std::string> aLoaded;
+    std::string sLine;
+    std::string sProblems;
+    while (std::getline(tLog, sLine))
+    {
+        const size_t uAt = sLine.find("Level Bin/Levels/");
+        if (uAt != std::string::npos)
+            aLoaded.push_back(sLine.substr(uAt + 17, sLine.find(".ini:", uAt) - uAt - 17));
+        else if (sLine.find("ERROR") != std::string::npos || sLine.find("ASSERT") != std::string::npos)
+            sProblems += sLine + "\n";
+    }
+    ASSERT_EQ(aLoaded.size(), 46u) << "every challenge's level";
+    for (int32_t i = 0; i < 46; ++i)
+        EXPECT_EQ(aLoaded[i], GetChallengeName(i)) << i;
+    EXPECT_EQ(sProblems, "");
 }
 
 TEST(cVelkorGamePC, SecondInstanceStopsWhenTheUserCancels)

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cclientchallengeloader.h"
+#include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
 #include "cgraphengine.h"
@@ -16,6 +18,7 @@
 #include "clooper.h"
 #include "coffgame.h"
 #include "coreservices.h"
+#include "cworldaccess.h"
 #include "databanktestfiles.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
@@ -69,8 +72,16 @@ void RecordRequest(void* pContext, const sRequestBase& rRequest)
         reinterpret_cast<const uint8_t*>(&rRequest) + rRequest.m_uSize);
 }
 
+// An engine clock that moves 10 ms at every read.
+double SteppingClock(void* pContext)
+{
+    double& rNow = *static_cast<double*>(pContext);
+    rNow += 0.01;
+    return rNow;
+}
+
 // One pass of the game library without a window: the sample data, the per-user folder of the
-// test, the engines' services and the main loop.
+// test, the engines' services on a clock of the test, and the main loop.
 class cGameLibTest : public ::testing::Test
 {
 protected:
@@ -82,6 +93,7 @@ protected:
         EndPass();
         m_pGameLib = LC_NEW(cGameLib)();
         m_pGameLib->SetLauncher(E_LAUNCHER_PC);
+        m_pGameLib->GetEngines()->SetClock(SteppingClock, &m_dNow);
         m_pGameLib->InitServices();
         // Every model is a unit cube: no render device loads files here.
         m_tModels.SetAnyFileModel({CubePart(0.5f)});
@@ -117,6 +129,7 @@ protected:
     cTestCoreServices m_tCore;
     cTestModelDevice m_tModels;
     cGameLib* m_pGameLib = nullptr;
+    double m_dNow = 0.0;
     std::vector<std::vector<uint8_t>> m_aRequests;
 };
 } // namespace
@@ -254,6 +267,22 @@ TEST_F(cGameLibTest, LoadMapReadsTheDefinitionAndAsksForItsObjects)
     const sRequestGameParams* pParams =
         reinterpret_cast<const sRequestGameParams*>(m_aRequests.front().data());
     EXPECT_EQ(std::string(pParams->m_sGameParams.m_sLevelName.GetText()), "FrBistroDayRace");
+    EXPECT_GE(rGameLib.GetLooper()->GetClientSim()->GetChallengeLoader()->GetCreatedCount(), 10u)
+        << "the server answered the object file with the challenge load, and the loader ran";
+
+    m_aRequests.clear();
+    rGameLib.LoadMap(lcStringAlloc("Bin/Levels/FrBistroDeathMatch.dam"));
+    EXPECT_EQ(RequestTypes(), (std::vector<uint32_t>{2, 26, 22, 1, 26, 3}))
+        << "the first map is unloaded first";
+    EXPECT_TRUE(rGameLib.IsMapLoaded());
+    EXPECT_EQ(std::string(rGameLib.GetLevel().m_sName.GetText()), "FrBistroDeathMatch");
+    EXPECT_EQ(Profile(0).m_aLevelRecords.GetSize(), 2u);
+    rGameLib.UnloadMap();
+    EXPECT_FALSE(rGameLib.IsMapLoaded());
+    uint32_t uLeft = 0;
+    for (uint32_t uID = 1; uID < 100; ++uID)
+        uLeft += rGameLib.GetLooper()->GetWorldAccess()->GetResident(uID) != nullptr ? 1 : 0;
+    EXPECT_EQ(uLeft, 0u) << "the level's residents go with the level";
 
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
