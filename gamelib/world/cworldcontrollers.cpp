@@ -6,6 +6,10 @@
 #include "cgraphengine.h"
 #include "clensflaremanager.h"
 #include "cresidentcontroller.h"
+#include "catomicobject.h"
+#include "cengineodecollision.h"
+#include "cresidentcamera.h"
+#include "cresidentlight.h"
 #include "cresidentobject.h"
 #include "csoundeventmanager.h"
 #include "lcglobals.h"
@@ -373,4 +377,150 @@ void cWorldControllers::UpdateListeners()
         m_pEngines->GetSound()->Update3D();
     }
     m_uListenerCount = n;
+}
+
+void cWorldControllers::UpdateLights()
+{
+    for (uint32_t eList : {E_LIGHT_LIST_DYNAMIC, E_LIGHT_LIST_PROJECTIVE})
+    {
+        for (uint32_t i = 0; i < m_aauLights[eList].GetSize(); ++i)
+        {
+            const uint32_t uID = m_aauLights[eList][i];
+            if (uID == 0)
+            {
+                continue;
+            }
+            cResidentLight* pLight =
+                dynamic_cast<cResidentLight*>(m_pResidentTable->GetResident(uID));
+            LC_ASSERT(pLight, "pLight");
+            if (pLight != nullptr)
+            {
+                pLight->UpdateLight();
+            }
+        }
+    }
+}
+
+uint32_t cWorldControllers::ChooseShadowLight(const P3d& rPosition, uint32_t uStyle) const
+{
+    uint32_t uBest = 0;
+    float fBest = 0.0f;
+    for (uint32_t eList : {E_LIGHT_LIST_METHOD0, E_LIGHT_LIST_DYNAMIC})
+    {
+        if (eList == E_LIGHT_LIST_METHOD0 && uStyle == 1)
+        {
+            continue; // style 1 takes its light from the dynamic lights only
+        }
+        const lcArray<uint32_t>& rList = m_aauLights[eList];
+        for (uint32_t i = rList.GetSize(); i > 0; --i)
+        {
+            const cResidentLight* pLight = rList[i - 1] != 0
+                                               ? dynamic_cast<const cResidentLight*>(
+                                                     m_pResidentTable->GetResident(rList[i - 1]))
+                                               : nullptr;
+            const float f = pLight != nullptr ? pLight->IntensityAt(rPosition) : 0.0f;
+            if (f > fBest)
+            {
+                fBest = f;
+                uBest = rList[i - 1];
+            }
+        }
+    }
+    return uBest;
+}
+
+void cWorldControllers::UpdateShadowLights()
+{
+    for (uint32_t i = m_asShadows.GetSize(); i > 0; --i)
+    {
+        const sShadowEntry& r = m_asShadows[i - 1];
+        cResidentObject* pObject = FindObject(r.m_uResidentID);
+        if (pObject == nullptr)
+        {
+            continue;
+        }
+        const P3d vAt = pObject->IsStatic() ? pObject->GetMatrix().GetPosition()
+                                            : pObject->GetDisplayMatrix().GetPosition();
+        const cResidentLight* pLight = dynamic_cast<const cResidentLight*>(
+            m_pResidentTable->GetResident(ChooseShadowLight(vAt, r.m_uStyle)));
+        if (pLight == nullptr)
+        {
+            continue; // far from every light: the shadows keep their last direction
+        }
+        LC_ASSERT(pLight->GetSettings().m_eLightShape != cResidentLight::k_SHAPE_AMBIENT,
+                  "m_sLightSettings.m_eLightShape != E_LIGHTSHAPE_AMBIENT");
+        for (uint32_t k = pObject->GetShadowCasterCount(); k > 0; --k)
+        {
+            pObject->GetShadowCaster(k - 1)->UpdateShadowCaster(pLight->GetPosition(),
+                                                                pLight->GetDirection());
+        }
+    }
+}
+
+int32_t cWorldControllers::ChooseReplayCamera()
+{
+    lcArray<sTargetSphere> aSpheres;
+    P3d vSum(0, 0, 0);
+    for (uint32_t i = 0; i < m_auObjectsToFollow.GetSize(); ++i)
+    {
+        const uint32_t uID = m_auObjectsToFollow[i];
+        if (uID == 0)
+        {
+            continue;
+        }
+        sTargetSphere s = {P3d(0, 0, 0), 0.0f};
+        m_pEngines->GetCollision()->GetBoundingSphere(uID, s.m_vCentre, s.m_fRadius);
+        lgMatrix m;
+        m_pEngines->GetObjectMatrix(uID, m);
+        s.m_vCentre = s.m_vCentre + m.GetPosition();
+        aSpheres.Add(s);
+        vSum = vSum + s.m_vCentre;
+    }
+    const uint32_t siz = aSpheres.GetSize();
+    LC_ASSERT(siz > 0, "no objects to follow for replay camera");
+    const P3d vCentroid = siz > 0 ? vSum * (1.0f / static_cast<float>(siz)) : P3d(0, 0, 0);
+    float fBest = -1.0f;
+    int32_t iBest = -1;
+    for (uint32_t i = 0; i < m_auReplayCameras.GetSize(); ++i)
+    {
+        cResidentCamera* pCamera = m_auReplayCameras[i] != 0
+                                       ? dynamic_cast<cResidentCamera*>(
+                                             m_pResidentTable->GetResident(m_auReplayCameras[i]))
+                                       : nullptr;
+        if (pCamera == nullptr)
+        {
+            continue;
+        }
+        const float fScore = pCamera->FitTargets(aSpheres, vCentroid);
+        if (fScore > fBest)
+        {
+            fBest = fScore;
+            iBest = static_cast<int32_t>(i);
+        }
+    }
+    aSpheres.FreeAll();
+    return iBest;
+}
+
+void cWorldControllers::UpdateViews()
+{
+    for (uint32_t v = 0; v < k_MAX_VIEWS; ++v)
+    {
+        uint32_t uCamera = m_auViewCameras[v];
+        if (uCamera == 0)
+        {
+            continue;
+        }
+        if (static_cast<int32_t>(v) == m_iReplayView)
+        {
+            const int32_t i = ChooseReplayCamera();
+            uCamera = i >= 0 ? m_auReplayCameras[static_cast<uint32_t>(i)] : uCamera;
+        }
+        cResidentCamera* pCamera =
+            dynamic_cast<cResidentCamera*>(m_pResidentTable->GetResident(uCamera));
+        if (pCamera != nullptr)
+        {
+            pCamera->UpdateView(v);
+        }
+    }
 }

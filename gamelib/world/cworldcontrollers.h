@@ -81,6 +81,17 @@ public:
     const lcArray<uint32_t>& GetReplayCameras() const { return m_auReplayCameras; }
     const lcArray<uint32_t>& GetCameras() const { return m_auCameras; }
 
+    // Per rendered frame: lights of methods 1, 2 and 4 follow their residents.
+    void UpdateLights();
+    // Per rendered frame: each shadow caster's brightest light (methods 0 and 1) aims its shadows.
+    void UpdateShadowLights();
+    // The index in the replay cameras of the camera that best frames the objects to follow; -1.
+    int32_t ChooseReplayCamera();
+    // Per rendered frame: every view with a camera has its view matrix updated by it.
+    void UpdateViews();
+    // The light of a shadow caster (0: none): the brightest at the position for its style.
+    uint32_t ChooseShadowLight(const P3d& rPosition, uint32_t uStyle) const;
+
     // Listeners: the view's target, 0 for the camera itself.
     void SetListenerTarget(uint32_t uView, uint32_t uResidentID);
     void ClearListenerTarget(uint32_t uResidentID); // every view listening from it

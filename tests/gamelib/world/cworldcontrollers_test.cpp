@@ -1,9 +1,12 @@
 #include "cworldcontrollers.h"
+
 #include <algorithm>
 #include <vector>
 
 #include "cgraphengine.h"
+#include "cresidentlight.h"
 #include "csoundeventmanager.h"
+#include "sdescriptordatas.h"
 #include "worldtestfixture.h"
 
 using cWorldControllersTest = cWorldTest;
@@ -105,4 +108,54 @@ TEST_F(cWorldControllersTest, SoundEventsCycleThroughTheirVariants)
     p->ReleaseEvent(E_SOUND_EVENT_COUNTDOWN);
     p->ReleaseEvent(E_SOUND_EVENT_CAR_WATER);
     EXPECT_EQ(p->GetEvent(E_SOUND_EVENT_CAR_CAR), nullptr);
+}
+
+TEST_F(cWorldControllersTest, ShadowLightIsTheBrightestOfTheStylesLists)
+{
+    // Method-0 light of mean 60 and a dynamic light of mean 60 at the same place; a farther
+    // dynamic light; an ambient light that never counts.
+    struct sLight
+    {
+        uint32_t m_uID;
+        int32_t m_iMethod;
+        int32_t m_iShape;
+        uint32_t m_uColor;
+        P3d m_vAt;
+    };
+    const sLight aLights[] = {
+        {2, 0, 2, 0xff1e3c5au, P3d(0, 0, 0)},
+        {3, 1, 2, 0xff1e3c5au, P3d(0, 0, 0)},
+        {4, 1, 2, 0xffffffffu, P3d(0, 0, 8)},
+        {5, 1, 1, 0xffffffffu, P3d(0, 0, 0)},
+    };
+    for (const sLight& r : aLights)
+    {
+        sLightSettings s;
+        s.m_eLightShape = r.m_iShape;
+        s.m_eLightingMethod = r.m_iMethod;
+        s.m_uColor = r.m_uColor;
+        s.m_fRadius = 10.0f;
+        Table()->CreateResident(r.m_uID, E_RESIDENT_LIGHT);
+        dynamic_cast<cResidentLight*>(Table()->GetResident(r.m_uID))
+            ->Init(Controllers(), Table(), lcStringAlloc("Light"), r.m_vAt, P3d(0, 0, 1), s);
+    }
+    struct sCase
+    {
+        P3d m_vAt;
+        uint32_t m_uStyle;
+        uint32_t m_uLight;
+    };
+    const sCase aCases[] = {
+        {P3d(1, 0, 0), 2, 2},   // a tie keeps the method-0 light, scanned first
+        {P3d(1, 0, 0), 1, 3},   // style 1: dynamic lights only
+        {P3d(0, 0, 7), 2, 4},   // the bright dynamic light is strictly brighter there
+        {P3d(0, 0, 100), 2, 0}, // far from every light
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_uLight);
+        EXPECT_EQ(Controllers()->ChooseShadowLight(r.m_vAt, r.m_uStyle), r.m_uLight);
+    }
+    Controllers()->UpdateLights();
+    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
 }
