@@ -6,6 +6,8 @@
 #include "d3dx9.h"
 #include "lcglobals.h"
 #include "ldxdevice.h"
+#include "lganimmanager.h"
+#include "lgmaterialanimframe.h"
 #include "ldxobject.h"
 #include "ldxrendergraph.h"
 #include "ldxscenemanager.h"
@@ -256,6 +258,24 @@ void ldxBatch::RefreshCells()
     }
     if (bFiled)
         FileCells(fSortKey);
+}
+
+void ldxBatch::AnimateCells(float fClock)
+{
+    if (g_pAnimManager == nullptr)
+        return;
+    lgMaterialAnimFrame sFrame;
+    for (uint32_t i = 0; i < m_aCells.GetSize(); ++i)
+    {
+        sMaterialAnime* pAnime = m_aCells[i]->m_sMatParams.m_pMaterialAnime;
+        const int32_t iAnimation = m_aCells[i]->m_sMatParams.m_pMaterial->m_iAnimation;
+        if (pAnime == nullptr || iAnimation < 0)
+            continue;
+        g_pAnimManager->Evaluate(static_cast<uint32_t>(iAnimation), fClock, &sFrame);
+        pAnime->m_mTexture = sFrame.m_mTexture;
+        pAnime->m_fSelfIllum = sFrame.m_fSelfIllum;
+        pAnime->m_fTime = fClock;
+    }
 }
 
 void ldxBatch::DeleteRenderCells()

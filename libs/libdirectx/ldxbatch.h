@@ -58,6 +58,8 @@ public:
     // cells go back into their new graphs.
     void RefreshCells();
     void DeleteRenderCells();
+    // The material animations of the cells at the object's material clock (seconds).
+    void AnimateCells(float fClock);
     bool HasCells() const { return m_aCells.GetSize() > 0; }
     bool IsFiled() const { return m_bFiled; }
     const lcArray<sRenderCell*>& GetCells() const { return m_aCells; }

@@ -18,6 +18,7 @@
 #include "ldxobjectatomic.h"
 #include "ldxobjectmain.h"
 #include "ldxreflectionmanager.h"
+#include "lgskybox.h"
 #include "ldxscenemanager.h"
 #include "ldxtexture.h"
 #include "lgcamerasettings.h"
@@ -284,6 +285,7 @@ bool ldxDevice::Init(HWND__* hWindow)
 void ldxDevice::Close()
 {
     UnloadLightmaps();
+    DeleteSkybox();
     if (m_pSceneManager->IsInit())
         m_pSceneManager->Close();
     if (m_pDevice != nullptr)
@@ -617,6 +619,29 @@ lgObject* ldxDevice::LoadRocketObject()
 void ldxDevice::SetObjectVisible(lgObject* pObject, bool bVisible)
 {
     m_pSceneManager->SetObjectVisible(pObject, bVisible);
+}
+
+void ldxDevice::CreateSkybox(const lgSkybox& rSkybox)
+{
+    DeleteSkybox();
+    if (rSkybox.m_fScale == 0.0f)
+        return;
+    ldxObjectMain* pMain = LC_NEW(ldxObjectMain)();
+    pMain->BuildSkybox(rSkybox);
+    m_pSkyboxMain = pMain;
+    m_pSkybox = pMain->Instantiate();
+    lgMatrix mPlace;
+    mPlace.SetPosition(rSkybox.m_vPosition);
+    m_pSkybox->SetMatrix(mPlace);
+    SetObjectVisible(m_pSkybox, true);
+}
+
+void ldxDevice::DeleteSkybox()
+{
+    if (m_pSkybox != nullptr)
+        DeleteObject(m_pSkybox);
+    m_pSkybox = nullptr;
+    LC_DELETE(m_pSkyboxMain);
 }
 
 lgMaterial* ldxDevice::CreateMaterial()

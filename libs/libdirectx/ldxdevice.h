@@ -59,6 +59,9 @@ public:
     lgTexture* CreateTexture(const lcStringAlloc& rName, uint32_t uDimension, bool bMipMap) override;
     lgObject* LoadRocketObject() override;
     void SetObjectVisible(lgObject* pObject, bool bVisible) override;
+    void CreateSkybox(const lgSkybox& rSkybox) override;
+    void DeleteSkybox() override;
+    lgObject* GetSkybox() const { return m_pSkybox; }
     lgMaterial* CreateMaterial() override;
     lgObjectAtomic* CreateAtomic() override;
     lgMaterialSubset* CreateMaterialSubset() override;
@@ -116,5 +119,7 @@ private:
     uint8_t* m_pTextureBuffer = nullptr; // owned, k_IO_BUFFER_SIZE bytes
     ldxSceneManager* m_pSceneManager = nullptr; // owned
     ldxReflectionManager* m_pReflections = nullptr; // owned
+    lgObjectMain* m_pSkyboxMain = nullptr;          // owned, with its one instance
+    lgObject* m_pSkybox = nullptr;                  // owned
     lgTexture* m_pLightmapTexture = nullptr;    // from the resource cache
 };

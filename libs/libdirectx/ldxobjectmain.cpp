@@ -1,7 +1,33 @@
 #include "ldxobjectmain.h"
 
+#include <cmath>
+
 #include "lcmemorymanager.h"
 #include "ldxobject.h"
+#include "lgdevice.h"
+#include "lgmaterial.h"
+#include "lgmaterialsubset.h"
+#include "lgmatrix.h"
+#include "lgobjectatomic.h"
+#include "lgskybox.h"
+#include "lgverticecomponents.h"
+
+namespace
+{
+constexpr float k_aCORNERS[8][3] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                    {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+// Corners A, B, C, D of each face, in face order (material i draws face i).
+constexpr uint16_t k_aFACES[6][4] = {{1, 2, 3, 0}, {5, 6, 2, 1}, {7, 3, 2, 6},
+                                     {5, 1, 0, 4}, {0, 3, 7, 4}, {4, 7, 6, 5}};
+constexpr float k_aUV[4][2] = {{1, 1}, {1, 0}, {0, 0}, {0, 1}};
+constexpr float k_aUV_UP[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+
+P3d Corner(uint16_t uCorner, float fScale)
+{
+    const float* p = k_aCORNERS[uCorner];
+    return P3d(p[0] * fScale, p[1] * fScale, p[2] * fScale);
+}
+} // namespace
 
 lgObject* ldxObjectMain::Instantiate()
 {
@@ -9,4 +35,52 @@ lgObject* ldxObjectMain::Instantiate()
     pObject->Init(this);
     AddInstance(pObject);
     return pObject;
+}
+
+void ldxObjectMain::BuildSkybox(const lgSkybox& rSkybox)
+{
+    SetFileName(lcStringAlloc("Skybox"));
+    m_vSphereCentre = rSkybox.m_vPosition;
+    m_fSphereRadius = (2.0f / std::sqrt(2.0f)) * rSkybox.m_fScale;
+    for (uint32_t i = 0; i < lgSkybox::E_FACE_MAX; ++i)
+    {
+        lgMaterial* pMaterial = g_pDevice->CreateMaterial();
+        pMaterial->SetAmbientColor(0xFFFFFFFFu);
+        pMaterial->m_Style |= lgMaterial::k_STYLE_SKYBOX;
+        pMaterial->SetTexture(rSkybox.m_asFaces[i]);
+        pMaterial->SetSelfIllum(1.0f);
+        AddMaterial(pMaterial);
+    }
+    AddNode(0, lgMatrix(), lcStringAlloc("Skybox"));
+    lgObjectAtomic* pAtomic = g_pDevice->CreateAtomic();
+    pAtomic->m_uNode = 0;
+    pAtomic->m_vSphereCentre = m_vSphereCentre;
+    pAtomic->m_fSphereRadius = m_fSphereRadius;
+    lgVerticeComponents sComponents;
+    for (uint8_t u : {E_VERTEX, E_NORMAL, E_TEXTCOORD0uv})
+        sComponents.m_Formats.Add(u);
+    pAtomic->SetComponents(sComponents);
+    pAtomic->AllocateVertices(24);
+    for (uint16_t f = 0; f < 6; ++f)
+    {
+        const uint16_t* c = k_aFACES[f];
+        const P3d a = Corner(c[0], rSkybox.m_fScale), b = Corner(c[1], rSkybox.m_fScale),
+                  d = Corner(c[2], rSkybox.m_fScale);
+        const P3d ab = b - a, ac = d - a;
+        P3d vNormal(ab.y * ac.z - ab.z * ac.y, ab.z * ac.x - ab.x * ac.z, ab.x * ac.y - ab.y * ac.x);
+        const float fLength = std::sqrt(vNormal.x * vNormal.x + vNormal.y * vNormal.y +
+                                        vNormal.z * vNormal.z);
+        if (fLength > 0.0f)
+            vNormal = vNormal * (1.0f / fLength);
+        for (uint16_t v = 0; v < 4; ++v)
+            pAtomic->AddVertex(Corner(c[v], rSkybox.m_fScale), &vNormal,
+                               f == lgSkybox::E_FACE_UP ? k_aUV_UP[v] : k_aUV[v]);
+        lgMaterialSubset* pSubset = g_pDevice->CreateMaterialSubset();
+        pSubset->SetMaterialId(f);
+        const uint16_t q = static_cast<uint16_t>(4 * f);
+        pSubset->m_aTriangles.Add({{q, uint16_t(q + 1), uint16_t(q + 2)}});
+        pSubset->m_aTriangles.Add({{uint16_t(q + 2), uint16_t(q + 3), q}});
+        pAtomic->AddSubset(pSubset);
+    }
+    AddAtomic(pAtomic);
 }

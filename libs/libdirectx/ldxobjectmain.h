@@ -2,10 +2,15 @@
 
 #include "lgobjectmain.h" // base class
 
+struct lgSkybox;
+
 // The Direct3D object definition: its instances are ldxObject.
 class ldxObjectMain : public lgObjectMain
 {
 public:
     // A new initialised instance, listed in this definition; owned by the caller (the cache).
     lgObject* Instantiate() override;
+    // Fills an empty definition with the textured cube of the skybox ("Skybox": six materials,
+    // one atomic of 24 vertices whose normals point inward, scaled, not moved).
+    void BuildSkybox(const lgSkybox& rSkybox);
 };

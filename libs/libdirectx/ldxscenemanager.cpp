@@ -172,6 +172,11 @@ void ldxSceneManager::CullVisibleList(const ldxRenderView& rView)
             continue;
         if (pObject->HasState(lgObject::k_STATE_BILLBOARD))
             pObject->FaceCamera(rView.GetCamera());
+        if (pObject->HasState(lgObject::k_STATE_MATERIAL_ANIM))
+        {
+            for (uint32_t b = 0; b < pObject->GetBatchCount(); ++b)
+                pObject->GetBatch(b)->AnimateCells(pObject->GetMaterialClock());
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "lcstring.h"  // the folder and font file strings
 #include "lgdisplay.h" // the mode set handed out by GetDisplayModes
 
+class lgAnimManager;
 class lgMaterial;
 class lgMaterialSubset;
 class lgMatrix;
@@ -14,6 +15,7 @@ class lgObjectMain;
 class lgResourceCache;
 class lgTexture;
 struct lgCameraSettings;
+struct lgSkybox;
 struct P3d;
 struct HWND__;
 
@@ -53,6 +55,10 @@ public:
     // the caller). False on a missing or damaged file; what was read before the failure stays in
     // the list for the caller to delete.
     virtual bool LoadObjectFile(const lcStringAlloc& rName, lcArray<lgObjectMain*>& rList) = 0;
+    // The level's skybox (nothing for a scale of 0): built, instanced and made visible; the
+    // device owns both until DeleteSkybox (or the next CreateSkybox).
+    virtual void CreateSkybox(const lgSkybox& rSkybox) { (void)rSkybox; }
+    virtual void DeleteSkybox() {}
     // Hides the instance, then deletes it.
     virtual void DeleteObject(lgObject* pObject) = 0;
     // A texture loaded from the texture folder (dimension 2 plain, 3 cube); null when nothing loads.
@@ -101,12 +107,15 @@ public:
     lcStringAlloc& GetFontFile() { return m_sFontFile; }
     void SetDebugText(bool bOn) { m_bDebugText = bOn; }
     lgResourceCache* GetResourceCache() const { return m_pResourceCache; }
+    lgAnimManager* GetAnimManager() const { return m_pAnimManager; }
     void SetResourceCache(lgResourceCache* pCache) { m_pResourceCache = pCache; }
 
 protected:
     lcStringAlloc m_sTextureFolder; // "Graph/Maps/<TexturesDir>/"
     lcStringAlloc m_sFontFile;      // the language's font definition file
     lgResourceCache* m_pResourceCache = nullptr; // borrowed: set by the engines facade
+    lgAnimManager* m_pAnimManager = nullptr;     // owned: g_pAnimManager, "MATERIAL", "OBJECT"
+                                                 // and "LIGHT" frames registered
     bool m_bDebugText = false;
     bool m_bInit = false;
     bool m_bOverlayHold = false;

@@ -1,6 +1,7 @@
 #include "lgmaterial.h"
 
 #include "lcglobals.h"
+#include "lganimmanager.h"
 #include "lgrecordio.h"
 #include "lgresourcecache.h"
 #include "lgtexture.h"
@@ -20,8 +21,9 @@ uint32_t ToBytes(const float* pIn)
         uRgba |= (static_cast<uint32_t>(pIn[i] * 255.0f) & 0xFF) << (8 * i);
     return uRgba;
 }
+} // namespace
 
-lgTexture* FetchTexture(const lcStringAlloc& rName, uint32_t uDimension)
+lgTexture* lgMaterial::FetchTexture(const lcStringAlloc& rName, uint32_t uDimension)
 {
     lgTexture* pTexture =
         g_pCache != nullptr ? g_pCache->GetTexture(rName, uDimension, true) : nullptr;
@@ -29,13 +31,12 @@ lgTexture* FetchTexture(const lcStringAlloc& rName, uint32_t uDimension)
     return pTexture;
 }
 
-void GiveBack(lgTexture*& rpTexture)
+void lgMaterial::GiveBack(lgTexture*& rpTexture)
 {
     if (rpTexture != nullptr && g_pCache != nullptr)
         g_pCache->ReleaseTexture(rpTexture);
     rpTexture = nullptr;
 }
-} // namespace
 
 lgMaterial::lgMaterial()
 {
@@ -46,6 +47,9 @@ lgMaterial::~lgMaterial()
 {
     GiveBack(m_pTexture);
     GiveBack(m_pEnvMap);
+    GiveBack(m_pSpecMap);
+    if (m_iAnimation >= 0 && g_pAnimManager != nullptr)
+        g_pAnimManager->ReleaseAnimation(static_cast<uint32_t>(m_iAnimation));
 }
 
 void lgMaterial::SetAmbientColor(uint32_t uRgba)
@@ -80,6 +84,41 @@ void lgMaterial::SetSelfIllum(float fSelfIllum)
 {
     m_fSelfIllum = fSelfIllum;
     m_Style |= k_STYLE_SELF_ILLUM;
+}
+
+void lgMaterial::SetWater(bool bOn)
+{
+    SetStyle(k_STYLE_WATER, bOn);
+}
+
+void lgMaterial::SetBubble(bool bOn)
+{
+    SetStyle(k_STYLE_BUBBLE | k_STYLE_ALPHA, bOn);
+}
+
+void lgMaterial::SetCarPaint(bool bOn)
+{
+    SetStyle(k_STYLE_CAR_PAINT, bOn);
+}
+
+void lgMaterial::SetCarGlass(bool bOn)
+{
+    SetStyle(k_STYLE_CAR_GLASS, bOn);
+}
+
+void lgMaterial::SetShinyIllum(bool bOn)
+{
+    SetStyle(k_STYLE_SHINY_ILLUM, bOn);
+}
+
+void lgMaterial::SetBump(bool bOn)
+{
+    SetStyle(k_STYLE_BUMP, bOn);
+}
+
+void lgMaterial::SetLensFlare(bool bOn)
+{
+    SetStyle(k_STYLE_LENS_FLARE, bOn);
 }
 
 bool lgMaterial::Equals(const lgMaterial& rOther) const
@@ -121,7 +160,34 @@ bool lgMaterial::ReadWrite(lcStream& rStream)
 {
     if (!lgTransferString(rStream, m_sName) || !lgTransfer(rStream, m_Style))
         return false;
-    return TransferColors(rStream) && TransferMaps(rStream);
+    if (!TransferColors(rStream) || !TransferMaps(rStream))
+        return false;
+    if (lgIsReading(rStream))
+        ApplyStyleSwitches();
+    return true;
+}
+
+void lgMaterial::ApplyStyleSwitches()
+{
+    if ((m_Style & k_STYLE_ANIMATED) && g_pAnimManager != nullptr && m_iAnimation < 0)
+    {
+        lcStringAlloc sName;
+        sName.Format("Materials/%s", m_sName.GetText());
+        m_iAnimation = static_cast<int32_t>(g_pAnimManager->AddAnimation(sName));
+    }
+    const uint32_t s = m_Style;
+    if (s & k_STYLE_WATER)
+        SetWater(true);
+    if (s & k_STYLE_BUBBLE)
+        SetBubble(true);
+    if (s & k_STYLE_CAR_PAINT)
+        SetCarPaint(true);
+    if (s & k_STYLE_CAR_GLASS)
+        SetCarGlass(true);
+    if (s & k_STYLE_SHINY_ILLUM)
+        SetShinyIllum(true);
+    if (s & k_STYLE_BUMP)
+        SetBump(true);
 }
 
 bool lgMaterial::TransferColors(lcStream& rStream)

@@ -46,6 +46,14 @@ public:
     virtual void SetSpecular(float fGlossiness);
     virtual void SetEnvMap(float fCoefficient, const lcStringAlloc& rName);
     virtual void SetSelfIllum(float fSelfIllum);
+    // Effect switches; the Direct3D material adds their parameter blocks and material files.
+    virtual void SetWater(bool bOn);
+    virtual void SetBubble(bool bOn); // base: bubble and alpha-blended together
+    virtual void SetCarPaint(bool bOn);
+    virtual void SetCarGlass(bool bOn);
+    virtual void SetShinyIllum(bool bOn);
+    virtual void SetBump(bool bOn);
+    virtual void SetLensFlare(bool bOn);
     virtual bool Equals(const lgMaterial& rOther) const;
     virtual uint32_t GetAmbientColor() const;
     virtual uint32_t GetDiffuseColor() const;
@@ -54,11 +62,15 @@ public:
     virtual void SetTexture(const lcStringAlloc& rName);
     // Names the texture and sets the textured bit without loading anything (tools).
     void SetTextureName(const lcStringAlloc& rName);
-    // The material record of object files, both ways; false at the first short transfer.
+    // The material record of object files, both ways; false at the first short transfer. After
+    // reading: the material animation "Materials/" + name (g_pAnimManager), then the effect
+    // switches of the record's style bits.
     virtual bool ReadWrite(lcStream& rStream);
 
     const lcStringAlloc& GetTextureName() const { return m_sTextureName; }
     lgTexture* GetTexture() const { return m_pTexture; }
+    lgTexture* GetEnvMap() const { return m_pEnvMap; }
+    lgTexture* GetSpecMap() const { return m_pSpecMap; }
 
     uint32_t m_Style = k_STYLE_DIFFUSE;
     lcStringAlloc m_sName;
@@ -77,9 +89,16 @@ public:
 protected:
     bool TransferColors(lcStream& rStream);
     bool TransferMaps(lcStream& rStream);
+    void ApplyStyleSwitches();
+    void SetStyle(uint32_t uBits, bool bOn) { m_Style = bOn ? (m_Style | uBits) : (m_Style & ~uBits); }
+    // A texture of the cache (mip-mapped); "%s not loaded" and null when it cannot be had.
+    static lgTexture* FetchTexture(const lcStringAlloc& rName, uint32_t uDimension);
+    // Gives the texture back to the cache (when there is one) and clears the pointer.
+    static void GiveBack(lgTexture*& rpTexture);
 
     lgTexture* m_pTexture = nullptr;     // from the cache, released by the destructor
     lgTexture* m_pEnvMap = nullptr;      // from the cache, released by the destructor
+    lgTexture* m_pSpecMap = nullptr;     // from the cache, released by the destructor
     lcStringAlloc m_sTextureName;        // as the record names it, loaded or not
     lcStringAlloc m_sEnvMapName;
 };

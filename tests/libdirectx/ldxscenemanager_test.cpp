@@ -23,7 +23,10 @@
 #include "ldxrendergraph.h"
 #include "ldxlayergraph.h"
 #include "lgmaterial.h"
+#include "lganimmanager.h"
+#include "lgobjectatomic.h"
 #include "lgobjectmain.h"
+#include "lgskybox.h"
 #include "ldxtexture.h"
 #include "lgcamerasettings.h"
 #include "ldxstarteddevice.h"
@@ -547,3 +550,94 @@ std::vector<ldxObject*> PlaceAt(ldxSceneManagerTest& rTest, std::initializer_lis
     return a;
 }
 } // namespace
+
+TEST_F(ldxSceneManagerTest, TheSkyboxIsAnInwardCubeOfSixFacesDrawnThroughTheQueue)
+{
+    WriteTestLevel();
+    ASSERT_TRUE(LoadEffect());
+    lgSkybox sNone;
+    m_pDevice->CreateSkybox(sNone); // scale 0: nothing
+    EXPECT_EQ(m_pDevice->GetSkybox(), nullptr);
+    m_pDevice->DeleteSkybox();
+
+    lgSkybox sSky;
+    sSky.m_fScale = 100.0f;
+    sSky.m_vPosition = P3d(0, 0, 12);
+    const char* apFaces[6] = {"road.png", "curb.png", "road.png", "curb.png", "road.png", "curb"};
+    for (uint32_t i = 0; i < 6; ++i)
+        sSky.m_asFaces[i].AssignText(apFaces[i]);
+    m_pDevice->CreateSkybox(sSky);
+    const lgObject* pSky = m_pDevice->GetSkybox();
+    ASSERT_NE(pSky, nullptr);
+    EXPECT_EQ(m_pDevice->GetSceneManager()->GetVisibleList()[0], pSky);
+    const lgObjectMain* pMain = pSky->GetMainObject();
+    EXPECT_STREQ(pMain->GetFileName().GetText(), "Skybox");
+    EXPECT_NEAR(pMain->m_fSphereRadius, 141.42136f, 1e-3f);
+    ASSERT_EQ(pMain->GetMaterialList().GetSize(), 6u);
+    const lgMaterial* pFace = pMain->GetMaterialList()[1];
+    EXPECT_NE(pFace->m_Style & lgMaterial::k_STYLE_SKYBOX, 0u);
+    EXPECT_FLOAT_EQ(pFace->m_fSelfIllum, 1.0f);
+    EXPECT_EQ(pFace->GetAmbientColor(), 0xFFFFFFFFu);
+    EXPECT_STREQ(pFace->GetTextureName().GetText(), "curb.png");
+    const lgObjectAtomic* pAtomic = pMain->GetAtomicList()[0];
+    ASSERT_EQ(pAtomic->GetHeader().m_NbVertices, 24u);
+    EXPECT_EQ(pAtomic->GetHeader().m_NbTriangles, 12u);
+    // Vertex: position, normal, uv (32 bytes). Face 0 (z = -1) looks along +z, face 1 (x = +1)
+    // along -x; every corner at plus or minus the scale.
+    float a[8];
+    std::memcpy(a, pAtomic->GetVertices(), sizeof(a));
+    EXPECT_FLOAT_EQ(a[0], 100.0f);
+    EXPECT_FLOAT_EQ(a[2], -100.0f);
+    EXPECT_FLOAT_EQ(a[5], 1.0f);
+    EXPECT_FLOAT_EQ(a[6], 1.0f);
+    EXPECT_FLOAT_EQ(a[7], 1.0f);
+    std::memcpy(a, pAtomic->GetVertices() + 4 * 32, sizeof(a));
+    EXPECT_FLOAT_EQ(a[3], -1.0f);
+    EXPECT_FLOAT_EQ(a[0], 100.0f);
+    // Up (face 2) starts its texture at (0, 0).
+    std::memcpy(a, pAtomic->GetVertices() + 8 * 32, sizeof(a));
+    EXPECT_FLOAT_EQ(a[4], -1.0f);
+    EXPECT_FLOAT_EQ(a[6], 0.0f);
+    EXPECT_FLOAT_EQ(a[7], 0.0f);
+
+    DrawFrame();
+    EXPECT_EQ(m_uDrawn, 6u);
+    const ldxObject* pObject = static_cast<const ldxObject*>(pSky);
+    EXPECT_EQ(pObject->GetBatch(0)->GetCells()[0]->m_pNode,
+              m_pDevice->GetSceneManager()->GetShaderGraph(E_SHADER_IMMEDIATE3D));
+    m_pDevice->DeleteSkybox();
+    EXPECT_EQ(m_pDevice->GetSkybox(), nullptr);
+    EXPECT_EQ(m_pDevice->GetSceneManager()->GetVisibleList().GetSize(), 0u);
+    DrawFrame();
+    EXPECT_EQ(m_uDrawn, 0u);
+}
+
+TEST_F(ldxSceneManagerTest, AnimatedMaterialsGiveTheirCellsTheFrameAtTheObjectsClock)
+{
+    WriteTestLevel();
+    ASSERT_TRUE(LoadEffect());
+    std::filesystem::create_directories("GFX/Anims/Materials");
+    std::ofstream("GFX/Anims/Materials/Road.lda")
+        << "[General]\nNbFrames = 2\nTotalTime = 2\nType = MATERIAL\n"
+           "[KeyFrame0]\nTime = 0\nSelfIllum = 0\n[KeyFrame1]\nTime = 1\nSelfIllum = 1\n"
+           "T = 0.5,0,0\n";
+    ldxObject* a = Place("track/straight.ldo");
+    ASSERT_NE(a, nullptr);
+    lgMaterial* pRoad = a->GetMainObject()->GetMaterialList()[0];
+    pRoad->m_Style |= lgMaterial::k_STYLE_ANIMATED;
+    pRoad->m_iAnimation =
+        (int32_t)m_pDevice->GetAnimManager()->AddAnimation(lcStringAlloc("Materials/Road"));
+    ldxObject* b = Place("track/straight.ldo"); // made after the change: an animated instance
+    ASSERT_TRUE(b->AnimateMaterials(0.5f));
+    DrawFrame();
+    const sRenderCell* pCell = b->GetBatch(0)->GetCells()[0];
+    ASSERT_NE(pCell->m_sMatParams.m_pMaterialAnime, nullptr);
+    EXPECT_NE(pCell->m_uTechnique & sRenderCell::k_TECH_MATERIAL_ANIM, 0u);
+    EXPECT_FLOAT_EQ(pCell->m_sMatParams.m_pMaterialAnime->m_fSelfIllum, 0.5f);
+    EXPECT_FLOAT_EQ(pCell->m_sMatParams.m_pMaterialAnime->m_mTexture(3, 0), 0.25f);
+    EXPECT_FLOAT_EQ(pCell->m_sMatParams.m_pMaterialAnime->m_fTime, 0.5f);
+    // The first instance keeps its clock at 0: key frame 0.
+    EXPECT_FLOAT_EQ(a->GetBatch(0)->GetCells()[0]->m_sMatParams.m_pMaterialAnime->m_fSelfIllum,
+                    0.0f);
+    pRoad->m_Style &= ~lgMaterial::k_STYLE_ANIMATED;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "ldxmaterialblock.h" // base class
+
+// Parameters of the car paint effect ([Car] of the material file, with its [Specular]).
+class ldxMaterialCar : public ldxMaterialBlock
+{
+public:
+    void Load(ldxMaterial& rMaterial, lcIni* pFile) override;
+
+    float m_fLuminosity = 0.0f;
+    float m_fColorInterpolationRate = 0.0f;
+    float m_fTextureScale = 1.0f; // 0 after reading a file without the key
+};
