@@ -12,6 +12,7 @@ PACKAGES=(
     xvfb xauth
     clang-14 libclang-rt-14-dev
     libenet-dev libbullet-dev
+    libfreetype-dev fonts-dejavu-core
 )
 
 missing=()

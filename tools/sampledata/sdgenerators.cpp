@@ -1,5 +1,6 @@
 #include "sdgenerators.h"
 #include "sdobjects.h"
+#include "sdfonts.h"
 #include "sdroadgraphs.h"
 #include "sdsounds.h"
 
@@ -129,6 +130,10 @@ bool sdGenerators::Generate(const std::string& sArguments, std::vector<uint8_t>&
     if (sdObjects::Handles(sKind))
     {
         return sdObjects::Generate(sKind, tIn, rBytes, rError);
+    }
+    if (sdFonts::Handles(sKind))
+    {
+        return sdFonts::Generate(sKind, tIn, rBytes, rError);
     }
     if (sdRoadGraphs::Handles(sKind))
     {

@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+
+#include "lgfonthandle.h" // base class, sColorRecord
+
+class lgABCFont;
+
+// A bitmap font of the Direct3D device: its ".abc" record and texture under "gfx/fonts/", the
+// default colour and hot spot, chosen by the language's font definition file or the built-in
+// table. Owned by the font manager.
+class ldxFontHandle : public lgFontHandle
+{
+public:
+    ~ldxFontHandle() override; // deletes the record and releases its texture
+    // Chooses the font file and colour, loads it and stores the name. True even when the files
+    // could not be read: the font then measures zero width.
+    bool Init(const lcStringAlloc& rName, float fSizeA, float fSizeB) override;
+    int32_t MeasureString(const lcStringAlloc& rText, int32_t* pSize, const float* pScale) override;
+
+    // Loads "gfx/fonts/<rFile>.abc" and its texture in place of the current record.
+    void LoadFontFile(const lcStringAlloc& rFile);
+    const lgABCFont* GetABCFont() const { return m_pABCFont; }
+    const float* GetColor() const { return m_afColor; } // red, green, blue, alpha in 0..1
+    int32_t GetHotSpotX() const { return m_iHotSpotX; }
+    int32_t GetHotSpotY() const { return m_iHotSpotY; }
+
+private:
+    // From the font definition file's section of rName; false when it has none.
+    bool ChooseFromDefinitionFile(const lcStringAlloc& rName, sColorRecord& rColor);
+    void ReleaseFont();
+
+    lgABCFont* m_pABCFont = nullptr; // owned
+    float m_afColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    int32_t m_iHotSpotX = 0; // added to every drawing position, pixels
+    int32_t m_iHotSpotY = 0;
+};

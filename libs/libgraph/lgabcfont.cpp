@@ -1,0 +1,134 @@
+#include "lgabcfont.h"
+
+#include "lcglobals.h"
+#include "lcstream.h"
+#include "lgrecordio.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr float k_MAX_FONT_HEIGHT = 4096.0f; // beyond any texture the device can hold
+constexpr uint32_t k_GLYPH_BYTES = 52;
+
+float SecondStyleValue(bool bFirst, bool bSecond)
+{
+    if (bSecond)
+        return 2.0f;
+    return bFirst ? 1.0f : 0.0f;
+}
+
+bool IsCellSound(const sGlyph& rGlyph)
+{
+    return rGlyph.x >= 0 && rGlyph.y >= 0 && rGlyph.width >= 0 && rGlyph.h >= 0;
+}
+} // namespace
+
+lgABCFont::~lgABCFont()
+{
+    Clear();
+}
+
+void lgABCFont::Clear()
+{
+    m_aCharTable.FreeAll();
+    m_Glyphs.FreeAll();
+    m_FontHeight = 0.0f;
+    m_bFirstStyle = false;
+    m_bSecondStyle = false;
+}
+
+bool lgABCFont::Refuse(const char* pWhy)
+{
+    LC_ERROR("Font file refused: %s", pWhy);
+    Clear();
+    return false;
+}
+
+bool lgABCFont::Transfer(lcStream& rStream)
+{
+    if (!lgIsReading(rStream))
+    {
+        LC_ASSERT(m_Glyphs.GetSize() > 0, "m_Glyphs.size() > 0");
+        if (m_Glyphs.GetSize() == 0 || m_aCharTable.GetSize() == 0 ||
+            m_aCharTable.GetSize() > 65536)
+            return false;
+        LC_ASSERT(m_FontHeight == static_cast<float>(m_Glyphs[0].h),
+                  "m_FontHeight == m_Glyphs[0].h");
+    }
+    return TransferHeader(rStream) && TransferTables(rStream);
+}
+
+bool lgABCFont::TransferHeader(lcStream& rStream)
+{
+    const bool bReading = lgIsReading(rStream);
+    uint32_t uVersion = k_FONT_MAKER_VERSION;
+    float fFirst = m_bFirstStyle ? 1.0f : 0.0f;
+    float fSecond = SecondStyleValue(m_bFirstStyle, m_bSecondStyle);
+    float fRest = m_FontHeight - fFirst - fSecond;
+    if (!lgTransfer(rStream, uVersion) || !lgTransfer(rStream, m_FontHeight) ||
+        !lgTransfer(rStream, fFirst) || !lgTransfer(rStream, fSecond) ||
+        !lgTransfer(rStream, fRest))
+        return Refuse("short header");
+    if (!bReading)
+        return true;
+    LC_ASSERT(uVersion == k_FONT_MAKER_VERSION, "Version == k_FONT_MAKER_VERSION");
+    if (!std::isfinite(m_FontHeight) || m_FontHeight <= 0.0f || m_FontHeight > k_MAX_FONT_HEIGHT)
+        return Refuse("line height out of range");
+    m_bFirstStyle = fFirst == 1.0f;
+    m_bSecondStyle = fSecond == 2.0f;
+    return true;
+}
+
+bool lgABCFont::TransferTables(lcStream& rStream)
+{
+    const bool bReading = lgIsReading(rStream);
+    uint16_t uHighest = static_cast<uint16_t>(m_aCharTable.GetSize() - 1);
+    if (!lgTransfer(rStream, uHighest))
+        return Refuse("short character table");
+    const uint32_t uCodes = static_cast<uint32_t>(uHighest) + 1;
+    if (bReading)
+    {
+        if (uCodes * 2 > lgBytesLeft(rStream))
+            return Refuse("character table beyond the file");
+        m_aCharTable.EnsureIndex(uCodes - 1);
+    }
+    for (uint32_t i = 0; i < uCodes; ++i)
+        if (!lgTransfer(rStream, m_aCharTable[i]))
+            return Refuse("short character table");
+    uint32_t uCount = m_Glyphs.GetSize();
+    if (!lgTransfer(rStream, uCount))
+        return Refuse("short glyph count");
+    if (bReading)
+    {
+        if (uCount == 0 || uCount >= k_LG_MAX_FILE_COUNT ||
+            uCount * k_GLYPH_BYTES > lgBytesLeft(rStream))
+            return Refuse("glyph count out of range");
+        m_Glyphs.EnsureIndex(uCount - 1);
+    }
+    for (uint32_t i = 0; i < uCount; ++i)
+        if (!lgTransfer(rStream, m_Glyphs[i]))
+            return Refuse("short glyph record");
+    if (!bReading)
+        return true;
+    for (uint32_t i = 0; i < uCodes; ++i)
+        if (m_aCharTable[i] >= uCount)
+            return Refuse("glyph index beyond the glyph count");
+    for (uint32_t i = 0; i < uCount; ++i)
+        if (!IsCellSound(m_Glyphs[i]))
+            return Refuse("negative glyph cell");
+    return true;
+}
+
+const sGlyph* lgABCFont::FindGlyph(uint32_t uCode) const
+{
+    if (m_aCharTable.GetSize() == 0 || m_Glyphs.GetSize() == 0)
+        return nullptr;
+    const uint32_t uIndex = m_aCharTable[uCode < m_aCharTable.GetSize() ? uCode : 0];
+    return uIndex < m_Glyphs.GetSize() ? &m_Glyphs[uIndex] : nullptr;
+}
+
+int32_t lgABCFont::GetAdvance(const sGlyph& rGlyph) const
+{
+    return rGlyph.m_iAdvanceA + rGlyph.m_iAdvanceB + (m_bFirstStyle ? 1 : 0);
+}

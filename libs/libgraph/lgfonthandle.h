@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+
+#include "lcstring.h" // the logical name
+
+// Colour of HUD elements and texts: bytes red, green, blue, alpha.
+struct sColorRecord
+{
+    uint8_t r;
+    uint8_t g;
+    uint8_t b;
+    uint8_t a;
+};
+static_assert(sizeof(sColorRecord) == 4);
+
+// A font asked for by logical name ("Bauhaus93_40", "Tahoma"). Created and owned by the font
+// manager for the life of the render device. Main thread only.
+class lgFontHandle
+{
+public:
+    virtual ~lgFontHandle() = default;
+    // Stores the logical name; the size arguments are passed along and never read. True.
+    virtual bool Init(const lcStringAlloc& rName, float fSizeA, float fSizeB);
+    // Size of the text on one line (a line feed counts as a character): rSize = {width, height}
+    // in pixels, each character's advance times the scale truncated on its own. An empty text
+    // returns 32767 and leaves rSize; otherwise the number of characters.
+    virtual int32_t MeasureString(const lcStringAlloc& rText, int32_t* pSize, const float* pScale);
+
+    const lcStringAlloc& GetName() const { return m_sName; }
+
+protected:
+    lcStringAlloc m_sName;
+};

@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <vector>
+
+// Bitmap fonts (".abc" and their ".png" texture) rasterised with FreeType from a TrueType file
+// of the system's font folder, the ".abc" written through the game's font record.
+namespace sdFonts
+{
+bool Handles(const std::string& sKind); // "fontpng", "fontabc"
+// "fontpng <ttf> <pixel height>" the texture; "fontabc <ttf> <pixel height>" the record. Codes
+// 32..126 and 160..255 have their own glyph, every other code shows the glyph of '?'. Cells are
+// one line high. False with a message.
+bool Generate(const std::string& sKind, std::istream& rArguments, std::vector<uint8_t>& rBytes,
+              std::string& rError);
+} // namespace sdFonts
