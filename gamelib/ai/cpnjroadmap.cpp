@@ -1,5 +1,7 @@
 #include "cpnjroadmap.h"
 
+#include <algorithm>
+
 #include "cclientgraphmanager.h"
 #include "cclientroadanalyzer.h"
 #include "cclientsim.h"
@@ -293,4 +295,61 @@ float cPNJRoadMap::FollowRoad(float fSpeed, uint32_t uResidentID, P3d& rOut) con
         rOut = pObject->GetMatrix().GetPosition() + pObject->GetMatrix().GetRow(2) * 40.0f;
     }
     return 0.0f;
+}
+
+const cResident* cPNJRoadMap::FindResident(uint32_t uResidentID) const
+{
+    const cWorldAccess* pWorld = m_pGraph != nullptr ? m_pGraph->GetWorldAccess() : nullptr;
+    return pWorld != nullptr && uResidentID != 0 ? pWorld->GetResident(uResidentID) : nullptr;
+}
+
+float cPNJRoadMap::Attraction(const P3d& rPoint, float fPlanLength) const
+{
+    const cResident* pCar = FindResident(m_uCarResident);
+    LC_ASSERT(pCar != nullptr, "pCar");
+    if (pCar == nullptr)
+    {
+        return 0.0f;
+    }
+    const P3d D = rPoint - pCar->GetMatrix().GetPosition();
+    const P3d F = pCar->GetMatrix().GetRow(2);
+    const float fLengths = lcMaths::fNorme(D) * lcMaths::fNorme(F);
+    const float a = fLengths == 0.0f
+                        ? 0.0f
+                        : lcMaths::fATan2(lcMaths::fNorme(lcMaths::CrossProduct(D, F)) / fLengths,
+                                          lcMaths::fDotProduct(D, F) / fLengths);
+    return 1.0f / std::max(100.0f * a + fPlanLength, 0.001f);
+}
+
+float cPNJRoadMap::GoToPoint(const P3d& rPoint)
+{
+    const cResident* pCar = FindResident(m_uCarResident);
+    if (pCar != nullptr)
+    {
+        m_tPathTurning.PlanTo(pCar->GetMatrix(), rPoint);
+    }
+    return Attraction(rPoint, m_tPathTurning.GetShortLength());
+}
+
+float cPNJRoadMap::GoToObject(uint32_t uResidentID)
+{
+    LC_ASSERT(uResidentID != 0, "iHitObject.Exist()");
+    const cResident* pObject = FindResident(uResidentID);
+    return pObject != nullptr ? GoToPoint(pObject->GetMatrix().GetPosition()) : 0.0f;
+}
+
+float cPNJRoadMap::PushToPoint(const P3d& rH, const P3d& rG)
+{
+    const cResident* pCar = FindResident(m_uCarResident);
+    P3d vHeading = rG - rH;
+    const float fLength = lcMaths::fNorme(vHeading);
+    if (fLength > 0.0f)
+    {
+        vHeading = vHeading * (1.0f / fLength);
+    }
+    if (pCar != nullptr)
+    {
+        m_tPathTurning.PlanArrive(pCar->GetMatrix(), rH, vHeading);
+    }
+    return Attraction(rH, m_tPathTurning.GetFullLength());
 }

@@ -15,6 +15,7 @@ class cClientSim;
 class cEngines;
 class cPNJ;
 class cPNJDriver;
+class cResident;
 class cServerSim;
 struct sIABalance;
 
@@ -79,6 +80,14 @@ public:
     // the point 40 ahead of the object.
     float FollowRoad(float fSpeed, uint32_t uResidentID, P3d& rOut) const;
 
+    // Scores of reaching a place, higher for nearer and straighter: 1 / (100 x the angle off
+    // the car's heading + the plan's length); the denominator is at least 0.001, so a point at
+    // the car scores 1000, not infinity. The short plan (GoToPoint) or the full plan arriving
+    // at H heading for G (PushToPoint) stays in the planner for the evaluator to take.
+    float GoToPoint(const P3d& rPoint);
+    float GoToObject(uint32_t uResidentID); // 0 is reported and scores 0
+    float PushToPoint(const P3d& rH, const P3d& rG);
+
     uint32_t GetMotivationCount() const { return static_cast<uint32_t>(m_asMotivations.size()); }
     const sAIMotivDatas& GetMotivation(uint32_t u) const { return m_asMotivations[u]; }
     void SetStuckTime(double dTime) { m_dStuckTime = dTime; }
@@ -91,6 +100,8 @@ private:
     uint32_t EvaluateRoad(sAIMotivDatas* pDatas);
     uint32_t EvaluateLater(sAIMotivDatas* pDatas);
     tEvaluator MakeEvaluator(E_EVALUATOR eEvaluator);
+    const cResident* FindResident(uint32_t uResidentID) const;
+    float Attraction(const P3d& rPoint, float fPlanLength) const;
 
     bool m_bInit = false;
     cServerSim* m_pServerSim = nullptr;         // borrowed

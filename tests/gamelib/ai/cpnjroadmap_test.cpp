@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -215,4 +216,37 @@ TEST_F(cPNJRoadMapTest, TheBestMotivationGivesTheDriversTarget)
     EXPECT_TRUE(m_tPNJ.IsReversing()) << "the stuck time ran out during this step";
     m_tRoadMap.EvaluateMotivations(12.1);
     EXPECT_FALSE(m_tPNJ.IsReversing());
+}
+
+// Car at the origin heading +z, turning radius 5 (the planner's table gives the plan lengths).
+TEST_F(cPNJRoadMapTest, PlacesScoreByTheirAngleAndPlanLength)
+{
+    PlaceCar(0.0f);
+    m_tRoadMap.SetCarResident(k_CAR);
+    const float fLeftTurn = (3.14159265f - std::acos(1.0f / 3.0f)) * 5.0f + std::sqrt(200.0f);
+    struct sRow
+    {
+        const char* m_pName;
+        P3d m_vPoint;
+        float m_fScore;
+    };
+    const sRow aRows[] = {
+        {"15 straight ahead", P3d(0.0f, 0.0f, 15.0f), 1.0f / 15.0f},
+        {"at the car: no infinity", P3d(0.0f, 0.0f, 0.0f), 1000.0f},
+        {"5 ahead, not moving", P3d(0.0f, 0.0f, 5.0f), 1000.0f},
+        {"a quarter to the left", P3d(20.0f, 0.0f, 0.0f), 1.0f / (100.0f * 1.5707963f + fLeftTurn)},
+    };
+    for (const sRow& rRow : aRows)
+    {
+        SCOPED_TRACE(rRow.m_pName);
+        EXPECT_NEAR(m_tRoadMap.GoToPoint(rRow.m_vPoint), rRow.m_fScore, rRow.m_fScore * 1e-4f);
+    }
+    EXPECT_NEAR(m_tRoadMap.PushToPoint(P3d(0.0f, 0.0f, 40.0f), P3d(0.0f, 0.0f, 80.0f)),
+                1.0f / 40.0f, 1e-6f);
+    EXPECT_EQ(m_tRoadMap.GetPathTurning().GetFullSteeringPoint().z, 40.0f);
+    AddNode(0, 100, P3d(0.0f, 0.0f, 15.0f), 5.0f);
+    EXPECT_NEAR(m_tRoadMap.GoToObject(100), 1.0f / 15.0f, 1e-6f);
+    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tRoadMap.GoToObject(0), 0.0f);
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ASSERT, "")) << m_tCore.DescribeReports();
 }
