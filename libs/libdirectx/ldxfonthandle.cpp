@@ -77,7 +77,6 @@ void ldxFontHandle::ReleaseFont()
     if (m_pABCFont->m_pTexture != nullptr && g_pResourceCache != nullptr)
         g_pResourceCache->ReleaseTexture(m_pABCFont->m_pTexture);
     LC_DELETE(m_pABCFont);
-    m_pABCFont = nullptr;
 }
 
 bool ldxFontHandle::ChooseFromDefinitionFile(const lcStringAlloc& rName, sColorRecord& rColor)

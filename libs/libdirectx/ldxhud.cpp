@@ -1,0 +1,146 @@
+#include "ldxhud.h"
+
+#include "lcglobals.h"
+#include "lcstring.h"
+#include "lgdevice.h"
+#include "lgresourcecache.h"
+#include "lgtexture.h"
+
+namespace
+{
+int32_t Trunc(float f)
+{
+    return static_cast<int32_t>(f);
+}
+
+float Unsigned(uint32_t u)
+{
+    return static_cast<float>(u);
+}
+
+// The folder a/b/c/ becomes a/: cut after the third-last '/'. False when there are fewer.
+bool CutFolder(lcStringAlloc& rFolder)
+{
+    const char* pText = rFolder.GetText();
+    int32_t iFound = 0;
+    for (int32_t i = static_cast<int32_t>(rFolder.GetLength()) - 1; i >= 0; --i)
+    {
+        if (pText[i] == '/' && ++iFound == 3)
+        {
+            rFolder.Truncate(static_cast<uint32_t>(i + 1));
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+ldxHud::~ldxHud()
+{
+    if (m_pTexture != nullptr && g_pResourceCache != nullptr)
+        g_pResourceCache->ReleaseTexture(m_pTexture);
+}
+
+bool ldxHud::LoadPicture(const lcStringAlloc& rName)
+{
+    if (g_pDevice == nullptr || g_pDevice->GetResourceCache() == nullptr)
+        return false;
+    lcStringAlloc& rFolder = g_pDevice->GetTextureFolder();
+    const lcStringAlloc sKept(rFolder);
+    lcStringAlloc sCut(rFolder);
+    sCut.MakeOwned();
+    const bool bCut = CutFolder(sCut);
+    LC_ASSERT(bCut, "'/' not found in %s", sKept.GetText());
+    if (bCut)
+        rFolder = sCut;
+    m_pTexture = g_pDevice->GetResourceCache()->GetTexture(rName, 2, false);
+    rFolder = sKept;
+    if (m_pTexture != nullptr)
+    {
+        m_iWidth = static_cast<int32_t>(m_pTexture->GetWidth());
+        m_iHeight = static_cast<int32_t>(m_pTexture->GetHeight());
+    }
+    return m_pTexture != nullptr;
+}
+
+int32_t ldxHud::GetRenderLayer() const
+{
+    return m_uCameraIndex == k_MAIN_CAMERA_INDEX ? m_Layer + k_Max_Layers : m_Layer;
+}
+
+void ldxHud::AdaptOffset(const sViewRect& rTotalView, int32_t iAlignX, int32_t iAlignY,
+                         int32_t& rOffsetX, int32_t& rOffsetY)
+{
+    const float fW = Unsigned(rTotalView.right - rTotalView.left);
+    const float fH = Unsigned(rTotalView.bottom - rTotalView.top);
+    const float fCx = iAlignX != 0 ? static_cast<float>(GetMenuCentringX()) : 0.0f;
+    const float fCy = iAlignY != 0 ? static_cast<float>(GetMenuCentringY()) : 0.0f;
+    const float fOx = static_cast<float>(rOffsetX);
+    const float fOy = static_cast<float>(rOffsetY);
+    if (fW > 1920.0f && fH > 1200.0f)
+    {
+        rOffsetX = Trunc(fOx * (fW / 1920.0f) + fCx);
+        rOffsetY = Trunc((fH / 1080.0f) * fOy + fCy);
+    }
+    else if (fW >= 1024.0f && fH >= 768.0f)
+    {
+        rOffsetX = fW > 1024.0f ? Trunc(fOx + fCx) : rOffsetX;
+        rOffsetY = fH > 768.0f ? Trunc(fOy + fCy) : rOffsetY;
+    }
+    else if (fW / fH > 1.3333334f)
+    {
+        const float fScale = fH / 768.0f;
+        rOffsetX = Trunc(fOx * fScale + fCx);
+        rOffsetY = Trunc(fOy * fScale);
+    }
+    else
+    {
+        const float fScale = fW / 1024.0f;
+        rOffsetX = Trunc(fOx * fScale);
+        rOffsetY = Trunc(fOy * fScale + fCy);
+    }
+}
+
+int32_t ldxHud::ComputePosition(const sViewRect& rView, const sViewRect& rTotalView)
+{
+    LC_ASSERT(rTotalView.bottom > rTotalView.top, "_TotalView.bottom > _TotalView.top");
+    if (m_bCameraCoordinates)
+    {
+        LC_ASSERT(false, "camera-coordinate HUD elements do not work");
+        ApplyCameraCoordinates(rView);
+    }
+    int32_t iOffsetX = m_iOffsetX;
+    int32_t iOffsetY = m_iOffsetY;
+    if (m_uCameraIndex == k_MAIN_CAMERA_INDEX)
+        AdaptOffset(rTotalView, m_iAlignX, m_iAlignY, iOffsetX, iOffsetY);
+    const int32_t iX = ComputeX(rView, iOffsetX);
+    const float fHeight = static_cast<float>(m_iHeight) * GetPlacementScaleY();
+    int32_t iY = 0;
+    switch (m_iAlignY)
+    {
+    case -1:
+        iY = static_cast<int32_t>(rView.top) + iOffsetY;
+        break;
+    case 0:
+        iY = Trunc((Unsigned(rView.top + rView.bottom) - fHeight) * 0.5f +
+                   static_cast<float>(iOffsetY));
+        break;
+    case 1:
+        iY = Trunc(Unsigned(rView.bottom) - fHeight - static_cast<float>(iOffsetY));
+        break;
+    default:
+        LC_ERROR("unknown top align");
+        break;
+    }
+    m_iScreenX = iX;
+    m_iScreenY = iY;
+    return iX;
+}
+
+void ldxHudOverlay::FitToView()
+{
+    if (m_pTexture == nullptr || m_pTexture->GetWidth() == 0 || m_pTexture->GetHeight() == 0)
+        return;
+    m_fScaleX = static_cast<float>(m_iWidth) / static_cast<float>(m_pTexture->GetWidth());
+    m_fScaleY = static_cast<float>(m_iHeight) / static_cast<float>(m_pTexture->GetHeight());
+}
