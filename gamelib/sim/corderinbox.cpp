@@ -33,6 +33,11 @@ void cOrderInbox::Close()
 
 void cOrderInbox::ReceiveOrder(sOrder* pOrder)
 {
+    if (!CheckOrderSize(pOrder))
+    {
+        FreeOrder(pOrder);
+        return;
+    }
     if (!m_pEngines->GetNet()->IsNetworkClient())
     {
         pOrder->StampServer(

@@ -6,10 +6,11 @@ class cEngines;
 class cWorldAccess;
 struct sOrder;
 
-// Where every order enters this machine's client side: stamped when it was not (not on a
+// Where every order enters this machine's client side, whatever its sender: an order whose size
+// is not its type's is traced and dropped; the others are stamped when they were not (not on a
 // network client, whose orders carry the server's stamp), then pre-processed by the client
 // simulation, run by the world and consumed by the client simulation's dispatcher, which
-// frees it. Built by the main loop; main thread only.
+// frees it. The one place where the three stages run. Built by the main loop; main thread only.
 class cOrderInbox
 {
 public:

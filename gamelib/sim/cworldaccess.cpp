@@ -1,6 +1,8 @@
 #include "cworldaccess.h"
 
+#include "cresidentcamera.h"
 #include "cworld.h"
+#include "cworldcontrollers.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
 
@@ -55,8 +57,24 @@ void cWorldAccess::ProcessOrder(const sOrder* pOrder)
     }
 }
 
+// Moving objects are interpolated to the frame, then every local view's camera places the
+// view; a camera id that names no camera is skipped.
 void cWorldAccess::UpdateViews(double dFrameTime)
 {
     LC_ASSERT(m_pWorld);
-    (void)dFrameTime;
+    if (m_pWorld == nullptr)
+    {
+        return;
+    }
+    cWorldControllers* pControllers = m_pWorld->GetWorldControllers();
+    pControllers->InterpolateMovingObjects(dFrameTime);
+    for (uint32_t uView = 0; uView < k_VIEWS; ++uView)
+    {
+        const uint32_t uCameraID = pControllers->GetViewCamera(uView);
+        cResident* pResident = uCameraID != 0 ? m_pWorld->GetResident(uCameraID) : nullptr;
+        if (pResident != nullptr && pResident->GetResidentType() == E_RESIDENT_CAMERA)
+        {
+            static_cast<cResidentCamera*>(pResident)->UpdateView(uView);
+        }
+    }
 }

@@ -18,7 +18,9 @@ public:
 
     cResident* GetResident(uint32_t uID) const; // null when none
     void ProcessOrder(const sOrder* pOrder);    // the world only reads the order
+    // Per rendered frame: interpolation to dFrameTime, then each local view's camera.
     void UpdateViews(double dFrameTime);
+    static constexpr uint32_t k_VIEWS = 4;
     cWorld* GetWorld() const { return m_pWorld; }
 
 private:

@@ -226,7 +226,8 @@ TEST_F(cLooperTest, LatestWinsOrdersOfOneBatchDeliverOnlyTheLater)
         {
             if (rOrder.m_uType == 0)
                 continue;
-            sOrder* pOrder = NewOrder(rOrder.m_uType, 12, rOrder.m_uID);
+            sOrder* pOrder = NewOrder(rOrder.m_uType, GetOrderCatalogueEntry(rOrder.m_uType).m_uSize,
+                                      rOrder.m_uID);
             pOrder->SetLatestWins(rOrder.m_bLatest);
             pActivity->ReceiveOrder(pOrder);
         }
