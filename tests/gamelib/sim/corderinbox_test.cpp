@@ -7,6 +7,7 @@
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
+#include "cgraphengine.h"
 #include "clooper.h"
 #include "coreservices.h"
 #include "cresident.h"
@@ -22,6 +23,7 @@
 #include "screationorders.h"
 #include "sdatabankrecords.h"
 #include "sorder.h"
+#include "testmodeldevice.h"
 #include "testtempdir.h"
 
 namespace
@@ -43,6 +45,9 @@ protected:
         m_pEngines = LC_NEW(cEngines)();
         m_pEngines->SetClock(sFakeClock::Read, &m_tClock);
         m_pEngines->StartServices();
+        // Every model is a unit cube: no render device loads files here.
+        m_tModels.SetAnyFileModel({CubePart(0.5f)});
+        m_pEngines->GetGraph()->Init(m_pEngines, &m_tModels);
         m_pEngines->ReadClock();
         m_pEngines->GetDataBank()->m_sCoreRules.PhysicSimSpeed = 1.0;
         m_pLooper = LC_NEW(cLooper)();
@@ -79,6 +84,7 @@ protected:
 
     cTestTempDir m_tDir;
     cTestCoreServices m_tCore;
+    cTestModelDevice m_tModels;
     sFakeClock m_tClock;
     cEngines* m_pEngines = nullptr;
     cLooper* m_pLooper = nullptr;

@@ -1,0 +1,66 @@
+#include "cchallengemanager.h"
+
+#include "serversimfixture.h"
+
+namespace
+{
+using cChallengeManagerTest = cServerSimFixture;
+} // namespace
+
+TEST_F(cChallengeManagerTest, WrongOrderCallsAreReportedAndLeaveOneChallengeOrNone)
+{
+    cChallengeManager* pManager = m_pServer->GetChallengeManager();
+    struct sCase
+    {
+        const char* m_pName;
+        std::function<void()> m_fnCall;
+        const char* m_pReport; // an assertion or error containing it
+        bool m_bChallengeAfter;
+    };
+    const sCase aCases[] = {
+        {"reset without a challenge", [&] { Post(NewRequest(sRequestGameReset(0))); },
+         "Game reset asked without challenge", false},
+        {"start without a challenge", [&] { Post(NewRequest(sRequestStartGame(1, 0))); },
+         "Game Start asked without challenge", false},
+        {"destroy without a challenge", [&] { pManager->DestroyChallenge(true); },
+         "Load before destroying", false},
+        {"a style outside the table", [&] { pManager->CreateChallenge(20); },
+         "unknown challenge type", false},
+        {"downhill uses the race rules", [&] { pManager->CreateChallenge(9); }, nullptr, true},
+        {"a second load destroys the first",
+         [&] { Post(NewRequest(sRequestLevelObjectFile("FrBistroDayRace"))); },
+         "Destroy before loading", true},
+        {"a second create destroys the first", [&] { pManager->CreateChallenge(1); },
+         "Destroy before creating", true},
+        {"unload", [&] { Post(NewRequest(sRequestUnloadMap())); }, nullptr, false},
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        m_tCore.ClearReports();
+        r.m_fnCall();
+        if (r.m_pReport != nullptr)
+        {
+            EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ASSERT, r.m_pReport) ||
+                        m_tCore.HasReport(E_ERRORCHANNEL_ERROR, r.m_pReport))
+                << m_tCore.DescribeReports();
+        }
+        EXPECT_EQ(pManager->GetChallenge() != nullptr, r.m_bChallengeAfter);
+    }
+}
+
+TEST_F(cChallengeManagerTest, StartTimeIsSetByTheFirstStartedPlayerAndClearedByARestart)
+{
+    cChallengeManager* pManager = m_pServer->GetChallengeManager();
+    Post(NewRequest(sRequestLevelObjectFile("FrBistroDayRace")));
+    EXPECT_LT(pManager->GetStartTime(), 0.0);
+    pManager->OnPlayerStarted(0);
+    EXPECT_EQ(pManager->GetStartTime(), m_pEngines->GetTime());
+    m_tClock.m_dNow += 5.0;
+    m_pEngines->ReadClock();
+    pManager->OnPlayerStarted(1);
+    EXPECT_EQ(pManager->GetStartTime(), m_pEngines->GetTime() - 5.0) << "set once per start";
+    pManager->ResetChallenge(0);
+    EXPECT_LT(pManager->GetStartTime(), 0.0);
+    Post(NewRequest(sRequestUnloadMap()));
+}
