@@ -159,11 +159,7 @@ uint32_t cResidentJointPrimitive::GetPhysicObjectID() const
 
 void cResidentJointPrimitive::GetPhysicState(sPhysicObjectState* pStates)
 {
-    if (!HasBody())
-    {
-        return;
-    }
-    m_pEngines->GetPhysics()->GetPhysicObjectState(GetPhysicObjectID(), pStates[0]);
+    ReadBodyState(GetPhysicObjectID(), pStates);
 }
 
 bool cResidentJointPrimitive::IsPhysicEnabled() const
@@ -173,7 +169,7 @@ bool cResidentJointPrimitive::IsPhysicEnabled() const
 
 bool cResidentJointPrimitive::HasBody() const
 {
-    return m_pEngines->GetPhysics()->HasPhysicObject(GetPhysicObjectID());
+    return cResidentObject::HasBody(GetPhysicObjectID());
 }
 
 void cResidentJointPrimitive::SetPhysicState(const sStampedFrame& rFrame)
@@ -217,18 +213,6 @@ void cResidentJointPrimitive::SetMatrix(const lgMatrix& rMatrix, bool bReset)
     pPhysics->StopObject(GetPhysicObjectID());
 }
 
-void cResidentJointPrimitive::PostStep()
-{
-    if (!IsPhysicEnabled())
-    {
-        return;
-    }
-    m_mSavedDisplayMatrix = m_mDisplay;
-    m_mDisplay = m_mMatrix;
-    UpdateAtomicMatrix(0);
-    DampRotation(GetPhysicObjectID(), m_fAirFriction);
-}
-
 void cResidentJointPrimitive::UpdateFromBody()
 {
     lgMatrix m;
@@ -269,7 +253,7 @@ void cResidentJointPrimitive::ProcessOrder(const sOrder* pOrder)
     case 72:
         break;
     case 73:
-        PostStep();
+        PostStepBody(GetPhysicObjectID(), m_mSavedDisplayMatrix, m_fAirFriction);
         break;
     case 75:
         UpdateFromStampedFrames();

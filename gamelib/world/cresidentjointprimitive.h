@@ -43,7 +43,6 @@ public:
 private:
     bool HasBody() const; // false without mesh or of an unsupported kind
     void CreateJoints(const sJointPrimitiveDatas& rDatas);
-    void PostStep();
 
     bool m_bInit = false;
     lgMatrix m_mPhysicToResident;

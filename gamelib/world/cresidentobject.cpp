@@ -852,6 +852,31 @@ bool cResidentObject::IsBodyEnabled(uint32_t uID) const
     return m_pEngines->IsPhysicObjectEnabled(uID);
 }
 
+bool cResidentObject::HasBody(uint32_t uID) const
+{
+    return m_pEngines->GetPhysics()->HasPhysicObject(uID);
+}
+
+void cResidentObject::ReadBodyState(uint32_t uID, sPhysicObjectState* pStates) const
+{
+    if (HasBody(uID))
+    {
+        m_pEngines->GetPhysics()->GetPhysicObjectState(uID, pStates[0]);
+    }
+}
+
+void cResidentObject::PostStepBody(uint32_t uID, lgMatrix& rSaved, float fAirFriction)
+{
+    if (!IsBodyEnabled(uID))
+    {
+        return;
+    }
+    rSaved = m_mDisplay;
+    m_mDisplay = m_mMatrix;
+    UpdateAtomicMatrix(0);
+    DampRotation(uID, fAirFriction);
+}
+
 void cResidentObject::DampRotation(uint32_t uID, float fAirFriction)
 {
     sPhysicObjectState sState;

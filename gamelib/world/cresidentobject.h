@@ -190,6 +190,12 @@ protected:
                           sPhysicObjectSettings& rPhysic, bool bCapsuleAsBox, bool bCylinder,
                           const char* pUnsupported);
     bool IsBodyEnabled(uint32_t uID) const; // the body exists and is not disabled
+    bool HasBody(uint32_t uID) const;       // the physics engine holds a body for the id
+    // State 0 from the body uID (nothing without a body).
+    void ReadBodyState(uint32_t uID, sPhysicObjectState* pStates) const;
+    // The post-step order of a body uID: the display matrix kept in rSaved and set to the
+    // simulation matrix for the step, the rotation damped; nothing while the body rests.
+    void PostStepBody(uint32_t uID, lgMatrix& rSaved, float fAirFriction);
     // Only rotation is damped: the torque -fAirFriction x angular velocity.
     void DampRotation(uint32_t uID, float fAirFriction);
     // uCount packed body states at uOffset become states 0 to uCount - 1 of a stamped frame of

@@ -111,11 +111,7 @@ uint32_t cResidentPrimitive::GetMainObjectID() const
 
 void cResidentPrimitive::GetPhysicState(sPhysicObjectState* pStates)
 {
-    if (!HasBody())
-    {
-        return;
-    }
-    m_pEngines->GetPhysics()->GetPhysicObjectState(GetMainObjectID(), pStates[0]);
+    ReadBodyState(GetMainObjectID(), pStates);
 }
 
 bool cResidentPrimitive::IsPhysicEnabled() const
@@ -125,7 +121,7 @@ bool cResidentPrimitive::IsPhysicEnabled() const
 
 bool cResidentPrimitive::HasBody() const
 {
-    return m_pEngines->GetPhysics()->HasPhysicObject(GetMainObjectID());
+    return cResidentObject::HasBody(GetMainObjectID());
 }
 
 void cResidentPrimitive::SetPhysicState(const sStampedFrame& rFrame)
@@ -136,18 +132,6 @@ void cResidentPrimitive::SetPhysicState(const sStampedFrame& rFrame)
     }
     m_pEngines->SetPhysicObjectState(GetMainObjectID(), rFrame.m_asStates[0]);
     m_pEngines->SetPhysicObjectEnabled(GetMainObjectID(), true);
-}
-
-void cResidentPrimitive::PostStep()
-{
-    if (!IsPhysicEnabled())
-    {
-        return;
-    }
-    m_mSavedDisplayMatrix = m_mDisplay;
-    m_mDisplay = m_mMatrix;
-    UpdateAtomicMatrix(0);
-    DampRotation(GetMainObjectID(), m_fAirFriction);
 }
 
 void cResidentPrimitive::FrameUpdate()
@@ -219,7 +203,7 @@ void cResidentPrimitive::ProcessOrder(const sOrder* pOrder)
     case 72:
         break;
     case 73:
-        PostStep();
+        PostStepBody(GetMainObjectID(), m_mSavedDisplayMatrix, m_fAirFriction);
         break;
     case 75:
         FrameUpdate();

@@ -26,7 +26,6 @@ public:
 
 private:
     bool HasBody() const; // false for a primitive without mesh or of an unsupported kind
-    void PostStep();
     void FrameUpdate();
     void ProcessSetMatrixReset(const sOrder* pOrder);
 
