@@ -25,6 +25,7 @@ struct sdMaterialSpec
     std::string m_sName;
     std::string m_sTexture; // empty: untextured
     uint32_t m_uAmbient;    // bytes R, G, B, A from the low byte
+    uint32_t m_uStyle = 0;  // effect style bits (water, bubble, car paint, bump, animation)
 };
 
 struct sdNode

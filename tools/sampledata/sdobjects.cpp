@@ -222,6 +222,7 @@ void Round(sdModel& m, const char* pTexture, float r, uint32_t uRgba)
 void Table(sdModel& m)
 {
     const uint32_t uWood = m.AddMaterial("Wood", "wood.png", k_WHITE);
+    m.m_aMaterials[uWood].m_uStyle = lgMaterial::k_STYLE_BUMP; // "Wood.ldm"
     sdPart& rTop = m.AddPart(uWood);
     sdModel::Cylinder(rTop, 1.2f, 1.0f, 1.1f, 16, false);
     sdPart& rLeg = m.AddPart(m.AddMaterial("Metal", "metal.png", k_WHITE));
@@ -236,7 +237,10 @@ void Barrel(sdModel& m)
 
 void Water(sdModel& m)
 {
-    sdPart& rPart = m.AddPart(m.AddMaterial("Water", "water.png", 0xC0FFFFFFu));
+    const uint32_t uWater = m.AddMaterial("Water", "water.png", 0xC0FFFFFFu);
+    // "Water.ldm" and the scrolling of "Materials/Water.lda".
+    m.m_aMaterials[uWater].m_uStyle = lgMaterial::k_STYLE_WATER | lgMaterial::k_STYLE_ANIMATED;
+    sdPart& rPart = m.AddPart(uWater);
     const float a[3] = {-20, 0, -20}, b[3] = {-20, 0, 20}, c[3] = {20, 0, 20}, d[3] = {20, 0, -20};
     const float up[3] = {0, 1, 0};
     sdModel::Quad(rPart, a, b, c, d, up, 10.0f);
@@ -261,6 +265,7 @@ void Floor(sdModel& m, const char* pTexture)
 void Car(sdModel& m, const char* pPaint, float fLength, float fHeight)
 {
     const uint32_t uPaint = m.AddMaterial("Paint", pPaint, k_WHITE);
+    m.m_aMaterials[uPaint].m_uStyle = lgMaterial::k_STYLE_CAR_PAINT; // "Paint.ldm"
     const uint32_t uGlass = m.AddMaterial("Glass", "glass.png", 0xD0FFFFFFu);
     const uint32_t uTyre = m.AddMaterial("Tyre", "tyre.png", k_WHITE);
     const uint32_t uFront = m.AddNode(1, "FrontWheel", -0.8f, 0.35f, fLength * 0.32f);
@@ -341,7 +346,11 @@ const std::vector<sModelRecipe>& Recipes()
         for (const char* p : {"Bonus", "Load", "Unload", "Target", "Impact"})
             a.push_back({nullptr, p, Pickup});
         a.push_back({nullptr, "Explosion", [](sdModel& m) { Round(m, "fire.png", 2.0f, 0xC0FFFFFFu); }});
-        a.push_back({nullptr, "Shield", [](sdModel& m) { Round(m, "glass.png", 1.8f, 0x80FFFFFFu); }});
+        a.push_back({nullptr, "Shield", [](sdModel& m) {
+                         Round(m, "glass.png", 1.8f, 0x80FFFFFFu);
+                         m.m_aMaterials.back().m_sName = "Bubble"; // "Bubble.ldm"
+                         m.m_aMaterials.back().m_uStyle = lgMaterial::k_STYLE_BUBBLE;
+                     }});
         a.push_back({nullptr, "Ice", [](sdModel& m) { Boxy(m, "ice.png", 2.2f, 1.6f, 3.6f); }});
         a.push_back({nullptr, "Oil", [](sdModel& m) { Water(m); }});
         a.push_back({nullptr, "Rocket", [](sdModel& m) { sdModel::Cylinder(m.AddPart(m.AddMaterial("Rocket", "paint_red.png", k_WHITE)), 0.15f, -0.6f, 0.6f, 8, true); }});
@@ -477,6 +486,7 @@ ldxObjectMain* MakeDefinition(const sdModel& rModel)
             pMaterial->m_Style |= lgMaterial::k_STYLE_ALPHA;
         if (!r.m_sTexture.empty())
             pMaterial->SetTextureName(lcStringAlloc(r.m_sTexture.c_str()));
+        pMaterial->m_Style |= r.m_uStyle;
         p->AddMaterial(pMaterial);
     }
     // Nodes in pre-order: node 1 first, then the others, all under node 1.
@@ -667,10 +677,33 @@ bool WriteLightmap(const std::string& sLevel, std::vector<uint8_t>& rBytes, std:
 }
 } // namespace
 
+// One face of a universe's skybox: a vertical gradient from the horizon to the zenith, tinted
+// by the universe (its name's hash), ground below on the down face.
+sPicture SkyPicture(const std::string& sUniverse, const std::string& sFace)
+{
+    uint32_t uHash = 2166136261u;
+    for (char c : sUniverse)
+        uHash = (uHash ^ static_cast<uint8_t>(c)) * 16777619u;
+    const float fTint = static_cast<float>(uHash % 64) / 255.0f;
+    sPicture s{64, std::vector<uint8_t>(64 * 64 * 4)};
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x)
+        {
+            float f = sFace == "Up" ? 1.0f : sFace == "Down" ? 0.0f : 1.0f - y / 63.0f;
+            const float r = 0.45f + 0.3f * fTint - 0.25f * f, g = 0.6f + 0.15f * f,
+                        b = 0.75f + 0.25f * f - fTint;
+            const uint32_t uR = uint32_t(std::clamp(r, 0.0f, 1.0f) * 255.0f),
+                           uG = uint32_t(std::clamp(g, 0.0f, 1.0f) * 255.0f),
+                           uB = uint32_t(std::clamp(b, 0.0f, 1.0f) * 255.0f);
+            s.Set(x, y, (uR << 16) | (uG << 8) | uB);
+        }
+    return s;
+}
+
 bool sdObjects::Handles(const std::string& sKind)
 {
     return sKind == "model" || sKind == "texture" || sKind == "lightmap" ||
-           sKind == "lightmaptexture";
+           sKind == "lightmaptexture" || sKind == "sky";
 }
 
 bool sdObjects::Generate(const std::string& sKind, std::istream& rArguments,
@@ -682,6 +715,14 @@ bool sdObjects::Generate(const std::string& sKind, std::istream& rArguments,
         return WriteModel(sName, rBytes, rError);
     if (sKind == "lightmap")
         return WriteLightmap(sName, rBytes, rError);
+    if (sKind == "sky")
+    {
+        std::string sFace;
+        rArguments >> sFace;
+        const sPicture s = SkyPicture(sName, sFace);
+        rBytes = sdGenerators::EncodePng(s.m_uSize, s.m_uSize, s.m_aRgba);
+        return true;
+    }
     if (sKind == "lightmaptexture")
     {
         const sPicture s = LightmapPicture(256);
