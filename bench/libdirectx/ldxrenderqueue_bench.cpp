@@ -135,18 +135,20 @@ void BM_SortEveryFrameWithStdSort(benchmark::State& rState)
             aOrder[i] = &s.m_aCells[i];
         }
         const ldxRenderGraph* pSorted = &s.m_sTransparent;
-        std::sort(aOrder.begin(), aOrder.end(), [pSorted](const sRenderCell* a, const sRenderCell* b) {
-            const bool bA = a->m_pNode == pSorted, bB = b->m_pNode == pSorted;
-            if (bA != bB)
-                return bB;
-            if (bA)
-                return a->m_fSortKey > b->m_fSortKey;
-            if (a->m_uShader != b->m_uShader)
-                return a->m_uShader < b->m_uShader;
-            if (a->m_uTechnique != b->m_uTechnique)
-                return a->m_uTechnique < b->m_uTechnique;
-            return a->m_sMatParams.m_pMaterial < b->m_sMatParams.m_pMaterial;
-        });
+        std::sort(aOrder.begin(), aOrder.end(),
+                  [pSorted](const sRenderCell* a, const sRenderCell* b)
+                  {
+                      const bool bA = a->m_pNode == pSorted, bB = b->m_pNode == pSorted;
+                      if (bA != bB)
+                          return bB;
+                      if (bA)
+                          return a->m_fSortKey > b->m_fSortKey;
+                      if (a->m_uShader != b->m_uShader)
+                          return a->m_uShader < b->m_uShader;
+                      if (a->m_uTechnique != b->m_uTechnique)
+                          return a->m_uTechnique < b->m_uTechnique;
+                      return a->m_sMatParams.m_pMaterial < b->m_sMatParams.m_pMaterial;
+                  });
         benchmark::DoNotOptimize(aOrder.data());
     }
     rState.counters["cells"] = k_CELLS;

@@ -127,40 +127,36 @@ void ldxMaterial::SetBlock(ldxMaterialBlock* pBlock)
     ReleaseFile(pFile);
 }
 
-void ldxMaterial::SetWater(bool bOn)
+void ldxMaterial::SwitchBlock(bool bOn, uint32_t uBit, ldxMaterialBlock* (*pMake)())
 {
     if (bOn)
-        SetBlock(LC_NEW(ldxMaterialWater)());
-    else if (m_Style & k_STYLE_WATER)
+        SetBlock(pMake());
+    else if (m_Style & uBit)
         SetBlock(nullptr);
-    SetStyle(k_STYLE_WATER, bOn);
+    SetStyle(uBit, bOn);
+}
+
+void ldxMaterial::SetWater(bool bOn)
+{
+    SwitchBlock(bOn, k_STYLE_WATER,
+                []() -> ldxMaterialBlock* { return LC_NEW(ldxMaterialWater)(); });
 }
 
 void ldxMaterial::SetBubble(bool bOn)
 {
-    if (bOn)
-        SetBlock(LC_NEW(ldxMaterialBubble)());
-    else if (m_Style & k_STYLE_BUBBLE)
-        SetBlock(nullptr);
-    SetStyle(k_STYLE_BUBBLE, bOn);
+    SwitchBlock(bOn, k_STYLE_BUBBLE,
+                []() -> ldxMaterialBlock* { return LC_NEW(ldxMaterialBubble)(); });
 }
 
 void ldxMaterial::SetCarPaint(bool bOn)
 {
-    if (bOn)
-        SetBlock(LC_NEW(ldxMaterialCar)());
-    else if (m_Style & k_STYLE_CAR_PAINT)
-        SetBlock(nullptr);
-    SetStyle(k_STYLE_CAR_PAINT, bOn);
+    SwitchBlock(bOn, k_STYLE_CAR_PAINT,
+                []() -> ldxMaterialBlock* { return LC_NEW(ldxMaterialCar)(); });
 }
 
 void ldxMaterial::SetBump(bool bOn)
 {
-    if (bOn)
-        SetBlock(LC_NEW(ldxMaterialBump)());
-    else if (m_Style & k_STYLE_BUMP)
-        SetBlock(nullptr);
-    SetStyle(k_STYLE_BUMP, bOn);
+    SwitchBlock(bOn, k_STYLE_BUMP, []() -> ldxMaterialBlock* { return LC_NEW(ldxMaterialBump)(); });
 }
 
 void ldxMaterial::SetShinyIllum(bool bOn)

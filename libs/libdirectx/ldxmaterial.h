@@ -49,6 +49,8 @@ public:
 private:
     // Replaces the block (null: none); the new one is loaded from the file.
     void SetBlock(ldxMaterialBlock* pBlock);
+    // On: a new block of pMake, loaded; off: the block of this bit removed; the bit follows.
+    void SwitchBlock(bool bOn, uint32_t uBit, ldxMaterialBlock* (*pMake)());
 
     ldxMaterialBlock* m_pBlock = nullptr; // owned
 };

@@ -17,8 +17,8 @@ struct sMaterialAnime
 
 struct sMatParams
 {
-    const lgMaterial* m_pMaterial = nullptr;        // borrowed from the object's definition
-    sMaterialAnime* m_pMaterialAnime = nullptr;      // owned by the cell; null without animation
+    const lgMaterial* m_pMaterial = nullptr;    // borrowed from the object's definition
+    sMaterialAnime* m_pMaterialAnime = nullptr; // owned by the cell; null without animation
 };
 
 // One drawable piece: a material subset of a batch. Owned by its batch; linked into at most one

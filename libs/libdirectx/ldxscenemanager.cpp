@@ -434,7 +434,8 @@ void ldxSceneManager::DrawCell(const sRenderCell& rCell)
     lgMatrix mWorld;
     rObject.GetAtomicMatrix(rCell.m_uBatch, mWorld);
     const lgMatrix mAll = mWorld * m_mViewProjection;
-    m_pEffect->SetMatrix(m_hWorldViewProjection, reinterpret_cast<const D3DXMATRIX*>(mAll.GetData()));
+    m_pEffect->SetMatrix(m_hWorldViewProjection,
+                         reinterpret_cast<const D3DXMATRIX*>(mAll.GetData()));
     m_pEffect->SetMatrix(m_hWorld, reinterpret_cast<const D3DXMATRIX*>(mWorld.GetData()));
     const sMaterialAnime* pAnime = rCell.m_sMatParams.m_pMaterialAnime;
     if (pAnime != nullptr)

@@ -101,12 +101,12 @@ private:
     lgMatrix m_mViewProjection;
     lgMatrix m_mCamera;
     uint32_t m_uShader = k_NO_SHADER;
-    ldxSortedGraph* m_pTransparent = nullptr;     // owned
-    ldxSortedGraph* m_pLateTransparent = nullptr; // owned
-    ldxSortedGraph* m_pLensFlares = nullptr;      // owned
-    ldxLayerGraph* m_pLayers = nullptr;           // owned
+    ldxSortedGraph* m_pTransparent = nullptr;                   // owned
+    ldxSortedGraph* m_pLateTransparent = nullptr;               // owned
+    ldxSortedGraph* m_pLensFlares = nullptr;                    // owned
+    ldxLayerGraph* m_pLayers = nullptr;                         // owned
     ldxShaderGraph* m_apShaderGraphs[k_NUM_SCENE_SHADERS] = {}; // owned
-    ID3DXEffect* m_pEffect = nullptr; // borrowed for one frame
+    ID3DXEffect* m_pEffect = nullptr;                           // borrowed for one frame
     // Parameters of the frame's effect (D3DX handles), null when it has none.
     const char* m_hWorldViewProjection = nullptr;
     const char* m_hWorld = nullptr;

@@ -11,9 +11,8 @@
 class ldxTechniqueGroup : public ldxRenderGraph
 {
 public:
-    using tMaterialMap =
-        std::map<const lgMaterial*, sRenderCell*, std::less<const lgMaterial*>,
-                 lcStlAllocator<std::pair<const lgMaterial* const, sRenderCell*>>>;
+    using tMaterialMap = std::map<const lgMaterial*, sRenderCell*, std::less<const lgMaterial*>,
+                                  lcStlAllocator<std::pair<const lgMaterial* const, sRenderCell*>>>;
 
     explicit ldxTechniqueGroup(uint32_t uKey) : m_uKey(uKey) {}
     ~ldxTechniqueGroup() override; // unlinks its cells, frees its heads

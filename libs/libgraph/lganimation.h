@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "lcarray.h"  // key frames, held by value
+#include "lcarray.h"     // key frames, held by value
 #include "lcstring.h"    // names, held by value
 #include "lganimframe.h" // sFrameBuilder of the builder table
 

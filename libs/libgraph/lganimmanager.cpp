@@ -78,8 +78,7 @@ lgAnimManager::sEntry* lgAnimManager::Find(uint32_t uId) const
 void lgAnimManager::ReleaseAnimation(uint32_t uId)
 {
     sEntry* pEntry = Find(uId);
-    LC_ASSERT(pEntry != nullptr && pEntry->m_uRefCounter > 0,
-              "m_aAnims[_AnimID]->m_uRefCounter>0");
+    LC_ASSERT(pEntry != nullptr && pEntry->m_uRefCounter > 0, "m_aAnims[_AnimID]->m_uRefCounter>0");
     if (pEntry == nullptr || pEntry->m_uRefCounter == 0 || --pEntry->m_uRefCounter > 0)
         return;
     LC_DELETE(pEntry->m_pAnimation);
@@ -92,8 +91,7 @@ void lgAnimManager::Evaluate(uint32_t uId, double tTime, lgAnimFrame* pFrame)
     if (pFrame == nullptr)
         return;
     sEntry* pEntry = Find(uId);
-    LC_ASSERT(pEntry != nullptr && pEntry->m_uRefCounter > 0,
-              "m_aAnims[_AnimID]->m_uRefCounter>0");
+    LC_ASSERT(pEntry != nullptr && pEntry->m_uRefCounter > 0, "m_aAnims[_AnimID]->m_uRefCounter>0");
     if (pEntry == nullptr)
     {
         pFrame->Reset();

@@ -29,7 +29,7 @@ public:
     // A new frame of the type name (ignoring case), owned by the caller; null when unknown.
     lgAnimFrame* CreateFrame(const char* pTypeName) const;
 
-    uint32_t GetRefCount(uint32_t uId) const; // 0 for a hole or an unknown id
+    uint32_t GetRefCount(uint32_t uId) const;            // 0 for a hole or an unknown id
     const lgAnimation* GetAnimation(uint32_t uId) const; // null for a hole or an unknown id
 
 private:

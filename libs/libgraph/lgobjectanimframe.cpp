@@ -24,8 +24,8 @@ lgAnimFrame* lgObjectAnimFrame::Build()
     return LC_NEW(lgObjectAnimFrame)();
 }
 
-void lgObjectAnimFrame::ComputeMatrix(lgMatrix& rOut, const P3d& rS, const P3d& rT,
-                                      const P3d& rR, bool bAboutCentre)
+void lgObjectAnimFrame::ComputeMatrix(lgMatrix& rOut, const P3d& rS, const P3d& rT, const P3d& rR,
+                                      bool bAboutCentre)
 {
     D3DXMATRIX m;
     rOut.SetIdentity();

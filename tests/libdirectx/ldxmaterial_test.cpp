@@ -100,7 +100,8 @@ TEST_F(ldxMaterialTest, BlocksTakeTheirKeysAndTheTableDefaultsForMissingOnes)
     const sRow aRows[] = {
         {"water: missing keys keep their defaults, not the previous key's value",
          "[Water]\nFresnelPower = 7\nDeepColor = 255,0,51,255\nHasTransparency = 1\n",
-         [](const ldxMaterial& r) {
+         [](const ldxMaterial& r)
+         {
              const ldxMaterialWater* p = dynamic_cast<const ldxMaterialWater*>(r.GetBlock());
              ASSERT_NE(p, nullptr);
              EXPECT_FLOAT_EQ(p->m_fFresnelPower, 7.0f);
@@ -112,14 +113,16 @@ TEST_F(ldxMaterialTest, BlocksTakeTheirKeysAndTheTableDefaultsForMissingOnes)
              EXPECT_NE(r.m_Style & lgMaterial::k_STYLE_ALPHA, 0u);
          }},
         {"water without a file", nullptr,
-         [](const ldxMaterial& r) {
+         [](const ldxMaterial& r)
+         {
              const ldxMaterialWater* p = dynamic_cast<const ldxMaterialWater*>(r.GetBlock());
              ASSERT_NE(p, nullptr);
              EXPECT_FLOAT_EQ(p->m_fWaterAmount, 1.0f);
              EXPECT_EQ(r.m_Style & lgMaterial::k_STYLE_ALPHA, 0u);
          }},
         {"bubble at 0.99 is blended", "[Bubble]\nMinOpacity = 0.99\nWaveSpeed = 1,2,3,4\n",
-         [](const ldxMaterial& r) {
+         [](const ldxMaterial& r)
+         {
              const ldxMaterialBubble* p = dynamic_cast<const ldxMaterialBubble*>(r.GetBlock());
              ASSERT_NE(p, nullptr);
              EXPECT_FLOAT_EQ(p->m_afWaveSpeed[3], 4.0f);
@@ -130,21 +133,24 @@ TEST_F(ldxMaterialTest, BlocksTakeTheirKeysAndTheTableDefaultsForMissingOnes)
         {"bubble at 0.995 is not", "[Bubble]\nMinOpacity = 0.995\n",
          [](const ldxMaterial& r) { EXPECT_EQ(r.m_Style & lgMaterial::k_STYLE_ALPHA, 0u); }},
         {"car without TextureScale reads 0", "[Car]\nLuminosity = 0.4\n",
-         [](const ldxMaterial& r) {
+         [](const ldxMaterial& r)
+         {
              const ldxMaterialCar* p = dynamic_cast<const ldxMaterialCar*>(r.GetBlock());
              ASSERT_NE(p, nullptr);
              EXPECT_FLOAT_EQ(p->m_fLuminosity, 0.4f);
              EXPECT_FLOAT_EQ(p->m_fTextureScale, 0.0f);
          }},
         {"car without a file keeps 1.0", nullptr,
-         [](const ldxMaterial& r) {
+         [](const ldxMaterial& r)
+         {
              const ldxMaterialCar* p = dynamic_cast<const ldxMaterialCar*>(r.GetBlock());
              ASSERT_NE(p, nullptr);
              EXPECT_FLOAT_EQ(p->m_fTextureScale, 1.0f);
          }},
         {"bump with one texture for both",
          "[Bump]\nNormalMap = road.png\nBumpUVScale = 2,3\n[Specular]\nLevelMap = road.png\n",
-         [](const ldxMaterial& r) {
+         [](const ldxMaterial& r)
+         {
              const ldxMaterialBump* p = dynamic_cast<const ldxMaterialBump*>(r.GetBlock());
              ASSERT_NE(p, nullptr);
              EXPECT_FLOAT_EQ(p->m_afBumpUVScale[1], 3.0f);
@@ -152,8 +158,8 @@ TEST_F(ldxMaterialTest, BlocksTakeTheirKeysAndTheTableDefaultsForMissingOnes)
              EXPECT_NE(r.m_Style & lgMaterial::k_STYLE_SPECULAR_MAP, 0u);
          }},
     };
-    const uint32_t aSwitch[] = {lgMaterial::k_STYLE_WATER, lgMaterial::k_STYLE_WATER,
-                                lgMaterial::k_STYLE_BUBBLE, lgMaterial::k_STYLE_BUBBLE,
+    const uint32_t aSwitch[] = {lgMaterial::k_STYLE_WATER,     lgMaterial::k_STYLE_WATER,
+                                lgMaterial::k_STYLE_BUBBLE,    lgMaterial::k_STYLE_BUBBLE,
                                 lgMaterial::k_STYLE_CAR_PAINT, lgMaterial::k_STYLE_CAR_PAINT,
                                 lgMaterial::k_STYLE_BUMP};
     for (size_t i = 0; i < std::size(aRows); ++i)
@@ -165,10 +171,18 @@ TEST_F(ldxMaterialTest, BlocksTakeTheirKeysAndTheTableDefaultsForMissingOnes)
         ldxMaterial* p = Make(sName.c_str());
         switch (aSwitch[i])
         {
-        case lgMaterial::k_STYLE_WATER: p->SetWater(true); break;
-        case lgMaterial::k_STYLE_BUBBLE: p->SetBubble(true); break;
-        case lgMaterial::k_STYLE_CAR_PAINT: p->SetCarPaint(true); break;
-        default: p->SetBump(true); break;
+        case lgMaterial::k_STYLE_WATER:
+            p->SetWater(true);
+            break;
+        case lgMaterial::k_STYLE_BUBBLE:
+            p->SetBubble(true);
+            break;
+        case lgMaterial::k_STYLE_CAR_PAINT:
+            p->SetCarPaint(true);
+            break;
+        default:
+            p->SetBump(true);
+            break;
         }
         EXPECT_NE(p->m_Style & aSwitch[i], 0u);
         aRows[i].m_pCheck(*p);

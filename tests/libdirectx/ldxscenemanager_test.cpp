@@ -80,6 +80,9 @@ protected:
     }
 public:
     ldxObject* PlaceObject(const char* pFile) { return Place(pFile); }
+    // The level, the effect, and three straights at depths 0, 10 and 20 whose road (material 0,
+    // shared) is transparent.
+    bool TransparentRoads(std::vector<ldxObject*>& rObjects);
 
 protected:
     ldxObject* Place(const char* pFile)
@@ -449,11 +452,9 @@ TEST_F(ldxSceneManagerTest, TransparentRunsSetTheMaterialOnlyWhenItChanges)
 
 TEST_F(ldxSceneManagerTest, MovingATransparentObjectResortsItsCellsAndLeavingTheViewUnfilesThem)
 {
-    WriteTestLevel();
-    ASSERT_TRUE(LoadEffect());
-    std::vector<ldxObject*> a = PlaceAt(*this, {0.0f, 10.0f, 20.0f});
+    std::vector<ldxObject*> a;
+    ASSERT_TRUE(TransparentRoads(a));
     lgMaterial* pRoad = a[0]->GetMainObject()->GetMaterialList()[0];
-    pRoad->m_Style |= lgMaterial::k_STYLE_ALPHA;
     DrawFrame();
     const ldxSortedGraph* pGraph = m_pDevice->GetSceneManager()->GetTransparentGraph();
     lgMatrix m;
@@ -509,11 +510,9 @@ TEST_F(ldxSceneManagerTest, AReflectionPassDrawsTheSceneAgainAndRefillsTheTransp
 
 TEST_F(ldxSceneManagerTest, SnapshotRefillRestoresTheListWhateverTheCullDidMeanwhile)
 {
-    WriteTestLevel();
-    ASSERT_TRUE(LoadEffect());
-    std::vector<ldxObject*> a = PlaceAt(*this, {0.0f, 10.0f, 20.0f});
+    std::vector<ldxObject*> a;
+    ASSERT_TRUE(TransparentRoads(a));
     lgMaterial* pRoad = a[0]->GetMainObject()->GetMaterialList()[0];
-    pRoad->m_Style |= lgMaterial::k_STYLE_ALPHA;
     DrawFrame();
     ldxSortedGraph* pGraph = m_pDevice->GetSceneManager()->GetTransparentGraph();
     pGraph->TakeSnapshot();
@@ -532,6 +531,16 @@ TEST_F(ldxSceneManagerTest, SnapshotRefillRestoresTheListWhateverTheCullDidMeanw
     EXPECT_GT(aList[0].second, aList[1].second);
     EXPECT_TRUE(a[0]->GetBatch(0)->IsFiled());
     pRoad->m_Style &= ~lgMaterial::k_STYLE_ALPHA;
+}
+
+bool ldxSceneManagerTest::TransparentRoads(std::vector<ldxObject*>& rObjects)
+{
+    WriteTestLevel();
+    if (!LoadEffect())
+        return false;
+    rObjects = PlaceAt(*this, {0.0f, 10.0f, 20.0f});
+    rObjects[0]->GetMainObject()->GetMaterialList()[0]->m_Style |= lgMaterial::k_STYLE_ALPHA;
+    return true;
 }
 
 namespace

@@ -75,16 +75,28 @@ TEST_F(lgAnimationTest, ObjectTracksInterpolateLoopAndWrap)
         float m_fX;
     };
     const sRow aRows[] = {
-        {"Move", 0.0, 0.0f},   {"Move", 0.5, 5.0f},  {"Move", 1.0, 10.0f},
-        {"Move", 1.5, 5.0f},   // after the last key: back toward key 0
-        {"Move", 2.0, 0.0f},   {"Move", 2.5, 5.0f},  {"Move", 5.5, 5.0f},
+        {"Move", 0.0, 0.0f},
+        {"Move", 0.5, 5.0f},
+        {"Move", 1.0, 10.0f},
+        {"Move", 1.5, 5.0f}, // after the last key: back toward key 0
+        {"Move", 2.0, 0.0f},
+        {"Move", 2.5, 5.0f},
+        {"Move", 5.5, 5.0f},
         {"Move", 1000.25, 2.5f},
-        {"Step", 0.5, 0.0f},   {"Step", 1.5, 10.0f}, {"Step", 0.99, 0.0f},
-        {"Three", 1.5, 15.0f}, {"Three", 2.5, 10.0f}, {"Three", 2.0, 20.0f},
+        {"Step", 0.5, 0.0f},
+        {"Step", 1.5, 10.0f},
+        {"Step", 0.99, 0.0f},
+        {"Three", 1.5, 15.0f},
+        {"Three", 2.5, 10.0f},
+        {"Three", 2.0, 20.0f},
         // A track without length holds key frame 0.
-        {"Flat", 0.0, 0.0f},   {"Flat", 0.7, 0.0f},  {"Flat", 3.0, 0.0f},
+        {"Flat", 0.0, 0.0f},
+        {"Flat", 0.7, 0.0f},
+        {"Flat", 3.0, 0.0f},
         // Before the first key the ratio clamps: key frame 0.
-        {"Late", 0.25, 0.0f},  {"Late", 0.75, 5.0f}, {"Late", 1.5, 5.0f},
+        {"Late", 0.25, 0.0f},
+        {"Late", 0.75, 5.0f},
+        {"Late", 1.5, 5.0f},
     };
     for (const sRow& r : aRows)
     {
@@ -93,7 +105,8 @@ TEST_F(lgAnimationTest, ObjectTracksInterpolateLoopAndWrap)
         EXPECT_NEAR(XAt(uId, r.m_tTime), r.m_fX, 1e-4f);
         m_sManager.ReleaseAnimation(uId);
     }
-    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ASSERT, "Flat : Anim total time = 0 not supported"));
+    EXPECT_TRUE(
+        m_sCore.HasReport(E_ERRORCHANNEL_ASSERT, "Flat : Anim total time = 0 not supported"));
     // Once per loading of "Flat", nothing else.
     EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 3) << m_sCore.DescribeReports();
 }
@@ -189,8 +202,9 @@ TEST_F(lgAnimationTest, DamagedTracksAreReportedAndResetTheFrame)
          "GFX/Anims/Track.lda : -3 key frames", 0},
         {"huge count", "[General]\nNbFrames = 2000000000\nTotalTime = 1\nType = OBJECT\n",
          "GFX/Anims/Track.lda : 2000000000 key frames", 0},
-        {"missing section", "[General]\nNbFrames = 2\nTotalTime = 1\nType = OBJECT\n"
-                            "[KeyFrame0]\nT = 5,0,0\n",
+        {"missing section",
+         "[General]\nNbFrames = 2\nTotalTime = 1\nType = OBJECT\n"
+         "[KeyFrame0]\nT = 5,0,0\n",
          "Section KeyFrame1 not found in GFX/Anims/Track.lda file", 2},
         {"unreadable INI", "[General]\nNbFrames\n", "GFX/Anims/Track.lda cannot be read", 0},
         {"key frames out of order",
