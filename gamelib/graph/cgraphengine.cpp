@@ -46,6 +46,7 @@ void cEngineGraph::Close()
         }
     }
     m_apWorldObjects.FreeAll();
+    m_asConsole.Clear();
     LC_DELETE(m_pResourceCache);
     m_asObjects.FreeAll();
     for (lcArray<uint32_t>& r : m_aauHUDs)
@@ -260,4 +261,9 @@ void cEngineGraph::DestroyWorldObject(uint32_t uID)
         GetResourceCache()->ReleaseObject(pObject);
         DestroyObject(uID);
     }
+}
+
+void cEngineGraph::AddConsoleLine(const lcStringAlloc& rText)
+{
+    m_asConsole.Add(rText);
 }

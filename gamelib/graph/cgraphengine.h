@@ -3,6 +3,7 @@
 
 #include "lcarray.h"  // lcArray, held by value
 #include "lgmatrix.h" // lgMatrix, held by value
+#include "lcstringvector.h" // the console lines, held by value
 
 class cEngines;
 class lgDevice;
@@ -55,6 +56,10 @@ public:
     int32_t GetObjectAtomicIndex(uint32_t uID, const char* pName) const;
     void GetObjectAtomicMatrix(uint32_t uID, int32_t iIndex, lgMatrix& rOut) const;
 
+    // The on-screen console: lines in the order they came, drawn with the overlays.
+    void AddConsoleLine(const lcStringAlloc& rText);
+    const lcStringVector& GetConsoleLines() const { return m_asConsole; }
+
     void DrawHUD(uint32_t uHUDID, uint32_t uView); // queued for the view's next draw
     void DestroyHUD(uint32_t uHUDID);
     // The HUDs queued for a view since the last call, in order; the list is emptied.
@@ -77,6 +82,7 @@ private:
     bool m_bFrameStarted = false;
     lcArray<sGraphObject> m_asObjects;           // by engine object id
     lcArray<uint32_t> m_aauHUDs[k_MAX_VIEWS];    // HUD ids queued per view
+    lcStringVector m_asConsole;                  // from Init to Close
     lcArray<lgObject*> m_apWorldObjects;         // by engine object id; the cache owns them
     lgResourceCache* m_pResourceCache = nullptr; // owned
     lgDevice* m_pDevice = nullptr;               // borrowed

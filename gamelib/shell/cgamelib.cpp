@@ -4,6 +4,7 @@
 
 #include "cdatabank.h"
 #include "cengines.h"
+#include "cgraphengine.h"
 #include "clanguagemanager.h"
 #include "clooper.h"
 #include "coffgame.h"
@@ -135,11 +136,13 @@ void cGameLib::StopLanguage()
     LC_DELETE(m_pLanguage);
 }
 
-// The render console arrives with the graph engine; until then the lines go nowhere.
 void cGameLib::WriteConsole(const lcStringAlloc& rText)
 {
     LC_ASSERT(m_bInitEngines, "can't write into console when GraphEngine Closed");
-    (void)rText;
+    if (m_bInitEngines && m_pEngines->GetGraph() != nullptr)
+    {
+        m_pEngines->GetGraph()->AddConsoleLine(rText);
+    }
 }
 
 void cGameLib::SetGameStatus(int32_t eStatus)

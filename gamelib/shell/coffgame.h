@@ -9,8 +9,8 @@ class cRequestInbox;
 class cServerSim;
 
 // The off-game switch: picks the front end of the launcher kind and ticks it while no game
-// runs. This first version has no pages; the command-line steps reach it as no-ops. Owned by
-// the main loop. Main thread only.
+// runs. Showing, highlighting and validating act on the current page; with no page open they
+// change nothing. Owned by the main loop. Main thread only.
 class cOffgame
 {
 public:

@@ -14,6 +14,7 @@
 #include "cdatabank.h"
 #include "cengines.h"
 #include "cgraphengine.h"
+#include "cgraphengine.h"
 #include "ciniloader.h"
 #include "clooper.h"
 #include "coffgame.h"
@@ -332,4 +333,15 @@ TEST_F(cGameLibTest, ClientAddressReachesTheOptionsAndServerMarksTheFrontEnd)
     EXPECT_FALSE(rLib.GetLooper()->GetOffgame()->m_bCommandLineServer);
     EXPECT_TRUE(rLib.ParseCommandLine(lcStringAlloc("-server")));
     EXPECT_TRUE(rLib.GetLooper()->GetOffgame()->m_bCommandLineServer);
+}
+
+TEST_F(cGameLibTest, ConsoleLinesReachTheGraphEngine)
+{
+    cGameLib& rLib = StartPass();
+    cEngineGraph* pGraph = rLib.GetEngines()->GetGraph();
+    ASSERT_NE(pGraph, nullptr);
+    const uint32_t uBefore = pGraph->GetConsoleLines().Size();
+    rLib.WriteConsole(lcStringAlloc("Screenshot : Quorvel"));
+    ASSERT_EQ(pGraph->GetConsoleLines().Size(), uBefore + 1);
+    EXPECT_STREQ(pGraph->GetConsoleLines()[uBefore].GetText(), "Screenshot : Quorvel");
 }
