@@ -12,6 +12,7 @@
 #include "lcstreamfile.h"
 #include "lcstreammem.h"
 #include "ldxdisplay.h"
+#include "ldxhudtext.h"
 #include "ldxlightmapscene.h"
 #include "ldxmaterial.h"
 #include "ldxobject.h"
@@ -642,6 +643,36 @@ void ldxDevice::DeleteSkybox()
         DeleteObject(m_pSkybox);
     m_pSkybox = nullptr;
     LC_DELETE(m_pSkyboxMain);
+}
+
+lgHud* ldxDevice::CreateHud(uint32_t uID, const lcStringAlloc& rPicture)
+{
+    ldxHud* pHud = LC_NEW(ldxHud)();
+    pHud->m_uID = uID;
+    pHud->LoadPicture(rPicture);
+    return pHud;
+}
+
+lgHud* ldxDevice::CreateHudText(uint32_t uID, const lcStringAlloc& rFont, float fSizeA, float fSizeB,
+                                const sColorRecord* pCorners)
+{
+    ldxHudText* pText = LC_NEW(ldxHudText)();
+    pText->m_uID = uID;
+    pText->SetFont(rFont, fSizeA, fSizeB);
+    if (pCorners != nullptr)
+        pText->SetCornerColors(pCorners);
+    pText->SetText(lcStringAlloc("Nimbrost"));
+    return pText;
+}
+
+lgHud* ldxDevice::CreateHudOverlay(uint32_t uID, const lcStringAlloc& rPicture,
+                                   const sColorRecord& rColor)
+{
+    ldxHudOverlay* pOverlay = LC_NEW(ldxHudOverlay)();
+    pOverlay->m_uID = uID;
+    pOverlay->LoadPicture(rPicture);
+    pOverlay->SetColor(rColor);
+    return pOverlay;
 }
 
 lgMaterial* ldxDevice::CreateMaterial()

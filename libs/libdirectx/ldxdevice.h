@@ -65,6 +65,11 @@ public:
     lgMaterial* CreateMaterial() override;
     lgObjectAtomic* CreateAtomic() override;
     lgMaterialSubset* CreateMaterialSubset() override;
+    lgHud* CreateHud(uint32_t uID, const lcStringAlloc& rPicture) override;
+    lgHud* CreateHudText(uint32_t uID, const lcStringAlloc& rFont, float fSizeA, float fSizeB,
+                         const sColorRecord* pCorners) override;
+    lgHud* CreateHudOverlay(uint32_t uID, const lcStringAlloc& rPicture,
+                            const sColorRecord& rColor) override;
     void EnableLightmaps(bool bOn) override;
     void LoadLightmaps(const char* pLevel) override;
     void UnloadLightmaps() override;

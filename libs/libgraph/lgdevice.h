@@ -6,6 +6,7 @@
 #include "lgdisplay.h" // the mode set handed out by GetDisplayModes
 
 class lgAnimManager;
+class lgHud;
 class lgMaterial;
 class lgMaterialSubset;
 class lgMatrix;
@@ -15,6 +16,7 @@ class lgObjectMain;
 class lgResourceCache;
 class lgTexture;
 struct lgCameraSettings;
+struct sColorRecord;
 struct lgSkybox;
 struct P3d;
 struct HWND__;
@@ -76,6 +78,27 @@ public:
     virtual void EnableLightmaps(bool bOn) { (void)bOn; }
     virtual void LoadLightmaps(const char* pLevel) { (void)pLevel; }
     virtual void UnloadLightmaps() {}
+    // HUD elements, owned by the caller; none without a HUD renderer. A picture is looked up under
+    // "Graph/" and takes its size; a text measures "Nimbrost" until its owner sets its text (a
+    // font that cannot be made is reported and leaves the text without font); corner colours
+    // may be none.
+    virtual lgHud* CreateHud(uint32_t uID, const lcStringAlloc& rPicture)
+    {
+        (void)uID, (void)rPicture;
+        return nullptr;
+    }
+    virtual lgHud* CreateHudText(uint32_t uID, const lcStringAlloc& rFont, float fSizeA,
+                                 float fSizeB, const sColorRecord* pCorners)
+    {
+        (void)uID, (void)rFont, (void)fSizeA, (void)fSizeB, (void)pCorners;
+        return nullptr;
+    }
+    virtual lgHud* CreateHudOverlay(uint32_t uID, const lcStringAlloc& rPicture,
+                                    const sColorRecord& rColor)
+    {
+        (void)uID, (void)rPicture, (void)rColor;
+        return nullptr;
+    }
 
     // Back-buffer size from the screen rectangle and one to four view rectangles; the device is
     // reset with it at the next CheckDevice.

@@ -356,3 +356,27 @@ TEST_F(ldxHudTextTest, ATextWithoutFontIsNeitherMeasuredNorSized)
     EXPECT_EQ(tText.GetFontID(), -1);
     g_pFontManager = m_pManager;
 }
+
+TEST_F(ldxHudTextTest, TheDeviceMakesTextsSizedToTheirPlaceholderWord)
+{
+    const sColorRecord aCorners[4] = {{1, 2, 3, 4}, {5, 6, 7, 8}, {9, 9, 9, 9}, {0, 0, 0, 0}};
+    lgHud* pHud = m_pDevice->CreateHudText(12, lcStringAlloc("Tahoma"), 14.0f, 0.0f, aCorners);
+    ASSERT_NE(pHud, nullptr);
+    ldxHudText* pText = static_cast<ldxHudText*>(pHud);
+    EXPECT_EQ(pText->m_uID, 12u);
+    EXPECT_STREQ(pText->GetText().GetText(), "Nimbrost");
+    EXPECT_EQ(pText->m_iWidth, 66);
+    EXPECT_EQ(pText->m_iHeight, 16);
+    ASSERT_NE(pText->GetCornerColors(), nullptr);
+    EXPECT_EQ(pText->GetCornerColors()[1].g, 6);
+    EXPECT_EQ(pText->m_sColor.r, 255); // the corner block does not change the element's colour
+    LC_DELETE(pHud);
+
+    // Pictures need the resource cache: without one they stay empty and draw nothing.
+    lgHud* pOverlay = m_pDevice->CreateHudOverlay(3, lcStringAlloc("HUD/In/noir"), {0, 0, 0, 128});
+    ASSERT_NE(pOverlay, nullptr);
+    EXPECT_EQ(static_cast<ldxHud*>(pOverlay)->GetTexture(), nullptr);
+    EXPECT_EQ(pOverlay->m_sColor.a, 128);
+    EXPECT_EQ(pOverlay->m_uID, 3u);
+    LC_DELETE(pOverlay);
+}
