@@ -212,3 +212,18 @@ bool sdFonts::Generate(const std::string& sKind, std::istream& rArguments,
     }
     return true;
 }
+
+bool sdFonts::CheckRecord(const std::vector<uint8_t>& aBytes, std::string& rError)
+{
+    std::vector<uint8_t> aCopy = aBytes;
+    lgABCFont tFont;
+    lcStreamMem tIn;
+    tIn.OpenBorrowed(aCopy.data(), static_cast<uint32_t>(aCopy.size()));
+    tIn.m_eMode = lcStream::E_IO_MODE_READ;
+    bool bOk = tFont.Transfer(tIn);
+    for (uint32_t uCode = 33; bOk && uCode <= 126; ++uCode)
+        bOk = tFont.m_aCharTable[uCode] != tFont.m_aCharTable[k_UNKNOWN] || uCode == k_UNKNOWN;
+    if (!bOk)
+        rError = "font record refused";
+    return bOk;
+}

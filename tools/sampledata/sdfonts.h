@@ -14,4 +14,7 @@ bool Handles(const std::string& sKind); // "fontpng", "fontabc"
 // one line high. False with a message.
 bool Generate(const std::string& sKind, std::istream& rArguments, std::vector<uint8_t>& rBytes,
               std::string& rError);
+// True when the bytes load through the game's font record with a glyph for every printable
+// ASCII code; else false with a message.
+bool CheckRecord(const std::vector<uint8_t>& aBytes, std::string& rError);
 } // namespace sdFonts

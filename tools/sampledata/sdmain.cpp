@@ -3,6 +3,7 @@
 //   quorvel_sampledata [--check] <folder to fill> [<source folder>]
 // With --check every file is then read back through the game's file manager, from the file
 // system its placement names, and compared.
+#include "sdfonts.h"
 #include "sdgenerators.h"
 
 #include "lcfilemanager.h"
@@ -288,7 +289,13 @@ std::string CheckFile(const sFile& rFile)
     std::vector<uint8_t> aBytes(static_cast<size_t>(pSystem->GetSize(pHandle)));
     const uint64_t uRead = aBytes.empty() ? 0 : pSystem->Read(aBytes.data(), aBytes.size(), pHandle);
     pSystem->Close(pHandle);
-    return uRead == aBytes.size() && aBytes == rFile.m_aBytes ? "" : "differs";
+    if (uRead != aBytes.size() || aBytes != rFile.m_aBytes)
+    {
+        return "differs";
+    }
+    std::string sFormat;
+    const bool bFont = rFile.m_sPath.size() > 4 && rFile.m_sPath.ends_with(".abc");
+    return bFont && !sdFonts::CheckRecord(aBytes, sFormat) ? sFormat : "";
 }
 
 // Mounts the folder as the game does and reads every file back; the number of failures.
