@@ -27,18 +27,9 @@ protected:
     // The tracked object: a resident placed with its forward axis along the heading.
     void PlaceCar(const P3d& rPosition, const P3d& rHeading)
     {
-        if (m_pWorldAccess->GetResident(k_CAR) == nullptr)
-        {
-            auto* pCreate = NewOrderOf<sOrderGraphNodeCreate>();
-            pCreate->m_uID = k_CAR;
-            m_pWorldAccess->ProcessOrder(pCreate);
-            FreeOrder(pCreate);
-            m_tAnalyzer.TrackObject(k_CAR);
-        }
         lgMatrix mCar;
         mCar.SetFromDirection(rHeading, rPosition);
-        dynamic_cast<cResidentObject*>(m_pWorldAccess->GetResident(k_CAR))->SetMatrix(mCar);
-        m_tAnalyzer.LocateAll();
+        PlaceTracked(m_tAnalyzer, k_CAR, mCar);
     }
     // 0 -> 1 -> 2 along +z, 10 apart, road width 5.
     void BuildLine()

@@ -58,18 +58,9 @@ protected:
     }
     void PlaceCar(float fZ)
     {
-        if (m_pWorldAccess->GetResident(k_CAR) == nullptr)
-        {
-            auto* pCreate = NewOrderOf<sOrderGraphNodeCreate>();
-            pCreate->m_uID = k_CAR;
-            m_pWorldAccess->ProcessOrder(pCreate);
-            FreeOrder(pCreate);
-            m_tAnalyzer.TrackObject(k_CAR);
-        }
         lgMatrix mCar;
         mCar.SetPosition(P3d(0.0f, 0.0f, fZ));
-        dynamic_cast<cResidentObject*>(m_pWorldAccess->GetResident(k_CAR))->SetMatrix(mCar);
-        m_tAnalyzer.LocateAll();
+        PlaceTracked(m_tAnalyzer, k_CAR, mCar);
     }
     std::vector<std::string> Names() const
     {

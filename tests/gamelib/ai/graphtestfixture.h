@@ -6,6 +6,7 @@
 
 #include "../world/worldtestfixture.h"
 #include "cclientgraphloader.h"
+#include "cclientroadanalyzer.h"
 #include "cclientgraphmanager.h"
 #include "cclientsim.h"
 #include "cresident.h"
@@ -73,6 +74,21 @@ protected:
         pEdge->m_uValue2 = static_cast<uint32_t>(iOut);
         m_pGraph->ProcessOrder(pEdge);
         FreeOrder(pEdge);
+    }
+    // A resident standing for a tracked object (made and tracked on first use), placed with the
+    // matrix; then every tracked object is located.
+    void PlaceTracked(cClientRoadAnalyzer& rAnalyzer, uint32_t uID, const lgMatrix& rMatrix)
+    {
+        if (m_pWorldAccess->GetResident(uID) == nullptr)
+        {
+            auto* pCreate = NewOrderOf<sOrderGraphNodeCreate>();
+            pCreate->m_uID = uID;
+            m_pWorldAccess->ProcessOrder(pCreate);
+            FreeOrder(pCreate);
+            rAnalyzer.TrackObject(uID);
+        }
+        dynamic_cast<cResidentObject*>(m_pWorldAccess->GetResident(uID))->SetMatrix(rMatrix);
+        rAnalyzer.LocateAll();
     }
     uint32_t CountLinks() const
     {
