@@ -9,6 +9,7 @@
 #include "lgmaterialsubset.h"
 #include "lgmatrix.h"
 #include "lgobjectatomic.h"
+#include "lglensflare.h"
 #include "lgskybox.h"
 #include "lgverticecomponents.h"
 
@@ -21,6 +22,14 @@ constexpr uint16_t k_aFACES[6][4] = {{1, 2, 3, 0}, {5, 6, 2, 1}, {7, 3, 2, 6},
                                      {5, 1, 0, 4}, {0, 3, 7, 4}, {4, 7, 6, 5}};
 constexpr float k_aUV[4][2] = {{1, 1}, {1, 0}, {0, 0}, {0, 1}};
 constexpr float k_aUV_UP[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
+
+lgVerticeComponents QuadComponents()
+{
+    lgVerticeComponents s;
+    for (uint8_t u : {E_VERTEX, E_NORMAL, E_TEXTCOORD0uv})
+        s.m_Formats.Add(u);
+    return s;
+}
 
 P3d Corner(uint16_t uCorner, float fScale)
 {
@@ -56,10 +65,7 @@ void ldxObjectMain::BuildSkybox(const lgSkybox& rSkybox)
     pAtomic->m_uNode = 0;
     pAtomic->m_vSphereCentre = m_vSphereCentre;
     pAtomic->m_fSphereRadius = m_fSphereRadius;
-    lgVerticeComponents sComponents;
-    for (uint8_t u : {E_VERTEX, E_NORMAL, E_TEXTCOORD0uv})
-        sComponents.m_Formats.Add(u);
-    pAtomic->SetComponents(sComponents);
+    pAtomic->SetComponents(QuadComponents());
     pAtomic->AllocateVertices(24);
     for (uint16_t f = 0; f < 6; ++f)
     {
@@ -82,5 +88,39 @@ void ldxObjectMain::BuildSkybox(const lgSkybox& rSkybox)
         pSubset->m_aTriangles.Add({{uint16_t(q + 2), uint16_t(q + 3), q}});
         pAtomic->AddSubset(pSubset);
     }
+    AddAtomic(pAtomic);
+}
+
+void ldxObjectMain::BuildLensFlare(const lgLensFlare& rFlare)
+{
+    const float w = rFlare.m_afLengths[0], h = rFlare.m_afLengths[1];
+    SetFileName(rFlare.GetKey());
+    m_vSphereCentre = P3d();
+    m_fSphereRadius = 0.5f * std::sqrt(w * w + h * h);
+    lgMaterial* pMaterial = g_pDevice->CreateMaterial();
+    pMaterial->SetAmbientColor(rFlare.m_uColor);
+    pMaterial->SetLensFlare(true);
+    pMaterial->SetTexture(rFlare.m_sTextureName);
+    pMaterial->SetSelfIllum(1.0f);
+    pMaterial->m_Style |= lgMaterial::k_STYLE_ALPHA;
+    AddMaterial(pMaterial);
+    AddNode(0, lgMatrix(), rFlare.GetKey());
+    lgObjectAtomic* pAtomic = g_pDevice->CreateAtomic();
+    pAtomic->m_uNode = 0;
+    pAtomic->m_vSphereCentre = m_vSphereCentre;
+    pAtomic->m_fSphereRadius = m_fSphereRadius;
+    pAtomic->SetComponents(QuadComponents());
+    pAtomic->AllocateVertices(4);
+    const P3d vNormal(0.0f, 0.0f, 1.0f);
+    const float aCorners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+    const float aUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    for (uint32_t v = 0; v < 4; ++v)
+        pAtomic->AddVertex(P3d(aCorners[v][0] * w, aCorners[v][1] * h, 0.0f), &vNormal, aUv[v]);
+    lgMaterialSubset* pSubset = g_pDevice->CreateMaterialSubset();
+    pSubset->SetMaterialId(0);
+    pSubset->m_aTriangles.Add({{0, 1, 3}});
+    pSubset->m_aTriangles.Add({{1, 2, 3}});
+    pAtomic->AddSubset(pSubset);
+    pAtomic->SetLensFlareFlag();
     AddAtomic(pAtomic);
 }

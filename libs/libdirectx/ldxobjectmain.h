@@ -2,6 +2,7 @@
 
 #include "lgobjectmain.h" // base class
 
+struct lgLensFlare;
 struct lgSkybox;
 
 // The Direct3D object definition: its instances are ldxObject.
@@ -13,4 +14,7 @@ public:
     // Fills an empty definition with the textured cube of the skybox ("Skybox": six materials,
     // one atomic of 24 vertices whose normals point inward, scaled, not moved).
     void BuildSkybox(const lgSkybox& rSkybox);
+    // Fills an empty definition with the flare's quad in the plane z = 0 (its key as file name,
+    // one alpha-blended lens-flare material).
+    void BuildLensFlare(const lgLensFlare& rFlare);
 };

@@ -60,6 +60,7 @@ public:
 
     bool IsParticle() const { return (m_Header.m_uFlags & k_FLAG_ANIMATE_PARTICLES) != 0; }
     bool IsLensFlare() const { return (m_Header.m_uFlags & k_FLAG_LENS_FLARE) != 0; }
+    void SetLensFlareFlag() { m_Header.m_uFlags |= k_FLAG_LENS_FLARE; }
     const sHeader& GetHeader() const { return m_Header; }
     const lgVerticeComponents& GetComponents() const { return m_VerticeComponents; }
     const uint8_t* GetVertices() const { return m_pVertices; }

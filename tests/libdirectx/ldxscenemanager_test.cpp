@@ -26,7 +26,9 @@
 #include "lganimmanager.h"
 #include "lgobjectatomic.h"
 #include "lgobjectmain.h"
+#include "lglensflare.h"
 #include "lgskybox.h"
+#include "ldxlensflaremain.h"
 #include "ldxtexture.h"
 #include "lgcamerasettings.h"
 #include "ldxstarteddevice.h"
@@ -649,4 +651,56 @@ TEST_F(ldxSceneManagerTest, AnimatedMaterialsGiveTheirCellsTheFrameAtTheObjectsC
     EXPECT_FLOAT_EQ(a->GetBatch(0)->GetCells()[0]->m_sMatParams.m_pMaterialAnime->m_fSelfIllum,
                     0.0f);
     pRoad->m_Style &= ~lgMaterial::k_STYLE_ANIMATED;
+}
+
+TEST_F(ldxSceneManagerTest, ALensFlareIsAnAlphaQuadFiledWithTheFlaresAndDrawnLate)
+{
+    WriteTestLevel();
+    ASSERT_TRUE(LoadEffect());
+    lgLensFlare sFlare;
+    sFlare.m_sTextureName.AssignText("curb.png");
+    sFlare.m_afLengths[0] = 4.0f;
+    sFlare.m_afLengths[1] = 2.0f;
+    sFlare.m_uColor = 0xFF8040C0u;
+    ldxLensFlareMain sMain;
+    sMain.BuildLensFlare(sFlare);
+    EXPECT_STREQ(sMain.GetFileName().GetText(), sFlare.GetKey().GetText());
+    EXPECT_NEAR(sMain.m_fSphereRadius, 2.2360680f, 1e-5f);
+    const lgMaterial* pMaterial = sMain.GetMaterialList()[0];
+    EXPECT_EQ(pMaterial->m_Style & (lgMaterial::k_STYLE_ALPHA | lgMaterial::k_STYLE_LENS_FLARE),
+              lgMaterial::k_STYLE_ALPHA | lgMaterial::k_STYLE_LENS_FLARE);
+    EXPECT_EQ(pMaterial->GetAmbientColor(), 0xFF8040C0u);
+    const lgObjectAtomic* pAtomic = sMain.GetAtomicList()[0];
+    ASSERT_EQ(pAtomic->GetHeader().m_NbVertices, 4u);
+    EXPECT_TRUE(pAtomic->IsLensFlare());
+    float a[8];
+    std::memcpy(a, pAtomic->GetVertices() + 2 * 32, sizeof(a)); // (w/2, h/2), uv (1, 1)
+    EXPECT_FLOAT_EQ(a[0], 2.0f);
+    EXPECT_FLOAT_EQ(a[1], 1.0f);
+    EXPECT_FLOAT_EQ(a[6], 1.0f);
+    EXPECT_FLOAT_EQ(a[7], 1.0f);
+    // Same texture, lengths and colour: the same key.
+    lgLensFlare sOther;
+    sOther.m_sTextureName.AssignText("curb.png");
+    sOther.m_afLengths[0] = 4.0f;
+    sOther.m_afLengths[1] = 2.0f;
+    sOther.m_uColor = 0xFF8040C0u;
+    EXPECT_STREQ(sOther.GetKey().GetText(), sFlare.GetKey().GetText());
+    sOther.m_uColor = 0xFF8040C1u;
+    EXPECT_STRNE(sOther.GetKey().GetText(), sFlare.GetKey().GetText());
+
+    ldxObject* pFlare = static_cast<ldxObject*>(sMain.Instantiate());
+    EXPECT_EQ(sMain.GetInstanceCount(), 0u);
+    EXPECT_TRUE(pFlare->HasState(lgObject::k_STATE_LENS_FLARE | lgObject::k_STATE_BILLBOARD));
+    lgMatrix m;
+    m.SetPosition(P3d(0, 0, 10));
+    pFlare->SetMatrix(m);
+    m_pDevice->SetObjectVisible(pFlare, true);
+    DrawFrame();
+    EXPECT_EQ(m_uDrawn, 0u); // not in the scene pass
+    ASSERT_TRUE(pFlare->GetBatch(0)->HasCells());
+    EXPECT_EQ(m_pDevice->GetSceneManager()->GetLensFlareGraph()->GetFirst(),
+              pFlare->GetBatch(0)->GetCells()[0]);
+    EXPECT_EQ(m_pDevice->GetSceneManager()->RenderLateAlpha(m_pEffect, nullptr), 1u);
+    m_pDevice->DeleteObject(pFlare);
 }
