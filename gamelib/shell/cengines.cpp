@@ -102,6 +102,19 @@ void cEngines::StartDevice(HWND__* hRenderView)
         LC_ERROR("Nimbrost graphic engine cannot be initialized.\nQuorvel will now closed.");
         ErrorExit(-1);
     }
+    SetTextureFolder();
+}
+
+// Textures come from "Graph/Maps/<TexturesDir>/" of the options.
+void cEngines::SetTextureFolder()
+{
+    lcStringAlloc& rFolder = m_pDevice->GetTextureFolder();
+    rFolder.AssignText("Graph/Maps/");
+    if (m_pDataBank != nullptr)
+    {
+        rFolder.AppendText(m_pDataBank->m_sOptions.m_sTexturesDir.GetText());
+    }
+    rFolder.AppendText("/");
 }
 
 double cEngines::FullScreenFramePeriod(int32_t iRefreshRate)

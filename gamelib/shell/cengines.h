@@ -137,6 +137,7 @@ public:
 
 private:
     void StartDevice(HWND__* hRenderView);
+    void SetTextureFolder();
     void WaitUntil(double dDeadline) const; // engine time in seconds
 
     cInput* m_pInput = nullptr;       // owned
