@@ -247,15 +247,11 @@ TEST_F(cVelkorGamePCTest, SoloLevelOnTheCommandLineIsLoadedThroughTheLevelLoader
     EXPECT_GE(tRun.m_aCreated[0], 10u) << "the level's objects were created";
     EXPECT_NE(ErrorLog().find("Level Bin/Levels/FrBistroDayRace.ini:"), std::string::npos)
         << ErrorLog();
-    // Models and textures that the sample data does not hold are reported by the drawing side
-    // (graphics library, device, graph engine); everything else must stay silent.
+    // Every model and texture the level names is in the sample data: nothing is reported.
     std::string sReports;
     for (const std::vector<std::string>* pReports : {&g_aErrorReports, &g_aAssertReports})
         for (const std::string& r : *pReports)
-            if (r.find("libs/libgraph/") == std::string::npos &&
-                r.find("libs/libdirectx/") == std::string::npos &&
-                r.find("gamelib/graph/") == std::string::npos)
-                sReports += r + "\n";
+            sReports += r + "\n";
     EXPECT_EQ(sReports, "");
     EXPECT_TRUE(g_aLeakReports.empty()) << g_aLeakReports.front();
 }
