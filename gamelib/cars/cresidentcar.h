@@ -1,20 +1,42 @@
 #pragma once
+#include <climits>
 #include <cstdint>
 
-#include "cresidentobject.h" // cResidentObject, the base; sPhysicObjectState, sStampedFrame
+#include "cresidentobject.h"   // cResidentObject, the base; sPhysicObjectState, sStampedFrame
+#include "globals.h"           // E_CARS, E_PLAYER_TEAMS
+#include "sdatabankrecords.h"  // sCarPhysic, the car's copy of its tuning
+#include "ccameracar.h"        // cCameraCar, embedded
 
-// The world resident of one car: a chassis and four wheels on suspension joints, driven by
-// control orders, exchanged as packed half-float states. Main thread only.
+class cResidentController;
+struct sCollisionReport;
+struct sCollisionObjectSettings;
+
+// The world resident of one car: a chassis box and capsule, four wheel spheres on hinge-2
+// suspension joints and a side ray in a collision space of its own, driven by control orders
+// one simulation step at a time, and exchanged as packed half-float states. Created by the
+// resident table for the car-creation order; lives from Init to Close. Main thread only.
 class cResidentCar : public cResidentObject
 {
 public:
     static constexpr uint32_t k_WHEELS = 4; // front left, front right, rear left, rear right
     static constexpr uint32_t k_PACKED_CAR_STATE = 21;  // half floats
     static constexpr uint32_t k_PACKED_BODY_STATE = 13; // half floats
+    static constexpr int32_t k_IDLE = INT_MIN;          // idle value of the step counters
+    static constexpr float k_SPEED_SCALE = 0.4f;        // tuning speeds to motion speeds
 
-    // A car's five states (chassis, then the wheels relative to the car) and its two demands
-    // as 21 IEEE binary16 values. Index 11 carries the front wheels' turn about the car's up
-    // axis in degrees, read from wheel 1's matrix, so that both sides agree on one meaning.
+    cResidentCar();
+    ~cResidentCar() override; // "close before destroy"
+
+    void Init(cWorldControllers* pWorldControllers, cResidentController* pResidents, E_CARS eCar,
+              int32_t iTeam, bool bComputerDriven);
+    void Close() override;
+    void ProcessOrder(const sOrder* pOrder) override;
+    uint32_t GetMainObjectID() const override;
+
+    // Packed states. A car's five states (chassis, then the wheels relative to the car) and its
+    // two demands as 21 IEEE binary16 values. Index 11 carries the front wheels' turn about the
+    // car's up axis in degrees, read from wheel 1's matrix, so that both sides agree on one
+    // meaning.
     static void PackState(const sPhysicObjectState* pStates, uint16_t* pOut, float fThrottle,
                           float fSteering);
     // Wheels take x and z from the anchors (car space, wheel order), their height from the
@@ -27,4 +49,153 @@ public:
     static void UnpackBodyState(const uint16_t* pIn, sPhysicObjectState& rState);
     // False when any value of a packed state is not finite: such a state is dropped.
     static bool IsPackedStateFinite(const uint16_t* pIn, uint32_t uCount);
+    void GetPhysicState(sPhysicObjectState* pStates) override;
+    void SetPhysicState(const sStampedFrame& rFrame) override;
+
+    // Physics.
+    void CreatePhysics();
+    void DestroyPhysics();
+    void SetPhysicEnabled(bool bEnabled);
+    bool IsPhysicEnabled() const override;
+    void UpdateAtomsFromPhysics();
+    void SetMatrix(const lgMatrix& rMatrix, bool bReset);
+    void SetFloating(bool bFloating);
+
+    // Driving: the collision handler of every report naming one of the car's objects, the
+    // step, and the motion measured after the physics step.
+    void OnCollision(const sCollisionReport& rReport);
+    void DriveStep();
+    void UpdateKinematics();
+    void UpdateTankMode();
+    void SetTankState(int32_t iState);
+    void PostStep();
+
+    // Read by tests, the challenges and the packers.
+    bool OwnsObject(uint32_t uObjectID) const;
+    float GetSpeed() const { return m_fSpeed; }
+    float GetForwardSpeed() const { return m_fForwardSpeed; }
+    float GetYawRate() const { return m_fYawRate; }
+    float GetSteeringAngle() const { return m_fSteeringAngle; }
+    float GetThrottleInput() const { return m_fThrottleInput; }
+    float GetSteeringInput() const { return m_fSteeringInput; }
+    float GetAppliedThrottle() const { return m_fThrottle; }
+    float GetAppliedSteering() const { return m_fSteering; }
+    float GetTank() const { return m_fTank; }
+    int32_t GetTankState() const { return m_iTankState; }
+    int32_t GetPlayerState() const { return m_iPlayerState; }
+    bool HasWheelContact() const { return m_bWheelContact; }
+    bool IsUpsideDown() const { return m_iUpsideDownCounter >= 0; }
+    bool IsAirborne() const { return m_iAirborneCounter >= 0; }
+    bool IsFloating() const { return m_bFloating; }
+    const P3d& GetVelocity() const { return m_vVelocity; }
+    const sCarPhysic& GetTuning() const { return m_sPhysic; }
+    const P3d& GetWheelAnchor(uint32_t uWheel) const { return m_avAnchors[uWheel]; }
+    uint32_t GetChassisID() const;
+    uint32_t GetWheelJoint(uint32_t uWheel) const { return m_auJoints[uWheel]; }
+    uint32_t GetCarSpace() const { return m_uCarSpace; }
+    cCameraCar& GetCamera() { return m_tCamera; }
+    float GetRoll() const { return m_fRoll; }
+    float GetPitch() const { return m_fPitch; }
+    const lgMatrix& GetStepMatrix() const { return m_mStep; }
+    void SetTakesServerStates(bool bTakes) { m_bTakesServerStates = bTakes; }
+
+private:
+    // Body, capsule, wheels, side ray: each takes the previous shape's settings and changes them.
+    void FillShapeSettings(uint32_t uShape, sCollisionObjectSettings& rSettings) const;
+    cAtomicObject* NewCarAtomic();
+    void RemoveAtom(cAtomicObject*& rpAtom); // closed, destroyed and taken off the list
+    uint32_t AtomIndexOf(const cAtomicObject* pAtom) const; // UINT32_MAX when not listed
+    void ResetContacts();
+    void ResetMotion();
+    void SetBodiesGravityMode(int32_t iMode, const P3d* pGravity);
+    void SetBodiesMaxSpeeds(float fChassisLinear, float fWheelLinear);
+    P3d WorldGravity() const;
+    bool ChassisExists() const;
+
+    // Driving steps.
+    void UpdateUpsideDown();
+    void UpdateTankAndGear();
+    void UpdateSteering();
+    void UpdateMotor();
+    void UpdateLoopGravity();
+    void UpdateRecovery();
+    void UpdateAirborne();
+    void UpdateWheelSlip();
+    float AutoBrake() const;
+
+    // Orders and post-step.
+    void ProcessControl(const sOrder* pOrder);
+    void ProcessPreStep();
+    void ProcessCarState(const sOrder* pOrder);
+    void ProcessReset(const sOrder* pOrder);
+    void ProcessValidation(const sOrder* pOrder);
+    void ProcessCameraSwitch(const sOrder* pOrder);
+    void UpdateWheelMeshes();
+    void UpdateBodyTilt();
+    void UpdateCamera();
+
+    bool m_bCarInit = false;
+    E_CARS m_eCar;
+    int32_t m_iTeam = 9;
+    bool m_bComputerDriven = false;
+    cResidentController* m_pResidents = nullptr; // borrowed
+
+    cAtomicObject* m_pBodyMesh = nullptr; // atoms: owned by the resident's atom list
+    cAtomicObject* m_pBodyBox = nullptr;
+    cAtomicObject* m_pBodyCapsule = nullptr;
+    cAtomicObject* m_apWheelMeshes[k_WHEELS] = {};
+    cAtomicObject* m_apWheels[k_WHEELS] = {};
+    cAtomicObject* m_pSideRay = nullptr;
+    uint32_t m_auJoints[k_WHEELS] = {};
+    P3d m_avAnchors[k_WHEELS];
+    uint32_t m_uCarSpace = 0;
+
+    cCameraCar m_tCamera;
+    bool m_bCameraSwitched = false;
+    bool m_bRearViewWanted = false;
+    bool m_bReticuleHidden = false;
+    uint32_t m_uSavedCamera = 0;
+    int32_t m_iTankFrozen = 2;
+
+    sCarPhysic m_sPhysic = {};
+    sCarCollision m_sCollision = {};
+    P3d m_vVelocity, m_vAngularVelocity, m_vPreviousVelocity;
+    float m_fSpeed = 0.0f;
+    float m_fVisualWheelRadius = 0.0f;
+    float m_fSteeringInput = 0.0f, m_fSteering = 0.0f;
+    float m_fThrottleInput = 0.0f, m_fThrottle = 0.0f;
+    float m_fDrive = 0.0f, m_fGearAcceleration = 0.0f, m_fForwardSpeedChange = 0.0f;
+    float m_fGearTopSpeed = 0.0f;
+    float m_fForwardSpeed = 0.0f, m_fYawRate = 0.0f;
+    float m_fMaxLinearSpeed = 50.0f;
+    float m_fSteeringAngle = 0.0f, m_fFrontSpin = 0.0f, m_fRearSpin = 0.0f;
+    float m_fRoll = 0.0f, m_fPitch = 0.0f;
+    float m_fLoopStickFactor = 0.0f;
+    P3d m_vExternalForce;
+    P3d m_vBodyOffset;
+    lgMatrix m_mPreStep, m_mStep;
+    float m_fSteeringDelay = 0.0f;
+    int32_t m_iSteeringDelayIndex = 0;
+    float m_fFrontSlip = 0.0f, m_fRearSlip = 0.0f;
+    float m_fGroundFriction;
+    P3d m_vGravity;
+    float m_fGravityCap = 0.0f;
+    float m_fTank = 0.0f;
+    int32_t m_iTankState = 1;
+    int32_t m_iHueStep = 0;
+    bool m_bBodyContact = false, m_bWheelContact = false, m_bBoxContact = false;
+    bool m_bFrontContact = false, m_bPreviousFrontContact = false;
+    bool m_bDrifting = false, m_bFloating = false;
+    int32_t m_iSideContact = 0, m_iPreviousSideContact = 0;
+    int32_t m_iPlayerState = 6;
+    int32_t m_iBoostCounter = -1, m_iOilCounter = -1, m_iTrapCounter = -1;
+    int32_t m_iEMPCounter = -1;
+    int32_t m_iPreBoostCounter = k_IDLE, m_iAirborneCounter = k_IDLE;
+    int32_t m_iUpsideDownCounter = k_IDLE, m_iFreezeCounter = k_IDLE;
+    int32_t m_iSuspensionRestoreCounter = k_IDLE;
+    bool m_bLoopGravity = false, m_bLoopStick = false, m_bBurning = false;
+    bool m_bContactsReset = false;
+    float m_fCrashStrength = 0.0f, m_fLandingStrength = 0.0f;
+    bool m_bLocalCar = false, m_bTakesServerStates = false;
+    P3d m_vSavedForward = P3d(0.0f, 0.0f, 1.0f); // forward axis at the last post-step
 };

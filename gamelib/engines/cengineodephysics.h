@@ -108,6 +108,8 @@ public:
     void ClearJointLambda(uint32_t uJointID);
     void DestroyJoint(uint32_t uJointID);
     E_JOINT_TYPES GetJointType(uint32_t uJointID) const;
+    // The library joint of the id for the facade's joint services; reported when missing.
+    dxJoint* GetJoint(uint32_t uJointID) const { return FindJoint(uJointID, "Joint not found"); }
 
     // For the collision pass: a contact joint of this step between two bodies (either may be
     // null: the static world).

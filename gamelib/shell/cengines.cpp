@@ -16,11 +16,13 @@
 #include "cnetactivity.h"
 #include "cxcheatcodemanager.h"
 #include "lcapplication.h"
+#include "joint.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
 #include "lctime.h"
 #include "ldxdevice.h"
 #include "windows.h"
+#include "world.h"
 
 cEngines* g_pEngines = nullptr;
 
@@ -331,6 +333,132 @@ void cEngines::StepPhysicsWorld(double dStep)
     if (m_pPhysics != nullptr)
     {
         m_pPhysics->StepWorld(dStep);
+    }
+}
+
+namespace
+{
+const char* const k_PHYSIC_EXPRESSION =
+    "_ObjectID.ID<m_asPhysicObjects.size() && m_asPhysicObjects[_ObjectID.ID].m_iObjID.Exist()";
+
+dxBody* FindBody(const cEngineODEPhysics* pPhysics, uint32_t uID, const char* pMessage)
+{
+    dxBody* pBody = pPhysics != nullptr ? pPhysics->GetBody(uID) : nullptr;
+    if (pBody == nullptr)
+    {
+        lcReportAssert(nullptr, __FILE__, __LINE__, k_PHYSIC_EXPRESSION, "%s", pMessage);
+    }
+    return pBody;
+}
+
+// The vector turned from body axes into world axes.
+void ToWorld(const dxBody* b, const P3d& r, dReal* pOut)
+{
+    const dReal a[3] = {r.x, r.y, r.z};
+    dMultiply0_331(pOut, b->R, a);
+}
+
+void Accumulate(dReal* pTo, const dReal* pAdd)
+{
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        pTo[i] += pAdd[i];
+    }
+}
+} // namespace
+
+void cEngines::SetPhysicObjectGravityMode(uint32_t uID, int32_t iMode)
+{
+    dxBody* b = FindBody(m_pPhysics, uID, "physic object not found");
+    if (b == nullptr)
+    {
+        return;
+    }
+    if (iMode == 0)
+    {
+        b->flags |= dxBodyNoGravity;
+        return;
+    }
+    b->flags &= ~dxBodyNoGravity;
+    if (iMode == 1)
+    {
+        b->flags &= ~dxBodyOwnGravity;
+    }
+    else
+    {
+        b->flags |= dxBodyOwnGravity;
+    }
+}
+
+void cEngines::SetPhysicObjectGravity(uint32_t uID, const P3d& rGravity)
+{
+    dxBody* b = FindBody(m_pPhysics, uID, "physic object not found");
+    if (b != nullptr)
+    {
+        b->gravity[0] = rGravity.x;
+        b->gravity[1] = rGravity.y;
+        b->gravity[2] = rGravity.z;
+    }
+}
+
+void cEngines::SetPhysicObjectMaxSpeeds(uint32_t uID, float fMaxLinearSpeed,
+                                        float fMaxAngularSpeed)
+{
+    dxBody* b = FindBody(m_pPhysics, uID, "physic object not found");
+    LC_ASSERT(fMaxLinearSpeed >= 0.f && fMaxAngularSpeed >= 0.f,
+              "_fMaxLinearSpeed>=0.f && _fMaxAngularSpeed>=0.f");
+    if (b != nullptr && fMaxLinearSpeed >= 0.0f && fMaxAngularSpeed >= 0.0f)
+    {
+        b->max_linear_speed = fMaxLinearSpeed;
+        b->max_angular_speed = fMaxAngularSpeed;
+    }
+}
+
+void cEngines::AddPhysicObjectForce(uint32_t uID, const P3d& rForce)
+{
+    dxBody* b = FindBody(m_pPhysics, uID, "physic object not found");
+    if (b != nullptr)
+    {
+        const dReal a[3] = {rForce.x, rForce.y, rForce.z};
+        Accumulate(b->facc, a);
+    }
+}
+
+void cEngines::AddPhysicObjectRelForce(uint32_t uID, const P3d& rForce)
+{
+    dxBody* b = FindBody(m_pPhysics, uID, "physic object not found");
+    if (b != nullptr)
+    {
+        dReal a[3];
+        ToWorld(b, rForce, a);
+        Accumulate(b->facc, a);
+    }
+}
+
+void cEngines::AddPhysicObjectRelTorque(uint32_t uID, const P3d& rTorque)
+{
+    dxBody* b = FindBody(m_pPhysics, uID, "physic object not found");
+    if (b != nullptr)
+    {
+        dReal a[3];
+        ToWorld(b, rTorque, a);
+        Accumulate(b->tacc, a);
+    }
+}
+
+void cEngines::SetJointSuspension(uint32_t uJointID, float fValue1, float fValue2)
+{
+    (void)fValue2; // handed to a parameter the joint does not have
+    dxJoint* j = m_pPhysics != nullptr ? m_pPhysics->GetJoint(uJointID) : nullptr;
+    if (j == nullptr)
+    {
+        return;
+    }
+    const bool bHinge2 = dJointGetType(j) == dJointTypeHinge2;
+    LC_ASSERT(bHinge2, "Suspension settings are only valid for Hinge2 joint type");
+    if (bHinge2)
+    {
+        static_cast<dxJointHinge2*>(j)->susp_cfm = fValue1;
     }
 }
 

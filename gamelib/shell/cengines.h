@@ -13,6 +13,7 @@ class cEngineODECollision;
 class cEngineSound;
 class cEngineODEPhysics;
 struct sPhysicObjectState;
+struct P3d;
 class lgMatrix;
 class cInput;
 class ldxDevice;
@@ -98,6 +99,15 @@ public:
                                               float fAngular);
     // The collision object's geometry follows the body of another object.
     void BindCollisionObjectToPhysicObject(uint32_t uCollisionID, uint32_t uPhysicID);
+    // 0 no gravity, 1 the world's, 2 the body's own vector.
+    void SetPhysicObjectGravityMode(uint32_t uID, int32_t iMode);
+    void SetPhysicObjectGravity(uint32_t uID, const P3d& rGravity);
+    void SetPhysicObjectMaxSpeeds(uint32_t uID, float fMaxLinearSpeed, float fMaxAngularSpeed);
+    void AddPhysicObjectForce(uint32_t uID, const P3d& rForce);      // world axes
+    void AddPhysicObjectRelForce(uint32_t uID, const P3d& rForce);   // body axes
+    void AddPhysicObjectRelTorque(uint32_t uID, const P3d& rTorque); // body axes
+    // A hinge-2 joint's suspension softness (value 1); value 2 has no effect.
+    void SetJointSuspension(uint32_t uJointID, float fValue1, float fValue2);
 
     // Engine objects: one id from GetObjectIDs names an object's collision, physic and graph
     // objects; its owner is the resident id it belongs to (0: none).

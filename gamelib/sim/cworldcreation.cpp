@@ -7,6 +7,7 @@
 #include "cdatabank.h"
 #include "cengines.h"
 #include "cresidentcontroller.h"
+#include "cresidentcar.h"
 #include "cresidentkinds.h"
 #include "cworldcontrollers.h"
 #include "lcglobals.h"
@@ -40,6 +41,7 @@ constexpr uint32_t k_MANAGER_CAMERA_CREATE_SIZE = 48;
 constexpr uint32_t k_DUMMY_CREATE_SIZE = 216;
 constexpr uint32_t k_DUMMY_VALUE2_SIZE = 224;
 constexpr uint32_t k_GRAPH_NODE_CREATE_SIZE = 28;
+constexpr uint32_t k_CAR_CREATE_SIZE = 25; // id, car, unread word, team, computer-driven byte
 constexpr uint32_t k_ZONE_BOX_SIZE = 224;
 constexpr uint32_t k_ZONE_PRIMITIVE_SIZE = 228;
 
@@ -59,6 +61,7 @@ constexpr sCreation k_aCREATIONS[] = {
     {15, E_RESIDENT_PRIMITIVE, sizeof(sOrderPrimitiveCreate)},
     {16, E_RESIDENT_JOINTPRIMITIVE, sizeof(sOrderJointPrimitiveCreate)},
     {17, E_RESIDENT_BREAKABLE, sizeof(sOrderBreakableCreate)},
+    {51, E_RESIDENT_CAR, k_CAR_CREATE_SIZE},
     {12, E_RESIDENT_FROMINI, sizeof(sOrderDefaultObjectCreate)},
     {13, E_RESIDENT_FROMINI, sizeof(sOrderDefaultObjectCreate) + 5},
     {18, E_RESIDENT_TRACKPART, sizeof(sOrderTrackPartCreate)},
@@ -254,6 +257,11 @@ bool cWorld::ProcessCreationOrder(const sOrder* pOrder)
     case 17:
         if (auto* p = CreateResident<cResidentBreakable>(uID, pCreation->m_eResident))
             p->Init(pControllers, sCom, Read<sBreakableDatas>(pOrder, 212));
+        break;
+    case 51:
+        if (auto* p = CreateResident<cResidentCar>(uID, pCreation->m_eResident))
+            p->Init(pControllers, pTable, E_CARS(Read<int32_t>(pOrder, 12)),
+                    Read<int32_t>(pOrder, 20), Read<uint8_t>(pOrder, 24) != 0);
         break;
     case 18:
         if (auto* p = CreateResident<cResidentTrackPart>(uID, pCreation->m_eResident))

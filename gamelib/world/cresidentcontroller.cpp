@@ -1,5 +1,6 @@
 #include "cresidentcontroller.h"
 
+#include "cresidentcar.h"
 #include "cresidentkinds.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
@@ -88,6 +89,8 @@ cResident* cResidentController::NewResident(uint32_t eType)
         return LC_NEW(cResidentWater)();
     case E_RESIDENT_GHOSTCAR:
         return LC_NEW(cResidentGhostCar)();
+    case E_RESIDENT_CAR:
+        return LC_NEW(cResidentCar)();
     case E_RESIDENT_CANDY:
         return LC_NEW(cResidentCandy)();
     case E_RESIDENT_FORCEEMITTER:

@@ -1,0 +1,592 @@
+// The orders of cResidentCar, its post-step and its camera update.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "catomicobject.h"
+#include "cdatabank.h"
+#include "cengineodecollision.h"
+#include "cengineodephysics.h"
+#include "cengines.h"
+#include "cresidentcar.h"
+#include "lcglobals.h"
+#include "lcmaths.h"
+#include "sorder.h"
+
+namespace
+{
+lgMatrix RotationAbout(const P3d& rAxis, float fAngle)
+{
+    const float c = std::cos(fAngle), s = std::sin(fAngle), t = 1.0f - c;
+    const P3d& a = rAxis;
+    lgMatrix m;
+    m.SetRow(0, P3d(t * a.x * a.x + c, t * a.x * a.y + s * a.z, t * a.x * a.z - s * a.y));
+    m.SetRow(1, P3d(t * a.x * a.y - s * a.z, t * a.y * a.y + c, t * a.y * a.z + s * a.x));
+    m.SetRow(2, P3d(t * a.x * a.z + s * a.y, t * a.y * a.z - s * a.x, t * a.z * a.z + c));
+    return m;
+}
+
+template <typename T> bool Read(const sOrder* pOrder, uint32_t uOffset, T& rOut)
+{
+    return cResidentObject::ReadPayload(pOrder, uOffset, &rOut, sizeof(T));
+}
+} // namespace
+
+void cResidentCar::ProcessOrder(const sOrder* pOrder)
+{
+    if (!m_bCarInit)
+    {
+        return;
+    }
+    switch (pOrder->GetType())
+    {
+    case 61:
+        Read(pOrder, 12, m_iPlayerState);
+        break;
+    case 70:
+        ProcessControl(pOrder);
+        break;
+    case 71:
+    {
+        int32_t iStick = 0, iY = 0;
+        if (Read(pOrder, 8, iStick) && Read(pOrder, 16, iY) && iStick == 1)
+        {
+            m_bRearViewWanted = iY < -25;
+        }
+        break;
+    }
+    case 72:
+        ProcessPreStep();
+        break;
+    case 73:
+        DriveStep();
+        break;
+    case 75:
+        UpdateFromStampedFrames();
+        PostStep();
+        break;
+    case 78:
+        ProcessCameraSwitch(pOrder);
+        break;
+    case 79:
+        ProcessReset(pOrder);
+        break;
+    case 80:
+        ProcessValidation(pOrder);
+        break;
+    case 81:
+        break;
+    case 82:
+    {
+        uint8_t uFlag = 0;
+        if (Read(pOrder, 8, m_fLoopStickFactor) && Read(pOrder, 12, uFlag))
+        {
+            m_bLoopStick = uFlag != 0;
+        }
+        break;
+    }
+    case 83:
+    {
+        uint8_t uFlag = 0;
+        if (Read(pOrder, 20, uFlag))
+        {
+            m_bReticuleHidden = uFlag != 0;
+        }
+        break;
+    }
+    case 84:
+    {
+        lgMatrix m;
+        if (ReadPayload(pOrder, 8, m.GetData(), 16 * sizeof(float)))
+        {
+            SetMatrix(m, true);
+            if (!IsPhysicEnabled())
+            {
+                SetPhysicEnabled(true);
+            }
+            ClearStampedFrames();
+        }
+        break;
+    }
+    case 85:
+    {
+        uint8_t uDirection = 0, uOn = 0;
+        if (Read(pOrder, 8, uDirection) && Read(pOrder, 9, uOn))
+        {
+            m_iHueStep = uOn != 0 ? (uDirection != 0 ? 1 : -1) : 0;
+        }
+        break;
+    }
+    case 86:
+    {
+        uint8_t uFloating = 0;
+        if (Read(pOrder, 8, uFloating))
+        {
+            SetFloating(uFloating != 0);
+        }
+        break;
+    }
+    case 88:
+    {
+        P3d vForce;
+        uint8_t uPersistent = 0;
+        if (Read(pOrder, 8, vForce) && Read(pOrder, 20, uPersistent))
+        {
+            if (uPersistent != 0)
+            {
+                m_vExternalForce = vForce;
+            }
+            else if (m_pBodyBox != nullptr)
+            {
+                m_pEngines->AddPhysicObjectForce(m_pBodyBox->GetObjectID(), vForce);
+            }
+        }
+        break;
+    }
+    case 89:
+    case 97:
+    case 98:
+    case 99:
+    case 100:
+        break; // followed objects and bonuses: not carried by this car yet
+    case 106:
+        Read(pOrder, 8, m_fTank);
+        break;
+    case 113:
+    {
+        lgMatrix m;
+        uint8_t uReset = 0;
+        if (ReadPayload(pOrder, 8, m.GetData(), 16 * sizeof(float)) && Read(pOrder, 76, uReset))
+        {
+            SetMatrix(m, uReset != 0);
+            ClearStampedFrames();
+        }
+        break;
+    }
+    case 118:
+        ProcessCarState(pOrder);
+        break;
+    case 124:
+        CreatePhysics();
+        UpdateTankMode();
+        m_mMatrix.SetChanged(true);
+        UpdateCollisionMatrix(0);
+        UpdateAtomicMatrix(0);
+        ClearStampedFrames();
+        break;
+    default:
+        LC_ERROR("unmanaged order%d", static_cast<int32_t>(pOrder->GetType()));
+        break;
+    }
+}
+
+void cResidentCar::ProcessControl(const sOrder* pOrder)
+{
+    int32_t iControl = 0;
+    uint8_t uAmount = 0;
+    if (!Read(pOrder, 8, iControl) || !Read(pOrder, 12, uAmount))
+    {
+        return;
+    }
+    const cDataBank* pBank = m_pEngines->GetDataBank();
+    const double dRatio = pBank->GetLoopDelayInput() / pBank->GetLoopDelaySim();
+    const float fThrottleStep =
+        static_cast<float>(pBank->m_sCoreRules.ThrottleStepInput * dRatio);
+    const float fSteerStep = static_cast<float>(pBank->m_sCoreRules.SteerStepInput * dRatio);
+    const float a = static_cast<float>(uAmount);
+    switch (iControl)
+    {
+    case 1:
+        if (m_fThrottleInput >= 0.0f)
+        {
+            m_fThrottleInput = a * fThrottleStep / 50.0f;
+        }
+        break;
+    case 2:
+        m_fThrottleInput = -(a * fThrottleStep / 50.0f);
+        break;
+    case 7:
+        m_fSteeringInput = -(a * fSteerStep / 50.0f);
+        m_fSteeringInput = m_fSteeringInput > -0.2f ? 0.0f : m_fSteeringInput;
+        break;
+    case 8:
+        m_fSteeringInput = a * fSteerStep / 50.0f;
+        m_fSteeringInput = m_fSteeringInput < 0.2f ? 0.0f : m_fSteeringInput;
+        break;
+    default:
+        LC_ERROR("unmanaged direction : %d", iControl);
+        break;
+    }
+}
+
+void cResidentCar::ProcessPreStep()
+{
+    m_mPreStep = m_mMatrix;
+    UpdateAtomicMatrix(0);
+    const uint32_t uNow = GetSimulationLoop();
+    if (m_aFrames.empty() || uNow == 0)
+    {
+        return;
+    }
+    const sStampedFrame& rNewest = m_aFrames.back();
+    if (rNewest.uStamp >= uNow)
+    {
+        sStampedFrame s;
+        GetFrameAtStamp(uNow, s);
+        m_fThrottleInput = s.m_fFirstValue;
+        m_fSteeringInput = s.m_fSecondValue;
+    }
+    else if (rNewest.uStamp + 50 >= uNow && m_aFrames.size() > 2)
+    {
+        const sStampedFrame& a = m_aFrames[m_aFrames.size() - 2];
+        const sStampedFrame& b = rNewest;
+        const float t = static_cast<float>(uNow - a.uStamp) / static_cast<float>(b.uStamp - a.uStamp);
+        m_fThrottleInput = a.m_fFirstValue + (b.m_fFirstValue - a.m_fFirstValue) * t;
+        m_fSteeringInput = a.m_fSecondValue + (b.m_fSecondValue - a.m_fSecondValue) * t;
+    }
+    else
+    {
+        m_fSteeringInput = m_fSteering;
+        m_fThrottleInput = m_fThrottle;
+    }
+}
+
+void cResidentCar::ProcessCarState(const sOrder* pOrder)
+{
+    if (!m_bTakesServerStates)
+    {
+        return;
+    }
+    uint16_t a[k_PACKED_CAR_STATE];
+    if (!ReadPayload(pOrder, 8, a, sizeof(a)))
+    {
+        return;
+    }
+    if (!IsPackedStateFinite(a, k_PACKED_CAR_STATE))
+    {
+        LC_TRACE("car state with a value that is not finite: dropped");
+        return;
+    }
+    sStampedFrame s;
+    float fThrottle = 0.0f, fSteering = 0.0f;
+    UnpackState(a, s.m_asStates, fThrottle, fSteering, m_avAnchors);
+    AddStampedFrame(s.m_asStates, pOrder->GetLoop(), fThrottle, fSteering);
+}
+
+void cResidentCar::ProcessCameraSwitch(const sOrder* pOrder)
+{
+    int32_t iKind = 0, iMode = 0;
+    if (!Read(pOrder, 8, iKind) || !Read(pOrder, 12, iMode))
+    {
+        return;
+    }
+    const uint32_t uPlay = m_tCamera.GetPlayCameraCount();
+    const uint32_t uCurrent = m_tCamera.GetCurrentCamera();
+    if (iMode == 1)
+    {
+        m_uSavedCamera = uCurrent;
+        m_bCameraSwitched = true;
+    }
+    else if (iMode == 2)
+    {
+        m_bCameraSwitched = false;
+    }
+    else if (m_bCameraSwitched)
+    {
+        return;
+    }
+    if (uPlay == 0)
+    {
+        return; // no camera settings: nothing to switch
+    }
+    if (iKind == 0)
+    {
+        if (m_tCamera.IsStandByCamera(uCurrent))
+        {
+            return;
+        }
+        if (iMode == 2)
+        {
+            m_tCamera.SetCamera(m_uSavedCamera, true);
+        }
+        else if (!m_tCamera.IsStandByEnabled() && uCurrent < uPlay)
+        {
+            m_tCamera.SetCamera((uCurrent + 1) % uPlay, true);
+        }
+    }
+    else if (iKind == 1)
+    {
+        if (!m_tCamera.IsStandByCamera(uCurrent))
+        {
+            m_tCamera.SetCamera(0, true);
+        }
+    }
+    else if (iKind == 3)
+    {
+        const uint32_t uStandBy = uPlay + m_tCamera.GetMirrorCameraCount() + 1;
+        m_tCamera.EnableStandByCamera(1);
+        m_tCamera.SetCamera(uStandBy, true);
+    }
+    else
+    {
+        LC_ERROR("Unmanaged car cameratype switch");
+    }
+}
+
+void cResidentCar::ProcessReset(const sOrder* pOrder)
+{
+    uint8_t uKeepBonuses = 0;
+    Read(pOrder, 8, uKeepBonuses);
+    ClearStampedFrames();
+    SetPhysicEnabled(false);
+    SetFloating(false);
+    SetTankState(1);
+    m_fTank = m_sPhysic.fTankCapacity;
+    m_iEMPCounter = m_iBoostCounter = m_iOilCounter = m_iTrapCounter = -1;
+    if (m_iFreezeCounter >= 0)
+    {
+        m_iFreezeCounter = k_IDLE;
+        m_fFrontSlip = m_sPhysic.fFrontGrip;
+        m_fRearSlip = m_sPhysic.fRearGrip;
+    }
+    if (uKeepBonuses == 0 && m_tCamera.GetPlayCameraCount() > 0)
+    {
+        const int32_t iDefault =
+            m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_iDefaultCamera;
+        const uint32_t uDefault = static_cast<uint32_t>(iDefault);
+        m_tCamera.DisableStandByCamera();
+        m_tCamera.SetCamera(uDefault < m_tCamera.GetPlayCameraCount() ? uDefault : 0, false);
+    }
+    const float fStep = static_cast<float>(m_pEngines->GetDataBank()->GetLoopDelaySim());
+    UpdateSoundPositions((m_mMatrix.GetPosition() - m_mStep.GetPosition()) * (1.0f / fStep));
+}
+
+void cResidentCar::ProcessValidation(const sOrder* pOrder)
+{
+    int32_t iKind = 0;
+    float fValue = 0.0f;
+    if (!Read(pOrder, 8, iKind) || !Read(pOrder, 12, fValue))
+    {
+        return;
+    }
+    if (iKind == 0)
+    {
+        const int32_t n = static_cast<int32_t>(fValue);
+        if (n >= 0 || n == -3)
+        {
+            if (n == 0)
+            {
+                SetPhysicEnabled(true);
+            }
+            if (m_tCamera.IsStandByCamera(m_tCamera.GetCurrentCamera()) &&
+                m_tCamera.GetPlayCameraCount() > 0)
+            {
+                const int32_t iDefault =
+                    m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_iDefaultCamera;
+                const uint32_t uDefault = static_cast<uint32_t>(iDefault);
+                m_tCamera.DisableStandByCamera();
+                m_tCamera.SetCamera(uDefault < m_tCamera.GetPlayCameraCount() ? uDefault : 0,
+                                    true);
+            }
+            m_tCamera.DisableStandByCamera();
+        }
+        return;
+    }
+    // The in-race display shows the other kinds; kind 8 and unknown kinds are faults.
+    if (iKind == 8 || iKind < 0 || iKind > 11)
+    {
+        LC_ERROR("unknown challenge validation type");
+    }
+}
+
+// ---- Packed states of this car.
+
+void cResidentCar::GetPhysicState(sPhysicObjectState* pStates)
+{
+    if (!m_bCarInit || !ChassisExists())
+    {
+        return;
+    }
+    cEngineODEPhysics* pPhysics = m_pEngines->GetPhysics();
+    pPhysics->GetPhysicObjectState(m_pBodyBox->GetObjectID(), pStates[0]);
+    lgMatrix mInverse;
+    pStates[0].m_mMatrix.Invert(mInverse);
+    for (uint32_t i = 0; i < k_WHEELS; ++i)
+    {
+        sPhysicObjectState& r = pStates[1 + i];
+        pPhysics->GetPhysicObjectState(m_apWheels[i]->GetObjectID(), r);
+        r.m_mMatrix = m_apWheels[i]->m_mRelativePosition;
+        r.m_mMatrix.SetChanged(true);
+        r.m_vAngularVelocity = mInverse.TransformNormal(r.m_vAngularVelocity);
+    }
+}
+
+void cResidentCar::SetPhysicState(const sStampedFrame& rFrame)
+{
+    if (!m_bCarInit || !ChassisExists())
+    {
+        return;
+    }
+    const sPhysicObjectState& rChassis = rFrame.m_asStates[0];
+    m_pEngines->SetPhysicObjectState(m_pBodyBox->GetObjectID(), rChassis);
+    lgMatrix mOffset;
+    mOffset.SetPosition(m_vBodyOffset);
+    for (uint32_t i = 0; i < k_WHEELS; ++i)
+    {
+        sPhysicObjectState s = rFrame.m_asStates[1 + i];
+        s.m_mMatrix = s.m_mMatrix * mOffset * rChassis.m_mMatrix;
+        s.m_vAngularVelocity = rChassis.m_mMatrix.TransformNormal(s.m_vAngularVelocity);
+        m_pEngines->SetPhysicObjectState(m_apWheels[i]->GetObjectID(), s);
+    }
+    UpdateAtomsFromPhysics();
+    UpdateCollisionMatrix(AtomIndexOf(m_pSideRay));
+}
+
+// ---- Post-step.
+
+void cResidentCar::PostStep()
+{
+    if (!m_bCarInit || !ChassisExists())
+    {
+        return;
+    }
+    m_mStep = m_mMatrix;
+    m_mStep.SetChanged(true);
+    if (IsPhysicEnabled())
+    {
+        UpdateAtomsFromPhysics();
+    }
+    UpdateKinematics();
+    UpdateWheelMeshes();
+    // Bodies carry their own shapes: only the side ray follows the car here.
+    m_mMatrix.SetChanged(false);
+    UpdateCollisionMatrix(AtomIndexOf(m_pSideRay));
+    m_mMatrix.SetChanged(true);
+    UpdateBodyTilt();
+    m_vSavedForward = m_mMatrix.GetRow(2);
+    const float fStep = static_cast<float>(m_pEngines->GetDataBank()->GetLoopDelaySim());
+    UpdateSoundPositions((m_mMatrix.GetPosition() - m_mStep.GetPosition()) * (1.0f / fStep));
+    m_fSteering = m_fSteeringInput;
+    m_fThrottle = m_fThrottleInput;
+    m_fSteeringInput = 0.0f;
+    m_fThrottleInput = 0.0f;
+    UpdateCamera();
+}
+
+void cResidentCar::UpdateWheelMeshes()
+{
+    const P3d vOffset = P3d(0.0f, 1.0f, 0.0f) * (m_fVisualWheelRadius - m_sPhysic.fWheelRadius);
+    if (!m_bFloating)
+    {
+        const float fSign = m_fForwardSpeed >= 0.0f ? 1.0f : -1.0f;
+        sPhysicObjectState sFront, sRear;
+        m_pEngines->GetPhysics()->GetPhysicObjectState(m_apWheels[0]->GetObjectID(), sFront);
+        m_pEngines->GetPhysics()->GetPhysicObjectState(m_apWheels[2]->GetObjectID(), sRear);
+        m_fFrontSpin += fSign * lcMaths::fNorme(sFront.m_vLinearVelocity) * 0.02f;
+        m_fRearSpin += fSign * lcMaths::fNorme(sRear.m_vLinearVelocity) * 0.02f;
+    }
+    const lgMatrix mFront = RotationAbout(P3d(1.0f, 0.0f, 0.0f), m_fFrontSpin) *
+                            RotationAbout(P3d(0.0f, 1.0f, 0.0f), -m_fSteeringAngle);
+    const lgMatrix mRear = RotationAbout(P3d(1.0f, 0.0f, 0.0f), m_fRearSpin);
+    const lgMatrix mLeft = RotationAbout(P3d(0.0f, 1.0f, 0.0f), lcMaths::k_PI);
+    for (uint32_t i = 0; i < k_WHEELS; ++i)
+    {
+        lgMatrix& rWheel = m_apWheels[i]->m_mRelativePosition;
+        const P3d vPosition = rWheel.GetPosition();
+        rWheel = i < 2 ? mFront : mRear;
+        rWheel.SetPosition(vPosition);
+        if (m_apWheelMeshes[i] == nullptr)
+        {
+            continue;
+        }
+        lgMatrix mTarget = (i == 0 || i == 2) ? mLeft * rWheel : rWheel;
+        mTarget.SetPosition(mTarget.GetPosition() + vOffset);
+        m_apWheelMeshes[i]->m_mRelativePosition.BlendPosition(mTarget, 0.1f);
+    }
+}
+
+void cResidentCar::UpdateBodyTilt()
+{
+    const sCarPhysic& p = m_sPhysic;
+    const double dStep = m_pEngines->GetDataBank()->GetLoopDelaySim();
+    if (m_iSuspensionRestoreCounter >= 0)
+    {
+        ++m_iSuspensionRestoreCounter;
+        if (m_iSuspensionRestoreCounter * dStep >= 0.02)
+        {
+            m_iSuspensionRestoreCounter = k_IDLE;
+            for (uint32_t uJoint : m_auJoints)
+            {
+                m_pEngines->SetJointSuspension(uJoint, p.fSuspensionCFM, 0.0f);
+            }
+        }
+    }
+    const float m = p.fSuspensionMaxZAngle;
+    const float d = m_bWheelContact ? m_fRoll - m_fYawRate * m : m_fRoll;
+    m_fRoll = d > 1.0f ? m_fRoll - 1.0f : (d < -1.0f ? m_fRoll + 1.0f : m_fRoll - d);
+    m_fRoll = std::clamp(m_fRoll, -m, m);
+    if (m_bBurning && m_fForwardSpeedChange > 0.1f && !m_bFrontContact &&
+        p.fSuspensionXMinVel * k_SPEED_SCALE <= m_fForwardSpeed &&
+        m_fForwardSpeed < p.fBoostMaxSpeed * k_SPEED_SCALE - 1.0f)
+    {
+        m_fPitch = std::min(p.fSuspensionMaxXAngle,
+                            p.fSuspensionXInc * m_fForwardSpeedChange + m_fPitch);
+    }
+    else if (m_fPitch > 0.0f)
+    {
+        const float fDrop = m_fForwardSpeed > 1.0f
+                                ? std::fabs(m_fForwardSpeedChange) + p.fSuspensionXDec
+                                : p.fSuspensionXInc;
+        m_fPitch = std::max(0.0f, m_fPitch - fDrop);
+    }
+    if (m_pBodyMesh == nullptr)
+    {
+        return;
+    }
+    constexpr float k_DEG = lcMaths::k_PI / 180.0f;
+    lgMatrix mMove;
+    mMove.SetPosition(P3d(0.0f, m_fPitch * 0.02f, -m_fPitch * 0.02f));
+    m_pBodyMesh->m_mRelativePosition = mMove *
+                                       RotationAbout(P3d(1.0f, 0.0f, 0.0f), -m_fPitch * k_DEG) *
+                                       RotationAbout(P3d(0.0f, 0.0f, 1.0f), m_fRoll * k_DEG);
+}
+
+void cResidentCar::UpdateCamera()
+{
+    if (!m_bCarInit)
+    {
+        return;
+    }
+    const uint32_t uPlay = m_tCamera.GetPlayCameraCount();
+    const uint32_t uCurrent = m_tCamera.GetCurrentCamera();
+    if (!m_bCameraSwitched && !m_tCamera.IsStandByEnabled() && uPlay > 0)
+    {
+        if (m_bRearViewWanted && uCurrent < uPlay)
+        {
+            m_tCamera.SetCamera(uCurrent + uPlay, false);
+        }
+        else if (!m_bRearViewWanted && m_tCamera.IsMirrorCamera(uCurrent))
+        {
+            m_tCamera.SetCamera(uCurrent - uPlay, false);
+        }
+    }
+    cAtomicObject* pAtom = GetAtomic(GetCameraAnchor());
+    if (pAtom == nullptr)
+    {
+        return;
+    }
+    sCarCameraInput s;
+    s.m_pAtomMatrix = &pAtom->m_mRelativePosition;
+    s.m_pCarMatrix = &m_mMatrix;
+    s.m_dStep = m_pEngines->GetDataBank()->GetLoopDelaySim();
+    s.m_iPreBoostCounter = m_iPreBoostCounter;
+    s.m_vVelocity = m_vVelocity;
+    s.m_bUpsideDown = m_iUpsideDownCounter >= 0;
+    s.m_bAirborne = m_iAirborneCounter >= 0;
+    s.m_bLoopStick = m_bLoopStick;
+    s.m_iPlayerState = m_iPlayerState;
+    s.m_vOffset = m_bLoopStick ? P3d(-2.0f, 0.0f, 0.0f) : P3d(0.0f, 0.0f, 0.0f);
+    s.m_pEngines = m_pEngines;
+    m_tCamera.Update(s);
+    pAtom->m_mRelativePosition.SetChanged(true);
+}
