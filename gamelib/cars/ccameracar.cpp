@@ -35,7 +35,7 @@ void cCameraCar::ReadSettings()
     lcIni* pIni = g_pIniManager != nullptr ? g_pIniManager->Open(k_SETTINGS_FILE) : nullptr;
     if (pIni == nullptr || pIni->GetSectionCount() == 0)
     {
-        LC_ERROR("%s: no camera settings, the car cameras stay still", k_SETTINGS_FILE);
+        LC_TRACE("%s: no camera settings, the car cameras stay still", k_SETTINGS_FILE);
         if (pIni != nullptr)
         {
             g_pIniManager->Release(pIni);
@@ -377,11 +377,11 @@ void cCameraCar::Update(sCarCameraInput& rInput)
         return;
     }
     const uint32_t uStandBy = m_uPlayCameras + m_uMirrorCameras;
-    if (m_uCurrent >= uStandBy)
+    if (m_uCurrent >= uStandBy && IsStandByEnabled())
     {
         UpdateStandBy(rInput, m_uCurrent - uStandBy);
     }
-    else if (m_uPlayCameras == 0)
+    else if (m_uPlayCameras == 0 || m_uCurrent >= uStandBy)
     {
         return; // no settings: the camera stays where it is
     }

@@ -69,10 +69,15 @@ void cResidentCar::Init(cWorldControllers* pWorldControllers, cResidentControlle
     const char* pModel = rCar.m_sMesh.m_asEntries[uEntry].m_sName.GetText();
     sCollisionObjectSettings sNone;
     sNone.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_NONE;
-    m_pBodyMesh = NewCarAtomic();
-    m_pBodyMesh->CreateMesh(sNone, pModel, rCar.m_sMesh.BodyClump.GetText(), true, true, nullptr,
-                            0, true, false, FLT_MAX);
-    for (uint32_t i = 0; i < k_WHEELS; ++i)
+    // A car file without a model shows nothing but still drives.
+    const bool bModel = pModel[0] != 0;
+    m_pBodyMesh = bModel ? NewCarAtomic() : nullptr;
+    if (bModel)
+    {
+        m_pBodyMesh->CreateMesh(sNone, pModel, rCar.m_sMesh.BodyClump.GetText(), true, true,
+                                nullptr, 0, true, false, FLT_MAX);
+    }
+    for (uint32_t i = 0; i < k_WHEELS && bModel; ++i)
     {
         const char* pClump = i < 2 ? rCar.m_sMesh.FrontWheelClump.GetText()
                                    : rCar.m_sMesh.RearWheelClump.GetText();
@@ -81,7 +86,7 @@ void cResidentCar::Init(cWorldControllers* pWorldControllers, cResidentControlle
                                        FLT_MAX);
     }
     m_fVisualWheelRadius = m_sPhysic.fWheelRadius;
-    if (m_pEngines->GetCollision()->HasObject(m_apWheelMeshes[3]->GetObjectID()))
+    if (bModel && m_pEngines->GetCollision()->HasObject(m_apWheelMeshes[3]->GetObjectID()))
     {
         P3d vCentre, vLengths;
         m_pEngines->GetCollision()->GetBoundingBox(m_apWheelMeshes[3]->GetObjectID(), vCentre,
@@ -489,8 +494,9 @@ void cResidentCar::SetMatrix(const lgMatrix& rMatrix, bool bReset)
             pPhysics->StopObject(pWheel->GetObjectID());
         }
         m_mPreStep = rMatrix;
-        if (m_tCamera.GetPlayCameraCount() > 0 ||
-            m_tCamera.IsStandByCamera(m_tCamera.GetCurrentCamera()))
+        if (m_tCamera.GetPlayCameraCount() > 0 &&
+            (m_tCamera.IsStandByEnabled() ||
+             !m_tCamera.IsStandByCamera(m_tCamera.GetCurrentCamera())))
         {
             m_tCamera.SetCamera(m_tCamera.GetCurrentCamera(), false);
         }

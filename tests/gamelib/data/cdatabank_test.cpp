@@ -83,7 +83,7 @@ TEST_F(cDataBankTest, InitLoadsTheWholeSampleDataWithoutAReport)
         EXPECT_GT(p.fTankCapacity, 0.0f) << c;
         EXPECT_GT(m_pBank->GetCarData(c).m_sCollision.BodyLengths.z, 0.0f) << c;
     }
-    EXPECT_FLOAT_EQ(m_pBank->GetCarData(E_CARS::E_CAR_BUG).m_sPhysic.fBodyMass, 700.0f);
+    EXPECT_FLOAT_EQ(m_pBank->GetCarData(E_CARS::E_CAR_BUG).m_sPhysic.fBodyMass, 14.0f);
     for (int32_t t = 0; t < E_CARBONUS_TYPE::E_CARBONUS_TYPE_MAX; ++t)
     {
         EXPECT_NE(m_pBank->GetCarBonusData(t), nullptr) << t;

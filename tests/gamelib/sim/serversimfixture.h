@@ -47,6 +47,7 @@ class cServerSimFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
+        CopySampleData(); // the cars the players drive
         WriteTestFile("Bin/Levels/FrBistroDayRace.dam",
                       "[base]\nRaceStyle=race\nCountDownStart=3\n[Positions]\n"
                       "DefaultStartPosition0=10,0,20\nDefaultStartPosition1=4,0,0\n");
@@ -57,6 +58,14 @@ protected:
         // Every model is a unit cube: no render device loads files here.
         m_tModels.SetAnyFileModel({CubePart(0.5f)});
         m_pEngines->GetGraph()->Init(m_pEngines, &m_tModels);
+        // The cubes have no car parts: the cars drive here without their models.
+        for (sCarData& rCar : m_pEngines->GetDataBank()->m_asCarData)
+        {
+            for (sCarMesh::sColoured& rEntry : rCar.m_sMesh.m_asEntries)
+            {
+                rEntry.m_sName.Clear();
+            }
+        }
         m_pEngines->ReadClock();
         m_pLooper = LC_NEW(cLooper)();
         m_pLooper->Init(m_pEngines);

@@ -1,0 +1,168 @@
+#include "cartestworld.h"
+
+class cResidentCarOrdersTest : public cCarTestWorld
+{
+protected:
+    void SetUp() override
+    {
+        cCarTestWorld::SetUp();
+        AddGround("test/slab.ldo", {Slab(100.0f, 100.0f, 100.0f)});
+        m_pCar = MakeCar(5, E_CARS::E_CAR_BUG, P3d(0, 0.3f, 0));
+        ASSERT_NE(m_pCar, nullptr);
+    }
+    // The orders of one step, then the step; the inputs as the step applied them.
+    void StepWith(const std::vector<std::pair<int32_t, uint8_t>>& aControls)
+    {
+        SetSimLoop(++m_uLoop);
+        Send(m_pCar, 72);
+        m_pEngines->GetCollision()->ComputeCollisions();
+        for (const auto& r : aControls)
+        {
+            Control(m_pCar, r.first, r.second);
+        }
+        m_fThrottle = m_pCar->GetThrottleInput();
+        m_fSteering = m_pCar->GetSteeringInput();
+        Send(m_pCar, 73);
+        m_pEngines->StepPhysicsWorld(0.01);
+        Send(m_pCar, 75, 9);
+    }
+    cResidentCar* m_pCar = nullptr;
+    float m_fThrottle = 0.0f, m_fSteering = 0.0f;
+};
+
+// Control orders of one step: a brake demand wins over an accelerate demand in either order,
+// a later steering order replaces an earlier one, a small steering amount steers not at all.
+TEST_F(cResidentCarOrdersTest, ControlDemandsOfAStep)
+{
+    // Sample rules: ThrottleStepInput 0.1 and SteerStepInput 0.15, input and sim steps equal.
+    struct sCase
+    {
+        std::vector<std::pair<int32_t, uint8_t>> m_aControls;
+        float m_fThrottle, m_fSteering;
+    };
+    const sCase aCases[] = {
+        {{{1, 250}}, 0.5f, 0.0f},
+        {{{2, 100}}, -0.2f, 0.0f},
+        {{{1, 250}, {2, 100}}, -0.2f, 0.0f},
+        {{{2, 100}, {1, 250}}, -0.2f, 0.0f}, // the brake stays
+        {{{1, 50}, {1, 250}}, 0.5f, 0.0f},
+        {{{8, 100}}, 0.0f, 0.3f},
+        {{{7, 100}}, 0.0f, -0.3f},
+        {{{7, 100}, {8, 200}}, 0.0f, 0.6f},
+        {{{8, 60}}, 0.0f, 0.0f}, // 0.18 is below 0.2
+        {{{7, 60}}, 0.0f, 0.0f},
+        {{}, 0.0f, 0.0f}, // no order: the car coasts
+    };
+    for (const sCase& r : aCases)
+    {
+        StepWith(r.m_aControls);
+        EXPECT_NEAR(m_fThrottle, r.m_fThrottle, 1e-5f);
+        EXPECT_NEAR(m_fSteering, r.m_fSteering, 1e-5f);
+        // The post-step keeps what was applied and clears the demands.
+        EXPECT_NEAR(m_pCar->GetAppliedThrottle(), r.m_fThrottle, 1e-5f);
+        EXPECT_EQ(m_pCar->GetThrottleInput(), 0.0f);
+    }
+    m_tCore.ClearReports();
+    StepWith({{5, 100}});
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "unmanaged direction : 5"));
+    Send(m_pCar, 127);
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "unmanaged order127"));
+}
+
+// A new car waits with its bodies asleep; the countdown's start (or a throttle demand) wakes it.
+TEST_F(cResidentCarOrdersTest, CarWaitsForTheStart)
+{
+    EXPECT_FALSE(m_pCar->IsPhysicEnabled());
+    const P3d v0 = Position(m_pCar);
+    Run(m_pCar, 50, 0, 0);
+    EXPECT_EQ(Position(m_pCar), v0);
+    Send(m_pCar, 80, 21); // countdown step 0
+    EXPECT_TRUE(m_pCar->IsPhysicEnabled());
+    Send(m_pCar, 79, 9); // reset: asleep again, tank full
+    EXPECT_FALSE(m_pCar->IsPhysicEnabled());
+    EXPECT_EQ(m_pCar->GetTank(), m_pCar->GetTuning().fTankCapacity);
+    Run(m_pCar, 100, 255, 0); // the throttle wakes it
+    EXPECT_TRUE(m_pCar->IsPhysicEnabled());
+    EXPECT_GT(Position(m_pCar).z, v0.z + 0.5f);
+}
+
+// A respawn places the car at rest at the new place, awake.
+TEST_F(cResidentCarOrdersTest, RespawnPlacesTheCarAtRest)
+{
+    Run(m_pCar, 300, 255, 80);
+    ASSERT_GT(m_pCar->GetSpeed(), 3.0f);
+    lgMatrix m;
+    m.SetPosition(P3d(10, 2, -20));
+    sOrder* pOrder = NewOrder(84, 76, m_pCar->GetResidentID());
+    std::memcpy(reinterpret_cast<uint8_t*>(pOrder) + 8, m.GetData(), 64);
+    m_pCar->ProcessOrder(pOrder);
+    FreeOrder(pOrder);
+    EXPECT_EQ(Position(m_pCar), P3d(10, 2, -20));
+    EXPECT_EQ(m_pCar->GetSpeed(), 0.0f);
+    EXPECT_EQ(m_pCar->GetSteeringAngle(), 0.0f);
+    Run(m_pCar, 1, 0, 0);
+    EXPECT_LT(m_pCar->GetSpeed(), 0.5f); // only what one step of falling gives
+    Run(m_pCar, 200, 0, 0);
+    EXPECT_NEAR(Position(m_pCar).x, 10.0f, 0.1f);
+    EXPECT_NEAR(Position(m_pCar).z, -20.0f, 0.1f);
+    EXPECT_GT(m_pCar->GetMatrix().GetRow(1).y, 0.99f);
+}
+
+// Car states: dropped unless the car takes server states; a state holding a value that is not
+// finite is dropped; an accepted state joins the history with its loop and demands.
+TEST_F(cResidentCarOrdersTest, CarStateOrders)
+{
+    sPhysicObjectState as[5];
+    as[0].m_mMatrix.SetPosition(P3d(1, 2, 3));
+    uint16_t a[cResidentCar::k_PACKED_CAR_STATE];
+    cResidentCar::PackState(as, a, 0.5f, -0.25f);
+    auto SendState = [&](uint32_t uLoop) {
+        sOrder* pOrder = NewOrder(118, 50, m_pCar->GetResidentID());
+        pOrder->m_uWord1 = (uLoop << 4) | sOrder::k_MARK_SERVER;
+        std::memcpy(reinterpret_cast<uint8_t*>(pOrder) + 8, a, sizeof(a));
+        m_pCar->ProcessOrder(pOrder);
+        FreeOrder(pOrder);
+    };
+    SendState(10);
+    EXPECT_EQ(m_pCar->GetFrameCount(), 0u);
+    m_pCar->SetTakesServerStates(true);
+    SendState(10);
+    ASSERT_EQ(m_pCar->GetFrameCount(), 1u);
+    sStampedFrame s;
+    m_pCar->GetFrameAtStamp(10, s);
+    EXPECT_EQ(s.m_fFirstValue, 0.5f);
+    EXPECT_EQ(s.m_fSecondValue, -0.25f);
+    EXPECT_EQ(s.m_asStates[0].m_mMatrix.GetPosition(), P3d(1, 2, 3));
+    EXPECT_EQ(s.m_asStates[3].m_mMatrix.GetPosition().x, m_pCar->GetWheelAnchor(2).x);
+    a[13] = 0x7C00; // infinity
+    SendState(11);
+    EXPECT_EQ(m_pCar->GetFrameCount(), 1u);
+}
+
+// The car's own state goes through the packing and back within the half-float bound.
+TEST_F(cResidentCarOrdersTest, OwnStateRoundTrip)
+{
+    Run(m_pCar, 200, 255, 120);
+    sPhysicObjectState as[5];
+    m_pCar->GetPhysicState(as);
+    uint16_t a[cResidentCar::k_PACKED_CAR_STATE];
+    cResidentCar::PackState(as, a, m_pCar->GetAppliedThrottle(), m_pCar->GetAppliedSteering());
+    sPhysicObjectState ar[5];
+    float fThrottle = 0, fSteering = 0;
+    P3d av[4];
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        av[i] = m_pCar->GetWheelAnchor(i);
+    }
+    cResidentCar::UnpackState(a, ar, fThrottle, fSteering, av);
+    for (uint32_t k = 0; k < 3; ++k)
+    {
+        const float f = as[0].m_mMatrix(3, k);
+        EXPECT_NEAR(ar[0].m_mMatrix(3, k), f, std::fabs(f) / 2048.0f + 1e-6f);
+    }
+    EXPECT_NEAR(fThrottle, m_pCar->GetAppliedThrottle(), 1e-3f);
+    // The front wheels come back turned by the car's steering angle.
+    const float fTurn = std::atan2(-ar[1].m_mMatrix(0, 2), ar[1].m_mMatrix(0, 0));
+    EXPECT_NEAR(fTurn, -m_pCar->GetSteeringAngle(), 2e-3f);
+    EXPECT_NE(m_pCar->GetSteeringAngle(), 0.0f);
+}
