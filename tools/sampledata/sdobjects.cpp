@@ -388,6 +388,7 @@ std::map<std::string, std::pair<std::string, tRecipe>> Catalogue()
     for (const sCarRecipe& c : k_aCARS)
         t[std::string("Cars/") + c.m_pName] = {"Body", [c](sdModel& m) { Car(m, c.m_pPaint, c.m_fLength, c.m_fHeight); }};
     t["Cars/Sparkle"] = {"Sparkle", [](sdModel& m) { Round(m, "fire.png", 0.1f, k_WHITE); }};
+    t["Cars/GhostTail"] = {"GhostTail", [](sdModel& m) { Round(m, "water.png", 0.15f, k_WHITE); }};
     for (const char* p : {"FrBistrot", "WorldTest", "FrArena", "UkMiniGolf", "GerBal", "UkStairs",
                           "UsRoofs", "GerRamparts", "US_ToyStore", "FR_Musee", "Antartique", "Labo"})
     {
