@@ -13,7 +13,7 @@
 #include "cengineodecollision.h"
 #include "cengineodephysics.h"
 #include "cengines.h"
-#include "cgraphengine.h"
+#include "cenginegraph.h"
 #include "cresidentcar.h"
 #include "cresidentcontroller.h"
 #include "cworld.h"

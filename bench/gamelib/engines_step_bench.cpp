@@ -11,7 +11,7 @@
 
 #include "cengineodecollision.h"
 #include "cengineodephysics.h"
-#include "cgraphengine.h"
+#include "cenginegraph.h"
 #include "cengines.h"
 #include "collision_quadtreespace.h"
 #include "collision_std.h"

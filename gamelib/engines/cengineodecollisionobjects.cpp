@@ -3,7 +3,7 @@
 
 #include "cengineodecollision.h"
 #include "cengineodephysics.h"
-#include "cgraphengine.h"
+#include "cenginegraph.h"
 #include "collision_space.h"
 #include "collision_std.h"
 #include "collision_trimesh.h"

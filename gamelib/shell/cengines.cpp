@@ -8,7 +8,7 @@
 #include "cenginefmod.h"
 #include "cengineodecollision.h"
 #include "cengineodephysics.h"
-#include "cgraphengine.h"
+#include "cenginegraph.h"
 #include "cinput.h"
 #include "clanguagemanager.h"
 #include "cstringmanager.h"

@@ -4,7 +4,7 @@
 
 #include "cdatabank.h"
 #include "cengines.h"
-#include "cgraphengine.h"
+#include "cenginegraph.h"
 #include "clanguagemanager.h"
 #include "clooper.h"
 #include "coffgame.h"

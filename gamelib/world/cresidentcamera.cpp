@@ -8,7 +8,7 @@
 #include "cdatabank.h"
 #include "cengineodecollision.h"
 #include "cengines.h"
-#include "cgraphengine.h"
+#include "cenginegraph.h"
 #include "cresidentcontroller.h"
 #include "cresidentobject.h"
 #include "cworldcontrollers.h"

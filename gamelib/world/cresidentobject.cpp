@@ -10,7 +10,7 @@
 #include "cenginesound.h"
 #include "cresidentcar.h"
 #include "cgamelib.h"
-#include "cgraphengine.h"
+#include "cenginegraph.h"
 #include "cworldcontrollers.h"
 #include "lcglobals.h"
 #include "lcmaths.h"

@@ -3,7 +3,7 @@
 #include "cdatabank.h"
 #include "cengines.h"
 #include "cenginesound.h"
-#include "cgraphengine.h"
+#include "cenginegraph.h"
 #include "clensflaremanager.h"
 #include "cresidentcontroller.h"
 #include "catomicobject.h"

@@ -10,7 +10,7 @@
 #include "cdatabank.h"
 #include "cengineodecollision.h"
 #include "cengines.h"
-#include "cgraphengine.h"
+#include "cenginegraph.h"
 #include "cgamelib.h"
 #include "ciniloaderdescriptors.h"
 #include "clooper.h"

@@ -9,7 +9,7 @@
 
 #include "cengineodecollision.h"
 #include "cengines.h"
-#include "cgraphengine.h"
+#include "cenginegraph.h"
 #include "coreservices.h"
 #include "lcmemorymanager.h"
 #include "testmodeldevice.h"

@@ -12,7 +12,7 @@
 
 #include "cengineodecollision.h"
 #include "cengineodephysics.h"
-#include "cgraphengine.h"
+#include "cenginegraph.h"
 #include "cengines.h"
 #include "coreservices.h"
 #include "lcidmanager.h"

@@ -12,7 +12,7 @@
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
-#include "cgraphengine.h"
+#include "cenginegraph.h"
 #include "clooper.h"
 #include "coreservices.h"
 #include "cplayermanager.h"

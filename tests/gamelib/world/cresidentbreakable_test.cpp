@@ -1,7 +1,7 @@
 #include "cresidentbreakable.h"
 
 #include "catomicobject.h"
-#include "cgraphengine.h"
+#include "cenginegraph.h"
 #include "physicstep.h"
 #include "sdescriptordatas.h"
 #include "worldtestfixture.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "cengineodecollision.h"
-#include "cgraphengine.h"
+#include "cenginegraph.h"
 #include "screationorders.h"
 #include "sdescriptordatas.h"
 #include "worldtestfixture.h"

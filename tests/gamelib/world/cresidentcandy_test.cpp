@@ -1,6 +1,6 @@
 #include "cresidentcandy.h"
 
-#include "cgraphengine.h"
+#include "cenginegraph.h"
 #include "worldtestfixture.h"
 
 class cResidentCandyTest : public cWorldTest

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "cgraphengine.h"
+#include "cenginegraph.h"
 #include "worldtestfixture.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include "catomicobject.h"
 #include "cengineodecollision.h"
-#include "cgraphengine.h"
+#include "cenginegraph.h"
 #include "cresidentpickup.h"
 #include "screationorders.h"
 #include "sdescriptordatas.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "cgraphengine.h"
+#include "cenginegraph.h"
 #include "cresidentlight.h"
 #include "csoundeventmanager.h"
 #include "sdescriptordatas.h"

@@ -7,7 +7,7 @@
 #include "cdatabank.h"
 #include "cengineodecollision.h"
 #include "cengines.h"
-#include "cgraphengine.h"
+#include "cenginegraph.h"
 #include "cresidentcontroller.h"
 #include "cworld.h"
 #include "cworldaccess.h"

@@ -10,10 +10,9 @@ class lgDevice;
 class lgObject;
 class lgResourceCache;
 
-// The graph engine: what is drawn of the world objects, the frame clock and the HUD draw lists.
-// This version keeps the frame clock, the matrices of the graph objects by engine object id and
-// the per-view HUD draw lists; the scene, the views and the drawing join with the graphics
-// objects. Owned by the engines facade. Main thread only.
+// The graph engine: what is drawn of the world objects. It keeps the frame clock, the world
+// objects and graph-object matrices by engine object id, the per-view HUD draw lists and the
+// console lines. Owned by the engines facade. Main thread only.
 class cEngineGraph
 {
 public:

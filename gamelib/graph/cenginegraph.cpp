@@ -1,4 +1,4 @@
-#include "cgraphengine.h"
+#include "cenginegraph.h"
 
 #include "cengines.h"
 #include "lcglobals.h"
