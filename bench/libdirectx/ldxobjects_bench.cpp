@@ -11,6 +11,8 @@
 #include "ldxdevice.h"
 #include "ldxobject.h"
 #include "ldxscenemanager.h"
+#include "ldxshader.h"
+#include "ldxshadermanager.h"
 #include "ldxtexture.h"
 #include "lgcamerasettings.h"
 #include "lgmaterial.h"
@@ -55,23 +57,6 @@ std::vector<std::string> SampleModels()
     return a;
 }
 
-class cIncludeFolder : public ID3DXInclude
-{
-public:
-    HRESULT Open(D3DXINCLUDE_TYPE, LPCSTR pName, LPCVOID, LPCVOID* ppData, UINT* pBytes) override
-    {
-        std::ifstream tIn(SourceTree() / "tools/sampledata/effects" / pName, std::ios::binary);
-        m_sText.assign(std::istreambuf_iterator<char>(tIn), std::istreambuf_iterator<char>());
-        *ppData = m_sText.data();
-        *pBytes = (UINT)m_sText.size();
-        return tIn ? S_OK : E_FAIL;
-    }
-    HRESULT Close(LPCVOID) override { return S_OK; }
-
-private:
-    std::string m_sText;
-};
-
 // The game's services over the sample data, a started device and a cache.
 struct sWorld
 {
@@ -80,7 +65,6 @@ struct sWorld
     HWND m_hWnd = nullptr;
     ldxDevice* m_pDevice = nullptr;
     lgResourceCache* m_pCache = nullptr;
-    ID3DXEffect* m_pEffect = nullptr;
     std::string m_sError;
 
     bool Open(int iWidth, int iHeight)
@@ -113,18 +97,21 @@ struct sWorld
         m_sError = p;
         return false;
     }
+    // The device loaded the effects of the sample data at start-up.
     bool LoadEffect()
     {
-        std::ifstream tIn(SourceTree() / "tools/sampledata/effects/linear/BasicShaders.fxo");
-        const std::string s((std::istreambuf_iterator<char>(tIn)), std::istreambuf_iterator<char>());
-        cIncludeFolder sInclude;
-        return SUCCEEDED(D3DXCreateEffect(m_pDevice->GetD3dDevice(), s.data(), (UINT)s.size(),
-                                          nullptr, &sInclude, 0x801, nullptr, &m_pEffect, nullptr));
+        const ldxShaderManager* p = m_pDevice->GetShaderManager();
+        return p != nullptr && p->GetShader(E_SHADER_BASIC) != nullptr &&
+               p->GetShader(E_SHADER_BASIC)->GetEffect() != nullptr;
+    }
+    // The basic effect draws the level's lightmap (its coordinates stay those of the models).
+    void SetLightmap(lgTexture* pLightmap)
+    {
+        m_pDevice->GetShaderManager()->GetShader(E_SHADER_BASIC)->SetLightMap(
+            static_cast<ldxTexture*>(pLightmap)->GetD3dTexture());
     }
     void Close()
     {
-        if (m_pEffect != nullptr)
-            m_pEffect->Release();
         if (m_pDevice != nullptr)
             m_pDevice->UnloadLightmaps();
         LC_DELETE(m_pCache);
@@ -244,12 +231,11 @@ void BM_DrawLevelThroughTheDevice(benchmark::State& rState)
     lgTexture* pLightmap = OpenLevel(rState, sWorld);
     if (pLightmap == nullptr)
         return;
-    IDirect3DBaseTexture9* pD3dLightmap = static_cast<ldxTexture*>(pLightmap)->GetD3dTexture();
+    sWorld.SetLightmap(pLightmap);
     uint32_t uDrawn = 0;
     for (auto _ : rState)
     {
-        uDrawn = sWorld.m_pDevice->GetSceneManager()->RenderScene(sWorld.m_pDevice->GetView(0),
-                                                                  sWorld.m_pEffect, pD3dLightmap);
+        uDrawn = sWorld.m_pDevice->GetSceneManager()->RenderScene(sWorld.m_pDevice->GetView(0));
         D3d9TestFinish(sWorld.m_pDevice->GetD3dDevice());
     }
     rState.counters["subsets"] = uDrawn;
@@ -297,8 +283,8 @@ void BM_DrawLevelWithDirectOpenGl(benchmark::State& rState)
         IDirect3DDevice9* pD3d = sWorld.m_pDevice->GetD3dDevice();
         const uint32_t uClear = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
         pD3d->Clear(0, nullptr, uClear, 0xFF000000u, 1.0f, 0);
-        sWorld.m_pDevice->GetSceneManager()->RenderScene(
-            rView, sWorld.m_pEffect, static_cast<ldxTexture*>(pLightmap)->GetD3dTexture());
+        sWorld.SetLightmap(pLightmap);
+        sWorld.m_pDevice->GetSceneManager()->RenderScene(rView);
         const std::vector<uint8_t> aDevice = ReadPixels(pD3d);
         pD3d->Clear(0, nullptr, uClear, 0xFF000000u, 1.0f, 0);
         sDirect.Draw();

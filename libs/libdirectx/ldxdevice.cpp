@@ -19,6 +19,8 @@
 #include "ldxobjectatomic.h"
 #include "ldxobjectmain.h"
 #include "ldxreflectionmanager.h"
+#include "ldxshader.h"
+#include "ldxshadermanager.h"
 #include "lgskybox.h"
 #include "ldxscenemanager.h"
 #include "ldxtexture.h"
@@ -277,6 +279,11 @@ bool ldxDevice::Init(HWND__* hWindow)
     m_uCurrentView = k_MAIN_CAMERA_VIEW;
     m_aViews[k_MAIN_CAMERA_VIEW].SetViewportSize(m_sParams.BackBufferWidth,
                                                  m_sParams.BackBufferHeight);
+    if (m_sCaps.m_uShaderLevel > 0)
+    {
+        m_pShaderManager = LC_NEW(ldxShaderManager)();
+        m_pShaderManager->Init(this);
+    }
     m_pReflections->Init(m_sCaps.m_bStencil);
     m_pSceneManager->Init(this, m_pReflections);
     m_bInit = true;
@@ -289,6 +296,11 @@ void ldxDevice::Close()
     DeleteSkybox();
     if (m_pSceneManager->IsInit())
         m_pSceneManager->Close();
+    if (m_pShaderManager != nullptr)
+    {
+        m_pShaderManager->Close();
+        LC_DELETE(m_pShaderManager);
+    }
     if (m_pDevice != nullptr)
         m_pDevice->Release();
     m_pDevice = nullptr;
@@ -388,6 +400,8 @@ bool ldxDevice::IsSphereVisible(uint32_t uIndex, const P3d& rCentre, float fRadi
 
 bool ldxDevice::Reset()
 {
+    if (m_pShaderManager != nullptr)
+        m_pShaderManager->OnLostDevice();
     HRESULT hr = m_pDevice->Reset(&m_sParams);
     if (hr == D3DERR_DEVICELOST)
     {
@@ -397,6 +411,8 @@ bool ldxDevice::Reset()
     if (FAILED(hr))
         return false;
     SetDefaultStates();
+    if (m_pShaderManager != nullptr)
+        m_pShaderManager->OnResetDevice();
     LC_TRACE("Device successfully reset");
     m_bResetPending = false;
     return true;
@@ -733,6 +749,10 @@ void ldxDevice::LoadLightmaps(const char* pLevel)
 
 void ldxDevice::UnloadLightmaps()
 {
+    if (m_pShaderManager != nullptr)
+        for (uint32_t i = 0; i < ldxShaderManager::k_NUM_SHADERS; ++i)
+            if (ldxShader* p = m_pShaderManager->GetShader(static_cast<E_SHADER>(i)))
+                p->SetLightMap(nullptr);
     // A cache already destroyed (g_pCache cleared) took the texture with it.
     if (m_pLightmapTexture != nullptr && m_pResourceCache != nullptr &&
         m_pResourceCache == g_pCache)

@@ -9,6 +9,7 @@ class lcStream;
 class ldxDisplay;
 class ldxReflectionManager;
 class ldxSceneManager;
+class ldxShaderManager;
 
 // Capabilities of the chosen adapter and what the device derives from them.
 struct sDeviceCaps
@@ -83,6 +84,8 @@ public:
                         lcArray<lgObjectMain*>& rList);
     ldxSceneManager* GetSceneManager() const { return m_pSceneManager; }
     ldxReflectionManager* GetReflectionManager() const { return m_pReflections; }
+    // The effects; null at shader level 0.
+    ldxShaderManager* GetShaderManager() const { return m_pShaderManager; }
     lgTexture* GetLightmapTexture() const { return m_pLightmapTexture; }
 
     void SetResizeCallback(tResizeCallback pCallback) { m_pResizeCallback = pCallback; }
@@ -124,6 +127,7 @@ private:
     uint8_t* m_pTextureBuffer = nullptr; // owned, k_IO_BUFFER_SIZE bytes
     ldxSceneManager* m_pSceneManager = nullptr; // owned
     ldxReflectionManager* m_pReflections = nullptr; // owned
+    ldxShaderManager* m_pShaderManager = nullptr;   // owned, from Init to Close (level above 0)
     lgObjectMain* m_pSkyboxMain = nullptr;          // owned, with its one instance
     lgObject* m_pSkybox = nullptr;                  // owned
     lgTexture* m_pLightmapTexture = nullptr;    // from the resource cache

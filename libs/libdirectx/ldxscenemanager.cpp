@@ -11,6 +11,7 @@
 #include "ldxrendergraph.h"
 #include "ldxrenderview.h"
 #include "ldxshadergraph.h"
+#include "ldxshader.h"
 #include "ldxshadermanager.h"
 #include "ldxsortedgraph.h"
 #include "ldxtechniquegroup.h"
@@ -19,12 +20,6 @@
 #include "lgobject.h"
 
 ldxSceneManager* g_pSceneManager = nullptr;
-
-namespace
-{
-constexpr const char* k_apTECHNIQUES[4] = {"T_Default", "T_Texture", "T_LightMap",
-                                           "T_TextureLightMap"};
-} // namespace
 
 ldxSceneManager::~ldxSceneManager()
 {
@@ -47,6 +42,8 @@ void ldxSceneManager::Init(ldxDevice* pDevice, ldxReflectionManager* pReflection
     m_uShader = k_NO_SHADER;
     for (uint32_t i = 0; i < k_NUM_SCENE_SHADERS; ++i)
         m_apShaderGraphs[i] = LC_NEW(ldxShaderGraph)();
+    if (pDevice != nullptr && pDevice->GetShaderManager() != nullptr)
+        pDevice->GetShaderManager()->LoadAll();
     g_pSceneManager = this;
     m_bStencilPerObject = pDevice != nullptr && pDevice->GetCaps().m_bStencil;
     m_bInit = true;
@@ -180,28 +177,41 @@ void ldxSceneManager::CullVisibleList(const ldxRenderView& rView)
     }
 }
 
-void ldxSceneManager::BeginFrame(ID3DXEffect* pEffect, IDirect3DBaseTexture9* pLightmap)
+bool ldxSceneManager::BeginFrame()
 {
     m_sCounts = sFrameCounts();
-    m_pEffect = pEffect;
-    m_hWorldViewProjection = pEffect->GetParameterBySemantic(nullptr, "WorldViewProjection");
-    m_hWorld = pEffect->GetParameterBySemantic(nullptr, "World");
-    m_hTexture = pEffect->GetParameterByName(nullptr, "g_MaterialTexture");
-    m_hAmbient = pEffect->GetParameterByName(nullptr, "g_MaterialAmbientColor");
-    m_hDiffuse = pEffect->GetParameterByName(nullptr, "g_MaterialDiffuseColor");
-    m_hTextureAnime = pEffect->GetParameterByName(nullptr, "MatTextureAnime");
-    m_hSelfIllum = pEffect->GetParameterByName(nullptr, "MatSelfIllum");
-    m_hTime = pEffect->GetParameterByName(nullptr, "Time");
-    pEffect->SetTexture(pEffect->GetParameterBySemantic(nullptr, "LightMap"), pLightmap);
+    m_pShaders = m_pDevice != nullptr ? m_pDevice->GetShaderManager() : nullptr;
+    if (m_pShaders == nullptr)
+        return false;
+    // The device's lightmap, when it holds one (it clears the parameter when it lets it go).
+    const ldxTexture* pLightmap = static_cast<const ldxTexture*>(m_pDevice->GetLightmapTexture());
+    if (pLightmap != nullptr)
+        for (uint32_t i = 0; i < ldxShaderManager::k_NUM_SHADERS; ++i)
+            if (ldxShader* p = m_pShaders->GetShader(static_cast<E_SHADER>(i)))
+                p->SetLightMap(pLightmap->GetD3dTexture());
+    return true;
 }
 
-uint32_t ldxSceneManager::RenderScene(const ldxRenderView& rView, ID3DXEffect* pEffect,
-                                      IDirect3DBaseTexture9* pLightmap)
+void ldxSceneManager::SetCamera()
 {
-    if (pEffect == nullptr || !m_bInit)
+    // The eye and the viewing direction: row 3 and the negated row 2 of the camera matrix.
+    const float afEye[3] = {m_mCamera(3, 0), m_mCamera(3, 1), m_mCamera(3, 2)};
+    const float afDirection[3] = {-m_mCamera(2, 0), -m_mCamera(2, 1), -m_mCamera(2, 2)};
+    m_pShaders->SetCamera(static_cast<E_SHADER>(m_uShader), afEye, afDirection);
+}
+
+ID3DXEffect* ldxSceneManager::Effect() const
+{
+    return m_pShaders->GetShader(static_cast<E_SHADER>(m_uShader))->GetEffect();
+}
+
+uint32_t ldxSceneManager::RenderScene(const ldxRenderView& rView)
+{
+    if (!m_bInit)
         return 0;
     CullVisibleList(rView);
-    BeginFrame(pEffect, pLightmap);
+    if (!BeginFrame())
+        return 0;
     SetView(rView);
     SetRenderState(D3DRS_STENCILENABLE, m_bStencilPerObject);
     for (uint32_t i = 0; i < k_NUM_SCENE_SHADERS; ++i)
@@ -212,25 +222,26 @@ uint32_t ldxSceneManager::RenderScene(const ldxRenderView& rView, ID3DXEffect* p
     RenderLayersWithReflections(rView);
     RenderSorted(*m_pTransparent);
     SetRenderState(D3DRS_STENCILENABLE, FALSE);
-    m_pEffect = nullptr;
+    m_pShaders = nullptr;
     return m_sCounts.m_uDrawn;
 }
 
-uint32_t ldxSceneManager::RenderLateAlpha(ID3DXEffect* pEffect, IDirect3DBaseTexture9* pLightmap)
+uint32_t ldxSceneManager::RenderLateAlpha()
 {
-    if (pEffect == nullptr || !m_bInit)
+    if (!m_bInit || !BeginFrame())
         return 0;
-    BeginFrame(pEffect, pLightmap);
     SetRenderState(D3DRS_STENCILENABLE, m_bStencilPerObject);
     RenderSorted(*m_pLateTransparent);
     SetRenderState(D3DRS_STENCILENABLE, FALSE);
     RenderLensFlares(*m_pLensFlares);
-    m_pEffect = nullptr;
+    m_pShaders = nullptr;
     return m_sCounts.m_uDrawn;
 }
 
 void ldxSceneManager::RenderShaderGraph(const ldxShaderGraph& rGraph)
 {
+    if (rGraph.GetGroupCount() > 0 && m_pShaders->GetShader(static_cast<E_SHADER>(m_uShader)))
+        SetCamera();
     for (uint32_t g = 0; g < rGraph.GetGroupCount(); ++g)
     {
         ldxTechniqueGroup* pGroup = rGraph.GetGroup(g);
@@ -240,14 +251,14 @@ void ldxSceneManager::RenderShaderGraph(const ldxShaderGraph& rGraph)
         const uint32_t uPasses = BeginTechnique(pGroup->GetKey());
         for (uint32_t p = 0; p < uPasses; ++p)
         {
-            m_pEffect->BeginPass(p);
+            Effect()->BeginPass(p);
             for (const auto& rEntry : pGroup->GetMaterials())
             {
                 SetMaterial(*rEntry.second->m_pNext->m_sMatParams.m_pMaterial);
                 for (const sRenderCell* c = rEntry.second->m_pNext; c != nullptr; c = c->m_pNext)
                     DrawCell(*c);
             }
-            m_pEffect->EndPass();
+            Effect()->EndPass();
         }
         EndTechnique();
     }
@@ -263,6 +274,8 @@ void ldxSceneManager::RenderSorted(const ldxSortedGraph& rGraph)
     {
         const bool bShaderChanged = pCell->m_uShader != m_uShader;
         m_uShader = pCell->m_uShader;
+        if (bShaderChanged)
+            SetCamera();
         const uint32_t uPasses = BeginTechnique(pCell->m_uTechnique);
         const sRenderCell* pEnd = pCell->m_pNext;
         while (pEnd != nullptr && pEnd->m_uShader == pCell->m_uShader &&
@@ -270,7 +283,7 @@ void ldxSceneManager::RenderSorted(const ldxSortedGraph& rGraph)
             pEnd = pEnd->m_pNext;
         for (uint32_t p = 0; p < uPasses; ++p)
         {
-            m_pEffect->BeginPass(p);
+            Effect()->BeginPass(p);
             const lgMaterial* pPrevious = nullptr;
             for (const sRenderCell* c = pCell; c != pEnd; c = c->m_pNext)
             {
@@ -282,7 +295,7 @@ void ldxSceneManager::RenderSorted(const ldxSortedGraph& rGraph)
                 pPrevious = pMaterial;
                 DrawCell(*c);
             }
-            m_pEffect->EndPass();
+            Effect()->EndPass();
         }
         EndTechnique();
         pCell = pEnd;
@@ -298,10 +311,11 @@ void ldxSceneManager::RenderLensFlares(const ldxSortedGraph& rGraph)
     if (pFirst == nullptr)
         return;
     m_uShader = pFirst->m_uShader;
+    SetCamera();
     const uint32_t uPasses = BeginTechnique(pFirst->m_uTechnique);
     for (uint32_t p = 0; p < uPasses; ++p)
     {
-        m_pEffect->BeginPass(p);
+        Effect()->BeginPass(p);
         for (const sRenderCell* c = pFirst; c != nullptr; c = c->m_pNext)
         {
             // The flare's intensity: the alpha of its first colour, set by its occlusion test.
@@ -311,7 +325,7 @@ void ldxSceneManager::RenderLensFlares(const ldxSortedGraph& rGraph)
             SetMaterial(*c->m_sMatParams.m_pMaterial);
             DrawCell(*c);
         }
-        m_pEffect->EndPass();
+        Effect()->EndPass();
     }
     EndTechnique();
 }
@@ -321,13 +335,14 @@ void ldxSceneManager::RenderLayerList(const sRenderCell* pFirst)
     for (const sRenderCell* c = pFirst; c != nullptr; c = c->m_pNext)
     {
         m_uShader = c->m_uShader;
+        SetCamera();
         const uint32_t uPasses = BeginTechnique(c->m_uTechnique);
         SetMaterial(*c->m_sMatParams.m_pMaterial);
         for (uint32_t p = 0; p < uPasses; ++p)
         {
-            m_pEffect->BeginPass(p);
+            Effect()->BeginPass(p);
             DrawCell(*c);
-            m_pEffect->EndPass();
+            Effect()->EndPass();
         }
         EndTechnique();
     }
@@ -405,59 +420,61 @@ void ldxSceneManager::ReflectionPass(uint32_t uRequest, const ldxRenderView& rVi
 
 uint32_t ldxSceneManager::BeginTechnique(uint32_t uTechnique)
 {
-    m_pEffect->SetTechnique(m_pEffect->GetTechniqueByName(k_apTECHNIQUES[uTechnique & 3]));
-    UINT uPasses = 0;
-    m_pEffect->Begin(&uPasses, 0);
+    const E_SHADER eShader = static_cast<E_SHADER>(m_uShader);
+    const ldxShader* pShader = m_pShaders->GetShader(eShader);
+    uint32_t uKey = uTechnique;
+    if (pShader != nullptr && pShader->FindTechnique(uKey) == nullptr &&
+        pShader->FindTechnique(uKey | sRenderCell::k_TECH_LIT) != nullptr)
+        uKey |= sRenderCell::k_TECH_LIT;
+    m_pShaders->SetTechnique(eShader, uKey);
     ++m_sCounts.m_uBegins;
-    return uPasses;
+    return m_pShaders->Begin(eShader);
 }
 
 void ldxSceneManager::EndTechnique()
 {
-    m_pEffect->End();
+    m_pShaders->End(static_cast<E_SHADER>(m_uShader));
 }
 
 void ldxSceneManager::SetMaterial(const lgMaterial& rMaterial)
 {
-    m_pEffect->SetValue(m_hAmbient, rMaterial.m_afAmbient, sizeof(rMaterial.m_afAmbient));
-    m_pEffect->SetValue(m_hDiffuse, rMaterial.m_afDiffuse, sizeof(rMaterial.m_afDiffuse));
-    const ldxTexture* pTexture = static_cast<const ldxTexture*>(rMaterial.GetTexture());
-    m_pEffect->SetTexture(m_hTexture, pTexture != nullptr ? pTexture->GetD3dTexture() : nullptr);
-    if (m_hSelfIllum != nullptr)
-        m_pEffect->SetFloat(m_hSelfIllum, rMaterial.m_fSelfIllum);
+    m_pShaders->SetMaterial(static_cast<E_SHADER>(m_uShader), rMaterial);
     ++m_sCounts.m_uMaterialSets;
 }
 
 void ldxSceneManager::DrawCell(const sRenderCell& rCell)
 {
+    const E_SHADER eShader = static_cast<E_SHADER>(m_uShader);
+    ldxShader* pShader = m_pShaders->GetShader(eShader);
+    if (pShader == nullptr)
+        return;
     const ldxObject& rObject = *rCell.m_pObject;
     lgMatrix mWorld;
     rObject.GetAtomicMatrix(rCell.m_uBatch, mWorld);
     const lgMatrix mAll = mWorld * m_mViewProjection;
-    m_pEffect->SetMatrix(m_hWorldViewProjection,
-                         reinterpret_cast<const D3DXMATRIX*>(mAll.GetData()));
-    m_pEffect->SetMatrix(m_hWorld, reinterpret_cast<const D3DXMATRIX*>(mWorld.GetData()));
+    pShader->SetMatrices(mWorld, m_mView, mAll);
+    if (rCell.m_pCustom != nullptr)
+        pShader->SetParams(rCell.m_pCustom);
+    const sLightingDatas& rLighting = rObject.GetLightingDatas();
+    if (rLighting.m_pLightSet != nullptr)
+        pShader->SetLights(rLighting.m_pLightSet, rLighting.m_uMaxRangedLights);
     const sMaterialAnime* pAnime = rCell.m_sMatParams.m_pMaterialAnime;
     if (pAnime != nullptr)
     {
-        if (m_hTextureAnime != nullptr)
-            m_pEffect->SetMatrix(m_hTextureAnime,
-                                 reinterpret_cast<const D3DXMATRIX*>(pAnime->m_mTexture.GetData()));
-        if (m_hSelfIllum != nullptr)
-            m_pEffect->SetFloat(m_hSelfIllum, pAnime->m_fSelfIllum);
-        if (m_hTime != nullptr)
-            m_pEffect->SetFloat(m_hTime, pAnime->m_fTime);
+        pShader->SetTextureAnime(pAnime->m_mTexture);
+        pShader->SetSelfIllum(pAnime->m_fSelfIllum);
+        pShader->SetTime(pAnime->m_fTime);
     }
     if (m_bStencilPerObject && rObject.GetRenderOptions() != m_uStencilRef)
     {
         m_uStencilRef = rObject.GetRenderOptions();
         SetRenderState(D3DRS_STENCILREF, m_uStencilRef);
     }
-    m_pEffect->CommitChanges();
+    pShader->GetEffect()->CommitChanges();
     rObject.GetBatch(rCell.m_uBatch)->DrawSubset(rCell.m_uMaterialId);
     ++m_sCounts.m_uDrawn;
-    if (pAnime != nullptr && m_hSelfIllum != nullptr)
-        m_pEffect->SetFloat(m_hSelfIllum, rCell.m_sMatParams.m_pMaterial->m_fSelfIllum);
+    if (pAnime != nullptr)
+        pShader->SetSelfIllum(rCell.m_sMatParams.m_pMaterial->m_fSelfIllum);
 }
 
 void ldxSceneManager::SetRenderState(uint32_t uState, uint32_t uValue)

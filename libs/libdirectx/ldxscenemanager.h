@@ -11,8 +11,8 @@ class ldxLayerGraph;
 class ldxReflectionManager;
 class ldxRenderView;
 class ldxShaderGraph;
+class ldxShaderManager;
 class ldxSortedGraph;
-struct IDirect3DBaseTexture9;
 struct ID3DXEffect;
 struct sRenderCell;
 
@@ -22,9 +22,10 @@ struct sRenderCell;
 // (groups by technique, lists by material), the layer graph (objects whose reflector holds the
 // camera), or one of the three sorted graphs (transparent, late transparent, lens flares).
 // Objects file their cells when culled into view and take them out when they leave it.
-// Effects are drawn through the one basic effect the frame is given (its techniques "T_Default",
-// "T_Texture", "T_LightMap", "T_TextureLightMap" by the technique flags' two low bits).
-// Published as g_pSceneManager between Init and Close. Main thread only.
+// Cells are drawn through the device's shader manager: the effect of the cell's shader id, the
+// technique of its technique flags (a key the effect lacks is tried again with the lit bit: an
+// object with neither lightmap nor light set is drawn lit). Nothing is drawn without a shader
+// manager. // Published as g_pSceneManager between Init and Close. Main thread only.
 class ldxSceneManager
 {
 public:
@@ -62,10 +63,9 @@ public:
     // Culls the visible list against the view (filing the cells in view), then draws the shader
     // graphs 0..9, the layers (with the reflection passes) and the transparent graph. The number
     // of cells drawn.
-    uint32_t RenderScene(const ldxRenderView& rView, ID3DXEffect* pEffect,
-                         IDirect3DBaseTexture9* pLightmap);
+    uint32_t RenderScene(const ldxRenderView& rView);
     // The late transparent graph, then the lens flares.
-    uint32_t RenderLateAlpha(ID3DXEffect* pEffect, IDirect3DBaseTexture9* pLightmap);
+    uint32_t RenderLateAlpha();
     // Every batch of the visible objects optimised once.
     void OptimizeScene();
 
@@ -78,7 +78,9 @@ public:
 
 private:
     void CullVisibleList(const ldxRenderView& rView);
-    void BeginFrame(ID3DXEffect* pEffect, IDirect3DBaseTexture9* pLightmap);
+    bool BeginFrame();
+    void SetCamera();
+    ID3DXEffect* Effect() const;
     void RenderShaderGraph(const ldxShaderGraph& rGraph);
     void RenderSorted(const ldxSortedGraph& rGraph);
     void RenderLensFlares(const ldxSortedGraph& rGraph);
@@ -106,16 +108,7 @@ private:
     ldxSortedGraph* m_pLensFlares = nullptr;                    // owned
     ldxLayerGraph* m_pLayers = nullptr;                         // owned
     ldxShaderGraph* m_apShaderGraphs[k_NUM_SCENE_SHADERS] = {}; // owned
-    ID3DXEffect* m_pEffect = nullptr;                           // borrowed for one frame
-    // Parameters of the frame's effect (D3DX handles), null when it has none.
-    const char* m_hWorldViewProjection = nullptr;
-    const char* m_hWorld = nullptr;
-    const char* m_hTexture = nullptr;
-    const char* m_hAmbient = nullptr;
-    const char* m_hDiffuse = nullptr;
-    const char* m_hTextureAnime = nullptr;
-    const char* m_hSelfIllum = nullptr;
-    const char* m_hTime = nullptr;
+    ldxShaderManager* m_pShaders = nullptr; // the device's, for one frame
     sFrameCounts m_sCounts;
 };
 

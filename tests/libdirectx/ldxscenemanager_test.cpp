@@ -17,6 +17,7 @@
 #include "ldxreflectionmanager.h"
 #include "ldxscenetestdata.h"
 #include "ldxshadergraph.h"
+#include "ldxshader.h"
 #include "ldxshadermanager.h"
 #include "ldxsortedgraph.h"
 #include "ldxtechniquegroup.h"
@@ -38,26 +39,6 @@
 
 namespace
 {
-// The effect files of the sample data, included files from the same folder.
-class cEffectFolder : public ID3DXInclude
-{
-public:
-    HRESULT Open(D3DXINCLUDE_TYPE, LPCSTR pName, LPCVOID, LPCVOID* ppData, UINT* pBytes) override
-    {
-        std::ifstream tIn(SourceTree() / "tools/sampledata/effects" / pName, std::ios::binary);
-        if (!tIn)
-            return E_FAIL;
-        m_sText.assign(std::istreambuf_iterator<char>(tIn), std::istreambuf_iterator<char>());
-        *ppData = m_sText.data();
-        *pBytes = static_cast<UINT>(m_sText.size());
-        return S_OK;
-    }
-    HRESULT Close(LPCVOID) override { return S_OK; }
-
-private:
-    std::string m_sText;
-};
-
 constexpr uint32_t k_WIDTH = 160;
 constexpr uint32_t k_HEIGHT = 120;
 
@@ -75,11 +56,6 @@ protected:
         m_pCache = m_sGraphics.m_pCache;
         m_pDevice->GetTextureFolder().AssignText(k_pTEST_TEXTURES);
     }
-    void TearDown() override
-    {
-        if (m_pEffect != nullptr)
-            m_pEffect->Release();
-    }
 public:
     ldxObject* PlaceObject(const char* pFile) { return Place(pFile); }
     // The level, the effect, and three straights at depths 0, 10 and 20 whose road (material 0,
@@ -96,20 +72,12 @@ protected:
         m_pDevice->SetObjectVisible(p, true);
         return static_cast<ldxObject*>(p);
     }
+    // The device loaded the sample effects at start-up.
     bool LoadEffect()
     {
-        std::ifstream tIn(SourceTree() / "tools/sampledata/effects/linear/BasicShaders.fxo",
-                          std::ios::binary);
-        const std::string sText((std::istreambuf_iterator<char>(tIn)),
-                                std::istreambuf_iterator<char>());
-        cEffectFolder sInclude;
-        ID3DXBuffer* pErrors = nullptr;
-        const HRESULT hr = D3DXCreateEffect(m_pDevice->GetD3dDevice(), sText.data(),
-                                            (UINT)sText.size(), nullptr, &sInclude, 0x801,
-                                            nullptr, &m_pEffect, &pErrors);
-        if (pErrors != nullptr)
-            pErrors->Release();
-        return SUCCEEDED(hr);
+        const ldxShaderManager* pShaders = m_pDevice->GetShaderManager();
+        return pShaders != nullptr && pShaders->GetShader(E_SHADER_BASIC) != nullptr &&
+               pShaders->GetShader(E_SHADER_BASIC)->GetEffect() != nullptr;
     }
     // The part seen from behind its start, above the road, looking down its length.
     void DrawFrame()
@@ -125,9 +93,7 @@ protected:
         m_pDevice->BeginScene();
         m_pDevice->SelectView(0);
         m_pDevice->PrepareView(true);
-        const ldxTexture* pLightmap = static_cast<const ldxTexture*>(m_pDevice->GetLightmapTexture());
-        m_uDrawn = m_pDevice->GetSceneManager()->RenderScene(
-            m_pDevice->GetView(0), m_pEffect, pLightmap != nullptr ? pLightmap->GetD3dTexture() : nullptr);
+        m_uDrawn = m_pDevice->GetSceneManager()->RenderScene(m_pDevice->GetView(0));
         m_pDevice->EndScene();
     }
     sTestImage ReadBackBuffer()
@@ -186,7 +152,6 @@ protected:
     ldxDevice* m_pDevice = nullptr;      // m_sGraphics'
     lgResourceCache* m_pCache = nullptr; // m_sGraphics'
     cTestCoreServices* m_pCore = &m_sCore;
-    ID3DXEffect* m_pEffect = nullptr;
     uint32_t m_uDrawn = 0;
 };
 
@@ -385,7 +350,12 @@ TEST_F(ldxSceneManagerTest, EachCellIsFiledInTheGraphItsMaterialAndObjectChoose)
     // Every cell left the queue with its object.
     EXPECT_EQ(pScene->GetTransparentGraph()->GetFirst(), nullptr);
     EXPECT_EQ(pScene->GetLayerGraph()->GetFirst(2), nullptr);
-    EXPECT_EQ(m_pCore->CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_pCore->DescribeReports();
+    // The rows give the road styles no real material has (car paint without specular or lights):
+    // their effects refuse the keys, and nothing else is reported.
+    for (const sTestReport& r : m_pCore->GetReports())
+        EXPECT_TRUE(r.m_sMessage == "Technique not found" ||
+                    r.m_sMessage.starts_with("Technique to use 1 max ranged light"))
+            << r.m_sMessage;
 }
 
 TEST_F(ldxSceneManagerTest, TechniqueFlagsFollowTheMaterialAndTheObject)
@@ -701,6 +671,6 @@ TEST_F(ldxSceneManagerTest, ALensFlareIsAnAlphaQuadFiledWithTheFlaresAndDrawnLat
     ASSERT_TRUE(pFlare->GetBatch(0)->HasCells());
     EXPECT_EQ(m_pDevice->GetSceneManager()->GetLensFlareGraph()->GetFirst(),
               pFlare->GetBatch(0)->GetCells()[0]);
-    EXPECT_EQ(m_pDevice->GetSceneManager()->RenderLateAlpha(m_pEffect, nullptr), 1u);
+    EXPECT_EQ(m_pDevice->GetSceneManager()->RenderLateAlpha(), 1u);
     m_pDevice->DeleteObject(pFlare);
 }

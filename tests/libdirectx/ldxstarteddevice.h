@@ -1,10 +1,26 @@
 #pragma once
 // A device started on a hidden test window, with the resource cache the engines facade would
 // give it. Declare it after the test's cTestCoreServices (and working folder).
+#include <filesystem>
+
 #include "d3d9testing.h"
 #include "lcmemorymanager.h"
 #include "ldxdevice.h"
 #include "lgresourcecache.h"
+#include "sourcetree.h"
+
+// The effect files of the sample data under "Bin/shaders/" of the working folder, where the
+// device's shader manager reads them at start-up.
+inline void InstallSampleEffects()
+{
+    const std::filesystem::path sFrom = SourceTree() / "tools/sampledata/effects";
+    std::error_code ec;
+    std::filesystem::create_directories("Bin/shaders", ec);
+    std::filesystem::copy(sFrom, "Bin/shaders",
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing,
+                          ec);
+}
 
 struct sStartedDevice
 {
@@ -21,6 +37,7 @@ struct sStartedDevice
         m_hWnd = D3d9TestCreateWindow(iWidth, iHeight);
         if (m_hWnd == nullptr)
             return false;
+        InstallSampleEffects();
         m_pDevice = LC_NEW(ldxDevice)();
         if (!m_pDevice->Init(m_hWnd))
             return false;

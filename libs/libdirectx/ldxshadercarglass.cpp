@@ -1,0 +1,56 @@
+#include "ldxshadercarglass.h"
+
+#include "d3dx9.h"
+#include "lcglobals.h"
+#include "lgmaterial.h"
+
+namespace
+{
+constexpr uint32_t k_LIGHT_SET_ONE = 50; // floats: 200 bytes, one ranged light
+constexpr uint32_t k_LIGHT_SET_TWO = 62; // floats: 248 bytes, two ranged lights
+const ldxShader::sTechniqueEntry k_aTECHNIQUES[] = {{4, "T_Default", nullptr},
+                                                    {5, "T_Texture", nullptr},
+                                                    {20, "T_Specular", "T_Default"},
+                                                    {21, "T_TextureSpecular", "T_Texture"}};
+} // namespace
+
+void ldxShaderCarGlass::InitHandles()
+{
+    RegisterTechniques(k_aTECHNIQUES, sizeof(k_aTECHNIQUES) / sizeof(k_aTECHNIQUES[0]));
+    m_hAmbient = FetchParam("g_MaterialAmbientColor");
+    m_hDiffuse = FetchParam("g_MaterialDiffuseColor");
+    m_hGloss = FetchParam("g_MaterialSpecularGloss");
+    m_hLevel = FetchParam("g_MaterialSpecularLevel");
+    m_hTexture = FetchParam("g_MaterialTexture");
+    m_hEnvMap = FetchParam("g_EnvMap");
+    m_hEnvMapCoeff = FetchParam("g_EnvMapCoeff");
+    m_hLights = FetchParam("g_Lights");
+}
+
+void ldxShaderCarGlass::SetMaterial(const lgMaterial& rMaterial)
+{
+    SetAmbient(m_hAmbient, rMaterial);
+    SetColour(m_hDiffuse, rMaterial.m_afDiffuse);
+    if (rMaterial.m_Style & lgMaterial::k_STYLE_TEXTURED)
+        SetTexture(m_hTexture, rMaterial.GetTexture());
+    if (rMaterial.m_Style & lgMaterial::k_STYLE_SPECULAR)
+    {
+        SetFloat(m_hGloss, rMaterial.m_fSpecularGlossiness);
+        SetFloat(m_hLevel, rMaterial.m_fSpecularLevel);
+    }
+    if (rMaterial.m_Style & lgMaterial::k_STYLE_ENV_MAP)
+    {
+        SetTexture(m_hEnvMap, rMaterial.GetEnvMap());
+        SetFloat(m_hEnvMapCoeff, rMaterial.m_fEnvCoefficient);
+    }
+}
+
+void ldxShaderCarGlass::SetLights(const float* pLightSet, uint32_t uRangedLights)
+{
+    if (uRangedLights != 2)
+    {
+        LC_ERROR("Technique to use 1 max ranged light for this shader is not implemented");
+        return;
+    }
+    SetFloats(m_hLights, pLightSet, k_LIGHT_SET_TWO);
+}
