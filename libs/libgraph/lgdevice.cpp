@@ -6,6 +6,7 @@
 #include "lglightanimframe.h"
 #include "lgmaterialanimframe.h"
 #include "lgobjectanimframe.h"
+#include "lgshapemanager.h"
 
 lgDevice* g_pDevice = nullptr;
 
@@ -21,6 +22,7 @@ lgDevice::lgDevice()
 
 lgDevice::~lgDevice()
 {
+    LC_DELETE(m_pShapeManager);
     LC_DELETE(m_pAnimManager);
     if (g_pDevice == this)
         g_pDevice = nullptr;

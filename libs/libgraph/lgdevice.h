@@ -6,7 +6,11 @@
 #include "lgdisplay.h" // the mode set handed out by GetDisplayModes
 
 class lgAnimManager;
+class lgHelper2DGraph;
 class lgHud;
+class lgImmediate3D;
+class lgParticleAtomic;
+class lgShapeManager;
 class lgMaterial;
 class lgMaterialSubset;
 class lgMatrix;
@@ -63,7 +67,8 @@ public:
     virtual void DeleteSkybox() {}
     // Hides the instance, then deletes it.
     virtual void DeleteObject(lgObject* pObject) = 0;
-    // A texture loaded from the texture folder (dimension 2 plain, 3 cube); null when nothing loads.
+    // A texture loaded from the texture folder (dimension 2 plain, 3 cube); null when nothing
+    // loads.
     virtual lgTexture* CreateTexture(const lcStringAlloc& rName, uint32_t uDimension,
                                      bool bMipMap) = 0;
     // A new instance of "geometry/rocket.ldo" from the resource cache.
@@ -100,6 +105,29 @@ public:
         return nullptr;
     }
 
+    // A new 2D debug graph (owned by the caller), drawn every frame by RenderOverlays until
+    // deleted.
+    virtual lgHelper2DGraph* CreateGraph2D() { return nullptr; }
+    // A new particle definition (owned by the caller) that can load a ".ldp" file.
+    virtual lgParticleAtomic* CreateParticleAtomic() { return nullptr; }
+    // A new Immediate 3D object of that many vertices (owned by the caller); null on failure.
+    virtual lgImmediate3D* CreateImmediate3D(uint32_t uVertexCount)
+    {
+        (void)uVertexCount;
+        return nullptr;
+    }
+    // The debug shapes of the 3D views (owned by the device); none without one.
+    lgShapeManager* GetShapeManager() const { return m_pShapeManager; }
+    // Consecutive frames fill alternate sprite buffers: called once per frame before the HUDs.
+    virtual void SwapSpriteBuffers() {}
+    // The 2D pass: the frame's sprites (HUD pictures and texts), then the 2D debug graphs.
+    virtual void RenderOverlays() {}
+    // With the debug-text switch on: the default font draws the text at (x, y) in white.
+    virtual void DrawDebugText(const char* pText, uint32_t uX, uint32_t uY)
+    {
+        (void)pText, (void)uX, (void)uY;
+    }
+
     // Back-buffer size from the screen rectangle and one to four view rectangles; the device is
     // reset with it at the next CheckDevice.
     virtual bool SetRenderViews(const sScreenRect& rScreen, uint32_t uCount,
@@ -134,11 +162,12 @@ public:
     void SetResourceCache(lgResourceCache* pCache) { m_pResourceCache = pCache; }
 
 protected:
-    lcStringAlloc m_sTextureFolder; // "Graph/Maps/<TexturesDir>/"
-    lcStringAlloc m_sFontFile;      // the language's font definition file
+    lcStringAlloc m_sTextureFolder;              // "Graph/Maps/<TexturesDir>/"
+    lcStringAlloc m_sFontFile;                   // the language's font definition file
     lgResourceCache* m_pResourceCache = nullptr; // borrowed: set by the engines facade
     lgAnimManager* m_pAnimManager = nullptr;     // owned: g_pAnimManager, "MATERIAL", "OBJECT"
                                                  // and "LIGHT" frames registered
+    lgShapeManager* m_pShapeManager = nullptr;   // owned: made by the implementation
     bool m_bDebugText = false;
     bool m_bInit = false;
     bool m_bOverlayHold = false;

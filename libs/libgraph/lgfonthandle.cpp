@@ -11,3 +11,9 @@ int32_t lgFontHandle::MeasureString(const lcStringAlloc& rText, int32_t*, const 
 {
     return rText.IsEmpty() ? 32767 : static_cast<int32_t>(rText.GetLength());
 }
+
+int32_t lgFontHandle::DrawString(const lcStringAlloc& rText, const float*, int32_t,
+                                 const sColorRecord*, const float*)
+{
+    return rText.IsEmpty() ? 32767 : static_cast<int32_t>(rText.GetLength());
+}

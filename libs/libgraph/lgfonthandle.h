@@ -21,6 +21,12 @@ public:
     virtual ~lgFontHandle() = default;
     // Stores the logical name; the size arguments are passed along and never read. True.
     virtual bool Init(const lcStringAlloc& rName, float fSizeA, float fSizeB);
+    // Queues the text's glyphs as sprites at pPosition (x, y, z; pixels, the top of the first
+    // line) in the render layer; a line feed starts a new line. The colour record, when given,
+    // replaces the font's colour; pScale (x, y) scales the glyphs. An empty text draws nothing and
+    // returns 32767; otherwise the number of characters.
+    virtual int32_t DrawString(const lcStringAlloc& rText, const float* pPosition, int32_t iLayer,
+                               const sColorRecord* pColor, const float* pScale);
     // Size of the text on one line (a line feed counts as a character): rSize = {width, height}
     // in pixels, each character's advance times the scale truncated on its own. An empty text
     // returns 32767 and leaves rSize; otherwise the number of characters.

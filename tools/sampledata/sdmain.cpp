@@ -7,6 +7,7 @@
 #include "sdgenerators.h"
 
 #include "lcfilemanager.h"
+#include "lgparticleatomic.h"
 #include "lcfilesystem.h"
 #include "lcfilesystempack.h"
 #include "lcglobals.h"
@@ -267,6 +268,15 @@ bool WritePack(const fs::path& sPath, const std::vector<sFile>& aFiles)
            WriteFile(sPath, tStream.m_aBytes);
 }
 // Reads one file back through the file manager; an empty text when it matches.
+// A particle definition loads through the game's reader.
+bool CheckParticles(const lcStringAlloc& rPath)
+{
+    lgParticleAtomic tAtomic;
+    P3d vCentre;
+    float fRadius = 0.0f;
+    return tAtomic.Load(rPath, vCentre, fRadius);
+}
+
 std::string CheckFile(const sFile& rFile)
 {
     static const char* const k_aSystems[E_PLACEMENT_MAX] = {"ANSI", "ZIP", "ZIP", "PACK"};
@@ -295,7 +305,9 @@ std::string CheckFile(const sFile& rFile)
     }
     std::string sFormat;
     const bool bFont = rFile.m_sPath.size() > 4 && rFile.m_sPath.ends_with(".abc");
-    return bFont && !sdFonts::CheckRecord(aBytes, sFormat) ? sFormat : "";
+    if (bFont && !sdFonts::CheckRecord(aBytes, sFormat))
+        return sFormat;
+    return rFile.m_sPath.ends_with(".ldp") && !CheckParticles(sName) ? "particle file refused" : "";
 }
 
 // Mounts the folder as the game does and reads every file back; the number of failures.
