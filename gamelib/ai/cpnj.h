@@ -3,13 +3,64 @@
 
 #include "p3d.h" // P3d, held by value
 
-// A computer driver. This first version holds only what its road map writes for the driver:
-// the point it steers to, the point its motivation is about, and whether it backs up. The
-// driver, the bonus manager and the countdown acknowledgements join with the cars.
+class cClientSim;
+class cEngines;
+class cPNJBonusManager;
+class cPNJDriver;
+class cPNJRoadMap;
+class cRequestInbox;
+class cResidentCar;
+class cServerSim;
+class cWorldAccess;
+struct sGamePlayer;
+struct sOrder;
+struct sPlayerData;
+struct sRaceParams;
+
+// One computer driver: the player slot it drives, its car model, and the three parts that drive
+// it (driver: steering and speed; road map: where to go; bonus manager: which bonus to use),
+// owned and made by the constructor. It answers the countdown as a player's client does, and
+// holds what the road map writes for the driver: the point to steer to, the point the winning
+// motivation is about and whether to back up. Server step only.
 class cPNJ
 {
 public:
-    virtual ~cPNJ() = default;
+    cPNJ();
+    virtual ~cPNJ(); // "close before destroy"; deletes its parts
+    void Init(cServerSim* pServerSim, cClientSim* pClientSim, cWorldAccess* pWorldAccess,
+              cEngines* pEngines, cRequestInbox* pRequestInbox, int32_t ePlayer, int32_t eCar);
+    void Close();
+
+    // Game start (50): countdown waiting acknowledged, speed limit and motivations set afresh;
+    // countdown steps (80 to its car) acknowledged; then the road map's orders.
+    void ProcessOrder(const sOrder* pOrder);
+    // One server step: respawn check, motivations, driving, bonuses.
+    void Step();
+    const char* GetDebugText() const; // the road map's line, empty
+
+    // Shared by the parts. The car of the player, reported ("pPlayerInfos->m_uCarID.Exist()",
+    // "pCar") and null when missing.
+    cResidentCar* GetCar() const;
+    uint32_t GetCarID() const;                               // 0 when the player has no car
+    bool IsPlaying() const;                                  // the player's state is 3
+    const sPlayerData* GetPlayerData(int32_t ePlayer) const; // null outside 0..7
+    const sGamePlayer& GetGamePlayer(int32_t ePlayer) const;
+    const sRaceParams& GetRaceParams() const;
+    // Road advancement of a player's car (fraction of the whole road, laps not counted), 0
+    // without a car or a road record.
+    float GetAdvancement(int32_t ePlayer) const;
+    void PostCountdownAck(int32_t iValue); // request 28, reliably
+    void SendCarControl(int32_t iControl); // order 70, value 50, to every workstation
+
+    int32_t GetPlayer() const { return m_ePlayer; }
+    int32_t GetCarModel() const { return m_eCar; }
+    cServerSim* GetServerSim() const { return m_pServerSim; }
+    cClientSim* GetClientSim() const { return m_pClientSim; }
+    cWorldAccess* GetWorldAccess() const { return m_pWorldAccess; }
+    cEngines* GetEngines() const { return m_pEngines; }
+    cPNJDriver* GetDriver() const { return m_pDriver; }
+    cPNJRoadMap* GetRoadMap() const { return m_pRoadMap; }
+    cPNJBonusManager* GetBonusManager() const { return m_pBonusManager; }
 
     const P3d& GetTarget() const { return m_vTarget; }
     void SetTarget(const P3d& rTarget) { m_vTarget = rTarget; }
@@ -19,7 +70,20 @@ public:
     void SetReverse(bool bReverse) { m_bReverse = bReverse; }
 
 private:
-    P3d m_vTarget; // (0, 0, 0) until a motivation wins
+    void ProcessValidation(const sOrder* pOrder);
+
+    bool m_bInit = false;
+    cServerSim* m_pServerSim = nullptr;       // borrowed
+    cClientSim* m_pClientSim = nullptr;       // borrowed
+    cWorldAccess* m_pWorldAccess = nullptr;   // borrowed
+    cEngines* m_pEngines = nullptr;           // borrowed
+    cRequestInbox* m_pRequestInbox = nullptr; // borrowed
+    int32_t m_ePlayer = 0;                    // E_PLAYERS
+    int32_t m_eCar = 0;                       // E_CARS
+    P3d m_vTarget;                            // (0, 0, 0) until a motivation wins
     P3d m_vAimPoint;
     bool m_bReverse = false;
+    cPNJDriver* m_pDriver = nullptr;             // owned
+    cPNJRoadMap* m_pRoadMap = nullptr;           // owned
+    cPNJBonusManager* m_pBonusManager = nullptr; // owned
 };

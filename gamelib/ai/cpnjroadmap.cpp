@@ -6,6 +6,13 @@
 #include "cclientroadanalyzer.h"
 #include "cclientsim.h"
 #include "cpnj.h"
+#include "cdatabank.h"
+#include "cengines.h"
+#include "cplayermanager.h"
+#include "cresidentcar.h"
+#include "cserversim.h"
+#include "srequestbase.h"
+#include "sorder.h"
 #include "cresident.h"
 #include "cresnode.h"
 #include "cworldaccess.h"
@@ -96,6 +103,7 @@ const sStyleRow k_DUEL_BLOCKER = {
      {"Repulsors", E::E_EVALUATOR_REPULSORS, &sIABalance::BlockerAvoidRepulsors}}};
 constexpr int32_t k_STYLE_DUEL = 18;
 constexpr int32_t k_TEAM_BLOCKER = 1; // E_PLAYER_TEAM_2
+constexpr int32_t k_VALIDATION_WRONG_CHECKPOINT = 10;
 } // namespace
 
 cPNJRoadMap::~cPNJRoadMap()
@@ -121,6 +129,8 @@ void cPNJRoadMap::Init(cPNJDriver* pDriver, cEngines* pEngines, cServerSim* pSer
     m_tPathTurning.Init(pClientSim, pEngines, pDriver);
     m_tPathTurning.SetCarParams(fTurningRadius);
     m_dStuckTime = 0.0;
+    m_iStuckCounter = 0;
+    m_vLastCheckPosition = P3d();
     m_bInit = true;
 }
 
@@ -207,14 +217,15 @@ cPNJRoadMap::tEvaluator cPNJRoadMap::MakeEvaluator(E_EVALUATOR eEvaluator)
 
 uint32_t cPNJRoadMap::EvaluateRoad(sAIMotivDatas* pDatas)
 {
-    const bool bPlaying = m_pClientSim != nullptr && m_pClientSim->GetPlayerState(m_ePlayer) == 3;
-    if (!bPlaying || m_uCarResident == 0)
+    const cResident* pCar = FindResident(m_uCarResident);
+    if (!IsPlaying() || pCar == nullptr)
     {
         pDatas->m_fScore = 0.0f;
         return 0;
     }
-    // The car's speed joins with the cars' physics state: until then the near look-ahead.
-    const float fFound = FollowRoad(0.0f, m_uCarResident, pDatas->m_vTarget);
+    const cResidentCar* pDriven = dynamic_cast<const cResidentCar*>(pCar);
+    const float fSpeed = pDriven != nullptr ? lcMaths::fNorme(pDriven->GetVelocity()) : 0.0f;
+    const float fFound = FollowRoad(fSpeed, m_uCarResident, pDatas->m_vTarget);
     pDatas->m_vAimPoint = pDatas->m_vTarget;
     pDatas->m_fScore = pDatas->m_fWeight * fFound;
     return 0;
@@ -352,4 +363,106 @@ float cPNJRoadMap::PushToPoint(const P3d& rH, const P3d& rG)
         m_tPathTurning.PlanArrive(pCar->GetMatrix(), rH, vHeading);
     }
     return Attraction(rH, m_tPathTurning.GetFullLength());
+}
+
+bool cPNJRoadMap::IsPlaying() const
+{
+    if (m_pServerSim != nullptr)
+    {
+        return m_pPNJ->IsPlaying();
+    }
+    return m_pClientSim != nullptr && m_pClientSim->GetPlayerState(m_ePlayer) == 3;
+}
+
+bool cPNJRoadMap::IsRespawnAllowed() const
+{
+    return m_pPNJ->GetRaceParams().m_sScoring.m_bCarResetsAllowed;
+}
+
+void cPNJRoadMap::RequestRespawn()
+{
+    m_pServerSim->ReceiveRequest(NewRequest(sRequest47(static_cast<uint8_t>(m_ePlayer))),
+                                 m_pServerSim->GetLocalWorkstation());
+}
+
+void cPNJRoadMap::CheckRespawn()
+{
+    const cResidentCar* pCar = m_pPNJ->GetCar();
+    if (pCar == nullptr)
+    {
+        return;
+    }
+    m_uCarResident = pCar->GetResidentID();
+    const sTrackedObject* pRecord =
+        m_pAnalyzer != nullptr ? m_pAnalyzer->FindTracked(m_uCarResident) : nullptr;
+    LC_ASSERT(pRecord != nullptr, "object not tracked");
+    const int32_t iStyle = m_pPNJ->GetRaceParams().m_iRaceStyle;
+    const bool bRoadStyle =
+        iStyle == 1 || iStyle == 5 || iStyle == 6 || iStyle == 8 || iStyle == 9 || iStyle == 13;
+    if (bRoadStyle && pRecord != nullptr &&
+        pRecord->m_sPosition.m_iState == cClientRoadAnalyzer::E_ROAD_STATE_OFF_ROAD &&
+        IsRespawnAllowed())
+    {
+        RequestRespawn();
+    }
+    if (m_pPNJ->IsPlaying())
+    {
+        CheckStuck(pCar->GetMatrix().GetPosition());
+    }
+    else
+    {
+        m_iStuckCounter = 0;
+    }
+}
+
+// Once per second of play: a car that moved less than 0.5 is respawned when the race allows
+// it, else backs up for 1.5 s (once per stuck period). The step is at least 1 ms.
+void cPNJRoadMap::CheckStuck(const P3d& rPosition)
+{
+    const double dStep = m_pEngines->GetDataBank()->GetLoopDelaySim();
+    const int32_t iStepMs = std::max(1, static_cast<int32_t>(dStep * 1000.0));
+    if (m_iStuckCounter == 1000 / iStepMs)
+    {
+        if (lcMaths::fNorme(rPosition - m_vLastCheckPosition) < 0.5f)
+        {
+            if (IsRespawnAllowed())
+            {
+                RequestRespawn();
+            }
+            else if (m_dStuckTime == 0.0)
+            {
+                m_dStuckTime = m_pEngines->GetEngineTime() + 1.5;
+            }
+        }
+        m_vLastCheckPosition = rPosition;
+        m_iStuckCounter = 0;
+    }
+    ++m_iStuckCounter;
+}
+
+void cPNJRoadMap::ProcessOrder(const sOrder* pOrder)
+{
+    if (pOrder->GetType() == sOrderCarsReload::k_TYPE)
+    {
+        const float fRadius =
+            m_eCar >= 0 && m_eCar < E_CARS::E_CAR_MAX
+                ? m_pEngines->GetDataBank()->m_asCarData[m_eCar].m_sPhysic.fTurningRadius
+                : 0.0f;
+        m_tPathTurning.SetCarParams(fRadius);
+        return;
+    }
+    const sOrderValidation* pValidation =
+        pOrder->GetType() == sOrderValidation::k_TYPE ? OrderAs<sOrderValidation>(pOrder) : nullptr;
+    if (pValidation == nullptr || pOrder->GetResidentID() == 0)
+    {
+        return;
+    }
+    const uint32_t eOwner =
+        m_pServerSim->GetPlayerManager()->GetPlayerFromCar(pOrder->GetResidentID());
+    LC_ASSERT(eOwner != E_PLAYERS::E_PLAYER_NONE, "eOwner != E_PLAYERS::E_PLAYER_NONE");
+    if (eOwner == static_cast<uint32_t>(m_ePlayer) &&
+        pValidation->m_iKind == k_VALIDATION_WRONG_CHECKPOINT && IsRespawnAllowed())
+    {
+        RequestRespawn();
+    }
 }

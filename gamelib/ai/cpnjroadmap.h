@@ -18,6 +18,7 @@ class cPNJDriver;
 class cResident;
 class cServerSim;
 struct sIABalance;
+struct sOrder;
 
 // One motivation of a computer driver: its weight, name, and what its evaluator found.
 struct sAIMotivDatas
@@ -74,6 +75,13 @@ public:
     void SetRaceStyle(int32_t eRaceStyle, int32_t iTeam, const sIABalance& rBalance);
     // Every motivation in order; the best score above -1 (ties: the earlier) gives the target.
     void EvaluateMotivations(double dEngineTime);
+    // Every server step before the driver: a car off the road (road race styles) asks for a
+    // respawn when the race allows one; a car that moved less than 0.5 in a second of play asks
+    // for one too, or else backs up for 1.5 s.
+    void CheckRespawn();
+    // 80 (a wrong checkpoint of this driver's car asks for a respawn when allowed) and 124 (the
+    // car settings are read again: the planner takes the new turning radius).
+    void ProcessOrder(const sOrder* pOrder);
 
     // The road point ahead of a tracked object: look-ahead 20 (speed < 15) or 40 along the
     // links, preferring the branch of the greatest way motivation. 1 when found; else 0 with
@@ -91,6 +99,7 @@ public:
     uint32_t GetMotivationCount() const { return static_cast<uint32_t>(m_asMotivations.size()); }
     const sAIMotivDatas& GetMotivation(uint32_t u) const { return m_asMotivations[u]; }
     void SetStuckTime(double dTime) { m_dStuckTime = dTime; }
+    double GetStuckTime() const { return m_dStuckTime; }
     cPNJPathTurning& GetPathTurning() { return m_tPathTurning; }
     // The road evaluator's object: the car of the driver's player (0 until the cars exist).
     void SetCarResident(uint32_t uResidentID) { m_uCarResident = uResidentID; }
@@ -102,6 +111,10 @@ private:
     tEvaluator MakeEvaluator(E_EVALUATOR eEvaluator);
     const cResident* FindResident(uint32_t uResidentID) const;
     float Attraction(const P3d& rPoint, float fPlanLength) const;
+    bool IsPlaying() const; // the driver's player's state is 3
+    bool IsRespawnAllowed() const;
+    void RequestRespawn();
+    void CheckStuck(const P3d& rPosition);
 
     bool m_bInit = false;
     cServerSim* m_pServerSim = nullptr;         // borrowed
@@ -117,5 +130,7 @@ private:
     cPNJPathTurning m_tPathTurning;
     std::vector<tEvaluator, lcStlAllocator<tEvaluator>> m_aEvaluators;         // one per motivation
     std::vector<sAIMotivDatas, lcStlAllocator<sAIMotivDatas>> m_asMotivations; // same order
-    double m_dStuckTime = 0.0; // engine time until which the driver backs up; 0 not stuck
+    double m_dStuckTime = 0.0;   // engine time until which the driver backs up; 0 not stuck
+    int32_t m_iStuckCounter = 0; // steps since the last stuck check
+    P3d m_vLastCheckPosition;    // the car's position at the last stuck check
 };

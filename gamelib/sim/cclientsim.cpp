@@ -1,6 +1,8 @@
 #include "cclientsim.h"
 
 #include "cclientchallengeloader.h"
+#include "cclientgraphmanager.h"
+#include "cclientroadanalyzer.h"
 #include "cengines.h"
 #include "cgamelib.h"
 #include "clooper.h"
@@ -34,6 +36,10 @@ void cClientSim::Init(cWorldAccess* pWorldAccess, cEngines* pEngines, cRequestIn
     m_tIdManager.Reset();
     m_pChallengeLoader = LC_NEW(cClientChallengeLoader)();
     m_pChallengeLoader->Init(pEngines, this, pWorldAccess);
+    m_pGraphManager = LC_NEW(cClientGraphManager)();
+    m_pGraphManager->Init(pWorldAccess, this, pEngines);
+    m_pRoadAnalyzer = LC_NEW(cClientRoadAnalyzer)();
+    m_pRoadAnalyzer->Init(pWorldAccess, this, pEngines, m_pGraphManager);
     m_bInit = true;
 }
 
@@ -48,6 +54,16 @@ void cClientSim::Close()
     {
         m_pChallengeLoader->Close();
         LC_DELETE(m_pChallengeLoader);
+    }
+    if (m_pRoadAnalyzer != nullptr)
+    {
+        m_pRoadAnalyzer->Close();
+        LC_DELETE(m_pRoadAnalyzer);
+    }
+    if (m_pGraphManager != nullptr)
+    {
+        m_pGraphManager->Close();
+        LC_DELETE(m_pGraphManager);
     }
     m_bInit = false;
 }
@@ -110,9 +126,58 @@ void cClientSim::ProcessLevelOrder(const sOrder* pOrder)
     }
 }
 
+void cClientSim::ProcessRoadOrder(const sOrder* pOrder)
+{
+    switch (pOrder->GetType())
+    {
+    case sOrderRoadGraphData::k_TYPE:
+        m_pGraphManager->ProcessOrder(pOrder);
+        break;
+    case sOrderChallengeLoad::k_TYPE: // an unbound loader builds the graph here at once
+    case sOrderGraphNodeCreate::k_TYPE:
+    case sOrderRoadGraphLink::k_TYPE:
+        m_pGraphManager->ProcessOrder(pOrder);
+        m_pRoadAnalyzer->ComputeAdvancement();
+        break;
+    case sOrderCarCreate::k_TYPE:
+        if (const sOrderCarCreate* pCar = OrderAs<sOrderCarCreate>(pOrder))
+        {
+            m_pRoadAnalyzer->TrackObject(pCar->m_uID);
+        }
+        break;
+    case sOrderDestroy::k_TYPE:
+        if (const sOrderDestroy* pDestroy = OrderAs<sOrderDestroy>(pOrder))
+        {
+            if (m_pRoadAnalyzer->FindTracked(pDestroy->m_uResidentID) != nullptr)
+            {
+                m_pRoadAnalyzer->UntrackObject(pDestroy->m_uResidentID);
+            }
+            else if (pDestroy->m_uResidentID != 0 && pDestroy->m_uResidentID == m_uWorldID)
+            {
+                m_pGraphManager->DestroyGraph();
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void cClientSim::PostSimLoop()
+{
+    if (m_pRoadAnalyzer != nullptr)
+    {
+        m_pRoadAnalyzer->LocateAll();
+    }
+}
+
 void cClientSim::ProcessOrder(sOrder* pOrder)
 {
     ++m_uOrdersProcessed;
+    if (pOrder->GetResidentID() == 0 && m_pGraphManager != nullptr)
+    {
+        ProcessRoadOrder(pOrder); // before the level's own handling, which may end the world
+    }
     if (pOrder->GetResidentID() == 0 && g_pGameLib != nullptr && m_pChallengeLoader != nullptr)
     {
         ProcessLevelOrder(pOrder);

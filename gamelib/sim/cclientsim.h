@@ -5,6 +5,8 @@
 #include "lcidmanager.h"        // lcIdManager, held by value
 
 class cClientChallengeLoader;
+class cClientGraphManager;
+class cClientRoadAnalyzer;
 class cEngines;
 class cLooper;
 class cRequestInbox;
@@ -27,7 +29,7 @@ public:
     void ProcessOrder(sOrder* pOrder);                // always frees the order
     void ProcessLocalRequest(sRequestBase* pRequest); // always frees the request
     void PreSimLoop() {}
-    void PostSimLoop() {}
+    void PostSimLoop(); // locates every object the road analyser tracks
     void SendControlOrders() {}
     void FrameUpdate(); // draws every local view and presents
 
@@ -35,6 +37,8 @@ public:
     // The resident ids of this machine; the host's server takes its ids from it too.
     lcIdManager& GetIdManager() { return m_tIdManager; }
     cClientChallengeLoader* GetChallengeLoader() const { return m_pChallengeLoader; }
+    cClientGraphManager* GetGraphManager() const { return m_pGraphManager; }
+    cClientRoadAnalyzer* GetRoadAnalyzer() const { return m_pRoadAnalyzer; }
     uint32_t GetFramesRendered() const { return m_uFramesRendered; }
 
     // What the input interpreter asks of the client side; the challenges, views and in-game
@@ -62,6 +66,9 @@ private:
     // The level's life on this machine: world creation, level load, lightmaps, objects, and the
     // destruction of the world that unloads the map.
     void ProcessLevelOrder(const sOrder* pOrder);
+    // The road graph's orders (8, 45, 46, 107) and the objects the road analyser tracks (cars
+    // made by order 51, destroyed by order 119); the graph goes with the level's world.
+    void ProcessRoadOrder(const sOrder* pOrder);
 
     bool m_bInit = false;
     cWorldAccess* m_pWorldAccess = nullptr;   // borrowed
@@ -74,6 +81,8 @@ private:
     cOutputInterpreter m_tOutputInterpreter;
     lcIdManager m_tIdManager;                             // reset at every world creation
     cClientChallengeLoader* m_pChallengeLoader = nullptr; // owned, from Init to Close
+    cClientGraphManager* m_pGraphManager = nullptr;       // owned, from Init to Close
+    cClientRoadAnalyzer* m_pRoadAnalyzer = nullptr;       // owned, from Init to Close
     uint32_t m_uWorldID = 0; // the world resident, from its creation order to its destruction
     int32_t m_aiPlayerStates[8] = {};
     bool m_bChallengeIntro = false;

@@ -1,6 +1,7 @@
 #include "cserversim.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "cchallenge.h"
 #include "cchallengemanager.h"
@@ -10,6 +11,7 @@
 #include "cnet.h"
 #include "corderinbox.h"
 #include "cplayermanager.h"
+#include "cpnjmanager.h"
 #include "creplaymanager.h"
 #include "cresident.h"
 #include "cworldaccess.h"
@@ -46,6 +48,7 @@ cServerSim::cServerSim()
     m_pPlayerManager = LC_NEW(cPlayerManager)();
     m_pChallengeManager = LC_NEW(cChallengeManager)();
     m_pReplayManager = LC_NEW(cReplayManager)();
+    m_pPNJManager = LC_NEW(cPNJManager)();
 }
 
 cServerSim::~cServerSim()
@@ -54,6 +57,7 @@ cServerSim::~cServerSim()
     LC_DELETE(m_pChallengeManager);
     LC_DELETE(m_pPlayerManager);
     LC_DELETE(m_pReplayManager);
+    LC_DELETE(m_pPNJManager);
     m_asTrackedObjects.FreeStorage();
     m_asTrackers.FreeStorage();
 }
@@ -74,6 +78,7 @@ void cServerSim::Init(cOrderInbox* pOrderInbox, cWorldAccess* pWorldAccess, cEng
     m_pChallengeManager->Init(pWorldAccess, m_pPlayerManager, this, pClientSim, pEngines);
     std::srand(static_cast<unsigned>(pEngines->GetEngineTime() * 1000.0));
     m_pReplayManager->Init();
+    m_pPNJManager->Init(this, pClientSim, pWorldAccess, pEngines, pRequestInbox);
     m_tCountDownStart = 0.0;
     m_tWaitingStart = 0.0;
     m_iNextCountDownStep = k_COUNTDOWN_IDLE;
@@ -93,6 +98,7 @@ void cServerSim::Close()
     m_pChallengeManager->Close();
     m_pPlayerManager->Close();
     m_pReplayManager->Close();
+    m_pPNJManager->Close();
     m_asTrackedObjects.RemoveAll();
     m_asTrackers.RemoveAll();
 }
@@ -146,6 +152,7 @@ void cServerSim::UpdateSimLoop()
     {
         pChallenge->OnTimeLimit();
     }
+    m_pPNJManager->Update();
 }
 
 void cServerSim::PostSimLoop()
@@ -166,9 +173,23 @@ void cServerSim::PostSimLoop()
     UpdateCountDown();
 }
 
+// The computer drivers see an order after it took effect here, from a copy: delivery frees it.
 void cServerSim::SendOrder(sOrder* pOrder, int32_t iMethod, int32_t iTarget)
 {
     LC_ASSERT(pOrder->GetSize() < sOrder::k_MAX_SIZE, "pOrder->GetSize() < 1200");
+    if (!cPNJManager::TakesOrder(pOrder->GetType()) || pOrder->GetSize() >= sOrder::k_MAX_SIZE)
+    {
+        DeliverOrder(pOrder, iMethod, iTarget);
+        return;
+    }
+    alignas(8) uint8_t aCopy[sOrder::k_MAX_SIZE];
+    std::memcpy(aCopy, pOrder, pOrder->GetSize());
+    DeliverOrder(pOrder, iMethod, iTarget);
+    m_pPNJManager->ProcessOrder(reinterpret_cast<const sOrder*>(aCopy));
+}
+
+void cServerSim::DeliverOrder(sOrder* pOrder, int32_t iMethod, int32_t iTarget)
+{
     if (IsPhysicalCreation(pOrder->GetType()))
     {
         TrackObject(GetCreationID(pOrder), true);

@@ -8,6 +8,7 @@ class cClientSim;
 class cEngines;
 class cOrderInbox;
 class cPlayerManager;
+class cPNJManager;
 class cReplayManager;
 class cRequestInbox;
 class cWorldAccess;
@@ -69,6 +70,7 @@ public:
     cPlayerManager* GetPlayerManager() const { return m_pPlayerManager; }
     cChallengeManager* GetChallengeManager() const { return m_pChallengeManager; }
     cReplayManager* GetReplayManager() const { return m_pReplayManager; }
+    cPNJManager* GetPNJManager() const { return m_pPNJManager; }
 
 private:
     struct sTrackedObject
@@ -114,6 +116,7 @@ private:
     void SendTrackedState(const sRequestBase* pRequest);
 
     // Steps (cserversim.cpp).
+    void DeliverOrder(sOrder* pOrder, int32_t iMethod, int32_t iTarget);
     bool IsNetworkClient() const;
     uint32_t GetLoop() const;
     void Stamp(sOrder* pOrder) const;
@@ -134,6 +137,7 @@ private:
     cPlayerManager* m_pPlayerManager = nullptr; // owned
     cChallengeManager* m_pChallengeManager = nullptr; // owned
     cReplayManager* m_pReplayManager = nullptr;       // owned
+    cPNJManager* m_pPNJManager = nullptr;             // owned; the computer drivers
     cEngines* m_pEngines = nullptr;                   // borrowed
     cClientSim* m_pClientSim = nullptr;               // borrowed; the host's
     cRequestInbox* m_pRequestInbox = nullptr;         // borrowed

@@ -68,24 +68,59 @@ std::vector<sObject> ReadObjects(const std::string& sPath)
     return aObjects;
 }
 
-bool FirstStartPosition(const std::string& sDefinition, P3d& rOut)
+// The level's start places as the player manager computes them: DefaultStartPosition0 plus
+// the offset DefaultStartPosition1..8 of each slot. Empty without a definition.
+std::vector<P3d> StartGrid(const std::string& sDefinition, P3d& rFirst)
 {
+    std::vector<P3d> aOffsets;
     std::ifstream tIn(sDefinition);
     std::string sLine;
+    bool bFirst = false;
     while (std::getline(tIn, sLine))
     {
+        sLine = Unquoted(sLine);
         if (sLine.rfind("DefaultStartPosition0=", 0) == 0)
         {
-            rOut = ParseVector(Unquoted(sLine.substr(22)));
-            return true;
+            rFirst = ParseVector(sLine.substr(22));
+            bFirst = true;
+        }
+        else if (sLine.rfind("DefaultStartPosition", 0) == 0 && sLine.size() > 22 &&
+                 sLine[21] == '=' && sLine[20] >= '1' && sLine[20] <= '8')
+        {
+            aOffsets.push_back(ParseVector(sLine.substr(22)));
         }
     }
-    return false;
+    std::vector<P3d> aGrid;
+    for (const P3d& rOffset : aOffsets)
+    {
+        aGrid.push_back(rFirst + rOffset);
+    }
+    return bFirst ? aGrid : std::vector<P3d>();
+}
+
+// The rear of the start grid, 5 units beyond the start place farthest from the road's start,
+// at the height of the road's start; the road's start itself when the grid lies within 5.
+P3d GridRear(const std::vector<P3d>& aGrid, const P3d& rStart)
+{
+    P3d vRear = rStart;
+    float fFarthest = 5.0f;
+    for (const P3d& r : aGrid)
+    {
+        const P3d vFlat(r.x - rStart.x, 0.0f, r.z - rStart.z);
+        const float fDistance = lcMaths::fNorme(vFlat);
+        if (fDistance > fFarthest)
+        {
+            fFarthest = fDistance;
+            vRear = rStart + vFlat * ((fDistance + 5.0f) / fDistance);
+        }
+    }
+    return vRear;
 }
 
 // The points the road passes, in driving order.
-std::vector<P3d> Route(const std::string& sLevels, const std::string& sLayout)
+std::vector<P3d> Route(const std::string& sLevels, const std::string& sLayout, bool& rbLeadIn)
 {
+    rbLeadIn = false;
     const std::vector<sObject> aObjects = ReadObjects(sLevels + sLayout + ".ini");
     std::vector<P3d> aRoute(1);
     bool bStart = false, bLap = false, bEnd = false;
@@ -109,9 +144,11 @@ std::vector<P3d> Route(const std::string& sLevels, const std::string& sLayout)
             bEnd = true;
         }
     }
+    P3d vFirst;
+    const std::vector<P3d> aGrid = StartGrid(sLevels + sLayout + ".dam", vFirst);
     if (!bStart)
     {
-        FirstStartPosition(sLevels + sLayout + ".dam", aRoute[0]);
+        aRoute[0] = vFirst;
     }
     if (bLap)
     {
@@ -124,6 +161,12 @@ std::vector<P3d> Route(const std::string& sLevels, const std::string& sLayout)
     else if (aRoute.size() == 1)
     {
         aRoute.push_back(aRoute[0] + P3d(0.0f, 0.0f, 120.0f));
+    }
+    const P3d vRear = GridRear(aGrid, aRoute[0]);
+    if (lcMaths::fNorme(vRear - aRoute[0]) > 0.0f)
+    {
+        aRoute.insert(aRoute.begin(), vRear);
+        rbLeadIn = true;
     }
     return aRoute;
 }
@@ -139,13 +182,25 @@ bool sdRoadGraphs::Generate(const std::string& sKind, std::istream& rArguments,
 {
     std::string sLayout;
     rArguments >> sLayout;
-    const std::string sLevels = std::string(QUORVEL_SAMPLEDATA_DIR) + "/data/Bin/Levels/";
-    if (sKind != "roadgraph" || sLayout.empty() || !std::ifstream(sLevels + sLayout + ".ini"))
+    if (sKind != "roadgraph")
+    {
+        rError = "roadgraph: unknown kind \"" + sKind + "\"";
+        return false;
+    }
+    return Write(std::string(QUORVEL_SAMPLEDATA_DIR) + "/data/Bin/Levels/", sLayout, rBytes,
+                 rError);
+}
+
+bool sdRoadGraphs::Write(const std::string& sLevels, const std::string& sLayout,
+                         std::vector<uint8_t>& rBytes, std::string& rError)
+{
+    if (sLayout.empty() || !std::ifstream(sLevels + sLayout + ".ini"))
     {
         rError = "roadgraph: no level object file for \"" + sLayout + "\"";
         return false;
     }
-    const std::vector<P3d> aRoute = Route(sLevels, sLayout);
+    bool bLeadIn = false;
+    const std::vector<P3d> aRoute = Route(sLevels, sLayout, bLeadIn);
     lcGlobals* pGlobals = g_pGlobals == nullptr ? new lcGlobals() : nullptr;
     bool bOk = false;
     {
@@ -159,8 +214,12 @@ bool sdRoadGraphs::Generate(const std::string& sKind, std::istream& rArguments,
         {
             const P3d vStep = aRoute[u] - aRoute[u - 1];
             const float fLength = lcMaths::fNorme(vStep);
+            // The lead-in from the grid is one link: a lap's end wraps to the links of the
+            // road's first node, which must reach back to the start line.
             const int32_t iPieces =
-                std::max(1, static_cast<int32_t>(std::ceil(fLength / k_NODE_SPACING)));
+                u == 1 && bLeadIn
+                    ? 1
+                    : std::max(1, static_cast<int32_t>(std::ceil(fLength / k_NODE_SPACING)));
             for (int32_t i = 1; i <= iPieces; ++i)
             {
                 ++sNode.m_iID;

@@ -11,8 +11,14 @@ bool Handles(const std::string& sKind); // "roadgraph"
 // "roadgraph <layout>": the road of the level object file "<layout>.ini": from its start (a
 // Start or StartFinish object, else the level's first start position) through its checkpoints
 // in file order to its end (Finish, FinishArea, Hole or JumpTarget; else 120 units ahead),
-// nodes at most 20 units apart. A lap (StartFinish, or a finish near the start) ends beside
-// its start, where the computer drivers' road wraps. False with a message.
+// nodes at most 20 units apart. The road begins with one link from behind the start grid (the
+// level's start places) to the start, so that every car starts on the road. A lap (StartFinish,
+// or a finish near the start) ends beside its start, where the computer drivers' road wraps to
+// that first link. False with a message.
 bool Generate(const std::string& sKind, std::istream& rArguments, std::vector<uint8_t>& rBytes,
               std::string& rError);
+// The same from the level files of a folder ("<folder><layout>.ini", ".dam"); the race tests
+// and benchmarks read the sample levels' road graphs through it.
+bool Write(const std::string& sLevelsFolder, const std::string& sLayout,
+           std::vector<uint8_t>& rBytes, std::string& rError);
 } // namespace sdRoadGraphs

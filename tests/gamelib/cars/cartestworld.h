@@ -23,6 +23,10 @@ protected:
         CopySampleData();
         cWorldTest::SetUp();
         m_pEngines->GetDataBank()->SetLoopDelays(0.01, 0.01);
+        // The control amounts of these tests (up to 255) were chosen for input steps of 0.1 and
+        // 0.15; the sample rules make a pressed control (50) a full demand.
+        m_pEngines->GetDataBank()->m_sCoreRules.ThrottleStepInput = 0.1f;
+        m_pEngines->GetDataBank()->m_sCoreRules.SteerStepInput = 0.15f;
         sPhysicWorldSettings w;
         w.m_fGravity = P3d(0.0f, -9.81f, 0.0f);
         m_pEngines->GetPhysics()->SetWorldSettings(w);

@@ -34,7 +34,7 @@ protected:
 // a later steering order replaces an earlier one, a small steering amount steers not at all.
 TEST_F(cResidentCarOrdersTest, ControlDemandsOfAStep)
 {
-    // Sample rules: ThrottleStepInput 0.1 and SteerStepInput 0.15, input and sim steps equal.
+    // The fixture's rules: ThrottleStepInput 0.1, SteerStepInput 0.15, equal input and sim steps.
     struct sCase
     {
         std::vector<std::pair<int32_t, uint8_t>> m_aControls;

@@ -94,7 +94,7 @@ TEST_F(cDataBankTest, InitLoadsTheWholeSampleDataWithoutAReport)
     EXPECT_FLOAT_EQ(b.m_sShadowSettings.m_fStrength, 0.6f * 255.0f);
     EXPECT_EQ(b.m_sShadowSettings.m_iShadowStyle, 0); // the option
     EXPECT_STREQ(b.m_asTeamLayout[8][6].GetText(), "HUD/In/Opponent9.png");
-    EXPECT_FLOAT_EQ(b.m_sIABalance.MinIASpeed, 20.0f);
+    EXPECT_FLOAT_EQ(b.m_sIABalance.MinIASpeed, 10.0f);
     EXPECT_EQ(b.m_sControlBindings.m_asMain[0].m_aiButton[0], 0x1480000);
     EXPECT_EQ(b.m_sControlBindings.m_asMain[1].m_aiController[0], 9);
     EXPECT_EQ(b.m_sControlBindings.m_asAlt[0].m_aiButton[0], 0x110000);

@@ -41,17 +41,15 @@ TEST_F(cServerSimTest, ScriptedGameLeavesNothingTrackedAfterTheUnload)
         << "two cars of two teams";
     EXPECT_EQ(m_pServer->GetCountDownStep(), cServerSim::k_COUNTDOWN_STEP_WAITING_FOR_PLAYERS);
 
+    // Player 1, a computer driver, acknowledges every step itself.
+    EXPECT_EQ(m_pServer->GetCountDownStep(), -2) << "player 0 has not ended its intro";
     Acknowledge(0, -2);
-    EXPECT_EQ(m_pServer->GetCountDownStep(), -2) << "player 1 has not ended its intro";
-    Acknowledge(1, -2);
     EXPECT_EQ(m_pServer->GetCountDownStep(), -3);
     Acknowledge(0, -3);
-    Acknowledge(1, -3);
     EXPECT_EQ(m_pServer->GetCountDownStep(), 3);
     for (int32_t iStep = 3; iStep > 0; --iStep)
     {
         Acknowledge(0, iStep);
-        Acknowledge(1, iStep);
         Advance(0.5);
         EXPECT_EQ(m_pServer->GetCountDownStep(), iStep) << "a step lasts a second";
         Advance(0.6);

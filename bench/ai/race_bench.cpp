@@ -1,0 +1,57 @@
+// A whole race with no window: eight computer drivers, three laps of the sample race level
+// FrBistroDayRace, server and client simulations in one process (the race world of the tests:
+// level definition, road graph, players joined and started through the server, countdown,
+// then every simulation step until every car has finished). The level load is timed with the
+// race. The race_seconds_per_second counter is the figure compared with the peer
+// (bench/ai/race_peer.sh): race seconds simulated per second of wall time.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
+
+#include "coreservices.h"
+#include "raceworld.h"
+#include "testtempdir.h"
+
+namespace
+{
+void BM_EightDriversThreeLaps(benchmark::State& state)
+{
+    double dRaceSeconds = 0.0;
+    double dWallSeconds = 0.0;
+    double dCpuSeconds = 0.0;
+    int32_t iUnfinished = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        cTestTempDir tDir;
+        cTestCoreServices tCore;
+        const auto tStart = std::chrono::steady_clock::now();
+        const std::clock_t tCpuStart = std::clock();
+        state.ResumeTiming();
+        {
+            cRaceWorld tRace("FrBistroDayRace", 3, 8, 3);
+            tRace.RunUntilFinished(3.0 * tRace.TotalLength() / 8.0);
+            state.PauseTiming();
+            dRaceSeconds += tRace.ClockTime();
+            for (const cRaceWorld::sRacer& r : tRace.Racers())
+            {
+                iUnfinished += r.m_dFinish < 0.0 ? 1 : 0;
+            }
+            state.ResumeTiming();
+        }
+        state.PauseTiming();
+        dWallSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+        dCpuSeconds += static_cast<double>(std::clock() - tCpuStart) / CLOCKS_PER_SEC;
+        state.ResumeTiming();
+    }
+    state.counters["race_seconds"] = dRaceSeconds / static_cast<double>(state.iterations());
+    state.counters["race_seconds_per_second"] = dRaceSeconds / dWallSeconds;
+    // The same per second of this process's processor time: the figure on a loaded machine.
+    state.counters["race_seconds_per_cpu_second"] = dRaceSeconds / dCpuSeconds;
+    state.counters["unfinished_cars"] = iUnfinished;
+}
+
+BENCHMARK(BM_EightDriversThreeLaps)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
+} // namespace

@@ -1,0 +1,221 @@
+#include "cpnjdriver.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "cclientroadanalyzer.h"
+#include "cclientsim.h"
+#include "cdatabank.h"
+#include "cengines.h"
+#include "cplayermanager.h"
+#include "cpnj.h"
+#include "cresidentcar.h"
+#include "cresnode.h"
+#include "cclientgraphmanager.h"
+#include "lcglobals.h"
+#include "lcmaths.h"
+#include "sgraphorders.h"
+
+namespace
+{
+constexpr float k_UNBOUNDED = 3.4028235e38f;
+constexpr float k_ON_COURSE = 0.99f;         // local forward component of the target direction
+constexpr double k_REVERSE_SWAP_DELAY = 0.5; // seconds backing up before the steering swaps
+constexpr float k_BACKWARDS_SPEED = -0.5f;   // forward speed under which the car backs up
+constexpr float k_BASE_SPEED_RATIO = 0.4f;   // of BoostMaxSpeed
+constexpr int32_t k_SLOT_COMPUTER = 1;       // sGamePlayer::m_iSlotUse
+} // namespace
+
+cPNJDriver::~cPNJDriver()
+{
+    LC_ASSERT(m_bInit == false, "close before destroy");
+}
+
+void cPNJDriver::Init(cPNJ* pPNJ)
+{
+    if (m_bInit)
+    {
+        Close();
+    }
+    m_pPNJ = pPNJ;
+    m_bRefill = false;
+    m_iLastSteering = 0;
+    m_iReverseStartLoop = -1;
+    m_bInit = true;
+}
+
+void cPNJDriver::Close()
+{
+    LC_ASSERT(m_bInit, "init before close");
+    m_bInit = false;
+}
+
+void cPNJDriver::ResetSpeedLimit()
+{
+    const cResidentCar* pCar = m_pPNJ->GetCar();
+    if (pCar == nullptr)
+    {
+        return;
+    }
+    const cDataBank* pBank = m_pPNJ->GetEngines()->GetDataBank();
+    const int32_t eCar = m_pPNJ->GetCarModel();
+    const float fBase =
+        k_BASE_SPEED_RATIO * (eCar >= 0 && eCar < E_CARS::E_CAR_MAX
+                                  ? pBank->m_asCarData[eCar].m_sPhysic.fBoostMaxSpeed
+                                  : 0.0f);
+    const sIABalance& rBalance = pBank->m_sIABalance;
+    const float fJitter = static_cast<float>(std::rand() % 100) * rBalance.MaxAddedRandom * 0.01f;
+    switch (m_pPNJ->GetRaceParams().m_iDifficulty)
+    {
+    case 1:
+        m_fSpeedLimit = (rBalance.EasySpeedRatio + fJitter) * fBase;
+        break;
+    case 2:
+        m_fSpeedLimit = (rBalance.MediumSpeedRatio + fJitter) * fBase;
+        break;
+    case 3:
+        m_fSpeedLimit = k_UNBOUNDED;
+        break;
+    default:
+        m_fSpeedLimit = fBase;
+        break;
+    }
+}
+
+void cPNJDriver::Drive()
+{
+    const cResidentCar* pCar = m_pPNJ->GetCar();
+    if (pCar == nullptr)
+    {
+        return;
+    }
+    Steer(*pCar);
+    Throttle(*pCar);
+}
+
+// Toward the target in the car's frame; backing up for more than half a second swaps the sides.
+void cPNJDriver::Steer(const cResidentCar& rCar)
+{
+    const lgMatrix& m = rCar.GetMatrix();
+    const P3d d = m_pPNJ->GetTarget() - m.GetPosition();
+    P3d vLocal(lcMaths::fDotProduct(d, m.GetRow(0)), lcMaths::fDotProduct(d, m.GetRow(1)),
+               lcMaths::fDotProduct(d, m.GetRow(2)));
+    const float fLength = lcMaths::fNorme(vLocal);
+    if (fLength > 0.0f)
+    {
+        vLocal = vLocal * (1.0f / fLength);
+    }
+    int32_t iSteer = 0;
+    if (vLocal.z < k_ON_COURSE)
+    {
+        iSteer = vLocal.x > 0.0f ? k_CONTROL_LEFT : k_CONTROL_RIGHT;
+    }
+    if (iSteer != 0 && IsBackingUp(rCar))
+    {
+        iSteer = iSteer == k_CONTROL_LEFT ? k_CONTROL_RIGHT : k_CONTROL_LEFT;
+    }
+    m_iLastSteering = iSteer;
+    if (iSteer != 0)
+    {
+        m_pPNJ->SendCarControl(iSteer);
+    }
+}
+
+// True once the car has moved backwards for the swap delay; the start loop is kept here.
+bool cPNJDriver::IsBackingUp(const cResidentCar& rCar)
+{
+    cDataBank* pBank = m_pPNJ->GetEngines()->GetDataBank();
+    const int32_t iLoop = pBank->GetLocalGameParams().m_iSimLoop;
+    if (rCar.GetForwardSpeed() >= k_BACKWARDS_SPEED)
+    {
+        m_iReverseStartLoop = -1;
+        return false;
+    }
+    if (m_iReverseStartLoop < 0)
+    {
+        m_iReverseStartLoop = iLoop;
+    }
+    return static_cast<double>(iLoop - m_iReverseStartLoop) * pBank->GetLoopDelaySim() >=
+           k_REVERSE_SWAP_DELAY;
+}
+
+float cPNJDriver::CatchUpLimit(float fLimit, int32_t iDifficulty, float fOwn, float fBest,
+                               const sIABalance& rBalance)
+{
+    if (iDifficulty == 3 || fOwn <= fBest)
+    {
+        return fLimit;
+    }
+    const float r = iDifficulty == 1 ? rBalance.MinSpeedRatioEasy : rBalance.MinSpeedRatioMedium;
+    return std::max(rBalance.MinIASpeed, fLimit * ((1.0f - (fOwn - fBest)) * (1.0f - r) + r));
+}
+
+void cPNJDriver::Throttle(const cResidentCar& rCar)
+{
+    const float v = lcMaths::fNorme(rCar.GetVelocity());
+    const float fRoadMaximum = RoadMaximum();
+    const cDataBank* pBank = m_pPNJ->GetEngines()->GetDataBank();
+    const int32_t iDifficulty = m_pPNJ->GetRaceParams().m_iDifficulty;
+    const float E =
+        CatchUpLimit(m_fSpeedLimit, iDifficulty, m_pPNJ->GetAdvancement(m_pPNJ->GetPlayer()),
+                     BestHumanAdvancement(), pBank->m_sIABalance);
+    if (fRoadMaximum > v && E > v)
+    {
+        const float T = rCar.GetTank();
+        const float C = rCar.GetTuning().fTankCapacity;
+        const sIABalance& rBalance = pBank->m_sIABalance;
+        if (T > rBalance.TankRatioToStopRefill * C)
+        {
+            m_bRefill = false;
+        }
+        else if (T < rBalance.TankRatioToStartRefill * C)
+        {
+            m_bRefill = true;
+        }
+        if (!m_bRefill)
+        {
+            m_pPNJ->SendCarControl(m_pPNJ->IsReversing() ? k_CONTROL_BRAKE : k_CONTROL_ACCELERATE);
+        }
+    }
+    else if (v > 2.0f * fRoadMaximum)
+    {
+        m_pPNJ->SendCarControl(k_CONTROL_BRAKE);
+    }
+}
+
+// SpeedExpected of the end node of the car's road link; unbounded without link or data.
+float cPNJDriver::RoadMaximum() const
+{
+    const cClientSim* pClientSim = m_pPNJ->GetClientSim();
+    const cClientRoadAnalyzer* pAnalyzer =
+        pClientSim != nullptr ? pClientSim->GetRoadAnalyzer() : nullptr;
+    const sTrackedObject* pRecord =
+        pAnalyzer != nullptr ? pAnalyzer->FindTracked(m_pPNJ->GetCarID()) : nullptr;
+    LC_ASSERT(pRecord != nullptr, "object not tracked");
+    if (pRecord == nullptr || pRecord->m_iSlot < 0)
+    {
+        return k_UNBOUNDED;
+    }
+    const cResNode* pStart =
+        pClientSim->GetGraphManager()->GetNode(static_cast<uint32_t>(pRecord->m_iSlot));
+    const auto* pEnd = pStart != nullptr
+                           ? static_cast<const cResNode*>(pStart->GetOutgoingNode(pRecord->m_uLink))
+                           : nullptr;
+    return pEnd != nullptr && pEnd->GetInfo() != nullptr
+               ? GraphNodeInfo::GetSpeedExpected(*pEnd->GetInfo())
+               : k_UNBOUNDED;
+}
+
+float cPNJDriver::BestHumanAdvancement() const
+{
+    float fBest = 0.0f;
+    for (int32_t ePlayer = 0; ePlayer < 8; ++ePlayer)
+    {
+        const sGamePlayer& rPlayer = m_pPNJ->GetGamePlayer(ePlayer);
+        if (rPlayer.m_sPlayerInfo.m_bActive && rPlayer.m_iSlotUse != k_SLOT_COMPUTER)
+        {
+            fBest = std::max(fBest, m_pPNJ->GetAdvancement(ePlayer));
+        }
+    }
+    return fBest;
+}

@@ -1,0 +1,340 @@
+#pragma once
+// A race of computer drivers on a sample level, with no window and on a clock of its own: the
+// level's definition, object file and road graph (written as the data builder writes it) from
+// the sample data, the players joined and the game started through the server, and every
+// simulation step run as the simulation runs it: the cars' pre-step, the collision pass with
+// the cars' reports, the server step (where the drivers send their controls), the cars'
+// driving step, the physics step, the cars' post-step, the client step (the road analyser) and
+// the server post-step (countdown). The level's own meshes need a graphics device, so the
+// ground is one flat slab under the whole level. Needs the core services and a folder of its
+// own as the current directory. Laps are counted from the road analyser's advancement.
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cclientroadanalyzer.h"
+#include "cclientsim.h"
+#include "cdatabank.h"
+#include "cengineodecollision.h"
+#include "cengineodephysics.h"
+#include "cengines.h"
+#include "cenginegraph.h"
+#include "clooper.h"
+#include "cplayermanager.h"
+#include "cpnjmanager.h"
+#include "cresidentcar.h"
+#include "cserversim.h"
+#include "cworldaccess.h"
+#include "databanktestfiles.h"
+#include "lcglobals.h"
+#include "lcmaths.h"
+#include "lcmemorymanager.h"
+#include "sdroadgraphs.h"
+#include "slevelinfo.h"
+#include "sorder.h"
+#include "srequestbase.h"
+#include "testmodeldevice.h"
+
+class cRaceWorld
+{
+public:
+    static constexpr int32_t k_LOCAL = -1; // no network activity: this machine's workstation
+    static constexpr double k_STEP = 0.01; // seconds per simulation step
+
+    // One car of the race as the test follows it.
+    struct sRacer
+    {
+        uint32_t m_uPlayer = 0;
+        uint32_t m_uCarID = 0;
+        int32_t m_iLaps = 0;          // finished laps
+        float m_fLastFraction = 0.0f; // clamped advancement of the previous step
+        double m_dFinish = -1.0;      // race seconds at the end of the last lap, -1 running
+        P3d m_vStillAt;               // where the car has stood since m_dStillSince
+        double m_dStillSince = 0.0;   // race seconds
+        double m_dLongestStuck = 0.0; // seconds
+    };
+
+    cRaceWorld(const char* pLevel, int32_t iDifficulty, uint32_t uDrivers, uint32_t uLaps)
+        : m_uLaps(uLaps)
+    {
+        CopySampleData();
+        std::vector<uint8_t> aGraph;
+        std::string sError;
+        const std::string sLevels = (SampleDataFolder() / "Bin/Levels/").string();
+        m_bGraphWritten = sdRoadGraphs::Write(sLevels, pLevel, aGraph, sError);
+        WriteTestFile(std::string("Bin/Levels/") + pLevel + ".gra",
+                      std::string(aGraph.begin(), aGraph.end()));
+        m_pEngines = LC_NEW(cEngines)();
+        m_pEngines->SetClock(&cRaceWorld::ReadClock, this);
+        m_pEngines->StartServices();
+        m_tModels.SetAnyFileModel({CubePart(0.5f)});
+        m_tModels.AddModel("race/ground.ldo", {Ground()});
+        m_pEngines->GetGraph()->Init(m_pEngines, &m_tModels);
+        // The cubes have no car parts: the cars drive without their models.
+        for (sCarData& rCar : m_pEngines->GetDataBank()->m_asCarData)
+        {
+            for (sCarMesh::sColoured& rEntry : rCar.m_sMesh.m_asEntries)
+            {
+                rEntry.m_sName.Clear();
+            }
+        }
+        m_pEngines->GetDataBank()->SetLoopDelays(k_STEP, k_STEP);
+        m_pEngines->ReadClock();
+        m_pLooper = LC_NEW(cLooper)();
+        m_pLooper->Init(m_pEngines);
+        m_pServer = m_pLooper->GetServerSim();
+        sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
+        rParams.m_eChallenge = E_CHALLENGES(E_CHALLENGES::E_CHALLENGE_FRBISTRODAYRACE);
+        rParams.m_sRaceParams.m_iCountdownStart = 3;
+        rParams.m_sRaceParams.m_iRaceStyle = 1;
+        rParams.m_sRaceParams.m_iDifficulty = iDifficulty;
+        StartRace(pLevel, uDrivers);
+    }
+    ~cRaceWorld()
+    {
+        Post(NewRequest(sRequestStartGame(0, 0)));
+        Post(NewRequest(sRequestUnloadMap()));
+        Post(NewRequest(sRequestGameStatus(k_LOCAL, 0)));
+        m_pEngines->DestroyObject(m_uGround);
+        m_pLooper->Close();
+        LC_DELETE(m_pLooper);
+        m_pEngines->Shutdown();
+        LC_DELETE(m_pEngines);
+    }
+
+    // One simulation step on the race's clock.
+    void Step()
+    {
+        m_dNow += k_STEP;
+        m_pEngines->ReadClock();
+        sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
+        for (const sRacer& r : m_asRacers)
+        {
+            SendToCar(r.m_uCarID, 72, 8);
+        }
+        m_pEngines->GetCollision()->ComputeCollisions();
+        const lcArray<sCollisionReport>& rReports =
+            m_pEngines->GetCollision()->GetCollisionReports();
+        for (uint32_t i = 0; i < rReports.GetSize(); ++i)
+        {
+            for (const sRacer& r : m_asRacers)
+            {
+                cResidentCar* pCar = Car(r);
+                if (pCar != nullptr && (pCar->OwnsObject(rReports[i].m_uFirstObjectID) ||
+                                        pCar->OwnsObject(rReports[i].m_uSecondObjectID)))
+                {
+                    pCar->OnCollision(rReports[i]);
+                }
+            }
+        }
+        m_pServer->UpdateSimLoop();
+        for (const sRacer& r : m_asRacers)
+        {
+            SendToCar(r.m_uCarID, 73, 8);
+        }
+        m_pEngines->StepPhysicsWorld(k_STEP);
+        for (const sRacer& r : m_asRacers)
+        {
+            SendToCar(r.m_uCarID, 75, 9);
+        }
+        m_pLooper->GetClientSim()->PostSimLoop();
+        ++rParams.m_iSimLoop;
+        m_pServer->PostSimLoop();
+        if (m_dRaceStart >= 0.0)
+        {
+            for (sRacer& r : m_asRacers)
+            {
+                Follow(r);
+            }
+        }
+        else if (m_pServer->GetPNJManager()->IsActive())
+        {
+            m_dRaceStart = m_dNow;
+            for (sRacer& r : m_asRacers)
+            {
+                r.m_vStillAt = Position(r);
+            }
+        }
+    }
+
+    // Steps until every car has finished or the race clock passes the limit (seconds after
+    // the start signal, which comes after the countdown).
+    void RunUntilFinished(double dLimit)
+    {
+        const uint32_t uMaxSteps = static_cast<uint32_t>((dLimit + 30.0) / k_STEP);
+        for (uint32_t u = 0; u < uMaxSteps && !AllFinished(dLimit); ++u)
+        {
+            Step();
+        }
+    }
+    bool AllFinished(double dLimit) const
+    {
+        if (m_dRaceStart < 0.0)
+        {
+            return false;
+        }
+        bool bAll = true;
+        for (const sRacer& r : m_asRacers)
+        {
+            bAll = bAll && r.m_dFinish >= 0.0;
+        }
+        return bAll || m_dNow - m_dRaceStart > dLimit;
+    }
+    double RaceTime() const { return m_dRaceStart >= 0.0 ? m_dNow - m_dRaceStart : 0.0; }
+    double ClockTime() const { return m_dNow - k_CLOCK_ORIGIN; }
+    float TotalLength() const
+    {
+        return m_pLooper->GetClientSim()->GetRoadAnalyzer()->GetTotalLength();
+    }
+    const std::vector<sRacer>& Racers() const { return m_asRacers; }
+    bool IsGraphWritten() const { return m_bGraphWritten; }
+    cServerSim* Server() const { return m_pServer; }
+    cClientSim* Client() const { return m_pLooper->GetClientSim(); }
+    cEngines* Engines() const { return m_pEngines; }
+
+private:
+    static constexpr double k_CLOCK_ORIGIN = 100.0;
+    static double ReadClock(void* pContext) { return static_cast<cRaceWorld*>(pContext)->m_dNow; }
+
+    // The level lies within x -150..150, z -60..160; the slab reaches well beyond.
+    static sTestMeshPart Ground()
+    {
+        const float x = 250.0f, zBack = -150.0f, zFront = 250.0f;
+        return {{P3d(-x, 0, zBack), P3d(-x, 0, zFront), P3d(x, 0, zFront), P3d(x, 0, zBack)},
+                {0, 1, 3, 1, 2, 3}};
+    }
+
+    void Post(sRequestBase* pRequest) { m_pServer->ReceiveRequest(pRequest, k_LOCAL); }
+
+    void StartRace(const char* pLevel, uint32_t uDrivers)
+    {
+        Post(NewRequest(sRequestGameStatus(k_LOCAL, 1)));
+        const uint32_t uFirst = uDrivers < 8 ? 8 - uDrivers : 0; // the first slots stay human
+        for (uint32_t u = uFirst; u < 8; ++u)
+        {
+            sRequestPlayerInfo sJoin;
+            sJoin.m_iWorkstation = k_LOCAL;
+            sJoin.m_iSlot = static_cast<int32_t>(u);
+            sJoin.m_bComputerDriver = 1;
+            sJoin.m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(static_cast<int32_t>(u));
+            sJoin.m_sPlayerInfo.eCar = E_CARS(static_cast<int32_t>(u % 13));
+            Post(NewRequest(sJoin));
+        }
+        Post(NewRequest(sRequestCreateWorld(2)));
+        AddGround();
+        CopyLevelToDataBank(pLevel);
+        Post(NewRequest(sRequestLevelObjectFile(pLevel)));
+        Post(NewRequest(sRequestGameStatus(k_LOCAL, 3)));
+        Post(NewRequest(sRequestStartGame(1, 0)));
+
+        cPlayerManager* pPlayers = m_pServer->GetPlayerManager();
+        for (uint32_t u = uFirst; u < 8; ++u)
+        {
+            sRacer r;
+            r.m_uPlayer = u;
+            r.m_uCarID = pPlayers->GetPlayerData(u).m_uCarID;
+            m_asRacers.push_back(r);
+        }
+    }
+
+    // What the game library takes from the level definition for the road graph's nodes: the
+    // road width and the computer drivers' speeds.
+    void CopyLevelToDataBank(const char* pLevel)
+    {
+        sLevelInfo sLevel;
+        cDataBank::LoadLevelInfo(
+            lcStringAlloc((std::string("Bin/Levels/") + pLevel + ".dam").c_str()), sLevel);
+        sWorldSettings& rWorld = m_pEngines->GetDataBank()->m_sWorldSettings;
+        rWorld.m_fRoadWidth = sLevel.m_sRules.m_fRoadWidth;
+        rWorld.m_fAISpeedMin = sLevel.m_fAISpeedMin;
+        rWorld.m_fAISpeedMax = sLevel.m_fAISpeedMax;
+        rWorld.m_fAISpeedExpected = sLevel.m_fAISpeedExpected;
+    }
+    // The sample universe's gravity; its world file is not read without the game library.
+    void AddGround()
+    {
+        sPhysicWorldSettings sWorld;
+        sWorld.m_fGravity = P3d(0.0f, -9.81f, 0.0f);
+        m_pEngines->GetPhysics()->SetWorldSettings(sWorld);
+        m_uGround = m_pEngines->GetObjectIDs().GetID();
+        sCollisionObjectSettings s;
+        s.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_SOLID;
+        s.m_uCategoryBits = 1;
+        s.m_uCollideBits = 0x18;
+        s.m_fFriction = 1.0f;
+        s.m_bStatic = true;
+        s.m_uMaxContacts = 8;
+        m_pEngines->GetCollision()->CreateMesh(m_uGround, s, "race/ground.ldo", "", false);
+        m_pEngines->GetCollision()->SetObjectMatrix(m_uGround, lgMatrix());
+    }
+
+    void SendToCar(uint32_t uCarID, uint32_t uType, uint32_t uSize)
+    {
+        cResidentCar* pCar = CarOf(uCarID);
+        if (pCar == nullptr)
+        {
+            return;
+        }
+        sOrder* pOrder = NewOrder(uType, uSize, uCarID);
+        pCar->ProcessOrder(pOrder);
+        FreeOrder(pOrder);
+    }
+    cResidentCar* CarOf(uint32_t uCarID) const
+    {
+        return dynamic_cast<cResidentCar*>(m_pLooper->GetWorldAccess()->GetResident(uCarID));
+    }
+    cResidentCar* Car(const sRacer& r) const { return CarOf(r.m_uCarID); }
+    P3d Position(const sRacer& r) const
+    {
+        const cResidentCar* pCar = Car(r);
+        return pCar != nullptr ? pCar->GetMatrix().GetPosition() : P3d();
+    }
+
+    // Laps from the wrap of the road's advancement from its end to its start; a car is stuck
+    // while it stays within 2 units of one place (a respawn moves it away).
+    void Follow(sRacer& r)
+    {
+        const sTrackedObject* pRecord =
+            m_pLooper->GetClientSim()->GetRoadAnalyzer()->FindTracked(r.m_uCarID);
+        if (pRecord == nullptr || r.m_dFinish >= 0.0)
+        {
+            return;
+        }
+        const float f = pRecord->m_sPosition.m_fClampedAdvancement;
+        if (r.m_fLastFraction > 0.75f && f < 0.25f)
+        {
+            ++r.m_iLaps;
+        }
+        else if (r.m_fLastFraction < 0.25f && f > 0.75f)
+        {
+            --r.m_iLaps;
+        }
+        r.m_fLastFraction = f;
+        const double dRace = RaceTime();
+        if (r.m_iLaps >= static_cast<int32_t>(m_uLaps))
+        {
+            r.m_dFinish = dRace;
+            return;
+        }
+        const P3d vPosition = Position(r);
+        if (lcMaths::fNorme(vPosition - r.m_vStillAt) > 2.0f)
+        {
+            r.m_vStillAt = vPosition;
+            r.m_dStillSince = dRace;
+        }
+        r.m_dLongestStuck = std::max(r.m_dLongestStuck, dRace - r.m_dStillSince);
+    }
+
+    uint32_t m_uLaps;
+    double m_dNow = k_CLOCK_ORIGIN;
+    double m_dRaceStart = -1.0;
+    bool m_bGraphWritten = false;
+    cTestModelDevice m_tModels;
+    cEngines* m_pEngines = nullptr;
+    cLooper* m_pLooper = nullptr;
+    cServerSim* m_pServer = nullptr;
+    uint32_t m_uGround = 0;
+    std::vector<sRacer> m_asRacers;
+};
