@@ -4,7 +4,8 @@
 
 #include "globals.h"  // E_PRIMITIVES, E_COLLISION_TYPES, lcStringFixed, P3d, held by value
 #include "lcarray.h"  // lcArray, held by value in sLauncherDatas
-#include "lgmatrix.h" // lgMatrix, held by value
+#include "lglightmanager.h" // sLightSettings, held by value
+#include "lgmatrix.h"       // lgMatrix, held by value
 
 // Records filled by the descriptor readers of cIniLoader (ciniloaderdescriptors.h). They are
 // plain fixed-size records copied as bytes into creation orders (screationorders.h), so each
@@ -369,39 +370,6 @@ struct sPickUpBonusDatas
     bool m_bAnimate = false;
     bool m_bMayHaveTransparency = false;
 };
-
-enum : int32_t
-{
-    E_LIGHTSHAPE_AMBIENT = 1,
-    E_LIGHTSHAPE_POINT = 2,
-    E_LIGHTSHAPE_SPOT = 3,
-    E_LIGHTSHAPE_SPOTSOFT = 4
-};
-enum : int32_t
-{
-    E_LIGHTINGMETHOD_DYNAMIC = 1,
-    E_LIGHTINGMETHOD_PROJECTIVE_LIGHT = 2,
-    E_LIGHTINGMETHOD_PROJECTIVE_PICTURE = 4
-};
-
-// A light: also built without a descriptor for car lights, the jump challenge and shadows.
-// Colours hold red, green, blue and alpha in memory order.
-struct sLightSettings
-{
-    float m_fConeAngle = 0.0f; // radians
-    float m_fRadius = 0.0f;
-    P3d m_vLengths;
-    uint32_t m_uColor = 0xff000000u;
-    uint32_t m_uSpecularColor = 0xff000000u;
-    int32_t m_eLightShape = 5;
-    int32_t m_eLightingMethod = 0;
-    bool m_bDontCastShadow = false;
-    bool m_bLightAnimate = false;
-    uint32_t m_uUnused = 0;
-    lcStringFixed<126> m_asUnused[2];
-};
-static_assert(sizeof(sLightSettings) == 300 && offsetof(sLightSettings, m_uUnused) == 40 &&
-              offsetof(sLightSettings, m_asUnused) == 44);
 
 struct sLightDatas
 {

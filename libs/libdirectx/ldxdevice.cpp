@@ -13,6 +13,7 @@
 #include "lcstreammem.h"
 #include "ldxdisplay.h"
 #include "ldxhudtext.h"
+#include "ldxlightmanager.h"
 #include "ldxlightmapscene.h"
 #include "ldxmaterial.h"
 #include "ldxobject.h"
@@ -284,6 +285,8 @@ bool ldxDevice::Init(HWND__* hWindow)
         m_pShaderManager = LC_NEW(ldxShaderManager)();
         m_pShaderManager->Init(this);
     }
+    m_pLightManager = LC_NEW(ldxLightManager)();
+    m_pLightManager->Init(this);
     m_pReflections->Init(m_sCaps.m_bStencil);
     m_pSceneManager->Init(this, m_pReflections);
     m_bInit = true;
@@ -300,6 +303,11 @@ void ldxDevice::Close()
     {
         m_pShaderManager->Close();
         LC_DELETE(m_pShaderManager);
+    }
+    if (m_pLightManager != nullptr)
+    {
+        m_pLightManager->Close();
+        LC_DELETE(m_pLightManager);
     }
     if (m_pDevice != nullptr)
         m_pDevice->Release();

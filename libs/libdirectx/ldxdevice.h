@@ -7,6 +7,7 @@
 
 class lcStream;
 class ldxDisplay;
+class ldxLightManager;
 class ldxReflectionManager;
 class ldxSceneManager;
 class ldxShaderManager;
@@ -86,6 +87,7 @@ public:
     ldxReflectionManager* GetReflectionManager() const { return m_pReflections; }
     // The effects; null at shader level 0.
     ldxShaderManager* GetShaderManager() const { return m_pShaderManager; }
+    ldxLightManager* GetLightManager() const { return m_pLightManager; }
     lgTexture* GetLightmapTexture() const { return m_pLightmapTexture; }
 
     void SetResizeCallback(tResizeCallback pCallback) { m_pResizeCallback = pCallback; }
@@ -128,6 +130,7 @@ private:
     ldxSceneManager* m_pSceneManager = nullptr; // owned
     ldxReflectionManager* m_pReflections = nullptr; // owned
     ldxShaderManager* m_pShaderManager = nullptr;   // owned, from Init to Close (level above 0)
+    ldxLightManager* m_pLightManager = nullptr;     // owned, from Init to Close
     lgObjectMain* m_pSkyboxMain = nullptr;          // owned, with its one instance
     lgObject* m_pSkybox = nullptr;                  // owned
     lgTexture* m_pLightmapTexture = nullptr;    // from the resource cache

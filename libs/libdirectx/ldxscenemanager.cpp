@@ -6,6 +6,7 @@
 #include "ldxbatch.h"
 #include "ldxdevice.h"
 #include "ldxlayergraph.h"
+#include "ldxlightmanager.h"
 #include "ldxobject.h"
 #include "ldxreflectionmanager.h"
 #include "ldxrendergraph.h"
@@ -167,6 +168,8 @@ void ldxSceneManager::CullVisibleList(const ldxRenderView& rView)
         ldxObject* pObject = static_cast<ldxObject*>(m_aVisible[i]);
         if (!pObject->HasState(lgObject::k_STATE_SHOWN) || !pObject->Cull(rView.GetFrustum()))
             continue;
+        if (m_pDevice != nullptr && m_pDevice->GetLightManager() != nullptr)
+            m_pDevice->GetLightManager()->SelectLights(*pObject);
         if (pObject->HasState(lgObject::k_STATE_BILLBOARD))
             pObject->FaceCamera(rView.GetCamera());
         if (pObject->HasState(lgObject::k_STATE_MATERIAL_ANIM))

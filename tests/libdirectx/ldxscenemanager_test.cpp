@@ -12,6 +12,7 @@
 #include "d3d9testing.h"
 #include "d3dx9.h"
 #include "ldxbatch.h"
+#include "ldxdrawtest.h"
 #include "ldxdevice.h"
 #include "ldxobject.h"
 #include "ldxreflectionmanager.h"
@@ -96,54 +97,6 @@ protected:
         m_uDrawn = m_pDevice->GetSceneManager()->RenderScene(m_pDevice->GetView(0));
         m_pDevice->EndScene();
     }
-    sTestImage ReadBackBuffer()
-    {
-        IDirect3DSurface9* pTarget = nullptr;
-        m_pDevice->GetD3dDevice()->GetRenderTarget(0, &pTarget);
-        D3DSURFACE_DESC sDesc;
-        pTarget->GetDesc(&sDesc);
-        sTestImage s{sDesc.Width, sDesc.Height, std::vector<uint8_t>(sDesc.Width * sDesc.Height * 4)};
-        D3DLOCKED_RECT sLocked;
-        pTarget->LockRect(&sLocked, nullptr, D3DLOCK_READONLY);
-        for (uint32_t y = 0; y < sDesc.Height; ++y)
-            for (uint32_t x = 0; x < sDesc.Width; ++x)
-            {
-                const uint8_t* p = static_cast<const uint8_t*>(sLocked.pBits) + y * sLocked.Pitch + 4 * x;
-                uint8_t* q = &s.m_aRgba[4 * (y * sDesc.Width + x)];
-                q[0] = p[2], q[1] = p[1], q[2] = p[0], q[3] = 255;
-            }
-        pTarget->UnlockRect();
-        pTarget->Release();
-        return s;
-    }
-    // A PNG through the stand-in's decoder.
-    bool ReadPng(const std::filesystem::path& sPath, sTestImage& rImage)
-    {
-        std::ifstream tIn(sPath, std::ios::binary);
-        const std::vector<uint8_t> a((std::istreambuf_iterator<char>(tIn)),
-                                     std::istreambuf_iterator<char>());
-        IDirect3DTexture9* pTexture = nullptr;
-        D3DXIMAGE_INFO sInfo;
-        if (a.empty() || FAILED(D3DXCreateTextureFromFileInMemoryEx(
-                             m_pDevice->GetD3dDevice(), a.data(), (UINT)a.size(),
-                             D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, 0, D3DFMT_UNKNOWN,
-                             D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_NONE, 0, &sInfo,
-                             nullptr, &pTexture)))
-            return false;
-        rImage = {sInfo.Width, sInfo.Height, std::vector<uint8_t>(sInfo.Width * sInfo.Height * 4)};
-        D3DLOCKED_RECT sLocked;
-        pTexture->LockRect(0, &sLocked, nullptr, D3DLOCK_READONLY);
-        for (uint32_t y = 0; y < sInfo.Height; ++y)
-            for (uint32_t x = 0; x < sInfo.Width; ++x)
-            {
-                const uint8_t* p = static_cast<const uint8_t*>(sLocked.pBits) + y * sLocked.Pitch + 4 * x;
-                uint8_t* q = &rImage.m_aRgba[4 * (y * sInfo.Width + x)];
-                q[0] = p[2], q[1] = p[1], q[2] = p[0], q[3] = p[3];
-            }
-        pTexture->UnlockRect(0);
-        pTexture->Release();
-        return true;
-    }
 
     std::filesystem::path m_sBuildFolder = std::filesystem::current_path(); // before m_sTemp
     cTestTempDir m_sTemp;
@@ -169,21 +122,9 @@ TEST_F(ldxSceneManagerTest, TexturedLightmappedTrackPartMatchesItsReference)
     ASSERT_TRUE(LoadEffect());
     DrawFrame();
     EXPECT_EQ(m_uDrawn, 2u);
-    const sTestImage sDrawn = ReadBackBuffer();
-    const std::filesystem::path sReference =
-        SourceTree() / "tests/libdirectx/reference/ldxscene_trackpart.png";
-    if (UpdatingReferences())
-    {
-        ASSERT_TRUE(WriteTestPng(sReference, sDrawn));
-        GTEST_SKIP() << "reference written: " << sReference;
-    }
-    sTestImage sExpected;
-    ASSERT_TRUE(ReadPng(sReference, sExpected)) << sReference;
-    std::string sMessage;
     // llvmpipe draws the same pixels every run; the tolerance absorbs rounding of other builds.
-    EXPECT_TRUE(MatchesReference(sDrawn, sExpected, 6, 0.005,
-                                 (m_sBuildFolder / "ldxscene_trackpart").string(), sMessage))
-        << sMessage;
+    ExpectReference(m_pDevice->GetD3dDevice(), ReadRenderTarget(m_pDevice->GetD3dDevice()),
+                    "ldxscene_trackpart", 6, 0.005, m_sBuildFolder);
 }
 
 TEST_F(ldxSceneManagerTest, LightmapCoordinatesReachTheBatchesInReverseOrder)
