@@ -287,7 +287,7 @@ bool ldxDevice::Init(HWND__* hWindow)
     }
     m_pLightManager = LC_NEW(ldxLightManager)();
     m_pLightManager->Init(this);
-    m_pReflections->Init(m_sCaps.m_bStencil);
+    m_pReflections->Init(this, m_pShaderManager, m_sCaps.m_bStencil);
     m_pSceneManager->Init(this, m_pReflections);
     m_bInit = true;
     return true;
@@ -299,6 +299,8 @@ void ldxDevice::Close()
     DeleteSkybox();
     if (m_pSceneManager->IsInit())
         m_pSceneManager->Close();
+    if (m_pReflections->IsInit())
+        m_pReflections->Close();
     if (m_pShaderManager != nullptr)
     {
         m_pShaderManager->Close();
@@ -410,6 +412,7 @@ bool ldxDevice::Reset()
 {
     if (m_pShaderManager != nullptr)
         m_pShaderManager->OnLostDevice();
+    m_pReflections->ReleaseStateBlock();
     HRESULT hr = m_pDevice->Reset(&m_sParams);
     if (hr == D3DERR_DEVICELOST)
     {
@@ -421,6 +424,7 @@ bool ldxDevice::Reset()
     SetDefaultStates();
     if (m_pShaderManager != nullptr)
         m_pShaderManager->OnResetDevice();
+    m_pReflections->CreateStateBlock();
     LC_TRACE("Device successfully reset");
     m_bResetPending = false;
     return true;

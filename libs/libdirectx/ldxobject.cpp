@@ -6,11 +6,14 @@
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
 #include "ldxbatch.h"
+#include "ldxdevice.h"
+#include "ldxreflectionmanager.h"
 #include "ldxobjectatomic.h"
 #include "ldxscenemanager.h"
 #include "lgfrustum.h"
 #include "lgmaterial.h"
 #include "lgobjectmain.h"
+#include "lgreflector.h"
 
 namespace
 {
@@ -27,6 +30,13 @@ ldxObject::~ldxObject()
     m_aBatches.FreeAll();
     LC_FREE(m_sLighting.m_pLightSet);
     LC_FREE(m_pLensFlareColors);
+    if (m_bReflector)
+    {
+        ldxReflectionManager* pReflections = Reflections();
+        LC_ASSERT(m_uReflectorId > 0, "_uReflector>0");
+        if (pReflections != nullptr && pReflections->IsInit() && m_uReflectorId > 0)
+            pReflections->ReleaseReflector(m_uReflectorId);
+    }
 }
 
 bool ldxObject::Init(lgObjectMain* pDefinition)
@@ -63,7 +73,8 @@ void ldxObject::ReadMaterials(bool& rTangents)
     for (uint32_t i = 0; i < rMaterials.GetSize(); ++i)
     {
         const uint32_t s = rMaterials[i]->m_Style;
-        const bool bEnvOnly = (s & lgMaterial::k_STYLE_ENV_MAP) && !(s & lgMaterial::k_STYLE_SHINY_ILLUM);
+        const bool bEnvOnly =
+            (s & lgMaterial::k_STYLE_ENV_MAP) && !(s & lgMaterial::k_STYLE_SHINY_ILLUM);
         if (bEnvOnly || (s & (lgMaterial::k_STYLE_WATER | lgMaterial::k_STYLE_BUBBLE |
                               lgMaterial::k_STYLE_CAR_PAINT)))
             SetState(k_STATE_MERGEABLE, false);
@@ -120,6 +131,7 @@ bool ldxObject::AnimateMaterials(float fStep)
 void ldxObject::SetMatrix(const lgMatrix& rMatrix)
 {
     m_mWorld = rMatrix;
+    m_bReflectorMoved = true;
 }
 
 void ldxObject::GetMatrix(lgMatrix& rOut) const
@@ -141,8 +153,9 @@ void ldxObject::GetDummyMatrix(uint32_t uNode, lgMatrix& rOut) const
 bool ldxObject::SetLighting(const sObjectLighting& rSettings)
 {
     const uint8_t f = rSettings.m_uFlags;
-    m_uRenderFlags = static_cast<uint8_t>((m_uRenderFlags & ~k_RENDER_LATE_ALPHA) |
-                                          ((f & sObjectLighting::k_LATE_ALPHA) ? k_RENDER_LATE_ALPHA : 0));
+    m_uRenderFlags =
+        static_cast<uint8_t>((m_uRenderFlags & ~k_RENDER_LATE_ALPHA) |
+                             ((f & sObjectLighting::k_LATE_ALPHA) ? k_RENDER_LATE_ALPHA : 0));
     uint8_t& rFlags = m_sLighting.m_uFlags;
     rFlags &= static_cast<uint8_t>(~(sLightingDatas::k_FLAG0 | sLightingDatas::k_LIGHTMAPPED |
                                      sLightingDatas::k_LIT_BESIDES | sLightingDatas::k_FLAG3));
@@ -150,7 +163,8 @@ bool ldxObject::SetLighting(const sObjectLighting& rSettings)
         rFlags |= sLightingDatas::k_LIGHTMAPPED;
     if (f & sObjectLighting::k_LIT)
         rFlags |= sLightingDatas::k_LIT_BESIDES;
-    rFlags |= (f & sObjectLighting::k_LIGHTING_FLAG0) ? sLightingDatas::k_FLAG0 : sLightingDatas::k_FLAG3;
+    rFlags |=
+        (f & sObjectLighting::k_LIGHTING_FLAG0) ? sLightingDatas::k_FLAG0 : sLightingDatas::k_FLAG3;
     m_fVisibleDistance = rSettings.m_fVisibleDistance;
     if ((f & sObjectLighting::k_NO_LIGHTMAP) &&
         (m_sLighting.m_pLightSet == nullptr ||
@@ -219,7 +233,8 @@ void ldxObject::UpdateRenderFlags()
         !(m_sLighting.m_uFlags & sLightingDatas::k_LIT_BESIDES) &&
         (m_uRenderFlags & (k_RENDER_LATE_ALPHA | k_RENDER_SPECULAR | k_RENDER_BUMP)) == 0 &&
         !m_pMainObject->HasAnimation() &&
-        (m_uState & (k_STATE_BILLBOARD | k_STATE_LENS_FLARE | k_STATE_PARTICLES | k_STATE_ALPHA)) == 0;
+        (m_uState & (k_STATE_BILLBOARD | k_STATE_LENS_FLARE | k_STATE_PARTICLES | k_STATE_ALPHA)) ==
+            0;
     SetState(k_STATE_SUPEROBJECT, bCandidate);
 }
 
@@ -316,12 +331,63 @@ void ldxObject::UnfileCells()
         m_aBatches[i]->UnfileCells();
 }
 
-void ldxObject::SetReflector(uint32_t uId, bool bCameraInside)
+ldxReflectionManager* ldxObject::Reflections()
 {
+    return g_pDevice != nullptr ? static_cast<ldxDevice*>(g_pDevice)->GetReflectionManager()
+                                : nullptr;
+}
+
+bool ldxObject::SetReflector(const lgReflector& _sReflector)
+{
+    ldxReflectionManager* pReflections = Reflections();
+    if (pReflections == nullptr || !pReflections->IsInit())
+        return false;
+    if (m_bReflector)
+        pReflections->ReleaseReflector(m_uReflectorId);
+    m_bReflector = false;
+    LC_ASSERT(_sReflector.Exist());
+    const uint32_t NewID =
+        _sReflector.Exist() ? pReflections->AddReflector(_sReflector, m_mWorld) : 0;
+    LC_ASSERT(NewID > 0);
+    if (NewID == 0)
+    {
+        RefreshCells();
+        return false;
+    }
     m_bReflector = true;
-    m_uReflectorId = uId;
-    m_bCameraInside = bCameraInside;
+    m_uReflectorId = NewID;
+    m_vReflectorBoxDown = _sReflector.m_vBoxDown;
+    m_vReflectorBoxUp = _sReflector.m_vBoxUp;
+    m_bCameraInside = true;
+    m_bReflectorMoved = false;
     RefreshCells();
+    return true;
+}
+
+void ldxObject::UpdateReflector(const P3d& rEye)
+{
+    if (!m_bReflector)
+        return;
+    const P3d p = m_mWorld.GetPosition();
+    const bool bInside =
+        m_vReflectorBoxDown.x + p.x <= rEye.x && rEye.x <= m_vReflectorBoxUp.x + p.x &&
+        m_vReflectorBoxDown.y + p.y <= rEye.y && rEye.y <= m_vReflectorBoxUp.y + p.y &&
+        m_vReflectorBoxDown.z + p.z <= rEye.z && rEye.z <= m_vReflectorBoxUp.z + p.z;
+    if (bInside != m_bCameraInside)
+    {
+        m_bCameraInside = bInside;
+        RefreshCells();
+    }
+    ldxReflectionManager* pReflections = Reflections();
+    if (!bInside || pReflections == nullptr)
+        return;
+    if (m_bReflectorMoved)
+    {
+        pReflections->UpdateReflector(m_uReflectorId, m_mWorld);
+        m_bReflectorMoved = false;
+        RefreshCells();
+    }
+    pReflections->RequestReflection(m_uReflectorId, this);
 }
 
 void ldxObject::GetAtomicMatrix(uint32_t uBatch, lgMatrix& rOut) const

@@ -7,6 +7,8 @@
 
 class ldxBatch;
 class lgFrustum;
+class ldxReflectionManager;
+struct lgReflector;
 
 // Lighting choice of one instance.
 struct sLightingDatas
@@ -19,8 +21,8 @@ struct sLightingDatas
         k_FLAG3 = 0x8,
         k_LIT = 0x10
     };
-    float* m_pLightSet = nullptr;   // owned: 50 floats (one ranged light) or 62 (two)
-    uint32_t m_uLightingMode = 4;   // 1 lit, 2 lightmap only, 3 lightmap and lights
+    float* m_pLightSet = nullptr; // owned: 50 floats (one ranged light) or 62 (two)
+    uint32_t m_uLightingMode = 4; // 1 lit, 2 lightmap only, 3 lightmap and lights
     uint8_t m_uMaxRangedLights = 1;
     uint8_t m_uFlags = k_LIT;
 };
@@ -74,9 +76,13 @@ public:
     void RefreshCells();
     void UnfileCells();
     void MarkInView() { SetState(k_STATE_IN_VIEW, true); }
-    // The reflector of the object: its id is the layer of its cells while the camera is inside
-    // (the reflections themselves set these).
-    void SetReflector(uint32_t uId, bool bCameraInside);
+    // Registers a planar mirror with the reflection manager (a previous one is released first);
+    // false when the reflection manager gives no id. The normal must not be zero.
+    bool SetReflector(const lgReflector& rSettings) override;
+    // For the view's camera: inside the reflector's box (moved with the object) the object's
+    // cells form the layer of its reflector id, its moves reach the reflection manager, and its
+    // reflector is requested for this frame.
+    void UpdateReflector(const P3d& rEye);
     bool HasCameraInsideReflector() const { return m_bReflector && m_bCameraInside; }
     uint32_t GetLayer() const { return m_bReflector ? m_uReflectorId : 0; }
     uint32_t GetRenderOptions() const { return m_uRenderOptions; }
@@ -93,18 +99,22 @@ public:
 
 private:
     void ReadMaterials(bool& rTangents);
+    static ldxReflectionManager* Reflections();
     void RebuildLightSet();
 
     lgMatrix m_mWorld;
     lcArray<ldxBatch*> m_aBatches; // owned; batch i belongs to atomic i
     sLightingDatas m_sLighting;
     float* m_pLensFlareColors = nullptr; // owned: two colours of four floats, null until set
-    float m_fMaterialClock = 0.0f; // seconds
-    float m_fAtomicClock = 0.0f;   // seconds
+    float m_fMaterialClock = 0.0f;       // seconds
+    float m_fAtomicClock = 0.0f;         // seconds
     float m_fVisibleDistance = 3.4028235e38f;
     uint32_t m_uRenderOptions = 0;
     uint8_t m_uRenderFlags = 0;
-    uint32_t m_uReflectorId = 0;
+    uint32_t m_uReflectorId = 0; // in the reflection manager
+    P3d m_vReflectorBoxDown;     // relative to the object's position
+    P3d m_vReflectorBoxUp;
     bool m_bReflector = false;
+    bool m_bReflectorMoved = false;
     bool m_bCameraInside = false;
 };

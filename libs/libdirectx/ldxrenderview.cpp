@@ -81,3 +81,16 @@ void ldxRenderView::SetCamera(const lgMatrix& rCamera)
     m_mCameraWorld.SetRow(3, vEye);
     m_mViewProjection = m_mView * m_mProjection;
 }
+
+void ldxRenderView::SetMirror(const lgMatrix& rReflection)
+{
+    m_mView = rReflection * m_mView;
+    m_mView.SetChanged(true);
+    lgMatrix mCamera = m_mCamera * rReflection;
+    mCamera.SetRow(0, mCamera.GetRow(0) * -1.0f);
+    m_mCamera = mCamera;
+    if (m_sFrustum.IsInit())
+        m_sFrustum.Update(mCamera);
+    D3DXMatrixInverse(Dx(m_mCameraWorld), nullptr, reinterpret_cast<const D3DXMATRIX*>(m_mView.GetData()));
+    m_mViewProjection = m_mView * m_mProjection;
+}

@@ -21,6 +21,9 @@ public:
     void UpdateProjection();
     // Camera placement: the view looks along the camera's z axis.
     void SetCamera(const lgMatrix& rCamera);
+    // The view seen in a plane mirror: view = reflection x view; the camera and the frustum
+    // follow (the frustum from the mirrored camera, made right-handed again).
+    void SetMirror(const lgMatrix& rReflection);
 
     const D3DVIEWPORT9& GetViewport() const { return m_sViewport; }
     const lgMatrix& GetView() const { return m_mView; }

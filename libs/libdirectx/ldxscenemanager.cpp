@@ -161,7 +161,7 @@ ldxShaderGraph* ldxSceneManager::GetShaderGraph(uint32_t uShader) const
     return m_apShaderGraphs[uShader < k_NUM_SCENE_SHADERS ? uShader : k_NUM_SCENE_SHADERS - 1];
 }
 
-void ldxSceneManager::CullVisibleList(const ldxRenderView& rView)
+void ldxSceneManager::CullVisibleList(const ldxRenderView& rView, bool bMirrored)
 {
     for (uint32_t i = 0; i < m_aVisible.GetSize(); ++i)
     {
@@ -170,6 +170,8 @@ void ldxSceneManager::CullVisibleList(const ldxRenderView& rView)
             continue;
         if (m_pDevice != nullptr && m_pDevice->GetLightManager() != nullptr)
             m_pDevice->GetLightManager()->SelectLights(*pObject);
+        if (!bMirrored)
+            pObject->UpdateReflector(rView.GetCamera().GetPosition());
         if (pObject->HasState(lgObject::k_STATE_BILLBOARD))
             pObject->FaceCamera(rView.GetCamera());
         if (pObject->HasState(lgObject::k_STATE_MATERIAL_ANIM))
@@ -197,9 +199,10 @@ bool ldxSceneManager::BeginFrame()
 
 void ldxSceneManager::SetCamera()
 {
-    // The eye and the viewing direction: row 3 and the negated row 2 of the camera matrix.
+    // The eye and the viewing direction: rows 3 and 2 of the view's camera placement (the
+    // negated third axis of the inverse of the view matrix).
     const float afEye[3] = {m_mCamera(3, 0), m_mCamera(3, 1), m_mCamera(3, 2)};
-    const float afDirection[3] = {-m_mCamera(2, 0), -m_mCamera(2, 1), -m_mCamera(2, 2)};
+    const float afDirection[3] = {m_mCamera(2, 0), m_mCamera(2, 1), m_mCamera(2, 2)};
     m_pShaders->SetCamera(static_cast<E_SHADER>(m_uShader), afEye, afDirection);
 }
 
@@ -212,7 +215,7 @@ uint32_t ldxSceneManager::RenderScene(const ldxRenderView& rView)
 {
     if (!m_bInit)
         return 0;
-    CullVisibleList(rView);
+    CullVisibleList(rView, false);
     if (!BeginFrame())
         return 0;
     SetView(rView);
@@ -377,11 +380,10 @@ void ldxSceneManager::RenderLayersWithReflections(const ldxRenderView& rView)
 
 void ldxSceneManager::ReflectionPass(uint32_t uRequest, const ldxRenderView& rView)
 {
-    const uint32_t uReflector = m_pReflections->BeginReflection(uRequest, rView);
-    // The mirrored view: the reflections turn it; until then it is the view itself.
-    const ldxRenderView& rMirrored = m_pReflections->GetSavedView();
-    SetView(rMirrored);
-    CullVisibleList(rMirrored);
+    ldxRenderView sMirrored = rView;
+    const uint32_t uReflector = m_pReflections->BeginReflection(uRequest, sMirrored);
+    SetView(sMirrored);
+    CullVisibleList(sMirrored, true);
     for (uint32_t i = 0; i < k_NUM_SCENE_SHADERS; ++i)
     {
         m_uShader = i;
@@ -394,7 +396,12 @@ void ldxSceneManager::ReflectionPass(uint32_t uRequest, const ldxRenderView& rVi
     }
     RenderSorted(*m_pTransparent);
     RenderSorted(*m_pLateTransparent);
+    IDirect3DStateBlock9* pStates = m_pReflections->GetStateBlock();
+    if (pStates != nullptr)
+        pStates->Apply();
     SetView(rView);
+    if (pStates != nullptr)
+        pStates->Capture();
     // The reflector's surface blends the reflection where the stencil marks it.
     SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
     SetRenderState(D3DRS_STENCILREF, 0xFFFFFFFFu);
@@ -405,19 +412,11 @@ void ldxSceneManager::ReflectionPass(uint32_t uRequest, const ldxRenderView& rVi
     SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
     SetRenderState(D3DRS_DESTBLEND, D3DBLEND_BLENDFACTOR);
-    SetRenderState(D3DRS_BLENDFACTOR, m_pReflections->GetRequest(uRequest).m_uBlendColor);
+    SetRenderState(D3DRS_BLENDFACTOR, m_pReflections->GetReflector(uReflector).m_uBlendFactor);
     if (uReflector < m_pLayers->GetLayerCount())
         RenderLayerList(m_pLayers->GetFirst(uReflector));
-    // Back to the device's defaults (the state block of the reflections, once they exist).
-    SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
-    SetRenderState(D3DRS_STENCILREF, 0);
-    SetRenderState(D3DRS_STENCILMASK, 0xFFFFFFFFu);
-    SetRenderState(D3DRS_STENCILWRITEMASK, 0xFFFFFFFFu);
-    SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
-    SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
-    SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-    SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    if (pStates != nullptr)
+        pStates->Apply();
     m_uStencilRef = 0;
 }
 

@@ -77,7 +77,8 @@ public:
     const sFrameCounts& GetFrameCounts() const { return m_sCounts; }
 
 private:
-    void CullVisibleList(const ldxRenderView& rView);
+    // bMirrored: the mirrored view of a reflection pass, which requests no reflection.
+    void CullVisibleList(const ldxRenderView& rView, bool bMirrored);
     bool BeginFrame();
     void SetCamera();
     ID3DXEffect* Effect() const;

@@ -3,6 +3,7 @@
 
 #include "lcarray.h" // collision mesh lists in the interface
 
+struct lgReflector;
 class lcStringAlloc;
 class lgMatrix;
 class lgObjectMain;
@@ -61,6 +62,13 @@ public:
     virtual void GetBoundingBox(P3d& rMin, P3d& rMax) const = 0;
     virtual void SetShown(bool bShown);
     virtual void UpdateRenderFlags();
+    // A planar mirror in the object's plane (the Direct3D object registers it); false when it
+    // cannot have one.
+    virtual bool SetReflector(const lgReflector& rSettings)
+    {
+        (void)rSettings;
+        return false;
+    }
 
     lgObjectMain* GetMainObject() const { return m_pMainObject; }
     int32_t GetCachePosition() const { return m_iCachePosition; }

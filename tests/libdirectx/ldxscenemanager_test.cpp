@@ -29,6 +29,7 @@
 #include "lgobjectatomic.h"
 #include "lgobjectmain.h"
 #include "lglensflare.h"
+#include "lgreflector.h"
 #include "lgskybox.h"
 #include "ldxlensflaremain.h"
 #include "ldxtexture.h"
@@ -267,7 +268,11 @@ TEST_F(ldxSceneManagerTest, EachCellIsFiledInTheGraphItsMaterialAndObjectChoose)
         else if (r.m_iSetup == 2)
             p->SetLensFlareMode();
         else if (r.m_iSetup == 3)
-            p->SetReflector(2, true);
+        {
+            lgReflector sMirror;
+            sMirror.m_vNormal = P3d(0.0f, 1.0f, 0.0f);
+            ASSERT_TRUE(p->SetReflector(sMirror));
+        }
         DrawFrame();
         ASSERT_TRUE(p->GetBatch(0)->IsFiled());
         const sRenderCell* pCell = p->GetBatch(0)->GetCells()[0];
@@ -290,7 +295,7 @@ TEST_F(ldxSceneManagerTest, EachCellIsFiledInTheGraphItsMaterialAndObjectChoose)
     }
     // Every cell left the queue with its object.
     EXPECT_EQ(pScene->GetTransparentGraph()->GetFirst(), nullptr);
-    EXPECT_EQ(pScene->GetLayerGraph()->GetFirst(2), nullptr);
+    EXPECT_EQ(pScene->GetLayerGraph()->GetFirst(1), nullptr);
     // The rows give the road styles no real material has (car paint without specular or lights):
     // their effects refuse the keys, and nothing else is reported.
     for (const sTestReport& r : m_pCore->GetReports())
@@ -398,7 +403,11 @@ TEST_F(ldxSceneManagerTest, AReflectionPassDrawsTheSceneAgainAndRefillsTheTransp
     std::vector<ldxObject*> a = PlaceAt(*this, {0.0f, 10.0f, 20.0f});
     lgMaterial* pRoad = a[0]->GetMainObject()->GetMaterialList()[0];
     pRoad->m_Style |= lgMaterial::k_STYLE_ALPHA;
-    a[1]->SetReflector(1, true); // its two cells make layer 1
+    // A mirror turned away from the camera: its two cells make layer 1, but nothing is requested.
+    lgReflector sMirror;
+    sMirror.m_vNormal = P3d(0.0f, -1.0f, 0.0f);
+    ASSERT_TRUE(a[1]->SetReflector(sMirror));
+    ASSERT_EQ(a[1]->GetLayer(), 1u);
     DrawFrame();
     // Without a request the layer is not drawn: 2 opaque curbs, 2 transparent roads.
     EXPECT_EQ(m_uDrawn, 4u);
@@ -411,7 +420,9 @@ TEST_F(ldxSceneManagerTest, AReflectionPassDrawsTheSceneAgainAndRefillsTheTransp
     };
     const auto aBefore = Triples();
     ASSERT_EQ(aBefore.size(), 2u);
-    m_pDevice->GetReflectionManager()->Request(1, 0x80808080u);
+    // Facing the camera, the reflector is requested while the camera is inside its box.
+    sMirror.m_vNormal = P3d(0.0f, 1.0f, 0.0f);
+    ASSERT_TRUE(a[1]->SetReflector(sMirror));
     DrawFrame();
     // The scene (2 + 2), the reflected scene without layer 1 (2 + 2), the reflector's surface (2).
     EXPECT_EQ(m_uDrawn, 10u);
@@ -614,4 +625,33 @@ TEST_F(ldxSceneManagerTest, ALensFlareIsAnAlphaQuadFiledWithTheFlaresAndDrawnLat
               pFlare->GetBatch(0)->GetCells()[0]);
     EXPECT_EQ(m_pDevice->GetSceneManager()->RenderLateAlpha(), 1u);
     m_pDevice->DeleteObject(pFlare);
+}
+
+// A mirror floor with a wall standing on it, seen from above the floor: the wall's mirror image
+// lies in the floor, blended with the floor's colour by the blend colour (128: one half).
+// Regenerate with QUORVEL_UPDATE_REFERENCES=1 (see ldxshader_test.cpp).
+TEST_F(ldxSceneManagerTest, AMirrorFloorShowsTheWallStandingOnIt)
+{
+    WriteTestLevel(2);
+    ASSERT_TRUE(LoadEffect());
+    ldxObject* pFloor = Place("track/straight.ldo");
+    ldxObject* pWall = Place("track/straight.ldo");
+    ASSERT_NE(pWall, nullptr);
+    D3DXMATRIX mStand;
+    D3DXMatrixRotationX(&mStand, -1.5707964f);
+    lgMatrix m;
+    std::memcpy(m.GetData(), &mStand, sizeof(float) * 16);
+    m.SetPosition(P3d(0.0f, 0.0f, 16.0f));
+    pWall->SetMatrix(m);
+    m_pDevice->LoadLightmaps("Test");
+    ASSERT_NE(m_pDevice->GetLightmapTexture(), nullptr) << m_pCore->DescribeReports();
+    lgReflector sMirror;
+    sMirror.m_vNormal = P3d(0.0f, 1.0f, 0.0f);
+    ASSERT_TRUE(pFloor->SetReflector(sMirror));
+    DrawFrame();
+    // The wall (2), the mirrored scene without the floor's layer (2), the floor blended (2).
+    EXPECT_EQ(m_uDrawn, 6u);
+    EXPECT_EQ(m_pCore->GetReports().size(), 0u) << m_pCore->DescribeReports();
+    ExpectReference(m_pDevice->GetD3dDevice(), ReadRenderTarget(m_pDevice->GetD3dDevice()),
+                    "ldxscene_mirrorfloor", 6, 0.005, m_sBuildFolder);
 }
