@@ -12,6 +12,14 @@
 #include "lcstreamfile.h"
 #include "lcstreammem.h"
 #include "ldxdisplay.h"
+#include "ldxfontmanager.h"
+#include "lgfonthandle.h"
+#include "ldxsprite2d.h"
+#include "ldxhelper2dgraph.h"
+#include "ldxhelpermanager.h"
+#include "ldximmediate3d.h"
+#include "ldxparticleatomic.h"
+#include "ldxshapemanager.h"
 #include "ldxhudtext.h"
 #include "ldxlightmanager.h"
 #include "ldxlightmapscene.h"
@@ -59,6 +67,7 @@ ldxDevice::ldxDevice()
     m_pTextureBuffer = static_cast<uint8_t*>(LC_ALLOC(k_IO_BUFFER_SIZE));
     m_pSceneManager = LC_NEW(ldxSceneManager)();
     m_pReflections = LC_NEW(ldxReflectionManager)();
+    m_pShapeManager = LC_NEW(ldxShapeManager)();
 }
 
 ldxDevice::~ldxDevice()
@@ -289,12 +298,48 @@ bool ldxDevice::Init(HWND__* hWindow)
     m_pLightManager->Init(this);
     m_pReflections->Init(this, m_pShaderManager, m_sCaps.m_bStencil);
     m_pSceneManager->Init(this, m_pReflections);
+    if (!Start2D())
+        return false;
     m_bInit = true;
+    return true;
+}
+
+bool ldxDevice::Start2D()
+{
+    static_cast<ldxShapeManager*>(m_pShapeManager)->CreateSharedBuffers(m_pDevice);
+    m_pHelperManager = LC_NEW(ldxHelperManager)();
+    g_pManager = m_pHelperManager;
+    m_pSprite2D = LC_NEW(ldxSprite2D)(m_pDevice);
+    const HRESULT hr = m_pSprite2D->CreateBuffers();
+    if (FAILED(hr))
+    {
+        const char* pReason =
+            hr == E_OUTOFMEMORY ? "D3D could not allocate sufficient memory to complete the call :"
+            : hr == D3DERR_INVALIDCALL
+                ? "Invalid method call (a method's parameter may have an invalid "
+                  "value) :"
+            : hr == D3DXERR_INVALIDDATA ? "The data is invalid :"
+                                        : "Result from ";
+        LC_ERROR("%s%s", pReason, "InitSprite");
+        LC_DELETE(m_pSprite2D);
+        return false;
+    }
+    m_pFontManager = LC_NEW(ldxFontManager)();
+    g_pFontManager = m_pFontManager;
+    if (!m_pFontManager->FindOrCreateFont(lcStringAlloc("Tahoma"), &m_iDefaultFont, 14.0f, 0.0f))
+    {
+        LC_ERROR("Default font cannot be created.\nQuorvel will now closed.");
+        return false;
+    }
     return true;
 }
 
 void ldxDevice::Close()
 {
+    if (g_pFontManager == m_pFontManager)
+        g_pFontManager = nullptr;
+    LC_DELETE(m_pFontManager);
+    m_iDefaultFont = -1;
     UnloadLightmaps();
     DeleteSkybox();
     if (m_pSceneManager->IsInit())
@@ -311,6 +356,11 @@ void ldxDevice::Close()
         m_pLightManager->Close();
         LC_DELETE(m_pLightManager);
     }
+    if (g_pManager == m_pHelperManager)
+        g_pManager = nullptr;
+    LC_DELETE(m_pHelperManager);
+    static_cast<ldxShapeManager*>(m_pShapeManager)->ReleaseSharedBuffers();
+    LC_DELETE(m_pSprite2D);
     if (m_pDevice != nullptr)
         m_pDevice->Release();
     m_pDevice = nullptr;
@@ -410,6 +460,8 @@ bool ldxDevice::IsSphereVisible(uint32_t uIndex, const P3d& rCentre, float fRadi
 
 bool ldxDevice::Reset()
 {
+    if (m_pSprite2D != nullptr)
+        m_pSprite2D->ReleaseBuffers();
     if (m_pShaderManager != nullptr)
         m_pShaderManager->OnLostDevice();
     m_pReflections->ReleaseStateBlock();
@@ -425,6 +477,8 @@ bool ldxDevice::Reset()
     if (m_pShaderManager != nullptr)
         m_pShaderManager->OnResetDevice();
     m_pReflections->CreateStateBlock();
+    if (m_pSprite2D != nullptr && FAILED(m_pSprite2D->CreateBuffers()))
+        return false;
     LC_TRACE("Device successfully reset");
     m_bResetPending = false;
     return true;
@@ -470,6 +524,55 @@ void ldxDevice::PrepareView(bool bClear)
         Clear();
 }
 
+void ldxDevice::SwapSpriteBuffers()
+{
+    if (m_pSprite2D != nullptr)
+        m_pSprite2D->SwapBuffers();
+}
+
+void ldxDevice::RenderOverlays()
+{
+    if (m_pSprite2D != nullptr)
+        m_pSprite2D->Flush();
+    if (m_pHelperManager != nullptr)
+        m_pHelperManager->Render(this);
+}
+
+lgHelper2DGraph* ldxDevice::CreateGraph2D()
+{
+    return m_pHelperManager != nullptr ? m_pHelperManager->CreateGraph() : nullptr;
+}
+
+lgParticleAtomic* ldxDevice::CreateParticleAtomic()
+{
+    return LC_NEW(ldxParticleAtomic)();
+}
+
+lgImmediate3D* ldxDevice::CreateImmediate3D(uint32_t uVertexCount)
+{
+    if (m_pDevice == nullptr)
+        return nullptr;
+    ldxImmediate3D* pObject = LC_NEW(ldxImmediate3D)(m_pDevice);
+    if (!pObject->SetVertexCount(uVertexCount))
+    {
+        LC_ASSERT(0, "Immediate3D creation failed");
+        LC_DELETE(pObject);
+        return nullptr;
+    }
+    return pObject;
+}
+
+void ldxDevice::DrawDebugText(const char* pText, uint32_t uX, uint32_t uY)
+{
+    lgFontHandle* pFont =
+        m_pFontManager != nullptr ? m_pFontManager->GetFont(m_iDefaultFont) : nullptr;
+    if (!m_bDebugText || pFont == nullptr)
+        return;
+    const float afPosition[3] = {static_cast<float>(uX), static_cast<float>(uY), 0.2f};
+    const sColorRecord sWhite = {255, 255, 255, 255};
+    pFont->DrawString(lcStringAlloc(pText), afPosition, 0, &sWhite, nullptr);
+}
+
 void ldxDevice::Present()
 {
     m_pDevice->Present(nullptr, nullptr, nullptr, nullptr);
@@ -504,8 +607,8 @@ void ldxDevice::SaveScreenshot(const char* pName)
     if (bCopied)
     {
         // Opening the path for writing makes its folders; the picture then replaces the file.
-        lcFileSystem* pWrite = g_pFileManager != nullptr ? g_pFileManager->GetWriteFileSystem()
-                                                         : nullptr;
+        lcFileSystem* pWrite =
+            g_pFileManager != nullptr ? g_pFileManager->GetWriteFileSystem() : nullptr;
         if (pWrite == nullptr && g_pFileManager != nullptr)
             pWrite = g_pFileManager->GetFileSystem(0);
         lcStringAlloc sRelative = GetSavedGamesFolder();
@@ -641,7 +744,8 @@ lgTexture* ldxDevice::CreateTexture(const lcStringAlloc& rName, uint32_t uDimens
 lgObject* ldxDevice::LoadRocketObject()
 {
     return m_pResourceCache != nullptr
-               ? m_pResourceCache->GetObject(lcStringAlloc("geometry/rocket.ldo"), lcStringAlloc(""))
+               ? m_pResourceCache->GetObject(lcStringAlloc("geometry/rocket.ldo"),
+                                             lcStringAlloc(""))
                : nullptr;
 }
 
@@ -681,8 +785,8 @@ lgHud* ldxDevice::CreateHud(uint32_t uID, const lcStringAlloc& rPicture)
     return pHud;
 }
 
-lgHud* ldxDevice::CreateHudText(uint32_t uID, const lcStringAlloc& rFont, float fSizeA, float fSizeB,
-                                const sColorRecord* pCorners)
+lgHud* ldxDevice::CreateHudText(uint32_t uID, const lcStringAlloc& rFont, float fSizeA,
+                                float fSizeB, const sColorRecord* pCorners)
 {
     ldxHudText* pText = LC_NEW(ldxHudText)();
     pText->m_uID = uID;

@@ -9,8 +9,12 @@ class lcStream;
 class ldxDisplay;
 class ldxLightManager;
 class ldxReflectionManager;
-class ldxSceneManager;
+class ldxFontManager;
+class ldxHelperManager;
+class ldxShapeManager;
 class ldxShaderManager;
+class ldxSceneManager;
+class ldxSprite2D;
 
 // Capabilities of the chosen adapter and what the device derives from them.
 struct sDeviceCaps
@@ -58,7 +62,8 @@ public:
 
     bool LoadObjectFile(const lcStringAlloc& rName, lcArray<lgObjectMain*>& rList) override;
     void DeleteObject(lgObject* pObject) override;
-    lgTexture* CreateTexture(const lcStringAlloc& rName, uint32_t uDimension, bool bMipMap) override;
+    lgTexture* CreateTexture(const lcStringAlloc& rName, uint32_t uDimension,
+                             bool bMipMap) override;
     lgObject* LoadRocketObject() override;
     void SetObjectVisible(lgObject* pObject, bool bVisible) override;
     void CreateSkybox(const lgSkybox& rSkybox) override;
@@ -72,6 +77,12 @@ public:
                          const sColorRecord* pCorners) override;
     lgHud* CreateHudOverlay(uint32_t uID, const lcStringAlloc& rPicture,
                             const sColorRecord& rColor) override;
+    lgHelper2DGraph* CreateGraph2D() override;
+    lgParticleAtomic* CreateParticleAtomic() override;
+    lgImmediate3D* CreateImmediate3D(uint32_t uVertexCount) override;
+    void SwapSpriteBuffers() override;
+    void RenderOverlays() override;
+    void DrawDebugText(const char* pText, uint32_t uX, uint32_t uY) override;
     void EnableLightmaps(bool bOn) override;
     void LoadLightmaps(const char* pLevel) override;
     void UnloadLightmaps() override;
@@ -89,6 +100,9 @@ public:
     ldxShaderManager* GetShaderManager() const { return m_pShaderManager; }
     ldxLightManager* GetLightManager() const { return m_pLightManager; }
     lgTexture* GetLightmapTexture() const { return m_pLightmapTexture; }
+    ldxSprite2D* GetSprite2D() const { return m_pSprite2D; }
+    int32_t GetDefaultFont() const { return m_iDefaultFont; }
+    ldxHelperManager* GetHelperManager() const { return m_pHelperManager; }
 
     void SetResizeCallback(tResizeCallback pCallback) { m_pResizeCallback = pCallback; }
     IDirect3DDevice9* GetD3dDevice() const { return m_pDevice; }
@@ -108,6 +122,7 @@ private:
     bool Reset();
     lcStringAlloc SubstituteWaterModel(const lcStringAlloc& rName) const;
     bool ReadLightmapFile(const lcStringAlloc& rPath, bool& rApplied);
+    bool Start2D(); // the sprite renderer, the font manager and the default font
 
     tResizeCallback m_pResizeCallback = nullptr;
     HWND__* m_hWindow = nullptr;
@@ -125,13 +140,17 @@ private:
     bool m_bFullScreen = false;
     bool m_bResetPending = false;
     DWORD m_uClearFlags = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER;
-    uint8_t* m_pObjectBuffer = nullptr;  // owned, k_IO_BUFFER_SIZE bytes
-    uint8_t* m_pTextureBuffer = nullptr; // owned, k_IO_BUFFER_SIZE bytes
-    ldxSceneManager* m_pSceneManager = nullptr; // owned
+    uint8_t* m_pObjectBuffer = nullptr;             // owned, k_IO_BUFFER_SIZE bytes
+    uint8_t* m_pTextureBuffer = nullptr;            // owned, k_IO_BUFFER_SIZE bytes
+    ldxSceneManager* m_pSceneManager = nullptr;     // owned
     ldxReflectionManager* m_pReflections = nullptr; // owned
     ldxShaderManager* m_pShaderManager = nullptr;   // owned, from Init to Close (level above 0)
     ldxLightManager* m_pLightManager = nullptr;     // owned, from Init to Close
     lgObjectMain* m_pSkyboxMain = nullptr;          // owned, with its one instance
     lgObject* m_pSkybox = nullptr;                  // owned
-    lgTexture* m_pLightmapTexture = nullptr;    // from the resource cache
+    lgTexture* m_pLightmapTexture = nullptr;        // from the resource cache
+    ldxSprite2D* m_pSprite2D = nullptr;             // owned, from Init to Close
+    ldxFontManager* m_pFontManager = nullptr;       // owned, g_pFontManager from Init to Close
+    int32_t m_iDefaultFont = -1;                    // "Tahoma": identifier 0 of the font manager
+    ldxHelperManager* m_pHelperManager = nullptr;   // owned, g_pManager from Init to Close
 };

@@ -8,6 +8,10 @@
 #include "lgabcfont.h"
 #include "lgdevice.h"
 #include "lgresourcecache.h"
+#include "d3d9.h"
+#include "ldxdevice.h"
+#include "ldxsprite2d.h"
+#include "ldxtexture.h"
 
 #include <cstdio>
 
@@ -134,14 +138,9 @@ void ldxFontHandle::LoadFontFile(const lcStringAlloc& rFile)
 {
     ReleaseFont();
     m_pABCFont = LC_NEW(lgABCFont)();
-    if (g_pDevice != nullptr && g_pDevice->GetResourceCache() != nullptr)
-    {
-        lcStringAlloc& rFolder = g_pDevice->GetTextureFolder();
-        lcStringAlloc sKept(rFolder);
-        rFolder.AssignText("gfx/fonts/");
-        m_pABCFont->m_pTexture = g_pDevice->GetResourceCache()->GetTexture(rFile, 2, false);
-        rFolder = sKept;
-    }
+    m_sFile.Assign(rFile);
+    m_sFile.MakeOwned();
+    LoadTexture();
     lcStringAlloc sPath;
     sPath.Format("gfx/fonts/%s.abc", rFile.GetText());
     lcStreamFile tFile;
@@ -150,6 +149,18 @@ void ldxFontHandle::LoadFontFile(const lcStringAlloc& rFile)
         m_pABCFont->Transfer(tFile);
         tFile.Close();
     }
+}
+
+void ldxFontHandle::LoadTexture()
+{
+    if (m_pABCFont == nullptr || m_pABCFont->m_pTexture != nullptr || g_pDevice == nullptr ||
+        g_pDevice->GetResourceCache() == nullptr)
+        return;
+    lcStringAlloc& rFolder = g_pDevice->GetTextureFolder();
+    lcStringAlloc sKept(rFolder);
+    rFolder.AssignText("gfx/fonts/");
+    m_pABCFont->m_pTexture = g_pDevice->GetResourceCache()->GetTexture(m_sFile, 2, false);
+    rFolder = sKept;
 }
 
 int32_t ldxFontHandle::MeasureString(const lcStringAlloc& rText, int32_t* pSize,
@@ -172,6 +183,71 @@ int32_t ldxFontHandle::MeasureString(const lcStringAlloc& rText, int32_t* pSize,
         pSize[0] = iWidth;
         pSize[1] =
             m_pABCFont != nullptr ? static_cast<int32_t>(m_pABCFont->m_FontHeight * fScale) : 0;
+    }
+    return static_cast<int32_t>(rText.GetLength());
+}
+
+uint32_t ldxFontHandle::PackColor(const float* pRgba)
+{
+    uint32_t auByte[4];
+    for (int32_t i = 0; i < 4; ++i)
+        auByte[i] = pRgba[i] >= 1.0f   ? 255u
+                    : pRgba[i] <= 0.0f ? 0u
+                                       : static_cast<uint32_t>(pRgba[i] * 255.0f + 0.5f);
+    return auByte[3] << 24 | auByte[0] << 16 | auByte[1] << 8 | auByte[2];
+}
+
+int32_t ldxFontHandle::DrawString(const lcStringAlloc& rText, const float* pPosition,
+                                  int32_t iLayer, const sColorRecord* pColor, const float* pScale)
+{
+    if (rText.IsEmpty())
+        return 32767;
+    LC_ASSERT(m_pABCFont != nullptr, "m_pABCFont");
+    ldxDevice* pDevice = static_cast<ldxDevice*>(g_pDevice);
+    ldxSprite2D* pSprites = pDevice != nullptr ? pDevice->GetSprite2D() : nullptr;
+    LoadTexture();
+    const ldxTexture* pTexture =
+        m_pABCFont != nullptr ? static_cast<const ldxTexture*>(m_pABCFont->m_pTexture) : nullptr;
+    if (pSprites == nullptr || pTexture == nullptr || m_pABCFont->IsEmpty())
+        return static_cast<int32_t>(rText.GetLength());
+    float afColor[4] = {m_afColor[0], m_afColor[1], m_afColor[2], m_afColor[3]};
+    if (pColor != nullptr)
+    {
+        afColor[0] = pColor->r / 255.0f;
+        afColor[1] = pColor->g / 255.0f;
+        afColor[2] = pColor->b / 255.0f;
+        afColor[3] = pColor->a / 255.0f;
+    }
+    const uint32_t uColor = PackColor(afColor);
+    IDirect3DTexture9* pD3dTexture = static_cast<IDirect3DTexture9*>(pTexture->GetD3dTexture());
+    const float fStartX = pPosition[0] + static_cast<float>(m_iHotSpotX);
+    float fPenX = fStartX;
+    float fPenY = pPosition[1] + static_cast<float>(m_iHotSpotY);
+    const float fScaleX = pScale != nullptr ? pScale[0] : 1.0f;
+    const float fScaleY = pScale != nullptr ? pScale[1] : 1.0f;
+    lgMatrix& rTransform = pSprites->GetTransform();
+    for (uint32_t i = 0; i < rText.GetLength(); ++i)
+    {
+        const uint16_t uCode = CharacterAt(rText, i);
+        if ((uCode < m_pABCFont->m_aCharTable.GetSize() ? uCode : 0) == 10)
+        {
+            fPenX = fStartX;
+            fPenY += m_pABCFont->m_FontHeight * fScaleY;
+            continue;
+        }
+        const sGlyph* pGlyph = m_pABCFont->FindGlyph(uCode);
+        if (pGlyph == nullptr)
+            continue;
+        rTransform.SetIdentity();
+        rTransform(0, 0) = fScaleX;
+        rTransform(1, 1) = fScaleY;
+        rTransform(3, 0) = fPenX;
+        rTransform(3, 1) = fPenY;
+        rTransform(3, 2) = pPosition[2];
+        const int32_t aiRect[4] = {pGlyph->x, pGlyph->y, pGlyph->x + pGlyph->width,
+                                   pGlyph->y + pGlyph->h};
+        pSprites->Draw(pD3dTexture, aiRect, uColor, iLayer);
+        fPenX += static_cast<float>(m_pABCFont->GetAdvance(*pGlyph)) * fScaleX;
     }
     return static_cast<int32_t>(rText.GetLength());
 }

@@ -16,6 +16,12 @@ public:
     // could not be read: the font then measures zero width.
     bool Init(const lcStringAlloc& rName, float fSizeA, float fSizeB) override;
     int32_t MeasureString(const lcStringAlloc& rText, int32_t* pSize, const float* pScale) override;
+    // One sprite of the font texture per character through the device's sprite renderer, the
+    // position moved by the hot spot. A font without glyphs or texture draws nothing.
+    int32_t DrawString(const lcStringAlloc& rText, const float* pPosition, int32_t iLayer,
+                       const sColorRecord* pColor, const float* pScale) override;
+    // The D3D colour of the float colour: each channel 255 at >= 1, 0 at <= 0, else rounded.
+    static uint32_t PackColor(const float* pRgba);
 
     // Loads "gfx/fonts/<rFile>.abc" and its texture in place of the current record.
     void LoadFontFile(const lcStringAlloc& rFile);
@@ -28,8 +34,12 @@ private:
     // From the font definition file's section of rName; false when it has none.
     bool ChooseFromDefinitionFile(const lcStringAlloc& rName, sColorRecord& rColor);
     void ReleaseFont();
+    // The font texture through the resource cache, when it is missing and a cache exists: the
+    // device makes its default font before it is given its cache.
+    void LoadTexture();
 
     lgABCFont* m_pABCFont = nullptr; // owned
+    lcStringAlloc m_sFile;           // the font file's name, without folder or extension
     float m_afColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     int32_t m_iHotSpotX = 0; // added to every drawing position, pixels
     int32_t m_iHotSpotY = 0;

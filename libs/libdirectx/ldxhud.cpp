@@ -1,6 +1,10 @@
 #include "ldxhud.h"
 
+#include "d3d9.h"
 #include "lcglobals.h"
+#include "ldxdevice.h"
+#include "ldxsprite2d.h"
+#include "ldxtexture.h"
 #include "lcstring.h"
 #include "lgdevice.h"
 #include "lgresourcecache.h"
@@ -143,4 +147,32 @@ void ldxHudOverlay::FitToView()
         return;
     m_fScaleX = static_cast<float>(m_iWidth) / static_cast<float>(m_pTexture->GetWidth());
     m_fScaleY = static_cast<float>(m_iHeight) / static_cast<float>(m_pTexture->GetHeight());
+}
+
+uint32_t ldxHud::PackColor(const sColorRecord& rColor)
+{
+    return static_cast<uint32_t>(rColor.a) << 24 | static_cast<uint32_t>(rColor.r) << 16 |
+           static_cast<uint32_t>(rColor.g) << 8 | rColor.b;
+}
+
+void ldxHud::Render()
+{
+    ldxDevice* pDevice = static_cast<ldxDevice*>(g_pDevice);
+    ldxSprite2D* pSprites = pDevice != nullptr ? pDevice->GetSprite2D() : nullptr;
+    if (m_pTexture == nullptr || pSprites == nullptr)
+        return;
+    lgMatrix& rTransform = pSprites->GetTransform();
+    rTransform.SetIdentity();
+    if (m_fScaleX != 1.0f || m_fScaleY != 1.0f)
+    {
+        rTransform(0, 0) = m_fScaleX;
+        rTransform(1, 1) = m_fScaleY;
+    }
+    rTransform(3, 0) = static_cast<float>(m_iScreenX);
+    rTransform(3, 1) = static_cast<float>(m_iScreenY);
+    rTransform(3, 2) = 1.0f - static_cast<float>(m_Layer) * 0.01f;
+    LC_ASSERT(m_Layer < k_Max_Layers && m_Layer >= 0, "m_Layer < k_Max_Layers && m_Layer >= 0");
+    const ldxTexture* pTexture = static_cast<const ldxTexture*>(m_pTexture);
+    pSprites->Draw(static_cast<IDirect3DTexture9*>(pTexture->GetD3dTexture()), nullptr,
+                   PackColor(m_sColor), GetRenderLayer());
 }

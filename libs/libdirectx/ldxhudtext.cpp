@@ -52,3 +52,17 @@ int32_t ldxHudText::SetText(const lcStringAlloc& rText)
     m_iHeight = aiSize[1];
     return iResult;
 }
+
+void ldxHudText::Render()
+{
+    lgFontHandle* pFont = g_pFontManager != nullptr ? g_pFontManager->GetFont(m_iFontID) : nullptr;
+    if (pFont == nullptr)
+        return;
+    const float afPosition[3] = {static_cast<float>(m_iScreenX), static_cast<float>(m_iScreenY),
+                                 1.0f - static_cast<float>(m_Layer) * 0.01f};
+    LC_ASSERT(m_Layer < k_Max_Layers && m_Layer >= 0, "m_Layer < k_Max_Layers && m_Layer >= 0");
+    const float afScale[2] = {m_fScaleX, m_fScaleY};
+    const bool bScaled = m_fScaleX != 1.0f || m_fScaleY != 1.0f;
+    pFont->DrawString(m_sText, afPosition, GetRenderLayer(), m_pCornerColors,
+                      bScaled ? afScale : nullptr);
+}

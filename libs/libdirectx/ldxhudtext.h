@@ -14,6 +14,9 @@ public:
     // Stores the text and measures it into width and height with the element's font. An empty
     // text (new or stored) returns 32767 and keeps the size; so does an element without font.
     int32_t SetText(const lcStringAlloc& rText) override;
+    // Draws the text with its font at the last computed position (the first corner colour, when
+    // set, replaces the font's). An element without font draws nothing.
+    void Render() override;
     // Looks the font up through the manager; false (font identifier -1) when it cannot be made.
     bool SetFont(const lcStringAlloc& rName, float fSizeA, float fSizeB);
     // Copies four corner colours into the element's own block.

@@ -14,6 +14,10 @@
 #include "ldxhudtext.h"
 #include "lgabcfont.h"
 #include "testtempdir.h"
+#include "ldx2dfixture.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -379,4 +383,164 @@ TEST_F(ldxHudTextTest, TheDeviceMakesTextsSizedToTheirPlaceholderWord)
     EXPECT_EQ(pOverlay->m_sColor.a, 128);
     EXPECT_EQ(pOverlay->m_uID, 3u);
     LC_DELETE(pOverlay);
+}
+
+namespace
+{
+// HUD pictures and texts drawn through the device's sprite renderer, with block fonts.
+class ldxHudRenderTest : public ldx2DTest
+{
+protected:
+    void SetUp() override
+    {
+        Start(640, 480);
+        if (m_pDevice == nullptr)
+            return;
+        WriteBlockFont("Tahoma_8", 1);          // "Tahoma10": orange
+        WriteBlockFont("Bauhaus 93_20b", 2);    // "Credits4": white
+        WriteBlockFont("Century Gothic_20", 3); // "Bauhaus 93_20": pale blue
+        WriteTestPicture("Graph/HUD/In/Test.png", 32, 16,
+                         [](uint32_t x, uint32_t y) -> uint32_t
+                         {
+                             const uint32_t r = x * 8, g = 255 - y * 16;
+                             return (x == 0 || y == 0 || x == 31 || y == 15)
+                                        ? 0xFFFFFFFFu
+                                        : 0xFF000080u | r << 16 | g << 8;
+                         });
+    }
+    void TearDown() override
+    {
+        for (lgHud* p : m_apHuds)
+            LC_DELETE(p);
+    }
+    lgHud* Text(const char* pFont, const char* pText, int32_t iAlignX, int32_t iAlignY, int32_t iX,
+                int32_t iY)
+    {
+        lgHud* p = m_pDevice->CreateHudText(static_cast<uint32_t>(m_apHuds.size() + 1),
+                                            lcStringAlloc(pFont), 14.0f, 0.0f, nullptr);
+        p->SetText(lcStringAlloc(pText));
+        p->SetAlignment(iAlignX, iAlignY, 0, false);
+        p->SetOffset(iX, iY);
+        m_apHuds.push_back(p);
+        return p;
+    }
+    lgHud* Picture(int32_t iAlignX, int32_t iAlignY, int32_t iX, int32_t iY)
+    {
+        lgHud* p = m_pDevice->CreateHud(static_cast<uint32_t>(m_apHuds.size() + 1),
+                                        lcStringAlloc("HUD/In/Test.png"));
+        p->SetAlignment(iAlignX, iAlignY, 0, true);
+        p->SetOffset(iX, iY);
+        m_apHuds.push_back(p);
+        return p;
+    }
+    // The screen and one view of its size.
+    void Resize(uint32_t uWidth, uint32_t uHeight)
+    {
+        const sScreenRect sScreen = {(int32_t)uHeight, 0, 0, (int32_t)uWidth};
+        m_pDevice->SetRenderViews(sScreen, 1, &sScreen);
+        ASSERT_TRUE(m_pDevice->CheckDevice());
+        m_sView = {uHeight, 0, 0, uWidth};
+    }
+    void Draw(lgHud* p)
+    {
+        p->ComputePosition(m_sView, m_sView);
+        p->Render();
+    }
+
+    std::vector<lgHud*> m_apHuds;
+    sViewRect m_sView = {480, 0, 0, 640};
+};
+
+// The rightmost inked column left of iLimit in a band of rows, or -1.
+int32_t RightmostInk(const sTestImage& r, int32_t iTop, int32_t iBottom, int32_t iLimit)
+{
+    int32_t iRight = -1;
+    for (int32_t y = iTop; y < iBottom; ++y)
+        for (int32_t x = 0; x < std::min(iLimit, (int32_t)r.m_uWidth); ++x)
+            if (r.m_aRgba[4 * (y * r.m_uWidth + x)] > 128)
+                iRight = std::max(iRight, x);
+    return iRight;
+}
+} // namespace
+
+// Regenerate: see ldxsprite2d_test.cpp.
+TEST_F(ldxHudRenderTest, StringsInEachFontAlignLeftCentreAndRightAtThreeResolutions)
+{
+    const struct
+    {
+        const char* m_pFont;
+        int32_t m_iAdvance;
+    } k_aFONTS[] = {{"Tahoma10", 6}, {"Credits4", 12}, {"Bauhaus 93_20", 18}};
+    const struct
+    {
+        uint32_t w, h;
+        const char* m_pName;
+    } k_aSCREENS[] = {{320, 240, "ldxhudtext_aligned_320"},
+                      {480, 272, "ldxhudtext_aligned_480"},
+                      {640, 480, "ldxhudtext_aligned_640"}};
+    for (const auto& rScreen : k_aSCREENS)
+    {
+        SCOPED_TRACE(rScreen.m_pName);
+        Resize(rScreen.w, rScreen.h);
+        BeginFrame(40, 40, 56);
+        std::vector<std::pair<lgHud*, int32_t>> aLeft;
+        int32_t y = 4;
+        for (const auto& rFont : k_aFONTS)
+        {
+            lgHud* pLeft = Text(rFont.m_pFont, "Quorvel", -1, -1, 2, y);
+            lgHud* pCentre =
+                Text(rFont.m_pFont, "Nimbrost", 0, -1, 0, y + rFont.m_iAdvance * 4 / 3 + 2);
+            lgHud* pRight = Text(rFont.m_pFont, "12:34", 1, -1, 2, y);
+            pCentre->SetColor({120, 255, 120, 255});
+            for (lgHud* p : {pLeft, pCentre, pRight})
+                Draw(p);
+            EXPECT_EQ(pLeft->m_iWidth, 7 * rFont.m_iAdvance);
+            aLeft.emplace_back(pLeft, rFont.m_iAdvance);
+            y += rFont.m_iAdvance * 8 / 3 + 6;
+        }
+        const sTestImage sDrawn = EndFrame();
+        ASSERT_EQ(sDrawn.m_uWidth, rScreen.w);
+        // The measured width ends where the last glyph's cell ends.
+        for (const auto& [p, iAdvance] : aLeft)
+        {
+            const int32_t iRight = RightmostInk(sDrawn, p->m_iScreenY, p->m_iScreenY + p->m_iHeight,
+                                                p->m_iScreenX + p->m_iWidth + iAdvance);
+            EXPECT_GE(iRight, p->m_iScreenX + p->m_iWidth - iAdvance);
+            EXPECT_LT(iRight, p->m_iScreenX + p->m_iWidth);
+        }
+        Expect(sDrawn, rScreen.m_pName);
+        EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_sCore.DescribeReports();
+    }
+}
+
+TEST_F(ldxHudRenderTest, PicturesAndTextsDrawWhereTheyArePlacedInTheirColours)
+{
+    BeginFrame();
+    Draw(Picture(-1, -1, 8, 8));
+    lgHud* pScaled = Picture(0, 0, 0, 0);
+    pScaled->m_fScaleX = 3.0f;
+    pScaled->m_fScaleY = 2.0f;
+    Draw(pScaled);
+    lgHud* pTinted = Picture(1, 1, 8, 8);
+    pTinted->SetColor({255, 80, 80, 160});
+    Draw(pTinted);
+    lgHud* pOverlay =
+        m_pDevice->CreateHudOverlay(90, lcStringAlloc("HUD/In/Test.png"), {0, 0, 255, 64});
+    m_apHuds.push_back(pOverlay);
+    pOverlay->m_iWidth = 200;
+    pOverlay->m_iHeight = 100;
+    pOverlay->FitToView();
+    pOverlay->ComputePosition({460, 360, 420, 620}, m_sView);
+    pOverlay->Render();
+    lgHud* pLines = Text("Credits4", "AB\nC", -1, -1, 8, 40);
+    Draw(pLines);
+    const sTestImage sDrawn = EndFrame();
+    // The line feed: "C" starts a line lower at the text's left edge; the measure counts all four.
+    EXPECT_EQ(pLines->m_iWidth, 4 * 12);
+    const int32_t iTop = pLines->m_iScreenY, iRight = pLines->m_iScreenX + 4 * 12;
+    EXPECT_GE(RightmostInk(sDrawn, iTop, iTop + 16, iRight), pLines->m_iScreenX + 12);
+    EXPECT_GE(RightmostInk(sDrawn, iTop + 16, iTop + 32, iRight), pLines->m_iScreenX);
+    EXPECT_LT(RightmostInk(sDrawn, iTop + 16, iTop + 32, iRight), pLines->m_iScreenX + 12);
+    Expect(sDrawn, "ldxhud_pictures");
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_sCore.DescribeReports();
 }
