@@ -144,6 +144,11 @@ uint32_t cResidentCar::GetChassisID() const
     return m_pBodyBox != nullptr ? m_pBodyBox->GetObjectID() : 0;
 }
 
+uint32_t cResidentCar::GetRoofCapsuleID() const
+{
+    return m_pBodyCapsule != nullptr ? m_pBodyCapsule->GetObjectID() : 0;
+}
+
 bool cResidentCar::OwnsObject(uint32_t uObjectID) const
 {
     return uObjectID != 0 && m_pEngines != nullptr && m_pEngines->GetObject(uObjectID) == m_uResidentID;

@@ -1,29 +1,205 @@
 #pragma once
 #include <cstdint>
 
-class cClientSim;
-class cEngines;
-class cWorldAccess;
-struct sOrder;
+#include "ccollisiondispatcher.h" // cCollisionDispatcher, the base
+#include "cforcemanager.h"        // cForceManager, eight held by value
+#include "lcarray.h"              // lcArray, the lists held by value
+#include "lcstring.h"             // lcStringFixed, the minimap picture name
+#include "p3d.h"                  // P3d, the zone sizes
 
-// The client-side presentation of one challenge, created by the client challenge manager for
-// the level's race style and destroyed with the level's world. The base is the presentation of
-// free driving; the modes derive from it. Main thread only.
-class cClientChallenge
+class cAnimManager;
+class cClientChallengeLoader;
+class cClientChallengeOutput;
+class cClientSim;
+class cResidentCar;
+class lcIni;
+class lgMatrix;
+struct sComDatas;
+struct sOrder;
+struct sOrderSoundEventPlay;
+
+// Sound events of the sound-event manager that the challenges play.
+enum E_SOUND_EVENTS : uint32_t
+{
+    E_SOUND_EVENT_RESPAWN = 0,
+    E_SOUND_EVENT_WOW = 1,
+    E_SOUND_EVENT_COUNTDOWN = 2,
+    E_SOUND_EVENT_START = 3,
+    E_SOUND_EVENT_POINT = 4,
+    E_SOUND_EVENT_LAP = 5,
+    E_SOUND_EVENT_CHECKPOINT = 6,
+    E_SOUND_EVENT_FINISH = 7,
+    E_SOUND_EVENT_TANK_EMPTY = 8,
+    E_SOUND_EVENT_TARGET_ACQUIRED = 9,
+    E_SOUND_EVENT_PICKUP_GET = 10,
+    E_SOUND_EVENT_BOBSLEIGH_CHECKPOINT = 11,
+    E_SOUND_EVENT_CHANGE_BONUS = 15,
+    E_SOUND_EVENT_CAR_OBJECT = 17,
+    E_SOUND_EVENT_CAR_CAR = 18,
+    E_SOUND_EVENT_CAR_WATER = 19,
+    E_SOUND_EVENT_WOOD_RAMP = 25,
+    E_SOUND_EVENT_MAX = 26
+};
+
+// The client-side presentation object of one challenge, created by the client simulation's
+// challenge manager for the race style (this base for free driving) and passed every challenge
+// order. It registers the sounds every challenge plays, keeps the editor-visible zones (game
+// area, camera area, minimap, fog), turns a local player's validations into 2D sounds, follows
+// per player the loopings, scripted cameras, force emitters and water his car is in, makes the
+// sounds, pad vibrations and pushes of contacts, and owns one force manager per player, the
+// animation manager and the pad output. Everything it decides acts on this workstation's world
+// only, through cWorldAccess::ProcessOrder. Lives from the challenge load to its unload. Main
+// thread only.
+class cClientChallenge : public cCollisionDispatcher
 {
 public:
-    virtual ~cClientChallenge(); // reports "close before destroy" when still initialised
+    static constexpr uint32_t k_MAX_PLAYERS = 8;
+    static constexpr uint32_t k_PLAYER_NONE = 9;
+    static constexpr uint32_t k_GUARD_STEPS = 40; // a guard turns inactive after 40 steps
+
+    struct sContactTracker
+    {
+        uint32_t m_uCurrent = 0; // the zone the car was in at the last step
+        uint32_t m_uNew = 0;     // set by a contact of this step, consumed by the step
+        uint8_t m_uFlag = 0;     // kind-2 scripted cameras: a toggle
+    };
+    struct sCarContactGuard
+    {
+        uint8_t m_uActive = 0;
+        uint32_t m_uFrames = 0;
+        uint32_t m_uOtherCar = 0;
+    };
+    struct sHitGuard
+    {
+        uint8_t m_uActive = 0;
+        uint32_t m_uFrames = 0;
+    };
+    struct sZone
+    {
+        uint32_t m_uResID = 0;
+        uint32_t m_uShape = 0; // camera area: 1 sphere, 2 box
+        P3d m_vHalfSizes;
+    };
+    struct sLocallyDriven
+    {
+        uint32_t m_uResidentID;
+        uint32_t m_uLoop;
+    };
+
+    cClientChallenge();
+    ~cClientChallenge() override; // reports "close before destroy" when still initialised
+    virtual void Reserved1(uint32_t, uint32_t) {}
     virtual void Init(cWorldAccess* pWorldAccess, cEngines* pEngines, cClientSim* pClientSim);
     virtual void Close();
-    virtual void ProcessOrder(const sOrder* pOrder); // only reads the order
-    virtual void Update() {}                         // after every simulation step
-    virtual void PostUpdate(bool bHold) { (void)bHold; }
+    virtual void ProcessOrder(const sOrder* pOrder); // orders 34 to 119; reads only
+    virtual void Update();                           // every client simulation step
+    virtual void PostUpdate(bool bHold);             // later in the frame
+    virtual void GetPlayerProgress(uint32_t ePlayer, const void* pTracked, float& rOut);
+    virtual void FillPlayerLayout(uint32_t ePlayer, void* pLayout);
+    virtual bool GetPlayerObjectState(uint32_t uResidentID, uint32_t ePlayer);
+    virtual int32_t GetPlayerCounter(uint32_t ePlayer);
+    // One level object that is not a common one; the new resident id (0 none) in rResidentID.
+    // ruLastTrackPart chains unplaced track parts (read, and set by the track parts made here).
+    virtual void LoadObjects(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& rResidentID,
+                             cClientChallengeLoader& rLoader, uint32_t& ruLastTrackPart);
+    virtual void RegisterCollisionCallbacks();
+    virtual void OnValidation(const sOrder* pValidation);
+
+    // Order 67: the event, restart flag, position or none, volume 0..255 or none (255). The
+    // caller hands it to the world and frees it.
+    static sOrderSoundEventPlay* BuildSoundOrder(uint32_t eEvent, bool bRestart,
+                                                 const P3d* pPosition, const uint32_t* pVolume);
+    static sOrder* BuildEnableOrder(uint32_t uResidentID, bool bEnable); // order 92
+    void MarkLocallyDriven(uint32_t uResidentID);                        // network play only
+    bool IsLocallyDriven(uint32_t uResidentID) const;
+
+    // Contact helpers the mode callbacks call too (cclientchallengecontacts.cpp).
+    bool PushPrimitiveWithShield(const sCollisionReport* pReport, uint32_t uCarID,
+                                 uint32_t uPrimitiveID);
+    bool IsInFrontOfCar(uint32_t uObjectID, const cResidentCar* pCar) const;
+    void PushPlayer(uint32_t ePlayer, const P3d& rPush); // into his force manager
+    // The per-player step (cclientchallengezones.cpp).
+    void UpdatePlayers();
 
     bool IsInit() const { return m_bInit; }
+    double GetStartTime() const { return m_tStartTime; }
+    const sZone& GetGameArea() const { return m_sGameArea; }
+    const sZone& GetCameraArea() const { return m_sCameraArea; }
+    const sZone& GetMinimap() const { return m_sMinimap; }
+    const lcStringFixed<126>& GetMinimapName() const { return m_sMinimapName; }
+    uint32_t GetFogID() const { return m_FogID; }
+    const lcArray<uint32_t>& GetDetectionZones() const { return m_auDetectionZones; }
+    const lcArray<sLocallyDriven>& GetLocallyDriven() const { return m_asLocallyDriven; }
+    cForceManager& GetForceManager(uint32_t ePlayer) { return m_atForceManagers[ePlayer & 7]; }
+    const sContactTracker& GetLoopingTracker(uint32_t ePlayer) const
+    {
+        return m_asLoopingTrackers[ePlayer & 7];
+    }
+    const sContactTracker& GetCameraTracker(uint32_t ePlayer) const
+    {
+        return m_asCameraTrackers[ePlayer & 7];
+    }
+    const sContactTracker& GetEmitterTracker(uint32_t ePlayer) const
+    {
+        return m_asEmitterTrackers[ePlayer & 7];
+    }
+    uint32_t GetWater(uint32_t ePlayer) const { return m_auWater[ePlayer & 7]; }
+    cAnimManager* GetAnimManager() const { return m_pAnimManager; }
+    cClientChallengeOutput* GetOutput() const { return m_pOutput; }
 
 protected:
+    friend struct cClientChallengeCallbacks;
+
+    // The order straight to this workstation's world, then freed; bLocal stamps it with the
+    // current simulation loop (client-local mark). Null is ignored.
+    void ApplyLocal(sOrder* pOrder, bool bLocal);
+    void PlaySound(uint32_t eEvent, bool bRestart, const P3d* pPosition, const uint32_t* pVolume,
+                   bool bLocal);
+    uint32_t PlayerOfCar(uint32_t uCarID) const; // 9 when no player drives it
+    cResidentCar* GetPlayerCar(uint32_t ePlayer) const;
+    int32_t GetPlayerState(uint32_t ePlayer) const;
+    double GetGameTime() const;
+    uint32_t GetLoop() const;
+    static bool Involves(const sCollisionReport* pReport, uint32_t uObjectID);
+    static bool IsBetween(const sCollisionReport* pReport, uint32_t uA, uint32_t uB);
+
     bool m_bInit = false;
-    cWorldAccess* m_pWorldAccess = nullptr; // borrowed
-    cEngines* m_pEngines = nullptr;         // borrowed
-    cClientSim* m_pClientSim = nullptr;     // borrowed
+    double m_tStartTime = -1.0;         // game time of the go, when the scoring asks for it
+    cClientSim* m_pClientSim = nullptr; // borrowed
+    cClientChallengeOutput* m_pOutput = nullptr; // owned, from Init to Close
+    sContactTracker m_asLoopingTrackers[k_MAX_PLAYERS];
+    sContactTracker m_asCameraTrackers[k_MAX_PLAYERS];
+    sContactTracker m_asEmitterTrackers[k_MAX_PLAYERS];
+    cForceManager m_atForceManagers[k_MAX_PLAYERS];
+    sCarContactGuard m_asCarContactGuards[k_MAX_PLAYERS];
+    uint32_t m_auWater[k_MAX_PLAYERS] = {}; // the water each car fell into; 0 none
+    sZone m_sGameArea;
+    sZone m_sMinimap;
+    lcStringFixed<126> m_sMinimapName;
+    sZone m_sCameraArea;
+    lcArray<sLocallyDriven> m_asLocallyDriven; // network play: objects simulated here
+    sHitGuard m_asHitGuards[k_MAX_PLAYERS];
+    lcArray<uint32_t> m_auDetectionZones; // the level's AI detection zones
+    uint32_t m_FogID = 0;
+    cAnimManager* m_pAnimManager = nullptr; // owned, from Init to Close
+
+private:
+    // A contact of the car with a zone's object notes the zone in the player's tracker.
+    bool NoteZoneContact(sContactTracker* pTrackers, uint32_t uCar, uint32_t uZone,
+                         uint32_t uZoneObject, const sCollisionReport* pReport);
+    bool OnCarWater(uint32_t uCar, uint32_t uWater, const sCollisionReport* pReport);
+    void RegisterSoundEvents(bool bRegister);
+    void OnGameStart(bool bStart);
+    void OnZoneCreated(const sOrder* pOrder);
+    void OnDestroy(uint32_t uResidentID);
+    void OnObjectStates(const sOrder* pOrder);
+    void ForgetPlayerForces(uint32_t ePlayer);
+    void SetZonesCollision(bool bEnable);
+    // The tracker settles at once: the emitter force it held leaves the force manager.
+    void SettleEmitterTracker(uint32_t ePlayer);
+    void UpdateWater(uint32_t ePlayer, cResidentCar* pCar);
+    void UpdateLoopingTracker(uint32_t ePlayer, cResidentCar* pCar);
+    void UpdateCameraTracker(uint32_t ePlayer, cResidentCar* pCar);
+    void SendScriptedCamera(uint32_t ePlayer, uint32_t uCamera, uint32_t uKind, bool bOn);
+    void UpdateEmitterTracker(uint32_t ePlayer);
 };

@@ -1,8 +1,10 @@
 #include "cclientchallengeloader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "cchallenge.h"
+#include "cclientchallenge.h"
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
@@ -91,6 +93,10 @@ uint32_t cClientChallengeLoader::CreateChained(lcIni& rDescriptor, sComDatas& rC
     {
         return 0;
     }
+    if (m_pServerChallenge != nullptr)
+    {
+        m_pServerChallenge->AddTrackPart(uPrevious, uID);
+    }
     ruLastTrackPart = uID;
     return uID;
 }
@@ -116,7 +122,13 @@ uint32_t cClientChallengeLoader::CreateAchievement(lcIni& rDescriptor, sComDatas
     }
     sDefiDatas sDatas;
     cIniLoader::ReadDefi(&rDescriptor, sDatas);
-    return SendCreation<sOrderDefiCreate>(*this, NewResidentID(), rComDatas, sDatas, iMarkerKind);
+    const uint32_t uID =
+        SendCreation<sOrderDefiCreate>(*this, NewResidentID(), rComDatas, sDatas, iMarkerKind);
+    if (m_pServerChallenge != nullptr && uID != 0)
+    {
+        m_pServerChallenge->AddPickUp(uID);
+    }
+    return uID;
 }
 
 // ObjectType names in the order they are compared (whole names, ignoring case); the first
@@ -293,7 +305,7 @@ void cClientChallengeLoader::LoadSection(lcIni& rLevel, uint32_t uSection,
     ++m_uCreated;
     if (m_pServerChallenge != nullptr)
     {
-        m_pServerChallenge->AddLevelObject(uID);
+        m_pServerChallenge->AddOwnResident(uID);
     }
 }
 
@@ -336,7 +348,15 @@ uint32_t cClientChallengeLoader::CreateFromDescriptor(sComDatas& rComDatas,
         LC_ERROR("Descriptor %s cannot be opened", rComDatas.m_sFileName.GetText());
         return 0;
     }
-    const uint32_t uID = CreateDescriptorObject(*pDescriptor, rComDatas, ruLastTrackPart);
+    uint32_t uID = 0;
+    if (m_pClientChallenge != nullptr)
+    {
+        m_pClientChallenge->LoadObjects(*pDescriptor, rComDatas, uID, *this, ruLastTrackPart);
+    }
+    else
+    {
+        uID = CreateDescriptorObject(*pDescriptor, rComDatas, ruLastTrackPart);
+    }
     if (uID != 0)
     {
         LC_ASSERT(rComDatas.bPositionGiven, "Object position was not given and cannot be computed");
@@ -449,7 +469,13 @@ uint32_t cClientChallengeLoader::CreateDefi(lcIni& rDescriptor, sComDatas& rComD
     {
         return 0;
     }
-    return SendCreation<sOrderDefiCreate>(*this, NewResidentID(), rComDatas, sDatas, k_MARKER_DEFI);
+    const uint32_t uID =
+        SendCreation<sOrderDefiCreate>(*this, NewResidentID(), rComDatas, sDatas, k_MARKER_DEFI);
+    if (m_pServerChallenge != nullptr && uID != 0)
+    {
+        m_pServerChallenge->AddPickUp(uID);
+    }
+    return uID;
 }
 
 uint32_t cClientChallengeLoader::CreateNothing(lcIni&, sComDatas&, uint32_t&)
@@ -479,8 +505,13 @@ uint32_t cClientChallengeLoader::CreateLight(lcIni& rDescriptor, sComDatas& rCom
     sLightDatas sDatas;
     std::memset(static_cast<void*>(&sDatas.sLi), 0, sizeof(sDatas.sLi));
     cIniLoader::ReadLight(&rDescriptor, sDatas);
-    return SendCreation<sOrderLightCreate>(*this, NewResidentID(), rComDatas.mPosition, sDatas.sLi,
-                                           rComDatas.m_sFileName);
+    const uint32_t uID = SendCreation<sOrderLightCreate>(*this, NewResidentID(), rComDatas.mPosition,
+                                                         sDatas.sLi, rComDatas.m_sFileName);
+    if (m_pServerChallenge != nullptr && uID != 0)
+    {
+        m_pServerChallenge->AddLight(uID);
+    }
+    return uID;
 }
 
 uint32_t cClientChallengeLoader::CreateMinimap(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t&)
@@ -513,9 +544,32 @@ uint32_t cClientChallengeLoader::CreatePickUpBonus(lcIni& rDescriptor, sComDatas
     }
     sPickUpBonusDatas sDatas;
     cIniLoader::ReadPickUpBonus(&rDescriptor, sDatas);
-    return SendCreation<sOrderPickUpBonusCreate>(*this, NewResidentID(), rComDatas.m_sFileName,
-                                                 rComDatas.mPosition, sDatas, sDatas.m_iBonusType,
-                                                 sDatas.m_iAmount);
+    const uint32_t uID = NewResidentID();
+    int32_t iType = sDatas.m_iBonusType;
+    int32_t iAmount = sDatas.m_iAmount;
+    if (m_pServerChallenge != nullptr)
+    {
+        // Every bonus pick-up of the host has its refill timer; a random one draws its first
+        // bonus from it.
+        sPickUpBonusTimer sTimer;
+        sTimer.m_uResidentID = uID;
+        for (uint32_t u = 0; u < sPickUpBonusTimer::k_BONUS_TYPES; ++u)
+        {
+            sTimer.m_auWeights[u] = static_cast<uint32_t>(std::max(0, sDatas.m_aiProbabilities[u]));
+        }
+        m_pServerChallenge->AddPickUpBonusTimer(sTimer);
+        if (iType == k_PICKUP_RANDOM_TYPE)
+        {
+            uint32_t uType = 0;
+            uint32_t uAmount = 0;
+            m_pServerChallenge->DrawRandomBonus(
+                m_pServerChallenge->GetPickUpBonusTimers().GetSize() - 1, uType, uAmount);
+            iType = static_cast<int32_t>(uType);
+            iAmount = iAmount == 0 ? static_cast<int32_t>(uAmount) : iAmount;
+        }
+    }
+    return SendCreation<sOrderPickUpBonusCreate>(*this, uID, rComDatas.m_sFileName,
+                                                 rComDatas.mPosition, sDatas, iType, iAmount);
 }
 
 uint32_t cClientChallengeLoader::CreatePrimitive(lcIni& rDescriptor, sComDatas& rComDatas,
@@ -523,8 +577,13 @@ uint32_t cClientChallengeLoader::CreatePrimitive(lcIni& rDescriptor, sComDatas& 
 {
     sPhysicObjectDatas sDatas;
     cIniLoader::ReadPhysicObject(&rDescriptor, sDatas);
-    return SendCreation<sOrderPrimitiveCreate>(*this, NewResidentID(), rComDatas.m_sFileName,
-                                               rComDatas.mPosition, sDatas);
+    const uint32_t uID = SendCreation<sOrderPrimitiveCreate>(
+        *this, NewResidentID(), rComDatas.m_sFileName, rComDatas.mPosition, sDatas);
+    if (m_pServerChallenge != nullptr && uID != 0)
+    {
+        m_pServerChallenge->AddChallengeObject(uID, rComDatas.mPosition); // put back at resets
+    }
+    return uID;
 }
 
 uint32_t cClientChallengeLoader::CreateGameArea(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t&)
@@ -533,7 +592,13 @@ uint32_t cClientChallengeLoader::CreateGameArea(lcIni& rDescriptor, sComDatas& r
               "Game area is an axis aligned box and thus should not be oriented");
     P3d vLengths;
     cIniLoader::ReadZoneBox(rDescriptor, vLengths, nullptr);
-    return SendCreation<sOrderGameAreaCreate>(*this, NewResidentID(), rComDatas, vLengths);
+    const uint32_t uID =
+        SendCreation<sOrderGameAreaCreate>(*this, NewResidentID(), rComDatas, vLengths);
+    if (m_pServerChallenge != nullptr && uID != 0)
+    {
+        m_pServerChallenge->SetGameAreaID(uID);
+    }
+    return uID;
 }
 
 uint32_t cClientChallengeLoader::CreateCameraArea(lcIni& rDescriptor, sComDatas& rComDatas,
@@ -543,5 +608,11 @@ uint32_t cClientChallengeLoader::CreateCameraArea(lcIni& rDescriptor, sComDatas&
               "Camera area is an axis aligned box and thus should not be oriented");
     sZonePrimDatas sZone;
     cIniLoader::ReadBoxPrimitive(rDescriptor, sZone);
-    return SendCreation<sOrderCameraAreaCreate>(*this, NewResidentID(), rComDatas, sZone);
+    const uint32_t uID =
+        SendCreation<sOrderCameraAreaCreate>(*this, NewResidentID(), rComDatas, sZone);
+    if (m_pServerChallenge != nullptr && uID != 0)
+    {
+        m_pServerChallenge->SetCameraAreaID(uID);
+    }
+    return uID;
 }

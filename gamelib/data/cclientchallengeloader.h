@@ -2,6 +2,7 @@
 #include <cstdint>
 
 class cChallenge;
+class cClientChallenge;
 class cClientSim;
 class cEngines;
 class cServerSim;
@@ -28,6 +29,10 @@ public:
 
     // The host's server challenge and its simulation while one runs here; nulls clear them.
     void BindServerChallenge(cChallenge* pChallenge, cServerSim* pServerSim);
+    cChallenge* GetServerChallenge() const { return m_pServerChallenge; }
+    // The current client challenge, which creates the objects of its mode; null: only the
+    // common kinds are made.
+    void BindClientChallenge(cClientChallenge* pChallenge) { m_pClientChallenge = pChallenge; }
     void SetNetworked(bool bNetworked) { m_bNetworked = bNetworked; }
     // Sees every order this loader sends, before it is handed over; null stops it.
     void SetOrderObserver(tOrderObserver pfnObserver, void* pContext);
@@ -93,6 +98,7 @@ private:
     cWorldAccess* m_pWorldAccess = nullptr;   // borrowed
     cChallenge* m_pServerChallenge = nullptr; // borrowed; the host's challenge, null when none
     cServerSim* m_pServerSim = nullptr;       // borrowed; with the bound challenge
+    cClientChallenge* m_pClientChallenge = nullptr; // borrowed; the client challenge manager's
     tOrderObserver m_pfnObserver = nullptr;
     void* m_pObserverContext = nullptr;
     uint32_t m_uCreated = 0; // objects created by the current or last Load

@@ -502,3 +502,81 @@ void sOrderLoadingProgress::Init(int32_t iPhase, int32_t iStepCount)
     m_iPhase = iPhase;
     m_iStepCount = iStepCount;
 }
+
+void sOrderCheckpointCreate::Init(
+    uint32_t uID, const lcStringFixed<126>& rName, const lcStringFixed<126>& rFileName,
+    const lcStringFixed<126>& rCollisionMesh, const lgMatrix& rMatrix, const P3d& rBoxDown,
+    const P3d& rBoxUp, bool bTransparency, uint32_t uShadowStyle, bool bDontCastShadowOnLightMap,
+    bool bCollisionMeshReceiveFX, const lcStringFixed<126>& rSound, const P3d& rSoundPosition,
+    float fRoughness, bool bInvert, bool bHidden, uint32_t uCheckpointKind)
+{
+    SetTypeAndSize(k_TYPE, sizeof(*this));
+    m_uID = uID;
+    PutString(m_aName, rName);
+    PutString(m_aFileName, rFileName);
+    PutString(m_aCollisionMesh, rCollisionMesh);
+    lgMatrix mChanged = rMatrix;
+    mChanged.SetChanged(true);
+    PutMatrix(m_aPlacement, mChanged);
+    PutVector(reinterpret_cast<uint8_t*>(m_afValidationBoxDown), rBoxDown);
+    PutVector(reinterpret_cast<uint8_t*>(m_afValidationBoxUp), rBoxUp);
+    m_uMayHaveTransparency = bTransparency ? 1 : 0;
+    m_uShadowStyle = uShadowStyle;
+    m_uDontCastShadowOnLightMap = bDontCastShadowOnLightMap ? 1 : 0;
+    m_uCollisionMeshReceiveFX = bCollisionMeshReceiveFX ? 1 : 0;
+    PutString(m_aSound, rSound);
+    PutVector(reinterpret_cast<uint8_t*>(m_afSoundPosition), rSoundPosition);
+    m_fRoughness = fRoughness;
+    m_uInvert = bInvert ? 1 : 0;
+    m_uHidden = bHidden ? 1 : 0;
+    m_uChallengeValue = uCheckpointKind;
+}
+
+namespace
+{
+// A name cut to the 58 characters of the short form, with the fixed string's own trace.
+void PutShortName(uint8_t* pDest, const lcStringFixed<126>& rText)
+{
+    lcStringFixed<58> sShort;
+    sShort.AssignText(rText.GetText());
+    PutString(pDest, sShort);
+}
+} // namespace
+
+void sOrderValidationBoxCreate::Init(uint32_t uID, const lcStringFixed<126>& rName,
+                                     const lcStringFixed<126>& rSecondName,
+                                     const lcStringFixed<126>* pFileNames, const lgMatrix& rMatrix,
+                                     const P3d& rBoxDown, const P3d& rBoxUp, bool bTransparency,
+                                     bool bAnimate, uint32_t uShadowStyle,
+                                     const lcStringFixed<126>& rSound, const P3d& rSoundPosition,
+                                     uint32_t uOwnerTeam, uint32_t uCreationOrigin)
+{
+    SetTypeAndSize(k_TYPE, sizeof(*this));
+    m_uID = uID;
+    PutShortName(m_aName, rName);
+    PutShortName(m_aSecondName, rSecondName);
+    for (uint32_t u = 0; u < k_FILE_NAMES; ++u)
+    {
+        PutShortName(m_aaFileNames[u], pFileNames[u]);
+    }
+    lgMatrix mChanged = rMatrix;
+    mChanged.SetChanged(true);
+    PutMatrix(m_aPlacement, mChanged);
+    PutVector(reinterpret_cast<uint8_t*>(m_afValidationBoxDown), rBoxDown);
+    PutVector(reinterpret_cast<uint8_t*>(m_afValidationBoxUp), rBoxUp);
+    m_uMayHaveTransparency = bTransparency ? 1 : 0;
+    m_uAnimate = bAnimate ? 1 : 0;
+    m_uShadowStyle = uShadowStyle;
+    PutShortName(m_aSound, rSound);
+    PutVector(reinterpret_cast<uint8_t*>(m_afSoundPosition), rSoundPosition);
+    m_uOwnerTeam = uOwnerTeam;
+    m_uCreationOrigin = uCreationOrigin;
+}
+
+void sOrderPreload::Init(uint32_t uResidentID, const lcStringFixed<126>& rFileName, bool bFlag)
+{
+    SetTypeAndSize(k_TYPE, sizeof(*this));
+    SetResidentID(uResidentID);
+    PutString(m_aFileName, rFileName);
+    m_uFlag = bFlag ? 1 : 0;
+}

@@ -414,6 +414,104 @@ struct sOrderLoadingProgress : sOrder // 120, world order
 };
 static_assert(sizeof(sOrderLoadingProgress) == 16);
 
+// 19: a checkpoint track part; the race rules know which one is the start.
+struct sOrderCheckpointCreate : sOrder
+{
+    static constexpr uint32_t k_TYPE = 19;
+    static constexpr uint32_t k_KIND_CHECKPOINT = 0, k_KIND_START = 5, k_KIND_FINISH = 6;
+    void Init(uint32_t uID, const lcStringFixed<126>& rName, const lcStringFixed<126>& rFileName,
+              const lcStringFixed<126>& rCollisionMesh, const lgMatrix& rMatrix,
+              const P3d& rBoxDown, const P3d& rBoxUp, bool bTransparency, uint32_t uShadowStyle,
+              bool bDontCastShadowOnLightMap, bool bCollisionMeshReceiveFX,
+              const lcStringFixed<126>& rSound, const P3d& rSoundPosition, float fRoughness,
+              bool bInvert, bool bHidden, uint32_t uCheckpointKind);
+    uint32_t m_uID;
+    uint8_t m_aName[128];
+    uint8_t m_aFileName[128];
+    uint8_t m_aCollisionMesh[128];
+    uint8_t m_aPlacement[68];
+    float m_afValidationBoxDown[3];
+    float m_afValidationBoxUp[3];
+    uint8_t m_uMayHaveTransparency;
+    uint32_t m_uShadowStyle;
+    uint8_t m_uDontCastShadowOnLightMap;
+    uint8_t m_uCollisionMeshReceiveFX;
+    uint8_t m_aSound[128];
+    float m_afSoundPosition[3];
+    float m_fRoughness;
+    uint8_t m_uInvert;
+    uint8_t m_uHidden;
+    uint32_t m_uChallengeValue; // checkpoint kind
+};
+static_assert(sizeof(sOrderCheckpointCreate) == 645);
+static_assert(offsetof(sOrderCheckpointCreate, m_aName) == 12 &&
+              offsetof(sOrderCheckpointCreate, m_aFileName) == 140 &&
+              offsetof(sOrderCheckpointCreate, m_aCollisionMesh) == 268 &&
+              offsetof(sOrderCheckpointCreate, m_aPlacement) == 396 &&
+              offsetof(sOrderCheckpointCreate, m_afValidationBoxDown) == 464 &&
+              offsetof(sOrderCheckpointCreate, m_afValidationBoxUp) == 476 &&
+              offsetof(sOrderCheckpointCreate, m_uMayHaveTransparency) == 488 &&
+              offsetof(sOrderCheckpointCreate, m_uShadowStyle) == 489 &&
+              offsetof(sOrderCheckpointCreate, m_uDontCastShadowOnLightMap) == 493 &&
+              offsetof(sOrderCheckpointCreate, m_uCollisionMeshReceiveFX) == 494 &&
+              offsetof(sOrderCheckpointCreate, m_aSound) == 495 &&
+              offsetof(sOrderCheckpointCreate, m_afSoundPosition) == 623 &&
+              offsetof(sOrderCheckpointCreate, m_fRoughness) == 635 &&
+              offsetof(sOrderCheckpointCreate, m_uInvert) == 639 &&
+              offsetof(sOrderCheckpointCreate, m_uHidden) == 640 &&
+              offsetof(sOrderCheckpointCreate, m_uChallengeValue) == 641);
+
+// 20: a validation box (goals, holes, zones); names are lcStringFixed<58> (60 bytes), and an
+// over-long one is cut with a trace.
+struct sOrderValidationBoxCreate : sOrder
+{
+    static constexpr uint32_t k_TYPE = 20;
+    static constexpr uint32_t k_FILE_NAMES = 8;
+    void Init(uint32_t uID, const lcStringFixed<126>& rName, const lcStringFixed<126>& rSecondName,
+              const lcStringFixed<126>* pFileNames, const lgMatrix& rMatrix, const P3d& rBoxDown,
+              const P3d& rBoxUp, bool bTransparency, bool bAnimate, uint32_t uShadowStyle,
+              const lcStringFixed<126>& rSound, const P3d& rSoundPosition, uint32_t uOwnerTeam,
+              uint32_t uCreationOrigin);
+    uint32_t m_uID;
+    uint8_t m_aName[60];
+    uint8_t m_aSecondName[60];
+    uint8_t m_aaFileNames[k_FILE_NAMES][60];
+    uint8_t m_aPlacement[68];
+    float m_afValidationBoxDown[3];
+    float m_afValidationBoxUp[3];
+    uint8_t m_uMayHaveTransparency;
+    uint8_t m_uAnimate;
+    uint32_t m_uShadowStyle;
+    uint8_t m_aSound[60];
+    float m_afSoundPosition[3];
+    uint32_t m_uOwnerTeam; // 0..7, 8 or more none
+    uint32_t m_uCreationOrigin;
+};
+static_assert(sizeof(sOrderValidationBoxCreate) == 790);
+static_assert(offsetof(sOrderValidationBoxCreate, m_aName) == 12 &&
+              offsetof(sOrderValidationBoxCreate, m_aSecondName) == 72 &&
+              offsetof(sOrderValidationBoxCreate, m_aaFileNames) == 132 &&
+              offsetof(sOrderValidationBoxCreate, m_aPlacement) == 612 &&
+              offsetof(sOrderValidationBoxCreate, m_afValidationBoxDown) == 680 &&
+              offsetof(sOrderValidationBoxCreate, m_afValidationBoxUp) == 692 &&
+              offsetof(sOrderValidationBoxCreate, m_uMayHaveTransparency) == 704 &&
+              offsetof(sOrderValidationBoxCreate, m_uAnimate) == 705 &&
+              offsetof(sOrderValidationBoxCreate, m_uShadowStyle) == 706 &&
+              offsetof(sOrderValidationBoxCreate, m_aSound) == 710 &&
+              offsetof(sOrderValidationBoxCreate, m_afSoundPosition) == 770 &&
+              offsetof(sOrderValidationBoxCreate, m_uOwnerTeam) == 782 &&
+              offsetof(sOrderValidationBoxCreate, m_uCreationOrigin) == 786);
+
+// 48: a mesh file loaded ahead, addressed to the client simulation's preload resident.
+struct sOrderPreload : sOrder
+{
+    static constexpr uint32_t k_TYPE = 48;
+    void Init(uint32_t uResidentID, const lcStringFixed<126>& rFileName, bool bFlag);
+    uint8_t m_aFileName[128];
+    uint8_t m_uFlag; // 1 a team's file (jump), 0 a launchable mesh
+};
+static_assert(sizeof(sOrderPreload) == 137 && offsetof(sOrderPreload, m_uFlag) == 136);
+
 #pragma GCC diagnostic pop
 #pragma pack(pop)
 

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "cchallenge.h"
+#include "cchallengepromenade.h"
+#include "cchallengerace.h"
 #include "cclientchallengeloader.h"
 #include "cclientsim.h"
 #include "cdatabank.h"
@@ -70,7 +72,7 @@ bool cChallengeManager::HasChallenge(const char* pMessage) const
     return m_pChallenge != nullptr;
 }
 
-// Every race style has its rules class; the base stands for those not built yet.
+// Every race style has its rules class; free driving stands for those not built yet.
 bool cChallengeManager::CreateChallenge(int32_t iRaceStyle)
 {
     LC_ASSERT(!m_pChallenge, "Destroy before creating");
@@ -83,7 +85,14 @@ bool cChallengeManager::CreateChallenge(int32_t iRaceStyle)
         LC_ERROR("unknown challenge type");
         return false;
     }
-    m_pChallenge = LC_NEW(cChallenge)();
+    if (iRaceStyle == E_RACESTYLE_RACE || iRaceStyle == E_RACESTYLE_DOWNHILL)
+    {
+        m_pChallenge = LC_NEW(cChallengeRace)();
+    }
+    else
+    {
+        m_pChallenge = LC_NEW(cChallengePromenade)();
+    }
     m_pChallenge->Init(m_pWorldAccess, m_pEngines, m_pServerSim, m_pPlayerManager, m_pClientSim);
     BindIntoLoader(m_pChallenge);
     return true;
@@ -137,7 +146,6 @@ void cChallengeManager::DestroyChallenge(bool bNotify)
         m_pServerSim->SendLoadingMode(k_LOADING_DESTROY);
     }
     BindIntoLoader(nullptr);
-    m_pChallenge->DestroyLevelObjects();
     m_pChallenge->Close();
     LC_DELETE(m_pChallenge);
 }

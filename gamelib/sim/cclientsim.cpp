@@ -3,6 +3,7 @@
 #include "cclientchallengeloader.h"
 #include "cclientgraphmanager.h"
 #include "cclientroadanalyzer.h"
+#include "cdatabank.h"
 #include "cengines.h"
 #include "cgamelib.h"
 #include "clooper.h"
@@ -240,4 +241,45 @@ uint32_t cClientSim::GetPlayerCarID(int32_t ePlayer) const
 int32_t cClientSim::GetChallengePack(int32_t iChallenge) const
 {
     return iChallenge >= 0 && iChallenge < E_CHALLENGES::E_CHALLENGE_MAX ? 0 : -1;
+}
+
+bool cClientSim::IsLocalPlayer(int32_t ePlayer) const
+{
+    return GetLocalIndex(ePlayer) < 4;
+}
+
+uint32_t cClientSim::GetLocalIndex(int32_t ePlayer) const
+{
+    for (uint32_t u = 0; u < 4 && ePlayer >= 0 && ePlayer < 8 && m_pEngines != nullptr; ++u)
+    {
+        if (m_pEngines->GetDataBank()->m_aeLocalPlayers[u].Get() == ePlayer)
+        {
+            return u;
+        }
+    }
+    return 4;
+}
+
+int32_t cClientSim::GetLocalPlayer(uint32_t uLocalIndex) const
+{
+    return uLocalIndex < 4 && m_pEngines != nullptr
+               ? m_pEngines->GetDataBank()->m_aeLocalPlayers[uLocalIndex].Get()
+               : 9;
+}
+
+int32_t cClientSim::GetPlayerFromCar(uint32_t uCarID) const
+{
+    for (int32_t e = 0; e < 8; ++e)
+    {
+        if (GetPlayerCarID(e) == uCarID)
+        {
+            return e;
+        }
+    }
+    return 9;
+}
+
+bool cClientSim::IsActiveViewCamera(int32_t ePlayer) const
+{
+    return IsLocalPlayer(ePlayer);
 }

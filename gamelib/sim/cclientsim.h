@@ -59,6 +59,18 @@ public:
     int32_t GetChallengePack(int32_t iChallenge) const;
 
     int32_t GetLauncher() const { return m_eLauncher; }
+    // Local players: slot 0..3 -> E_PLAYERS (9 none), from the data bank's local players.
+    bool IsLocalPlayer(int32_t ePlayer) const;
+    uint32_t GetLocalIndex(int32_t ePlayer) const; // 4 when in no slot
+    int32_t GetLocalPlayer(uint32_t uLocalIndex) const;
+    int32_t GetPlayerFromCar(uint32_t uCarID) const; // 9 when no player has it
+    bool IsActiveViewCamera(int32_t ePlayer) const;  // every local player has a view
+    // The road advancement of a player (0 for a player outside 0..7); the race ranks runners
+    // on the same checkpoint by it.
+    float GetPlayerAdvancement(uint32_t ePlayer) const
+    {
+        return ePlayer < 8 ? m_afPlayerAdvancement[ePlayer] : 0.0f;
+    }
     // A computer driver run by this machine (its flag in the car creation order).
     bool IsLocalComputerDriver(uint32_t ePlayer) const { return false; }
 
@@ -88,4 +100,5 @@ private:
     bool m_bChallengeIntro = false;
     bool m_bNetworkPauseMenu = false;
     int32_t m_iViewedPlayer = 0;
+    float m_afPlayerAdvancement[8] = {}; // written by the road analyser's locate step
 };

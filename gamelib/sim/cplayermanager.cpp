@@ -7,8 +7,10 @@
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
+#include "cresident.h"
 #include "cserversim.h"
 #include "cteammanager.h"
+#include "cworldaccess.h"
 #include "lcglobals.h"
 #include "lcidmanager.h"
 #include "lcmemorymanager.h"
@@ -675,14 +677,23 @@ void cPlayerManager::PlacePlayerCar(uint32_t uPlayer, uint32_t uPlacementID, boo
     }
 }
 
-// The level's default start moved by the slot's offset. Placement residents of the challenge
-// and the start angles join with the challenge classes.
+// The level's default start moved by the slot's offset; with a placement resident given by the
+// challenge (a respawn point), that resident's matrix moved by the offset in its own frame. The
+// start angles join later.
 void cPlayerManager::GetStartMatrix(uint32_t uPlayer, uint32_t uPlacementID, lgMatrix& rMatrix)
 {
-    (void)uPlacementID;
     const uint32_t uSlot = static_cast<uint32_t>(GetPlayerTeam(uPlayer)) % k_MAX_PLAYERS;
     const P3d& rStart = m_sLevelInfo.m_vDefaultStartPosition;
     const P3d& rOffset = m_sLevelInfo.m_avStartPositions[uSlot];
+    const cResident* pPlacement =
+        uPlacementID != 0 ? m_pWorldAccess->GetResident(uPlacementID) : nullptr;
+    if (pPlacement != nullptr)
+    {
+        lgMatrix mOffset;
+        mOffset.SetPosition(rOffset);
+        rMatrix = mOffset * pPlacement->GetMatrix();
+        return;
+    }
     rMatrix.SetIdentity();
     rMatrix(3, 0) = rStart.x + rOffset.x;
     rMatrix(3, 1) = rStart.y + rOffset.y;

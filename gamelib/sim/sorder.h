@@ -187,67 +187,6 @@ struct sOrderGhostCarCreate : sOrder
 };
 static_assert(sizeof(sOrderGhostCarCreate) == 16);
 
-struct sOrderCheckpointCreate : sOrder
-{
-    static constexpr uint32_t k_TYPE = 19;
-    uint32_t m_uID;
-    uint8_t m_aName[128];
-    uint8_t m_aFileName[128];
-    uint8_t m_aCollisionMesh[128];
-    uint8_t m_aPlacement[68];
-    float m_afValidationBoxDown[3];
-    float m_afValidationBoxUp[3];
-    uint8_t m_uMayHaveTransparency;
-    uint32_t m_uShadowStyle;
-    uint8_t m_uDontCastShadowOnLightMap;
-    uint8_t m_uCollisionMeshReceiveFX;
-    uint8_t m_aSound[128];
-    float m_afSoundPosition[3];
-    float m_fRoughness;
-    uint8_t m_uInvert;
-    uint8_t m_uHidden;
-    uint32_t m_uChallengeValue;
-};
-static_assert(sizeof(sOrderCheckpointCreate) == 645);
-static_assert(offsetof(sOrderCheckpointCreate, m_aPlacement) == 396 &&
-              offsetof(sOrderCheckpointCreate, m_afValidationBoxDown) == 464 &&
-              offsetof(sOrderCheckpointCreate, m_afValidationBoxUp) == 476 &&
-              offsetof(sOrderCheckpointCreate, m_uShadowStyle) == 489 &&
-              offsetof(sOrderCheckpointCreate, m_aSound) == 495 &&
-              offsetof(sOrderCheckpointCreate, m_afSoundPosition) == 623 &&
-              offsetof(sOrderCheckpointCreate, m_fRoughness) == 635 &&
-              offsetof(sOrderCheckpointCreate, m_uHidden) == 640 &&
-              offsetof(sOrderCheckpointCreate, m_uChallengeValue) == 641);
-
-// 20: short names are lcStringFixed<58> (60 bytes).
-struct sOrderCandyCreate : sOrder
-{
-    static constexpr uint32_t k_TYPE = 20;
-    uint32_t m_uID;
-    uint8_t m_aName[60];
-    uint8_t m_aNeutralMesh[60];
-    uint8_t m_aaPlayerMesh[8][60];
-    uint8_t m_aPlacement[68];
-    float m_afTriggerDown[3];
-    float m_afTriggerUp[3];
-    uint8_t m_uTransparency;
-    uint8_t m_uAnimated;
-    int32_t m_iShadowStyle;
-    uint8_t m_aSound[60];
-    float m_afSoundPosition[3];
-    int32_t m_iOwner; // team 0..7, 8 none
-    int32_t m_iObjectRole;
-};
-static_assert(sizeof(sOrderCandyCreate) == 790);
-static_assert(offsetof(sOrderCandyCreate, m_aaPlayerMesh) == 132 &&
-              offsetof(sOrderCandyCreate, m_aPlacement) == 612 &&
-              offsetof(sOrderCandyCreate, m_afTriggerUp) == 692 &&
-              offsetof(sOrderCandyCreate, m_iShadowStyle) == 706 &&
-              offsetof(sOrderCandyCreate, m_aSound) == 710 &&
-              offsetof(sOrderCandyCreate, m_afSoundPosition) == 770 &&
-              offsetof(sOrderCandyCreate, m_iOwner) == 782 &&
-              offsetof(sOrderCandyCreate, m_iObjectRole) == 786);
-
 struct sOrderRocketCreate : sOrder
 {
     static constexpr uint32_t k_TYPE = 24;
@@ -339,14 +278,6 @@ struct sOrderTimeWarp : sOrder
     int32_t m_iLauncher; // E_PLAYERS
 };
 static_assert(sizeof(sOrderTimeWarp) == 12);
-
-struct sOrderWorldPreload : sOrder
-{
-    static constexpr uint32_t k_TYPE = 48;
-    uint8_t m_aFileName[128];
-    uint8_t m_uTexture; // 0 mesh
-};
-static_assert(sizeof(sOrderWorldPreload) == 137);
 
 struct sOrderGameReset : sOrder
 {

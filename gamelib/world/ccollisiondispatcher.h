@@ -9,8 +9,9 @@ struct sCollisionReport;
 class cCollisionDispatcher;
 
 // Game-rule callback of a contact: first and second resident ids, the engine's report, the
-// dispatcher (the challenge reaches itself through it). The result is not used.
-typedef void (*tCollisionCallback)(uint32_t uFirst, uint32_t uSecond,
+// dispatcher (the challenge reaches itself through it). The dispatcher ignores the result;
+// callbacks that call each other use it.
+typedef bool (*tCollisionCallback)(uint32_t uFirst, uint32_t uSecond,
                                    const sCollisionReport* pReport, cCollisionDispatcher* pSelf);
 
 struct sCollisionCallbackEntry

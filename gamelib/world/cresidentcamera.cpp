@@ -326,3 +326,8 @@ float cResidentCamera::FitTargets(const lcArray<sTargetSphere>& rSpheres, const 
     }
     return std::max(0.0f, m_fStrength / R * s);
 }
+
+uint32_t cResidentCamera::GetDetectionBoxID() const
+{
+    return m_pDetection != nullptr ? m_pDetection->GetObjectID() : 0;
+}

@@ -63,6 +63,7 @@ public:
     uint32_t GetKind() const { return m_uKind; }
     uint32_t GetAttachedObjectID() const { return m_uAttachedObjectID; }
     bool HasDetectionBox() const { return m_pDetection != nullptr; }
+    uint32_t GetDetectionBoxID() const; // 0 without a detection box
 
 private:
     void Attach(uint32_t uCarID, bool bAttach);

@@ -27,6 +27,7 @@ public:
 
     // A point in world coordinates; an unknown primitive is reported and answers false.
     bool IsInside(const P3d& rPoint) const;
+    const P3d& GetSize() const { return m_vSize; } // full sizes along the zone's axes
 
 private:
     bool m_bInit = false;

@@ -7,6 +7,7 @@
 #include "coreservices.h"
 #include "lcglobals.h"
 #include "lcstringfixed.h"
+#include "screationorders.h"
 
 TEST(sOrder, HeaderFieldsPackAtTheirBitsUpToTheirEdges)
 {
@@ -172,10 +173,10 @@ const sOffsetCase k_aORDER_OFFSETS[] = {
     {"19 receive fx", offsetof(sOrderCheckpointCreate, m_uCollisionMeshReceiveFX), 494},
     {"19 sound", offsetof(sOrderCheckpointCreate, m_aSound), 495},
     {"19 challenge value", offsetof(sOrderCheckpointCreate, m_uChallengeValue), 641},
-    {"20 player meshes", offsetof(sOrderCandyCreate, m_aaPlayerMesh), 132},
-    {"20 placement", offsetof(sOrderCandyCreate, m_aPlacement), 612},
-    {"20 shadow", offsetof(sOrderCandyCreate, m_iShadowStyle), 706},
-    {"20 owner", offsetof(sOrderCandyCreate, m_iOwner), 782},
+    {"20 player meshes", offsetof(sOrderValidationBoxCreate, m_aaFileNames), 132},
+    {"20 placement", offsetof(sOrderValidationBoxCreate, m_aPlacement), 612},
+    {"20 shadow", offsetof(sOrderValidationBoxCreate, m_uShadowStyle), 706},
+    {"20 owner", offsetof(sOrderValidationBoxCreate, m_uOwnerTeam), 782},
     {"24 heading", offsetof(sOrderRocketCreate, m_fHeading), 24},
     {"25 launcher", offsetof(sOrderOilCreate, m_iLauncher), 16},
     {"28 launcher", offsetof(sOrderFreezeCreate, m_iLauncher), 20},
@@ -183,7 +184,7 @@ const sOffsetCase k_aORDER_OFFSETS[] = {
     {"31 third word", offsetof(sOrderChallengeDummyCreate, m_fLaunchSpeedFactor), 220},
     {"33 challenge data", offsetof(sOrderChallengeWaterCreate, m_aChallengeData), 628},
     {"45 position", offsetof(sOrderGraphNodeCreate, m_afPosition), 16},
-    {"48 kind", offsetof(sOrderWorldPreload, m_uTexture), 136},
+    {"48 kind", offsetof(sOrderPreload, m_uFlag), 136},
     {"51 team", offsetof(sOrderCarCreate, m_iTeam), 20},
     {"51 local driver", offsetof(sOrderCarCreate, m_uLocalComputerDriver), 24},
     {"57 word 80", offsetof(sOrderLocalPlayer, m_iValue80), 21},

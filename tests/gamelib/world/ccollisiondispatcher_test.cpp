@@ -38,9 +38,10 @@ public:
 };
 
 template <char C>
-void Record(uint32_t uFirst, uint32_t uSecond, const sCollisionReport*, cCollisionDispatcher* p)
+bool Record(uint32_t uFirst, uint32_t uSecond, const sCollisionReport*, cCollisionDispatcher* p)
 {
     static_cast<cRecordingDispatcher*>(p)->m_aCalls.push_back({C, uFirst, uSecond});
+    return true;
 }
 } // namespace
 
@@ -197,6 +198,7 @@ TEST_F(cCollisionDispatcherTest, SkipsGoneResidentsAndSurvivesAShorterList)
             static_cast<cRecordingDispatcher*>(p)->m_aCalls.push_back({'g', 0, uOther});
             g_pEngines->GetCollision()->EnableObject(
                 g_pEngines->GetCollision()->GetCollisionReports()[0].m_uFirstObjectID, false);
+            return true;
         },
         false};
     Dispatch();

@@ -1,0 +1,386 @@
+// cChallenge: the level objects it keeps (challenge objects, track-part chain, bonus pick-up
+// timers) and the contact reactions every mode shares.
+#include "cchallenge.h"
+
+#include <cmath>
+
+#include "cclientsim.h"
+#include "cdatabank.h"
+#include "cengineodecollision.h"
+#include "cengineodephysics.h"
+#include "cengines.h"
+#include "cgamelib.h"
+#include "ciniloader.h"
+#include "cplayermanager.h"
+#include "cresidentbreakable.h"
+#include "cresidentcar.h"
+#include "cresidentgenerictrackpart.h"
+#include "cresidentpickup.h"
+#include "cresidentpickupbonus.h"
+#include "cserversim.h"
+#include "cworldaccess.h"
+#include "lcglobals.h"
+#include "lcmaths.h"
+#include "sorder.h"
+
+namespace
+{
+constexpr double k_NOT_ARMED = 3.4028234663852886e+38;
+constexpr float k_BREAKING_SPEED = 15.0f;
+constexpr int32_t k_PICKUP_DEFI = 2;
+constexpr int32_t k_PICKUP_GIFT_A = 3;
+constexpr int32_t k_PICKUP_GIFT_B = 4;
+
+cChallenge* Self(cCollisionDispatcher* pDispatcher)
+{
+    return static_cast<cChallenge*>(pDispatcher);
+}
+} // namespace
+
+// Contact reactions of the base; each receives its residents in the order of its name.
+struct cChallengeCallbacks
+{
+    static bool CarPickUpBonus(uint32_t uCar, uint32_t uPickUp, const sCollisionReport* pReport,
+                               cCollisionDispatcher* pSelf);
+    static bool CarPickUp(uint32_t uCar, uint32_t uPickUp, const sCollisionReport* pReport,
+                          cCollisionDispatcher* pSelf);
+    static bool BreakableAny(uint32_t uBreakable, uint32_t uOther, const sCollisionReport* pReport,
+                             cCollisionDispatcher* pSelf);
+    static bool BreakableCar(uint32_t uBreakable, uint32_t uCar, const sCollisionReport* pReport,
+                             cCollisionDispatcher* pSelf);
+};
+
+void cChallenge::RegisterBaseCallbacks()
+{
+    auto Pair = [this](uint32_t eA, uint32_t eB, tCollisionCallback pfn)
+    {
+        m_aCallbacks[eA][eB] = {pfn, false};
+        m_aCallbacks[eB][eA] = {pfn, true};
+    };
+    Pair(E_RESIDENT_CAR, E_RESIDENT_PICKUPBONUS, &cChallengeCallbacks::CarPickUpBonus);
+    Pair(E_RESIDENT_CAR, E_RESIDENT_PICKUP, &cChallengeCallbacks::CarPickUp);
+    Pair(E_RESIDENT_BREAKABLE, E_RESIDENT_CAR, &cChallengeCallbacks::BreakableCar);
+    m_aCallbacks[E_RESIDENT_BREAKABLE][k_ANY_CONTACT] = {&cChallengeCallbacks::BreakableAny, false};
+}
+
+void cChallenge::AddOwnResident(uint32_t uID)
+{
+    for (uint32_t u = 0; u < m_auOwnResidents.GetSize(); ++u)
+    {
+        if (m_auOwnResidents[u] == uID)
+        {
+            return; // a track part chained in already
+        }
+    }
+    m_auOwnResidents.Add(uID);
+}
+
+void cChallenge::AddChallengeObject(uint32_t uID, const lgMatrix& rMatrix)
+{
+    sChallengeObject sObject;
+    sObject.m_uResidentID = uID;
+    sObject.m_mStart = rMatrix;
+    m_asChallengeObjects.Add(sObject);
+}
+
+void cChallenge::AddTrackPart(uint32_t uPreviousID, uint32_t uID)
+{
+    uint32_t uOldNext = 0;
+    if (uPreviousID == 0)
+    {
+        m_auOwnResidents.Add(uID);
+    }
+    else
+    {
+        int32_t iIndex = -1;
+        for (uint32_t u = 0; u < m_auOwnResidents.GetSize() && iIndex < 0; ++u)
+        {
+            iIndex = m_auOwnResidents[u] == uPreviousID ? static_cast<int32_t>(u) : -1;
+        }
+        LC_ASSERT(iIndex >= 0, "Previous trackpart not found in challenge object list");
+        m_auOwnResidents.Add(uID);
+        const uint32_t uAt =
+            iIndex >= 0 ? static_cast<uint32_t>(iIndex) + 1 : m_auOwnResidents.GetSize() - 1;
+        for (uint32_t u = m_auOwnResidents.GetSize() - 1; u > uAt; --u)
+        {
+            m_auOwnResidents[u] = m_auOwnResidents[u - 1];
+        }
+        m_auOwnResidents[uAt] = uID;
+        m_asTrackpartId.EnsureIndex(uPreviousID);
+        uOldNext = m_asTrackpartId[uPreviousID].m_uNext;
+        m_asTrackpartId[uPreviousID].m_uNext = uID;
+    }
+    m_asTrackpartId.EnsureIndex(uID);
+    m_asTrackpartId[uID] = {uID, uPreviousID, 0};
+    if (uOldNext == 0)
+    {
+        return;
+    }
+    LC_ASSERT(m_pEngines->m_eLauncher == E_LAUNCHER_EDITOR,
+              "m_pServerSim->GetLauncher() == E_LAUNCHER_EDITOR");
+    m_asTrackpartId.EnsureIndex(uOldNext);
+    const bool bBoth =
+        m_asTrackpartId[uID].m_iObjID != 0 && m_asTrackpartId[uOldNext].m_iObjID != 0;
+    LC_ASSERT(bBoth, "m_asTrackpartId[PreviousTPID.ID].m_iObjID.Exist() && "
+                     "m_asTrackpartId[TPID.ID].m_iObjID.Exist()");
+    m_asTrackpartId[uID].m_uNext = uOldNext;
+    m_asTrackpartId[uOldNext].m_uPrevious = uID;
+    ReplaceChainFrom(uOldNext);
+}
+
+// Each part of the chain from uFirst on takes the exit of the part before it.
+void cChallenge::ReplaceChainFrom(uint32_t uFirst)
+{
+    for (uint32_t uPart = uFirst; uPart != 0;)
+    {
+        if (uPart >= m_asTrackpartId.GetSize() || m_asTrackpartId[uPart].m_iObjID == 0)
+        {
+            LC_ERROR("Trackpart not found");
+            return;
+        }
+        const uint32_t uPrevious = m_asTrackpartId[uPart].m_uPrevious;
+        lgMatrix mChained;
+        sOrderSetMatrix* pOrder =
+            cResidentGenericTrackPart::ComputeChainedMatrix(m_pWorldAccess, mChained, uPrevious)
+                ? NewOrderOf<sOrderSetMatrix>(uPart)
+                : nullptr;
+        if (pOrder != nullptr)
+        {
+            mChained.SetChanged(true);
+            PutPackedMatrix(pOrder->m_aMatrix, mChained);
+            m_pServerSim->SendOrder(pOrder, 0);
+        }
+        uPart = m_asTrackpartId[uPart].m_uNext;
+    }
+}
+
+void cChallenge::RemoveTrackPart(uint32_t uID)
+{
+    int32_t iIndex = -1;
+    for (uint32_t u = 0; u < m_auOwnResidents.GetSize() && iIndex < 0; ++u)
+    {
+        iIndex = m_auOwnResidents[u] == uID ? static_cast<int32_t>(u) : -1;
+    }
+    LC_ASSERT(iIndex >= 0, "Resident %d not found in challenge objects list", uID);
+    if (iIndex >= 0)
+    {
+        m_auOwnResidents.RemoveRange(static_cast<uint32_t>(iIndex),
+                                     static_cast<uint32_t>(iIndex) + 1);
+    }
+    if (uID >= m_asTrackpartId.GetSize() || m_asTrackpartId[uID].m_iObjID == 0)
+    {
+        return;
+    }
+    const sTrackPartEntry sEntry = m_asTrackpartId[uID];
+    if (sEntry.m_uPrevious != 0 && sEntry.m_uPrevious < m_asTrackpartId.GetSize())
+    {
+        m_asTrackpartId[sEntry.m_uPrevious].m_uNext = 0;
+    }
+    if (sEntry.m_uNext != 0 && sEntry.m_uNext < m_asTrackpartId.GetSize())
+    {
+        m_asTrackpartId[sEntry.m_uNext].m_uPrevious = 0;
+    }
+    m_asTrackpartId[uID] = sTrackPartEntry();
+}
+
+void cChallenge::DestroyChallengeResident(uint32_t uID)
+{
+    RemoveTrackPart(uID);
+    sOrderDestroy* pOrder = NewOrderOf<sOrderDestroy>();
+    if (pOrder != nullptr)
+    {
+        pOrder->m_uResidentID = uID;
+        m_pServerSim->SendOrder(pOrder, 0);
+    }
+    m_pClientSim->GetIdManager().ReleaseID(uID);
+}
+
+// Locked bonuses of the first local player's profile weigh nothing outside the editor.
+void cChallenge::DrawRandomBonus(uint32_t uTimer, uint32_t& rType, uint32_t& rAmount)
+{
+    uint32_t auWeights[sPickUpBonusTimer::k_BONUS_TYPES];
+    const sPlayerProfile& rProfile = m_pEngines->GetDataBank()->GetPlayerProfile(0);
+    const bool bFilter = m_pEngines->m_eLauncher != E_LAUNCHER_EDITOR && rProfile.m_uFlag1 == 0;
+    uint32_t uTotal = 0;
+    for (uint32_t u = 0; u < sPickUpBonusTimer::k_BONUS_TYPES; ++u)
+    {
+        auWeights[u] = m_asPickUpBonusTimers[uTimer].m_auWeights[u];
+        if (bFilter && rProfile.m_aiBonus[u] == 0)
+        {
+            auWeights[u] = 0;
+        }
+        uTotal += auWeights[u];
+    }
+    if (uTotal == 0)
+    {
+        LC_ERROR("Cheat code ? uTotalProba == 0");
+        rType = 1;
+        rAmount = 1;
+        return;
+    }
+    const uint32_t uDraw = static_cast<uint32_t>(lcRand()) % uTotal + 1;
+    uint32_t uType = 0;
+    for (uint32_t uSum = 0; uType < sPickUpBonusTimer::k_BONUS_TYPES; ++uType)
+    {
+        uSum += auWeights[uType];
+        if (uSum >= uDraw)
+        {
+            break;
+        }
+    }
+    LC_ASSERT(uType < sPickUpBonusTimer::k_BONUS_TYPES, "eBonusType != E_CARBONUS_TYPE_MAX");
+    rType = uType;
+    const bool bSingle = uType == 4 || uType >= 9;
+    rAmount = bSingle ? 1 : static_cast<uint32_t>(lcRand()) % 3 + 1;
+}
+
+void cChallenge::FirePickUpBonusTimer(uint32_t uTimer, bool bWithEffect)
+{
+    uint32_t uType = 0;
+    uint32_t uAmount = 0;
+    DrawRandomBonus(uTimer, uType, uAmount);
+    m_asPickUpBonusTimers[uTimer].m_tDue = k_NOT_ARMED;
+    sOrderPickUpRespawn* pOrder =
+        NewOrderOf<sOrderPickUpRespawn>(m_asPickUpBonusTimers[uTimer].m_uResidentID);
+    if (pOrder != nullptr)
+    {
+        pOrder->m_uBonusType = uType;
+        pOrder->m_uAmount = uAmount;
+        pOrder->m_uFlag = bWithEffect ? 1 : 0;
+        m_pServerSim->SendOrder(pOrder, 0);
+    }
+}
+
+bool cChallengeCallbacks::CarPickUpBonus(uint32_t uCar, uint32_t uPickUp,
+                                         const sCollisionReport* pReport,
+                                         cCollisionDispatcher* pSelf)
+{
+    cChallenge* p = Self(pSelf);
+    const uint32_t ePlayer = p->m_pPlayerManager->GetPlayerFromCar(uCar);
+    const int32_t iState = p->GetPlayerState(ePlayer);
+    if (iState != E_PLAYER_STATE_WAITING && iState != E_PLAYER_STATE_PLAYING)
+    {
+        return false;
+    }
+    const cResidentPickUpBonus* pBonus =
+        dynamic_cast<const cResidentPickUpBonus*>(p->m_pWorldAccess->GetResident(uPickUp));
+    if (pBonus == nullptr ||
+        !cChallenge::IsBetween(pReport, p->GetCarBodyBox(uCar), pBonus->GetMainObjectID()))
+    {
+        return false;
+    }
+    for (uint32_t u = 0; u < p->m_asPickUpBonusTimers.GetSize(); ++u)
+    {
+        if (p->m_asPickUpBonusTimers[u].m_uResidentID == uPickUp)
+        {
+            p->m_asPickUpBonusTimers[u].m_tDue = p->GetGameTime() + pBonus->GetReloadTime();
+        }
+    }
+    p->SendToResident(NewOrderOf<sOrderPickUpHide>(uPickUp));
+    sOrder100* pGift = NewOrderOf<sOrder100>(uCar);
+    if (pGift != nullptr)
+    {
+        pGift->m_uValue1 = static_cast<uint32_t>(pBonus->GetBonusType());
+        pGift->m_uValue2 = pBonus->GetAmount();
+        p->SendToResident(pGift);
+    }
+    return true;
+}
+
+bool cChallengeCallbacks::CarPickUp(uint32_t uCar, uint32_t uPickUp,
+                                    const sCollisionReport* pReport, cCollisionDispatcher* pSelf)
+{
+    cChallenge* p = Self(pSelf);
+    const uint32_t ePlayer = p->m_pPlayerManager->GetPlayerFromCar(uCar);
+    const int32_t iState = p->GetPlayerState(ePlayer);
+    const cResidentPickUp* pPickUp =
+        dynamic_cast<const cResidentPickUp*>(p->m_pWorldAccess->GetResident(uPickUp));
+    if ((iState != E_PLAYER_STATE_WAITING && iState != E_PLAYER_STATE_PLAYING) ||
+        pPickUp == nullptr ||
+        !cChallenge::IsBetween(pReport, p->GetCarBodyBox(uCar), pPickUp->GetMainObjectID()))
+    {
+        return false;
+    }
+    const int32_t iKind = pPickUp->GetRole();
+    if (iKind == k_PICKUP_DEFI)
+    {
+        if (static_cast<uint32_t>(p->m_pEngines->GetDataBank()->m_aeLocalPlayers[0].Get()) ==
+            ePlayer)
+        {
+            sPlayerProfile& rProfile = p->m_pEngines->GetDataBank()->GetPlayerProfile(0);
+            const int32_t iDefi = pPickUp->GetDefiIndex();
+            if (iDefi >= 0 && iDefi < 4)
+            {
+                LC_ASSERT(rProfile.m_aiDefis[iDefi] == 0,
+                          "pProfile->sPrivateInfo.m_eDefiLockers[eDefiIndex] == "
+                          "E_DEFI_LOCKER_LOCKED");
+                rProfile.m_aiDefis[iDefi] = 1;
+                if (g_pGameLib != nullptr)
+                {
+                    g_pGameLib->SaveProfile(0);
+                }
+            }
+        }
+    }
+    else if (iKind == k_PICKUP_GIFT_A || iKind == k_PICKUP_GIFT_B)
+    {
+        sOrder99* pGift = NewOrderOf<sOrder99>(uCar);
+        if (pGift != nullptr)
+        {
+            pGift->m_iKind = iKind;
+            p->SendToResident(pGift);
+        }
+    }
+    else
+    {
+        return false;
+    }
+    p->SendToResident(NewOrderOf<sOrderPickUpTaken>(uPickUp));
+    return true;
+}
+
+bool cChallengeCallbacks::BreakableAny(uint32_t uBreakable, uint32_t uOther,
+                                       const sCollisionReport* pReport, cCollisionDispatcher* pSelf)
+{
+    cChallenge* p = Self(pSelf);
+    const cResidentBreakable* pBreakable =
+        dynamic_cast<const cResidentBreakable*>(p->m_pWorldAccess->GetResident(uBreakable));
+    if (pBreakable == nullptr || pBreakable->GetState() != E_BREAKABLE_STATE_INTACT ||
+        !cChallenge::Involves(pReport, pBreakable->GetMainObjectID()))
+    {
+        return false;
+    }
+    const uint32_t uOtherObject = pReport->m_uFirstObjectID == pBreakable->GetMainObjectID()
+                                      ? pReport->m_uSecondObjectID
+                                      : pReport->m_uFirstObjectID;
+    const cEngineODECollision* pCollision = p->m_pEngines->GetCollision();
+    if ((pCollision->GetCollisionObjectSettings(uOtherObject).m_uCollideBits & 1u) == 0)
+    {
+        return false;
+    }
+    p->SendToResident(NewOrderOf<sOrderBreak>(uBreakable));
+    return true;
+}
+
+bool cChallengeCallbacks::BreakableCar(uint32_t uBreakable, uint32_t uCar,
+                                       const sCollisionReport* pReport, cCollisionDispatcher* pSelf)
+{
+    cChallenge* p = Self(pSelf);
+    const cResidentBreakable* pBreakable =
+        dynamic_cast<const cResidentBreakable*>(p->m_pWorldAccess->GetResident(uBreakable));
+    const uint32_t uBody = p->GetCarBodyBox(uCar);
+    if (pBreakable == nullptr || pBreakable->GetState() != E_BREAKABLE_STATE_INTACT ||
+        !cChallenge::IsBetween(pReport, pBreakable->GetMainObjectID(), uBody))
+    {
+        return false;
+    }
+    sPhysicObjectState sState;
+    p->m_pEngines->GetPhysics()->GetPhysicObjectState(uBody, sState);
+    const P3d& v = sState.m_vLinearVelocity;
+    if (std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) < k_BREAKING_SPEED)
+    {
+        return false;
+    }
+    p->SendToResident(NewOrderOf<sOrderBreak>(uBreakable));
+    return true;
+}

@@ -1,0 +1,352 @@
+// cClientChallenge: what the contacts of a step make players feel and hear: the car's own
+// handling of its contacts, car-car and car-object sounds and vibrations, frozen-car pushes,
+// and the cars carried by animated objects. Orders go to this workstation's world only.
+#include "cclientchallenge.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "canimmanager.h"
+#include "cclientchallengeoutput.h"
+#include "cengineodecollision.h"
+#include "cengineodephysics.h"
+#include "cengines.h"
+#include "coutputgameevent.h"
+#include "cresidentbreakable.h"
+#include "cresidentcamera.h"
+#include "cresidentcar.h"
+#include "cresidentforceemitter.h"
+#include "cresidentfromini.h"
+#include "cresidentlooping.h"
+#include "cresidentprimitive.h"
+#include "cworldaccess.h"
+#include "lcglobals.h"
+#include "sorder.h"
+
+namespace
+{
+constexpr uint32_t k_COLLIDE_CAR_BODIES = 4; // both objects of a car-car contact carry it
+constexpr float k_HIT_SPEED_SCALE = 30.0f;
+constexpr float k_FROZEN_MIN_SPEED = 20.0f;
+constexpr float k_FROZEN_PUSH_SCALE = 1000.0f;
+
+float Length(const P3d& v)
+{
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+float Dot(const P3d& a, const P3d& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+cClientChallenge* Self(cCollisionDispatcher* pDispatcher)
+{
+    return static_cast<cClientChallenge*>(pDispatcher);
+}
+} // namespace
+
+// The callbacks of the registration table; each receives its residents in the order of its
+// name (the zone callbacks are in cclientchallengezones.cpp).
+struct cClientChallengeCallbacks
+{
+    static bool OnCarContact(uint32_t uCar, uint32_t uOther, const sCollisionReport* pReport,
+                             cCollisionDispatcher* pSelf);
+    static bool OnCarCar(uint32_t uA, uint32_t uB, const sCollisionReport* pReport,
+                         cCollisionDispatcher* pSelf);
+    static bool OnCarPrimitive(uint32_t uCar, uint32_t uPrimitive, const sCollisionReport* pReport,
+                               cCollisionDispatcher* pSelf);
+    static bool OnCarBreakable(uint32_t uCar, uint32_t uBreakable, const sCollisionReport* pReport,
+                               cCollisionDispatcher* pSelf);
+    static bool OnCarFromIni(uint32_t uCar, uint32_t uObject, const sCollisionReport* pReport,
+                             cCollisionDispatcher* pSelf);
+    static bool OnCarLooping(uint32_t uCar, uint32_t uLooping, const sCollisionReport* pReport,
+                             cCollisionDispatcher* pSelf);
+    static bool OnCarCamera(uint32_t uCar, uint32_t uCamera, const sCollisionReport* pReport,
+                            cCollisionDispatcher* pSelf);
+    static bool OnCarForceEmitter(uint32_t uCar, uint32_t uEmitter, const sCollisionReport* pReport,
+                                  cCollisionDispatcher* pSelf);
+    static bool OnCarWater(uint32_t uCar, uint32_t uWater, const sCollisionReport* pReport,
+                           cCollisionDispatcher* pSelf);
+
+    static P3d BodyVelocity(cClientChallenge* p, const cResidentCar* pCar);
+    static P3d FrozenCarPush(cClientChallenge* p, const cResidentCar* pFrozen,
+                             const cResidentCar* pOther);
+    static void PlayCarCarEffect(cClientChallenge* p, const cResidentCar* pA,
+                                 const cResidentCar* pB);
+};
+
+void cClientChallenge::RegisterCollisionCallbacks()
+{
+    auto Pair = [this](uint32_t eA, uint32_t eB, tCollisionCallback pfn)
+    {
+        m_aCallbacks[eA][eB] = {pfn, false};
+        m_aCallbacks[eB][eA] = {pfn, true};
+    };
+    using C = cClientChallengeCallbacks;
+    m_aCallbacks[E_RESIDENT_CAR][k_ANY_CONTACT] = {&C::OnCarContact, false};
+    Pair(E_RESIDENT_CAR, E_RESIDENT_LOOPING, &C::OnCarLooping);
+    Pair(E_RESIDENT_CAR, E_RESIDENT_CAMERA, &C::OnCarCamera);
+    Pair(E_RESIDENT_CAR, E_RESIDENT_FORCEEMITTER, &C::OnCarForceEmitter);
+    m_aCallbacks[E_RESIDENT_CAR][E_RESIDENT_CAR] = {&C::OnCarCar, true};
+    Pair(E_RESIDENT_CAR, E_RESIDENT_PRIMITIVE, &C::OnCarPrimitive);
+    Pair(E_RESIDENT_CAR, E_RESIDENT_BREAKABLE, &C::OnCarBreakable);
+    Pair(E_RESIDENT_CAR, E_RESIDENT_WATER, &C::OnCarWater);
+    Pair(E_RESIDENT_CAR, E_RESIDENT_FROMINI, &C::OnCarFromIni);
+}
+
+void cClientChallenge::PushPlayer(uint32_t ePlayer, const P3d& rPush)
+{
+    if (ePlayer < k_MAX_PLAYERS)
+    {
+        m_atForceManagers[ePlayer].AddImpulse(rPush);
+    }
+}
+
+// The shield effect joins with the car bonuses; until then no car has its shield up.
+bool cClientChallenge::PushPrimitiveWithShield(const sCollisionReport* pReport, uint32_t uCarID,
+                                               uint32_t uPrimitiveID)
+{
+    return false;
+}
+
+bool cClientChallenge::IsInFrontOfCar(uint32_t uObjectID, const cResidentCar* pCar) const
+{
+    lgMatrix mObject;
+    m_pEngines->GetCollision()->GetObjectMatrix(uObjectID, mObject);
+    const lgMatrix& mCar = pCar->GetMatrix();
+    return Dot(mObject.GetPosition() - mCar.GetPosition(), mCar.GetRow(2)) > 0.0f;
+}
+
+P3d cClientChallengeCallbacks::BodyVelocity(cClientChallenge* p, const cResidentCar* pCar)
+{
+    sPhysicObjectState sState;
+    p->m_pEngines->GetPhysics()->GetPhysicObjectState(pCar->GetChassisID(), sState);
+    return sState.m_vLinearVelocity;
+}
+
+bool cClientChallengeCallbacks::OnCarContact(uint32_t uCar, uint32_t uOther,
+                                             const sCollisionReport* pReport,
+                                             cCollisionDispatcher* pSelf)
+{
+    cResidentCar* pCar =
+        dynamic_cast<cResidentCar*>(Self(pSelf)->m_pWorldAccess->GetResident(uCar));
+    if (pCar != nullptr)
+    {
+        pCar->OnCollision(*pReport);
+    }
+    return true;
+}
+
+P3d cClientChallengeCallbacks::FrozenCarPush(cClientChallenge* p, const cResidentCar* pFrozen,
+                                             const cResidentCar* pOther)
+{
+    const P3d d = pFrozen->GetMatrix().GetPosition() - pOther->GetMatrix().GetPosition();
+    const P3d v = BodyVelocity(p, pOther);
+    const float fLength = Length(d);
+    if (Dot(d, v) <= 0.0f || fLength == 0.0f)
+    {
+        return P3d(0.0f, 0.0f, 0.0f);
+    }
+    return d * (std::max(Length(v), k_FROZEN_MIN_SPEED) * k_FROZEN_PUSH_SCALE / fLength);
+}
+
+void cClientChallengeCallbacks::PlayCarCarEffect(cClientChallenge* p, const cResidentCar* pA,
+                                                 const cResidentCar* pB)
+{
+    const float m = Length(BodyVelocity(p, pA) - BodyVelocity(p, pB)) / k_HIT_SPEED_SCALE;
+    const P3d vMiddle = (pA->GetMatrix().GetPosition() + pB->GetMatrix().GetPosition()) * 0.5f;
+    const uint32_t uVolume = std::min(255u, static_cast<uint32_t>(m * 155.0f + 100.0f));
+    p->PlaySound(E_SOUND_EVENT_CAR_CAR, false, &vMiddle, &uVolume, false);
+    const int32_t eHit = E_OUTPUT_GAME_EVENTS::E_OUTPUT_GAME_EVENT_CAR_OBJECT;
+    for (const cResidentCar* pCar : {pA, pB})
+    {
+        const uint32_t ePlayer = p->PlayerOfCar(pCar->GetResidentID());
+        if (ePlayer < cClientChallenge::k_MAX_PLAYERS)
+        {
+            p->m_pOutput->AddEvent(m, ePlayer, eHit);
+        }
+    }
+}
+
+// One sound per lasting contact: a guard of either car that already follows the other car is
+// re-armed; otherwise a free guard takes the contact and plays the effect.
+bool cClientChallengeCallbacks::OnCarCar(uint32_t uA, uint32_t uB, const sCollisionReport* pReport,
+                                         cCollisionDispatcher* pSelf)
+{
+    cClientChallenge* p = Self(pSelf);
+    const cResidentCar* pA = dynamic_cast<const cResidentCar*>(p->m_pWorldAccess->GetResident(uA));
+    const cResidentCar* pB = dynamic_cast<const cResidentCar*>(p->m_pWorldAccess->GetResident(uB));
+    if (pA == nullptr || pB == nullptr)
+    {
+        return false;
+    }
+    const cEngineODECollision* pCollision = p->m_pEngines->GetCollision();
+    const bool bBodies =
+        (pCollision->GetCollisionObjectSettings(pReport->m_uFirstObjectID).m_uCollideBits &
+         k_COLLIDE_CAR_BODIES) != 0 &&
+        (pCollision->GetCollisionObjectSettings(pReport->m_uSecondObjectID).m_uCollideBits &
+         k_COLLIDE_CAR_BODIES) != 0;
+    if (!bBodies)
+    {
+        return false;
+    }
+    const uint32_t ePA = p->PlayerOfCar(uA);
+    const uint32_t ePB = p->PlayerOfCar(uB);
+    cClientChallenge::sCarContactGuard* pGA =
+        ePA < cClientChallenge::k_MAX_PLAYERS ? &p->m_asCarContactGuards[ePA] : nullptr;
+    cClientChallenge::sCarContactGuard* pGB =
+        ePB < cClientChallenge::k_MAX_PLAYERS ? &p->m_asCarContactGuards[ePB] : nullptr;
+    if (pGB != nullptr && pGB->m_uActive != 0 && pGB->m_uOtherCar == uA)
+    {
+        *pGB = {1, 0, uA};
+    }
+    else if (pGA != nullptr && pGA->m_uActive != 0 && pGA->m_uOtherCar == uB)
+    {
+        *pGA = {1, 0, uB};
+    }
+    else if (pGA != nullptr && pGA->m_uActive == 0)
+    {
+        *pGA = {1, 0, uB};
+        PlayCarCarEffect(p, pA, pB);
+    }
+    else if (pGB != nullptr && pGB->m_uActive == 0)
+    {
+        *pGB = {1, 0, uA};
+        PlayCarCarEffect(p, pA, pB);
+    }
+    if (pA->GetFreezeCounter() >= 0)
+    {
+        p->PushPlayer(ePA, FrozenCarPush(p, pA, pB));
+    }
+    if (pB->GetFreezeCounter() >= 0)
+    {
+        p->PushPlayer(ePB, FrozenCarPush(p, pB, pA));
+    }
+    return false; // no shield pushes without shields
+}
+
+bool cClientChallengeCallbacks::OnCarPrimitive(uint32_t uCar, uint32_t uPrimitive,
+                                               const sCollisionReport* pReport,
+                                               cCollisionDispatcher* pSelf)
+{
+    cClientChallenge* p = Self(pSelf);
+    if (p->PushPrimitiveWithShield(pReport, uCar, uPrimitive))
+    {
+        return true;
+    }
+    const cResidentCar* pCar =
+        dynamic_cast<const cResidentCar*>(p->m_pWorldAccess->GetResident(uCar));
+    const cResident* pPrimitive = p->m_pWorldAccess->GetResident(uPrimitive);
+    if (pCar == nullptr || pPrimitive == nullptr ||
+        !cClientChallenge::IsBetween(pReport, pCar->GetRoofCapsuleID(),
+                                     pPrimitive->GetMainObjectID()))
+    {
+        return false;
+    }
+    if (!p->IsInFrontOfCar(pPrimitive->GetMainObjectID(), pCar))
+    {
+        return true;
+    }
+    const uint32_t ePlayer = p->PlayerOfCar(uCar);
+    if (ePlayer >= cClientChallenge::k_MAX_PLAYERS)
+    {
+        return true;
+    }
+    cClientChallenge::sHitGuard& rGuard = p->m_asHitGuards[ePlayer];
+    if (rGuard.m_uActive == 0)
+    {
+        const float m = Length(BodyVelocity(p, pCar)) / k_HIT_SPEED_SCALE;
+        const P3d vMiddle =
+            (pCar->GetMatrix().GetPosition() + pPrimitive->GetMatrix().GetPosition()) * 0.5f;
+        const uint32_t uVolume = std::min(200u, static_cast<uint32_t>(m * 150.0f + 50.0f));
+        p->PlaySound(E_SOUND_EVENT_CAR_OBJECT, false, &vMiddle, &uVolume, false);
+        p->m_pOutput->AddEvent(m, ePlayer, E_OUTPUT_GAME_EVENTS::E_OUTPUT_GAME_EVENT_CAR_OBJECT);
+    }
+    rGuard = {1, 0};
+    return true;
+}
+
+// Shield down: a hit on the roof vibrates the pad.
+bool cClientChallengeCallbacks::OnCarBreakable(uint32_t uCar, uint32_t uBreakable,
+                                               const sCollisionReport* pReport,
+                                               cCollisionDispatcher* pSelf)
+{
+    cClientChallenge* p = Self(pSelf);
+    const cResidentCar* pCar =
+        dynamic_cast<const cResidentCar*>(p->m_pWorldAccess->GetResident(uCar));
+    const uint32_t ePlayer = p->PlayerOfCar(uCar);
+    if (pCar != nullptr && ePlayer < cClientChallenge::k_MAX_PLAYERS &&
+        cClientChallenge::Involves(pReport, pCar->GetRoofCapsuleID()))
+    {
+        p->m_pOutput->AddEvent(Length(BodyVelocity(p, pCar)) / k_HIT_SPEED_SCALE, ePlayer,
+                               E_OUTPUT_GAME_EVENTS::E_OUTPUT_GAME_EVENT_CAR_OBJECT);
+    }
+    return false;
+}
+
+bool cClientChallengeCallbacks::OnCarFromIni(uint32_t uCar, uint32_t uObject,
+                                             const sCollisionReport* pReport,
+                                             cCollisionDispatcher* pSelf)
+{
+    cClientChallenge* p = Self(pSelf);
+    const cResidentCar* pCar =
+        dynamic_cast<const cResidentCar*>(p->m_pWorldAccess->GetResident(uCar));
+    const cResident* pObject = p->m_pWorldAccess->GetResident(uObject);
+    if (pCar == nullptr || pObject == nullptr || !p->m_pAnimManager->IsAnimated(uObject) ||
+        !cClientChallenge::IsBetween(pReport, pCar->GetChassisID(), pObject->GetMainObjectID()))
+    {
+        return false;
+    }
+    p->m_pAnimManager->AddCarried(uObject, uCar);
+    return true;
+}
+
+bool cClientChallengeCallbacks::OnCarLooping(uint32_t uCar, uint32_t uLooping,
+                                             const sCollisionReport* pReport,
+                                             cCollisionDispatcher* pSelf)
+{
+    cClientChallenge* p = Self(pSelf);
+    const cResidentLooping* pLooping =
+        dynamic_cast<const cResidentLooping*>(p->m_pWorldAccess->GetResident(uLooping));
+    return pLooping == nullptr || p->NoteZoneContact(p->m_asLoopingTrackers, uCar, uLooping,
+                                                     pLooping->GetLoopTriggerID(), pReport);
+}
+
+bool cClientChallengeCallbacks::OnCarCamera(uint32_t uCar, uint32_t uCamera,
+                                            const sCollisionReport* pReport,
+                                            cCollisionDispatcher* pSelf)
+{
+    cClientChallenge* p = Self(pSelf);
+    const cResidentCamera* pCamera =
+        dynamic_cast<const cResidentCamera*>(p->m_pWorldAccess->GetResident(uCamera));
+    if (pCamera == nullptr)
+    {
+        return true;
+    }
+    if (!pCamera->HasDetectionBox())
+    {
+        LC_ERROR("No detection box defined for this camera");
+        return true;
+    }
+    return p->NoteZoneContact(p->m_asCameraTrackers, uCar, uCamera, pCamera->GetDetectionBoxID(),
+                              pReport);
+}
+
+bool cClientChallengeCallbacks::OnCarForceEmitter(uint32_t uCar, uint32_t uEmitter,
+                                                  const sCollisionReport* pReport,
+                                                  cCollisionDispatcher* pSelf)
+{
+    cClientChallenge* p = Self(pSelf);
+    const cResidentForceEmitter* pEmitter =
+        dynamic_cast<const cResidentForceEmitter*>(p->m_pWorldAccess->GetResident(uEmitter));
+    return pEmitter == nullptr || p->NoteZoneContact(p->m_asEmitterTrackers, uCar, uEmitter,
+                                                     pEmitter->GetZoneObjectID(), pReport);
+}
+
+bool cClientChallengeCallbacks::OnCarWater(uint32_t uCar, uint32_t uWater,
+                                           const sCollisionReport* pReport,
+                                           cCollisionDispatcher* pSelf)
+{
+    return Self(pSelf)->OnCarWater(uCar, uWater, pReport);
+}

@@ -1,0 +1,98 @@
+#include "cchallengerace.h"
+
+#include <cmath>
+
+#include "racefixture.h"
+
+namespace
+{
+using cChallengeRaceTest = cRaceFixture;
+
+float Distance(const P3d& a, const P3d& b)
+{
+    const P3d d = a - b;
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+} // namespace
+
+// The sample level lists Start, CP1, CP2, Finish: the sequence is that, and a lap ends at the
+// finish, after which the start is expected again.
+TEST_F(cChallengeRaceTest, ACarPlacedThroughEveryCheckpointFinishesItsLapsAndRanksFirst)
+{
+    StartRace(2, 2.0f);
+    cChallengeRace* pRace = Race();
+    ASSERT_NE(pRace, nullptr);
+    const lcArray<uint32_t>& rSequence = pRace->GetCheckpoints();
+    ASSERT_EQ(rSequence.GetSize(), 4u)
+        << "start, two checkpoints, finish" << m_tCore.DescribeReports();
+    EXPECT_EQ(rSequence[0], pRace->GetStartID());
+    EXPECT_EQ(rSequence[3], pRace->GetFinishID());
+    EXPECT_EQ(pRace->GetLapsToDo(), 2u);
+    ASSERT_EQ(State(0), E_PLAYER_STATE_PLAYING);
+    EXPECT_EQ(pRace->GetNextCheckpoint(0), 1u) << "the start counts as passed at the go";
+
+    const double tStart = m_pServer->GetChallengeManager()->GetStartTime();
+    for (uint32_t uLap = 0; uLap < 2; ++uLap)
+    {
+        SCOPED_TRACE(uLap);
+        for (uint32_t c = uLap == 0 ? 1 : 0; c < 4; ++c)
+        {
+            Advance(0.5);
+            Pass(0, rSequence[c]);
+            EXPECT_EQ(pRace->GetNextCheckpoint(0), c < 3 ? c + 1 : 0u);
+        }
+        EXPECT_EQ(pRace->GetLaps(0), uLap + 1);
+    }
+    EXPECT_EQ(State(0), E_PLAYER_STATE_OUT) << "finished";
+    EXPECT_EQ(pRace->GetStatus(), E_CHALLENGE_STATUS_RUNNING) << "the first finisher";
+    EXPECT_NEAR(pRace->GetPlayerScore(0), m_pEngines->GetTime() - tStart, 1e-3);
+    EXPECT_EQ(pRace->GetPlayerRank(0), 1u);
+    EXPECT_EQ(pRace->GetPlayerRank(1), 2u);
+    EXPECT_EQ(pRace->GetPositions()[0], 0u);
+
+    Pass(0, rSequence[1]);
+    EXPECT_EQ(pRace->GetNextCheckpoint(0), 0u) << "a finished car passes nothing";
+
+    // The end delay runs from the first finish; then the rest are finished where they are.
+    Advance(59.0);
+    EXPECT_EQ(pRace->GetStatus(), E_CHALLENGE_STATUS_RUNNING);
+    Advance(1.5);
+    EXPECT_EQ(pRace->GetStatus(), E_CHALLENGE_STATUS_FINISHED);
+    EXPECT_EQ(State(1), E_PLAYER_STATE_OUT);
+    EXPECT_EQ(pRace->GetPlayerRank(1), 2u);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+TEST_F(cChallengeRaceTest, AMissedCheckpointIsReportedOnceAndTheRespawnIsAtTheLastOnePassed)
+{
+    StartRace(1, 1.0f);
+    cChallengeRace* pRace = Race();
+    const lcArray<uint32_t>& rSequence = pRace->GetCheckpoints();
+    ASSERT_EQ(rSequence.GetSize(), 4u);
+
+    Pass(0, rSequence[1]);
+    ASSERT_EQ(pRace->GetNextCheckpoint(0), 2u);
+    Park(0);
+    Pass(0, rSequence[3]); // the finish, skipping CP2
+    EXPECT_EQ(pRace->GetNextCheckpoint(0), 2u) << "not validated";
+    EXPECT_EQ(pRace->GetLastWrongCheckpoint(0), rSequence[3]) << "the wrong-checkpoint notice";
+    EXPECT_EQ(pRace->GetLaps(0), 0u);
+
+    Pass(0, rSequence[1]);
+    EXPECT_EQ(pRace->GetLastWrongCheckpoint(0), rSequence[3])
+        << "driving back through the checkpoint just passed reports nothing";
+
+    uint32_t uRespawn = 0;
+    pRace->GetRespawnPoint(0, uRespawn);
+    EXPECT_EQ(uRespawn, rSequence[1]) << "the checkpoint before the next expected one";
+    Park(0);
+    Post(NewRequest(sRequest47(0)));
+    EXPECT_LT(Distance(Car(0)->GetMatrix().GetPosition(), CheckpointPosition(rSequence[1])), 15.0f)
+        << "the car is put back at its respawn point";
+
+    Pass(0, rSequence[2]);
+    Pass(0, rSequence[3]);
+    EXPECT_EQ(pRace->GetLaps(0), 1u);
+    EXPECT_EQ(State(0), E_PLAYER_STATE_OUT);
+}
