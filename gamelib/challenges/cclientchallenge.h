@@ -4,6 +4,7 @@
 #include "ccollisiondispatcher.h" // cCollisionDispatcher, the base
 #include "cforcemanager.h"        // cForceManager, eight held by value
 #include "lcarray.h"              // lcArray, the lists held by value
+#include "csoundeventmanager.h"   // E_SOUND_EVENTS
 #include "lcstring.h"             // lcStringFixed, the minimap picture name
 #include "p3d.h"                  // P3d, the zone sizes
 
@@ -17,29 +18,6 @@ class lgMatrix;
 struct sComDatas;
 struct sOrder;
 struct sOrderSoundEventPlay;
-
-// Sound events of the sound-event manager that the challenges play.
-enum E_SOUND_EVENTS : uint32_t
-{
-    E_SOUND_EVENT_RESPAWN = 0,
-    E_SOUND_EVENT_WOW = 1,
-    E_SOUND_EVENT_COUNTDOWN = 2,
-    E_SOUND_EVENT_START = 3,
-    E_SOUND_EVENT_POINT = 4,
-    E_SOUND_EVENT_LAP = 5,
-    E_SOUND_EVENT_CHECKPOINT = 6,
-    E_SOUND_EVENT_FINISH = 7,
-    E_SOUND_EVENT_TANK_EMPTY = 8,
-    E_SOUND_EVENT_TARGET_ACQUIRED = 9,
-    E_SOUND_EVENT_PICKUP_GET = 10,
-    E_SOUND_EVENT_BOBSLEIGH_CHECKPOINT = 11,
-    E_SOUND_EVENT_CHANGE_BONUS = 15,
-    E_SOUND_EVENT_CAR_OBJECT = 17,
-    E_SOUND_EVENT_CAR_CAR = 18,
-    E_SOUND_EVENT_CAR_WATER = 19,
-    E_SOUND_EVENT_WOOD_RAMP = 25,
-    E_SOUND_EVENT_MAX = 26
-};
 
 // The client-side presentation object of one challenge, created by the client simulation's
 // challenge manager for the race style (this base for free driving) and passed every challenge

@@ -260,7 +260,7 @@ bool cClientChallengeCallbacks::OnCarPrimitive(uint32_t uCar, uint32_t uPrimitiv
         const P3d vMiddle =
             (pCar->GetMatrix().GetPosition() + pPrimitive->GetMatrix().GetPosition()) * 0.5f;
         const uint32_t uVolume = std::min(200u, static_cast<uint32_t>(m * 150.0f + 50.0f));
-        p->PlaySound(E_SOUND_EVENT_CAR_OBJECT, false, &vMiddle, &uVolume, false);
+        p->PlaySound(E_SOUND_EVENT_GENERIC_CAR_OBJECT, false, &vMiddle, &uVolume, false);
         p->m_pOutput->AddEvent(m, ePlayer, E_OUTPUT_GAME_EVENTS::E_OUTPUT_GAME_EVENT_CAR_OBJECT);
     }
     rGuard = {1, 0};

@@ -12,7 +12,7 @@ void RegisterBobsleighSound(cWorldAccess* pWorldAccess, bool bRegister)
     sOrderSoundEventRegister* pOrder = NewOrderOf<sOrderSoundEventRegister>();
     if (pOrder != nullptr && pWorldAccess != nullptr)
     {
-        pOrder->m_uEvent = E_SOUND_EVENT_BOBSLEIGH_CHECKPOINT;
+        pOrder->m_uEvent = E_SOUND_EVENT_CHECKPOINT_BOBSLEIGH;
         pOrder->m_uRegister = bRegister ? 1 : 0;
         pWorldAccess->ProcessOrder(pOrder);
     }
@@ -55,7 +55,7 @@ void cClientChallengeDownHill::OnValidation(const sOrder* pValidation)
     {
     case 1:
     case 5:
-        eEvent = E_SOUND_EVENT_BOBSLEIGH_CHECKPOINT;
+        eEvent = E_SOUND_EVENT_CHECKPOINT_BOBSLEIGH;
         break;
     case 2:
     case 6:

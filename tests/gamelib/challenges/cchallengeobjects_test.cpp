@@ -1,0 +1,142 @@
+#include "cchallenge.h"
+
+#include "cdatabank.h"
+#include "cresidentpickupbonus.h"
+#include "racefixture.h"
+
+namespace
+{
+class cChallengeObjectsTest : public cRaceFixture
+{
+protected:
+    // The sample level's first bonus pick-up, which the host gave a refill timer.
+    cResidentPickUpBonus* BonusPickUp()
+    {
+        const lcArray<sPickUpBonusTimer>& rTimers = Race()->GetPickUpBonusTimers();
+        return rTimers.GetSize() > 0
+                   ? dynamic_cast<cResidentPickUpBonus*>(
+                         m_pLooper->GetWorldAccess()->GetResident(rTimers[0].m_uResidentID))
+                   : nullptr;
+    }
+    void TouchBonus(uint32_t uPlayer)
+    {
+        PlaceCar(uPlayer, BonusPickUp()->GetMatrix().GetPosition() + P3d(0.0f, 1.0f, 0.0f));
+    }
+};
+} // namespace
+
+TEST_F(cChallengeObjectsTest, RandomBonusDrawsOnlyTypesWithWeight)
+{
+    StartRace(1, 1.0f);
+    cChallenge* pChallenge = Race();
+    sPlayerProfile& rProfile = m_pEngines->GetDataBank()->GetPlayerProfile(0);
+    rProfile.m_uFlag1 = 1; // every bonus counts as unlocked
+    struct sRow
+    {
+        const char* m_pName;
+        uint32_t m_auWeights[12];
+        bool m_bLocked; // the profile has unlocked nothing
+        uint32_t m_uType;
+        uint32_t m_uMinAmount, m_uMaxAmount;
+        bool m_bReport;
+    };
+    const sRow aRows[] = {
+        {"no weight", {}, false, 1, 1, 1, true},
+        {"boost only", {0, 0, 5}, false, 2, 1, 3, false},
+        {"timewarp is single", {0, 0, 0, 0, 0, 0, 0, 0, 0, 7}, false, 9, 1, 1, false},
+        {"everything locked", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, true, 1, 1, 1, true},
+    };
+    for (const sRow& r : aRows)
+    {
+        SCOPED_TRACE(r.m_pName);
+        rProfile.m_uFlag1 = r.m_bLocked ? 0 : 1;
+        for (int32_t& rBonus : rProfile.m_aiBonus)
+        {
+            rBonus = 0;
+        }
+        sPickUpBonusTimer sTimer;
+        for (uint32_t u = 0; u < 12; ++u)
+        {
+            sTimer.m_auWeights[u] = r.m_auWeights[u];
+        }
+        pChallenge->AddPickUpBonusTimer(sTimer);
+        const uint32_t uTimer = pChallenge->GetPickUpBonusTimers().GetSize() - 1;
+        for (uint32_t uDraw = 0; uDraw < 20; ++uDraw)
+        {
+            m_tCore.ClearReports();
+            uint32_t uType = 99;
+            uint32_t uAmount = 99;
+            pChallenge->DrawRandomBonus(uTimer, uType, uAmount);
+            EXPECT_EQ(uType, r.m_uType);
+            EXPECT_GE(uAmount, r.m_uMinAmount);
+            EXPECT_LE(uAmount, r.m_uMaxAmount);
+            EXPECT_EQ(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "uTotalProba == 0"), r.m_bReport);
+        }
+    }
+}
+
+// A car touching a bonus pick-up takes it while its player waits or races, never once finished;
+// the pick-up comes back after its reload time, or at once with a full reset.
+TEST_F(cChallengeObjectsTest, BonusPickUpIsTakenAndRefilled)
+{
+    m_pEngines->GetDataBank()->m_sOptions.m_bEnableBonus = true;
+    StartRace(2, 1.0f);
+    cChallengeRace* pRace = Race();
+    ASSERT_EQ(pRace->GetPickUpBonusTimers().GetSize(), 2u) << "the level's two bonus boxes";
+    cResidentPickUpBonus* pBonus = BonusPickUp();
+    ASSERT_NE(pBonus, nullptr);
+    ASSERT_TRUE(pBonus->IsAvailable());
+
+    TouchBonus(1);
+    EXPECT_FALSE(pBonus->IsAvailable()) << "taken";
+    const double tDue = pRace->GetPickUpBonusTimers()[0].m_tDue;
+    EXPECT_NEAR(tDue, m_pEngines->GetTime() + pBonus->GetReloadTime(), 1e-6);
+    Park(1);
+    Advance(pBonus->GetReloadTime() - 0.5);
+    EXPECT_FALSE(pBonus->IsAvailable());
+    Advance(1.0);
+    EXPECT_TRUE(pBonus->IsAvailable()) << "refilled after its reload time";
+
+    const lcArray<uint32_t>& rSequence = pRace->GetCheckpoints();
+    for (uint32_t c = 1; c < 4; ++c)
+    {
+        Pass(0, rSequence[c]);
+    }
+    ASSERT_EQ(State(0), E_PLAYER_STATE_OUT);
+    TouchBonus(0);
+    EXPECT_TRUE(pBonus->IsAvailable()) << "a finished player takes nothing";
+
+    TouchBonus(1);
+    ASSERT_FALSE(pBonus->IsAvailable());
+    Park(1);
+    Post(NewRequest(sRequestGameReset(0)));
+    EXPECT_TRUE(pBonus->IsAvailable()) << "a full reset refills at once";
+}
+
+// The sample level chains Road2 and Loop after Road1; removing Road2 cuts the chain in two.
+TEST_F(cChallengeObjectsTest, TrackPartChainIsCutWhereAPartIsRemoved)
+{
+    StartRace(1, 1.0f);
+    cChallenge* pChallenge = Race();
+    uint32_t uFirst = 0;
+    for (uint32_t u = 0; u < pChallenge->GetOwnResidents().GetSize() && uFirst == 0; ++u)
+    {
+        const uint32_t uID = pChallenge->GetOwnResidents()[u];
+        uFirst = pChallenge->GetTrackPart(uID).m_uNext != 0 ? uID : 0;
+    }
+    ASSERT_NE(uFirst, 0u) << "a chained track part";
+    const uint32_t uMiddle = pChallenge->GetTrackPart(uFirst).m_uNext;
+    const uint32_t uLast = pChallenge->GetTrackPart(uMiddle).m_uNext;
+    ASSERT_NE(uLast, 0u);
+    EXPECT_EQ(pChallenge->GetTrackPart(uLast).m_uPrevious, uMiddle);
+
+    EXPECT_TRUE(pChallenge->RemoveObject(uMiddle));
+    EXPECT_EQ(pChallenge->GetTrackPart(uFirst).m_uNext, 0u);
+    EXPECT_EQ(pChallenge->GetTrackPart(uLast).m_uPrevious, 0u);
+    EXPECT_EQ(pChallenge->GetTrackPart(uMiddle).m_iObjID, 0u);
+    EXPECT_EQ(m_pLooper->GetWorldAccess()->GetResident(uMiddle), nullptr) << "destroyed";
+    for (uint32_t u = 0; u < pChallenge->GetOwnResidents().GetSize(); ++u)
+    {
+        EXPECT_NE(pChallenge->GetOwnResidents()[u], uMiddle);
+    }
+}
