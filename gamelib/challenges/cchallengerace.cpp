@@ -93,7 +93,8 @@ void cChallengeRace::BuildSequence()
 {
     if (m_uStart == 0 || m_uFinish == 0)
     {
-        LC_ERROR("start or finish checkpoint is missing");
+        // A race under construction in the editor has none yet; CheckValidity tells the author.
+        LC_TRACE("start or finish checkpoint is missing");
     }
     m_auCheckpoints.RemoveAll();
     m_auCheckpoints.Add(m_uStart);

@@ -62,7 +62,7 @@ void cForceManager::AddEmitterForce(const P3d& rForce)
     m_bDirty = true;
 }
 
-void cForceManager::Step(cWorldAccess* pWorldAccess, uint32_t uCarID)
+bool cForceManager::Step(cWorldAccess* pWorldAccess, uint32_t uCarID)
 {
     m_bSend = m_bDirty;
     m_vTotal = m_vImpulse;
@@ -86,11 +86,12 @@ void cForceManager::Step(cWorldAccess* pWorldAccess, uint32_t uCarID)
         }
         ++u;
     }
-    if (!m_bSend || uCarID == 0 || pWorldAccess == nullptr)
+    if (!m_bSend)
     {
-        return;
+        return false;
     }
-    sOrderPush* pOrder = NewOrderOf<sOrderPush>(uCarID);
+    sOrderPush* pOrder =
+        uCarID != 0 && pWorldAccess != nullptr ? NewOrderOf<sOrderPush>(uCarID) : nullptr;
     if (pOrder != nullptr)
     {
         pOrder->m_afForce[0] = m_vTotal.x;
@@ -100,4 +101,5 @@ void cForceManager::Step(cWorldAccess* pWorldAccess, uint32_t uCarID)
         pWorldAccess->ProcessOrder(pOrder);
         FreeOrder(pOrder);
     }
+    return true;
 }

@@ -31,8 +31,9 @@ public:
     void AddImpulse(const P3d& rPush);
     void AddEmitterForce(const P3d& rForce); // the emitter tracker; negative to leave one
     // The force step: sends order 88 with the total to uCarID straight to the local world when
-    // the previous step changed it.
-    void Step(cWorldAccess* pWorldAccess, uint32_t uCarID);
+    // the previous step changed it; true when the total goes out (delivered when there is a
+    // world and a car).
+    bool Step(cWorldAccess* pWorldAccess, uint32_t uCarID);
 
     bool IsInit() const { return m_bInit; }
     const P3d& GetTotal() const { return m_vTotal; }

@@ -219,6 +219,8 @@ private:
             sJoin.m_iSlot = static_cast<int32_t>(u);
             sJoin.m_bComputerDriver = 1;
             sJoin.m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(static_cast<int32_t>(u));
+            // The race rules give each player his country's car of the level's car type.
+            sJoin.m_sPlayerInfo.eCountry = E_COUNTRIES(static_cast<int32_t>(u % 4));
             sJoin.m_sPlayerInfo.eCar = E_CARS(static_cast<int32_t>(u % 13));
             Post(NewRequest(sJoin));
         }

@@ -22,6 +22,7 @@ protected:
         if (m_tClient.IsInit())
         {
             m_pLooper->GetClientSim()->GetChallengeLoader()->BindClientChallenge(nullptr);
+            m_pLooper->GetClientSim()->GetChallengeLoader()->SetOrderObserver(nullptr, nullptr);
             m_tClient.Close();
         }
         cServerSimFixture::TearDown();
@@ -40,6 +41,8 @@ protected:
         cClientSim* pClient = m_pLooper->GetClientSim();
         m_tClient.Init(m_pLooper->GetWorldAccess(), m_pEngines, pClient);
         pClient->GetChallengeLoader()->BindClientChallenge(&m_tClient);
+        // As the client challenge manager does: the client challenge sees the level's orders.
+        pClient->GetChallengeLoader()->SetOrderObserver(&ForwardToClient, &m_tClient);
         LoadLevelObjects("FrBistroDayRace.ini");
         Post(NewRequest(sRequestGameStatus(k_LOCAL, 3)));
         Post(NewRequest(sRequestStartGame(1, 0)));
@@ -56,6 +59,10 @@ protected:
         m_pLooper->GetClientSim()->GetChallengeLoader()->Load(lcStringAlloc(pFile));
         m_pEngines->SetClock(&sFakeClock::Read, &m_tClock);
         m_pEngines->ReadClock();
+    }
+    static void ForwardToClient(void* pContext, const sOrder& rOrder)
+    {
+        static_cast<cClientChallenge*>(pContext)->ProcessOrder(&rOrder);
     }
     static double TickingClock(void* pContext)
     {

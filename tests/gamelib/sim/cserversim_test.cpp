@@ -12,9 +12,6 @@ using cServerSimTest = cServerSimFixture;
 
 TEST_F(cServerSimTest, ScriptedGameLeavesNothingTrackedAfterTheUnload)
 {
-    // Free driving: the level's objects are not loaded here, and a race without its
-    // checkpoints is reported.
-    Params().m_sRaceParams.m_iRaceStyle = 0;
     Post(NewRequest(sRequestGameStatus(k_LOCAL, 1)));
     Join(0, k_LOCAL, false);
     Join(1, k_LOCAL, true);
