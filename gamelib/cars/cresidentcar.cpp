@@ -99,6 +99,7 @@ void cResidentCar::Init(cWorldControllers* pWorldControllers, cResidentControlle
 
     CreatePhysics();
     SetPhysicEnabled(false);
+    CreateBonusObjects();
     m_pWorldControllers->RegisterCar(m_uResidentID);
     UpdateTankMode();
     if (m_tCamera.GetPlayCameraCount() > 0)
@@ -127,6 +128,9 @@ void cResidentCar::Close()
     }
     DestroyPhysics();
     m_pBodyMesh = nullptr;
+    m_pBonus = nullptr;
+    m_pShieldMesh = m_pShieldSphere = m_pFrozenMesh = nullptr;
+    m_pMortarTargetMesh = m_pEMPTargetMesh = nullptr;
     for (cAtomicObject*& rpMesh : m_apWheelMeshes)
     {
         rpMesh = nullptr;

@@ -7,6 +7,7 @@
 #include "sdatabankrecords.h"  // sCarPhysic, the car's copy of its tuning
 #include "ccameracar.h"        // cCameraCar, embedded
 
+class cAtomicCarBonus;
 class cResidentController;
 struct sCollisionReport;
 struct sCollisionObjectSettings;
@@ -108,6 +109,38 @@ public:
     int32_t GetFreezeCounter() const { return m_iFreezeCounter; } // 0 or more while frozen
     uint32_t GetRoofCapsuleID() const; // the capsule the contact effects test; 0 none
 
+    // Bonuses: the inventory, the launch and hit effects and their per-step timers.
+    cAtomicCarBonus* GetBonusAtom() const { return m_pBonus; }
+    bool LaunchBonus(int32_t eType);
+    void UpdateBonusEffects();
+    void ResetBonuses(); // every type at the core rules' "InitialBonus", cheats applied
+    void ShowMortarTarget(bool bVisible);
+    int32_t GetTeam() const { return m_iTeam; }
+    bool IsShieldUp() const { return m_iShieldCounter >= 0; }
+    // Values the server reads: bonuses are used only while the lock is negative (a frozen car
+    // uses none), stepped only in race states 2 and 3; the target goes with rockets and freeze
+    // rays; an oil slick is kept only when dropped from a car on its wheels.
+    int32_t GetBonusLock() const { return m_iFreezeCounter; }
+    int32_t GetRaceState() const { return m_iPlayerState; }
+    uint32_t GetBonusTarget() const { return m_uBonusTarget; }
+    bool KeepsOilSlick() const { return m_bWheelContact; }
+    int32_t GetOilCounter() const { return m_iOilCounter; }
+    int32_t GetBoostCounter() const { return m_iBoostCounter; }
+    int32_t GetTrapCounter() const { return m_iTrapCounter; }
+    int32_t GetShieldCounter() const { return m_iShieldCounter; }
+    int32_t GetEMPCounter() const { return m_iEMPCounter; }
+    int32_t GetFreezeCounter() const { return m_iFreezeCounter; }
+    int32_t GetWarpSleepCounter() const { return m_iWarpSleepCounter; }
+    int32_t GetWarpPendingCounter() const { return m_iWarpPendingCounter; }
+    double GetFlashStart() const { return m_tFlashStart; }
+    float GetFlashProgress() const { return m_fFlashProgress; }
+    float GetWarpProgress() const { return m_fWarpProgress; }
+    float GetTrapProgress() const { return m_fTrapProgress; }
+    uint32_t GetShieldSphereID() const;
+    uint32_t GetFrozenMeshID() const;
+    uint32_t GetEMPTargetMeshID() const;
+    uint32_t GetMortarTargetMeshID() const;
+
 private:
     // Body, capsule, wheels, side ray: each takes the previous shape's settings and changes them.
     void FillShapeSettings(uint32_t uShape, sCollisionObjectSettings& rSettings) const;
@@ -131,6 +164,29 @@ private:
     void UpdateAirborne();
     void UpdateWheelSlip();
     float AutoBrake() const;
+
+    // Bonuses.
+    void CreateBonusObjects();
+    cAtomicObject* NewBonusMesh(const sCarBonus& rData, const char* pFile, bool bAnimated,
+                                bool bTransparency);
+    void ProcessBonusAction(const sOrder* pOrder);
+    void ProcessBonusHit(const sOrder* pOrder);
+    void ProcessBonusAmount(const sOrder* pOrder);
+    void PlaceBonusAtom();
+    void StartBonusSound(uint32_t uSoundID);
+    void StartWarpSleep();
+    void RaiseShield();
+    void EndShield();
+    void EndFreeze();
+    void EndWarpSleep();
+    void SetChassisLengths(float fCapsuleRadius, float fCapsuleLength, const P3d& rBox);
+    void UpdateOil(int32_t iSteps);
+    void UpdateFreeze(int32_t iSteps);
+    void UpdateWarp();
+    void UpdateEMPDrain();
+    void ClearBonusEffects(); // the reset order's part
+    void UpdateBonusTarget();
+    int32_t BonusSteps(double dSeconds) const; // seconds in whole steps
 
     // Orders and post-step.
     void ProcessControl(const sOrder* pOrder);
@@ -206,5 +262,18 @@ private:
     bool m_bContactsReset = false;
     float m_fCrashStrength = 0.0f, m_fLandingStrength = 0.0f;
     bool m_bLocalCar = false, m_bTakesServerStates = false;
+
+    cAtomicCarBonus* m_pBonus = nullptr; // atoms: owned by the resident's atom list
+    cAtomicObject* m_pShieldMesh = nullptr;
+    cAtomicObject* m_pShieldSphere = nullptr;
+    cAtomicObject* m_pFrozenMesh = nullptr;
+    cAtomicObject* m_pMortarTargetMesh = nullptr;
+    cAtomicObject* m_pEMPTargetMesh = nullptr;
+    int32_t m_iShieldCounter = -1, m_iWarpSleepCounter = -1, m_iWarpPendingCounter = -1;
+    double m_tFlashStart = -3.4028234663852886e38; // engine seconds; -FLT_MAX when idle
+    float m_fFlashProgress = 0.0f, m_fWarpProgress = 0.0f, m_fTrapProgress = 0.0f;
+    uint32_t m_auLaunchSounds[12] = {}; // by bonus type; 0 without a sound
+    uint32_t m_uOilHitSound = 0, m_uEMPHitSound = 0, m_uFreezeHitSound = 0, m_uTrapHitSound = 0;
+    uint32_t m_uBonusTarget = 0; // current rocket or freeze target, 0 none
     P3d m_vSavedForward = P3d(0.0f, 0.0f, 1.0f); // forward axis at the last post-step
 };

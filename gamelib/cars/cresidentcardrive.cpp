@@ -157,6 +157,7 @@ void cResidentCar::DriveStep()
     UpdateLoopGravity();
     UpdateRecovery();
     UpdateAirborne();
+    UpdateBonusEffects();
     UpdateWheelSlip();
 }
 
@@ -232,7 +233,7 @@ void cResidentCar::UpdateTankAndGear()
     }
     else if (m_iEMPCounter >= 0)
     {
-        m_fTank = std::max(0.0f, m_fTank - 1.0f);
+        UpdateEMPDrain();
     }
     else if (m_iTankFrozen == 0 && !bTriedToBurn && m_fTank < p.fTankCapacity)
     {

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "catomiccarbonus.h"
 #include "catomicobject.h"
 #include "cdatabank.h"
 #include "cengineodecollision.h"
@@ -144,11 +145,17 @@ void cResidentCar::ProcessOrder(const sOrder* pOrder)
         break;
     }
     case 89:
-    case 97:
-    case 98:
     case 99:
+        break; // followed objects and pick-up sounds: not carried by this car yet
+    case 97:
+        ProcessBonusAction(pOrder);
+        break;
+    case 98:
+        ProcessBonusHit(pOrder);
+        break;
     case 100:
-        break; // followed objects and bonuses: not carried by this car yet
+        ProcessBonusAmount(pOrder);
+        break;
     case 106:
         Read(pOrder, 8, m_fTank);
         break;
@@ -342,12 +349,10 @@ void cResidentCar::ProcessReset(const sOrder* pOrder)
     SetFloating(false);
     SetTankState(1);
     m_fTank = m_sPhysic.fTankCapacity;
-    m_iEMPCounter = m_iBoostCounter = m_iOilCounter = m_iTrapCounter = -1;
-    if (m_iFreezeCounter >= 0)
+    ClearBonusEffects();
+    if (uKeepBonuses == 0)
     {
-        m_iFreezeCounter = k_IDLE;
-        m_fFrontSlip = m_sPhysic.fFrontGrip;
-        m_fRearSlip = m_sPhysic.fRearGrip;
+        ResetBonuses();
     }
     if (uKeepBonuses == 0 && m_tCamera.GetPlayCameraCount() > 0)
     {
@@ -357,6 +362,8 @@ void cResidentCar::ProcessReset(const sOrder* pOrder)
         m_tCamera.DisableStandByCamera();
         m_tCamera.SetCamera(uDefault < m_tCamera.GetPlayCameraCount() ? uDefault : 0, false);
     }
+    m_pBonus->SelectNextBonus();
+    PlaceBonusAtom();
     const float fStep = static_cast<float>(m_pEngines->GetDataBank()->GetLoopDelaySim());
     UpdateSoundPositions((m_mMatrix.GetPosition() - m_mStep.GetPosition()) * (1.0f / fStep));
 }
@@ -470,6 +477,8 @@ void cResidentCar::PostStep()
     m_fThrottle = m_fThrottleInput;
     m_fSteeringInput = 0.0f;
     m_fThrottleInput = 0.0f;
+    UpdateBonusTarget();
+    m_pBonus->Update();
     UpdateCamera();
 }
 

@@ -45,6 +45,19 @@ public:
     // menus keep these states.
     cOutputInterpreter& GetOutputInterpreter() { return m_tOutputInterpreter; }
     int32_t GetPlayerState(int32_t ePlayer) const; // 3 playing, 4 finished; 0 unknown
+    // How far a player is in the current challenge (higher leads), as its client challenge
+    // keeps it; 0 for a player outside 0..7.
+    float GetPlayerProgress(int32_t ePlayer) const
+    {
+        return ePlayer >= 0 && ePlayer < 8 ? m_afPlayerProgress[ePlayer] : 0.0f;
+    }
+    void SetPlayerProgress(int32_t ePlayer, float fProgress)
+    {
+        if (ePlayer >= 0 && ePlayer < 8)
+        {
+            m_afPlayerProgress[ePlayer] = fProgress;
+        }
+    }
     void SetPlayerState(int32_t ePlayer, int32_t iState);
     void EndChallengeIntro() { m_bChallengeIntro = false; }
     bool IsChallengeIntroRunning() const { return m_bChallengeIntro; }
@@ -97,6 +110,7 @@ private:
     cClientRoadAnalyzer* m_pRoadAnalyzer = nullptr;       // owned, from Init to Close
     uint32_t m_uWorldID = 0; // the world resident, from its creation order to its destruction
     int32_t m_aiPlayerStates[8] = {};
+    float m_afPlayerProgress[8] = {};
     bool m_bChallengeIntro = false;
     bool m_bNetworkPauseMenu = false;
     int32_t m_iViewedPlayer = 0;

@@ -91,6 +91,7 @@ void cPlayerManager::Close()
     {
         rPlayer = sPlayerData();
     }
+    m_asLaunchedBonuses.RemoveAll(); // the world that held them is gone with the map
 }
 
 sPlayerData& cPlayerManager::GetPlayerData(uint32_t uPlayer)
@@ -279,6 +280,12 @@ void cPlayerManager::ProcessRequest(const sRequestBase* pRequest)
         break;
     case E_REQUESTTYPE_RELOADCARS:
         ReloadCars();
+        break;
+    case E_REQUESTTYPE_LAUNCHBONUS:
+        LaunchBonus(pRequest);
+        break;
+    case E_REQUESTTYPE_SELECTBONUS:
+        SelectBonus(pRequest);
         break;
     default:
         break;
@@ -505,6 +512,7 @@ void cPlayerManager::UpdateRaceMode(uint32_t uCarsCreated)
 
 void cPlayerManager::StopGame()
 {
+    DestroyLaunchedBonuses();
     for (uint32_t u = 0; u < k_MAX_PLAYERS; ++u)
     {
         sPlayerData& rPlayer = m_asPlayersData[u];
@@ -546,6 +554,7 @@ void cPlayerManager::ResetGame(const sRequestBase* pRequest)
         return;
     }
     AssignStartSlots();
+    DestroyLaunchedBonuses();
     for (uint32_t u = 0; u < k_MAX_PLAYERS; ++u)
     {
         sPlayerData& rPlayer = m_asPlayersData[u];

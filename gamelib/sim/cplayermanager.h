@@ -1,9 +1,12 @@
 #pragma once
 #include <cstdint>
 
+#include "lcarray.h"    // lcArray, the launched bonuses
 #include "slevelinfo.h" // sLevelInfo, held by value
 
 class cClientSim;
+class cResidentCar;
+class cResidentCarBonus;
 class cEngines;
 class cServerSim;
 class cTeamManager;
@@ -74,7 +77,13 @@ public:
 
     // The player requests the dispatcher hands on, already checked against their sender.
     void ProcessRequest(const sRequestBase* pRequest);
-    void Update() {} // launched bonuses join with the car bonuses
+    // Once per server step: ready orders for the players whose reload time passed, then the
+    // life of every launched bonus resident (dying once "LifeTime" has passed, destroyed once
+    // dead for "PostLifeTime").
+    void Update();
+    // A homing bonus's target: the leading player's car when the leader is of another team.
+    void UpdateBonusTarget(uint32_t uBonusID);
+    uint32_t GetLaunchedBonusCount() const; // launched bonus residents alive
 
 private:
     void ResetStartSlots();
@@ -92,6 +101,24 @@ private:
     void SetAnalogControl(const sRequestBase* pRequest);
     void SendToPlayingCars(const sRequestBase* pRequest);
     void ReloadCars();
+    // Bonuses.
+    struct sLaunchedBonus
+    {
+        uint32_t m_uID = 0;    // bonus resident id, 0: a free record
+        double m_tTime = 0.0;  // engine seconds: the launch, then the last dying step
+    };
+    void LaunchBonus(const sRequestBase* pRequest);
+    void SelectBonus(const sRequestBase* pRequest);
+    uint32_t NewBonusResident(); // an id recorded with the engine time
+    void ForgetBonusResident(uint32_t uID); // order 119, id released, record freed
+    void SendBonusState(uint32_t uCarID, int32_t iKind, int32_t eType);
+    void SendHitToOpponents(uint32_t uLauncher, int32_t eType);
+    void CreateBonusResident(uint32_t uPlayer, int32_t eType);
+    void UpdateBonusReady();
+    void UpdateLaunchedBonus(sLaunchedBonus& rRecord);
+    void DestroyLaunchedBonuses();
+    cResidentCar* CarOf(uint32_t uPlayer) const; // null without a car
+    int32_t TeamOf(uint32_t uPlayer) const;
     void DestroyResident(uint32_t& rID); // order 119, the id back to the allocator, 0
     void GetStartMatrix(uint32_t uPlayer, uint32_t uPlacementID, lgMatrix& rMatrix);
     void UpdateNoKind3();
@@ -108,4 +135,5 @@ private:
     cClientSim* m_pClientSim = nullptr;     // borrowed; the host's
     cEngines* m_pEngines = nullptr;         // borrowed
     cTeamManager* m_pTeamManager = nullptr; // owned
+    lcArray<sLaunchedBonus> m_asLaunchedBonuses; // one game: emptied at stop and reset
 };

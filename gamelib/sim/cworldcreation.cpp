@@ -70,6 +70,12 @@ constexpr sCreation k_aCREATIONS[] = {
     {21, E_RESIDENT_LOOPING, sizeof(sOrderLoopingCreate)},
     {22, E_RESIDENT_FORCEEMITTER, sizeof(sOrderForceEmitterCreate)},
     {23, E_RESIDENT_PICKUPBONUS, sizeof(sOrderPickUpBonusCreate)},
+    {24, E_RESIDENT_CARBONUSROCKET, sizeof(sOrderRocketCreate)},
+    {25, E_RESIDENT_CARBONUSOIL, sizeof(sOrderOilCreate)},
+    {26, E_RESIDENT_CARBONUSTRAP, sizeof(sOrderTrapCreate)},
+    {27, E_RESIDENT_CARBONUSOBSTACLE, sizeof(sOrderObstacleCreate)},
+    {28, E_RESIDENT_CARBONUSFREEZE, sizeof(sOrderFreezeCreate)},
+    {29, E_RESIDENT_CARBONUSMORTAR, sizeof(sOrderMortarCreate)},
     {30, E_RESIDENT_DUMMY, k_DUMMY_CREATE_SIZE},
     {31, E_RESIDENT_DUMMY, k_DUMMY_VALUE2_SIZE},
     {32, E_RESIDENT_WATER, sizeof(sOrderWaterCreate)},
@@ -286,6 +292,32 @@ bool cWorld::ProcessCreationOrder(const sOrder* pOrder)
     case 23:
         if (auto* p = CreateResident<cResidentPickUpBonus>(uID, pCreation->m_eResident))
             p->Init(pControllers, *static_cast<const sOrderPickUpBonusCreate*>(pOrder));
+        break;
+    case 24:
+        if (auto* p = CreateResident<cResidentCarBonusRocket>(uID, pCreation->m_eResident))
+            p->Init(pControllers, pTable, Read<uint32_t>(pOrder, 12), Read<uint32_t>(pOrder, 16),
+                    Read<int32_t>(pOrder, 20), Read<float>(pOrder, 24));
+        break;
+    case 25:
+        if (auto* p = CreateResident<cResidentCarBonusOil>(uID, pCreation->m_eResident))
+            p->Init(pControllers, pTable, Read<uint32_t>(pOrder, 12), Read<int32_t>(pOrder, 16));
+        break;
+    case 26:
+        if (auto* p = CreateResident<cResidentCarBonusTrap>(uID, pCreation->m_eResident))
+            p->Init(pControllers, pTable, Read<uint32_t>(pOrder, 12), Read<int32_t>(pOrder, 16));
+        break;
+    case 27:
+        if (auto* p = CreateResident<cResidentCarBonusObstacle>(uID, pCreation->m_eResident))
+            p->Init(pControllers, pTable, Read<uint32_t>(pOrder, 12), Read<int32_t>(pOrder, 16));
+        break;
+    case 28:
+        if (auto* p = CreateResident<cResidentCarBonusFreeze>(uID, pCreation->m_eResident))
+            p->Init(pControllers, pTable, Read<uint32_t>(pOrder, 12), Read<uint32_t>(pOrder, 16),
+                    Read<int32_t>(pOrder, 20));
+        break;
+    case 29:
+        if (auto* p = CreateResident<cResidentCarBonusMortar>(uID, pCreation->m_eResident))
+            p->Init(pControllers, pTable, Read<uint32_t>(pOrder, 12), Read<int32_t>(pOrder, 16));
         break;
     case 30:
     case 31:

@@ -117,6 +117,18 @@ cResident* cResidentController::NewResident(uint32_t eType)
         return LC_NEW(cResidentLooping)();
     case E_RESIDENT_CHECKPOINT:
         return LC_NEW(cResidentCheckpoint)();
+    case E_RESIDENT_CARBONUSROCKET:
+        return LC_NEW(cResidentCarBonusRocket)();
+    case E_RESIDENT_CARBONUSOIL:
+        return LC_NEW(cResidentCarBonusOil)();
+    case E_RESIDENT_CARBONUSTRAP:
+        return LC_NEW(cResidentCarBonusTrap)();
+    case E_RESIDENT_CARBONUSOBSTACLE:
+        return LC_NEW(cResidentCarBonusObstacle)();
+    case E_RESIDENT_CARBONUSFREEZE:
+        return LC_NEW(cResidentCarBonusFreeze)();
+    case E_RESIDENT_CARBONUSMORTAR:
+        return LC_NEW(cResidentCarBonusMortar)();
     default:
         return nullptr;
     }

@@ -70,6 +70,7 @@ public:
     const lcArray<uint32_t>& GetObjectsToFollow() const { return m_auObjectsToFollow; }
     void RegisterCar(uint32_t uID);
     void RemoveCar(uint32_t uID); // "target not found" when absent
+    const lcArray<uint32_t>& GetCars() const { return m_auCars; } // 0: a free entry
 
     // Cameras: a replay camera (kind 2) joins the replay cameras, any other the cameras.
     void RegisterCamera(uint32_t uCameraID, uint32_t uKind);

@@ -73,6 +73,7 @@ TEST_F(cServerSimTest, ScriptedGameLeavesNothingTrackedAfterTheUnload)
     m_pServer->SendOrder(pPrimitive, 0);
     sOrderRocketCreate* pRocket = NewOrderOf<sOrderRocketCreate>();
     pRocket->m_uID = m_pLooper->GetClientSim()->GetIdManager().GetID();
+    pRocket->m_uCarID = m_pPlayers->GetPlayerData(0).m_uCarID;
     m_pServer->SendOrder(pRocket, 0);
     sRequestTracker1 sTracker;
     sTracker.m_uResidentID = pPrimitive->m_uID;

@@ -1,0 +1,231 @@
+#include "bonustestworld.h"
+
+namespace
+{
+constexpr int32_t k_NONE = cAtomicCarBonus::k_NONE;
+constexpr int32_t k_ROCKET = 0, k_OIL = 1, k_BOOST = 2, k_SHIELD = 7, k_FREEZE = 8;
+} // namespace
+
+class cAtomicCarBonusTest : public cBonusTestWorld
+{
+protected:
+    void SetUp() override
+    {
+        cBonusTestWorld::SetUp();
+        AddGround("test/slab.ldo", {Slab(200.0f, 200.0f, 200.0f)});
+        m_pCar = MakeCar(5, E_CARS::E_CAR_BUG, P3d(0, 0.3f, 0));
+        ASSERT_NE(m_pCar, nullptr);
+    }
+    cAtomicCarBonus& Bonus() { return Inventory(m_pCar); }
+    uint32_t Amount(int32_t eType) { return Bonus().GetEntry(eType).m_sState.m_uAmount; }
+    bool HudShown(uint32_t uID) const
+    {
+        const sCarBonusHud* p = Inventory(m_pCar).FindHud(uID);
+        return p != nullptr && p->m_bVisible;
+    }
+    cResidentCar* m_pCar = nullptr;
+};
+
+// Amounts are capped, and the search for the next held type walks both ways with wrap.
+TEST_F(cAtomicCarBonusTest, AmountsAndTheNextHeldType)
+{
+    EXPECT_EQ(Bonus().FindNextBonus(false), k_NONE) << "nothing held";
+    EXPECT_EQ(Bonus().FindNextBonus(true), k_NONE);
+    Bonus().SetBonusAmount(k_ROCKET, 7); // "MaxAmount" 3
+    EXPECT_EQ(Amount(k_ROCKET), 3u);
+    EXPECT_EQ(Bonus().FindNextBonus(false), k_ROCKET) << "only type 0 held, forward";
+    EXPECT_EQ(Bonus().FindNextBonus(true), k_ROCKET) << "only type 0 held, backward";
+
+    Bonus().SetBonusAmount(k_FREEZE, 1);
+    Bonus().SetBonusAmount(k_OIL, 1);
+    Bonus().SelectBonus(k_OIL);
+    EXPECT_EQ(Bonus().FindNextBonus(false), k_FREEZE);
+    EXPECT_EQ(Bonus().FindNextBonus(true), k_ROCKET);
+    Bonus().SelectBonus(k_FREEZE);
+    EXPECT_EQ(Bonus().FindNextBonus(false), k_ROCKET) << "11 wraps to 0";
+    EXPECT_EQ(Bonus().FindNextBonus(true), k_OIL);
+}
+
+// The pick-up order adds to the amount and selects a type when none is; the reload makes the
+// selection usable; a launch spends one and leaves the selection unusable until the next reload.
+TEST_F(cAtomicCarBonusTest, LaunchAndReloadCycle)
+{
+    Give(m_pCar, k_ROCKET, 2);
+    EXPECT_EQ(Bonus().GetSelectedType(), k_ROCKET);
+    EXPECT_EQ(Bonus().GetSelectedBonus(), k_NONE) << "unloaded until the first reload";
+    EXPECT_FALSE(Bonus().Launch(k_ROCKET));
+    Action(m_pCar, 1, k_ROCKET);
+    EXPECT_EQ(Bonus().GetSelectedBonus(), k_ROCKET);
+
+    Action(m_pCar, 2, k_ROCKET);
+    EXPECT_EQ(Amount(k_ROCKET), 1u);
+    EXPECT_EQ(Bonus().GetSelectedBonus(), k_NONE) << "right after a launch";
+    EXPECT_TRUE(Bonus().IsLivingMeshShown()) << "the rocket has a living mesh";
+    EXPECT_EQ(Bonus().FindNextBonus(false), k_NONE) << "no stepping while it lives";
+    EXPECT_FALSE(Bonus().Launch(k_ROCKET)) << "reloading";
+    Action(m_pCar, 1, k_ROCKET);
+    EXPECT_FALSE(Bonus().IsLivingMeshShown()) << "the reload cuts the living mesh short";
+    Action(m_pCar, 2, k_ROCKET);
+    EXPECT_EQ(Amount(k_ROCKET), 0u);
+    EXPECT_EQ(Bonus().GetSelectedType(), k_ROCKET) << "the last unit leaves the type selected";
+
+    Give(m_pCar, k_BOOST, 1);
+    Action(m_pCar, 1, k_ROCKET);
+    EXPECT_EQ(Bonus().GetSelectedType(), k_BOOST) << "the reload moves on to the next held type";
+    EXPECT_EQ(Bonus().GetSelectedBonus(), k_BOOST);
+    Action(m_pCar, 2, k_BOOST);
+    Action(m_pCar, 1, k_BOOST);
+    EXPECT_EQ(Bonus().GetSelectedType(), k_NONE) << "nothing left";
+    EXPECT_EQ(Bonus().GetSelectedBonus(), k_NONE);
+}
+
+// The living mesh shows for min("LifeTime", "LivingMeshTime"), then the unload mesh; a change
+// of the shown type flips the old mesh away and the new one in.
+TEST_F(cAtomicCarBonusTest, ShownMeshFollowsTheCycle)
+{
+    Give(m_pCar, k_ROCKET, 1);
+    Action(m_pCar, 1, k_ROCKET);
+    const sCarBonusEntry& r = Bonus().GetEntry(k_ROCKET);
+    EXPECT_EQ(Bonus().GetShownObjectID(), r.m_uLoadID);
+    for (int32_t i = 0; i < 30 && Bonus().IsSwitching(); ++i)
+    {
+        StepAll({m_pCar}, 0);
+    }
+    EXPECT_FALSE(Bonus().IsSwitching());
+    EXPECT_TRUE(Visible(r.m_uLoadID));
+    Action(m_pCar, 2, k_ROCKET);
+    EXPECT_EQ(Bonus().GetObjectID(), r.m_uLivingID);
+    EXPECT_TRUE(Visible(r.m_uLivingID));
+    EXPECT_FALSE(Visible(r.m_uLoadID));
+    AdvanceClock(4.9);
+    StepAll({m_pCar}, 0);
+    EXPECT_TRUE(Bonus().IsLivingMeshShown());
+    AdvanceClock(0.2);
+    StepAll({m_pCar}, 0);
+    EXPECT_FALSE(Bonus().IsLivingMeshShown());
+    EXPECT_EQ(Bonus().GetObjectID(), r.m_uUnloadID);
+    EXPECT_TRUE(Visible(r.m_uUnloadID));
+    EXPECT_FALSE(Visible(r.m_uLivingID));
+
+    // Another type: the old mesh turns away over 0.25 s before the new one comes in.
+    Give(m_pCar, k_OIL, 1);
+    Action(m_pCar, 5, k_OIL);
+    EXPECT_TRUE(Bonus().IsSwitching());
+    EXPECT_EQ(Bonus().GetObjectID(), r.m_uUnloadID) << "still turning away";
+    for (int32_t i = 0; i < 24; ++i) // 7.2 degrees a step
+    {
+        StepAll({m_pCar}, 0);
+    }
+    EXPECT_EQ(Bonus().GetObjectID(), r.m_uUnloadID) << "0.24 s: still turning away";
+    StepAll({m_pCar}, 0);
+    StepAll({m_pCar}, 0); // 0.25 s, within the rounding of the angle
+    EXPECT_EQ(Bonus().GetObjectID(), Bonus().GetEntry(k_OIL).m_uUnloadID);
+    EXPECT_FALSE(Visible(r.m_uUnloadID));
+    for (int32_t i = 0; i < 40; ++i)
+    {
+        StepAll({m_pCar}, 0);
+    }
+    EXPECT_FALSE(Bonus().IsSwitching());
+    EXPECT_TRUE(Visible(Bonus().GetEntry(k_OIL).m_uUnloadID));
+}
+
+// Target searches over the cars of other teams: the rocket wants more than 10 units and no
+// shield, the freeze ray takes a near car, the search behind prefers far cars behind.
+TEST_F(cAtomicCarBonusTest, TargetSearches)
+{
+    auto Put = [&](uint32_t uID, float fZ, int32_t iTeam) {
+        sOrder* pOrder = NewOrder(51, 25, 0);
+        const int32_t aValues[4] = {static_cast<int32_t>(uID), E_CARS::E_CAR_BUG, 0, iTeam};
+        std::memcpy(reinterpret_cast<uint8_t*>(pOrder) + 8, aValues, sizeof(aValues));
+        m_pWorldAccess->ProcessOrder(pOrder);
+        FreeOrder(pOrder);
+        auto* p = dynamic_cast<cResidentCar*>(Table()->GetResident(uID));
+        lgMatrix m;
+        m.SetPosition(P3d(0.0f, 0.3f, fZ));
+        Place(p, m, true);
+        return p;
+    };
+    uint32_t uTarget = 99;
+    Put(6, 8.0f, 1); // near, ahead
+    Bonus().FindRocketTarget(uTarget);
+    EXPECT_EQ(uTarget, 0u) << "10 units or nearer is no rocket target";
+    Bonus().FindFreezeTarget(uTarget);
+    EXPECT_EQ(uTarget, 6u);
+    cResidentCar* pFar = Put(7, 40.0f, 1);
+    Bonus().FindRocketTarget(uTarget);
+    EXPECT_EQ(uTarget, 7u);
+    Put(8, 30.0f, 0); // own team, nearer
+    Bonus().FindRocketTarget(uTarget);
+    EXPECT_EQ(uTarget, 7u) << "the own team is skipped";
+    Give(pFar, k_SHIELD, 1);
+    Action(pFar, 1, k_SHIELD);
+    Action(pFar, 2, k_SHIELD);
+    ASSERT_TRUE(pFar->IsShieldUp());
+    Bonus().FindRocketTarget(uTarget);
+    EXPECT_EQ(uTarget, 0u) << "a shielded car is no rocket target";
+
+    Put(9, -50.0f, 2);
+    Put(10, -100.0f, 2);
+    Bonus().FindTargetBehind(uTarget);
+    EXPECT_EQ(uTarget, 10u) << "100 behind scores 1, 50 behind 0.02";
+}
+
+// The column: six rows; selecting a type below scrolls, the scroll pictures say what is hidden.
+TEST_F(cAtomicCarBonusTest, ColumnScrollsToTheSelectedType)
+{
+    for (int32_t e = 0; e <= 6; ++e)
+    {
+        Give(m_pCar, e, 1);
+    }
+    Action(m_pCar, 1, 0);
+    const cAtomicCarBonus& b = Bonus();
+    EXPECT_EQ(b.GetFirstRow(), 0);
+    EXPECT_TRUE(HudShown(b.GetScrollUpID())) << "type 6 is beyond the sixth row";
+    EXPECT_FALSE(HudShown(b.GetScrollDownID()));
+    EXPECT_FALSE(HudShown(b.GetEntry(6).m_uEnabledIconID));
+
+    Action(m_pCar, 5, 6);
+    EXPECT_EQ(b.GetFirstRow(), 1);
+    EXPECT_TRUE(HudShown(b.GetScrollDownID()));
+    EXPECT_FALSE(HudShown(b.GetScrollUpID()));
+    EXPECT_FALSE(HudShown(b.GetEntry(0).m_uEnabledIconID)) << "type 0 left the column";
+    EXPECT_TRUE(HudShown(b.GetEntry(6).m_uEnabledIconID));
+    EXPECT_EQ(b.FindHud(b.GetFrameID())->m_iY, b.GetEntry(6).m_iIconY + 1);
+    EXPECT_GT(b.GetEntry(6).m_iIconY, b.GetEntry(5).m_iIconY) << "rows stack upward";
+
+    Action(m_pCar, 5, 3);
+    EXPECT_EQ(b.GetFirstRow(), 1) << "type 3 is visible already";
+    Action(m_pCar, 5, 0);
+    EXPECT_EQ(b.GetFirstRow(), 0);
+    EXPECT_TRUE(HudShown(b.GetEntry(0).m_uEnabledIconID));
+
+    Bonus().SetHudScale(true, true);
+    const float fScale = 0.65f * std::max(1.0f, m_pEngines->GetDataBank()
+                                                       ->m_sOptions.m_iWindowHeight /
+                                                   768.0f);
+    EXPECT_FLOAT_EQ(b.GetHudScaleX(), fScale);
+    EXPECT_EQ(b.FindHud(b.GetScrollUpID())->m_iY, static_cast<int32_t>(294 * fScale));
+}
+
+// A pick-up shows its notice for 0.95 s; a second pick-up hides the first one's at once.
+TEST_F(cAtomicCarBonusTest, PickedUpNotice)
+{
+    const cAtomicCarBonus& b = Bonus();
+    Give(m_pCar, k_OIL, 1);
+    EXPECT_TRUE(HudShown(b.GetEntry(k_OIL).m_uPickedUpIconID));
+    AdvanceClock(0.5);
+    Give(m_pCar, k_BOOST, 1);
+    EXPECT_FALSE(HudShown(b.GetEntry(k_OIL).m_uPickedUpIconID));
+    EXPECT_TRUE(HudShown(b.GetEntry(k_BOOST).m_uPickedUpIconID));
+    AdvanceClock(0.75); // 0.2 s left: shrinking and fading
+    StepAll({m_pCar}, 0);
+    const sCarBonusHud* p = b.FindHud(b.GetEntry(k_BOOST).m_uPickedUpIconID);
+    EXPECT_LT(p->m_uAlpha, 255);
+    EXPECT_LT(p->m_fScaleX, b.GetHudScaleX());
+    EXPECT_LT(p->m_iX, 0) << "sliding left";
+    AdvanceClock(0.3);
+    StepAll({m_pCar}, 0);
+    EXPECT_FALSE(HudShown(b.GetEntry(k_BOOST).m_uPickedUpIconID));
+    Give(m_pCar, k_BOOST, 0);
+    EXPECT_FALSE(HudShown(b.GetEntry(k_BOOST).m_uPickedUpIconID)) << "no gain, no notice";
+}
