@@ -124,12 +124,8 @@ public:
     int32_t GetRaceState() const { return m_iPlayerState; }
     uint32_t GetBonusTarget() const { return m_uBonusTarget; }
     bool KeepsOilSlick() const { return m_bWheelContact; }
-    int32_t GetOilCounter() const { return m_iOilCounter; }
-    int32_t GetBoostCounter() const { return m_iBoostCounter; }
     int32_t GetTrapCounter() const { return m_iTrapCounter; }
     int32_t GetShieldCounter() const { return m_iShieldCounter; }
-    int32_t GetEMPCounter() const { return m_iEMPCounter; }
-    int32_t GetFreezeCounter() const { return m_iFreezeCounter; }
     int32_t GetWarpSleepCounter() const { return m_iWarpSleepCounter; }
     int32_t GetWarpPendingCounter() const { return m_iWarpPendingCounter; }
     double GetFlashStart() const { return m_tFlashStart; }
