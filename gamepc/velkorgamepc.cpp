@@ -1,9 +1,11 @@
 #include "velkorgamepc.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "cclientsim.h"
 #include "cengines.h"
+#include "cenginegraph.h"
 #include "cenginesound.h"
 #include "cgamelib.h"
 #include "cinput.h"
@@ -298,6 +300,15 @@ void cVelkorGamePC::OnResize()
     }
     int32_t iBottom = 0, iTop = 0, iLeft = 0, iRight = 0;
     GetWindowClientRect(iBottom, iTop, iLeft, iRight);
+    cEngineGraph* pGraph = m_pGameLib != nullptr && m_pGameLib->IsEnginesInit()
+                               ? m_pGameLib->GetEngines()->GetGraph()
+                               : nullptr;
+    const sScreenRect sRect = {iBottom, iTop, iLeft, iRight};
+    if (pGraph != nullptr && std::memcmp(&sRect, &pGraph->GetScreenRect(), sizeof(sRect)) != 0)
+    {
+        pGraph->SetScreenRect(sRect);
+        pGraph->SetRenderViews(pGraph->GetRenderViewCount());
+    }
     if (m_pGameLib != nullptr)
     {
         m_pGameLib->SetRenderRect(iBottom, iTop, iLeft, iRight);

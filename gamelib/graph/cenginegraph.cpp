@@ -1,22 +1,84 @@
 #include "cenginegraph.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "cengines.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
 #include "lcstring.h"
+#include "lgcamerasettings.h"
 #include "lgdevice.h"
+#include "lghud.h"
 #include "lgobject.h"
+#include "ldxobject.h"
 #include "lgresourcecache.h"
+
+cEngineGraph* g_pGraphEngine = nullptr;
+
+namespace
+{
+constexpr double k_CONSOLE_EXPIRY = 3.0; // seconds a console line stays once it is the oldest
+constexpr uint32_t k_CONSOLE_X = 80;
+constexpr uint32_t k_CONSOLE_Y = 30;
+constexpr uint32_t k_CONSOLE_STEP = 12;
+
+// Reports on the "Display info" channel become console lines.
+int32_t DisplayConsole(const lcErrorReport& rReport)
+{
+    if (g_pGraphEngine != nullptr)
+    {
+        g_pGraphEngine->AddConsoleLine(lcStringAlloc(rReport.m_aMessage));
+    }
+    return 0;
+}
+
+sViewRect ToViewRect(const sScreenRect& r)
+{
+    return {static_cast<uint32_t>(r.m_iBottom), static_cast<uint32_t>(r.m_iTop),
+            static_cast<uint32_t>(r.m_iLeft), static_cast<uint32_t>(r.m_iRight)};
+}
+} // namespace
+
+cEngineGraph::cEngineGraph()
+{
+    for (lcStringAlloc& r : m_asConsole)
+    {
+        r.AssignText(" ");
+    }
+    // "Quorvel hh:mm:ss Mmm d yyyy", the day without its padding blank.
+    char aDate[] = __DATE__;
+    char aDay[4] = {};
+    std::snprintf(aDay, sizeof(aDay), "%d", std::atoi(aDate + 4));
+    lcStringAlloc sCaption;
+    sCaption.Format("Quorvel %s %.3s %s %s", __TIME__, aDate, aDay, aDate + 7);
+    m_sCaption.Assign(sCaption);
+    m_sScreenshotName.AssignText("Quorvel");
+    g_pGraphEngine = this;
+}
 
 cEngineGraph::~cEngineGraph()
 {
     LC_ASSERT(m_bInit == false, "close before destroy");
+    m_asDebugTexts.FreeAll();
+    for (lcStringAlloc& r : m_asConsole)
+    {
+        r.Free();
+    }
+    m_sScreenshotName.Free();
+    FreeDrawLists();
+    for (uint32_t i = 0; i < m_apHUDs.GetSize(); ++i)
+    {
+        LC_DELETE(m_apHUDs[i]);
+    }
+    m_apHUDs.FreeAll();
     LC_DELETE(m_pResourceCache);
     m_apWorldObjects.FreeAll();
     m_asObjects.FreeAll();
-    for (lcArray<uint32_t>& r : m_aauHUDs)
+    if (g_pGraphEngine == this)
     {
-        r.FreeAll();
+        g_pGraphEngine = nullptr;
     }
 }
 
@@ -31,6 +93,25 @@ void cEngineGraph::Init(cEngines* pEngines, lgDevice* pDevice)
     m_dTime = 0.0;
     m_dLastFrameDuration = 0.0;
     m_bFrameStarted = false;
+    std::memset(m_abCameraPlaced, 0, sizeof(m_abCameraPlaced));
+    m_sScreen = {1, 0, 0, 1};
+    m_bSplitHorizontal = false;
+    SetRenderViews(1);
+    if (lgDevice* pTarget = GetDevice())
+    {
+        GetResourceCache(); // the device's materials and skybox find it from now on
+        const lgCameraSettings sDefault;
+        for (uint32_t v = 0; v < k_MAX_LOCAL_VIEWS; ++v)
+        {
+            pTarget->SetViewCamera(v, m_sScreen, sDefault);
+        }
+    }
+    m_tFps = lgFps();
+    m_tFps.Update(Now());
+    if (g_pGlobals != nullptr && g_pGlobals->GetLastChannel() >= E_ERRORCHANNEL_DISPLAY)
+    {
+        g_pGlobals->SetChannel(E_ERRORCHANNEL_DISPLAY, &DisplayConsole, "DisplayConsole");
+    }
     m_bInit = true;
 }
 
@@ -46,13 +127,12 @@ void cEngineGraph::Close()
         }
     }
     m_apWorldObjects.FreeAll();
-    m_asConsole.Clear();
+    m_uConsoleShown = 0;
+    m_uConsoleWrite = 0;
+    m_asDebugTexts.FreeAll();
     LC_DELETE(m_pResourceCache);
     m_asObjects.FreeAll();
-    for (lcArray<uint32_t>& r : m_aauHUDs)
-    {
-        r.FreeAll();
-    }
+    FreeDrawLists();
 }
 
 void cEngineGraph::StartFrame(double dNow)
@@ -60,6 +140,406 @@ void cEngineGraph::StartFrame(double dNow)
     m_dLastFrameDuration = m_bFrameStarted ? dNow - m_dTime : 0.0;
     m_dTime = dNow;
     m_bFrameStarted = true;
+}
+
+void cEngineGraph::SetClock(tClock pfnClock, void* pContext)
+{
+    m_pfnClock = pfnClock;
+    m_pClockContext = pContext;
+}
+
+double cEngineGraph::Now() const
+{
+    if (m_pfnClock != nullptr)
+    {
+        return m_pfnClock(m_pClockContext);
+    }
+    return m_pEngines != nullptr ? m_pEngines->GetEngineTime() : m_dTime;
+}
+
+// ---- Views.
+
+void cEngineGraph::SetRenderViews(uint32_t uCount)
+{
+    for (sScreenRect& r : m_asViews)
+    {
+        r = m_sScreen;
+    }
+    m_uViewCount = uCount == 0 ? 1 : uCount;
+    const int32_t iMidX = static_cast<int32_t>(
+        (static_cast<uint32_t>(m_sScreen.m_iLeft) + static_cast<uint32_t>(m_sScreen.m_iRight)) / 2);
+    const int32_t iMidY = static_cast<int32_t>(
+        (static_cast<uint32_t>(m_sScreen.m_iBottom) + static_cast<uint32_t>(m_sScreen.m_iTop)) / 2);
+    switch (m_uViewCount)
+    {
+    case 1:
+        break;
+    case 2:
+        if (m_bSplitHorizontal)
+        {
+            m_asViews[0].m_iBottom = iMidY;
+            m_asViews[1].m_iTop = iMidY;
+        }
+        else
+        {
+            m_asViews[0].m_iLeft = iMidX;
+            m_asViews[1].m_iRight = iMidX;
+        }
+        break;
+    case 3:
+        m_asViews[0].m_iRight = iMidX;
+        m_asViews[1].m_iLeft = iMidX;
+        m_asViews[1].m_iBottom = iMidY;
+        m_asViews[2].m_iLeft = iMidX;
+        m_asViews[2].m_iTop = iMidY;
+        break;
+    case 4:
+        m_asViews[0].m_iRight = iMidX;
+        m_asViews[0].m_iBottom = iMidY;
+        m_asViews[1].m_iLeft = iMidX;
+        m_asViews[1].m_iBottom = iMidY;
+        m_asViews[2].m_iRight = iMidX;
+        m_asViews[2].m_iTop = iMidY;
+        m_asViews[3].m_iLeft = iMidX;
+        m_asViews[3].m_iTop = iMidY;
+        break;
+    default:
+        LC_ERROR("unmanaged number of render views");
+        break;
+    }
+    if (lgDevice* pDevice = GetDevice())
+    {
+        // A count the layout refused still hands the device whole views, never more than four.
+        const uint32_t uViews = m_uViewCount < k_MAX_LOCAL_VIEWS ? m_uViewCount : k_MAX_LOCAL_VIEWS;
+        pDevice->SetRenderViews(m_sScreen, uViews, m_asViews);
+    }
+}
+
+void cEngineGraph::SetViewCameraPlaced(uint32_t uView)
+{
+    LC_ASSERT(uView < k_MAX_LOCAL_VIEWS, "CameraIndex < k_MAX_LOCAL_VIEWS");
+    if (uView < k_MAX_LOCAL_VIEWS)
+    {
+        m_abCameraPlaced[uView] = 1;
+    }
+}
+
+bool cEngineGraph::IsViewCameraPlaced(uint32_t uView) const
+{
+    return uView < k_MAX_LOCAL_VIEWS && m_abCameraPlaced[uView] != 0;
+}
+
+// ---- Frames.
+
+void cEngineGraph::Render()
+{
+    lgDevice* pDevice = GetDevice();
+    if (pDevice == nullptr)
+    {
+        return;
+    }
+    if (pDevice->CheckDevice())
+    {
+        pDevice->BeginScene();
+        pDevice->PrepareView(true);
+    }
+    for (uint32_t v = 0; v < m_uViewCount && v < k_MAX_LOCAL_VIEWS; ++v)
+    {
+        RenderView(v);
+    }
+    RenderOverlays();
+}
+
+void cEngineGraph::RenderView(uint32_t uView)
+{
+    lgDevice* pDevice = GetDevice();
+    if (!IsViewCameraPlaced(uView) || pDevice == nullptr)
+    {
+        return;
+    }
+    pDevice->SelectView(uView);
+    pDevice->RenderScene();
+    pDevice->RenderLateAlpha();
+    m_abCameraPlaced[uView] = 0;
+}
+
+void cEngineGraph::RenderOverlays()
+{
+    lgDevice* pDevice = GetDevice();
+    if (pDevice == nullptr)
+    {
+        return;
+    }
+    pDevice->SelectView(k_MAIN_CAMERA_VIEW);
+    pDevice->RenderTimeWarp();
+    pDevice->SwapSpriteBuffers();
+    // Layer by layer, lowest first, and within a layer view by view; the main view last.
+    uint32_t uLayers = 0;
+    const uint32_t uViews = m_uViewCount < k_MAX_LOCAL_VIEWS ? m_uViewCount : k_MAX_LOCAL_VIEWS;
+    for (uint32_t v = 0; v < uViews; ++v)
+    {
+        uLayers = m_aaDrawLists[v].GetSize() > uLayers ? m_aaDrawLists[v].GetSize() : uLayers;
+    }
+    for (uint32_t l = 0; l < uLayers; ++l)
+    {
+        for (uint32_t v = 0; v < uViews; ++v)
+        {
+            DrawHUDLayer(v, l);
+        }
+    }
+    for (uint32_t l = 0; l < m_aaDrawLists[k_MAIN_CAMERA_VIEW].GetSize(); ++l)
+    {
+        DrawHUDLayer(k_MAIN_CAMERA_VIEW, l);
+    }
+    // What was queued is drawn once: the callers queue their HUDs every frame.
+    ClearHUDLists();
+    DrawDebugTexts();
+    const double dNow = Now();
+    m_tFps.Update(dNow);
+    StartFrame(dNow);
+    UpdateConsole(dNow);
+    for (uint32_t i = 0; i < m_uConsoleShown; ++i)
+    {
+        pDevice->DrawDebugText(GetConsoleLine(i).GetText(), k_CONSOLE_X,
+                               k_CONSOLE_Y + k_CONSOLE_STEP * i);
+    }
+    if (m_bShowFps)
+    {
+        lcStringAlloc sFps;
+        sFps.Format("FPS : %d", static_cast<int32_t>(m_tFps.GetFps()));
+        pDevice->DrawDebugText(sFps.GetText(), static_cast<uint32_t>(m_sScreen.m_iRight - 80),
+                               static_cast<uint32_t>(m_sScreen.m_iBottom - 20));
+    }
+    pDevice->RenderOverlays();
+    pDevice->EndScene();
+    if (m_uScreenshotRequest != 0)
+    {
+        pDevice->SaveScreenshot(m_sScreenshotName.GetText());
+        m_uScreenshotRequest = 0;
+        m_sScreenshotName.AssignText("Quorvel");
+    }
+    pDevice->Present();
+}
+
+void cEngineGraph::DrawHUDLayer(uint32_t uCameraIndex, uint32_t uLayer)
+{
+    LC_ASSERT((uCameraIndex < k_MAX_LOCAL_VIEWS) || (uCameraIndex == k_MAIN_CAMERA_VIEW),
+              "(uCameraIndex < k_MAX_LOCAL_VIEWS)||(uCameraIndex == k_MAIN_CAMERA_VIEW)");
+    if (uCameraIndex > k_MAIN_CAMERA_VIEW || uLayer >= m_aaDrawLists[uCameraIndex].GetSize())
+    {
+        return;
+    }
+    const sViewRect sScreen = ToViewRect(m_sScreen);
+    const sViewRect sView =
+        uCameraIndex == k_MAIN_CAMERA_VIEW ? sScreen : ToViewRect(m_asViews[uCameraIndex]);
+    // The inset frame moves 5% of the whole screen inward, even in a split view.
+    const float fInsetX = static_cast<float>(sScreen.right - sScreen.left) * 10.0f / 200.0f;
+    const float fInsetY = static_cast<float>(sScreen.bottom - sScreen.top) * 10.0f / 200.0f;
+    const sViewRect sInset = {static_cast<uint32_t>(static_cast<float>(sView.bottom) - fInsetY),
+                              static_cast<uint32_t>(static_cast<float>(sView.top) + fInsetY),
+                              static_cast<uint32_t>(static_cast<float>(sView.left) + fInsetX),
+                              static_cast<uint32_t>(static_cast<float>(sView.right) - fInsetX)};
+    const lcArray<lgHud*>& rList = m_aaDrawLists[uCameraIndex][uLayer];
+    for (uint32_t i = 0; i < rList.GetSize(); ++i)
+    {
+        lgHud* pHUD = rList[i];
+        LC_ASSERT(pHUD, "pHUD");
+        if (pHUD == nullptr)
+        {
+            continue;
+        }
+        LC_ASSERT(pHUD->m_uCameraIndex == uCameraIndex, "pHUD->GetCameraIndex() == uCameraIndex");
+        LC_ASSERT(static_cast<uint32_t>(pHUD->m_Layer) == uLayer, "pHUD->GetLayer() == _uLayer");
+        if (pHUD->m_uID == 0)
+        {
+            continue;
+        }
+        if (pHUD->m_bFillView)
+        {
+            pHUD->m_iWidth = static_cast<int32_t>(sView.right - sView.left);
+            pHUD->m_iHeight = static_cast<int32_t>(sView.bottom - sView.top);
+            pHUD->FitToView();
+        }
+        const bool bInset = pHUD->m_iFrameMode == 1 || pHUD->m_iFrameMode == 2;
+        pHUD->ComputePosition(bInset ? sInset : sView, sScreen);
+        pHUD->Render();
+    }
+}
+
+void cEngineGraph::DrawDebugTexts()
+{
+    lgDevice* pDevice = GetDevice();
+    for (uint32_t i = m_asDebugTexts.GetSize(); i-- > 0;)
+    {
+        const sDebugText& r = m_asDebugTexts[i];
+        const int32_t iX = r.m_iX < 0 ? m_sScreen.m_iRight + r.m_iX : r.m_iX;
+        const int32_t iY = r.m_iY < 0 ? m_sScreen.m_iBottom + r.m_iY : r.m_iY;
+        if (pDevice != nullptr)
+        {
+            pDevice->DrawDebugText(r.m_sText.GetText(), static_cast<uint32_t>(iX),
+                                   static_cast<uint32_t>(iY));
+        }
+    }
+    m_asDebugTexts.RemoveAll();
+}
+
+// ---- HUD elements.
+
+void cEngineGraph::SetHUD(uint32_t uHUDID, lgHud* pHUD)
+{
+    m_apHUDs.EnsureIndex(uHUDID);
+    if (m_apHUDs[uHUDID] != nullptr && m_apHUDs[uHUDID] != pHUD)
+    {
+        DestroyHUD(uHUDID);
+    }
+    m_apHUDs[uHUDID] = pHUD;
+}
+
+lgHud* cEngineGraph::GetHUD(uint32_t uHUDID) const
+{
+    return uHUDID < m_apHUDs.GetSize() ? m_apHUDs[uHUDID] : nullptr;
+}
+
+void cEngineGraph::DrawHUD(uint32_t uHUDID, uint32_t uCameraIndex)
+{
+    LC_ASSERT(uCameraIndex <= k_MAX_LOCAL_VIEWS, "CameraIndex <= k_MAX_LOCAL_VIEWS");
+    lgHud* pHUD = GetHUD(uHUDID);
+    LC_ASSERT(pHUD, "pHUD");
+    if (pHUD == nullptr || uCameraIndex > k_MAX_LOCAL_VIEWS)
+    {
+        return;
+    }
+    const int32_t iLayer = pHUD->m_Layer;
+    LC_ASSERT(iLayer >= 0 && iLayer < k_Max_Layers, "MaxLayers > layer");
+    if (iLayer < 0 || iLayer >= k_Max_Layers)
+    {
+        return;
+    }
+    const uint32_t uLayer = static_cast<uint32_t>(iLayer);
+    tDrawLists& rLists = m_aaDrawLists[uCameraIndex];
+    if (rLists.GetSize() <= uLayer)
+    {
+        rLists.EnsureIndex(uLayer); // new layers are empty arrays (zero bytes)
+    }
+    lcArray<lgHud*>& rList = rLists[uLayer];
+    for (uint32_t i = 0; i < rList.GetSize(); ++i)
+    {
+        if (rList[i] == pHUD)
+        {
+            LC_ERROR("A HUD was asked to be drawn twice");
+            return;
+        }
+    }
+    pHUD->m_uCameraIndex = uCameraIndex;
+    rList.Add(pHUD);
+}
+
+void cEngineGraph::DestroyHUD(uint32_t uHUDID)
+{
+    lgHud* pHUD = GetHUD(uHUDID);
+    if (pHUD == nullptr)
+    {
+        return;
+    }
+    for (tDrawLists& rLists : m_aaDrawLists)
+    {
+        for (uint32_t l = 0; l < rLists.GetSize(); ++l)
+        {
+            lcArray<lgHud*>& rList = rLists[l];
+            for (uint32_t i = rList.GetSize(); i-- > 0;)
+            {
+                if (rList[i] == pHUD)
+                {
+                    rList.RemoveRange(i, i + 1);
+                }
+            }
+        }
+    }
+    m_apHUDs[uHUDID] = nullptr;
+    LC_DELETE(pHUD);
+}
+
+void cEngineGraph::ClearHUDLists()
+{
+    for (tDrawLists& rLists : m_aaDrawLists)
+    {
+        for (uint32_t l = 0; l < rLists.GetSize(); ++l)
+        {
+            rLists[l].RemoveAll();
+        }
+    }
+}
+
+uint32_t cEngineGraph::GetQueuedHUDCount(uint32_t uCameraIndex) const
+{
+    uint32_t uCount = 0;
+    if (uCameraIndex <= k_MAIN_CAMERA_VIEW)
+    {
+        const tDrawLists& rLists = m_aaDrawLists[uCameraIndex];
+        for (uint32_t l = 0; l < rLists.GetSize(); ++l)
+        {
+            uCount += rLists[l].GetSize();
+        }
+    }
+    return uCount;
+}
+
+void cEngineGraph::FreeDrawLists()
+{
+    for (tDrawLists& rLists : m_aaDrawLists)
+    {
+        for (uint32_t l = 0; l < rLists.GetSize(); ++l)
+        {
+            rLists[l].FreeAll();
+        }
+        rLists.FreeAll();
+    }
+}
+
+// ---- Console and debug texts.
+
+void cEngineGraph::AddConsoleLine(const lcStringAlloc& rText)
+{
+    if (m_uConsoleShown == 0)
+    {
+        m_uConsoleWrite = 0;
+        m_dConsoleTime = Now();
+        m_uConsoleShown = 1;
+    }
+    else if (m_uConsoleShown < k_CONSOLE_LINES - 1)
+    {
+        ++m_uConsoleShown;
+    }
+    m_asConsole[m_uConsoleWrite].Assign(rText);
+    m_uConsoleWrite = (m_uConsoleWrite + 1) % k_CONSOLE_LINES;
+}
+
+const lcStringAlloc& cEngineGraph::GetConsoleLine(uint32_t uShown) const
+{
+    const uint32_t uOldest = (m_uConsoleWrite + k_CONSOLE_LINES - m_uConsoleShown) % k_CONSOLE_LINES;
+    return m_asConsole[(uOldest + uShown) % k_CONSOLE_LINES];
+}
+
+void cEngineGraph::UpdateConsole(double dNow)
+{
+    if (m_uConsoleShown > 0 && dNow - m_dConsoleTime > k_CONSOLE_EXPIRY)
+    {
+        --m_uConsoleShown;
+        if (m_uConsoleShown > 0)
+        {
+            m_dConsoleTime = dNow;
+        }
+    }
+}
+
+void cEngineGraph::AddDebugText(const char* pText, int32_t iX, int32_t iY)
+{
+    sDebugText s;
+    std::memset(static_cast<void*>(&s), 0, sizeof(s));
+    s.m_sText.AssignText(pText);
+    s.m_iX = iX;
+    s.m_iY = iY;
+    m_asDebugTexts.Add(s);
 }
 
 cEngineGraph::sGraphObject* cEngineGraph::Find(uint32_t uID)
@@ -96,6 +576,10 @@ void cEngineGraph::SetObjectMatrix(uint32_t uID, const lgMatrix& rMatrix)
     if (p != nullptr)
     {
         p->m_mMatrix = rMatrix;
+        if (lgObject* pObject = FindWorldObject(uID))
+        {
+            pObject->SetMatrix(rMatrix);
+        }
     }
 }
 
@@ -117,6 +601,11 @@ void cEngineGraph::SetObjectVisible(uint32_t uID, bool bVisible)
     if (p != nullptr)
     {
         p->m_bVisible = bVisible;
+        lgObject* pObject = FindWorldObject(uID);
+        if (pObject != nullptr && GetDevice() != nullptr)
+        {
+            GetDevice()->SetObjectVisible(pObject, bVisible);
+        }
     }
 }
 
@@ -153,39 +642,6 @@ void cEngineGraph::GetObjectAtomicMatrix(uint32_t uID, int32_t iIndex, lgMatrix&
     (void)uID;
     (void)iIndex;
     rOut.SetIdentity();
-}
-
-void cEngineGraph::DrawHUD(uint32_t uHUDID, uint32_t uView)
-{
-    if (uView < k_MAX_VIEWS)
-    {
-        m_aauHUDs[uView].Add(uHUDID);
-    }
-}
-
-void cEngineGraph::DestroyHUD(uint32_t uHUDID)
-{
-    for (lcArray<uint32_t>& r : m_aauHUDs)
-    {
-        for (uint32_t i = 0; i < r.GetSize(); ++i)
-        {
-            r[i] = r[i] == uHUDID ? 0 : r[i];
-        }
-    }
-}
-
-void cEngineGraph::TakeDrawnHUDs(uint32_t uView, lcArray<uint32_t>& rOut)
-{
-    rOut.RemoveAll();
-    if (uView >= k_MAX_VIEWS)
-    {
-        return;
-    }
-    for (uint32_t i = 0; i < m_aauHUDs[uView].GetSize(); ++i)
-    {
-        rOut.Add(m_aauHUDs[uView][i]);
-    }
-    m_aauHUDs[uView].RemoveAll();
 }
 
 // ---- World objects.
@@ -244,6 +700,36 @@ void cEngineGraph::FileWorldObject(uint32_t uID, lgObject* pObject)
     pObject->SetShown(true);
 }
 
+lgObject* cEngineGraph::CreateWorldObject(uint32_t uID, const char* pFile)
+{
+    m_apWorldObjects.EnsureIndex(uID);
+    const lcStringAlloc sFile(pFile);
+    const char* pDot = std::strrchr(pFile, '.');
+    lgObject* pObject = nullptr;
+    if (pDot != nullptr && lcStringAlloc(pDot + 1).EqualsNoCase(lcStringAlloc("ldo")))
+    {
+        pObject = GetResourceCache()->GetObject(sFile, lcStringAlloc(""));
+        LC_ASSERT(pObject, "pObject");
+    }
+    else
+    {
+        // Only model files make world objects on this device.
+        LC_ERROR("not found %s:%s with ID %d (%d)", pFile, "", static_cast<int32_t>(uID), 1);
+    }
+    if (pObject == nullptr)
+    {
+        return nullptr;
+    }
+    static_cast<ldxObject*>(pObject)->SetBillboard();
+    FileWorldObject(uID, pObject);
+    return pObject;
+}
+
+lgObject* cEngineGraph::FindWorldObject(uint32_t uID) const
+{
+    return uID < m_apWorldObjects.GetSize() ? m_apWorldObjects[uID] : nullptr;
+}
+
 lgObject* cEngineGraph::GetWorldObject(uint32_t uID) const
 {
     lgObject* pObject = uID < m_apWorldObjects.GetSize() ? m_apWorldObjects[uID] : nullptr;
@@ -263,7 +749,3 @@ void cEngineGraph::DestroyWorldObject(uint32_t uID)
     }
 }
 
-void cEngineGraph::AddConsoleLine(const lcStringAlloc& rText)
-{
-    m_asConsole.Add(rText);
-}

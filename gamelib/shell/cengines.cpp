@@ -21,6 +21,7 @@
 #include "lcmemorymanager.h"
 #include "lctime.h"
 #include "ldxdevice.h"
+#include "lghud.h"
 #include "windows.h"
 #include "world.h"
 
@@ -105,6 +106,11 @@ void cEngines::StartDevice(HWND__* hRenderView)
         ErrorExit(-1);
     }
     SetTextureFolder();
+    // The graph engine lays its views out again, now on the device.
+    if (m_pGraph != nullptr)
+    {
+        m_pGraph->Init(this);
+    }
 }
 
 // Textures come from "Graph/Maps/<TexturesDir>/" of the options.
@@ -523,6 +529,122 @@ void cEngines::GetGraphObjectAtomicMatrix(uint32_t uID, int32_t iIndex, lgMatrix
     if (m_pGraph != nullptr)
     {
         m_pGraph->GetObjectAtomicMatrix(uID, iIndex, rOut);
+    }
+}
+
+lgHud* cEngines::CreateHUD(uint32_t uHUDID, const char* pPicture)
+{
+    lgHud* pHUD = m_pDevice != nullptr ? m_pDevice->CreateHud(uHUDID, lcStringAlloc(pPicture))
+                                       : nullptr;
+    if (m_pGraph != nullptr)
+    {
+        m_pGraph->SetHUD(uHUDID, pHUD);
+    }
+    return pHUD;
+}
+
+lgHud* cEngines::CreateHUDText(uint32_t uHUDID, const char* pFont, float fSizeA, float fSizeB,
+                               const sColorRecord* pCorners, bool bNoColors)
+{
+    lgHud* pHUD = m_pDevice != nullptr
+                      ? m_pDevice->CreateHudText(uHUDID, lcStringAlloc(pFont), fSizeA, fSizeB,
+                                                 bNoColors ? nullptr : pCorners)
+                      : nullptr;
+    if (m_pGraph != nullptr)
+    {
+        m_pGraph->SetHUD(uHUDID, pHUD);
+    }
+    return pHUD;
+}
+
+lgHud* cEngines::CreateHUDOverlay(uint32_t uHUDID, const char* pPicture,
+                                  const sColorRecord& rColor)
+{
+    lgHud* pHUD = m_pDevice != nullptr
+                      ? m_pDevice->CreateHudOverlay(uHUDID, lcStringAlloc(pPicture), rColor)
+                      : nullptr;
+    if (pHUD != nullptr)
+    {
+        pHUD->m_iWidth = 10;
+        pHUD->m_iHeight = 10;
+        pHUD->m_bFillView = true;
+    }
+    if (m_pGraph != nullptr)
+    {
+        m_pGraph->SetHUD(uHUDID, pHUD);
+    }
+    return pHUD;
+}
+
+lgHud* cEngines::GetHUD(uint32_t uHUDID) const
+{
+    return m_pGraph != nullptr ? m_pGraph->GetHUD(uHUDID) : nullptr;
+}
+
+void cEngines::SetHUDText(uint32_t uHUDID, const lcStringAlloc& rText)
+{
+    if (lgHud* pHUD = GetHUD(uHUDID))
+    {
+        pHUD->SetText(rText);
+    }
+}
+
+void cEngines::SetHUDOpacity(uint32_t uHUDID, float fPercent)
+{
+    LC_ASSERT(fPercent >= 0.f, "_fPercent >= 0.f");
+    LC_ASSERT(fPercent <= 1.f, "_fPercent <= 1.f");
+    lgHud* pHUD = GetHUD(uHUDID);
+    if (pHUD == nullptr || !(fPercent >= 0.0f && fPercent <= 1.0f))
+    {
+        return;
+    }
+    sColorRecord sColor = pHUD->m_sColor;
+    sColor.a = static_cast<uint8_t>(fPercent * 255.0f);
+    pHUD->SetColor(sColor);
+}
+
+void cEngines::SetHUDPosition(uint32_t uHUDID, float fX, float fY)
+{
+    if (lgHud* pHUD = GetHUD(uHUDID))
+    {
+        pHUD->SetOffset(static_cast<int32_t>(fX), static_cast<int32_t>(fY));
+    }
+}
+
+void cEngines::GetHUDPosition(uint32_t uHUDID, float& rX, float& rY) const
+{
+    if (const lgHud* pHUD = GetHUD(uHUDID))
+    {
+        rX = static_cast<float>(pHUD->m_iOffsetX);
+        rY = static_cast<float>(pHUD->m_iOffsetY);
+    }
+}
+
+void cEngines::SetHUDScale(uint32_t uHUDID, float fX, float fY)
+{
+    lgHud* pHUD = GetHUD(uHUDID);
+    LC_ASSERT(pHUD, "pHUD");
+    if (pHUD != nullptr)
+    {
+        pHUD->m_fScaleX = fX;
+        pHUD->m_fScaleY = fY;
+    }
+}
+
+void cEngines::SetHUDAlignment(uint32_t uHUDID, int32_t iHorizontal, int32_t iVertical,
+                               int32_t iLayer, bool bUseScale)
+{
+    if (lgHud* pHUD = GetHUD(uHUDID))
+    {
+        pHUD->SetAlignment(iHorizontal, iVertical, iLayer, bUseScale);
+    }
+}
+
+void cEngines::PrepareRenderObjects()
+{
+    if (m_pDevice != nullptr)
+    {
+        m_pDevice->OptimizeScene();
     }
 }
 

@@ -18,6 +18,9 @@ class lgMatrix;
 class cInput;
 class ldxDevice;
 class lgDevice;
+class lgHud;
+class lcStringAlloc;
+struct sColorRecord;
 class cXCheatCodeManager;
 class E_STRINGS;
 class E_CARBONUS_TYPE;
@@ -125,6 +128,26 @@ public:
     bool IsGraphObjectAnimated(uint32_t uID) const;      // bit 2 of the object's flags
     int32_t GetGraphObjectAtomicIndex(uint32_t uID, const char* pName) const; // -1 when absent
     void GetGraphObjectAtomicMatrix(uint32_t uID, int32_t iIndex, lgMatrix& rOut) const;
+
+    // HUD elements made by the render device, kept in the graph engine's table under their id
+    // (ids from GetHUDIDs). An element the device cannot make leaves the entry empty.
+    lgHud* CreateHUD(uint32_t uHUDID, const char* pPicture);
+    // bNoColors passes no corner colours even when pCorners is given.
+    lgHud* CreateHUDText(uint32_t uHUDID, const char* pFont, float fSizeA, float fSizeB,
+                         const sColorRecord* pCorners, bool bNoColors);
+    // A picture stretched over its whole view.
+    lgHud* CreateHUDOverlay(uint32_t uHUDID, const char* pPicture, const sColorRecord& rColor);
+    lgHud* GetHUD(uint32_t uHUDID) const; // null when none
+    void SetHUDText(uint32_t uHUDID, const lcStringAlloc& rText); // nothing without the entry
+    void SetHUDOpacity(uint32_t uHUDID, float fPercent); // 0..1: the alpha, other colours kept
+    void SetHUDPosition(uint32_t uHUDID, float fX, float fY); // pixel offset
+    void GetHUDPosition(uint32_t uHUDID, float& rX, float& rY) const;
+    void SetHUDScale(uint32_t uHUDID, float fX, float fY);
+    // -1 left/top, 0 centre, 1 right/bottom; the layer; whether the scale counts in placement.
+    void SetHUDAlignment(uint32_t uHUDID, int32_t iHorizontal, int32_t iVertical, int32_t iLayer,
+                         bool bUseScale);
+    // The scene's meshes optimised once its objects are made (the scene-optimise order).
+    void PrepareRenderObjects();
 
     lcIdManager& GetObjectIDs() { return m_ObjectIDs; }
     lcIdManager& GetLightIDs() { return m_LightIDs; }

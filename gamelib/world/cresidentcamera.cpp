@@ -278,6 +278,10 @@ void cResidentCamera::UpdateView(uint32_t uView)
     if (m_pEngines->GetDevice() != nullptr)
     {
         m_pEngines->GetDevice()->SetViewMatrix(uView, m_mView);
+        if (m_pEngines->GetGraph() != nullptr)
+        {
+            m_pEngines->GetGraph()->SetViewCameraPlaced(uView);
+        }
     }
 }
 

@@ -3,6 +3,8 @@
 #include <cfloat>
 
 #include "catomicobject.h"
+#include "lgdevice.h"
+#include "lgskybox.h"
 #include "cdatabank.h"
 #include "cengineodecollision.h"
 #include "cengineodephysics.h"
@@ -30,6 +32,7 @@ void cResidentWorld::Init(cWorldControllers* pWorldControllers, int32_t iUnivers
     pBank->LoadUniverse(iUniverse);
     const sWorldSettings& w = pBank->m_sWorldSettings;
     SetUpEngines(w);
+    ShowSkybox(w);
     if (w.Mesh.GetLength() != 0)
     {
         sCollisionObjectSettings sMesh;
@@ -184,6 +187,30 @@ void cResidentWorld::Close()
     m_asPreloadedTextures.Clear();
     cResidentObject::Close();
     m_pEngines->GetDataBank()->m_bInitWorld = false;
+    if (m_pEngines->GetDevice() != nullptr)
+    {
+        m_pEngines->GetDevice()->DeleteSkybox();
+    }
+}
+
+// The device builds and shows the universe's skybox (none for a scale of 0).
+void cResidentWorld::ShowSkybox(const sWorldSettings& w)
+{
+    lgDevice* pDevice = m_pEngines->GetDevice();
+    if (pDevice == nullptr)
+    {
+        return;
+    }
+    // The data bank keeps the faces as Back, Front, Up, Down, Left, Right.
+    static const uint32_t k_auFACES[lgSkybox::E_FACE_MAX] = {0, 5, 2, 3, 4, 1};
+    lgSkybox sSkybox;
+    sSkybox.m_vPosition = w.SkyboxPosition;
+    sSkybox.m_fScale = w.SkyboxScale;
+    for (uint32_t u = 0; u < lgSkybox::E_FACE_MAX; ++u)
+    {
+        sSkybox.m_asFaces[u].AssignText(w.SkyboxFaces[k_auFACES[u]].GetText());
+    }
+    pDevice->CreateSkybox(sSkybox);
 }
 
 void cResidentWorld::ProcessOrder(const sOrder* pOrder)

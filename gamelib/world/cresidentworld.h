@@ -23,6 +23,7 @@ public:
 
 private:
     void SetUpEngines(const sWorldSettings& w);
+    void ShowSkybox(const sWorldSettings& w);
     void AddWorldPlanes();
     void AddCollisionBoxes(const char* pCollisionFile);
     void PreloadBonusMeshes();

@@ -573,6 +573,22 @@ void ldxDevice::DrawDebugText(const char* pText, uint32_t uX, uint32_t uY)
     pFont->DrawString(lcStringAlloc(pText), afPosition, 0, &sWhite, nullptr);
 }
 
+void ldxDevice::RenderScene()
+{
+    if (m_uCurrentView < k_MAX_LOCAL_VIEWS)
+        m_pSceneManager->RenderScene(m_aViews[m_uCurrentView]);
+}
+
+void ldxDevice::RenderLateAlpha()
+{
+    m_pSceneManager->RenderLateAlpha();
+}
+
+void ldxDevice::OptimizeScene()
+{
+    m_pSceneManager->OptimizeScene();
+}
+
 void ldxDevice::Present()
 {
     m_pDevice->Present(nullptr, nullptr, nullptr, nullptr);

@@ -54,6 +54,9 @@ public:
     void BeginScene() override;
     void EndScene() override;
     void PrepareView(bool bClear) override;
+    void RenderScene() override;
+    void RenderLateAlpha() override;
+    void OptimizeScene() override;
     void Present() override;
     // Writes the current frame as a BMP under the saved-games folder + name, creating the folders;
     // a failed copy or write is reported on the trace channel.

@@ -147,6 +147,14 @@ public:
     virtual void BeginScene() = 0;
     virtual void EndScene() = 0;
     virtual void PrepareView(bool bClear) = 0;
+    // The current view's scene: culling, the opaque graphs, reflections and transparency.
+    virtual void RenderScene() {}
+    // The late transparent graph and the lens flares of the current view.
+    virtual void RenderLateAlpha() {}
+    // Every mesh of the visible objects optimised, static lights selected once.
+    virtual void OptimizeScene() {}
+    // The time-warp blend of the finished frame (nothing while its rate is 0).
+    virtual void RenderTimeWarp() {}
     virtual void Present() = 0;
     virtual void SetOverlayHold(bool bHold) { m_bOverlayHold = bHold; }
     // Writes the current frame as a BMP file.

@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <ctime>
+#include <string>
 
 #include "coreservices.h"
+#include "cenginegraph.h"
 #include "estrings.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
+#include "lghud.h"
 #include "lctime.h"
 #include "windows.h"
 #include "testtempdir.h"
@@ -172,6 +175,72 @@ TEST(cEngines, BattleTableAndMessageBoxesWithoutDialog)
     EXPECT_FALSE(pEngines->ShowMessageBox(E_STRINGS(1), E_STRINGS(2), E_STRINGS(3)));
     EXPECT_EQ(pEngines->ShowModalMessageBox(E_STRINGS(1), E_STRINGS(2), E_STRINGS(3)), -1);
     EXPECT_TRUE(tCore.HasReport(E_ERRORCHANNEL_TRACE, "Modal message box failed"));
+    pEngines->Shutdown();
+    LC_DELETE(pEngines);
+}
+
+namespace
+{
+// A HUD element that keeps the last text it was given.
+class cTextHud : public lgHud
+{
+public:
+    int32_t SetText(const lcStringAlloc& rText) override
+    {
+        m_sText = rText.GetText();
+        return 0;
+    }
+    std::string m_sText;
+};
+} // namespace
+
+TEST(cEngines, HudServicesChangeTheElementOfTheGraphEnginesTable)
+{
+    cTestTempDir tDir;
+    cTestCoreServices tCore;
+    cEngines* pEngines = LC_NEW(cEngines)();
+    pEngines->StartServices();
+    tCore.ClearReports();
+    cTextHud* pHud = LC_NEW(cTextHud)();
+    pHud->m_sColor = {10, 20, 30, 255};
+    pHud->m_bCameraCoordinates = true;
+    pEngines->GetGraph()->SetHUD(3, pHud);
+    ASSERT_EQ(pEngines->GetHUD(3), pHud);
+    EXPECT_EQ(pEngines->GetHUD(2), nullptr);
+
+    pEngines->SetHUDOpacity(3, 0.5f);
+    EXPECT_EQ(pHud->m_sColor.a, 127) << "trunc(0.5 x 255)";
+    EXPECT_EQ(pHud->m_sColor.r, 10);
+    EXPECT_EQ(pHud->m_sColor.b, 30);
+    pEngines->SetHUDOpacity(3, 1.5f);
+    EXPECT_EQ(pHud->m_sColor.a, 127) << "an opacity above 1 is refused";
+    EXPECT_EQ(tCore.CountReports(E_ERRORCHANNEL_ASSERT), 1) << tCore.DescribeReports();
+
+    pEngines->SetHUDPosition(3, 40.0f, -12.0f);
+    float fX = 0.0f, fY = 0.0f;
+    pEngines->GetHUDPosition(3, fX, fY);
+    EXPECT_EQ(fX, 40.0f);
+    EXPECT_EQ(fY, -12.0f);
+    EXPECT_FALSE(pHud->m_bCameraCoordinates);
+
+    pHud->m_iFrameMode = 2;
+    pEngines->SetHUDAlignment(3, 1, 0, 6, true);
+    EXPECT_EQ(pHud->m_iAlignX, 1);
+    EXPECT_EQ(pHud->m_iAlignY, 0);
+    EXPECT_EQ(pHud->m_Layer, 6);
+    EXPECT_TRUE(pHud->m_bUseScale);
+    EXPECT_EQ(pHud->m_iFrameMode, 0);
+    pEngines->SetHUDScale(3, 2.0f, 0.5f);
+    EXPECT_EQ(pHud->m_fScaleX, 2.0f);
+    EXPECT_EQ(pHud->m_fScaleY, 0.5f);
+    pEngines->SetHUDText(3, lcStringAlloc("Lap 2/3"));
+    EXPECT_EQ(pHud->m_sText, "Lap 2/3");
+
+    // Services on an id without an element do nothing; the scale reports it.
+    pEngines->SetHUDText(9, lcStringAlloc("none"));
+    pEngines->SetHUDPosition(9, 1.0f, 1.0f);
+    pEngines->SetHUDScale(9, 1.0f, 1.0f);
+    EXPECT_EQ(tCore.CountReports(E_ERRORCHANNEL_ASSERT), 2) << tCore.DescribeReports();
     pEngines->Shutdown();
     LC_DELETE(pEngines);
 }

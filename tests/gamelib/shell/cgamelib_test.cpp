@@ -340,8 +340,8 @@ TEST_F(cGameLibTest, ConsoleLinesReachTheGraphEngine)
     cGameLib& rLib = StartPass();
     cEngineGraph* pGraph = rLib.GetEngines()->GetGraph();
     ASSERT_NE(pGraph, nullptr);
-    const uint32_t uBefore = pGraph->GetConsoleLines().Size();
+    const uint32_t uBefore = pGraph->GetConsoleShown();
     rLib.WriteConsole(lcStringAlloc("Screenshot : Quorvel"));
-    ASSERT_EQ(pGraph->GetConsoleLines().Size(), uBefore + 1);
-    EXPECT_STREQ(pGraph->GetConsoleLines()[uBefore].GetText(), "Screenshot : Quorvel");
+    ASSERT_EQ(pGraph->GetConsoleShown(), uBefore + 1);
+    EXPECT_STREQ(pGraph->GetConsoleLine(uBefore).GetText(), "Screenshot : Quorvel");
 }

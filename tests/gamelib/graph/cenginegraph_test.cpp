@@ -1,0 +1,304 @@
+#include "cenginegraph.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "coreservices.h"
+#include "lcglobals.h"
+#include "lghud.h"
+#include "testmodeldevice.h"
+
+namespace
+{
+// A device that writes down the frame calls the graph engine makes, in order.
+class cFrameLogDevice : public cTestModelDevice
+{
+public:
+    bool SetRenderViews(const sScreenRect& rScreen, uint32_t uCount,
+                        const sScreenRect* pViews) override
+    {
+        m_sScreen = rScreen;
+        m_aViews.assign(pViews, pViews + uCount);
+        return true;
+    }
+    bool CheckDevice() override { return Log("CheckDevice"), m_bDeviceOk; }
+    void BeginScene() override { Log("BeginScene"); }
+    void PrepareView(bool bClear) override { Log(bClear ? "PrepareView clear" : "PrepareView"); }
+    void SelectView(uint32_t uView) override { Log("SelectView " + std::to_string(uView)); }
+    void RenderScene() override { Log("RenderScene"); }
+    void RenderLateAlpha() override { Log("RenderLateAlpha"); }
+    void RenderTimeWarp() override { Log("RenderTimeWarp"); }
+    void SwapSpriteBuffers() override { Log("SwapSpriteBuffers"); }
+    void RenderOverlays() override { Log("RenderOverlays"); }
+    void EndScene() override { Log("EndScene"); }
+    void SaveScreenshot(const char* pName) override { Log(std::string("SaveScreenshot ") + pName); }
+    void Present() override { Log("Present"); }
+    void DrawDebugText(const char* pText, uint32_t uX, uint32_t uY) override
+    {
+        m_aTexts.push_back(std::string(pText) + " @" + std::to_string(uX) + "," +
+                           std::to_string(uY));
+    }
+    void Log(const std::string& s) { m_aLog.push_back(s); }
+
+    bool m_bDeviceOk = true;
+    sScreenRect m_sScreen = {};
+    std::vector<sScreenRect> m_aViews;
+    std::vector<std::string> m_aLog;
+    std::vector<std::string> m_aTexts;
+};
+
+// A HUD that writes down where and when it was drawn.
+class cLogHud : public lgHud
+{
+public:
+    cLogHud(std::vector<std::string>* pLog, const char* pName) : m_pLog(pLog), m_sName(pName) {}
+    int32_t ComputePosition(const sViewRect& rView, const sViewRect& rTotal) override
+    {
+        m_sLastRect = rView;
+        m_sLastTotal = rTotal;
+        return 0;
+    }
+    void FitToView() override { ++m_uFits; }
+    void Render() override { m_pLog->push_back(m_sName); }
+
+    std::vector<std::string>* m_pLog;
+    std::string m_sName;
+    sViewRect m_sLastRect = {};
+    sViewRect m_sLastTotal = {};
+    uint32_t m_uFits = 0;
+};
+
+double TestClock(void* pContext)
+{
+    return *static_cast<double*>(pContext);
+}
+
+bool SameRect(const sScreenRect& a, const sScreenRect& b)
+{
+    return a.m_iBottom == b.m_iBottom && a.m_iTop == b.m_iTop && a.m_iLeft == b.m_iLeft &&
+           a.m_iRight == b.m_iRight;
+}
+} // namespace
+
+// A graph engine on a logging device, its screen 1024 x 768, its clock in m_dNow.
+class cEngineGraphTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pGraph = LC_NEW(cEngineGraph)();
+        m_pGraph->Init(nullptr, &m_tDevice);
+        m_pGraph->SetClock(&TestClock, &m_dNow);
+        m_pGraph->SetScreenRect({768, 0, 0, 1024});
+        m_pGraph->SetRenderViews(1);
+        m_tDevice.m_aLog.clear();
+    }
+    void TearDown() override
+    {
+        m_pGraph->Close();
+        LC_DELETE(m_pGraph);
+    }
+    cLogHud* AddHud(uint32_t uID, const char* pName, int32_t iLayer)
+    {
+        cLogHud* p = LC_NEW(cLogHud)(&m_aDrawn, pName);
+        p->m_uID = uID;
+        p->m_Layer = iLayer;
+        m_pGraph->SetHUD(uID, p);
+        return p;
+    }
+
+    cTestCoreServices m_tCore;
+    cFrameLogDevice m_tDevice;
+    cEngineGraph* m_pGraph = nullptr;
+    double m_dNow = 10.0;
+    std::vector<std::string> m_aDrawn;
+};
+
+TEST_F(cEngineGraphTest, SplitScreenLayoutsCoverTheScreenAsDescribed)
+{
+    struct sCase
+    {
+        uint32_t m_uCount;
+        bool m_bHorizontal;
+        std::vector<sScreenRect> m_aViews; // bottom, top, left, right
+    };
+    const std::vector<sCase> aCases = {
+        {0, false, {{768, 0, 0, 1024}}},
+        {1, false, {{768, 0, 0, 1024}}},
+        {2, false, {{768, 0, 512, 1024}, {768, 0, 0, 512}}}, // view 0 on the right
+        {2, true, {{384, 0, 0, 1024}, {768, 384, 0, 1024}}}, // view 0 above
+        {3, false, {{768, 0, 0, 512}, {384, 0, 512, 1024}, {768, 384, 512, 1024}}},
+        {4, false,
+         {{384, 0, 0, 512}, {384, 0, 512, 1024}, {768, 384, 0, 512}, {768, 384, 512, 1024}}},
+    };
+    for (const sCase& r : aCases)
+    {
+        m_pGraph->SetSplitHorizontal(r.m_bHorizontal);
+        m_pGraph->SetRenderViews(r.m_uCount);
+        const std::string sCase = std::to_string(r.m_uCount) + (r.m_bHorizontal ? " stacked" : "");
+        ASSERT_EQ(m_tDevice.m_aViews.size(), r.m_aViews.size()) << sCase;
+        EXPECT_TRUE(SameRect(m_tDevice.m_sScreen, {768, 0, 0, 1024})) << sCase;
+        for (size_t i = 0; i < r.m_aViews.size(); ++i)
+        {
+            EXPECT_TRUE(SameRect(m_pGraph->GetViewRect(static_cast<uint32_t>(i)), r.m_aViews[i]))
+                << sCase << ", view " << i;
+            EXPECT_TRUE(SameRect(m_tDevice.m_aViews[i], r.m_aViews[i])) << sCase << ", view " << i;
+        }
+    }
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+
+    m_pGraph->SetRenderViews(5);
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "unmanaged number of render views"));
+    EXPECT_TRUE(SameRect(m_pGraph->GetViewRect(3), {768, 0, 0, 1024}))
+        << "an unmanaged count keeps whole-screen views";
+}
+
+TEST_F(cEngineGraphTest, FrameDrawsOnlyViewsWhoseCameraWasPlacedThisFrame)
+{
+    m_pGraph->SetRenderViews(3);
+    m_tDevice.m_aLog.clear();
+    m_pGraph->SetViewCameraPlaced(0);
+    m_pGraph->SetViewCameraPlaced(2);
+    m_pGraph->RequestScreenshot();
+    m_pGraph->Render();
+    const std::vector<std::string> aFirst = {
+        "CheckDevice",       "BeginScene",     "PrepareView clear",      "SelectView 0",
+        "RenderScene",       "RenderLateAlpha", "SelectView 2",          "RenderScene",
+        "RenderLateAlpha",   "SelectView 4",    "RenderTimeWarp",         "SwapSpriteBuffers",
+        "RenderOverlays",    "EndScene",        "SaveScreenshot Quorvel", "Present"};
+    EXPECT_EQ(m_tDevice.m_aLog, aFirst);
+
+    // Nothing placed the cameras again, the screenshot was taken, and a lost device skips the
+    // beginning of the scene but still ends and presents the frame.
+    m_tDevice.m_aLog.clear();
+    m_tDevice.m_bDeviceOk = false;
+    m_pGraph->Render();
+    const std::vector<std::string> aSecond = {
+        "CheckDevice",    "SelectView 4", "RenderTimeWarp", "SwapSpriteBuffers",
+        "RenderOverlays", "EndScene",     "Present"};
+    EXPECT_EQ(m_tDevice.m_aLog, aSecond);
+}
+
+TEST_F(cEngineGraphTest, HudsAreDrawnLayerByLayerThenTheMainViewOnceQueued)
+{
+    m_pGraph->SetRenderViews(2);
+    AddHud(1, "v0 layer1", 1);
+    AddHud(2, "v1 layer0", 0);
+    AddHud(3, "v0 layer0", 0);
+    AddHud(4, "main layer0", 0);
+    AddHud(5, "v1 layer1", 1);
+    m_pGraph->DrawHUD(4, cEngineGraph::k_MAIN_CAMERA_VIEW);
+    m_pGraph->DrawHUD(1, 0);
+    m_pGraph->DrawHUD(5, 1);
+    m_pGraph->DrawHUD(2, 1);
+    m_pGraph->DrawHUD(3, 0);
+    m_pGraph->DrawHUD(3, 0);
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "A HUD was asked to be drawn twice"));
+    EXPECT_EQ(m_pGraph->GetQueuedHUDCount(0), 2u);
+    m_pGraph->RenderOverlays();
+    const std::vector<std::string> aOrder = {"v0 layer0", "v1 layer0", "v0 layer1", "v1 layer1",
+                                             "main layer0"};
+    EXPECT_EQ(m_aDrawn, aOrder);
+
+    // Queued HUDs are drawn once: the callers queue them again each frame.
+    m_aDrawn.clear();
+    m_pGraph->RenderOverlays();
+    EXPECT_TRUE(m_aDrawn.empty());
+    EXPECT_EQ(m_pGraph->GetQueuedHUDCount(0), 0u);
+}
+
+TEST_F(cEngineGraphTest, HudRectanglesFollowTheViewAndTheInsetOfTheWholeScreen)
+{
+    m_pGraph->SetRenderViews(2); // view 0 is the right half
+    cLogHud* pPlain = AddHud(1, "plain", 0);
+    cLogHud* pInset = AddHud(2, "inset", 0);
+    pInset->m_iFrameMode = 1;
+    cLogHud* pFill = AddHud(3, "fill", 0);
+    pFill->m_bFillView = true;
+    cLogHud* pNoId = AddHud(4, "no id", 0);
+    for (uint32_t u = 1; u <= 4; ++u)
+    {
+        m_pGraph->DrawHUD(u, 0);
+    }
+    pNoId->m_uID = 0;
+    m_pGraph->RenderOverlays();
+
+    EXPECT_EQ(pPlain->m_sLastRect.left, 512u);
+    EXPECT_EQ(pPlain->m_sLastRect.right, 1024u);
+    EXPECT_EQ(pPlain->m_sLastTotal.right, 1024u);
+    // 5% of the whole screen's 1024 pixels is 51.2, truncated after the move.
+    EXPECT_EQ(pInset->m_sLastRect.left, 563u);
+    EXPECT_EQ(pInset->m_sLastRect.right, 972u);
+    EXPECT_EQ(pInset->m_sLastRect.top, 38u);
+    EXPECT_EQ(pInset->m_sLastRect.bottom, 729u);
+    EXPECT_EQ(pFill->m_iWidth, 512);
+    EXPECT_EQ(pFill->m_iHeight, 768);
+    EXPECT_EQ(pFill->m_uFits, 1u);
+    EXPECT_EQ(m_aDrawn, (std::vector<std::string>{"plain", "inset", "fill"}))
+        << "a HUD whose identifier is 0 is skipped";
+}
+
+TEST_F(cEngineGraphTest, DestroyedHudLeavesItsListAndTheTable)
+{
+    AddHud(7, "seven", 2);
+    m_pGraph->DrawHUD(7, 0);
+    m_pGraph->DestroyHUD(7);
+    EXPECT_EQ(m_pGraph->GetHUD(7), nullptr);
+    EXPECT_EQ(m_pGraph->GetQueuedHUDCount(0), 0u);
+    m_pGraph->RenderOverlays();
+    EXPECT_TRUE(m_aDrawn.empty());
+}
+
+TEST_F(cEngineGraphTest, ConsoleKeepsFifteenLinesAndForgetsOneEveryThreeSeconds)
+{
+    for (int i = 1; i <= 17; ++i)
+    {
+        m_pGraph->AddConsoleLine(lcStringAlloc(("line " + std::to_string(i)).c_str()));
+    }
+    ASSERT_EQ(m_pGraph->GetConsoleShown(), 15u);
+    EXPECT_STREQ(m_pGraph->GetConsoleLine(0).GetText(), "line 3");
+    EXPECT_STREQ(m_pGraph->GetConsoleLine(14).GetText(), "line 17");
+
+    m_dNow = 12.5;
+    m_pGraph->RenderOverlays();
+    EXPECT_EQ(m_pGraph->GetConsoleShown(), 15u);
+    ASSERT_EQ(m_tDevice.m_aTexts.size(), 15u);
+    EXPECT_EQ(m_tDevice.m_aTexts[0], "line 3 @80,30");
+    EXPECT_EQ(m_tDevice.m_aTexts[14], "line 17 @80,198");
+
+    m_dNow = 13.5; // more than 3 s after the first line
+    m_pGraph->RenderOverlays();
+    EXPECT_EQ(m_pGraph->GetConsoleShown(), 14u);
+    EXPECT_STREQ(m_pGraph->GetConsoleLine(0).GetText(), "line 4");
+    m_dNow = 15.0; // the clock restarted at the expiry
+    m_pGraph->RenderOverlays();
+    EXPECT_EQ(m_pGraph->GetConsoleShown(), 14u);
+}
+
+TEST_F(cEngineGraphTest, DebugTextsCountNegativePlacesFromTheFarEdgesAndLastOneFrame)
+{
+    m_pGraph->AddDebugText("first", 10, 20);
+    m_pGraph->AddDebugText("corner", -100, -20);
+    m_pGraph->RenderOverlays();
+    EXPECT_EQ(m_tDevice.m_aTexts, (std::vector<std::string>{"corner @924,748", "first @10,20"}));
+    EXPECT_EQ(m_pGraph->GetDebugTextCount(), 0u);
+
+    m_tDevice.m_aTexts.clear();
+    m_pGraph->ShowFps(true);
+    m_pGraph->RenderOverlays();
+    ASSERT_EQ(m_tDevice.m_aTexts.size(), 1u);
+    EXPECT_EQ(m_tDevice.m_aTexts[0].substr(0, 6), "FPS : ");
+    EXPECT_NE(m_tDevice.m_aTexts[0].find("@944,748"), std::string::npos);
+}
+
+TEST_F(cEngineGraphTest, DisplayChannelReportsBecomeConsoleLines)
+{
+    lcErrorReport sReport(g_pGlobals->GetChannel(E_ERRORCHANNEL_DISPLAY), "file", 1, nullptr);
+    sReport.Format("Championscore : %d", 12);
+    ASSERT_NE(g_pGlobals->GetChannel(E_ERRORCHANNEL_DISPLAY)->m_pCallback, nullptr);
+    g_pGlobals->GetChannel(E_ERRORCHANNEL_DISPLAY)->m_pCallback(sReport);
+    ASSERT_EQ(m_pGraph->GetConsoleShown(), 1u);
+    EXPECT_STREQ(m_pGraph->GetConsoleLine(0).GetText(), "Championscore : 12");
+}
