@@ -73,7 +73,7 @@ cEngineGraph::~cEngineGraph()
         LC_DELETE(m_apHUDs[i]);
     }
     m_apHUDs.FreeAll();
-    LC_DELETE(m_pResourceCache);
+    DeleteResourceCache();
     m_apWorldObjects.FreeAll();
     m_asObjects.FreeAll();
     if (g_pGraphEngine == this)
@@ -130,7 +130,7 @@ void cEngineGraph::Close()
     m_uConsoleShown = 0;
     m_uConsoleWrite = 0;
     m_asDebugTexts.FreeAll();
-    LC_DELETE(m_pResourceCache);
+    DeleteResourceCache();
     m_asObjects.FreeAll();
     FreeDrawLists();
 }
@@ -655,11 +655,27 @@ lgDevice* cEngineGraph::GetDevice() const
     return m_pEngines != nullptr ? m_pEngines->GetDevice() : nullptr;
 }
 
+void cEngineGraph::DeleteResourceCache()
+{
+    if (m_pResourceCache != nullptr && GetDevice() != nullptr &&
+        GetDevice()->GetResourceCache() == m_pResourceCache)
+    {
+        GetDevice()->UnloadLightmaps(); // its texture belongs to the cache
+        GetDevice()->SetResourceCache(nullptr);
+    }
+    LC_DELETE(m_pResourceCache);
+}
+
 lgResourceCache* cEngineGraph::GetResourceCache()
 {
     if (m_pResourceCache == nullptr)
     {
         m_pResourceCache = LC_NEW(lgResourceCache)(GetDevice());
+        // The device loads its lightmaps and rockets through the same cache.
+        if (GetDevice() != nullptr)
+        {
+            GetDevice()->SetResourceCache(m_pResourceCache);
+        }
     }
     return m_pResourceCache;
 }

@@ -138,6 +138,7 @@ private:
     void DrawDebugTexts();
     void UpdateConsole(double dNow);
     void FreeDrawLists();
+    void DeleteResourceCache();
 
     bool m_bInit = false;
     cEngines* m_pEngines = nullptr; // borrowed

@@ -5,10 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "../../libdirectx/ldxscenetestdata.h"
+#include "../../libdirectx/ldxstarteddevice.h"
 #include "coreservices.h"
 #include "lcglobals.h"
+#include "lgcamerasettings.h"
 #include "lghud.h"
+#include "lgobject.h"
+#include "referenceimage.h"
+#include "sourcetree.h"
 #include "testmodeldevice.h"
+#include "testtempdir.h"
 
 namespace
 {
@@ -301,4 +308,110 @@ TEST_F(cEngineGraphTest, DisplayChannelReportsBecomeConsoleLines)
     g_pGlobals->GetChannel(E_ERRORCHANNEL_DISPLAY)->m_pCallback(sReport);
     ASSERT_EQ(m_pGraph->GetConsoleShown(), 1u);
     EXPECT_STREQ(m_pGraph->GetConsoleLine(0).GetText(), "Championscore : 12");
+}
+
+// ---- Drawn frames.
+
+namespace
+{
+constexpr int32_t k_DRAW_WIDTH = 320;
+constexpr int32_t k_DRAW_HEIGHT = 240;
+
+// Each view's camera: placement as (direction, position).
+struct sViewCamera
+{
+    P3d m_vDirection;
+    P3d m_vPosition;
+};
+const sViewCamera k_aCAMERAS[4] = {
+    {P3d(0.0f, -5.0f, 12.0f), P3d(0.0f, 5.0f, -6.0f)},  // behind the start
+    {P3d(0.0f, -1.0f, 0.05f), P3d(0.0f, 30.0f, 10.0f)}, // above
+    {P3d(-1.0f, -0.3f, 0.0f), P3d(24.0f, 6.0f, 10.0f)}, // from the side
+    {P3d(0.0f, -5.0f, -12.0f), P3d(0.0f, 5.0f, 26.0f)}, // beyond the end
+};
+} // namespace
+
+// Three lightmapped straights side by side, drawn by the graph engine on a started device.
+class cEngineGraphDrawTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!m_sGraphics.Start(k_DRAW_WIDTH, k_DRAW_HEIGHT))
+            GTEST_SKIP() << "no display (run under xvfb-run)";
+        m_pDevice = m_sGraphics.m_pDevice;
+        // The graph engine brings its own resource cache, as in the game.
+        m_pDevice->SetResourceCache(nullptr);
+        LC_DELETE(m_sGraphics.m_pCache);
+        m_pDevice->GetTextureFolder().AssignText(k_pTEST_TEXTURES);
+        WriteTestLevel(3);
+        m_pGraph = LC_NEW(cEngineGraph)();
+        m_pGraph->Init(nullptr, m_pDevice);
+        for (uint32_t u = 1; u <= 3; ++u)
+        {
+            lgObject* p = m_pGraph->CreateNamedWorldObject(u, "track/straight.ldo", "", true);
+            ASSERT_NE(p, nullptr) << m_tCore.DescribeReports();
+            p->SetLighting(sObjectLighting()); // lightmapped
+            lgMatrix m;
+            m.SetPosition(P3d(9.0f * (static_cast<float>(u) - 2.0f), 0.0f, 0.0f));
+            m_pGraph->SetObjectMatrix(u, m);
+        }
+        m_pDevice->LoadLightmaps("Test");
+        ASSERT_NE(m_pDevice->GetLightmapTexture(), nullptr) << m_tCore.DescribeReports();
+        m_pGraph->SetScreenRect({k_DRAW_HEIGHT, 0, 0, k_DRAW_WIDTH});
+    }
+    void TearDown() override
+    {
+        if (m_pGraph != nullptr)
+        {
+            m_pGraph->Close();
+            LC_DELETE(m_pGraph);
+        }
+    }
+    // One frame of uViews views, each from its own camera, the screen cleared dark blue.
+    sTestImage DrawViews(uint32_t uViews)
+    {
+        m_pGraph->SetRenderViews(uViews);
+        lgCameraSettings sSettings;
+        sSettings.m_aClearColor[0] = 20, sSettings.m_aClearColor[1] = 30;
+        sSettings.m_aClearColor[2] = 90;
+        m_pDevice->SetViewCamera(cEngineGraph::k_MAIN_CAMERA_VIEW, m_pGraph->GetScreenRect(),
+                                 sSettings);
+        for (uint32_t v = 0; v < uViews; ++v)
+        {
+            m_pDevice->SetViewCamera(v, m_pGraph->GetViewRect(v), sSettings);
+            lgMatrix mCamera;
+            mCamera.SetFromDirection(k_aCAMERAS[v].m_vDirection, k_aCAMERAS[v].m_vPosition);
+            m_pDevice->SetViewMatrix(v, mCamera);
+            m_pGraph->SetViewCameraPlaced(v);
+        }
+        m_pGraph->Render();
+        return ReadRenderTarget(*m_pDevice);
+    }
+
+    std::filesystem::path m_sBuildFolder = std::filesystem::current_path(); // before m_tDir
+    cTestTempDir m_tDir;
+    cTestCoreServices m_tCore;
+    sStartedDevice m_sGraphics;
+    ldxDevice* m_pDevice = nullptr; // m_sGraphics'
+    cEngineGraph* m_pGraph = nullptr;
+};
+
+// Regenerate the references with: cd build && QUORVEL_UPDATE_REFERENCES=1 xvfb-run -a -s
+// "-screen 0 1280x1024x24" ctest -R cEngineGraphDrawTest
+TEST_F(cEngineGraphDrawTest, SplitScreenOfTwoThreeAndFourViewsMatchesItsReferences)
+{
+    for (uint32_t uViews : {2u, 3u, 4u})
+    {
+        const std::string sName = "cenginegraph_split" + std::to_string(uViews);
+        const sTestImage sDrawn = DrawViews(uViews);
+        std::string sMessage;
+        // llvmpipe draws the same pixels every run; the tolerance absorbs rounding elsewhere.
+        EXPECT_TRUE(CompareWithReference(
+            *m_pDevice, sDrawn,
+            SourceTree() / "tests/gamelib/graph/reference" / (sName + ".png"), 6, 0.005,
+            (m_sBuildFolder / sName).string(), sMessage))
+            << sMessage;
+    }
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
 }
