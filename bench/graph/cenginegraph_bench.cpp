@@ -1,0 +1,192 @@
+// A full sample level (FrBistroDayRace) drawn at 1280 x 720 through the graph engine on Mesa's
+// llvmpipe. The game runs in this process (its restart loop with a frame hook) on sample data
+// built into a temporary folder; once the level is loaded, the hook times frames of the level
+// seen from above its middle: the whole frame, then each part alone (the view's scene with its
+// reflections, late alpha and shadows, the overlay pass with the HUDs) and an empty frame; each
+// presents, so llvmpipe finishes its work inside the timed frame, and a part costs its time
+// less the empty frame's.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "cenginegraph.h"
+#include "cengines.h"
+#include "cgamelib.h"
+#include "ldxdevice.h"
+#include "ldxscenemanager.h"
+#include "lgobject.h"
+#include "velkorgamepc.h"
+#include "windows.h"
+
+namespace
+{
+enum E_PART
+{
+    E_PART_FRAME,    // Render: every part
+    E_PART_SCENE,    // the view: scene, reflections, late alpha
+    E_PART_OVERLAYS, // time warp, sprites, HUD layers, texts
+    E_PART_PRESENT,  // an empty frame: the floor under every part
+};
+
+struct sBenchRun
+{
+    benchmark::State* m_pState = nullptr;
+    E_PART m_ePart = E_PART_FRAME;
+    uint32_t m_uLoadedFrames = 0;
+    bool m_bTimed = false;
+};
+
+// A run folder with the sample data and a user "Options.ini" asking for 1280 x 720.
+bool PrepareFolder()
+{
+    static bool s_bReady = false;
+    if (s_bReady)
+        return true;
+    std::filesystem::path sDir = std::filesystem::temp_directory_path() / "quorvel_graph_bench";
+    std::filesystem::create_directories(sDir);
+    std::filesystem::current_path(sDir);
+    const std::string sBuild = std::string(QUORVEL_SAMPLEDATA) + " . > sampledata.txt 2>&1";
+    if (std::system(sBuild.c_str()) != 0)
+        return false;
+    const std::filesystem::path sSettings = sDir / "user/Nimbrost/Quorvel/Save/Settings";
+    std::filesystem::create_directories(sSettings);
+    std::ifstream tDefault("Data/Default/Settings/Options.ini");
+    std::stringstream sText;
+    sText << tDefault.rdbuf();
+    std::string sOptions = sText.str();
+    const size_t uWidth = sOptions.find("WindowWidth=1024");
+    const size_t uHeight = sOptions.find("WindowHeight=768");
+    if (uWidth == std::string::npos || uHeight == std::string::npos)
+        return false;
+    sOptions.replace(uWidth, 16, "WindowWidth=1280");
+    sOptions.replace(sOptions.find("WindowHeight=768"), 16, "WindowHeight=720");
+    std::ofstream(sSettings / "Options.ini") << sOptions;
+    setenv("XDG_DATA_HOME", (sDir / "user").c_str(), 1);
+    setenv("QUORVEL_MSGBOX", "ok", 1);
+    s_bReady = true;
+    return true;
+}
+
+// Above and behind the middle of the level's objects (the skybox left out), looking at it.
+lgMatrix LevelCamera(ldxDevice& rDevice)
+{
+    const lcArray<lgObject*>& rVisible = rDevice.GetSceneManager()->GetVisibleList();
+    P3d vSum(0, 0, 0);
+    float fCount = 0.0f, fReach = 10.0f;
+    for (uint32_t i = 0; i < rVisible.GetSize(); ++i)
+    {
+        P3d vCentre;
+        float fRadius = 0.0f;
+        rVisible[i]->GetBoundingSphere(vCentre, fRadius);
+        if (fRadius < 500.0f)
+        {
+            vSum = vSum + vCentre;
+            fCount += 1.0f;
+            fReach = std::fmax(fReach, fRadius);
+        }
+    }
+    const P3d vMiddle = fCount > 0.0f ? vSum * (1.0f / fCount) : P3d(0, 0, 0);
+    const P3d vEye = vMiddle + P3d(0.0f, 2.0f * fReach, -3.0f * fReach);
+    lgMatrix m;
+    m.SetFromDirection(vMiddle - vEye, vEye);
+    return m;
+}
+
+void TimedFrames(cVelkorGamePC& rApp, sBenchRun& rRun)
+{
+    cEngines* pEngines = rApp.GetGameLib()->GetEngines();
+    cEngineGraph* pGraph = pEngines->GetGraph();
+    ldxDevice* pDevice = static_cast<ldxDevice*>(pEngines->GetDevice());
+    const lgMatrix mCamera = LevelCamera(*pDevice);
+    for (auto _ : *rRun.m_pState)
+    {
+        pDevice->SetViewMatrix(0, mCamera);
+        pGraph->SetViewCameraPlaced(0);
+        switch (rRun.m_ePart)
+        {
+        case E_PART_FRAME:
+            pGraph->Render();
+            break;
+        case E_PART_SCENE:
+            pDevice->CheckDevice();
+            pDevice->BeginScene();
+            pDevice->PrepareView(true);
+            pGraph->RenderView(0);
+            pDevice->EndScene();
+            pDevice->Present();
+            break;
+        case E_PART_OVERLAYS:
+            pDevice->CheckDevice();
+            pDevice->BeginScene();
+            pGraph->RenderOverlays();
+            break;
+        case E_PART_PRESENT:
+            pDevice->CheckDevice();
+            pDevice->BeginScene();
+            pDevice->EndScene();
+            pDevice->Present();
+            break;
+        }
+    }
+    rRun.m_pState->counters["visible_objects"] =
+        static_cast<double>(pDevice->GetSceneManager()->GetVisibleList().GetSize());
+}
+
+void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
+{
+    sBenchRun* pRun = static_cast<sBenchRun*>(pContext);
+    cGameLib* pGameLib = rApp.GetGameLib();
+    if (pRun->m_bTimed || pGameLib == nullptr || !pGameLib->IsMapLoaded())
+    {
+        // A level that never comes is not waited for.
+        if (uFrame > 2000 && !pRun->m_bTimed)
+        {
+            pRun->m_pState->SkipWithError("the level did not load");
+            pRun->m_bTimed = true;
+            PostQuitMessage(0);
+        }
+        return;
+    }
+    // A few frames after the load, so that the level's objects are all made.
+    if (++pRun->m_uLoadedFrames < 30)
+        return;
+    pRun->m_bTimed = true;
+    TimedFrames(rApp, *pRun);
+    PostQuitMessage(0);
+}
+
+void BM_LevelFrame(benchmark::State& rState, E_PART ePart)
+{
+    if (!PrepareFolder())
+    {
+        rState.SkipWithError("no sample data");
+        return;
+    }
+    sBenchRun sRun;
+    sRun.m_pState = &rState;
+    sRun.m_ePart = ePart;
+    sRunHooks sHooks;
+    sHooks.m_pfnFrame = OnFrame;
+    sHooks.m_pContext = &sRun;
+    RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), "-solo:FrBistroDayRace", &sHooks);
+    if (!sRun.m_bTimed)
+        rState.SkipWithError("the game ended before the level was drawn");
+}
+} // namespace
+
+BENCHMARK_CAPTURE(BM_LevelFrame, whole_frame, E_PART_FRAME)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LevelFrame, scene_and_reflections, E_PART_SCENE)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_LevelFrame, overlays_and_hud, E_PART_OVERLAYS)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_LevelFrame, empty_frame, E_PART_PRESENT)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
