@@ -393,6 +393,7 @@ class ldxHudRenderTest : public ldx2DTest
 protected:
     void SetUp() override
     {
+        WriteBlockFont("Arial_12", 2); // the device's default font "Tahoma", read at start
         Start(640, 480);
         if (m_pDevice == nullptr)
             return;
@@ -543,4 +544,20 @@ TEST_F(ldxHudRenderTest, PicturesAndTextsDrawWhereTheyArePlacedInTheirColours)
     EXPECT_LT(RightmostInk(sDrawn, iTop + 16, iTop + 32, iRight), pLines->m_iScreenX + 12);
     Expect(sDrawn, "ldxhud_pictures");
     EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_sCore.DescribeReports();
+}
+
+TEST_F(ldxHudRenderTest, DebugTextIsDrawnWithTheDefaultFontOnlyWithItsSwitch)
+{
+    for (const bool bOn : {false, true})
+    {
+        SCOPED_TRACE(bOn);
+        m_pDevice->SetDebugText(bOn);
+        BeginFrame();
+        m_pDevice->DrawDebugText("Nimbrost", 30, 40);
+        const sTestImage sDrawn = EndFrame();
+        // White blocks of 12 x 16 pixels from (30, 40): the last of eight ends before x = 126.
+        const int32_t iRight = RightmostInk(sDrawn, 40, 56, 200);
+        EXPECT_EQ(iRight >= 30 + 7 * 12 && iRight < 30 + 8 * 12, bOn) << iRight;
+        EXPECT_EQ(RightmostInk(sDrawn, 0, 40, 640), -1);
+    }
 }
