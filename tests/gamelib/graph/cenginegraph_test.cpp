@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../../libdirectx/ldxscenetestdata.h"
+#include "../../libdirectx/ldxreferenceframe.h"
 #include "../../libdirectx/ldxstarteddevice.h"
 #include "coreservices.h"
 #include "lcglobals.h"
@@ -386,7 +387,7 @@ protected:
             m_pGraph->SetViewCameraPlaced(v);
         }
         m_pGraph->Render();
-        return ReadRenderTarget(*m_pDevice);
+        return ReadBackBuffer(m_pDevice->GetD3dDevice());
     }
 
     std::filesystem::path m_sBuildFolder = std::filesystem::current_path(); // before m_tDir
@@ -405,12 +406,20 @@ TEST_F(cEngineGraphDrawTest, SplitScreenOfTwoThreeAndFourViewsMatchesItsReferenc
     {
         const std::string sName = "cenginegraph_split" + std::to_string(uViews);
         const sTestImage sDrawn = DrawViews(uViews);
+        const std::filesystem::path sReference =
+            SourceTree() / "tests/gamelib/graph/reference" / (sName + ".png");
+        if (UpdatingReferences())
+        {
+            EXPECT_TRUE(WriteTestPng(sReference, sDrawn)) << sReference;
+            continue;
+        }
+        sTestImage sExpected;
+        ASSERT_TRUE(ReadReferencePng(m_pDevice->GetD3dDevice(), sReference, sExpected))
+            << sReference;
         std::string sMessage;
         // llvmpipe draws the same pixels every run; the tolerance absorbs rounding elsewhere.
-        EXPECT_TRUE(CompareWithReference(
-            *m_pDevice, sDrawn,
-            SourceTree() / "tests/gamelib/graph/reference" / (sName + ".png"), 6, 0.005,
-            (m_sBuildFolder / sName).string(), sMessage))
+        EXPECT_TRUE(MatchesReference(sDrawn, sExpected, 6, 0.005,
+                                     (m_sBuildFolder / sName).string(), sMessage))
             << sMessage;
     }
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
