@@ -19,15 +19,22 @@
 namespace
 {
 // The events every challenge plays, in the order they are registered and freed.
-constexpr uint32_t k_aBASE_SOUND_EVENTS[] = {
-    E_SOUND_EVENT_RESPAWN,    E_SOUND_EVENT_WOW,
-    E_SOUND_EVENT_START,      E_SOUND_EVENT_COUNTDOWN,
-    E_SOUND_EVENT_CHECKPOINT, E_SOUND_EVENT_POINT,
-    E_SOUND_EVENT_LAP,        E_SOUND_EVENT_FINISH,
-    E_SOUND_EVENT_TANK_EMPTY, E_SOUND_EVENT_TARGET_ACQUIRED,
-    E_SOUND_EVENT_PICKUP_GET, E_SOUND_EVENT_CHANGE_BONUS,
-    E_SOUND_EVENT_CAR_WATER,  E_SOUND_EVENT_CAR_CAR,
-    E_SOUND_EVENT_GENERIC_CAR_OBJECT, E_SOUND_EVENT_WOOD_RAMP};
+constexpr uint32_t k_aBASE_SOUND_EVENTS[] = {E_SOUND_EVENT_RESPAWN,
+                                             E_SOUND_EVENT_WOW,
+                                             E_SOUND_EVENT_START,
+                                             E_SOUND_EVENT_COUNTDOWN,
+                                             E_SOUND_EVENT_CHECKPOINT,
+                                             E_SOUND_EVENT_POINT,
+                                             E_SOUND_EVENT_LAP,
+                                             E_SOUND_EVENT_FINISH,
+                                             E_SOUND_EVENT_TANK_EMPTY,
+                                             E_SOUND_EVENT_TARGET_ACQUIRED,
+                                             E_SOUND_EVENT_PICKUP_GET,
+                                             E_SOUND_EVENT_CHANGE_BONUS,
+                                             E_SOUND_EVENT_CAR_WATER,
+                                             E_SOUND_EVENT_CAR_CAR,
+                                             E_SOUND_EVENT_GENERIC_CAR_OBJECT,
+                                             E_SOUND_EVENT_WOOD_RAMP};
 
 constexpr uint32_t k_DETECT_FLAG_ZONE = 1;
 constexpr uint32_t k_STATE_RELAY_LAG = 50; // steps a server state may trail a local hit

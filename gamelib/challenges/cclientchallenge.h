@@ -95,6 +95,15 @@ public:
     bool PushPrimitiveWithShield(const sCollisionReport* pReport, uint32_t uCarID,
                                  uint32_t uPrimitiveID);
     bool IsInFrontOfCar(uint32_t uObjectID, const cResidentCar* pCar) const;
+    // The push of an explosion (rocket, mortar) centred at rCentre on a target at rTarget:
+    // MaxPower at the centre, MinPower at the radius, falling on linearly and stopping at 0;
+    // along the line from the centre. A radius of 0 or less pushes nothing (a tuning fault).
+    static P3d ComputeExplosionPush(const P3d& rCentre, const P3d& rTarget, float fMaxPower,
+                                    float fMinPower, float fRadius);
+    // A shield's push: five times the explosion push, measured from the target's bounding
+    // sphere when the target's centre lies beyond the shield radius.
+    static P3d ComputeShieldPush(const P3d& rShield, const P3d& rTarget, float fTargetRadius,
+                                 float fMaxPower, float fMinPower, float fShieldRadius);
     void PushPlayer(uint32_t ePlayer, const P3d& rPush); // into his force manager
     // The per-player step (cclientchallengezones.cpp).
     void UpdatePlayers();

@@ -110,6 +110,38 @@ bool cClientChallenge::PushPrimitiveWithShield(const sCollisionReport* pReport, 
     return false;
 }
 
+namespace
+{
+P3d PushAlong(const P3d& d, float fDistance, float fMaxPower, float fMinPower, float fRadius,
+              float fScale)
+{
+    if (!(fRadius > 0.0f))
+    {
+        return P3d(0.0f, 0.0f, 0.0f);
+    }
+    const float fMagnitude =
+        std::max(0.0f, fScale * (fMaxPower + (fMinPower - fMaxPower) * fDistance / fRadius));
+    const float fLength = Length(d);
+    return fLength > 0.0f ? d * (fMagnitude / fLength) : d * fMagnitude;
+}
+} // namespace
+
+P3d cClientChallenge::ComputeExplosionPush(const P3d& rCentre, const P3d& rTarget, float fMaxPower,
+                                           float fMinPower, float fRadius)
+{
+    const P3d d = rTarget - rCentre;
+    return PushAlong(d, Length(d), fMaxPower, fMinPower, fRadius, 1.0f);
+}
+
+P3d cClientChallenge::ComputeShieldPush(const P3d& rShield, const P3d& rTarget, float fTargetRadius,
+                                        float fMaxPower, float fMinPower, float fShieldRadius)
+{
+    const P3d d = rTarget - rShield;
+    const float fLength = Length(d);
+    const float fDistance = fLength > fShieldRadius ? fLength - fTargetRadius : fLength;
+    return PushAlong(d, fDistance, fMaxPower, fMinPower, fShieldRadius, 5.0f);
+}
+
 bool cClientChallenge::IsInFrontOfCar(uint32_t uObjectID, const cResidentCar* pCar) const
 {
     lgMatrix mObject;

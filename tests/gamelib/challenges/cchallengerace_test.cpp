@@ -1,12 +1,20 @@
 #include "cchallengerace.h"
 
 #include <cmath>
+#include <string>
 
 #include "racefixture.h"
 
 namespace
 {
 using cChallengeRaceTest = cRaceFixture;
+
+// A level object section: a descriptor at a position.
+std::string Section(const char* pName, const char* pFile, float fZ)
+{
+    return std::string("[") + pName + "]\nPosition=0,0," + std::to_string(fZ) +
+           "\nDirectionAT=0,0,1\nDirectionUP=0,1,0\nFilename=\"" + pFile + "\"\n";
+}
 
 float Distance(const P3d& a, const P3d& b)
 {
@@ -95,4 +103,68 @@ TEST_F(cChallengeRaceTest, AMissedCheckpointIsReportedOnceAndTheRespawnIsAtTheLa
     Pass(0, rSequence[3]);
     EXPECT_EQ(pRace->GetLaps(0), 1u);
     EXPECT_EQ(State(0), E_PLAYER_STATE_OUT);
+}
+
+// A level lists its track from any point: checkpoints found before the start come after those
+// found behind it. A second start is not made.
+TEST_F(cChallengeRaceTest, CheckpointsListedBeforeTheStartComeAfterThoseBehindIt)
+{
+    WriteTestFile("Bin/Levels/Order.ini",
+                  Section("A", "Checkpoint.ini", 50.0f) + Section("S", "Start.ini", 0.0f) +
+                      Section("B", "Checkpoint.ini", 100.0f) + Section("S2", "Start.ini", 120.0f) +
+                      Section("F", "Finish.ini", 150.0f));
+    m_pszLevel = "Order.ini";
+    StartRace(1, 1.0f);
+    cChallengeRace* pRace = Race();
+    const lcArray<uint32_t>& rSequence = pRace->GetCheckpoints();
+    ASSERT_EQ(rSequence.GetSize(), 4u) << m_tCore.DescribeReports();
+    const float afZ[] = {0.0f, 100.0f, 50.0f, 150.0f};
+    for (uint32_t u = 0; u < 4; ++u)
+    {
+        SCOPED_TRACE(u);
+        EXPECT_EQ(CheckpointPosition(rSequence[u]).z, afZ[u]);
+    }
+    lcStringAlloc sError;
+    EXPECT_TRUE(pRace->CheckValidity(sError));
+    for (uint32_t c = 1; c < 4; ++c)
+    {
+        Pass(0, rSequence[c]);
+    }
+    EXPECT_EQ(State(0), E_PLAYER_STATE_OUT);
+}
+
+// A one-checkpoint circuit: start and finish are one resident, so after a lap the next
+// expected checkpoint is that one again.
+TEST_F(cChallengeRaceTest, AStartFinishAloneMakesACircuit)
+{
+    WriteTestFile("Bin/Levels/Circuit.ini", Section("SF", "StartFinish.ini", 0.0f));
+    m_pszLevel = "Circuit.ini";
+    StartRace(1, 3.0f);
+    cChallengeRace* pRace = Race();
+    const lcArray<uint32_t>& rSequence = pRace->GetCheckpoints();
+    ASSERT_EQ(rSequence.GetSize(), 2u);
+    EXPECT_EQ(rSequence[0], rSequence[1]);
+    EXPECT_EQ(pRace->GetNextCheckpoint(0), 1u);
+    for (uint32_t uLap = 1; uLap <= 3; ++uLap)
+    {
+        SCOPED_TRACE(uLap);
+        Park(0);
+        Advance(1.0);
+        Pass(0, rSequence[0]);
+        EXPECT_EQ(pRace->GetLaps(0), uLap);
+        EXPECT_EQ(pRace->GetNextCheckpoint(0), 1u);
+    }
+    EXPECT_EQ(State(0), E_PLAYER_STATE_OUT);
+}
+
+TEST_F(cChallengeRaceTest, ALevelWithoutStartOrFinishIsNotValid)
+{
+    WriteTestFile("Bin/Levels/NoFinish.ini", Section("S", "Start.ini", 0.0f));
+    m_pszLevel = "NoFinish.ini";
+    StartRace(1, 1.0f);
+    lcStringAlloc sError;
+    EXPECT_FALSE(Race()->CheckValidity(sError));
+    EXPECT_STREQ(sError.GetText(), "Missing finish checkpoint");
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "start or finish checkpoint is missing"))
+        << m_tCore.DescribeReports();
 }

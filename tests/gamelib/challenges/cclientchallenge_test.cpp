@@ -84,3 +84,42 @@ TEST_F(cClientChallengeTest, CountDownGoStampsTheStartTimeWhenTheScoringAsksForI
         EXPECT_EQ(m_tClient.GetLocallyDriven().GetSize(), 0u);
     }
 }
+
+// Explosion and shield pushes: MaxPower at the centre, MinPower at the radius, falling on to 0
+// beyond it; a radius of 0 or less (a damaged tuning file) pushes nothing.
+TEST(cClientChallengePushes, FallLinearlyWithDistanceAndNeedARadius)
+{
+    struct sRow
+    {
+        const char* m_pName;
+        float m_fDistance, m_fRadius;
+        float m_fMagnitude;
+    };
+    const sRow aRows[] = {
+        {"at the centre", 0.0f, 10.0f, 0.0f}, // zero vector: no direction
+        {"half way", 5.0f, 10.0f, 600.0f},    {"at the radius", 10.0f, 10.0f, 200.0f},
+        {"beyond", 15.0f, 10.0f, 0.0f},       {"far beyond stops at 0", 40.0f, 10.0f, 0.0f},
+        {"no radius", 5.0f, 0.0f, 0.0f},      {"negative radius", 5.0f, -3.0f, 0.0f},
+    };
+    for (const sRow& r : aRows)
+    {
+        SCOPED_TRACE(r.m_pName);
+        const P3d vPush = cClientChallenge::ComputeExplosionPush(
+            P3d(1.0f, 0.0f, 0.0f), P3d(1.0f, 0.0f, r.m_fDistance), 1000.0f, 200.0f, r.m_fRadius);
+        EXPECT_FLOAT_EQ(vPush.z, r.m_fMagnitude);
+        EXPECT_EQ(vPush.x, 0.0f);
+    }
+    // The shield: five times as strong, measured from the target's sphere beyond the radius.
+    EXPECT_FLOAT_EQ(cClientChallenge::ComputeShieldPush(P3d(0, 0, 0), P3d(0, 0, 12.0f), 2.0f,
+                                                        1000.0f, 200.0f, 10.0f)
+                        .z,
+                    5.0f * 200.0f);
+    EXPECT_FLOAT_EQ(cClientChallenge::ComputeShieldPush(P3d(0, 0, 0), P3d(0, 0, 5.0f), 2.0f,
+                                                        1000.0f, 200.0f, 10.0f)
+                        .z,
+                    5.0f * 600.0f);
+    EXPECT_EQ(cClientChallenge::ComputeShieldPush(P3d(0, 0, 0), P3d(0, 0, 5.0f), 2.0f, 1000.0f,
+                                                  200.0f, 0.0f)
+                  .z,
+              0.0f);
+}

@@ -43,7 +43,7 @@ protected:
         pClient->GetChallengeLoader()->BindClientChallenge(&m_tClient);
         // As the client challenge manager does: the client challenge sees the level's orders.
         pClient->GetChallengeLoader()->SetOrderObserver(&ForwardToClient, &m_tClient);
-        LoadLevelObjects("FrBistroDayRace.ini");
+        LoadLevelObjects(m_pszLevel);
         Post(NewRequest(sRequestGameStatus(k_LOCAL, 3)));
         Post(NewRequest(sRequestStartGame(1, 0)));
         m_uPlayers = uPlayers;
@@ -124,6 +124,7 @@ protected:
     }
 
     cClientChallengeRace m_tClient;
+    const char* m_pszLevel = "FrBistroDayRace.ini"; // the level object file StartRace loads
     uint32_t m_uPlayers = 0;
 };
 } // namespace

@@ -739,7 +739,8 @@ namespace
 // A descriptor of the sample data set, parsed, its object section current.
 lcIni* SampleDescriptor(const char* pName)
 {
-    const std::filesystem::path sPath = SourceTree() / "tools/sampledata/data/Bin/Descriptors" / pName;
+    const std::filesystem::path sPath =
+        SourceTree() / "tools/sampledata/data/Bin/Descriptors" / pName;
     std::ifstream tFile(sPath, std::ios::binary);
     std::stringstream tText;
     tText << tFile.rdbuf();
@@ -830,4 +831,78 @@ TEST(sCreationOrders, OrdersBuiltFromSampleDescriptors)
     g.U8(476, 1);
     EXPECT_BYTES(*pTrack, g);
     EXPECT_EQ(tServices.GetReports().size(), 0u) << tServices.DescribeReports();
+}
+
+// The challenge loaders' orders: a checkpoint (19), a validation box (20) with its short names
+// and creation origin, and the preload of a mesh (48).
+TEST(sCreationOrders, ChallengeObjectOrdersFollowTheirWireTables)
+{
+    cTestCoreServices tServices;
+    lgMatrix mPlacement;
+    mPlacement.SetPosition(P3d(7, 8, 9));
+    auto Fixed = [](const char* pText)
+    {
+        lcStringFixed<126> s;
+        s.AssignText(pText);
+        return s;
+    };
+    std::vector<uint8_t> aStorage;
+    auto* pCheckpoint = Zeroed<sOrderCheckpointCreate>(aStorage);
+    pCheckpoint->Init(12, Fixed("CP1"), Fixed("cp.ldo"), Fixed("cpcol.ldo"), mPlacement,
+                      P3d(-1, 0, -2), P3d(1, 3, 2), true, 2, true, false, Fixed("ding.wav"),
+                      P3d(0, 4, 0), 0.5f, false, true, 0);
+    cBytes e19(645);
+    e19.Header(19);
+    e19.U32(8, 12);
+    e19.Str(12, "CP1");
+    e19.Str(140, "cp.ldo");
+    e19.Str(268, "cpcol.ldo");
+    e19.Identity(396, 7, 8, 9);
+    e19.Vec(464, -1, 0, -2);
+    e19.Vec(476, 1, 3, 2);
+    e19.U8(488, 1);
+    e19.U32(489, 2);
+    e19.U8(493, 1);
+    e19.Str(495, "ding.wav");
+    e19.Vec(623, 0, 4, 0);
+    e19.F32(635, 0.5f);
+    e19.U8(640, 1);
+    EXPECT_BYTES(*pCheckpoint, e19);
+
+    lcStringFixed<126> asFiles[8];
+    asFiles[0] = Fixed("goal0.ldo");
+    asFiles[7] = Fixed("goal7.ldo");
+    const std::string sLong(70, 'x'); // cut to the 58 characters of the short form, traced
+    std::vector<uint8_t> aBox;
+    auto* pBox = Zeroed<sOrderValidationBoxCreate>(aBox);
+    pBox->Init(13, Fixed(sLong.c_str()), Fixed("Goal.ini"), asFiles, mPlacement, P3d(-1, -1, -1),
+               P3d(1, 1, 1), false, true, 1, Fixed("goal.wav"), P3d(0, 1, 0), 3, 5);
+    cBytes e20(790);
+    e20.Header(20);
+    e20.U32(8, 13);
+    e20.Str(12, sLong.substr(0, 57).c_str());
+    e20.Str(72, "Goal.ini");
+    e20.Str(132, "goal0.ldo");
+    e20.Str(132 + 7 * 60, "goal7.ldo");
+    e20.Identity(612, 7, 8, 9);
+    e20.Vec(680, -1, -1, -1);
+    e20.Vec(692, 1, 1, 1);
+    e20.U8(705, 1);
+    e20.U32(706, 1);
+    e20.Str(710, "goal.wav");
+    e20.Vec(770, 0, 1, 0);
+    e20.U32(782, 3);
+    e20.U32(786, 5);
+    EXPECT_BYTES(*pBox, e20);
+    EXPECT_TRUE(tServices.HasReport(E_ERRORCHANNEL_TRACE, "Size too long"))
+        << tServices.DescribeReports();
+
+    std::vector<uint8_t> aPreload;
+    auto* pPreload = Zeroed<sOrderPreload>(aPreload);
+    pPreload->Init(21, Fixed("team3.ldo"), true);
+    cBytes e48(137);
+    e48.Header(48, 21);
+    e48.Str(8, "team3.ldo");
+    e48.U8(136, 1);
+    EXPECT_BYTES(*pPreload, e48);
 }
