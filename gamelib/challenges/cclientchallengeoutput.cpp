@@ -106,7 +106,7 @@ void cClientChallengeOutput::UpdatePad(const cResidentCar* pCar, uint32_t uLocal
     sNew.m_fObjectHit = pCar->GetCrashStrength();
     sNew.m_fLanding = pCar->GetLandingStrength();
     sNew.m_uOil = pCar->GetOilCounter() >= 0 ? 1 : 0;
-    sNew.m_uShield = 0; // the shield effect joins with the car bonuses
+    sNew.m_uShield = pCar->IsShieldUp() ? 1 : 0;
     sNew.m_uEMP = pCar->GetEMPCounter() >= 0 ? 1 : 0;
     sNew.m_uBoost = pCar->GetBoostCounter() >= 0 ? 1 : 0;
     const sPadRecord& rOld = m_asPads[uLocalIndex];
