@@ -14,9 +14,13 @@
 #include "cplayermanager.h"
 #include "cresidentbreakable.h"
 #include "cresidentcar.h"
+#include "cresidentcarbonusfreeze.h"
+#include "cresidentcarbonusoil.h"
+#include "cresidentcarbonustrap.h"
 #include "cresidentgenerictrackpart.h"
 #include "cresidentpickup.h"
 #include "cresidentpickupbonus.h"
+#include "cresidentwater.h"
 #include "cserversim.h"
 #include "cworldaccess.h"
 #include "lcglobals.h"
@@ -30,6 +34,7 @@ constexpr float k_BREAKING_SPEED = 15.0f;
 constexpr int32_t k_PICKUP_DEFI = 2;
 constexpr int32_t k_PICKUP_GIFT_A = 3;
 constexpr int32_t k_PICKUP_GIFT_B = 4;
+constexpr int32_t k_HIT_OIL = 1, k_HIT_TRAP = 5, k_HIT_FREEZE = 8; // car-bonus types
 
 cChallenge* Self(cCollisionDispatcher* pDispatcher)
 {
@@ -48,6 +53,20 @@ struct cChallengeCallbacks
                              cCollisionDispatcher* pSelf);
     static bool BreakableCar(uint32_t uBreakable, uint32_t uCar, const sCollisionReport* pReport,
                              cCollisionDispatcher* pSelf);
+    static bool BreakableRocket(uint32_t uBreakable, uint32_t uRocket,
+                                const sCollisionReport* pReport, cCollisionDispatcher* pSelf);
+    static bool FreezeCar(uint32_t uFreeze, uint32_t uCar, const sCollisionReport* pReport,
+                          cCollisionDispatcher* pSelf);
+    static bool CarOil(uint32_t uCar, uint32_t uOil, const sCollisionReport* pReport,
+                       cCollisionDispatcher* pSelf);
+    static bool CarTrap(uint32_t uCar, uint32_t uTrap, const sCollisionReport* pReport,
+                        cCollisionDispatcher* pSelf);
+    static bool CarWater(uint32_t uCar, uint32_t uWater, const sCollisionReport* pReport,
+                         cCollisionDispatcher* pSelf);
+    // A living oil or trap under the car's body: the hit order to the car, the bonus dies.
+    static bool HitByDroppedBonus(cChallenge* p, uint32_t uCar, uint32_t uBonus, uint32_t uObject,
+                                  const sCollisionReport* pReport, int32_t eKind);
+    static void SendHit(cChallenge* p, uint32_t uCar, uint32_t uBonus, int32_t eKind);
 };
 
 void cChallenge::RegisterBaseCallbacks()
@@ -61,6 +80,11 @@ void cChallenge::RegisterBaseCallbacks()
     Pair(E_RESIDENT_CAR, E_RESIDENT_PICKUP, &cChallengeCallbacks::CarPickUp);
     Pair(E_RESIDENT_BREAKABLE, E_RESIDENT_CAR, &cChallengeCallbacks::BreakableCar);
     m_aCallbacks[E_RESIDENT_BREAKABLE][k_ANY_CONTACT] = {&cChallengeCallbacks::BreakableAny, false};
+    Pair(E_RESIDENT_BREAKABLE, E_RESIDENT_CARBONUSROCKET, &cChallengeCallbacks::BreakableRocket);
+    Pair(E_RESIDENT_CARBONUSFREEZE, E_RESIDENT_CAR, &cChallengeCallbacks::FreezeCar);
+    Pair(E_RESIDENT_CAR, E_RESIDENT_CARBONUSOIL, &cChallengeCallbacks::CarOil);
+    Pair(E_RESIDENT_CAR, E_RESIDENT_CARBONUSTRAP, &cChallengeCallbacks::CarTrap);
+    Pair(E_RESIDENT_CAR, E_RESIDENT_WATER, &cChallengeCallbacks::CarWater);
 }
 
 void cChallenge::AddOwnResident(uint32_t uID)
@@ -378,6 +402,122 @@ bool cChallengeCallbacks::BreakableCar(uint32_t uBreakable, uint32_t uCar,
     p->m_pEngines->GetPhysics()->GetPhysicObjectState(uBody, sState);
     const P3d& v = sState.m_vLinearVelocity;
     if (std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) < k_BREAKING_SPEED)
+    {
+        return false;
+    }
+    p->SendToResident(NewOrderOf<sOrderBreak>(uBreakable));
+    return true;
+}
+
+void cChallengeCallbacks::SendHit(cChallenge* p, uint32_t uCar, uint32_t uBonus, int32_t eKind)
+{
+    sOrder98* pHit = NewOrderOf<sOrder98>(uCar);
+    if (pHit != nullptr)
+    {
+        pHit->m_iKind = eKind;
+        pHit->m_uValue = 0;
+        p->SendToResident(pHit);
+    }
+    if (uBonus == 0)
+    {
+        return;
+    }
+    sOrder105* pDie = NewOrderOf<sOrder105>(uBonus);
+    if (pDie != nullptr)
+    {
+        pDie->m_iValue = 1;
+        p->SendToResident(pDie);
+    }
+}
+
+bool cChallengeCallbacks::FreezeCar(uint32_t uFreeze, uint32_t uCar,
+                                    const sCollisionReport* pReport, cCollisionDispatcher* pSelf)
+{
+    cChallenge* p = Self(pSelf);
+    const cResidentCarBonusFreeze* pFreeze =
+        dynamic_cast<const cResidentCarBonusFreeze*>(p->m_pWorldAccess->GetResident(uFreeze));
+    const cResidentCar* pCar =
+        dynamic_cast<const cResidentCar*>(p->m_pWorldAccess->GetResident(uCar));
+    if (pFreeze == nullptr || pCar == nullptr ||
+        !cChallenge::Involves(pReport, pCar->GetChassisID()) || pCar->IsShieldUp() ||
+        pFreeze->GetLifeStatus() == cResidentCarBonus::E_CARBONUS_STATUS_DEAD ||
+        static_cast<uint32_t>(pFreeze->GetPlayer()) == p->m_pPlayerManager->GetPlayerFromCar(uCar))
+    {
+        return false;
+    }
+    SendHit(p, uCar, uFreeze, k_HIT_FREEZE);
+    return true;
+}
+
+bool cChallengeCallbacks::HitByDroppedBonus(cChallenge* p, uint32_t uCar, uint32_t uBonus,
+                                            uint32_t uObject, const sCollisionReport* pReport,
+                                            int32_t eKind)
+{
+    if (!cChallenge::IsBetween(pReport, uObject, p->GetCarBodyBox(uCar)))
+    {
+        return false;
+    }
+    SendHit(p, uCar, uBonus, eKind);
+    return true;
+}
+
+bool cChallengeCallbacks::CarOil(uint32_t uCar, uint32_t uOil, const sCollisionReport* pReport,
+                                 cCollisionDispatcher* pSelf)
+{
+    cChallenge* p = Self(pSelf);
+    const cResidentCarBonusOil* pOil =
+        dynamic_cast<const cResidentCarBonusOil*>(p->m_pWorldAccess->GetResident(uOil));
+    return pOil != nullptr &&
+           pOil->GetLifeStatus() == cResidentCarBonus::E_CARBONUS_STATUS_LIVING &&
+           HitByDroppedBonus(p, uCar, uOil, pOil->GetSphereID(), pReport, k_HIT_OIL);
+}
+
+bool cChallengeCallbacks::CarTrap(uint32_t uCar, uint32_t uTrap, const sCollisionReport* pReport,
+                                  cCollisionDispatcher* pSelf)
+{
+    cChallenge* p = Self(pSelf);
+    const cResidentCarBonusTrap* pTrap =
+        dynamic_cast<const cResidentCarBonusTrap*>(p->m_pWorldAccess->GetResident(uTrap));
+    return pTrap != nullptr &&
+           pTrap->GetLifeStatus() == cResidentCarBonus::E_CARBONUS_STATUS_LIVING &&
+           HitByDroppedBonus(p, uCar, uTrap, pTrap->GetSphereID(), pReport, k_HIT_TRAP);
+}
+
+// Freezing water freezes a car that sinks below its surface (one unit above the car's origin).
+bool cChallengeCallbacks::CarWater(uint32_t uCar, uint32_t uWater, const sCollisionReport* pReport,
+                                   cCollisionDispatcher* pSelf)
+{
+    cChallenge* p = Self(pSelf);
+    const cResidentCar* pCar =
+        dynamic_cast<const cResidentCar*>(p->m_pWorldAccess->GetResident(uCar));
+    const cResidentWater* pWater =
+        dynamic_cast<const cResidentWater*>(p->m_pWorldAccess->GetResident(uWater));
+    if (pCar == nullptr || pWater == nullptr || !pWater->IsFreeze() || pCar->IsFloating() ||
+        !cChallenge::Involves(pReport, pCar->GetChassisID()))
+    {
+        return false;
+    }
+    const float fTest = (pCar->GetMatrix().GetPosition() + pCar->GetMatrix().GetRow(1)).y;
+    if (fTest > pWater->GetMatrix().GetPosition().y)
+    {
+        return false;
+    }
+    SendHit(p, uCar, 0, k_HIT_FREEZE);
+    return true;
+}
+
+bool cChallengeCallbacks::BreakableRocket(uint32_t uBreakable, uint32_t uRocket,
+                                          const sCollisionReport* pReport,
+                                          cCollisionDispatcher* pSelf)
+{
+    cChallenge* p = Self(pSelf);
+    const cResidentBreakable* pBreakable =
+        dynamic_cast<const cResidentBreakable*>(p->m_pWorldAccess->GetResident(uBreakable));
+    const cResidentCarBonus* pRocket =
+        dynamic_cast<const cResidentCarBonus*>(p->m_pWorldAccess->GetResident(uRocket));
+    if (pBreakable == nullptr || pRocket == nullptr ||
+        pRocket->GetLifeStatus() != cResidentCarBonus::E_CARBONUS_STATUS_LIVING ||
+        pBreakable->GetState() != E_BREAKABLE_STATE_INTACT)
     {
         return false;
     }

@@ -1,6 +1,7 @@
 #include "cchallenge.h"
 
 #include "cdatabank.h"
+#include "cresidentcarbonus.h"
 #include "cresidentpickupbonus.h"
 #include "racefixture.h"
 
@@ -138,5 +139,40 @@ TEST_F(cChallengeObjectsTest, TrackPartChainIsCutWhereAPartIsRemoved)
     for (uint32_t u = 0; u < pChallenge->GetOwnResidents().GetSize(); ++u)
     {
         EXPECT_NE(pChallenge->GetOwnResidents()[u], uMiddle);
+    }
+}
+
+// A car driving over another player's oil slick or trap is hit once and the bonus dies.
+TEST_F(cChallengeObjectsTest, DroppedBonusesHitTheCarThatDrivesOverThem)
+{
+    StartRace(2, 1.0f);
+    struct sRow
+    {
+        const char* m_pName;
+        uint32_t m_uType; // creation order
+    };
+    const sRow aRows[] = {{"oil", sOrderOilCreate::k_TYPE}, {"trap", sOrderTrapCreate::k_TYPE}};
+    for (const sRow& r : aRows)
+    {
+        SCOPED_TRACE(r.m_pName);
+        Park(1);
+        sOrderOilCreate* pOrder =
+            static_cast<sOrderOilCreate*>(NewOrder(r.m_uType, sizeof(sOrderOilCreate)));
+        const uint32_t uID = m_pLooper->GetClientSim()->GetIdManager().GetID();
+        pOrder->m_uID = uID;
+        pOrder->m_uCarID = Car(0)->GetResidentID();
+        pOrder->m_iLauncher = 0;
+        m_pServer->SendOrder(pOrder, 0);
+        const cResidentCarBonus* pBonus =
+            dynamic_cast<const cResidentCarBonus*>(m_pLooper->GetWorldAccess()->GetResident(uID));
+        ASSERT_NE(pBonus, nullptr);
+        ASSERT_EQ(pBonus->GetLifeStatus(), cResidentCarBonus::E_CARBONUS_STATUS_LIVING);
+        const int32_t iOil = Car(1)->GetOilCounter();
+        const int32_t iTrap = Car(1)->GetTrapCounter();
+        PlaceCar(1, pBonus->GetMatrix().GetPosition());
+        EXPECT_EQ(pBonus->GetLifeStatus(), cResidentCarBonus::E_CARBONUS_STATUS_DYING);
+        const bool bHit = r.m_uType == sOrderOilCreate::k_TYPE ? Car(1)->GetOilCounter() != iOil
+                                                               : Car(1)->GetTrapCounter() != iTrap;
+        EXPECT_TRUE(bHit) << "the car takes the hit";
     }
 }
