@@ -103,6 +103,10 @@ public:
     bool IsDrifting() const { return m_bDrifting; }
     float GetCrashStrength() const { return m_fCrashStrength; }
     float GetLandingStrength() const { return m_fLandingStrength; }
+    int32_t GetOilCounter() const { return m_iOilCounter; }     // 0 or more while it runs
+    int32_t GetEMPCounter() const { return m_iEMPCounter; }     // 0 or more while it runs
+    int32_t GetBoostCounter() const { return m_iBoostCounter; } // 0 or more while it runs
+    int32_t GetFreezeCounter() const { return m_iFreezeCounter; } // 0 or more while frozen
     uint32_t GetRoofCapsuleID() const; // the capsule the contact effects test; 0 none
 
     // Bonuses: the inventory, the launch and hit effects and their per-step timers.
