@@ -84,6 +84,11 @@ void cResidentCarBonusRocket::Close()
     CloseBonus();
 }
 
+uint32_t cResidentCarBonusRocket::GetBoxID() const
+{
+    return m_pBox != nullptr ? m_pBox->GetObjectID() : 0;
+}
+
 void cResidentCarBonusRocket::ProcessOrder(const sOrder* pOrder)
 {
     if (!m_bRocketInit || ProcessCommonOrder(pOrder, true))

@@ -19,6 +19,7 @@ public:
     uint32_t GetTargetID() const override { return m_uTargetID; }
 
     const P3d& GetTargetDir() const { return m_fTargetDir; }
+    uint32_t GetBoxID() const;
     uint32_t GetExplosionSphere() const { return m_uExplosionSphere; }
     uint32_t GetExplosionSteps() const { return m_uExplosionSteps; }
     float GetWeave() const { return m_fWeave; }

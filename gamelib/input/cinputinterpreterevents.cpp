@@ -1,4 +1,5 @@
 // Input events to requests, menu commands and local actions.
+#include "catomiccarbonus.h"
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
@@ -7,6 +8,8 @@
 #include "cinputinterpreter.h"
 #include "cnet.h"
 #include "crequestinbox.h"
+#include "cresidentcar.h"
+#include "cworldaccess.h"
 #include "lcglobals.h"
 #include "srequestbase.h"
 
@@ -424,15 +427,33 @@ void cInputInterpreter::HandleGameReset(int32_t, const sInputEvent&)
 
 // The quick-bonus keys of the first controller pick a bonus from the player's car inventory;
 // without a car they do nothing.
+// The key of bonus b launches it when it is the selected, usable bonus, else selects it when
+// the car holds some and no other bonus is in use.
 void cInputInterpreter::HandleQuickBonus(int32_t iEvent, const sInputEvent&)
 {
     const int32_t ePlayer = GetPlayerOfController(0);
     if (ePlayer == k_PLAYER_NONE || m_pClientSim == nullptr ||
-        m_pClientSim->GetPlayerCarID(ePlayer) == 0)
+        m_pClientSim->GetPlayerCarID(ePlayer) == 0 || m_pWorldAccess == nullptr)
     {
         return;
     }
-    (void)iEvent;
+    const cResidentCar* pCar = dynamic_cast<const cResidentCar*>(
+        m_pWorldAccess->GetResident(m_pClientSim->GetPlayerCarID(ePlayer)));
+    const cAtomicCarBonus* pBonus = pCar != nullptr ? pCar->GetBonusAtom() : nullptr;
+    if (pBonus == nullptr)
+    {
+        return;
+    }
+    const int32_t eBonus = iEvent - 60;
+    const uint8_t uPlayer = static_cast<uint8_t>(ePlayer);
+    if (eBonus == pBonus->GetSelectedBonus())
+    {
+        Post(NewRequest(sRequestLaunchBonus(uPlayer)), E_REQUEST_ROUTE_RELIABLE);
+    }
+    else if (!pBonus->IsLivingMeshShown() && pBonus->GetEntry(eBonus).m_sState.m_uAmount != 0)
+    {
+        Post(NewRequest(sRequestSelectBonus(uPlayer, 1, eBonus)), E_REQUEST_ROUTE_RELIABLE);
+    }
 }
 
 // Solo play pauses through the server; a network game opens its own pause menu instead.

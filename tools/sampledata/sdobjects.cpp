@@ -286,6 +286,28 @@ void Pickup(sdModel& m)
 
 using tRecipe = std::function<void(sdModel&)>;
 
+// The load and unload meshes of the twelve car-bonus types ("Bonus/<object>.ldo").
+struct sBonusMount
+{
+    const char* m_pLoad;
+    const char* m_pUnload;
+    const char* m_pPaint;
+};
+constexpr sBonusMount k_aBONUS_MOUNTS[] = {
+    {"RocketLoad", "RocketUnload", "paint_red.png"},
+    {"OilLoad", "OilUnload", "paint_black.png"},
+    {"BoostLoad", "BoostUnload", "paint_orange.png"},
+    {"RefillLoad", "RefillUnload", "paint_green.png"},
+    {"EMPLoad", "EMPUnload", "paint_blue.png"},
+    {"TrapLoad", "TrapUnload", "wood.png"},
+    {"ObstacleLoad", "ObstacleUnload", "paint_grey.png"},
+    {"ShieldLoad", "ShieldUnload", "glass.png"},
+    {"FreezeLoad", "FreezeUnload", "ice.png"},
+    {"TimewarpLoad", "TimewarpUnload", "paint_white.png"},
+    {"MortarLoad", "MortarUnload", "metal.png"},
+    {"FlashLoad", "FlashUnload", "paint_yellow.png"},
+};
+
 struct sModelRecipe
 {
     const char* m_pName;    // relative to "GFX/models/", without ".ldo"
@@ -345,6 +367,13 @@ const std::vector<sModelRecipe>& Recipes()
         };
         for (const char* p : {"Bonus", "Load", "Unload", "Target", "Impact"})
             a.push_back({nullptr, p, Pickup});
+        // Each bonus type's mesh on the car: a box in the type's paint, flat once launched.
+        for (const sBonusMount& r : k_aBONUS_MOUNTS)
+        {
+            const std::string sPaint = r.m_pPaint;
+            a.push_back({nullptr, r.m_pLoad, [sPaint](sdModel& m) { Boxy(m, sPaint.c_str(), 0.6f, 0.4f, 0.8f); }});
+            a.push_back({nullptr, r.m_pUnload, [sPaint](sdModel& m) { Boxy(m, sPaint.c_str(), 0.6f, 0.1f, 0.8f); }});
+        }
         a.push_back({nullptr, "Explosion", [](sdModel& m) { Round(m, "fire.png", 2.0f, 0xC0FFFFFFu); }});
         a.push_back({nullptr, "Shield", [](sdModel& m) {
                          Round(m, "glass.png", 1.8f, 0x80FFFFFFu);

@@ -61,6 +61,38 @@ protected:
         FreeOrder(pOrder);
         return dynamic_cast<cResidentCarBonus*>(Table()->GetResident(uID));
     }
+    // A car of a team from its creation order, placed at the position, heading +z.
+    cResidentCar* MakeTeamCar(uint32_t uID, int32_t iTeam, const P3d& rPosition)
+    {
+        sOrder* pOrder = NewOrder(51, 25, 0);
+        const int32_t aValues[4] = {static_cast<int32_t>(uID), E_CARS::E_CAR_BUG, 0, iTeam};
+        std::memcpy(reinterpret_cast<uint8_t*>(pOrder) + 8, aValues, sizeof(aValues));
+        m_pWorldAccess->ProcessOrder(pOrder);
+        FreeOrder(pOrder);
+        cResidentCar* p = dynamic_cast<cResidentCar*>(Table()->GetResident(uID));
+        if (p != nullptr)
+        {
+            lgMatrix m;
+            m.SetPosition(rPosition);
+            Place(p, m, true);
+        }
+        return p;
+    }
+    // The last collision pass reported uObjectID against an object of the resident.
+    bool Touches(uint32_t uObjectID, const cResident* p) const
+    {
+        const lcArray<sCollisionReport>& r = m_pEngines->GetCollision()->GetCollisionReports();
+        for (uint32_t i = 0; uObjectID != 0 && p != nullptr && i < r.GetSize(); ++i)
+        {
+            const uint32_t uFirst = r[i].m_uFirstObjectID, uSecond = r[i].m_uSecondObjectID;
+            const uint32_t uOther = uFirst == uObjectID ? uSecond : uSecond == uObjectID ? uFirst : 0;
+            if (uOther != 0 && m_pEngines->GetObject(uOther) == p->GetResidentID())
+            {
+                return true;
+            }
+        }
+        return false;
+    }
     static cAtomicCarBonus& Inventory(const cResidentCar* p) { return *p->GetBonusAtom(); }
 
     // One simulation step of the cars, then of the listed bonus residents; the clock follows.
