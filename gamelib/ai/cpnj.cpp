@@ -1,5 +1,6 @@
 #include "cpnj.h"
 
+#include "cclientgraphmanager.h"
 #include "cclientroadanalyzer.h"
 #include "cclientsim.h"
 #include "cdatabank.h"
@@ -10,6 +11,7 @@
 #include "cpnjroadmap.h"
 #include "crequestinbox.h"
 #include "cresidentcar.h"
+#include "cresnode.h"
 #include "cserversim.h"
 #include "cworldaccess.h"
 #include "lcglobals.h"
@@ -211,4 +213,22 @@ void cPNJ::SendCarControl(int32_t iControl)
     pOrder->m_iControl = iControl;
     pOrder->m_uValue = sPlayerData::k_SCALE_PAD;
     m_pServerSim->SendOrder(pOrder, 0);
+}
+
+const cResNode* cPNJ::GetRoadEndNode() const
+{
+    const cClientRoadAnalyzer* pAnalyzer =
+        m_pClientSim != nullptr ? m_pClientSim->GetRoadAnalyzer() : nullptr;
+    const sTrackedObject* pRecord =
+        pAnalyzer != nullptr ? pAnalyzer->FindTracked(GetCarID()) : nullptr;
+    LC_ASSERT(pRecord != nullptr, "object not tracked");
+    if (pRecord == nullptr || pRecord->m_iSlot < 0)
+    {
+        return nullptr;
+    }
+    const cResNode* pStart =
+        m_pClientSim->GetGraphManager()->GetNode(static_cast<uint32_t>(pRecord->m_iSlot));
+    return pStart != nullptr
+               ? static_cast<const cResNode*>(pStart->GetOutgoingNode(pRecord->m_uLink))
+               : nullptr;
 }

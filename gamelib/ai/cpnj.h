@@ -9,6 +9,7 @@ class cPNJBonusManager;
 class cPNJDriver;
 class cPNJRoadMap;
 class cRequestInbox;
+class cResNode;
 class cResidentCar;
 class cServerSim;
 class cWorldAccess;
@@ -49,6 +50,9 @@ public:
     // Road advancement of a player's car (fraction of the whole road, laps not counted), 0
     // without a car or a road record.
     float GetAdvancement(int32_t ePlayer) const;
+    // The end node of the car's road link; null without a link ("object not tracked" when the
+    // road analyser has no record of the car).
+    const cResNode* GetRoadEndNode() const;
     void PostCountdownAck(int32_t iValue); // request 28, reliably
     void SendCarControl(int32_t iControl); // order 70, value 50, to every workstation
 

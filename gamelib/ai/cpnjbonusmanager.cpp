@@ -2,9 +2,6 @@
 
 #include <cstdlib>
 
-#include "cclientgraphmanager.h"
-#include "cclientroadanalyzer.h"
-#include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
 #include "cpnj.h"
@@ -295,19 +292,7 @@ bool cPNJBonusManager::IsTargetAhead() const
 // False when the car has no road link or its end node has no data.
 bool cPNJBonusManager::MotivationAtCar(uint32_t uBonusType, float& rOut) const
 {
-    const cClientSim* pClientSim = m_pPNJ->GetClientSim();
-    const cClientRoadAnalyzer* pAnalyzer =
-        pClientSim != nullptr ? pClientSim->GetRoadAnalyzer() : nullptr;
-    const sTrackedObject* pRecord =
-        pAnalyzer != nullptr ? pAnalyzer->FindTracked(m_pPNJ->GetCarID()) : nullptr;
-    LC_ASSERT(pRecord != nullptr, "object not tracked");
-    const cResNode* pStart =
-        pRecord != nullptr && pRecord->m_iSlot >= 0
-            ? pClientSim->GetGraphManager()->GetNode(static_cast<uint32_t>(pRecord->m_iSlot))
-            : nullptr;
-    const auto* pEnd = pStart != nullptr
-                           ? static_cast<const cResNode*>(pStart->GetOutgoingNode(pRecord->m_uLink))
-                           : nullptr;
+    const cResNode* pEnd = m_pPNJ->GetRoadEndNode();
     if (pEnd == nullptr || pEnd->GetInfo() == nullptr)
     {
         return false;

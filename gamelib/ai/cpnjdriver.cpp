@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "cclientroadanalyzer.h"
-#include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
 #include "cplayermanager.h"
 #include "cpnj.h"
 #include "cresidentcar.h"
 #include "cresnode.h"
-#include "cclientgraphmanager.h"
 #include "lcglobals.h"
 #include "lcmaths.h"
 #include "sgraphorders.h"
@@ -186,21 +183,7 @@ void cPNJDriver::Throttle(const cResidentCar& rCar)
 // SpeedExpected of the end node of the car's road link; unbounded without link or data.
 float cPNJDriver::RoadMaximum() const
 {
-    const cClientSim* pClientSim = m_pPNJ->GetClientSim();
-    const cClientRoadAnalyzer* pAnalyzer =
-        pClientSim != nullptr ? pClientSim->GetRoadAnalyzer() : nullptr;
-    const sTrackedObject* pRecord =
-        pAnalyzer != nullptr ? pAnalyzer->FindTracked(m_pPNJ->GetCarID()) : nullptr;
-    LC_ASSERT(pRecord != nullptr, "object not tracked");
-    if (pRecord == nullptr || pRecord->m_iSlot < 0)
-    {
-        return k_UNBOUNDED;
-    }
-    const cResNode* pStart =
-        pClientSim->GetGraphManager()->GetNode(static_cast<uint32_t>(pRecord->m_iSlot));
-    const auto* pEnd = pStart != nullptr
-                           ? static_cast<const cResNode*>(pStart->GetOutgoingNode(pRecord->m_uLink))
-                           : nullptr;
+    const cResNode* pEnd = m_pPNJ->GetRoadEndNode();
     return pEnd != nullptr && pEnd->GetInfo() != nullptr
                ? GraphNodeInfo::GetSpeedExpected(*pEnd->GetInfo())
                : k_UNBOUNDED;

@@ -175,6 +175,10 @@ void cPNJRoadMap::SetRaceStyle(int32_t eRaceStyle, int32_t iTeam, const sIABalan
 
 void cPNJRoadMap::EvaluateMotivations(double dEngineTime)
 {
+    if (m_pServerSim != nullptr)
+    {
+        m_uCarResident = m_pPNJ->GetCarID(); // the car of this game start
+    }
     if (m_pPNJ != nullptr)
     {
         m_pPNJ->SetReverse(m_dStuckTime != 0.0);
@@ -208,11 +212,18 @@ void cPNJRoadMap::EvaluateMotivations(double dEngineTime)
 
 cPNJRoadMap::tEvaluator cPNJRoadMap::MakeEvaluator(E_EVALUATOR eEvaluator)
 {
-    if (eEvaluator == E_EVALUATOR_ROAD)
-    {
-        return tEvaluator(this, &cPNJRoadMap::EvaluateRoad);
-    }
-    return tEvaluator(this, &cPNJRoadMap::EvaluateLater);
+    typedef uint32_t (cPNJRoadMap::*tFunction)(sAIMotivDatas*);
+    static constexpr tFunction k_aFUNCTIONS[E_EVALUATOR_MAX] = {
+        &cPNJRoadMap::EvaluateRoad,     &cPNJRoadMap::EvaluateLater,     // road, pick-up
+        &cPNJRoadMap::EvaluateGameZone, &cPNJRoadMap::EvaluateRepulsors, // zones
+        &cPNJRoadMap::EvaluateLater,    &cPNJRoadMap::EvaluateLater,     // balloons, candies
+        &cPNJRoadMap::EvaluateLater,    &cPNJRoadMap::EvaluateLater,     // vases, dodge
+        &cPNJRoadMap::EvaluateLater,    &cPNJRoadMap::EvaluateLater,     // hunt, flee
+        &cPNJRoadMap::EvaluateBlock,    &cPNJRoadMap::EvaluateDeathMatch,
+        &cPNJRoadMap::EvaluateLater,    &cPNJRoadMap::EvaluateLater, // golf, snooker
+        &cPNJRoadMap::EvaluateLater,    &cPNJRoadMap::EvaluateLater, // car-ball, clean
+    };
+    return tEvaluator(this, k_aFUNCTIONS[eEvaluator]);
 }
 
 uint32_t cPNJRoadMap::EvaluateRoad(sAIMotivDatas* pDatas)

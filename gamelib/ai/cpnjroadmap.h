@@ -32,10 +32,11 @@ struct sAIMotivDatas
 
 // What a computer driver drives to: for the race style of the current challenge a list of
 // weighted motivations, each with an evaluator, all evaluated every server step; the target
-// of the best goes to the driver. Weights come from "IABalance.ini" (the data bank). The road
-// evaluator follows the road graph; the evaluators of the other motivations (pick-ups, balls,
-// zones, players) join with the challenges and leave their score at -1, so they never win.
-// Server step only.
+// of the best goes to the driver. Weights come from "IABalance.ini" (the data bank). The
+// evaluators of the road, the game zone, the repulsors and the players (death-match attack,
+// duel block) look at the road graph, the contacts and the players; those of the challenges'
+// objects (pick-ups, balls, candies, vases, hunted and hunting players) ask the server
+// challenge, whose base has none of them yet, and leave their score at -1. Server step only.
 class cPNJRoadMap
 {
 public:
@@ -95,6 +96,14 @@ public:
     float GoToPoint(const P3d& rPoint);
     float GoToObject(uint32_t uResidentID); // 0 is reported and scores 0
     float PushToPoint(const P3d& rH, const P3d& rG);
+    // 1 / |q / |V| - s| for an object whose path crosses the car's side plane s seconds from now,
+    // q ahead of the car (the short plan then heads for P + F + a S); the largest negative float
+    // when it never crosses ahead, and when the object moves along the car (a = 0) or the car
+    // stands (|V| = 0). 0 is reported ("iAvoidObject.Exist()").
+    float Intercept(uint32_t uResidentID);
+    // The detection zone of the kind (1 repulsor, 2 game zone) in contact with the car whose
+    // contact point lies nearest to it, and that point; 0 when none.
+    uint32_t FindContactZone(int32_t iKind, P3d& rContact) const;
 
     uint32_t GetMotivationCount() const { return static_cast<uint32_t>(m_asMotivations.size()); }
     const sAIMotivDatas& GetMotivation(uint32_t u) const { return m_asMotivations[u]; }
@@ -107,7 +116,14 @@ public:
 private:
     typedef lcDelegate<sAIMotivDatas*, uint32_t> tEvaluator;
     uint32_t EvaluateRoad(sAIMotivDatas* pDatas);
+    uint32_t EvaluateGameZone(sAIMotivDatas* pDatas);
+    uint32_t EvaluateRepulsors(sAIMotivDatas* pDatas);
+    uint32_t EvaluateDeathMatch(sAIMotivDatas* pDatas);
+    uint32_t EvaluateBlock(sAIMotivDatas* pDatas);
     uint32_t EvaluateLater(sAIMotivDatas* pDatas);
+    // A candidate of score fScore replaces the record's when higher, taking the short plan.
+    void TakeShortPlan(sAIMotivDatas* pDatas, float fScore) const;
+    const cResident* PlayerCar(int32_t ePlayer) const; // null unless the player plays
     tEvaluator MakeEvaluator(E_EVALUATOR eEvaluator);
     const cResident* FindResident(uint32_t uResidentID) const;
     float Attraction(const P3d& rPoint, float fPlanLength) const;

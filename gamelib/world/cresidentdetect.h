@@ -28,6 +28,7 @@ public:
     // A point in world coordinates; an unknown primitive is reported and answers false.
     bool IsInside(const P3d& rPoint) const;
     const P3d& GetSize() const { return m_vSize; } // full sizes along the zone's axes
+    int32_t GetZoneRole() const { return m_eZoneRole; } // 2 AIDetect, 1 AIRepulsor, 0 plain
 
 private:
     bool m_bInit = false;

@@ -7,7 +7,13 @@
 #include "cclientroadanalyzer.h"
 #include "cpnj.h"
 #include "cpnjroadmap.h"
+#include "coreservices.h"
 #include "graphtestfixture.h"
+#include "raceworld.h"
+#include "testtempdir.h"
+
+#include <cfloat>
+#include <memory>
 #include "sdatabankrecords.h"
 
 namespace
@@ -240,4 +246,199 @@ TEST_F(cPNJRoadMapTest, PlacesScoreByTheirAngleAndPlanLength)
     EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
     EXPECT_EQ(m_tRoadMap.GoToObject(0), 0.0f);
     EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ASSERT, "")) << m_tCore.DescribeReports();
+}
+
+namespace
+{
+// One computer driver on the sample race level after the countdown; its steps leave the cars
+// where they stand.
+class cPNJRoadMapRaceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pRace = std::make_unique<cRaceWorld>("FrBistroDayRace", 3, 1, 3);
+        m_pRace->RunUntilStart();
+        m_pRacer = &m_pRace->Racers()[0];
+    }
+    void TearDown() override { m_pRace.reset(); }
+    // Still steps until the car leaves the place, at most uMax; the number of steps taken.
+    uint32_t StepsUntilMoved(const P3d& rPlace, uint32_t uMax)
+    {
+        uint32_t u = 0;
+        while (u < uMax && lcMaths::fNorme(m_pRace->Position(*m_pRacer) - rPlace) < 1.0f)
+        {
+            m_pRace->StepStill();
+            ++u;
+        }
+        return u;
+    }
+
+    cTestTempDir m_tDir;
+    cTestCoreServices m_tCore;
+    std::unique_ptr<cRaceWorld> m_pRace;
+    const cRaceWorld::sRacer* m_pRacer = nullptr;
+};
+} // namespace
+
+// A car that stands still for a second asks for a respawn where the race allows it (once per
+// second until it moves); where it does not, the driver backs up for 1.5 s, once per stuck
+// period. A wrong checkpoint asks for a respawn too.
+TEST_F(cPNJRoadMapRaceTest, AStillCarIsRespawnedOrBacksUp)
+{
+    const P3d vOnRoad(10.0f, 0.6f, 10.0f);
+    m_pRace->Place(*m_pRacer, vOnRoad);
+    const uint32_t uSteps = StepsUntilMoved(vOnRoad, 400);
+    EXPECT_GE(uSteps, 100u) << "not before a second";
+    EXPECT_LE(uSteps, 201u) << "within the second check";
+
+    sGameParams& rParams = m_pRace->Engines()->GetDataBank()->GetLocalGameParams();
+    rParams.m_sRaceParams.m_sScoring.m_bCarResetsAllowed = false;
+    cPNJ* pDriver = m_pRace->Driver(*m_pRacer);
+    m_pRace->Place(*m_pRacer, vOnRoad);
+    uint32_t u = 0;
+    for (; u < 250 && pDriver->GetRoadMap()->GetStuckTime() == 0.0; ++u)
+    {
+        m_pRace->StepStill();
+    }
+    EXPECT_LE(u, 201u);
+    EXPECT_LT(lcMaths::fNorme(m_pRace->Position(*m_pRacer) - vOnRoad), 1.0f) << "no respawn";
+    const double dStuck = pDriver->GetRoadMap()->GetStuckTime();
+    EXPECT_DOUBLE_EQ(dStuck, m_pRace->Engines()->GetEngineTime() + 1.5);
+    EXPECT_TRUE(pDriver->IsReversing());
+    for (u = 0; u < 120; ++u)
+    {
+        m_pRace->StepStill();
+    }
+    EXPECT_EQ(pDriver->GetRoadMap()->GetStuckTime(), dStuck) << "once per stuck period";
+    for (u = 0; u < 50; ++u)
+    {
+        m_pRace->StepStill();
+    }
+    EXPECT_EQ(pDriver->GetRoadMap()->GetStuckTime(), 0.0) << "it has passed";
+
+    rParams.m_sRaceParams.m_sScoring.m_bCarResetsAllowed = true;
+    sOrderValidation* pWrong = NewOrderOf<sOrderValidation>(m_pRacer->m_uCarID);
+    pWrong->m_iKind = 10; // E_CHALLENGE_VALIDATION_WRONG_CHECKPOINT
+    m_pRace->Server()->SendOrder(pWrong, 0);
+    EXPECT_GT(lcMaths::fNorme(m_pRace->Position(*m_pRacer) - vOnRoad), 5.0f) << "respawned";
+}
+
+namespace
+{
+// Three computer drivers (players 5, 6 and 7, teams 5, 6 and 7) after the countdown; the
+// motivations of player 7 are looked at while the cars stand where they are placed.
+class cPNJRoadMapPlayersTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pRace = std::make_unique<cRaceWorld>("FrBistroDayRace", 3, 3, 3);
+        m_pRace->RunUntilStart();
+        m_pDriver = m_pRace->Driver(m_pRace->Racers()[2]);
+        m_tCore.ClearReports();
+    }
+    void TearDown() override { m_pRace.reset(); }
+    cResidentCar* Car(uint32_t uIndex) const { return m_pRace->Car(m_pRace->Racers()[uIndex]); }
+    void SetVelocity(cResidentCar* pCar, const P3d& rVelocity)
+    {
+        sPhysicObjectState s;
+        m_pRace->Engines()->GetPhysics()->GetPhysicObjectState(pCar->GetChassisID(), s);
+        s.m_vLinearVelocity = rVelocity;
+        m_pRace->Engines()->SetPhysicObjectState(pCar->GetChassisID(), s);
+        pCar->UpdateKinematics();
+    }
+    sGamePlayer& Player(uint32_t uSlot)
+    {
+        return m_pRace->Engines()->GetDataBank()->GetLocalGameParams().sPlayers[uSlot];
+    }
+    const sAIMotivDatas* Motivation(const char* pName) const
+    {
+        const cPNJRoadMap* pMap = m_pDriver->GetRoadMap();
+        for (uint32_t u = 0; u < pMap->GetMotivationCount(); ++u)
+        {
+            if (std::string(pMap->GetMotivation(u).m_sName.GetText()) == pName)
+            {
+                return &pMap->GetMotivation(u);
+            }
+        }
+        return nullptr;
+    }
+
+    cTestTempDir m_tDir;
+    cTestCoreServices m_tCore;
+    std::unique_ptr<cRaceWorld> m_pRace;
+    cPNJ* m_pDriver = nullptr;
+};
+} // namespace
+
+// Interception of an object crossing the car's side plane s seconds from now, q ahead of the
+// car: 1 / |q / |V| - s|; no score for an object that never crosses ahead, that moves along the
+// car (a = 0) or when the car stands.
+TEST_F(cPNJRoadMapPlayersTest, InterceptScoresObjectsCrossingAheadOfTheCar)
+{
+    cResidentCar* pOwn = Car(2);
+    cResidentCar* pOther = Car(0);
+    const P3d P(0.0f, 0.6f, 0.0f);
+    m_pRace->Place(m_pRace->Racers()[2], P);
+    const P3d F = pOwn->GetMatrix().GetRow(2), S = pOwn->GetMatrix().GetRow(0);
+    struct sCase
+    {
+        const char* m_pName;
+        float m_fAhead, m_fSide; // the object's place from the car
+        P3d m_vVelocity;
+        float m_fCarSpeed;
+        float m_fScore;
+    };
+    const sCase aCases[] = {
+        {"crosses 30 ahead in 2 s, car there in 3 s", 30.0f, 10.0f, S * -5.0f, 10.0f, 1.0f},
+        {"crosses 30 ahead in 2 s, car there in 6 s", 30.0f, 10.0f, S * -5.0f, 5.0f, 0.25f},
+        {"moves away from the car's line", 30.0f, 10.0f, S * 5.0f, 10.0f, -FLT_MAX},
+        {"moves along the car", 30.0f, 10.0f, F * 5.0f, 10.0f, -FLT_MAX},
+        {"crosses behind the car", -30.0f, 10.0f, S * -5.0f, 10.0f, -FLT_MAX},
+        {"the car stands", 30.0f, 10.0f, S * -5.0f, 0.0f, -FLT_MAX},
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        m_pRace->Place(m_pRace->Racers()[0], P + F * r.m_fAhead + S * r.m_fSide);
+        SetVelocity(pOther, r.m_vVelocity);
+        SetVelocity(pOwn, F * r.m_fCarSpeed);
+        m_pDriver->GetRoadMap()->SetCarResident(pOwn->GetResidentID());
+        const float fScore = m_pDriver->GetRoadMap()->Intercept(pOther->GetResidentID());
+        if (r.m_fScore == -FLT_MAX)
+        {
+            EXPECT_EQ(fScore, -FLT_MAX);
+        }
+        else
+        {
+            EXPECT_NEAR(fScore, r.m_fScore, 0.01f * r.m_fScore);
+        }
+    }
+}
+
+// The death-match attack goes for the playing cars of the other teams only; a duel blocker (team
+// value 1) goes for the players of team value 0 only.
+TEST_F(cPNJRoadMapPlayersTest, AttackersGoForTheCarsOfTheOtherSide)
+{
+    const sIABalance& rBalance = m_pRace->Engines()->GetDataBank()->m_sIABalance;
+    Player(6).m_sPlayerInfo.m_eTeam = Player(7).m_sPlayerInfo.m_eTeam; // a team mate
+    m_pDriver->GetRoadMap()->SetRaceStyle(11, 7, rBalance);
+    m_pDriver->GetRoadMap()->EvaluateMotivations(m_pRace->Engines()->GetEngineTime());
+    const sAIMotivDatas* pAttack = Motivation("Attack");
+    ASSERT_NE(pAttack, nullptr);
+    EXPECT_GT(pAttack->m_fScore, 0.0f);
+    EXPECT_LT(lcMaths::fNorme(pAttack->m_vAimPoint - Car(0)->GetMatrix().GetPosition()), 0.01f)
+        << "player 5, the only other team";
+
+    Player(7).m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(1);
+    Player(5).m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(1);
+    Player(6).m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(0);
+    m_pDriver->GetRoadMap()->SetRaceStyle(18, 1, rBalance);
+    m_pDriver->GetRoadMap()->EvaluateMotivations(m_pRace->Engines()->GetEngineTime());
+    const sAIMotivDatas* pBlock = Motivation("Attack");
+    ASSERT_NE(pBlock, nullptr);
+    EXPECT_LT(lcMaths::fNorme(pBlock->m_vAimPoint - Car(1)->GetMatrix().GetPosition()), 0.01f)
+        << "player 6, of team value 0";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }

@@ -23,6 +23,7 @@
 #include "cenginegraph.h"
 #include "clooper.h"
 #include "cplayermanager.h"
+#include "cpnj.h"
 #include "cpnjmanager.h"
 #include "cresidentcar.h"
 #include "cserversim.h"
@@ -159,6 +160,53 @@ public:
         }
     }
 
+    // Steps through the countdown until the drivers act.
+    void RunUntilStart()
+    {
+        for (uint32_t u = 0; u < 1000 && m_dRaceStart < 0.0; ++u)
+        {
+            Step();
+        }
+    }
+    // A step in which no car moves: the server and client steps alone.
+    void StepStill()
+    {
+        m_dNow += k_STEP;
+        m_pEngines->ReadClock();
+        m_pServer->UpdateSimLoop();
+        m_pLooper->GetClientSim()->PostSimLoop();
+        ++m_pEngines->GetDataBank()->GetLocalGameParams().m_iSimLoop;
+        m_pServer->PostSimLoop();
+    }
+    // Puts a racer's car at a place, heading +z, at rest.
+    void Place(const sRacer& r, const P3d& rPosition)
+    {
+        cResidentCar* pCar = Car(r);
+        lgMatrix m;
+        m.SetPosition(rPosition);
+        pCar->SetMatrix(m, true);
+    }
+    cResidentCar* Car(const sRacer& r) const { return CarOf(r.m_uCarID); }
+    P3d Position(const sRacer& r) const
+    {
+        const cResidentCar* pCar = Car(r);
+        return pCar != nullptr ? pCar->GetMatrix().GetPosition() : P3d();
+    }
+    // The computer driver of a racer.
+    cPNJ* Driver(const sRacer& r) const
+    {
+        cPNJManager* pManager = m_pServer->GetPNJManager();
+        for (uint32_t u = 0; u < pManager->GetDriverCount(); ++u)
+        {
+            if (pManager->GetDriver(u)->GetPlayer() == static_cast<int32_t>(r.m_uPlayer))
+            {
+                return pManager->GetDriver(u);
+            }
+        }
+        return nullptr;
+    }
+    cClientRoadAnalyzer* Analyzer() const { return m_pLooper->GetClientSim()->GetRoadAnalyzer(); }
+
     // Steps until every car has finished or the race clock passes the limit (seconds after
     // the start signal, which comes after the countdown).
     void RunUntilFinished(double dLimit)
@@ -287,13 +335,6 @@ private:
     {
         return dynamic_cast<cResidentCar*>(m_pLooper->GetWorldAccess()->GetResident(uCarID));
     }
-    cResidentCar* Car(const sRacer& r) const { return CarOf(r.m_uCarID); }
-    P3d Position(const sRacer& r) const
-    {
-        const cResidentCar* pCar = Car(r);
-        return pCar != nullptr ? pCar->GetMatrix().GetPosition() : P3d();
-    }
-
     // Laps from the wrap of the road's advancement from its end to its start; a car is stuck
     // while it stays within 2 units of one place (a respawn moves it away).
     void Follow(sRacer& r)

@@ -1,0 +1,195 @@
+// The motivation evaluators of the road map that look at the contacts and the players, and the
+// interception score they share.
+#include "cpnjroadmap.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "cclientgraphmanager.h"
+#include "cclientsim.h"
+#include "cdatabank.h"
+#include "cengineodecollision.h"
+#include "cengines.h"
+#include "cpnj.h"
+#include "cplayermanager.h"
+#include "cresidentcar.h"
+#include "cresidentdetect.h"
+#include "cworldaccess.h"
+#include "globals.h"
+#include "lcglobals.h"
+#include "lcmaths.h"
+#include "scollisionrecords.h"
+
+namespace
+{
+constexpr int32_t k_ZONE_REPULSOR = 1;
+constexpr int32_t k_ZONE_GAME = 2;
+constexpr int32_t k_TEAM_BLOCKER = 1; // E_PLAYER_TEAM_2
+} // namespace
+
+void cPNJRoadMap::TakeShortPlan(sAIMotivDatas* pDatas, float fScore) const
+{
+    if (fScore > pDatas->m_fScore)
+    {
+        pDatas->m_fScore = fScore;
+        pDatas->m_vTarget = m_tPathTurning.GetShortSteeringPoint();
+        pDatas->m_vAimPoint = m_tPathTurning.GetShortDestination();
+    }
+}
+
+const cResident* cPNJRoadMap::PlayerCar(int32_t ePlayer) const
+{
+    const sPlayerData* pData = m_pPNJ->GetPlayerData(ePlayer);
+    return pData != nullptr && pData->m_iState == E_PLAYER_STATE_PLAYING && pData->m_uCarID != 0
+               ? FindResident(pData->m_uCarID)
+               : nullptr;
+}
+
+float cPNJRoadMap::Intercept(uint32_t uResidentID)
+{
+    LC_ASSERT(uResidentID != 0, "iAvoidObject.Exist()");
+    const cResident* pObject = FindResident(uResidentID);
+    const cResidentCar* pCar = dynamic_cast<const cResidentCar*>(FindResident(m_uCarResident));
+    if (pObject == nullptr || pCar == nullptr)
+    {
+        return -FLT_MAX;
+    }
+    // The resident's first body (a car's chassis) gives the velocity.
+    sPhysicObjectState asStates[sStampedFrame::k_STATES];
+    auto* pBodies =
+        dynamic_cast<cResidentObject*>(m_pGraph->GetWorldAccess()->GetResident(uResidentID));
+    if (pBodies != nullptr)
+    {
+        pBodies->GetPhysicState(asStates);
+    }
+    const P3d O = pObject->GetMatrix().GetPosition();
+    const P3d v = asStates[0].m_vLinearVelocity;
+    const P3d P = pCar->GetMatrix().GetPosition();
+    const P3d F = pCar->GetMatrix().GetRow(2);
+    const P3d S = pCar->GetMatrix().GetRow(0);
+    const float a = lcMaths::fDotProduct(v, S);
+    const float fSpeed = lcMaths::fNorme(pCar->GetVelocity());
+    if (a == 0.0f || fSpeed == 0.0f)
+    {
+        return -FLT_MAX; // no crossing, or a standing car: no interception
+    }
+    const float s = lcMaths::fDotProduct(P - O, S) / a;
+    if (s < 0.0f)
+    {
+        return -FLT_MAX;
+    }
+    const float q = lcMaths::fDotProduct(O + v * s - P, F);
+    if (q < 0.0f)
+    {
+        return -FLT_MAX;
+    }
+    m_tPathTurning.PlanTo(pCar->GetMatrix(), P + F + S * a);
+    const float fDelay = std::fabs(q / fSpeed - s);
+    return fDelay > 0.0f ? 1.0f / fDelay : FLT_MAX;
+}
+
+uint32_t cPNJRoadMap::FindContactZone(int32_t iKind, P3d& rContact) const
+{
+    const cResidentCar* pCar = dynamic_cast<const cResidentCar*>(FindResident(m_uCarResident));
+    const cWorldAccess* pWorld = m_pGraph != nullptr ? m_pGraph->GetWorldAccess() : nullptr;
+    if (pCar == nullptr || pWorld == nullptr)
+    {
+        return 0;
+    }
+    const P3d P = pCar->GetMatrix().GetPosition();
+    const lcArray<sCollisionReport>& rReports = m_pEngines->GetCollision()->GetCollisionReports();
+    uint32_t uZone = 0;
+    float fNearest = FLT_MAX;
+    for (uint32_t i = 0; i < rReports.GetSize(); ++i)
+    {
+        const sCollisionReport& r = rReports[i];
+        const bool bFirst = pCar->OwnsObject(r.m_uFirstObjectID);
+        if (!bFirst && !pCar->OwnsObject(r.m_uSecondObjectID))
+        {
+            continue;
+        }
+        const uint32_t uOther =
+            m_pEngines->GetObject(bFirst ? r.m_uSecondObjectID : r.m_uFirstObjectID);
+        const auto* pDetect = dynamic_cast<const cResidentDetect*>(pWorld->GetResident(uOther));
+        if (pDetect == nullptr || pDetect->GetZoneRole() != iKind)
+        {
+            continue;
+        }
+        for (uint32_t k = 0; k < r.m_asContactPoints.GetSize(); ++k)
+        {
+            const float d = lcMaths::fNorme(r.m_asContactPoints[k].m_vPosition - P);
+            if (d < fNearest)
+            {
+                fNearest = d;
+                uZone = uOther;
+                rContact = r.m_asContactPoints[k].m_vPosition;
+            }
+        }
+    }
+    return uZone;
+}
+
+// Back toward the middle of the game zone the car touches.
+uint32_t cPNJRoadMap::EvaluateGameZone(sAIMotivDatas* pDatas)
+{
+    P3d vContact;
+    const cResident* pZone = FindResident(FindContactZone(k_ZONE_GAME, vContact));
+    if (pZone != nullptr)
+    {
+        pDatas->m_fScore = pDatas->m_fWeight;
+        pDatas->m_vTarget = pZone->GetMatrix().GetPosition();
+        pDatas->m_vAimPoint = pDatas->m_vTarget;
+    }
+    return 0;
+}
+
+// Away from the repulsor the car touches: the car's position mirrored about the zone's centre.
+uint32_t cPNJRoadMap::EvaluateRepulsors(sAIMotivDatas* pDatas)
+{
+    P3d vContact;
+    const cResident* pZone = FindResident(FindContactZone(k_ZONE_REPULSOR, vContact));
+    const cResident* pCar = FindResident(m_uCarResident);
+    if (pZone != nullptr && pCar != nullptr)
+    {
+        pDatas->m_fScore = pDatas->m_fWeight;
+        pDatas->m_vTarget =
+            pCar->GetMatrix().GetPosition() * 2.0f - pZone->GetMatrix().GetPosition();
+        pDatas->m_vAimPoint = pDatas->m_vTarget;
+    }
+    return 0;
+}
+
+// The playing cars of other teams, the further along the road the more attractive.
+uint32_t cPNJRoadMap::EvaluateDeathMatch(sAIMotivDatas* pDatas)
+{
+    const int32_t iTeam = m_pPNJ->GetGamePlayer(m_ePlayer).m_sPlayerInfo.m_eTeam.Get();
+    const float fRank = m_pEngines->GetDataBank()->m_sIABalance.DeathMatchRankMotivation + 1.0f;
+    for (int32_t ePlayer = 0; ePlayer < 8; ++ePlayer)
+    {
+        const cResident* pCar = PlayerCar(ePlayer);
+        if (pCar == nullptr || m_pPNJ->GetGamePlayer(ePlayer).m_sPlayerInfo.m_eTeam.Get() == iTeam)
+        {
+            continue;
+        }
+        const float fGo = GoToPoint(pCar->GetMatrix().GetPosition());
+        TakeShortPlan(pDatas, pDatas->m_fWeight * fRank * m_pPNJ->GetAdvancement(ePlayer) * fGo);
+    }
+    return 0;
+}
+
+// A blocker of the duel (team value 1) goes for the playing cars of team value 0.
+uint32_t cPNJRoadMap::EvaluateBlock(sAIMotivDatas* pDatas)
+{
+    LC_ASSERT(m_pPNJ->GetGamePlayer(m_ePlayer).m_sPlayerInfo.m_eTeam.Get() == k_TEAM_BLOCKER,
+              "pGameParams->sPlayers[m_ePlayer].m_sPlayerInfo.m_eTeam == "
+              "E_PLAYER_TEAMS::E_PLAYER_TEAM_2");
+    for (int32_t ePlayer = 0; ePlayer < 8; ++ePlayer)
+    {
+        const cResident* pCar = PlayerCar(ePlayer);
+        if (pCar != nullptr && m_pPNJ->GetGamePlayer(ePlayer).m_sPlayerInfo.m_eTeam.Get() == 0)
+        {
+            TakeShortPlan(pDatas, pDatas->m_fWeight * GoToObject(pCar->GetResidentID()));
+        }
+    }
+    return 0;
+}
