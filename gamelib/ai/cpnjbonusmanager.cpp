@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 
+#include "catomiccarbonus.h"
 #include "cdatabank.h"
 #include "cengines.h"
 #include "cpnj.h"
 #include "cresidentcar.h"
 #include "cresnode.h"
 #include "cserversim.h"
+#include "cworldaccess.h"
 #include "lcglobals.h"
 #include "lcmaths.h"
 #include "sgraphorders.h"
@@ -71,10 +73,32 @@ void cPNJBonusManager::SetBaseValues(const float* pValues)
     }
 }
 
+// A switch between bonuses blocks the choice; an unloaded inventory or a locked car (frozen)
+// blocks the launch.
 bool cPNJBonusManager::ReadInventory(sPNJInventory& rOut) const
 {
     rOut = sPNJInventory();
-    return m_pPNJ->GetCar() != nullptr;
+    const cResidentCar* pCar = m_pPNJ->GetCar();
+    const cAtomicCarBonus* pBonus = pCar != nullptr ? pCar->GetBonusAtom() : nullptr;
+    if (pBonus == nullptr)
+    {
+        return false;
+    }
+    for (uint32_t u = 0; u < sPNJInventory::k_TYPES; ++u)
+    {
+        rOut.m_auAmounts[u] = pBonus->GetEntry(static_cast<int32_t>(u)).m_sState.m_uAmount;
+    }
+    rOut.m_eSelected = pBonus->GetSelectedType();
+    rOut.m_dBlockingTime = pBonus->IsSwitching() ? 1.0 : 0.0;
+    rOut.m_bLaunchBlocked = pBonus->IsUnloaded() || pCar->GetBonusLock() >= 0;
+    pBonus->FindRocketTarget(rOut.m_uRocketTarget);
+    pBonus->FindFreezeTarget(rOut.m_uFreezeTarget);
+    pBonus->FindTargetBehind(rOut.m_uTargetBehind);
+    const cResident* pBehind = rOut.m_uTargetBehind != 0
+                                   ? m_pPNJ->GetWorldAccess()->GetResident(rOut.m_uTargetBehind)
+                                   : nullptr;
+    rOut.m_bTargetBehindIsCar = pBehind != nullptr && pBehind->GetResidentType() == E_RESIDENT_CAR;
+    return true;
 }
 
 void cPNJBonusManager::ChooseBonus()

@@ -48,8 +48,7 @@ public:
     // The leader rule of the mortar: own and the others' road advancements.
     float MortarScore(float fBase) const;
 
-    // The car's inventory as this driver reads it; empty (nothing held) while the car keeps
-    // none.
+    // The car's inventory as this driver reads it; false without a car or an inventory.
     bool ReadInventory(sPNJInventory& rOut) const;
 
 private:

@@ -1,6 +1,7 @@
 #include "cclientsim.h"
 
 #include "cclientchallengeloader.h"
+#include "cclientgraphloader.h"
 #include "cclientgraphmanager.h"
 #include "cclientroadanalyzer.h"
 #include "cdatabank.h"
@@ -81,6 +82,10 @@ void cClientSim::PreProcessOrder(sOrder* pOrder)
     if (pWorld != nullptr && m_pChallengeLoader != nullptr)
     {
         m_pChallengeLoader->SetNetworked(pWorld->m_uServerLoading != 0);
+    }
+    if (pWorld != nullptr && m_pGraphManager != nullptr)
+    {
+        m_pGraphManager->GetLoader()->SetNetworked(pWorld->m_uServerLoading != 0);
     }
 }
 

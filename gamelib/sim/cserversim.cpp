@@ -12,6 +12,7 @@
 #include "corderinbox.h"
 #include "cplayermanager.h"
 #include "cpnjmanager.h"
+#include "cservergraphmanager.h"
 #include "creplaymanager.h"
 #include "cresident.h"
 #include "cworldaccess.h"
@@ -49,6 +50,7 @@ cServerSim::cServerSim()
     m_pChallengeManager = LC_NEW(cChallengeManager)();
     m_pReplayManager = LC_NEW(cReplayManager)();
     m_pPNJManager = LC_NEW(cPNJManager)();
+    m_pServerGraphManager = LC_NEW(cServerGraphManager)();
 }
 
 cServerSim::~cServerSim()
@@ -58,6 +60,7 @@ cServerSim::~cServerSim()
     LC_DELETE(m_pPlayerManager);
     LC_DELETE(m_pReplayManager);
     LC_DELETE(m_pPNJManager);
+    LC_DELETE(m_pServerGraphManager);
     m_asTrackedObjects.FreeStorage();
     m_asTrackers.FreeStorage();
 }
@@ -79,6 +82,7 @@ void cServerSim::Init(cOrderInbox* pOrderInbox, cWorldAccess* pWorldAccess, cEng
     std::srand(static_cast<unsigned>(pEngines->GetEngineTime() * 1000.0));
     m_pReplayManager->Init();
     m_pPNJManager->Init(this, pClientSim, pWorldAccess, pEngines, pRequestInbox);
+    m_pServerGraphManager->Init(this, pClientSim, pWorldAccess, pEngines);
     m_tCountDownStart = 0.0;
     m_tWaitingStart = 0.0;
     m_iNextCountDownStep = k_COUNTDOWN_IDLE;
@@ -99,6 +103,8 @@ void cServerSim::Close()
     m_pPlayerManager->Close();
     m_pReplayManager->Close();
     m_pPNJManager->Close();
+    m_pServerGraphManager->ReleaseNodeIDs();
+    m_pServerGraphManager->Close();
     m_asTrackedObjects.RemoveAll();
     m_asTrackers.RemoveAll();
 }

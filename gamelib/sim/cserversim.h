@@ -10,6 +10,7 @@ class cOrderInbox;
 class cPlayerManager;
 class cPNJManager;
 class cReplayManager;
+class cServerGraphManager;
 class cRequestInbox;
 class cWorldAccess;
 struct sOrder;
@@ -94,6 +95,7 @@ private:
     void CreateWorld(const sRequestBase* pRequest);
     void UnloadLevel(const sRequestBase* pRequest);
     void LoadChallenge(const sRequestBase* pRequest);
+    void ReleaseRoadGraph(); // the node ids back to the id manager, the loader unbound
     void LoadLevel(const sRequestBase* pRequest);
     void SendLoadingStep(uint32_t uType);
     void OnPlayerInfo(const sRequestBase* pRequest);
@@ -135,15 +137,16 @@ private:
     cOrderInbox* m_pOrderInbox = nullptr;       // borrowed
     cWorldAccess* m_pWorldAccess = nullptr;     // borrowed
     cPlayerManager* m_pPlayerManager = nullptr; // owned
-    cChallengeManager* m_pChallengeManager = nullptr; // owned
-    cReplayManager* m_pReplayManager = nullptr;       // owned
-    cPNJManager* m_pPNJManager = nullptr;             // owned; the computer drivers
-    cEngines* m_pEngines = nullptr;                   // borrowed
-    cClientSim* m_pClientSim = nullptr;               // borrowed; the host's
-    cRequestInbox* m_pRequestInbox = nullptr;         // borrowed
-    uint32_t m_uWorldID = 0;                          // one map
-    double m_tCountDownStart = 0.0;                   // engine seconds
-    double m_tWaitingStart = 0.0;                     // seconds since the timer origin
+    cChallengeManager* m_pChallengeManager = nullptr;     // owned
+    cReplayManager* m_pReplayManager = nullptr;           // owned
+    cPNJManager* m_pPNJManager = nullptr;                 // owned; the computer drivers
+    cServerGraphManager* m_pServerGraphManager = nullptr; // owned; the road graph's node ids
+    cEngines* m_pEngines = nullptr;                       // borrowed
+    cClientSim* m_pClientSim = nullptr;                   // borrowed; the host's
+    cRequestInbox* m_pRequestInbox = nullptr;             // borrowed
+    uint32_t m_uWorldID = 0;                              // one map
+    double m_tCountDownStart = 0.0;                       // engine seconds
+    double m_tWaitingStart = 0.0;                         // seconds since the timer origin
     int32_t m_iNextCountDownStep = k_COUNTDOWN_IDLE;
     int32_t m_aiAckSteps[k_PLAYER_COUNT] = {};
     int32_t m_iGameStatus = 0; // E_GAMESTATUS

@@ -1,6 +1,10 @@
 // The server's request side: the checks every request passes, the dispatcher and its handlers.
 #include "cserversim.h"
 
+#include "cclientgraphloader.h"
+#include "cclientgraphmanager.h"
+#include "cservergraphmanager.h"
+
 #include <cstring>
 
 #include "cchallenge.h"
@@ -331,11 +335,29 @@ void cServerSim::UnloadLevel(const sRequestBase* pRequest)
     }
     m_pClientSim->GetIdManager().ReleaseID(m_uWorldID);
     m_uWorldID = 0;
+    ReleaseRoadGraph();
 }
 
+// On the host the road graph's orders go out through this server, which keeps the ids of its
+// node residents for the unload.
 void cServerSim::LoadChallenge(const sRequestBase* pRequest)
 {
+    if (!IsNetworkClient() && m_pClientSim->GetGraphManager() != nullptr)
+    {
+        cClientGraphLoader* pLoader = m_pClientSim->GetGraphManager()->GetLoader();
+        pLoader->BindServer(m_pServerGraphManager, this);
+        pLoader->SetNetworked(m_pEngines->nGetNetStatus() == E_NET_STATUS_SERVER);
+    }
     m_pChallengeManager->ProcessRequest(pRequest);
+}
+
+void cServerSim::ReleaseRoadGraph()
+{
+    m_pServerGraphManager->ReleaseNodeIDs();
+    if (m_pClientSim->GetGraphManager() != nullptr)
+    {
+        m_pClientSim->GetGraphManager()->GetLoader()->BindServer(nullptr, nullptr);
+    }
 }
 
 void cServerSim::LoadLevel(const sRequestBase* pRequest)

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "catomiccarbonus.h"
 #include "coreservices.h"
 #include "cpnjbonusmanager.h"
 #include "raceworld.h"
@@ -134,4 +135,24 @@ TEST_F(cPNJBonusManagerTest, ChoosesTheBestHeldBonusAndLaunchesAfterTheCooldown)
     sLocked.m_bLaunchBlocked = true;
     EXPECT_FALSE(m_pBonus->Launch(sLocked, dNext + 0.01));
     EXPECT_TRUE(m_pBonus->Launch(s, dNext + 0.01));
+}
+
+// Through the car's own inventory: a trap given to the car is selected by the driver (request
+// 35) and dropped (request 34) once it is loaded.
+TEST_F(cPNJBonusManagerTest, SelectsAndLaunchesWhatTheCarHolds)
+{
+    Start(3);
+    cResidentCar* pCar = m_pRace->Car(m_pRace->Racers()[0]);
+    cAtomicCarBonus* pInventory = pCar->GetBonusAtom();
+    ASSERT_NE(pInventory, nullptr);
+    pInventory->SetBonusAmount(5, 1);
+    m_pBonus->ChooseBonus();
+    EXPECT_EQ(pInventory->GetSelectedType(), 5);
+    uint32_t u = 0;
+    for (; u < 500 && pInventory->GetEntry(5).m_sState.m_uAmount != 0; ++u)
+    {
+        m_pRace->Step();
+    }
+    EXPECT_LT(u, 500u) << "the trap was dropped";
+    EXPECT_GT(m_pBonus->GetNextUseTime(), 0.0);
 }
