@@ -29,6 +29,34 @@ void AddBias(float* pOut, const float* pValue, const float* pBias, uint32_t uCou
         pOut[i] = pValue[i] + (pBias[0] != k_ABSENT_BIAS ? s * pBias[i] : 0.0f);
 }
 
+// One stage list of a live particle at t (a fraction of its life): inside its current interval
+// the value moves from "from" toward "to"; on entering a later interval "to" becomes its "from"
+// and the next stage (plus its drawn bias, times fScale) the new "to", without moving this time.
+template <typename T, size_t N>
+void UpdateStage(const lcArray<T>& a, float (T::*pValue)[N], float (T::*pBias)[N], float fScale,
+                 float t, uint8_t& rIndex, float* pCurrent, float* pFrom, float* pTo)
+{
+    for (uint32_t i = rIndex; i + 2 <= a.GetSize(); ++i)
+    {
+        const float t0 = a[i].m_fTime, t1 = a[i + 1].m_fTime;
+        if (!(t0 <= t && t < t1))
+            continue;
+        if (i == rIndex)
+        {
+            const float f = (t - t0) / (t1 - t0);
+            for (size_t c = 0; c < N; ++c)
+                pCurrent[c] = pFrom[c] + f * (pTo[c] - pFrom[c]);
+            return;
+        }
+        std::memcpy(pFrom, pTo, N * sizeof(float));
+        rIndex = static_cast<uint8_t>(i);
+        AddBias(pTo, a[i + 1].*pValue, a[i + 1].*pBias, N);
+        for (size_t c = 0; c < N; ++c)
+            pTo[c] *= fScale;
+        return;
+    }
+}
+
 // Rate plus its drawn bias, kept within the integers (the file chooses both).
 int64_t DrawRate(int32_t iRate, int32_t iBias)
 {
@@ -201,55 +229,14 @@ void lgParticleBatch::InitParticle(sParticle& r) const
 
 void lgParticleBatch::UpdateColorStage(sParticle& r, float t) const
 {
-    const lcArray<sParticleColorStage>& a = m_pAtomic->m_aColorStages;
-    if (a.GetSize() < 2)
-        return;
-    for (uint32_t i = r.m_uColorStage; i + 2 <= a.GetSize(); ++i)
-    {
-        const float t0 = a[i].m_fTime, t1 = a[i + 1].m_fTime;
-        if (!(t0 <= t && t < t1))
-            continue;
-        if (i == r.m_uColorStage)
-        {
-            const float f = (t - t0) / (t1 - t0);
-            for (int c = 0; c < 4; ++c)
-                r.m_afColor[c] = r.m_afColorFrom[c] + f * (r.m_afColorTo[c] - r.m_afColorFrom[c]);
-        }
-        else
-        {
-            std::memcpy(r.m_afColorFrom, r.m_afColorTo, sizeof(r.m_afColorTo));
-            r.m_uColorStage = static_cast<uint8_t>(i);
-            AddBias(r.m_afColorTo, a[i + 1].m_afColor, a[i + 1].m_afBias, 4);
-        }
-        return;
-    }
+    UpdateStage(m_pAtomic->m_aColorStages, &sParticleColorStage::m_afColor,
+                &sParticleColorStage::m_afBias, 1.0f, t, r.m_uColorStage, r.m_afColor,
+                r.m_afColorFrom, r.m_afColorTo);
 }
 
 void lgParticleBatch::UpdateSizeStage(sParticle& r, float t) const
 {
-    const lcArray<sParticleSizeStage>& a = m_pAtomic->m_aSizeStages;
-    if (a.GetSize() < 2)
-        return;
-    for (uint32_t i = r.m_uSizeStage; i + 2 <= a.GetSize(); ++i)
-    {
-        const float t0 = a[i].m_fTime, t1 = a[i + 1].m_fTime;
-        if (!(t0 <= t && t < t1))
-            continue;
-        if (i == r.m_uSizeStage)
-        {
-            const float f = (t - t0) / (t1 - t0);
-            for (int c = 0; c < 2; ++c)
-                r.m_afHalfSize[c] =
-                    r.m_afHalfSizeFrom[c] + f * (r.m_afHalfSizeTo[c] - r.m_afHalfSizeFrom[c]);
-        }
-        else
-        {
-            std::memcpy(r.m_afHalfSizeFrom, r.m_afHalfSizeTo, sizeof(r.m_afHalfSizeTo));
-            r.m_uSizeStage = static_cast<uint8_t>(i);
-            AddBias(r.m_afHalfSizeTo, a[i + 1].m_afSize, a[i + 1].m_afBias, 2);
-            r.m_afHalfSizeTo[0] *= 0.5f;
-            r.m_afHalfSizeTo[1] *= 0.5f;
-        }
-        return;
-    }
+    UpdateStage(m_pAtomic->m_aSizeStages, &sParticleSizeStage::m_afSize,
+                &sParticleSizeStage::m_afBias, 0.5f, t, r.m_uSizeStage, r.m_afHalfSize,
+                r.m_afHalfSizeFrom, r.m_afHalfSizeTo);
 }

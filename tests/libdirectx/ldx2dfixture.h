@@ -13,7 +13,7 @@
 #include "lcglobals.h"
 #include "lcstreammem.h"
 #include "ldxdevice.h"
-#include "ldxreferenceframe.h"
+#include "ldxdrawtest.h"
 #include "ldxstarteddevice.h"
 #include "lgabcfont.h"
 #include "lgcamerasettings.h"
@@ -36,6 +36,19 @@ void WriteTestPicture(const std::filesystem::path& sPath, uint32_t uWidth, uint3
         }
     std::filesystem::create_directories(sPath.parent_path());
     ASSERT_TRUE(WriteTestPng(sPath, s));
+}
+
+// Writes the font record as "gfx/fonts/<pFile>.abc".
+inline void WriteAbcFont(const char* pFile, lgABCFont& rFont)
+{
+    lcStreamMem tOut;
+    tOut.Open(0, 0, true);
+    tOut.m_eMode = lcStream::E_IO_MODE_WRITE;
+    ASSERT_TRUE(rFont.Transfer(tOut));
+    std::filesystem::create_directories("gfx/fonts");
+    std::ofstream(std::string("gfx/fonts/") + pFile + ".abc", std::ios::binary)
+        .write(reinterpret_cast<const char*>(tOut.GetBuffer()), tOut.Tell());
+    tOut.Close();
 }
 
 // Whether the block of column x, row y (5 x 7) of a character is inked.
@@ -66,14 +79,7 @@ inline void WriteBlockFont(const char* pFile, uint32_t s)
         tFont.m_aCharTable[c] = static_cast<uint16_t>(tFont.m_Glyphs.GetSize());
         tFont.m_Glyphs.Add(sItem);
     }
-    lcStreamMem tOut;
-    tOut.Open(0, 0, true);
-    tOut.m_eMode = lcStream::E_IO_MODE_WRITE;
-    ASSERT_TRUE(tFont.Transfer(tOut));
-    std::filesystem::create_directories("gfx/fonts");
-    std::ofstream(std::string("gfx/fonts/") + pFile + ".abc", std::ios::binary)
-        .write(reinterpret_cast<const char*>(tOut.GetBuffer()), tOut.Tell());
-    tOut.Close();
+    WriteAbcFont(pFile, tFont);
     WriteTestPicture(std::string("gfx/fonts/") + pFile + ".png", uTexture, uTexture / 2,
                      [&](uint32_t x, uint32_t y) -> uint32_t
                      {
@@ -109,15 +115,33 @@ protected:
         m_pDevice->PrepareView(true);
         m_pDevice->SwapSpriteBuffers();
     }
+    // View 0 over the whole window, its camera on the z axis at fDistance looking toward the
+    // origin; the scene begun in that view, cleared. Returns the camera's world transform.
+    lgMatrix BeginView(int32_t iWidth, int32_t iHeight, float fDistance)
+    {
+        lgCameraSettings sSettings;
+        m_pDevice->SetViewCamera(0, {iHeight, 0, 0, iWidth}, sSettings);
+        lgMatrix mCamera;
+        mCamera(0, 0) = -1.0f;
+        mCamera(2, 2) = -1.0f;
+        mCamera.SetPosition(P3d(0.0f, 0.0f, fDistance));
+        m_pDevice->SetViewMatrix(0, mCamera);
+        m_pDevice->BeginScene();
+        m_pDevice->SelectView(0);
+        m_pDevice->PrepareView(true);
+        return mCamera;
+    }
     sTestImage EndFrame()
     {
         m_pDevice->RenderOverlays();
         m_pDevice->EndScene();
-        return ReadBackBuffer(m_pDevice->GetD3dDevice());
+        return ReadRenderTarget(m_pDevice->GetD3dDevice());
     }
     void Expect(const sTestImage& rDrawn, const char* pName)
     {
-        ExpectReference(m_pDevice->GetD3dDevice(), rDrawn, pName, m_sBuildFolder);
+        // llvmpipe draws the same pixels every run; the tolerance absorbs the rounding of other
+        // builds.
+        ExpectReference(m_pDevice->GetD3dDevice(), rDrawn, pName, 6, 0.005, m_sBuildFolder);
     }
 
     std::filesystem::path m_sBuildFolder = std::filesystem::current_path(); // before m_sTemp

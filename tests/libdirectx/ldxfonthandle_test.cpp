@@ -15,6 +15,7 @@
 #include "ldxfontmanager.h"
 #include "lgabcfont.h"
 #include "testtempdir.h"
+#include "ldx2dfixture.h"
 
 namespace
 {
@@ -37,14 +38,7 @@ void WriteFont(const char* pFile, int16_t iAdvance, bool bFirstStyle = false)
     }
     tFont.m_aCharTable.EnsureIndex(127);
     tFont.m_aCharTable['B'] = 1;
-    lcStreamMem tOut;
-    tOut.Open(0, 0, true);
-    tOut.m_eMode = lcStream::E_IO_MODE_WRITE;
-    ASSERT_TRUE(tFont.Transfer(tOut));
-    std::filesystem::create_directories("gfx/fonts");
-    std::ofstream(std::string("gfx/fonts/") + pFile + ".abc", std::ios::binary)
-        .write(reinterpret_cast<const char*>(tOut.GetBuffer()), tOut.Tell());
-    tOut.Close();
+    WriteAbcFont(pFile, tFont);
 }
 
 class ldxFontHandleTest : public ::testing::Test

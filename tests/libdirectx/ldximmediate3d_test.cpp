@@ -41,16 +41,7 @@ protected:
         Start(96, 96);
         if (m_pDevice == nullptr)
             return;
-        lgCameraSettings sSettings;
-        m_pDevice->SetViewCamera(0, {96, 0, 0, 96}, sSettings);
-        lgMatrix mCamera;
-        mCamera(0, 0) = -1.0f;
-        mCamera(2, 2) = -1.0f;
-        mCamera.SetPosition(P3d(0.0f, 0.0f, 2.0f));
-        m_pDevice->SetViewMatrix(0, mCamera);
-        m_pDevice->BeginScene();
-        m_pDevice->SelectView(0);
-        m_pDevice->PrepareView(true);
+        BeginView(96, 96, 2.0f);
     }
     const char* Technique()
     {
@@ -86,7 +77,7 @@ TEST_F(ldxImmediate3DTest, DrawingChoosesItsTechniqueAndCopiesOnlyChangedVertice
     EXPECT_STREQ(Technique(), "T_Texture");
     EXPECT_EQ(pObject->GetUploadCount(), 2u);
     m_pDevice->EndScene();
-    const sTestImage sDrawn = ReadBackBuffer(m_pDevice->GetD3dDevice());
+    const sTestImage sDrawn = ReadRenderTarget(m_pDevice->GetD3dDevice());
     const uint8_t* pTop = &sDrawn.m_aRgba[4 * (36 * 96 + 48)];
     const uint8_t* pBottom = &sDrawn.m_aRgba[4 * (60 * 96 + 48)];
     EXPECT_LT(pTop[1], 100);
