@@ -189,3 +189,8 @@ void cResidentCarBonusRocket::StartExplosion()
     UpdateAtomicMatrix(0);
     StartHitSound(m_uHitSound, r.ExplosionRadius);
 }
+
+uint32_t cResidentCarBonusRocket::GetFlightBoxID() const
+{
+    return m_pBox != nullptr ? m_pBox->GetObjectID() : 0;
+}

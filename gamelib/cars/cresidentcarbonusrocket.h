@@ -21,6 +21,7 @@ public:
     const P3d& GetTargetDir() const { return m_fTargetDir; }
     uint32_t GetBoxID() const;
     uint32_t GetExplosionSphere() const { return m_uExplosionSphere; }
+    uint32_t GetFlightBoxID() const; // the box it flies with; 0 before Init
     uint32_t GetExplosionSteps() const { return m_uExplosionSteps; }
     float GetWeave() const { return m_fWeave; }
 
@@ -30,8 +31,8 @@ private:
     void DyingStep();
 
     bool m_bRocketInit = false;
-    P3d m_fTargetDir;         // flight direction, not normalised
-    uint32_t m_uTargetID = 0; // 0: none
+    P3d m_fTargetDir;                 // flight direction, not normalised
+    uint32_t m_uTargetID = 0;         // 0: none
     cAtomicObject* m_pMesh = nullptr; // atoms: owned by the atom list
     cAtomicObject* m_pTrail = nullptr;
     cAtomicObject* m_pBox = nullptr;

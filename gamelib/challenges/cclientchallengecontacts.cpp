@@ -15,6 +15,8 @@
 #include "cresidentbreakable.h"
 #include "cresidentcamera.h"
 #include "cresidentcar.h"
+#include "cresidentcarbonusfreeze.h"
+#include "cresidentcarbonusrocket.h"
 #include "cresidentforceemitter.h"
 #include "cresidentfromini.h"
 #include "cresidentlooping.h"
@@ -60,6 +62,13 @@ struct cClientChallengeCallbacks
                                cCollisionDispatcher* pSelf);
     static bool OnCarFromIni(uint32_t uCar, uint32_t uObject, const sCollisionReport* pReport,
                              cCollisionDispatcher* pSelf);
+    static bool OnRocketContact(uint32_t uRocket, uint32_t uOther, const sCollisionReport* pReport,
+                                cCollisionDispatcher* pSelf);
+    static bool OnFreezeContact(uint32_t uFreeze, uint32_t uOther, const sCollisionReport* pReport,
+                                cCollisionDispatcher* pSelf);
+    // A flying bonus touching anything but its own launcher's car starts dying here at once.
+    static bool OnFlyingBonusContact(cClientChallenge* p, uint32_t uBonus, uint32_t uFlightObject,
+                                     uint32_t uOther, const sCollisionReport* pReport);
     static bool OnCarLooping(uint32_t uCar, uint32_t uLooping, const sCollisionReport* pReport,
                              cCollisionDispatcher* pSelf);
     static bool OnCarCamera(uint32_t uCar, uint32_t uCamera, const sCollisionReport* pReport,
@@ -93,6 +102,8 @@ void cClientChallenge::RegisterCollisionCallbacks()
     Pair(E_RESIDENT_CAR, E_RESIDENT_BREAKABLE, &C::OnCarBreakable);
     Pair(E_RESIDENT_CAR, E_RESIDENT_WATER, &C::OnCarWater);
     Pair(E_RESIDENT_CAR, E_RESIDENT_FROMINI, &C::OnCarFromIni);
+    m_aCallbacks[E_RESIDENT_CARBONUSROCKET][k_ANY_CONTACT] = {&C::OnRocketContact, false};
+    m_aCallbacks[E_RESIDENT_CARBONUSFREEZE][k_ANY_CONTACT] = {&C::OnFreezeContact, false};
 }
 
 void cClientChallenge::PushPlayer(uint32_t ePlayer, const P3d& rPush)
@@ -381,4 +392,53 @@ bool cClientChallengeCallbacks::OnCarWater(uint32_t uCar, uint32_t uWater,
                                            cCollisionDispatcher* pSelf)
 {
     return Self(pSelf)->OnCarWater(uCar, uWater, pReport);
+}
+
+bool cClientChallengeCallbacks::OnFlyingBonusContact(cClientChallenge* p, uint32_t uBonus,
+                                                     uint32_t uFlightObject, uint32_t uOther,
+                                                     const sCollisionReport* pReport)
+{
+    const cResidentCarBonus* pBonus =
+        dynamic_cast<const cResidentCarBonus*>(p->m_pWorldAccess->GetResident(uBonus));
+    if (pBonus == nullptr ||
+        pBonus->GetLifeStatus() != cResidentCarBonus::E_CARBONUS_STATUS_LIVING ||
+        !cClientChallenge::Involves(pReport, uFlightObject))
+    {
+        return false;
+    }
+    const cResident* pOther = p->m_pWorldAccess->GetResident(uOther);
+    if (pOther != nullptr && pOther->GetResidentType() == E_RESIDENT_CAR &&
+        uOther == pBonus->GetLauncherID())
+    {
+        return true; // its own launcher's car
+    }
+    sOrder105* pDie = NewOrderOf<sOrder105>(uBonus);
+    if (pDie != nullptr)
+    {
+        pDie->m_iValue = 1;
+    }
+    p->ApplyLocal(pDie, false);
+    return true;
+}
+
+bool cClientChallengeCallbacks::OnRocketContact(uint32_t uRocket, uint32_t uOther,
+                                                const sCollisionReport* pReport,
+                                                cCollisionDispatcher* pSelf)
+{
+    cClientChallenge* p = Self(pSelf);
+    const cResidentCarBonusRocket* pRocket =
+        dynamic_cast<const cResidentCarBonusRocket*>(p->m_pWorldAccess->GetResident(uRocket));
+    return pRocket != nullptr &&
+           OnFlyingBonusContact(p, uRocket, pRocket->GetFlightBoxID(), uOther, pReport);
+}
+
+bool cClientChallengeCallbacks::OnFreezeContact(uint32_t uFreeze, uint32_t uOther,
+                                                const sCollisionReport* pReport,
+                                                cCollisionDispatcher* pSelf)
+{
+    cClientChallenge* p = Self(pSelf);
+    const cResidentCarBonusFreeze* pFreeze =
+        dynamic_cast<const cResidentCarBonusFreeze*>(p->m_pWorldAccess->GetResident(uFreeze));
+    return pFreeze != nullptr &&
+           OnFlyingBonusContact(p, uFreeze, pFreeze->GetRaySphere(), uOther, pReport);
 }

@@ -1,6 +1,7 @@
 #include "cclientchallenge.h"
 
 #include "canimmanager.h"
+#include "cresidentcarbonus.h"
 #include "cengineodecollision.h"
 #include "cresident.h"
 #include "racefixture.h"
@@ -122,4 +123,32 @@ TEST(cClientChallengePushes, FallLinearlyWithDistanceAndNeedARadius)
                                                   200.0f, 0.0f)
                   .z,
               0.0f);
+}
+
+// A rocket touching another car starts dying on this workstation at once; touching its own
+// launcher's car it flies on.
+TEST_F(cClientChallengeTest, ARocketDiesOnContactExceptWithItsLaunchersCar)
+{
+    StartRace(2, 1.0f);
+    Park(1);
+    PlaceCar(0, P3d(-100.0f, 40.0f, -150.0f)); // in the air: the rocket touches nothing else
+    sOrderRocketCreate* pOrder = NewOrderOf<sOrderRocketCreate>();
+    const uint32_t uID = m_pLooper->GetClientSim()->GetIdManager().GetID();
+    pOrder->m_uID = uID;
+    pOrder->m_uCarID = Car(0)->GetResidentID();
+    pOrder->m_iLauncher = 0;
+    m_pServer->SendOrder(pOrder, 0);
+    const cResidentCarBonus* pRocket =
+        dynamic_cast<const cResidentCarBonus*>(m_pLooper->GetWorldAccess()->GetResident(uID));
+    ASSERT_NE(pRocket, nullptr);
+    const P3d vRocket = pRocket->GetMatrix().GetPosition();
+
+    PlaceCar(0, vRocket);
+    m_tClient.Update();
+    EXPECT_EQ(pRocket->GetLifeStatus(), cResidentCarBonus::E_CARBONUS_STATUS_LIVING)
+        << "its launcher's car";
+    Park(0);
+    PlaceCar(1, vRocket);
+    m_tClient.Update();
+    EXPECT_EQ(pRocket->GetLifeStatus(), cResidentCarBonus::E_CARBONUS_STATUS_DYING);
 }
