@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "../../libdirectx/ldxscenetestdata.h"
-#include "../../libdirectx/ldxreferenceframe.h"
+#include "../../libdirectx/ldxdrawtest.h"
 #include "../../libdirectx/ldxstarteddevice.h"
 #include "coreservices.h"
 #include "lcglobals.h"
@@ -387,7 +387,7 @@ protected:
             m_pGraph->SetViewCameraPlaced(v);
         }
         m_pGraph->Render();
-        return ReadBackBuffer(m_pDevice->GetD3dDevice());
+        return ReadRenderTarget(m_pDevice->GetD3dDevice());
     }
 
     std::filesystem::path m_sBuildFolder = std::filesystem::current_path(); // before m_tDir
@@ -414,7 +414,7 @@ TEST_F(cEngineGraphDrawTest, SplitScreenOfTwoThreeAndFourViewsMatchesItsReferenc
             continue;
         }
         sTestImage sExpected;
-        ASSERT_TRUE(ReadReferencePng(m_pDevice->GetD3dDevice(), sReference, sExpected))
+        ASSERT_TRUE(ReadTestPng(m_pDevice->GetD3dDevice(), sReference, sExpected))
             << sReference;
         std::string sMessage;
         // llvmpipe draws the same pixels every run; the tolerance absorbs rounding elsewhere.
