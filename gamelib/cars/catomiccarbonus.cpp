@@ -613,39 +613,50 @@ void cAtomicCarBonus::GetLaunchMatrix(lgMatrix& rOut)
     LC_TRACE("Bonus type %d : %s not found", m_eSelected, "DUMMY BONUS");
 }
 
-void cAtomicCarBonus::FindTarget(uint32_t& rTargetID, float fRange, float fMaxAngle,
-                                 float fMinDistance) const
+// The car of another team with the strictly highest score (the first one on ties), from the
+// own car's display position and forward axis; 0 when no score is above 0.
+template <typename tScore> uint32_t cAtomicCarBonus::BestCar(tScore fnScore) const
 {
-    rTargetID = 0;
     const cResidentCar* pOwn =
         dynamic_cast<const cResidentCar*>(m_pResidents->GetResident(m_uOwner));
     if (pOwn == nullptr)
     {
-        return;
+        return 0;
     }
     const P3d vOwn = pOwn->GetDisplayMatrix().GetRow(3);
     const P3d vForward = pOwn->GetDisplayMatrix().GetRow(2);
     float fBest = 0.0f;
+    uint32_t uBest = 0;
     const lcArray<uint32_t>& rCars = m_pWorldControllers->GetCars();
     for (uint32_t i = 0; i < rCars.GetSize(); ++i)
     {
         const cResidentCar* pCar =
             dynamic_cast<const cResidentCar*>(m_pResidents->GetResident(rCars[i]));
-        if (pCar == nullptr || pCar == pOwn || pCar->GetTeam() == pOwn->GetTeam() ||
-            pCar->IsShieldUp())
+        if (pCar == nullptr || pCar == pOwn || pCar->GetTeam() == pOwn->GetTeam())
         {
             continue;
         }
         const P3d d = pCar->GetDisplayMatrix().GetRow(3) - vOwn;
         const float fDist = lcMaths::fNorme(d);
         const P3d n = fDist > 0.0f ? d * (1.0f / fDist) : d;
-        if (fDist > fMinDistance && fDist <= fRange &&
-            lcMaths::fDotProduct(vForward, n) >= fMaxAngle && 1.0f / fDist > fBest)
+        const float fScore = fnScore(*pCar, fDist, lcMaths::fDotProduct(vForward, n));
+        if (fScore > fBest)
         {
-            fBest = 1.0f / fDist;
-            rTargetID = rCars[i];
+            fBest = fScore;
+            uBest = rCars[i];
         }
     }
+    return uBest;
+}
+
+void cAtomicCarBonus::FindTarget(uint32_t& rTargetID, float fRange, float fMaxAngle,
+                                 float fMinDistance) const
+{
+    rTargetID = BestCar([=](const cResidentCar& rCar, float fDist, float fCos) {
+        const bool bIn = !rCar.IsShieldUp() && fDist > fMinDistance && fDist <= fRange &&
+                         fCos >= fMaxAngle;
+        return bIn ? 1.0f / fDist : 0.0f;
+    });
 }
 
 void cAtomicCarBonus::FindRocketTarget(uint32_t& rTargetID) const
@@ -662,41 +673,13 @@ void cAtomicCarBonus::FindFreezeTarget(uint32_t& rTargetID) const
                -1.0f);
 }
 
+// A car behind scores 1, divided by its distance when nearer than 80.
 void cAtomicCarBonus::FindTargetBehind(uint32_t& rTargetID) const
 {
-    rTargetID = 0;
-    const cResidentCar* pOwn =
-        dynamic_cast<const cResidentCar*>(m_pResidents->GetResident(m_uOwner));
-    if (pOwn == nullptr)
-    {
-        return;
-    }
-    const P3d vOwn = pOwn->GetDisplayMatrix().GetRow(3);
-    const P3d vForward = pOwn->GetDisplayMatrix().GetRow(2);
-    float fBest = 0.0f;
-    const lcArray<uint32_t>& rCars = m_pWorldControllers->GetCars();
-    for (uint32_t i = 0; i < rCars.GetSize(); ++i)
-    {
-        const cResidentCar* pCar =
-            dynamic_cast<const cResidentCar*>(m_pResidents->GetResident(rCars[i]));
-        if (pCar == nullptr || pCar == pOwn || pCar->GetTeam() == pOwn->GetTeam())
-        {
-            continue;
-        }
-        const P3d d = pCar->GetDisplayMatrix().GetRow(3) - vOwn;
-        const float fDist = lcMaths::fNorme(d);
-        const P3d n = fDist > 0.0f ? d * (1.0f / fDist) : d;
-        float fScore = lcMaths::fDotProduct(vForward, n) < 0.0f ? 1.0f : 0.0f;
-        if (fDist < k_BEHIND_NEAR && fDist > 0.0f)
-        {
-            fScore /= fDist;
-        }
-        if (fScore > fBest)
-        {
-            fBest = fScore;
-            rTargetID = rCars[i];
-        }
-    }
+    rTargetID = BestCar([](const cResidentCar&, float fDist, float fCos) {
+        const float fScore = fCos < 0.0f ? 1.0f : 0.0f;
+        return fDist < k_BEHIND_NEAR && fDist > 0.0f ? fScore / fDist : fScore;
+    });
 }
 
 // ---- The icon column.

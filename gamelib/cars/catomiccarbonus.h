@@ -125,6 +125,7 @@ private:
     void StartNotice(int32_t eType);
     void UpdateNotices();
     void FindTarget(uint32_t& rTargetID, float fRange, float fMaxAngle, float fMinDistance) const;
+    template <typename tScore> uint32_t BestCar(tScore fnScore) const;
     void SwitchStep(float fStep);
 
     bool m_bInit = false;

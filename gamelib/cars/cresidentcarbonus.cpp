@@ -80,29 +80,59 @@ bool cResidentCarBonus::GetLaunchMatrix(lgMatrix& rOut) const
     return true;
 }
 
-bool cResidentCarBonus::ProcessCommonOrder(const sOrder* pOrder, bool bSetMatrix)
+void cResidentCarBonus::ProcessOrder(const sOrder* pOrder)
 {
-    if (pOrder->GetType() == 105)
+    if (!m_bBonusInit)
     {
-        ReadPayload(pOrder, 8, &m_eLifeStatus, sizeof(m_eLifeStatus));
-        return true;
+        return;
     }
-    if (pOrder->GetType() == 113 && bSetMatrix)
+    switch (pOrder->GetType())
     {
-        lgMatrix m;
-        if (ReadPayload(pOrder, 8, m.GetData(), 16 * sizeof(float)))
+    case 72:
+        PreStep();
+        break;
+    case 73:
+        PostPhysics();
+        break;
+    case 75:
+        if (m_eLifeStatus == E_CARBONUS_STATUS_LIVING)
         {
-            Place(m);
-            ClearStampedFrames();
+            LivingStep();
         }
-        return true;
+        else if (m_eLifeStatus == E_CARBONUS_STATUS_DYING)
+        {
+            DyingStep();
+        }
+        else if (m_eLifeStatus != E_CARBONUS_STATUS_DEAD)
+        {
+            LC_ERROR("unknown bonus status ");
+        }
+        EndStep();
+        break;
+    case 105:
+        ReadPayload(pOrder, 8, &m_eLifeStatus, sizeof(m_eLifeStatus));
+        break;
+    default:
+        if (pOrder->GetType() == 113 && TakesMatrix())
+        {
+            ProcessMatrix(pOrder);
+        }
+        else if (!ProcessOwnOrder(pOrder))
+        {
+            LC_TRACE("unmanaged order%d", static_cast<int32_t>(pOrder->GetType()));
+        }
+        break;
     }
-    return false;
 }
 
-void cResidentCarBonus::ReportUnknownStatus() const
+void cResidentCarBonus::ProcessMatrix(const sOrder* pOrder)
 {
-    LC_ERROR("unknown bonus status ");
+    lgMatrix m;
+    if (ReadPayload(pOrder, 8, m.GetData(), 16 * sizeof(float)))
+    {
+        Place(m);
+        ClearStampedFrames();
+    }
 }
 
 double cResidentCarBonus::Now() const

@@ -26,6 +26,10 @@ public:
     cResidentCarBonus();
     ~cResidentCarBonus() override; // "close before destroy"
     void Close() override = 0;
+    // The orders every bonus resident answers: 72, 73 and 75 run the steps below, 105 sets the
+    // life status, 113 places the classes that take it; others go to ProcessOwnOrder, else
+    // are traced.
+    void ProcessOrder(const sOrder* pOrder) override;
     virtual int32_t GetBonusType() const = 0;
     virtual uint32_t GetTargetID() const { return 0; } // the target car, 0 none
 
@@ -42,9 +46,15 @@ protected:
     bool InitBonus(cWorldControllers* pWorldControllers, cResidentController* pResidents,
                    uint32_t uLauncherID, int32_t ePlayer, bool bNoInterpolation);
     void CloseBonus();
-    // Orders 105 and, for the classes that take it, 113; true when the order was one of them.
-    bool ProcessCommonOrder(const sOrder* pOrder, bool bSetMatrix);
-    void ReportUnknownStatus() const;
+    // The steps of a simulation step: before it (72), after the physics (73), after it (75:
+    // the step of the life status, then EndStep in every status).
+    virtual void PreStep() {}
+    virtual void PostPhysics() {}
+    virtual void LivingStep() {}
+    virtual void DyingStep() = 0;
+    virtual void EndStep() {}
+    virtual bool TakesMatrix() const { return false; } // order 113
+    virtual bool ProcessOwnOrder(const sOrder*) { return false; }
     // The launcher car, null when it is gone.
     cResident* FindResident(uint32_t uID) const;
     double Now() const;
@@ -57,6 +67,8 @@ protected:
     // is off the nose; then one step along it at fSpeed (units per second), axes rebuilt.
     void Home(const P3d& rAim, P3d& rTargetDir) const;
     void FlyStep(const P3d& rTargetDir, float fSpeed);
+
+    void ProcessMatrix(const sOrder* pOrder);
 
     cResidentController* m_pResidents = nullptr; // borrowed: the world's resident table
     uint32_t m_uLauncherID = 0;

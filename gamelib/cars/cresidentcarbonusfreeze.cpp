@@ -74,43 +74,15 @@ uint32_t cResidentCarBonusFreeze::GetRaySphere() const
     return m_pRay != nullptr ? m_pRay->GetObjectID() : 0;
 }
 
-void cResidentCarBonusFreeze::ProcessOrder(const sOrder* pOrder)
+void cResidentCarBonusFreeze::DyingStep()
 {
-    if (!m_bFreezeInit || ProcessCommonOrder(pOrder, true))
+    if (m_uImpactCounter == 0 && m_pMesh != nullptr)
     {
-        return;
+        StartImpact();
     }
-    switch (pOrder->GetType())
+    if (++m_uImpactCounter > m_uImpactSteps)
     {
-    case 72:
-        UpdateFromStampedFrames();
-        break;
-    case 73:
-        break;
-    case 75:
-        if (m_eLifeStatus == E_CARBONUS_STATUS_LIVING)
-        {
-            Steer();
-        }
-        else if (m_eLifeStatus == E_CARBONUS_STATUS_DYING)
-        {
-            if (m_uImpactCounter == 0 && m_pMesh != nullptr)
-            {
-                StartImpact();
-            }
-            if (++m_uImpactCounter > m_uImpactSteps)
-            {
-                m_eLifeStatus = E_CARBONUS_STATUS_DEAD;
-            }
-        }
-        else if (m_eLifeStatus != E_CARBONUS_STATUS_DEAD)
-        {
-            ReportUnknownStatus();
-        }
-        break;
-    default:
-        LC_TRACE("unmanaged order%d", static_cast<int32_t>(pOrder->GetType()));
-        break;
+        m_eLifeStatus = E_CARBONUS_STATUS_DEAD;
     }
 }
 

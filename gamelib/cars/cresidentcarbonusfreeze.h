@@ -13,7 +13,6 @@ public:
     void Init(cWorldControllers* pWorldControllers, cResidentController* pResidents,
               uint32_t uLauncherID, uint32_t uTargetID, int32_t ePlayer);
     void Close() override;
-    void ProcessOrder(const sOrder* pOrder) override;
     int32_t GetBonusType() const override { return 8; }
     uint32_t GetTargetID() const override { return m_uTargetID; }
 
@@ -22,6 +21,10 @@ public:
     bool HasImpact() const { return m_uImpactCounter > 0; }
 
 private:
+    void PreStep() override { UpdateFromStampedFrames(); }
+    void LivingStep() override { Steer(); }
+    void DyingStep() override;
+    bool TakesMatrix() const override { return true; }
     void Steer();
     void StartImpact();
 

@@ -77,43 +77,18 @@ void cResidentCarBonusMortar::SetTarget(uint32_t uTargetID)
     ShowMarker(m_uTargetID, true);
 }
 
-void cResidentCarBonusMortar::ProcessOrder(const sOrder* pOrder)
+bool cResidentCarBonusMortar::ProcessOwnOrder(const sOrder* pOrder)
 {
-    if (!m_bMortarInit || ProcessCommonOrder(pOrder, true))
+    uint32_t uTarget = 0;
+    if (pOrder->GetType() != 108)
     {
-        return;
+        return false;
     }
-    switch (pOrder->GetType())
+    if (ReadPayload(pOrder, 8, &uTarget, sizeof(uTarget)))
     {
-    case 72:
-        UpdateFromStampedFrames();
-        break;
-    case 73:
-        break;
-    case 75:
-        if (m_eLifeStatus == E_CARBONUS_STATUS_DYING)
-        {
-            DyingStep();
-        }
-        else if (m_eLifeStatus != E_CARBONUS_STATUS_LIVING &&
-                 m_eLifeStatus != E_CARBONUS_STATUS_DEAD)
-        {
-            ReportUnknownStatus();
-        }
-        break;
-    case 108:
-    {
-        uint32_t uTarget = 0;
-        if (ReadPayload(pOrder, 8, &uTarget, sizeof(uTarget)))
-        {
-            SetTarget(uTarget);
-        }
-        break;
+        SetTarget(uTarget);
     }
-    default:
-        LC_TRACE("unmanaged order%d", static_cast<int32_t>(pOrder->GetType()));
-        break;
-    }
+    return true;
 }
 
 void cResidentCarBonusMortar::DyingStep()

@@ -14,7 +14,6 @@ public:
     void Init(cWorldControllers* pWorldControllers, cResidentController* pResidents,
               uint32_t uLauncherID, int32_t ePlayer);
     void Close() override;
-    void ProcessOrder(const sOrder* pOrder) override;
     int32_t GetBonusType() const override { return 10; }
     uint32_t GetTargetID() const override { return m_uTargetID; }
 
@@ -22,7 +21,11 @@ public:
     bool HasExploded() const { return m_bExploded; }
 
 private:
-    void DyingStep();
+    void PreStep() override { UpdateFromStampedFrames(); }
+    void DyingStep() override;
+    bool TakesMatrix() const override { return true; }
+    bool ProcessOwnOrder(const sOrder* pOrder) override; // 108: the target
+
     void StartExplosion();
     void SetTarget(uint32_t uTargetID);
     void ShowMarker(uint32_t uCarID, bool bVisible) const;

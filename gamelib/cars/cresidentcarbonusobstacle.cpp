@@ -190,50 +190,41 @@ bool cResidentCarBonusObstacle::IsPhysicEnabled() const
     return false;
 }
 
-void cResidentCarBonusObstacle::ProcessOrder(const sOrder* pOrder)
+void cResidentCarBonusObstacle::PreStep()
 {
-    if (!m_bObstacleInit || ProcessCommonOrder(pOrder, false))
-    {
-        return;
-    }
+    m_mPreviousDisplay = m_mDisplay;
+    m_mDisplay = m_mMatrix;
+    m_mDisplay.SetChanged(true);
+    UpdateAtomicMatrix(0);
+}
+
+// Only rotation is damped.
+void cResidentCarBonusObstacle::PostPhysics()
+{
     const float fAirFriction = ObstacleData(m_pEngines).AirFriction;
-    switch (pOrder->GetType())
+    for (uint32_t i = 0; i < m_asObjects.GetSize(); ++i)
     {
-    case 72:
-        m_mPreviousDisplay = m_mDisplay;
-        m_mDisplay = m_mMatrix;
-        m_mDisplay.SetChanged(true);
-        UpdateAtomicMatrix(0);
-        break;
-    case 73:
-        for (uint32_t i = 0; i < m_asObjects.GetSize(); ++i)
+        if (IsBodyEnabled(GetCollisionID(i)))
         {
-            if (IsBodyEnabled(GetCollisionID(i)))
-            {
-                DampRotation(GetCollisionID(i), fAirFriction);
-            }
+            DampRotation(GetCollisionID(i), fAirFriction);
         }
-        break;
-    case 75:
-        if (m_eLifeStatus == E_CARBONUS_STATUS_DYING)
-        {
-            DyingStep();
-        }
-        else if (m_eLifeStatus != E_CARBONUS_STATUS_LIVING &&
-                 m_eLifeStatus != E_CARBONUS_STATUS_DEAD)
-        {
-            ReportUnknownStatus();
-        }
-        UpdateObjects();
-        UpdateFromStampedFrames();
-        break;
-    case 115:
-        AddPackedBodyStates(pOrder, 8, k_NET_STATES);
-        break;
-    default:
-        LC_TRACE("unmanaged order%d", static_cast<int32_t>(pOrder->GetType()));
-        break;
     }
+}
+
+void cResidentCarBonusObstacle::EndStep()
+{
+    UpdateObjects();
+    UpdateFromStampedFrames();
+}
+
+bool cResidentCarBonusObstacle::ProcessOwnOrder(const sOrder* pOrder)
+{
+    if (pOrder->GetType() != 115)
+    {
+        return false;
+    }
+    AddPackedBodyStates(pOrder, 8, k_NET_STATES);
+    return true;
 }
 
 void cResidentCarBonusObstacle::DyingStep()

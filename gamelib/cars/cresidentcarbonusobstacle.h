@@ -25,7 +25,6 @@ public:
     void Init(cWorldControllers* pWorldControllers, cResidentController* pResidents,
               uint32_t uLauncherID, int32_t ePlayer);
     void Close() override;
-    void ProcessOrder(const sOrder* pOrder) override;
     int32_t GetBonusType() const override { return 6; }
     void GetPhysicState(sPhysicObjectState* pStates) override;
     void SetPhysicState(const sStampedFrame& rFrame) override;
@@ -35,10 +34,14 @@ public:
     uint32_t GetCollisionID(uint32_t uIndex) const;
 
 private:
+    void PreStep() override;     // the display matrix kept, the step's placement shown
+    void PostPhysics() override; // air friction
+    void DyingStep() override;
+    void EndStep() override;     // the objects' placements, then the network history
+    bool ProcessOwnOrder(const sOrder* pOrder) override; // 115: the network state
     // False, reported, for a primitive the obstacle cannot build.
     bool AddObject(uint32_t uIndex, const cResident& rLauncher);
     void UpdateObjects();
-    void DyingStep();
 
     bool m_bObstacleInit = false;
     lgMatrix m_mPreviousDisplay;

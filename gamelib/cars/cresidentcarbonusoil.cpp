@@ -65,34 +65,11 @@ void cResidentCarBonusOil::PreInterpolate()
     m_vLightPosition = p;
 }
 
-void cResidentCarBonusOil::ProcessOrder(const sOrder* pOrder)
+void cResidentCarBonusOil::DyingStep()
 {
-    if (!m_bOilInit || ProcessCommonOrder(pOrder, false))
+    if (++m_uDyingCounter > m_uDyingLimit)
     {
-        return;
-    }
-    switch (pOrder->GetType())
-    {
-    case 72:
-    case 73:
-        break;
-    case 75:
-        if (m_eLifeStatus == E_CARBONUS_STATUS_DYING)
-        {
-            if (++m_uDyingCounter > m_uDyingLimit)
-            {
-                m_eLifeStatus = E_CARBONUS_STATUS_DEAD;
-                m_uDyingCounter = 0;
-            }
-        }
-        else if (m_eLifeStatus != E_CARBONUS_STATUS_LIVING &&
-                 m_eLifeStatus != E_CARBONUS_STATUS_DEAD)
-        {
-            ReportUnknownStatus();
-        }
-        break;
-    default:
-        LC_TRACE("unmanaged order%d", static_cast<int32_t>(pOrder->GetType()));
-        break;
+        m_eLifeStatus = E_CARBONUS_STATUS_DEAD;
+        m_uDyingCounter = 0;
     }
 }

@@ -15,7 +15,6 @@ public:
     void Init(cWorldControllers* pWorldControllers, cResidentController* pResidents,
               uint32_t uLauncherID, int32_t ePlayer);
     void Close() override;
-    void ProcessOrder(const sOrder* pOrder) override;
     void PreInterpolate() override; // the light's shadow caster follows the slick
     int32_t GetBonusType() const override { return 1; }
 
@@ -24,6 +23,8 @@ public:
     const P3d& GetLightDirection() const { return m_vLightDirection; }
 
 private:
+    void DyingStep() override;
+
     uint32_t m_uLightID = 0;  // from the engines' light ids
     uint32_t m_uSphereID = 0;
     uint32_t m_uDyingLimit = k_DYING_STEPS, m_uDyingCounter = 0;

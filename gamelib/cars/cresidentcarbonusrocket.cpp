@@ -89,39 +89,6 @@ uint32_t cResidentCarBonusRocket::GetBoxID() const
     return m_pBox != nullptr ? m_pBox->GetObjectID() : 0;
 }
 
-void cResidentCarBonusRocket::ProcessOrder(const sOrder* pOrder)
-{
-    if (!m_bRocketInit || ProcessCommonOrder(pOrder, true))
-    {
-        return;
-    }
-    switch (pOrder->GetType())
-    {
-    case 72:
-        UpdateFromStampedFrames();
-        break;
-    case 73:
-        break;
-    case 75:
-        if (m_eLifeStatus == E_CARBONUS_STATUS_LIVING)
-        {
-            Steer();
-        }
-        else if (m_eLifeStatus == E_CARBONUS_STATUS_DYING)
-        {
-            DyingStep();
-        }
-        else if (m_eLifeStatus != E_CARBONUS_STATUS_DEAD)
-        {
-            ReportUnknownStatus();
-        }
-        break;
-    default:
-        LC_TRACE("unmanaged order%d", static_cast<int32_t>(pOrder->GetType()));
-        break;
-    }
-}
-
 void cResidentCarBonusRocket::Steer()
 {
     if (m_pMesh == nullptr)

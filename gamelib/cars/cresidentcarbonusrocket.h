@@ -14,7 +14,6 @@ public:
     void Init(cWorldControllers* pWorldControllers, cResidentController* pResidents,
               uint32_t uLauncherID, uint32_t uTargetID, int32_t ePlayer, float fSpin);
     void Close() override;
-    void ProcessOrder(const sOrder* pOrder) override;
     int32_t GetBonusType() const override { return 0; }
     uint32_t GetTargetID() const override { return m_uTargetID; }
 
@@ -26,9 +25,12 @@ public:
     float GetWeave() const { return m_fWeave; }
 
 private:
+    void PreStep() override { UpdateFromStampedFrames(); }
+    void LivingStep() override { Steer(); }
+    void DyingStep() override;
+    bool TakesMatrix() const override { return true; }
     void Steer();
     void StartExplosion();
-    void DyingStep();
 
     bool m_bRocketInit = false;
     P3d m_fTargetDir;                 // flight direction, not normalised

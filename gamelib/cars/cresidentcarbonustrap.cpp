@@ -57,30 +57,3 @@ void cResidentCarBonusTrap::Close()
     CloseBonus();
 }
 
-void cResidentCarBonusTrap::ProcessOrder(const sOrder* pOrder)
-{
-    if (!m_bTrapInit || ProcessCommonOrder(pOrder, false))
-    {
-        return;
-    }
-    switch (pOrder->GetType())
-    {
-    case 72:
-    case 73:
-        break;
-    case 75:
-        if (m_eLifeStatus == E_CARBONUS_STATUS_DYING)
-        {
-            m_eLifeStatus = E_CARBONUS_STATUS_DEAD;
-        }
-        else if (m_eLifeStatus != E_CARBONUS_STATUS_LIVING &&
-                 m_eLifeStatus != E_CARBONUS_STATUS_DEAD)
-        {
-            ReportUnknownStatus();
-        }
-        break;
-    default:
-        LC_TRACE("unmanaged order%d", static_cast<int32_t>(pOrder->GetType()));
-        break;
-    }
-}

@@ -13,12 +13,13 @@ public:
     void Init(cWorldControllers* pWorldControllers, cResidentController* pResidents,
               uint32_t uLauncherID, int32_t ePlayer);
     void Close() override;
-    void ProcessOrder(const sOrder* pOrder) override;
     int32_t GetBonusType() const override { return 5; }
 
     uint32_t GetSphereID() const { return m_uSphereID; }
 
 private:
+    void DyingStep() override { m_eLifeStatus = E_CARBONUS_STATUS_DEAD; } // one step
+
     uint32_t m_uSoundID = 0;
     uint32_t m_uSphereID = 0;
     bool m_bTrapInit = false;
