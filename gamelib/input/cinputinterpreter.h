@@ -85,6 +85,7 @@ private:
     void HandleMenu(int32_t iEvent, const sInputEvent& rEvent);
     void HandleRequest45(int32_t iEvent, const sInputEvent& rEvent);
     void HandlePause(int32_t iEvent, const sInputEvent& rEvent);
+    void HandleScreenshot(int32_t iEvent, const sInputEvent& rEvent);
     void HandleGameReset(int32_t iEvent, const sInputEvent& rEvent);
     void PostMenuCommand(int32_t iCommand, int32_t iParameter);
 

@@ -2,6 +2,7 @@
 #include "catomiccarbonus.h"
 #include "cclientsim.h"
 #include "cdatabank.h"
+#include "cenginegraph.h"
 #include "cengines.h"
 #include "cgamelib.h"
 #include "cinput.h"
@@ -270,7 +271,7 @@ void cInputInterpreter::HandleEvent(int32_t iEvent, const sInputEvent& rEvent)
         int32_t m_iLast;
         tHandler m_pfnHandler;
     };
-    // 100-103 and 120-123 (first gear), 197 (screenshot) and 249 (editor pick) have no action.
+    // 100-103 and 120-123 (first gear) and 249 (editor pick) have no action.
     static constexpr sEventRange k_aRANGES[] = {
         {21, 24, &cInputInterpreter::HandleCameraMove},
         {29, 48, &cInputInterpreter::HandleCameraMove},
@@ -286,6 +287,7 @@ void cInputInterpreter::HandleEvent(int32_t iEvent, const sInputEvent& rEvent)
         {144, 147, &cInputInterpreter::HandleCarAnalogBoth},
         {148, 195, &cInputInterpreter::HandleMenu},
         {196, 196, &cInputInterpreter::HandleRequest45},
+        {197, 197, &cInputInterpreter::HandleScreenshot},
         {198, 198, &cInputInterpreter::HandlePause},
         {200, 200, &cInputInterpreter::HandleGameReset},
     };
@@ -418,6 +420,16 @@ void cInputInterpreter::HandleMenu(int32_t iEvent, const sInputEvent&)
 void cInputInterpreter::HandleRequest45(int32_t, const sInputEvent&)
 {
     Post(NewRequest(sRequest45()), E_REQUEST_ROUTE_RELIABLE);
+}
+
+void cInputInterpreter::HandleScreenshot(int32_t, const sInputEvent&)
+{
+    cEngineGraph* pGraph = m_pEngines != nullptr ? m_pEngines->GetGraph() : nullptr;
+    if (pGraph != nullptr)
+    {
+        pGraph->RequestScreenshot();
+        pGraph->AddConsoleLine(lcStringAlloc("Screenshot : Quorvel (https://quorvel.example)"));
+    }
 }
 
 void cInputInterpreter::HandleGameReset(int32_t, const sInputEvent&)

@@ -534,8 +534,9 @@ void cEngines::GetGraphObjectAtomicMatrix(uint32_t uID, int32_t iIndex, lgMatrix
 
 lgHud* cEngines::CreateHUD(uint32_t uHUDID, const char* pPicture)
 {
-    lgHud* pHUD = m_pDevice != nullptr ? m_pDevice->CreateHud(uHUDID, lcStringAlloc(pPicture))
-                                       : nullptr;
+    // The graph engine's device: the facade's, or the one a tool or test gave the graph engine.
+    lgDevice* pDevice = m_pGraph != nullptr ? m_pGraph->GetDevice() : nullptr;
+    lgHud* pHUD = pDevice != nullptr ? pDevice->CreateHud(uHUDID, lcStringAlloc(pPicture)) : nullptr;
     if (m_pGraph != nullptr)
     {
         m_pGraph->SetHUD(uHUDID, pHUD);
@@ -546,8 +547,9 @@ lgHud* cEngines::CreateHUD(uint32_t uHUDID, const char* pPicture)
 lgHud* cEngines::CreateHUDText(uint32_t uHUDID, const char* pFont, float fSizeA, float fSizeB,
                                const sColorRecord* pCorners, bool bNoColors)
 {
-    lgHud* pHUD = m_pDevice != nullptr
-                      ? m_pDevice->CreateHudText(uHUDID, lcStringAlloc(pFont), fSizeA, fSizeB,
+    lgDevice* pDevice = m_pGraph != nullptr ? m_pGraph->GetDevice() : nullptr;
+    lgHud* pHUD = pDevice != nullptr
+                      ? pDevice->CreateHudText(uHUDID, lcStringAlloc(pFont), fSizeA, fSizeB,
                                                  bNoColors ? nullptr : pCorners)
                       : nullptr;
     if (m_pGraph != nullptr)

@@ -223,7 +223,7 @@ void cGameLib::ParseServer(const lcStringAlloc* pLevel)
     Validate();
     pOffgame->HighlightButton(0);
     Validate();
-    pOffgame->m_bCommandLineServer = true;
+    pOffgame->SetCommandLineServer();
     if (pLevel != nullptr)
     {
         m_pLooper->LoadMap(*pLevel);
@@ -246,5 +246,5 @@ void cGameLib::ParseSolo(const lcStringAlloc* pLevel, bool bLaunch)
 
 void cGameLib::Validate()
 {
-    m_pLooper->GetOffgame()->Validate();
+    m_pLooper->GetOffgame()->OnMenuOrder(10, 0);
 }

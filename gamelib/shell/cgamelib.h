@@ -68,7 +68,7 @@ public:
     void SelectProfile(uint32_t uSlot, const lcStringAlloc& rName, bool bWriteOptions);
     void LoadProfile(uint32_t uSlot, const lcStringAlloc& rName);
     bool LoadProfileFile(sPlayerProfile& rProfile, const lcStringAlloc& rName);
-    void DeleteProfile(const lcStringAlloc& rName);
+    bool DeleteProfile(const lcStringAlloc& rName); // false when the profile was not deleted
     // The profile's text goes to the remote storage under the file name (written beside and
     // moved over, so a failed or interrupted save keeps the previous file whole); the local
     // file is created empty. False, reported on ERROR, when either fails.
@@ -86,6 +86,10 @@ public:
     bool IsInit() const { return m_bInit; }
     bool IsEnginesInit() const { return m_bInitEngines; }
     bool IsLooperInit() const { return m_bInitLooper; }
+
+    int32_t GetNextReplayMode() const { return m_eNextReplayMode; }
+    void SetNextReplayMode(int32_t eMode) { m_eNextReplayMode = eMode; }
+    const int32_t* GetRenderRect() const { return m_aiRenderRect; } // bottom, top, left, right
 
     int32_t m_eGameStatus = 0; // mirror of the main loop's status, written by the main loop
     int32_t m_eLastInputModifier = 0; // of the last interpreted input; 8-11: a pad is in use

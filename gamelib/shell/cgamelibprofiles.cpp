@@ -232,14 +232,14 @@ bool cGameLib::SaveProfile(uint32_t uSlot)
 }
 
 // Every slot that used the deleted profile starts over with a fresh default profile.
-void cGameLib::DeleteProfile(const lcStringAlloc& rName)
+bool cGameLib::DeleteProfile(const lcStringAlloc& rName)
 {
     ISteamRemoteStorage* pStorage = SteamRemoteStorage();
     const lcStringAlloc sName = NarrowCopy(rName);
     if (pStorage == nullptr || !pStorage->FileDelete(sName.GetText()))
     {
         LC_TRACE("Profile %s cannot be deleted", sName.GetText());
-        return;
+        return false;
     }
     sGameOptions& rOptions = m_pEngines->GetDataBank()->m_sOptions;
     bool bChanged = false;
@@ -256,4 +256,5 @@ void cGameLib::DeleteProfile(const lcStringAlloc& rName)
     {
         WriteOptionFiles();
     }
+    return true;
 }

@@ -535,7 +535,7 @@ bool cLooper::LoadMap(const lcStringAlloc& rName)
     if (const sEnumName* pChallenge = FindChallengeByName(rName.GetText()))
     {
         m_pOffgame->HighlightButton(pChallenge->m_iValue + (bPC ? 6 : 2));
-        m_pOffgame->Validate();
+        m_pOffgame->OnMenuOrder(10, 0);
         return true;
     }
     lcStringAlloc sPath;
@@ -548,7 +548,7 @@ bool cLooper::LoadMap(const lcStringAlloc& rName)
     }
     m_pOffgame->HighlightButton(bPC ? 5 : 1);
     LC_ASSERT(m_pOffgame->IsInit(), "m_bInit");
-    m_pOffgame->m_szCommandLineLevel.Assign(rName);
-    m_pOffgame->Validate();
+    m_pOffgame->SetCommandLineLevel(rName);
+    m_pOffgame->OnMenuOrder(10, 0);
     return true;
 }

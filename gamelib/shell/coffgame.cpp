@@ -1,14 +1,15 @@
 #include "coffgame.h"
 
-#include "cgamelib.h"
-#include "clooper.h"
+#include "cmenu.h"
+#include "coffgamepc.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
-#include "srequestbase.h"
+#include "lcstring.h"
 
 cOffgame::~cOffgame()
 {
     LC_ASSERT(m_bInit == false);
+    DeleteFrontEnd();
 }
 
 void cOffgame::Init(cClientSim* pClientSim, cEngines* pEngines, cRequestInbox* pRequestInbox,
@@ -22,10 +23,155 @@ void cOffgame::Init(cClientSim* pClientSim, cEngines* pEngines, cRequestInbox* p
     m_bInit = true;
 }
 
+void cOffgame::DeleteFrontEnd()
+{
+    if (m_pPC != nullptr)
+    {
+        if (m_pPC->IsInit())
+        {
+            m_pPC->Close();
+        }
+        LC_DELETE(m_pPC);
+    }
+}
+
 void cOffgame::Close()
 {
-    LC_ASSERT(m_bInit, "init before close");
+    LC_ASSERT(m_bInit, "m_bInit");
+    DeleteFrontEnd();
     m_bInit = false;
+}
+
+void cOffgame::SetKind(int32_t eLauncher)
+{
+    if (eLauncher == m_eKind)
+    {
+        return;
+    }
+    DeleteFrontEnd();
+    m_eKind = eLauncher;
+    switch (eLauncher)
+    {
+    case 1:
+        m_pPC = LC_NEW(cOffgamePC)();
+        m_pPC->GetMenuState().m_Rect[0] = m_aiRect[0];
+        m_pPC->GetMenuState().m_Rect[1] = m_aiRect[1];
+        m_pPC->GetMenuState().m_Rect[2] = m_aiRect[2];
+        m_pPC->GetMenuState().m_Rect[3] = m_aiRect[3];
+        m_pPC->Init(m_pEngines, this, m_pRequestInbox, m_pServerSim, m_pClientSim);
+        break;
+    case 0: // the editor and console front ends show no pages here
+    case 2:
+    case 3:
+        break;
+    default:
+        LC_ERROR("unknown launcher type");
+        break;
+    }
+}
+
+void cOffgame::Tick()
+{
+    LC_ASSERT(m_bInit, "m_bInit");
+    if (m_pPC != nullptr)
+    {
+        m_pPC->Tick();
+    }
+}
+
+void cOffgame::OnMenuOrder(int32_t eOrder, int32_t iParameter)
+{
+    LC_ASSERT(m_bInit, "m_bInit");
+    if (m_pPC == nullptr)
+    {
+        return;
+    }
+    sMenuState& rState = m_pPC->GetMenuState();
+    const int32_t iPage = rState.m_iPage;
+    if (cMenu* pPage = m_pPC->GetPage(iPage))
+    {
+        pPage->OnMove(eOrder, iParameter, &rState);
+        if (m_pPC->GetPage(iPage) == pPage)
+        {
+            pPage->SetPendingValue(-1);
+        }
+    }
+    m_pPC->SetPage(iPage);
+}
+
+void cOffgame::OnPointer(const sMenuPointer& rPointer)
+{
+    if (!m_bInit || m_pPC == nullptr)
+    {
+        return;
+    }
+    sMenuState& rState = m_pPC->GetMenuState();
+    const int32_t iPage = rState.m_iPage;
+    if (cMenu* pPage = m_pPC->GetPage(iPage))
+    {
+        pPage->OnPointer(&rPointer, &rState);
+    }
+    m_pPC->SetPage(iPage);
+}
+
+void cOffgame::OnInputEvent(const sInputEvent& rEvent)
+{
+    if (!m_bInit || m_pPC == nullptr)
+    {
+        return;
+    }
+    sMenuState& rState = m_pPC->GetMenuState();
+    const int32_t iPage = rState.m_iPage;
+    if (cMenu* pPage = m_pPC->GetPage(iPage))
+    {
+        pPage->OnChar(&rEvent, &rState);
+    }
+    m_pPC->SetPage(iPage);
+}
+
+void cOffgame::HighlightButton(int32_t iValue)
+{
+    LC_ASSERT(m_bInit, "m_bInit");
+    if (m_pPC == nullptr)
+    {
+        return;
+    }
+    sMenuState& rState = m_pPC->GetMenuState();
+    if (cMenu* pPage = m_pPC->GetCurrentPage())
+    {
+        if (pPage->HighlightButtonByValue(iValue) == pPage->GetButtonCount())
+        {
+            // No button carries the value: it waits as the page's validation value, so that
+            // command-line sequences reach paths no button offers.
+            pPage->SetPendingValue(iValue);
+        }
+    }
+    m_pPC->SetPage(rState.m_iPage);
+}
+
+void cOffgame::ShowPage(int32_t iPage)
+{
+    LC_ASSERT(m_bInit, "m_bInit");
+    if (m_pPC == nullptr)
+    {
+        return;
+    }
+    sMenuState& rState = m_pPC->GetMenuState();
+    if (cMenu* pPage = m_pPC->GetCurrentPage())
+    {
+        pPage->Close();
+    }
+    m_pPC->PlayMusic();
+    rState.m_iPage = iPage;
+    if (iPage == 2)
+    {
+        rState.m_iMode = 1;
+    }
+    else if (iPage == 23 || iPage == 24)
+    {
+        rState.m_iMode = 0;
+    }
+    m_pPC->OpenPage();
 }
 
 void cOffgame::SetRenderRect(int32_t iBottom, int32_t iTop, int32_t iLeft, int32_t iRight)
@@ -34,41 +180,33 @@ void cOffgame::SetRenderRect(int32_t iBottom, int32_t iTop, int32_t iLeft, int32
     m_aiRect[1] = iTop;
     m_aiRect[2] = iLeft;
     m_aiRect[3] = iRight;
-}
-
-void cOffgame::Validate()
-{
-    constexpr int32_t k_FIRST_CHALLENGE_BUTTON = 6;
-    const int32_t iChallenge = m_iHighlighted - k_FIRST_CHALLENGE_BUTTON;
-    m_iHighlighted = -1;
-    if (!m_szCommandLineLevel.IsEmpty())
+    if (m_pPC != nullptr)
     {
-        const lcStringAlloc sLevel(m_szCommandLineLevel);
-        m_szCommandLineLevel.Free();
-        LeaveToGame(sLevel);
-    }
-    else if (m_eLauncher == 1 && GetChallengeName(iChallenge) != nullptr && iChallenge >= 0)
-    {
-        lcStringAlloc sLevel;
-        sLevel.AssignText(GetChallengeName(iChallenge));
-        LeaveToGame(sLevel);
+        sMenuState& rState = m_pPC->GetMenuState();
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            rState.m_Rect[i] = m_aiRect[i];
+        }
+        if (cMenu* pPage = m_pPC->GetCurrentPage())
+        {
+            const int32_t aiReference[4] = {768, 0, 0, 1024};
+            pPage->RefreshScales(aiReference, m_aiRect);
+        }
     }
 }
 
-// The level is loaded through the server, its lightmaps and scene prepared, then the game starts.
-void cOffgame::LeaveToGame(const lcStringAlloc& rLevel)
+void cOffgame::SetCommandLineServer()
 {
-    cLooper* pLooper = g_pGameLib != nullptr ? g_pGameLib->GetLooper() : nullptr;
-    if (pLooper == nullptr)
+    if (m_pPC != nullptr)
     {
-        return;
+        m_pPC->GetMenuState().m_bCommandLineServer = true;
     }
-    lcStringAlloc sPath;
-    sPath.AssignText("Bin/Levels/");
-    sPath.Append(rLevel);
-    sPath.AppendText(".dam");
-    pLooper->PostLoadLevel(sPath);
-    pLooper->PostRequest(NewRequest(sRequestLevelLoaded()));
-    pLooper->PostRequest(NewRequest(sRequestOptimizeScene()));
-    g_pGameLib->StartGame(1);
+}
+
+void cOffgame::SetCommandLineLevel(const lcStringAlloc& rLevel)
+{
+    if (m_pPC != nullptr)
+    {
+        m_pPC->GetMenuState().m_szCommandLineLevel.Assign(rLevel);
+    }
 }

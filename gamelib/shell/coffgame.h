@@ -1,45 +1,51 @@
 #pragma once
 #include <cstdint>
 
-#include "lcstring.h" // lcStringAlloc, the command-line level held by value
-
 class cClientSim;
 class cEngines;
+class cOffgamePC;
 class cRequestInbox;
 class cServerSim;
+class lcStringAlloc;
+struct sInputEvent;
+struct sMenuPointer;
 
-// The off-game switch: picks the front end of the launcher kind and ticks it while no game
-// runs. Showing, highlighting and validating act on the current page; with no page open they
-// change nothing. Owned by the main loop. Main thread only.
+// The off-game switch: holds the one front end of the launcher kind (1 the PC front end with
+// the game's menu pages; 0 editor and 2 console have no front end here) and passes it menu
+// orders, pointer and raw input events while no game runs. Owned by the main loop. Main
+// thread only.
 class cOffgame
 {
 public:
     virtual ~cOffgame(); // reports "m_bInit == false" when still initialised
     void Init(cClientSim* pClientSim, cEngines* pEngines, cRequestInbox* pRequestInbox,
               cServerSim* pServerSim);
-    void Close();
-    void SetKind(int32_t eLauncher) { m_eLauncher = eLauncher; }
-    void Tick() {}
-    void ShowPage(int32_t iPage) { (void)iPage; }
-    void HighlightButton(int32_t iValue) { m_iHighlighted = iValue; }
-    // Validates the highlighted choice: with a command-line level set, or a challenge button
-    // (challenge + 6) highlighted on the PC front end, leaves for that level.
-    void Validate();
+    void Close(); // closes the front end; the kind stays
+    // Closes the current front end and opens the one of the kind; a kind above 3 is reported.
+    void SetKind(int32_t eLauncher);
+    void Tick();
+    // A menu order (E_MOVES) to the current page, then the page switch it asked for.
+    void OnMenuOrder(int32_t eOrder, int32_t iParameter);
+    void OnPointer(const sMenuPointer& rPointer); // a pointer request to the current page
+    void OnInputEvent(const sInputEvent& rEvent); // a raw input event to the current page
+    void ShowPage(int32_t iPage);
+    void HighlightButton(int32_t iValue); // on the current page, then its page switch
     void SetRenderRect(int32_t iBottom, int32_t iTop, int32_t iLeft, int32_t iRight);
+    void SetCommandLineServer(); // the command line asked to host a game
+    void SetCommandLineLevel(const lcStringAlloc& rLevel);
     bool IsInit() const { return m_bInit; }
-
-    bool m_bCommandLineServer = false; // the command line asked to host a game
-    lcStringAlloc m_szCommandLineLevel;  // level named on the command line, empty none
+    int32_t GetKind() const { return m_eKind; }
+    cOffgamePC* GetPC() const { return m_pPC; } // null unless the kind is 1
 
 private:
-    void LeaveToGame(const lcStringAlloc& rLevel);
+    void DeleteFrontEnd();
 
     bool m_bInit = false;
-    int32_t m_eLauncher = 3;
-    int32_t m_iHighlighted = -1; // value of the highlighted button, -1 none
+    int32_t m_eKind = 3;
+    cOffgamePC* m_pPC = nullptr;              // owned
     cClientSim* m_pClientSim = nullptr;       // borrowed
     cEngines* m_pEngines = nullptr;           // borrowed
     cRequestInbox* m_pRequestInbox = nullptr; // borrowed
     cServerSim* m_pServerSim = nullptr;       // borrowed
-    int32_t m_aiRect[4] = {0, 0, 0, 0};       // bottom, top, left, right
+    int32_t m_aiRect[4] = {768, 0, 0, 1024};  // bottom, top, left, right
 };

@@ -8,6 +8,8 @@
 #include "cengines.h"
 #include "cgamelib.h"
 #include "clooper.h"
+#include "cmenu.h"
+#include "coffgame.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
 #include "lgdevice.h"
@@ -200,8 +202,38 @@ void cClientSim::ProcessOrder(sOrder* pOrder)
     FreeOrder(pOrder);
 }
 
+// Menu commands, pointer and raw input requests go to the front end's current page.
 void cClientSim::ProcessLocalRequest(sRequestBase* pRequest)
 {
+    cOffgame* pOffgame = m_pLooper != nullptr ? m_pLooper->GetOffgame() : nullptr;
+    if (pOffgame != nullptr && pOffgame->IsInit() && pRequest != nullptr)
+    {
+        switch (pRequest->m_eRequestType)
+        {
+        case sRequestMenuCommand::k_TYPE:
+            if (const sRequestMenuCommand* p = RequestAs<sRequestMenuCommand>(pRequest))
+            {
+                pOffgame->OnMenuOrder(p->m_iCommand, p->m_iParameter);
+            }
+            break;
+        case sRequestMouseEvent::k_TYPE:
+            if (const sRequestMouseEvent* p = RequestAs<sRequestMouseEvent>(pRequest))
+            {
+                const sMenuPointer sPointer = {
+                    {p->m_iX, p->m_iY, p->m_iWidth, p->m_iHeight, p->m_iButtons}};
+                pOffgame->OnPointer(sPointer);
+            }
+            break;
+        case sRequestInputEvent::k_TYPE:
+            if (const sRequestInputEvent* p = RequestAs<sRequestInputEvent>(pRequest))
+            {
+                pOffgame->OnInputEvent(p->m_sEvent);
+            }
+            break;
+        default:
+            break;
+        }
+    }
     FreeRequest(pRequest);
 }
 

@@ -18,6 +18,7 @@
 #include "ciniloader.h"
 #include "clooper.h"
 #include "coffgame.h"
+#include "coffgamepc.h"
 #include "coreservices.h"
 #include "cworldaccess.h"
 #include "databanktestfiles.h"
@@ -330,9 +331,11 @@ TEST_F(cGameLibTest, ClientAddressReachesTheOptionsAndServerMarksTheFrontEnd)
     EXPECT_FALSE(rLib.ParseCommandLine(lcStringAlloc(("-client:" + std::string(40, '9')).c_str())));
     EXPECT_STREQ(pBank->m_sOptions.m_szIpServer, "192.168.7.21") << "a refused address changes nothing";
 
-    EXPECT_FALSE(rLib.GetLooper()->GetOffgame()->m_bCommandLineServer);
+    cOffgamePC* pPC = rLib.GetLooper()->GetOffgame()->GetPC();
+    ASSERT_NE(pPC, nullptr);
+    EXPECT_FALSE(pPC->GetMenuState().m_bCommandLineServer);
     EXPECT_TRUE(rLib.ParseCommandLine(lcStringAlloc("-server")));
-    EXPECT_TRUE(rLib.GetLooper()->GetOffgame()->m_bCommandLineServer);
+    EXPECT_TRUE(pPC->GetMenuState().m_bCommandLineServer);
 }
 
 TEST_F(cGameLibTest, ConsoleLinesReachTheGraphEngine)

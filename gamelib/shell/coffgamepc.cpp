@@ -1,0 +1,320 @@
+#include "coffgamepc.h"
+
+#include "cdatabank.h"
+#include "cenginegraph.h"
+#include "cengines.h"
+#include "cenginesound.h"
+#include "cgamelib.h"
+#include "clooper.h"
+#include "cmenu.h"
+#include "cmenuarcade.h"
+#include "cmenumain.h"
+#include "cmenuoptions.h"
+#include "cmenuprofilecreate.h"
+#include "cmenuprofilecreateerror.h"
+#include "cmenuprofiledelete.h"
+#include "cmenuprofileload.h"
+#include "cmenustart.h"
+#include "cmenusystemexit.h"
+#include "cnet.h"
+#include "cnetactivity.h"
+#include "creplaymanager.h"
+#include "cserversim.h"
+#include "lcglobals.h"
+#include "lcmemorymanager.h"
+#include "lgdevice.h"
+#include "srequestbase.h"
+
+namespace
+{
+const char* const k_apSOUNDS[4] = {"2d/offgame/validate.wav", "2d/offgame/roll.wav",
+                                   "2d/offgame/no_roll.wav", "2d/offgame/change_line.wav"};
+} // namespace
+
+cOffgamePC::~cOffgamePC()
+{
+    LC_ASSERT(m_bInit == false, "close before destroy");
+    for (cMenu*& rPage : m_apPages)
+    {
+        LC_DELETE(rPage);
+    }
+}
+
+void cOffgamePC::Init(cEngines* pEngines, cOffgame* pOffgame, cRequestInbox* pRequestInbox,
+                      cServerSim* pServerSim, cClientSim* pClientSim)
+{
+    if (m_bInit)
+    {
+        Close();
+    }
+    m_pEngines = pEngines;
+    m_pClientSim = pClientSim;
+    m_bLobby = false;
+    LoadSounds();
+    MenuSetGlobals(pEngines, pOffgame, pRequestInbox, pServerSim, pClientSim);
+    for (cMenu*& rPage : m_apPages)
+    {
+        LC_DELETE(rPage);
+    }
+    m_apPages[0] = LC_NEW(cMenuStart)();
+    m_apPages[1] = LC_NEW(cMenuMain)();
+    m_apPages[5] = LC_NEW(cMenuOptions)();
+    m_apPages[15] = LC_NEW(cMenuProfileCreate)();
+    m_apPages[16] = LC_NEW(cMenuProfileCreateError)();
+    m_apPages[17] = LC_NEW(cMenuProfileLoad)();
+    m_apPages[18] = LC_NEW(cMenuProfileDelete)();
+    m_apPages[20] = LC_NEW(cMenuSystemExit)();
+    m_apPages[24] = LC_NEW(cMenuArcade)();
+    ChooseStartPage();
+    m_bInit = true;
+}
+
+void cOffgamePC::LoadSounds()
+{
+    cEngineSound* pSound = m_pEngines != nullptr ? m_pEngines->GetSound() : nullptr;
+    cDataBank* pBank = m_pEngines != nullptr ? m_pEngines->GetDataBank() : nullptr;
+    if (m_pEngines == nullptr)
+    {
+        return;
+    }
+    m_uMusicID = m_pEngines->GetSoundIDs().GetID();
+    if (pSound != nullptr && pBank != nullptr && pBank->m_sCoreRules.m_sMusic.GetText()[0] != 0)
+    {
+        pSound->LoadMusic(m_uMusicID, pBank->m_sCoreRules.m_sMusic.GetText(), false);
+        pSound->SetPlayStyle(m_uMusicID, 1);
+    }
+    uint32_t auTable[5] = {m_uMusicID, 0, 0, 0, 0};
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        m_auSoundIDs[i] = m_pEngines->GetSoundIDs().GetID();
+        auTable[i + 1] = m_auSoundIDs[i];
+        if (pSound != nullptr)
+        {
+            pSound->LoadSound(m_auSoundIDs[i], k_apSOUNDS[i], false);
+            pSound->SetPlayStyle(m_auSoundIDs[i], 0);
+        }
+    }
+    cMenu::SetSounds(auTable);
+}
+
+void cOffgamePC::UnloadSounds()
+{
+    if (m_pEngines == nullptr)
+    {
+        return;
+    }
+    cEngineSound* pSound = m_pEngines->GetSound();
+    for (uint32_t* pID : {&m_uMusicID, &m_auSoundIDs[0], &m_auSoundIDs[1], &m_auSoundIDs[2],
+                          &m_auSoundIDs[3]})
+    {
+        if (*pID == 0)
+        {
+            continue;
+        }
+        if (pSound != nullptr)
+        {
+            pSound->Unload(*pID);
+        }
+        m_pEngines->GetSoundIDs().ReleaseID(*pID);
+        *pID = 0;
+    }
+    const uint32_t auNone[5] = {0, 0, 0, 0, 0};
+    cMenu::SetSounds(auNone);
+}
+
+void cOffgamePC::PlayMusic()
+{
+    cEngineSound* pSound = m_pEngines != nullptr ? m_pEngines->GetSound() : nullptr;
+    if (pSound != nullptr && m_uMusicID != 0)
+    {
+        pSound->Play(m_uMusicID, true, 0);
+    }
+}
+
+void cOffgamePC::StopMusic()
+{
+    cEngineSound* pSound = m_pEngines != nullptr ? m_pEngines->GetSound() : nullptr;
+    if (pSound != nullptr && m_uMusicID != 0)
+    {
+        pSound->Stop(m_uMusicID, true);
+    }
+}
+
+cMenu* cOffgamePC::GetPage(int32_t iPage) const
+{
+    return iPage >= 0 && iPage < k_PAGE_COUNT ? m_apPages[iPage] : nullptr;
+}
+
+void cOffgamePC::ChooseStartPage()
+{
+    if (cMenu* pPage = GetCurrentPage())
+    {
+        pPage->Close();
+    }
+    cDataBank* pBank = m_pEngines != nullptr ? m_pEngines->GetDataBank() : nullptr;
+    sGameParams* pParams = pBank != nullptr ? &pBank->GetLocalGameParams() : nullptr;
+    const int32_t iSeries = pParams != nullptr ? pParams->m_iBattleSeries : 4;
+    const uint32_t uIndex = pParams != nullptr ? pParams->m_uDefiChallengeIndex : 5;
+    const int32_t eStatus = m_pEngines != nullptr ? static_cast<int32_t>(m_pEngines->nGetNetStatus()) : 0;
+    if (iSeries == 4 || uIndex >= 5)
+    {
+        if (eStatus == 0)
+        {
+            m_sMenuState.Reset();
+            m_sMenuState.m_iPage = 1;
+            OpenPage();
+            PlayMusic();
+            m_bLobby = false;
+            return;
+        }
+        if (iSeries != 4 && pParams != nullptr)
+        {
+            pParams->m_uDefiChallengeIndex = 0; // the battle points stay with the client
+        }
+        m_sMenuState.m_iPage = 22;
+        OpenPage();
+        PlayMusic();
+        m_bLobby = true;
+        return;
+    }
+    if (eStatus == 0 || eStatus == 1)
+    {
+        m_sMenuState.m_iPage = k_PAGE_LEAVE;
+        return;
+    }
+    m_sMenuState.m_iPage = 22;
+    OpenPage();
+    PlayMusic();
+    m_bLobby = true;
+}
+
+void cOffgamePC::OpenPage()
+{
+    cMenu* pPage = GetCurrentPage();
+    sMenuState& r = m_sMenuState;
+    const int32_t aiRect[4] = {r.m_Rect[0], r.m_Rect[1], r.m_Rect[2], r.m_Rect[3]};
+    const int32_t aiReference[4] = {768, 0, 0, 1024};
+    if (pPage != nullptr)
+    {
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            r.m_Rect[i] = aiReference[i];
+        }
+        pPage->Open(&r);
+        pPage->RefreshScales(aiReference, aiRect);
+    }
+    r.m_iPreviousPage = r.m_iPage;
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        r.m_Rect[i] = aiRect[i];
+    }
+    lgDevice* pDevice = m_pEngines != nullptr ? m_pEngines->GetDevice() : nullptr;
+    if (pDevice != nullptr)
+    {
+        const sScreenRect sRect = {aiRect[0], aiRect[1], aiRect[2], aiRect[3]};
+        pDevice->SetViewCamera(0, sRect, r.m_Camera);
+    }
+}
+
+void cOffgamePC::SetPage(int32_t iPreviousPage)
+{
+    if (iPreviousPage == m_sMenuState.m_iPage)
+    {
+        return;
+    }
+    if (cMenu* pPrevious = GetPage(iPreviousPage))
+    {
+        pPrevious->Close();
+    }
+    if (m_sMenuState.m_iPage == k_PAGE_LEAVE)
+    {
+        m_sMenuState.m_iPage = k_PAGE_NONE;
+        StopMusic();
+        LeaveToGame();
+        return;
+    }
+    OpenPage();
+}
+
+void cOffgamePC::Tick()
+{
+    LC_ASSERT(m_pEngines, "m_pEngines");
+    if (m_sMenuState.m_iPage == k_PAGE_LEAVE)
+    {
+        m_sMenuState.m_iPage = k_PAGE_NONE;
+        StopMusic();
+        LeaveToGame();
+        return;
+    }
+    cEngineGraph* pGraph = m_pEngines != nullptr ? m_pEngines->GetGraph() : nullptr;
+    if (pGraph != nullptr)
+    {
+        pGraph->ClearHUDLists();
+    }
+    if (cMenu* pPage = GetCurrentPage())
+    {
+        pPage->Render(&m_sMenuState);
+    }
+}
+
+// The level of the data bank's game parameters is loaded through the server, its lightmaps
+// and scene prepared, then the game starts.
+void cOffgamePC::LeaveToGame()
+{
+    cMenu::PlaySound(1);
+    m_sMenuState.m_iPage = k_PAGE_NONE;
+    cLooper* pLooper = g_pGameLib != nullptr ? g_pGameLib->GetLooper() : nullptr;
+    cDataBank* pBank = m_pEngines != nullptr ? m_pEngines->GetDataBank() : nullptr;
+    if (pLooper == nullptr || pBank == nullptr)
+    {
+        return;
+    }
+    g_pGameLib->SetNextReplayMode(0);
+    lcStringAlloc sPath;
+    sPath.AssignText("Bin/Levels/");
+    sPath.AppendText(pBank->GetLocalGameParams().m_sLevelName.GetText());
+    sPath.AppendText(".dam");
+    cReplayManager* pReplay = g_sMenuGlobals.m_pServerSim != nullptr
+                                  ? g_sMenuGlobals.m_pServerSim->GetReplayManager()
+                                  : nullptr;
+    if (pBank->m_sOptions.m_bEnableReplay)
+    {
+        if (g_pGameLib->IsMapLoaded())
+        {
+            g_pGameLib->UnloadMap();
+        }
+        if (pReplay != nullptr)
+        {
+            pReplay->SetMode(1);
+        }
+    }
+    else if (pReplay != nullptr)
+    {
+        pReplay->SetMode(g_pGameLib->GetNextReplayMode());
+    }
+    pLooper->PostLoadLevel(sPath);
+    pLooper->PostRequest(NewRequest(sRequestLevelLoaded()));
+    pLooper->PostRequest(NewRequest(sRequestOptimizeScene()));
+    StopMusic();
+    g_pGameLib->StartGame(m_sMenuState.m_iMode == 1 ? 1 : 0);
+    m_bLobby = true;
+}
+
+void cOffgamePC::Close()
+{
+    LC_ASSERT(m_bInit, "init before close");
+    m_bInit = false;
+    if (cMenu* pPage = GetCurrentPage())
+    {
+        pPage->Close();
+    }
+    if (!m_bLobby && m_pEngines != nullptr && m_pEngines->GetNet() != nullptr)
+    {
+        m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
+    }
+    UnloadSounds();
+    for (cMenu*& rPage : m_apPages)
+    {
+        LC_DELETE(rPage);
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+#include <cstdint>
+
+#include "smenustate.h" // sMenuState, held by value
+
+class cClientSim;
+class cEngines;
+class cMenu;
+class cOffgame;
+class cRequestInbox;
+class cServerSim;
+
+// The PC front end: the menu pages of the game in 31 slots, their shared menu state, the
+// front-end music and the four interface sounds. It passes orders to the current page, opens
+// the page a page asks for, draws the current page, and leaves for the game when a page asks
+// for page 32. Owned by cOffgame. Main thread only.
+class cOffgamePC
+{
+public:
+    virtual ~cOffgamePC(); // reports "close before destroy" when still initialised
+    void Init(cEngines* pEngines, cOffgame* pOffgame, cRequestInbox* pRequestInbox,
+              cServerSim* pServerSim, cClientSim* pClientSim);
+    void Close();
+    void Tick();
+    // The page to open at start: the main menu in solo play, the waiting room in network play,
+    // or page 32 when a battle series goes on.
+    void ChooseStartPage();
+    void OpenPage();
+    // Closes the previous page when the current one differs, then opens the current one or
+    // leaves for the game (page 32).
+    void SetPage(int32_t iPreviousPage);
+    void LeaveToGame();
+    void PlayMusic();
+    void StopMusic();
+
+    cMenu* GetPage(int32_t iPage) const; // null for an empty slot or no page
+    cMenu* GetCurrentPage() const { return GetPage(m_sMenuState.m_iPage); }
+    sMenuState& GetMenuState() { return m_sMenuState; }
+    bool IsInit() const { return m_bInit; }
+    bool IsLobby() const { return m_bLobby; }
+
+private:
+    void LoadSounds();
+    void UnloadSounds();
+
+    bool m_bInit = false;
+    cEngines* m_pEngines = nullptr;     // borrowed
+    cClientSim* m_pClientSim = nullptr; // borrowed
+    uint32_t m_uMusicID = 0;
+    uint32_t m_auSoundIDs[4] = {0, 0, 0, 0}; // validate, roll, no roll, change line
+    cMenu* m_apPages[k_PAGE_COUNT] = {};     // owned
+    sMenuState m_sMenuState;
+    bool m_bLobby = false; // left for or back from the waiting room of a network game
+};

@@ -1,0 +1,232 @@
+#include "coffgame.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cdatabank.h"
+#include "cengines.h"
+#include "cenginegraph.h"
+#include "cgamelib.h"
+#include "ciniloader.h"
+#include "clooper.h"
+#include "cmenu.h"
+#include "cmenuprofilecreate.h"
+#include "cmenuprofiledelete.h"
+#include "cmenuprofileload.h"
+#include "coffgamepc.h"
+#include "coreservices.h"
+#include "databanktestfiles.h"
+#include "lcglobals.h"
+#include "lckeys.h"
+#include "lcmemorymanager.h"
+#include "testmodeldevice.h"
+#include "testtempdir.h"
+
+// The PC front end on a whole game library without a window: the sample data, a per-user
+// folder of the test, and the pages driven by the menu orders, characters and pointer events
+// that the client simulation hands over.
+namespace
+{
+class cOffgameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CopySampleData();
+        m_pGameLib = LC_NEW(cGameLib)();
+        m_pGameLib->SetLauncher(E_LAUNCHER_PC);
+        m_pGameLib->InitServices();
+        m_tModels.SetAnyFileModel({CubePart(0.5f)});
+        m_pGameLib->GetEngines()->GetGraph()->Init(m_pGameLib->GetEngines(), &m_tModels);
+    }
+    void TearDown() override
+    {
+        m_pGameLib->Close();
+        LC_DELETE(m_pGameLib);
+    }
+    cOffgame& Offgame() const { return *m_pGameLib->GetLooper()->GetOffgame(); }
+    sMenuState& State() const { return Offgame().GetPC()->GetMenuState(); }
+    int32_t Page() const { return State().m_iPage; }
+    cMenu* Current() const { return Offgame().GetPC()->GetCurrentPage(); }
+    void Order(int32_t eMove) { Offgame().OnMenuOrder(eMove, 0); }
+    void Type(const std::vector<int32_t>& aCharacters)
+    {
+        for (int32_t c : aCharacters)
+        {
+            sInputEvent sEvent;
+            sEvent.m_eType = E_INPUTEVENT::E_INPUTEVENT_CHAR;
+            sEvent.m_iValue = c;
+            Offgame().OnInputEvent(sEvent);
+        }
+    }
+    void Type(const char* pText)
+    {
+        std::vector<int32_t> a;
+        for (const char* p = pText; *p != 0; ++p)
+            a.push_back(static_cast<unsigned char>(*p));
+        Type(a);
+    }
+    // Highlights the button of that value on the current page and validates it.
+    void Choose(int32_t iValue)
+    {
+        ASSERT_NE(Current(), nullptr);
+        ASSERT_LT(Current()->HighlightButtonByValue(iValue), Current()->GetButtonCount()) << iValue;
+        Order(k_MOVE_VALIDATE);
+    }
+    bool RemoteExists(const char* pName) const
+    {
+        return std::filesystem::is_regular_file(m_tHome.RemoteFolder() / pName);
+    }
+    std::string SlotName(uint32_t uSlot) const
+    {
+        return m_pGameLib->GetEngines()->GetDataBank()->m_sOptions.m_asProfileNames[uSlot].GetText();
+    }
+    void OpenProfileCreation()
+    {
+        Choose(4); // main menu: Options
+        ASSERT_EQ(Page(), 5);
+        Choose(0); // New profile
+        ASSERT_EQ(Page(), 15);
+    }
+
+    cTestTempDir m_tDir;
+    cTestUserHome m_tHome;
+    cTestCoreServices m_tCore;
+    cTestModelDevice m_tModels;
+    cGameLib* m_pGameLib = nullptr;
+};
+} // namespace
+
+// The front end opens on the main menu; keys walk to the options and back; Exit quits.
+TEST_F(cOffgameTest, KeysWalkFromTheMainMenuToTheOptionsAndBack)
+{
+    ASSERT_NE(Offgame().GetPC(), nullptr);
+    EXPECT_EQ(Page(), 1) << "solo play without a battle series starts on the main menu";
+    EXPECT_EQ(Current()->GetHighlight(), -1) << "no pad in use: nothing highlighted";
+    for (int i = 0; i < 4; ++i)
+        Order(k_MOVE_DOWN);
+    EXPECT_EQ(Current()->GetHighlightedValue(), 4) << "Adventure, Arcade, Battle, Options";
+    Order(k_MOVE_VALIDATE);
+    EXPECT_EQ(Page(), 5);
+    EXPECT_EQ(State().m_iPreviousPage, 5) << "the page was opened";
+    Order(k_MOVE_BACK);
+    EXPECT_EQ(Page(), 1);
+    Order(k_MOVE_VALIDATE);
+    EXPECT_EQ(Page(), 1) << "validation with nothing highlighted stays";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+// S2-09: a value that no button carries waits as the validation value, so that the command
+// line's "server" sequence reaches the online selection.
+TEST_F(cOffgameTest, HighlightingAValueNoButtonCarriesValidatesIt)
+{
+    Offgame().HighlightButton(3);
+    EXPECT_EQ(Current()->GetHighlight(), -1);
+    Order(k_MOVE_VALIDATE);
+    EXPECT_EQ(Page(), 3);
+}
+
+// A name is typed (letters and digits, at most eight), the country and difficulty chosen, and
+// OK writes the profile and gives it to local player 1.
+TEST_F(cOffgameTest, TypedNameBecomesTheProfileOfPlayerOne)
+{
+    OpenProfileCreation();
+    cMenuProfileCreate* pCreate = static_cast<cMenuProfileCreate*>(Current());
+    Type("Al-i ce");
+    Type({0xE9, 8, 'e'});
+    EXPECT_STREQ(pCreate->GetName().GetText(), "Alice") << "dash, blank and accent refused";
+    Type("123456");
+    EXPECT_STREQ(pCreate->GetName().GetText(), "Alice123") << "eight characters at most";
+    Type({8});
+    EXPECT_STREQ(pCreate->GetName().GetText(), "Alice123") << "even backspace, at the limit";
+    Order(k_MOVE_BACK);
+    EXPECT_STREQ(pCreate->GetName().GetText(), "Alice12") << "back in the name box deletes";
+    EXPECT_EQ(Page(), 15);
+    Choose(1); // country left: FR to US
+    EXPECT_EQ(pCreate->ScrollerGetValue(pCreate->GetCountryPicker()), 3);
+    EXPECT_EQ(pCreate->ScrollerGetValue(pCreate->GetPreview()), 3) << "the car follows";
+    Choose(4);
+    Choose(4); // Hard
+    Choose(6);
+    EXPECT_EQ(Page(), 5);
+    ASSERT_TRUE(RemoteExists("Alice12"));
+    sPlayerProfile sProfile;
+    ASSERT_TRUE(m_pGameLib->LoadProfileFile(sProfile, lcStringAlloc("Alice12")));
+    EXPECT_EQ(sProfile.m_sPlayerInfo.eCountry.Get(), 3);
+    EXPECT_EQ(sProfile.m_sPlayerInfo.m_iDifficulty, 3);
+    EXPECT_EQ(SlotName(0), "Alice12");
+}
+
+// An empty name writes nothing; a name already used (in any case) is refused, so that the
+// stored profile keeps its progress.
+TEST_F(cOffgameTest, EmptyOrTakenNamesCreateNothing)
+{
+    ASSERT_TRUE(m_pGameLib->CreateProfile(lcStringAlloc("Bob"), 1, 2));
+    sPlayerProfile sBob;
+    ASSERT_TRUE(m_pGameLib->LoadProfileFile(sBob, lcStringAlloc("Bob")));
+    sBob.m_aiChallenges[5] = 4;
+    ASSERT_TRUE(m_pGameLib->WriteProfileFile(sBob, lcStringAlloc("Bob")));
+
+    OpenProfileCreation();
+    Choose(6);
+    EXPECT_EQ(Page(), 15) << "OK with an empty name stays";
+    Current()->HighlightButtonByValue(0);
+    Type("BOB");
+    Choose(6);
+    EXPECT_EQ(Page(), 15) << "a taken name stays";
+    ASSERT_TRUE(m_pGameLib->LoadProfileFile(sBob, lcStringAlloc("Bob")));
+    EXPECT_EQ(sBob.m_aiChallenges[5], 4) << "Bob keeps his gold medal";
+    EXPECT_FALSE(RemoteExists("BOB"));
+    Order(k_MOVE_DOWN); // off the name box: back leaves
+    Order(k_MOVE_BACK);
+    EXPECT_EQ(Page(), 5);
+}
+
+// Deleting the only listed profile leaves a fresh "Player1"; a delete that fails creates
+// nothing (S13-06).
+TEST_F(cOffgameTest, DeletingTheLastProfileLeavesAFreshPlayerOne)
+{
+    ASSERT_TRUE(m_pGameLib->CreateProfile(lcStringAlloc("Solo"), 2, 3));
+    ASSERT_FALSE(RemoteExists("Player1"));
+    Choose(4);
+    Choose(2); // Delete profile
+    ASSERT_EQ(Page(), 18);
+    cMenuProfileDelete* pDelete = static_cast<cMenuProfileDelete*>(Current());
+    ASSERT_EQ(pDelete->GetEntries().GetSize(), 1u);
+    std::filesystem::remove(m_tHome.RemoteFolder() / "Solo"); // deleted elsewhere meanwhile
+    Choose(1);
+    EXPECT_EQ(Page(), 5);
+    EXPECT_FALSE(RemoteExists("Player1")) << "the delete failed: no default profile";
+
+    ASSERT_TRUE(m_pGameLib->CreateProfile(lcStringAlloc("Solo"), 2, 3));
+    Choose(2);
+    ASSERT_EQ(static_cast<cMenuProfileDelete*>(Current())->GetEntries().GetSize(), 1u);
+    Choose(1);
+    EXPECT_FALSE(RemoteExists("Solo"));
+    ASSERT_TRUE(RemoteExists("Player1"));
+    sPlayerProfile sProfile;
+    ASSERT_TRUE(m_pGameLib->LoadProfileFile(sProfile, lcStringAlloc("Player1")));
+    EXPECT_EQ(sProfile.m_sPlayerInfo.m_iDifficulty, 1);
+}
+
+// The choice screen lists the loadable profiles and gives the chosen one to the slot picked.
+TEST_F(cOffgameTest, ChosenProfileGoesToThePickedSlot)
+{
+    ASSERT_TRUE(m_pGameLib->CreateProfile(lcStringAlloc("Ann"), 0, 1));
+    ASSERT_TRUE(m_pGameLib->CreateProfile(lcStringAlloc("Ben"), 1, 2));
+    Choose(4);
+    Choose(1); // Load profile
+    ASSERT_EQ(Page(), 17);
+    Choose(0); // slot picker left: Player 1 to Player 4
+    Choose(0); // Player 3
+    const cMenuProfileLoad* pLoad = static_cast<const cMenuProfileLoad*>(Current());
+    ASSERT_EQ(pLoad->GetEntries().GetSize(), 2u);
+    const std::string sSecond = pLoad->GetEntries()[1].m_sName.GetText();
+    Choose(4); // the second listed profile
+    EXPECT_EQ(Page(), 5);
+    EXPECT_EQ(SlotName(2), sSecond);
+    EXPECT_EQ(SlotName(0), "Player1") << "the other slots are untouched";
+}
