@@ -89,7 +89,7 @@ void cMenuMain::Open(sMenuDatas* pState)
     {
         return;
     }
-    switch (pState->m_iPage)
+    switch (pState->m_iPreviousPage) // still the page the player comes from
     {
     case 4:
         HighlightButtonByValue(5);

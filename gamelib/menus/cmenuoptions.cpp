@@ -62,7 +62,7 @@ void cMenuOptions::Open(sMenuDatas* pState)
         TextSetVisible(m_uPadHint, false);
         return;
     }
-    ButtonSetStatus(pState->m_iPage == 19 ? m_uSystemButton : m_uControlsButton,
+    ButtonSetStatus(pState->m_iPreviousPage == 19 ? m_uSystemButton : m_uControlsButton,
                     E_BUTTON_HIGHLIGHTED);
 }
 
@@ -91,6 +91,14 @@ void cMenuOptions::OnMove(int32_t eMove, int32_t, sMenuDatas* pState)
             MoveHighlight(eMove, true);
         }
         PlaySound(4);
+        break;
+    case k_MOVE_LEFT:
+    case k_MOVE_RIGHT:
+        // Between the columns: the profile buttons stand beside Controls and System.
+        if (MoveHighlight2D(eMove))
+        {
+            PlaySound(4);
+        }
         break;
     case k_MOVE_SELECT:
     case k_MOVE_BACK:
