@@ -1,0 +1,360 @@
+// The front end played as a user plays it: the program runs in this process on the sample data
+// under Xvfb; keys and the mouse come from xdotool through the X server, the pad is an SDL
+// virtual game controller. Each walk creates a profile by typing its name, opens and leaves the
+// options, and ends the program with the main menu's Exit Game, which must give exit code 0.
+#include "velkorgamepc.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cgamelib.h"
+#include "clooper.h"
+#include "cmenu.h"
+#include "coffgame.h"
+#include "coffgamepc.h"
+#include "cmenuprofilecreate.h"
+#include "lcglobals.h"
+#include "testtempdir.h"
+#include "win32_sdl.h"
+#include "windows.h"
+
+namespace
+{
+// One step of a walk: once its condition holds, its action runs (once).
+struct sStep
+{
+    std::string m_sName;
+    std::function<bool(cVelkorGamePC&)> m_fnReady;
+    std::function<void(cVelkorGamePC&)> m_fnAction;
+    // A pad button tapped (held 4 frames, released 6) until m_fnReady holds; -1 none.
+    int32_t m_eTapButton = -1;
+};
+
+struct sWalk
+{
+    std::vector<sStep> m_aSteps;
+    uint32_t m_uNext = 0;
+    uint32_t m_uWaited = 0;  // frames the current step has waited
+    bool m_bHeld = false;    // the tapped button is down
+    std::string m_sStuck;    // the step that never became ready
+    std::vector<std::string> m_aAsserts;
+    unsigned long m_uWindow = 0; // X11 id of the program's window
+    SDL_Joystick* m_pPad = nullptr;
+};
+
+sWalk* g_pWalk = nullptr;
+constexpr uint32_t k_MAX_WAIT = 600; // frames a step may wait before the walk fails
+
+int32_t RecordAssert(const lcErrorReport& rReport)
+{
+    if (g_pWalk != nullptr)
+        g_pWalk->m_aAsserts.push_back(std::string(rReport.m_pFile != nullptr ? rReport.m_pFile : "") +
+                                      ": " + rReport.m_aMessage);
+    return 0;
+}
+
+void OnPassStarted(void*)
+{
+    g_pGlobals->SetChannel(E_ERRORCHANNEL_ASSERT, RecordAssert, "ASSERT");
+}
+
+cOffgamePC* FrontEnd(cVelkorGamePC& rApp)
+{
+    cGameLib* pGameLib = rApp.GetGameLib();
+    cOffgame* pOffgame = pGameLib != nullptr ? pGameLib->GetLooper()->GetOffgame() : nullptr;
+    return pOffgame != nullptr ? pOffgame->GetPC() : nullptr;
+}
+
+int32_t Page(cVelkorGamePC& rApp)
+{
+    cOffgamePC* pPC = FrontEnd(rApp);
+    return pPC != nullptr ? pPC->GetMenuState().m_iPage : -1;
+}
+
+int32_t Highlighted(cVelkorGamePC& rApp)
+{
+    cOffgamePC* pPC = FrontEnd(rApp);
+    cMenu* pPage = pPC != nullptr ? pPC->GetCurrentPage() : nullptr;
+    return pPage != nullptr ? pPage->GetHighlightedValue() : -2;
+}
+
+std::string TypedName(cVelkorGamePC& rApp)
+{
+    if (Page(rApp) != 15)
+        return "";
+    return static_cast<cMenuProfileCreate*>(FrontEnd(rApp)->GetCurrentPage())->GetName().GetText();
+}
+
+void XDoTool(const std::string& sArguments);
+
+// Other programs of the test run share the display: the window is raised and given the
+// keyboard before every key and click.
+void Front()
+{
+    const std::string sCommand = "xdotool windowraise " + std::to_string(g_pWalk->m_uWindow) +
+                                 " windowfocus --sync " + std::to_string(g_pWalk->m_uWindow) +
+                                 " > /dev/null 2>&1";
+    EXPECT_EQ(std::system(sCommand.c_str()), 0) << sCommand;
+}
+
+void XDoTool(const std::string& sArguments)
+{
+    if (sArguments.rfind("windowfocus", 0) != 0)
+        Front();
+    const std::string sCommand = "xdotool " + sArguments + " > /dev/null 2>&1";
+    EXPECT_EQ(std::system(sCommand.c_str()), 0) << sCommand;
+}
+
+std::string WindowId()
+{
+    return std::to_string(g_pWalk->m_uWindow);
+}
+
+// Keys through the X server to the focused program window.
+void Keys(const std::string& sKeys)
+{
+    XDoTool("key --delay 30 " + sKeys);
+}
+
+// A pad button pressed for this frame, released at the next (the menus act on release).
+void PadPress(int32_t eButton)
+{
+    SDL_JoystickSetVirtualButton(g_pWalk->m_pPad, eButton, 1);
+}
+void PadRelease(int32_t eButton)
+{
+    SDL_JoystickSetVirtualButton(g_pWalk->m_pPad, eButton, 0);
+}
+
+void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
+{
+    sWalk& rWalk = *g_pWalk;
+    if (uFrame == 2)
+    {
+        SDL_SysWMinfo sInfo;
+        SDL_VERSION(&sInfo.version);
+        if (SDL_GetWindowWMInfo(Win32GetSdlWindow(rApp.GetMainWindow()), &sInfo))
+            rWalk.m_uWindow = sInfo.info.x11.window;
+        XDoTool("windowfocus --sync " + WindowId());
+    }
+    if (uFrame < 3 || rWalk.m_uNext >= rWalk.m_aSteps.size())
+        return;
+    sStep& rStep = rWalk.m_aSteps[rWalk.m_uNext];
+    if (rStep.m_eTapButton >= 0)
+    {
+        // Taps until the effect shows; a tap the program missed is simply tapped again.
+        const uint32_t uCycle = rWalk.m_uWaited % 10;
+        if (!rWalk.m_bHeld && uCycle == 0 && !rStep.m_fnReady(rApp))
+        {
+            PadPress(rStep.m_eTapButton);
+            rWalk.m_bHeld = true;
+        }
+        else if (rWalk.m_bHeld && uCycle == 4)
+        {
+            PadRelease(rStep.m_eTapButton);
+            rWalk.m_bHeld = false;
+        }
+        else if (!rWalk.m_bHeld && rStep.m_fnReady(rApp))
+        {
+            rWalk.m_uWaited = 0;
+            ++rWalk.m_uNext;
+            return;
+        }
+    }
+    if (rStep.m_eTapButton >= 0 || !rStep.m_fnReady(rApp))
+    {
+        if (++rWalk.m_uWaited > k_MAX_WAIT)
+        {
+            rWalk.m_sStuck = rStep.m_sName + " (page " + std::to_string(Page(rApp)) +
+                             ", highlighted value " + std::to_string(Highlighted(rApp)) + ", name " +
+                             TypedName(rApp) + ")";
+            rWalk.m_uNext = static_cast<uint32_t>(rWalk.m_aSteps.size());
+            PostQuitMessage(3);
+        }
+        return;
+    }
+    rWalk.m_uWaited = 0;
+    ++rWalk.m_uNext;
+    rStep.m_fnAction(rApp);
+}
+
+std::function<bool(cVelkorGamePC&)> OnPage(int32_t iPage)
+{
+    return [iPage](cVelkorGamePC& rApp) { return Page(rApp) == iPage; };
+}
+
+std::function<bool(cVelkorGamePC&)> OnValue(int32_t iPage, int32_t iValue)
+{
+    return [iPage, iValue](cVelkorGamePC& rApp)
+    { return Page(rApp) == iPage && Highlighted(rApp) == iValue; };
+}
+
+std::function<bool(cVelkorGamePC&)> EveryFrame()
+{
+    return [](cVelkorGamePC&) { return true; };
+}
+
+class cPlayedFrontEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string sBuild = std::string(QUORVEL_SAMPLEDATA) + " . > sampledata.txt 2>&1";
+        ASSERT_EQ(std::system(sBuild.c_str()), 0);
+        m_sUser = m_tDir.GetPath() / "user";
+        setenv("XDG_DATA_HOME", m_sUser.c_str(), 1);
+        setenv("QUORVEL_MSGBOX", "ok", 1);
+        ASSERT_EQ(std::system("command -v xdotool > /dev/null"), 0) << "xdotool is needed";
+        g_pWalk = &m_tWalk;
+    }
+    void TearDown() override
+    {
+        if (m_tWalk.m_pPad != nullptr)
+            SDL_JoystickClose(m_tWalk.m_pPad);
+        g_pWalk = nullptr;
+    }
+
+    int32_t Play()
+    {
+        // One walk at a time on the machine: the walks share the display's keyboard focus.
+        const int iLock = open("/tmp/quorvel-played-walks.lock", O_CREAT | O_RDWR, 0666);
+        EXPECT_GE(iLock, 0);
+        flock(iLock, LOCK_EX);
+        sRunHooks sHooks;
+        sHooks.m_pfnPassStarted = OnPassStarted;
+        sHooks.m_pfnFrame = OnFrame;
+        const int32_t iCode =
+            RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), "", &sHooks);
+        EXPECT_EQ(m_tWalk.m_sStuck, "") << "the walk stopped waiting at this step";
+        EXPECT_EQ(m_tWalk.m_uNext, m_tWalk.m_aSteps.size());
+        flock(iLock, LOCK_UN);
+        close(iLock);
+        return iCode;
+    }
+    bool ProfileStored(const char* pName) const
+    {
+        return std::filesystem::is_regular_file(m_sUser / "Nimbrost/Quorvel/Save/Remote" / pName) &&
+               std::filesystem::is_regular_file(m_sUser / "Nimbrost/Quorvel/Save/User/Profile" /
+                                                (std::string(pName) + ".ini"));
+    }
+    void Add(const std::string& sName, std::function<bool(cVelkorGamePC&)> fnReady,
+             std::function<void(cVelkorGamePC&)> fnAction)
+    {
+        m_tWalk.m_aSteps.push_back({sName, std::move(fnReady), std::move(fnAction)});
+    }
+
+    cTestTempDir m_tDir;
+    std::filesystem::path m_sUser;
+    sWalk m_tWalk;
+};
+} // namespace
+
+TEST_F(cPlayedFrontEndTest, KeyboardWalkCreatesAProfileAndQuits)
+{
+    Add("main menu", OnPage(1), [](cVelkorGamePC&) { Keys("Down Down Down Down"); });
+    Add("Options highlighted", OnValue(1, 4), [](cVelkorGamePC&) { Keys("Return"); });
+    Add("options page", OnPage(5), [](cVelkorGamePC&) { Keys("Right"); });
+    Add("New profile highlighted", OnValue(5, 0), [](cVelkorGamePC&) { Keys("Return"); });
+    // Too long, and with characters a profile name may not hold: only letters and digits, and
+    // eight of them, are taken. (Space is bound to the back move, which in the name box
+    // deletes a character, so the name has no blank.)
+    Add("creation page", OnPage(15), [](cVelkorGamePC&) { XDoTool("type --delay 40 'Wal-ker2024x'"); });
+    Add("name typed",
+        [](cVelkorGamePC& rApp)
+        {
+            cMenu* pPage = FrontEnd(rApp)->GetCurrentPage();
+            return Page(rApp) == 15 && pPage->GetButton(0).m_iValue == 0 &&
+                   std::string(static_cast<cMenuProfileCreate*>(pPage)->GetName().GetText()) ==
+                       "Walker20";
+        },
+        [](cVelkorGamePC&) { Keys("Down Down Down Down Down"); });
+    Add("OK highlighted", OnValue(15, 6), [](cVelkorGamePC&) { Keys("Return"); });
+    Add("back on the options", OnPage(5), [](cVelkorGamePC&) { Keys("Escape"); });
+    Add("main menu again", OnPage(1), [](cVelkorGamePC&) { Keys("Up"); });
+    Add("Exit Game highlighted", OnValue(1, 7), [](cVelkorGamePC&) { Keys("Return"); });
+    EXPECT_EQ(Play(), 0);
+    EXPECT_TRUE(ProfileStored("Walker20"));
+    EXPECT_TRUE(m_tWalk.m_aAsserts.empty()) << m_tWalk.m_aAsserts.front();
+}
+
+// The pad walks the menus (the name is typed on the keyboard: a pad has no letters).
+TEST_F(cPlayedFrontEndTest, PadWalkCreatesAProfileAndQuits)
+{
+    const auto TapUntil = [this](const std::string& sName, int32_t eButton,
+                                 std::function<bool(cVelkorGamePC&)> fnDone)
+    {
+        m_tWalk.m_aSteps.push_back({sName, std::move(fnDone), nullptr, eButton});
+    };
+    Add("pad plugged", OnPage(1),
+        [this](cVelkorGamePC&)
+        {
+            ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+            const int iIndex = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER,
+                                                         SDL_CONTROLLER_AXIS_MAX,
+                                                         SDL_CONTROLLER_BUTTON_MAX, 0);
+            ASSERT_GE(iIndex, 0) << SDL_GetError();
+            m_tWalk.m_pPad = SDL_JoystickOpen(iIndex);
+            ASSERT_NE(m_tWalk.m_pPad, nullptr) << SDL_GetError();
+        });
+    TapUntil("down to Options", SDL_CONTROLLER_BUTTON_DPAD_DOWN, OnValue(1, 4));
+    TapUntil("A on Options", SDL_CONTROLLER_BUTTON_A, OnPage(5));
+    TapUntil("right to New profile", SDL_CONTROLLER_BUTTON_DPAD_RIGHT, OnValue(5, 0));
+    TapUntil("A on New profile", SDL_CONTROLLER_BUTTON_A, OnPage(15));
+    Add("creation page", OnValue(15, 0), [](cVelkorGamePC&) { XDoTool("type --delay 40 Pad1"); });
+    Add("name typed", [](cVelkorGamePC& rApp) { return TypedName(rApp) == "Pad1"; },
+        [](cVelkorGamePC&) {});
+    TapUntil("down to OK", SDL_CONTROLLER_BUTTON_DPAD_DOWN, OnValue(15, 6));
+    TapUntil("A on OK", SDL_CONTROLLER_BUTTON_A, OnPage(5));
+    TapUntil("B leaves the options", SDL_CONTROLLER_BUTTON_B, OnPage(1));
+    TapUntil("down to Exit Game", SDL_CONTROLLER_BUTTON_DPAD_DOWN, OnValue(1, 7));
+    Add("A on Exit Game", EveryFrame(), [](cVelkorGamePC&) { PadPress(SDL_CONTROLLER_BUTTON_A); });
+    for (int i = 0; i < 4; ++i)
+        Add("held", EveryFrame(), [](cVelkorGamePC&) {});
+    Add("released", EveryFrame(), [](cVelkorGamePC&) { PadRelease(SDL_CONTROLLER_BUTTON_A); });
+    EXPECT_EQ(Play(), 0);
+    m_tWalk.m_pPad = nullptr; // closed with SDL at the end of the pass
+    EXPECT_TRUE(ProfileStored("Pad1"));
+    EXPECT_TRUE(m_tWalk.m_aAsserts.empty()) << m_tWalk.m_aAsserts.front();
+}
+
+// The mouse: a move highlights, a click validates (1024 x 768 window, layout scale 1).
+TEST_F(cPlayedFrontEndTest, MouseWalkCreatesAProfileAndQuits)
+{
+    const auto Click = [](int32_t iX, int32_t iY)
+    {
+        return [iX, iY](cVelkorGamePC&)
+        {
+            XDoTool("mousemove --window " + WindowId() + " " + std::to_string(iX) + " " +
+                    std::to_string(iY) + " sleep 0.05 click 1");
+        };
+    };
+    Add("main menu", OnPage(1), Click(204, 518));                // Options, at (140, 470)
+    Add("options page", OnPage(5), Click(768, 301));             // New profile, at (640, 285)
+    Add("creation page", OnValue(15, 0),
+        [](cVelkorGamePC&) { XDoTool("type --delay 30 Mouse"); });
+    Add("name typed",
+        [](cVelkorGamePC& rApp)
+        {
+            return Page(rApp) == 15 &&
+                   std::string(static_cast<cMenuProfileCreate*>(FrontEnd(rApp)->GetCurrentPage())
+                                   ->GetName()
+                                   .GetText()) == "Mouse";
+        },
+        Click(949, 678)); // OK, at (885, 630)
+    Add("options again", OnPage(5), Click(949, 678));  // Back
+    Add("main menu again", OnPage(1), Click(949, 678)); // Exit Game
+    EXPECT_EQ(Play(), 0);
+    EXPECT_TRUE(ProfileStored("Mouse"));
+    EXPECT_TRUE(m_tWalk.m_aAsserts.empty()) << m_tWalk.m_aAsserts.front();
+}
