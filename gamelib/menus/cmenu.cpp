@@ -588,10 +588,8 @@ void cMenu::HitTestButtons(const sMenuPointer* pPointer, sMenuDatas* pState)
     {
         return;
     }
-    // The elements keep their rectangles measured up from the bottom of the view, as word 1
-    // (height minus the pointer's y) is; the top-down y (word 3 - word 1) would mirror them.
     const int32_t iX = pPointer->m_aiWords[0];
-    const int32_t iY = pPointer->m_aiWords[1];
+    const int32_t iY = pPointer->m_aiWords[3] - pPointer->m_aiWords[1]; // from the top
     for (int32_t i = static_cast<int32_t>(m_asButtons.GetSize()) - 1; i >= 0; --i)
     {
         const sMenuButton& r = m_asButtons[static_cast<uint32_t>(i)];

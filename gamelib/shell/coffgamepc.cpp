@@ -255,6 +255,10 @@ void cOffgamePC::Tick()
     {
         pPage->Render(&m_sMenuState);
     }
+    if (pGraph != nullptr)
+    {
+        pGraph->Render();
+    }
 }
 
 // The level of the data bank's game parameters is loaded through the server, its lightmaps

@@ -146,7 +146,10 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
         SDL_VERSION(&sInfo.version);
         if (SDL_GetWindowWMInfo(Win32GetSdlWindow(rApp.GetMainWindow()), &sInfo))
             rWalk.m_uWindow = sInfo.info.x11.window;
+        // The pointer rests off the window: where an earlier walk left it, it would point at a
+        // button of this one.
         XDoTool("windowfocus --sync " + WindowId());
+        XDoTool("mousemove 0 0");
     }
     if (uFrame < 3 || rWalk.m_uNext >= rWalk.m_aSteps.size())
         return;

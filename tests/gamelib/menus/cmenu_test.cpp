@@ -30,16 +30,19 @@ public:
     std::vector<int32_t> m_aMoves;
 };
 
-// The full screen at 1024 x 768: where each element's rectangle lies for the hit test.
+// The full screen at 1024 x 768 as the render device lays out top-left aligned elements: the
+// rectangle of the hit test, measured from the top-left corner.
 void LayOut(cMenuTestScreen& rScreen, const cTestMenu& rMenu)
 {
-    const sViewRect sView = {768, 0, 0, 1024};
     for (uint32_t i = 0; i < rMenu.GetButtonCount(); ++i)
     {
         const sMenuButton& r = rMenu.GetButton(i);
         for (uint32_t uID : {r.m_uOff, r.m_uOn})
             if (lgHud* p = rScreen.Hud(uID))
-                p->ComputePosition(sView, sView);
+            {
+                p->m_iScreenX = p->m_iOffsetX;
+                p->m_iScreenY = p->m_iOffsetY;
+            }
     }
 }
 
