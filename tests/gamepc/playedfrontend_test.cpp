@@ -39,6 +39,9 @@ struct sStep
     std::function<void(cVelkorGamePC&)> m_fnAction;
     // A pad button tapped (held 4 frames, released 6) until m_fnReady holds; -1 none.
     int32_t m_eTapButton = -1;
+    // An xdotool command (keys, a click) run until m_fnReady holds, again every 60 frames: what
+    // the program missed while another window of the test run held the focus is done again.
+    std::string m_sRepeat;
 };
 
 struct sWalk
@@ -175,7 +178,24 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
             return;
         }
     }
-    if (rStep.m_eTapButton >= 0 || !rStep.m_fnReady(rApp))
+    if (!rStep.m_sRepeat.empty())
+    {
+        if (rStep.m_fnReady(rApp))
+        {
+            rWalk.m_uWaited = 0;
+            ++rWalk.m_uNext;
+            return;
+        }
+        if (rWalk.m_uWaited % 60 == 0)
+        {
+            std::string sCommand = rStep.m_sRepeat; // "%W": the window, known once it is open
+            const size_t uAt = sCommand.find("%W");
+            if (uAt != std::string::npos)
+                sCommand.replace(uAt, 2, WindowId());
+            XDoTool(sCommand);
+        }
+    }
+    if (rStep.m_eTapButton >= 0 || !rStep.m_sRepeat.empty() || !rStep.m_fnReady(rApp))
     {
         if (++rWalk.m_uWaited > k_MAX_WAIT)
         {
@@ -254,7 +274,7 @@ protected:
     void Add(const std::string& sName, std::function<bool(cVelkorGamePC&)> fnReady,
              std::function<void(cVelkorGamePC&)> fnAction)
     {
-        m_tWalk.m_aSteps.push_back({sName, std::move(fnReady), std::move(fnAction)});
+        m_tWalk.m_aSteps.push_back({sName, std::move(fnReady), std::move(fnAction), -1, ""});
     }
 
     cTestTempDir m_tDir;
@@ -265,27 +285,28 @@ protected:
 
 TEST_F(cPlayedFrontEndTest, KeyboardWalkCreatesAProfileAndQuits)
 {
-    Add("main menu", OnPage(1), [](cVelkorGamePC&) { Keys("Down Down Down Down"); });
-    Add("Options highlighted", OnValue(1, 4), [](cVelkorGamePC&) { Keys("Return"); });
-    Add("options page", OnPage(5), [](cVelkorGamePC&) { Keys("Right"); });
-    Add("New profile highlighted", OnValue(5, 0), [](cVelkorGamePC&) { Keys("Return"); });
+    const auto KeysUntil = [this](const std::string& sName, const std::string& sKeys,
+                                  std::function<bool(cVelkorGamePC&)> fnDone)
+    {
+        m_tWalk.m_aSteps.push_back({sName, std::move(fnDone), nullptr, -1, "key " + sKeys});
+    };
+    Add("main menu", OnPage(1), [](cVelkorGamePC&) {});
+    KeysUntil("down to Options", "Down", OnValue(1, 4));
+    KeysUntil("Return on Options", "Return", OnPage(5));
+    KeysUntil("right to New profile", "Right", OnValue(5, 0));
+    KeysUntil("Return on New profile", "Return", OnPage(15));
     // Too long, and with characters a profile name may not hold: only letters and digits, and
     // eight of them, are taken. (Space is bound to the back move, which in the name box
     // deletes a character, so the name has no blank.)
-    Add("creation page", OnPage(15), [](cVelkorGamePC&) { XDoTool("type --delay 40 'Wal-ker2024x'"); });
-    Add("name typed",
-        [](cVelkorGamePC& rApp)
-        {
-            cMenu* pPage = FrontEnd(rApp)->GetCurrentPage();
-            return Page(rApp) == 15 && pPage->GetButton(0).m_iValue == 0 &&
-                   std::string(static_cast<cMenuProfileCreate*>(pPage)->GetName().GetText()) ==
-                       "Walker20";
-        },
-        [](cVelkorGamePC&) { Keys("Down Down Down Down Down"); });
-    Add("OK highlighted", OnValue(15, 6), [](cVelkorGamePC&) { Keys("Return"); });
-    Add("back on the options", OnPage(5), [](cVelkorGamePC&) { Keys("Escape"); });
-    Add("main menu again", OnPage(1), [](cVelkorGamePC&) { Keys("Up"); });
-    Add("Exit Game highlighted", OnValue(1, 7), [](cVelkorGamePC&) { Keys("Return"); });
+    Add("creation page", OnValue(15, 0),
+        [](cVelkorGamePC&) { XDoTool("type --delay 40 'Wal-ker2024x'"); });
+    Add("name typed", [](cVelkorGamePC& rApp) { return TypedName(rApp) == "Walker20"; },
+        [](cVelkorGamePC&) {});
+    KeysUntil("down to OK", "Down", OnValue(15, 6));
+    KeysUntil("Return on OK", "Return", OnPage(5));
+    KeysUntil("Escape leaves the options", "Escape", OnPage(1));
+    KeysUntil("up to Exit Game", "Up", OnValue(1, 7));
+    Add("Exit Game", EveryFrame(), [](cVelkorGamePC&) { Keys("Return"); });
     EXPECT_EQ(Play(), 0);
     EXPECT_TRUE(ProfileStored("Walker20"));
     EXPECT_TRUE(m_tWalk.m_aAsserts.empty()) << m_tWalk.m_aAsserts.front();
@@ -297,7 +318,7 @@ TEST_F(cPlayedFrontEndTest, PadWalkCreatesAProfileAndQuits)
     const auto TapUntil = [this](const std::string& sName, int32_t eButton,
                                  std::function<bool(cVelkorGamePC&)> fnDone)
     {
-        m_tWalk.m_aSteps.push_back({sName, std::move(fnDone), nullptr, eButton});
+        m_tWalk.m_aSteps.push_back({sName, std::move(fnDone), nullptr, eButton, ""});
     };
     Add("pad plugged", OnPage(1),
         [this](cVelkorGamePC&)
@@ -334,29 +355,24 @@ TEST_F(cPlayedFrontEndTest, PadWalkCreatesAProfileAndQuits)
 // The mouse: a move highlights, a click validates (1024 x 768 window, layout scale 1).
 TEST_F(cPlayedFrontEndTest, MouseWalkCreatesAProfileAndQuits)
 {
-    const auto Click = [](int32_t iX, int32_t iY)
+    const auto ClickUntil = [this](const std::string& sName, int32_t iX, int32_t iY,
+                                   std::function<bool(cVelkorGamePC&)> fnDone)
     {
-        return [iX, iY](cVelkorGamePC&)
-        {
-            XDoTool("mousemove --window " + WindowId() + " " + std::to_string(iX) + " " +
-                    std::to_string(iY) + " sleep 0.05 click 1");
-        };
+        m_tWalk.m_aSteps.push_back({sName, std::move(fnDone), nullptr, -1,
+                                    "mousemove --window %W " + std::to_string(iX) +
+                                        " " + std::to_string(iY) + " sleep 0.05 click 1"});
     };
-    Add("main menu", OnPage(1), Click(204, 518));                // Options, at (140, 470)
-    Add("options page", OnPage(5), Click(768, 301));             // New profile, at (640, 285)
-    Add("creation page", OnValue(15, 0),
-        [](cVelkorGamePC&) { XDoTool("type --delay 30 Mouse"); });
-    Add("name typed",
-        [](cVelkorGamePC& rApp)
-        {
-            return Page(rApp) == 15 &&
-                   std::string(static_cast<cMenuProfileCreate*>(FrontEnd(rApp)->GetCurrentPage())
-                                   ->GetName()
-                                   .GetText()) == "Mouse";
-        },
-        Click(949, 678)); // OK, at (885, 630)
-    Add("options again", OnPage(5), Click(949, 678));  // Back
-    Add("main menu again", OnPage(1), Click(949, 678)); // Exit Game
+    Add("main menu", OnPage(1), [](cVelkorGamePC&) {});
+    ClickUntil("Options, at (140, 470)", 204, 518, OnPage(5));
+    ClickUntil("New profile, at (640, 285)", 768, 301, OnPage(15));
+    Add("creation page", OnValue(15, 0), [](cVelkorGamePC&) { XDoTool("type --delay 40 Mouse"); });
+    Add("name typed", [](cVelkorGamePC& rApp) { return TypedName(rApp) == "Mouse"; },
+        [](cVelkorGamePC&) {});
+    ClickUntil("OK, at (885, 630)", 949, 678, OnPage(5));
+    ClickUntil("Back, at (885, 630)", 949, 678, OnPage(1));
+    Add("Exit Game, at (885, 630)", EveryFrame(),
+        [](cVelkorGamePC&)
+        { XDoTool("mousemove --window " + WindowId() + " 949 678 sleep 0.05 click 1"); });
     EXPECT_EQ(Play(), 0);
     EXPECT_TRUE(ProfileStored("Mouse"));
     EXPECT_TRUE(m_tWalk.m_aAsserts.empty()) << m_tWalk.m_aAsserts.front();
