@@ -163,6 +163,7 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
         const uint32_t uCycle = rWalk.m_uWaited % 10;
         if (!rWalk.m_bHeld && uCycle == 0 && !rStep.m_fnReady(rApp))
         {
+            Front(); // an inactive program reads no pad
             PadPress(rStep.m_eTapButton);
             rWalk.m_bHeld = true;
         }
