@@ -8,6 +8,7 @@
 #include "lcfilemanager.h"
 #include "lcfilesystem.h"
 #include "lcglobals.h"
+#include "lgfog.h"
 #include "lcmemorymanager.h"
 #include "lcstreamfile.h"
 #include "lcstreammem.h"
@@ -28,8 +29,11 @@
 #include "ldxobjectatomic.h"
 #include "ldxobjectmain.h"
 #include "ldxreflectionmanager.h"
+#include "ldxrendertexture.h"
 #include "ldxshader.h"
 #include "ldxshadermanager.h"
+#include "ldxtablefogeffect.h"
+#include "ldxtimewarpeffect.h"
 #include "lgskybox.h"
 #include "ldxscenemanager.h"
 #include "ldxtexture.h"
@@ -296,6 +300,14 @@ bool ldxDevice::Init(HWND__* hWindow)
     }
     m_pLightManager = LC_NEW(ldxLightManager)();
     m_pLightManager->Init(this);
+    m_pTableFog = LC_NEW(ldxTableFogEffect)();
+    m_pTableFog->Init(m_pDevice, (m_sCaps.m_sCaps.RasterCaps & D3DPRASTERCAPS_FOGTABLE) != 0);
+    m_uPostEffectBase = m_sCaps.m_uShaderLevel >= 2 ? 1u : 0x41u;
+    m_pTimeWarp = LC_NEW(ldxTimeWarpEffect)();
+    m_pTimeWarp->Init(m_pDevice, m_pShaderManager);
+    m_bTimeWarp = m_pShaderManager != nullptr &&
+                  m_pTimeWarp->CreateResources(m_sParams.BackBufferWidth, m_sParams.BackBufferHeight,
+                                               D3DFMT_A8R8G8B8);
     m_pReflections->Init(this, m_pShaderManager, m_sCaps.m_bStencil);
     m_pSceneManager->Init(this, m_pReflections);
     if (!Start2D())
@@ -361,6 +373,8 @@ void ldxDevice::Close()
     LC_DELETE(m_pHelperManager);
     static_cast<ldxShapeManager*>(m_pShapeManager)->ReleaseSharedBuffers();
     LC_DELETE(m_pSprite2D);
+    LC_DELETE(m_pTimeWarp);
+    LC_DELETE(m_pTableFog);
     if (m_pDevice != nullptr)
         m_pDevice->Release();
     m_pDevice = nullptr;
@@ -465,6 +479,8 @@ bool ldxDevice::Reset()
     if (m_pShaderManager != nullptr)
         m_pShaderManager->OnLostDevice();
     m_pReflections->ReleaseStateBlock();
+    if (m_pTimeWarp != nullptr)
+        m_pTimeWarp->ReleaseResources();
     HRESULT hr = m_pDevice->Reset(&m_sParams);
     if (hr == D3DERR_DEVICELOST)
     {
@@ -479,6 +495,11 @@ bool ldxDevice::Reset()
     m_pReflections->CreateStateBlock();
     if (m_pSprite2D != nullptr && FAILED(m_pSprite2D->CreateBuffers()))
         return false;
+    if (m_bTimeWarp)
+        m_bTimeWarp = m_pTimeWarp->CreateResources(m_sParams.BackBufferWidth,
+                                                   m_sParams.BackBufferHeight, D3DFMT_A8R8G8B8);
+    if (m_pTableFog != nullptr)
+        m_pTableFog->Apply();
     LC_TRACE("Device successfully reset");
     m_bResetPending = false;
     return true;
@@ -899,4 +920,37 @@ void ldxDevice::EnableLightmaps(bool bOn)
     const lcArray<lgObject*>& rVisible = m_pSceneManager->GetVisibleList();
     for (uint32_t i = 0; i < rVisible.GetSize(); ++i)
         static_cast<ldxObject*>(rVisible[i])->SetLightingMode(bOn);
+}
+
+void ldxDevice::SetTableFog(const lgFog& rFog)
+{
+    if (m_pTableFog != nullptr)
+        m_pTableFog->Set(rFog, m_uViewCount > 0 ? m_uViewCount : 1u);
+}
+
+bool ldxDevice::SetTimeWarp(float fRate)
+{
+    if (!m_bTimeWarp)
+        return false;
+    m_pTimeWarp->SetRate(fRate);
+    return true;
+}
+
+void ldxDevice::RenderTimeWarp()
+{
+    if (m_bTimeWarp)
+        m_pTimeWarp->Render();
+}
+
+ldxRenderTexture* ldxDevice::CreateRenderTexture(uint32_t uWidth, uint32_t uHeight, uint32_t uFlags)
+{
+    ldxRenderTexture* p = LC_NEW(ldxRenderTexture)(m_pDevice, m_pShaderManager);
+    if (p == nullptr || !p->Init(uWidth, uHeight, uFlags))
+    {
+        LC_DELETE(p);
+        LC_ERROR("Render texture creation failed");
+        return nullptr;
+    }
+    p->SetPostEffectBase(m_uPostEffectBase);
+    return p;
 }

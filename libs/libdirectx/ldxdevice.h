@@ -8,6 +8,9 @@
 class lcStream;
 class ldxDisplay;
 class ldxLightManager;
+class ldxRenderTexture;
+class ldxTableFogEffect;
+class ldxTimeWarpEffect;
 class ldxReflectionManager;
 class ldxFontManager;
 class ldxHelperManager;
@@ -61,6 +64,13 @@ public:
     // Writes the current frame as a BMP under the saved-games folder + name, creating the folders;
     // a failed copy or write is reported on the trace channel.
     void SaveScreenshot(const char* pName) override;
+    void SetTableFog(const lgFog& rFog) override;
+    bool SetTimeWarp(float fRate) override;
+    void RenderTimeWarp() override;
+    // An off-screen target (ldxRenderTexture flags), owned by the caller; "Render texture
+    // creation failed" and null when it cannot be made.
+    ldxRenderTexture* CreateRenderTexture(uint32_t uWidth, uint32_t uHeight, uint32_t uFlags);
+    ldxTableFogEffect* GetTableFog() const { return m_pTableFog; }
     void ResizeWindow(int32_t iWidth, int32_t iHeight) override;
 
     bool LoadObjectFile(const lcStringAlloc& rName, lcArray<lgObjectMain*>& rList) override;
@@ -149,6 +159,10 @@ private:
     ldxReflectionManager* m_pReflections = nullptr; // owned
     ldxShaderManager* m_pShaderManager = nullptr;   // owned, from Init to Close (level above 0)
     ldxLightManager* m_pLightManager = nullptr;     // owned, from Init to Close
+    ldxTableFogEffect* m_pTableFog = nullptr;       // owned
+    ldxTimeWarpEffect* m_pTimeWarp = nullptr;       // owned, from Init to Close
+    bool m_bTimeWarp = false;                       // its resources exist
+    uint32_t m_uPostEffectBase = 1;                 // technique base of render-texture effects
     lgObjectMain* m_pSkyboxMain = nullptr;          // owned, with its one instance
     lgObject* m_pSkybox = nullptr;                  // owned
     lgTexture* m_pLightmapTexture = nullptr;        // from the resource cache

@@ -176,6 +176,28 @@ void ldxShader::SetAmbient(const char* hAmbient, const lgMaterial& rMaterial)
     SetFloat(m_hSelfIllum, rMaterial.m_fSelfIllum);
 }
 
+void ldxShader::SetMaterialTexture(const char* hTexture, const lgMaterial& rMaterial)
+{
+    if (rMaterial.m_Style & lgMaterial::k_STYLE_TEXTURED)
+        SetTexture(hTexture, rMaterial.GetTexture());
+}
+
+void ldxShader::SetSpecular(const char* hGloss, const char* hLevel, const lgMaterial& rMaterial)
+{
+    if ((rMaterial.m_Style & lgMaterial::k_STYLE_SPECULAR) == 0)
+        return;
+    SetFloat(hGloss, rMaterial.m_fSpecularGlossiness);
+    SetFloat(hLevel, rMaterial.m_fSpecularLevel);
+}
+
+void ldxShader::SetEnvironment(const char* hEnvMap, const char* hCoeff, const lgMaterial& rMaterial)
+{
+    if ((rMaterial.m_Style & lgMaterial::k_STYLE_ENV_MAP) == 0)
+        return;
+    SetTexture(hEnvMap, rMaterial.GetEnvMap());
+    SetFloat(hCoeff, rMaterial.m_fEnvCoefficient);
+}
+
 void ldxShader::SetMatrices(const lgMatrix& rWorld, const lgMatrix& rView, const lgMatrix& rAll)
 {
     if (m_pEffect == nullptr)

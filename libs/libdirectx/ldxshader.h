@@ -90,6 +90,11 @@ protected:
     void SetFloats(const char* hParam, const float* pValues, uint32_t uCount);
     // Ambient colour and self-illumination, the start of most materials.
     void SetAmbient(const char* hAmbient, const lgMaterial& rMaterial);
+    // Each only for a material with the matching style bit: its texture (textured), glossiness
+    // and level (specular), environment texture and coefficient (environment mapped).
+    void SetMaterialTexture(const char* hTexture, const lgMaterial& rMaterial);
+    void SetSpecular(const char* hGloss, const char* hLevel, const lgMaterial& rMaterial);
+    void SetEnvironment(const char* hEnvMap, const char* hCoeff, const lgMaterial& rMaterial);
 
     ID3DXEffect* m_pEffect = nullptr;         // owned reference
     IDirect3DDevice9* m_pD3dDevice = nullptr; // borrowed from the device that loaded it

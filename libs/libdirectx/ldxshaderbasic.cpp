@@ -46,15 +46,10 @@ void ldxShaderBasic::SetMaterial(const lgMaterial& rMaterial)
 {
     SetAmbient(m_hAmbient, rMaterial);
     SetColour(m_hDiffuse, rMaterial.m_afDiffuse);
-    if (rMaterial.m_Style & lgMaterial::k_STYLE_TEXTURED)
-        SetTexture(m_hTexture, rMaterial.GetTexture());
-    if (rMaterial.m_Style & lgMaterial::k_STYLE_SPECULAR)
-    {
-        SetFloat(m_hGloss, rMaterial.m_fSpecularGlossiness);
-        SetFloat(m_hLevel, rMaterial.m_fSpecularLevel);
-        if (rMaterial.GetSpecMap() != nullptr)
-            SetTexture(m_hSpecularMap, rMaterial.GetSpecMap());
-    }
+    SetMaterialTexture(m_hTexture, rMaterial);
+    SetSpecular(m_hGloss, m_hLevel, rMaterial);
+    if ((rMaterial.m_Style & lgMaterial::k_STYLE_SPECULAR) && rMaterial.GetSpecMap() != nullptr)
+        SetTexture(m_hSpecularMap, rMaterial.GetSpecMap());
 }
 
 void ldxShaderBasic::SetLights(const float* pLightSet, uint32_t uRangedLights)

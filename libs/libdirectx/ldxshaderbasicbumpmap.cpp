@@ -47,8 +47,7 @@ void ldxShaderBasicBumpMap::SetMaterial(const lgMaterial& rMaterial)
 {
     SetAmbient(m_hAmbient, rMaterial);
     SetColour(m_hDiffuse, rMaterial.m_afDiffuse);
-    if (rMaterial.m_Style & lgMaterial::k_STYLE_TEXTURED)
-        SetTexture(m_hTexture, rMaterial.GetTexture());
+    SetMaterialTexture(m_hTexture, rMaterial);
     const ldxMaterialBump* pBump =
         dynamic_cast<const ldxMaterialBump*>(static_cast<const ldxMaterial&>(rMaterial).GetBlock());
     if (pBump != nullptr)
@@ -56,11 +55,7 @@ void ldxShaderBasicBumpMap::SetMaterial(const lgMaterial& rMaterial)
         SetTexture(m_hBumpTexture, pBump->m_pNormalMap);
         SetFloats(m_hBumpUVScale, pBump->m_afBumpUVScale, 2);
     }
-    if (rMaterial.m_Style & lgMaterial::k_STYLE_SPECULAR)
-    {
-        SetFloat(m_hGloss, rMaterial.m_fSpecularGlossiness);
-        SetFloat(m_hLevel, rMaterial.m_fSpecularLevel);
-    }
+    SetSpecular(m_hGloss, m_hLevel, rMaterial);
 }
 
 void ldxShaderBasicBumpMap::SetLights(const float* pLightSet, uint32_t uRangedLights)

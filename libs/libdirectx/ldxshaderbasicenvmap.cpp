@@ -29,15 +29,10 @@ void ldxShaderBasicEnvMap::InitHandles()
 void ldxShaderBasicEnvMap::SetMaterial(const lgMaterial& rMaterial)
 {
     SetAmbient(m_hAmbient, rMaterial);
-    if (rMaterial.m_Style & lgMaterial::k_STYLE_TEXTURED)
-        SetTexture(m_hTexture, rMaterial.GetTexture());
+    SetMaterialTexture(m_hTexture, rMaterial);
     if (rMaterial.m_Style & lgMaterial::k_STYLE_SPECULAR)
         SetFloat(m_hSpecular, rMaterial.m_fSpecularGlossiness);
-    if (rMaterial.m_Style & lgMaterial::k_STYLE_ENV_MAP)
-    {
-        SetTexture(m_hEnvMap, rMaterial.GetEnvMap());
-        SetFloat(m_hEnvMapCoeff, rMaterial.m_fEnvCoefficient);
-    }
+    SetEnvironment(m_hEnvMap, m_hEnvMapCoeff, rMaterial);
 }
 
 void ldxShaderBasicEnvMap::SetLights(const float* pLightSet, uint32_t uRangedLights)

@@ -32,18 +32,9 @@ void ldxShaderCar::InitHandles()
 
 void ldxShaderCar::SetMaterial(const lgMaterial& rMaterial)
 {
-    if (rMaterial.m_Style & lgMaterial::k_STYLE_TEXTURED)
-        SetTexture(m_hTexture, rMaterial.GetTexture());
-    if (rMaterial.m_Style & lgMaterial::k_STYLE_SPECULAR)
-    {
-        SetFloat(m_hGloss, rMaterial.m_fSpecularGlossiness);
-        SetFloat(m_hLevel, rMaterial.m_fSpecularLevel);
-    }
-    if (rMaterial.m_Style & lgMaterial::k_STYLE_ENV_MAP)
-    {
-        SetTexture(m_hEnvMap, rMaterial.GetEnvMap());
-        SetFloat(m_hEnvMapCoeff, rMaterial.m_fEnvCoefficient);
-    }
+    SetMaterialTexture(m_hTexture, rMaterial);
+    SetSpecular(m_hGloss, m_hLevel, rMaterial);
+    SetEnvironment(m_hEnvMap, m_hEnvMapCoeff, rMaterial);
     const ldxMaterialCar* p =
         dynamic_cast<const ldxMaterialCar*>(static_cast<const ldxMaterial&>(rMaterial).GetBlock());
     if (p == nullptr)

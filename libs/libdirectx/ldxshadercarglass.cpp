@@ -31,18 +31,9 @@ void ldxShaderCarGlass::SetMaterial(const lgMaterial& rMaterial)
 {
     SetAmbient(m_hAmbient, rMaterial);
     SetColour(m_hDiffuse, rMaterial.m_afDiffuse);
-    if (rMaterial.m_Style & lgMaterial::k_STYLE_TEXTURED)
-        SetTexture(m_hTexture, rMaterial.GetTexture());
-    if (rMaterial.m_Style & lgMaterial::k_STYLE_SPECULAR)
-    {
-        SetFloat(m_hGloss, rMaterial.m_fSpecularGlossiness);
-        SetFloat(m_hLevel, rMaterial.m_fSpecularLevel);
-    }
-    if (rMaterial.m_Style & lgMaterial::k_STYLE_ENV_MAP)
-    {
-        SetTexture(m_hEnvMap, rMaterial.GetEnvMap());
-        SetFloat(m_hEnvMapCoeff, rMaterial.m_fEnvCoefficient);
-    }
+    SetMaterialTexture(m_hTexture, rMaterial);
+    SetSpecular(m_hGloss, m_hLevel, rMaterial);
+    SetEnvironment(m_hEnvMap, m_hEnvMapCoeff, rMaterial);
 }
 
 void ldxShaderCarGlass::SetLights(const float* pLightSet, uint32_t uRangedLights)

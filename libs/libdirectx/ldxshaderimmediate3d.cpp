@@ -54,8 +54,7 @@ void ldxShaderImmediate3D::SetParams(const void* pParams)
 void ldxShaderImmediate3D::SetMaterial(const lgMaterial& rMaterial)
 {
     SetColour(m_hColor, rMaterial.m_afAmbient);
-    if (rMaterial.m_Style & lgMaterial::k_STYLE_TEXTURED)
-        SetTexture(m_hTexture, rMaterial.GetTexture());
+    SetMaterialTexture(m_hTexture, rMaterial);
 }
 
 void ldxShaderImmediate3D::Begin(uint32_t& rPasses)

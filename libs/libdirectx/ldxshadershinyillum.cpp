@@ -25,11 +25,6 @@ void ldxShaderShinyIllum::InitHandles()
 void ldxShaderShinyIllum::SetMaterial(const lgMaterial& rMaterial)
 {
     SetAmbient(m_hAmbient, rMaterial);
-    if (rMaterial.m_Style & lgMaterial::k_STYLE_TEXTURED)
-        SetTexture(m_hTexture, rMaterial.GetTexture());
-    if (rMaterial.m_Style & lgMaterial::k_STYLE_ENV_MAP)
-    {
-        SetTexture(m_hEnvMap, rMaterial.GetEnvMap());
-        SetFloat(m_hEnvMapCoeff, rMaterial.m_fEnvCoefficient);
-    }
+    SetMaterialTexture(m_hTexture, rMaterial);
+    SetEnvironment(m_hEnvMap, m_hEnvMapCoeff, rMaterial);
 }

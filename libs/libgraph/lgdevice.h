@@ -6,6 +6,7 @@
 #include "lgdisplay.h" // the mode set handed out by GetDisplayModes
 
 class lgAnimManager;
+struct lgFog;
 class lgHelper2DGraph;
 class lgHud;
 class lgImmediate3D;
@@ -126,6 +127,14 @@ public:
     virtual void DrawDebugText(const char* pText, uint32_t uX, uint32_t uY)
     {
         (void)pText, (void)uX, (void)uY;
+    }
+    // The level's fog, drawn while the device shows at least its minimum number of views.
+    virtual void SetTableFog(const lgFog& rFog) { (void)rFog; }
+    // The time-warp rate, 0 (off) to 1; false when the device has no time-warp effect.
+    virtual bool SetTimeWarp(float fRate)
+    {
+        (void)fRate;
+        return false;
     }
 
     // Back-buffer size from the screen rectangle and one to four view rectangles; the device is

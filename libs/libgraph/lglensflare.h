@@ -4,9 +4,9 @@
 #include "lcstring.h" // texture name, held by value
 #include "lgmatrix.h" // placement, held by value
 
-// A lens flare of a level object or a car lamp: a textured quad facing the camera. Only the
-// fields the graphics objects build from exist so far; the level-file reader comes with the
-// level-object properties.
+class lcIni;
+
+// A lens flare of a level object or a car lamp: a textured quad facing the camera.
 struct lgLensFlare
 {
     lcStringAlloc m_sTextureName;
@@ -15,12 +15,20 @@ struct lgLensFlare
     float m_fConeAngle = 60.0f;          // degrees
     lgMatrix m_mPlacement;
 
-    // The cache key: flares of the same texture, lengths and colour share one definition.
+    // Nothing is read or changed unless the current section has "LensFlareFilename"; then the
+    // name, "LensFlareConeAngle" (60), "LensFlareLengths" (1, 1), "LensFlareColor" (255 x 4)
+    // and the placement from "LensFlarePosition" (0, 0, 0) and "LensFlareDirection" (0, 0, 1).
+    void ReadIni(lcIni& rIni);
+    // A car lamp's flare: white.
+    void Set(const lcStringAlloc& rName, float fConeAngle, const float* pLengths,
+             const lgMatrix& rPlacement);
+    // The cache key: the name cut at its last "." followed by "%.4f %.4f %02X%02X%02X%02X" of
+    // the lengths and colour. Flares of one key share one definition.
+    void MakeKey(lcStringAlloc& rOut) const;
     lcStringAlloc GetKey() const
     {
         lcStringAlloc s;
-        s.Format("LensFlare|%s|%g|%g|%08X", m_sTextureName.GetText(), m_afLengths[0],
-                 m_afLengths[1], m_uColor);
+        MakeKey(s);
         return s;
     }
 };

@@ -3,6 +3,8 @@
 
 #include "p3d.h" // normal and box corners, held by value
 
+class lcIni;
+
 // A level object's planar mirror: its plane's normal in object space (zero: no mirror), the box
 // (relative to the object's position) in which the camera sees the reflection, and the colour
 // the mirror is blended with.
@@ -21,6 +23,10 @@ struct lgReflector
     P3d m_vBoxUp{3.4028235e38f, 3.4028235e38f, 3.4028235e38f};
     sColor m_BlendColor{128, 128, 128, 128};
 
+    // Defaults, then "ReflectorNormal" (normalised unless zero), "ReflectorBlendColor" (four
+    // integers; all zero is reported and kept), "ReflectorBoxDown" and "ReflectorBoxUp", each
+    // only when the current section has it.
+    void ReadIni(lcIni& rIni);
     bool Exist() const { return m_vNormal.x != 0.0f || m_vNormal.y != 0.0f || m_vNormal.z != 0.0f; }
     // The colour as the device's blend factor: alpha above red, green and blue.
     uint32_t GetBlendFactor() const

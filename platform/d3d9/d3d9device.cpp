@@ -914,6 +914,12 @@ void cD3d9Device::ApplyRenderStates()
         glEnable(GL_CLIP_DISTANCE0);
     else
         glDisable(GL_CLIP_DISTANCE0);
+    // Smoothed lines: GL blends the line's edge coverage into alpha, as Direct3D does with
+    // blending on.
+    if (a[D3DRS_ANTIALIASEDLINEENABLE])
+        glEnable(GL_LINE_SMOOTH);
+    else
+        glDisable(GL_LINE_SMOOTH);
 }
 
 void cD3d9Device::ApplySamplers()

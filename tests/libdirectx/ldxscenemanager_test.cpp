@@ -29,6 +29,7 @@
 #include "lgobjectatomic.h"
 #include "lgobjectmain.h"
 #include "lglensflare.h"
+#include "lgfog.h"
 #include "lgreflector.h"
 #include "lgskybox.h"
 #include "ldxlensflaremain.h"
@@ -58,6 +59,7 @@ protected:
         m_pCache = m_sGraphics.m_pCache;
         m_pDevice->GetTextureFolder().AssignText(k_pTEST_TEXTURES);
     }
+
 public:
     ldxObject* PlaceObject(const char* pFile) { return Place(pFile); }
     // The level, the effect, and three straights at depths 0, 10 and 20 whose road (material 0,
@@ -227,9 +229,9 @@ TEST_F(ldxSceneManagerTest, EachCellIsFiledInTheGraphItsMaterialAndObjectChoose)
     struct sRow
     {
         const char* m_pName;
-        uint32_t m_uStyle;    // added to the road material's style
-        int m_iSetup;         // 0 plain, 1 late alpha, 2 lens flare, 3 reflector holds the camera
-        int m_iGraph;         // 0..9 shader graph, 10 transparent, 11 late, 12 flares, 13 layers
+        uint32_t m_uStyle; // added to the road material's style
+        int m_iSetup;      // 0 plain, 1 late alpha, 2 lens flare, 3 reflector holds the camera
+        int m_iGraph;      // 0..9 shader graph, 10 transparent, 11 late, 12 flares, 13 layers
     };
     const sRow aRows[] = {
         {"plain", 0, 0, E_SHADER_BASIC},
@@ -412,7 +414,8 @@ TEST_F(ldxSceneManagerTest, AReflectionPassDrawsTheSceneAgainAndRefillsTheTransp
     // Without a request the layer is not drawn: 2 opaque curbs, 2 transparent roads.
     EXPECT_EQ(m_uDrawn, 4u);
     const ldxSortedGraph* pGraph = m_pDevice->GetSceneManager()->GetTransparentGraph();
-    auto Triples = [&]() {
+    auto Triples = [&]()
+    {
         std::vector<std::pair<const ldxObject*, float>> aList;
         for (const sRenderCell* c = pGraph->GetFirst(); c != nullptr; c = c->m_pNext)
             aList.push_back({c->m_pObject, c->m_fSortKey});
@@ -654,4 +657,29 @@ TEST_F(ldxSceneManagerTest, AMirrorFloorShowsTheWallStandingOnIt)
     EXPECT_EQ(m_pCore->GetReports().size(), 0u) << m_pCore->DescribeReports();
     ExpectReference(m_pDevice->GetD3dDevice(), ReadRenderTarget(m_pDevice->GetD3dDevice()),
                     "ldxscene_mirrorfloor", 6, 0.005, m_sBuildFolder);
+}
+
+// The straight under the level's exponential fog: the road fades into the fog colour with its
+// distance. Regenerate with QUORVEL_UPDATE_REFERENCES=1 (see ldxshader_test.cpp).
+TEST_F(ldxSceneManagerTest, TableFogFadesTheRoadIntoTheFogColour)
+{
+    WriteTestLevel();
+    ASSERT_TRUE(LoadEffect());
+    ASSERT_NE(Place("track/straight.ldo"), nullptr);
+    m_pDevice->LoadLightmaps("Test");
+    lgFog sFog;
+    sFog.m_iType = 2;
+    sFog.m_fDensity = 0.12f;
+    sFog.m_aColor[0] = 200, sFog.m_aColor[1] = 190, sFog.m_aColor[2] = 170;
+    m_pDevice->SetTableFog(sFog);
+    DrawFrame();
+    EXPECT_EQ(m_pCore->GetReports().size(), 0u) << m_pCore->DescribeReports();
+    ExpectReference(m_pDevice->GetD3dDevice(), ReadRenderTarget(m_pDevice->GetD3dDevice()),
+                    "ldxscene_fog", 6, 0.005, m_sBuildFolder);
+    // Fog off: the frame is the plain one.
+    sFog.m_iType = 0;
+    m_pDevice->SetTableFog(sFog);
+    DrawFrame();
+    ExpectReference(m_pDevice->GetD3dDevice(), ReadRenderTarget(m_pDevice->GetD3dDevice()),
+                    "ldxscene_trackpart", 6, 0.005, m_sBuildFolder);
 }

@@ -249,6 +249,16 @@ protected:
         m_pShaders->SetLights(e, m_afLights, 2);
         m_pD3d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         m_pD3d->SetVertexDeclaration(m_pDeclaration);
+        RunPasses(e,
+                  [&]
+                  {
+                      m_pD3d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)m_aSphere.size() / 3,
+                                              m_aSphere.data(), sizeof(sVertex));
+                  });
+    }
+    // Every pass of the effect's current technique around the draw.
+    void RunPasses(E_SHADER e, const std::function<void()>& fDraw)
+    {
         const uint32_t uPasses = m_pShaders->Begin(e);
         ASSERT_GT(uPasses, 0u);
         ID3DXEffect* pEffect = m_pShaders->GetShader(e)->GetEffect();
@@ -256,8 +266,7 @@ protected:
         {
             pEffect->BeginPass(p);
             pEffect->CommitChanges();
-            m_pD3d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)m_aSphere.size() / 3,
-                                    m_aSphere.data(), sizeof(sVertex));
+            fDraw();
             pEffect->EndPass();
         }
         m_pShaders->End(e);
@@ -272,17 +281,9 @@ protected:
                                         {a, a, 0, 1, 0xFFFFFFFF, 0, 0},
                                         {b, a, 0, 1, 0xFFFFFFFF, 1, 0}};
         m_pD3d->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-        const uint32_t uPasses = m_pShaders->Begin(e);
-        ASSERT_GT(uPasses, 0u);
-        ID3DXEffect* pEffect = m_pShaders->GetShader(e)->GetEffect();
-        for (uint32_t p = 0; p < uPasses; ++p)
-        {
-            pEffect->BeginPass(p);
-            pEffect->CommitChanges();
-            m_pD3d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, aQuad, sizeof(sScreenVertex));
-            pEffect->EndPass();
-        }
-        m_pShaders->End(e);
+        RunPasses(
+            e,
+            [&] { m_pD3d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, aQuad, sizeof(sScreenVertex)); });
     }
     // The checker over the whole target, for the see-through effects.
     void DrawBackground()

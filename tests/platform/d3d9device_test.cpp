@@ -567,3 +567,38 @@ TEST(IDirect3DDevice9, OutlivesItsDestroyedWindowUntilReleased)
     EXPECT_EQ(SDL_GetWindowFromID(uSdlId), nullptr) << "the last release takes the window along";
     UnregisterClassA("QuorvelD3d9CloseTest", nullptr);
 }
+
+TEST(IDirect3DDevice9, AntialiasedLinesBlendTheirEdgesAndPlainLinesDoNot)
+{
+    cD3d9TestDevice sDev;
+    D3D9_REQUIRE_DEVICE(sDev);
+    struct sPoint
+    {
+        float x, y, z, rhw;
+        D3DCOLOR c;
+    } aLine[2] = {{4.0f, 4.0f, 0, 1, 0xFFFFFFFF}, {60.0f, 33.0f, 0, 1, 0xFFFFFFFF}};
+    sDev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    sDev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    sDev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    sDev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    // Grey levels on the pixels the line touches: only black and white without smoothing.
+    auto Levels = [&](bool bSmooth)
+    {
+        sDev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        sDev->SetRenderState(D3DRS_ANTIALIASEDLINEENABLE, bSmooth);
+        sDev->DrawPrimitiveUP(D3DPT_LINELIST, 1, aLine, sizeof(sPoint));
+        int iPartial = 0, iFull = 0;
+        for (uint32_t u : sDev.Read())
+        {
+            const uint32_t g = u & 0xFF;
+            iPartial += g > 0 && g < 255;
+            iFull += g == 255;
+        }
+        return std::pair<int, int>(iPartial, iFull);
+    };
+    const auto sPlain = Levels(false);
+    EXPECT_EQ(sPlain.first, 0);
+    EXPECT_GT(sPlain.second, 40);
+    const auto sSmooth = Levels(true);
+    EXPECT_GT(sSmooth.first, 20);
+}

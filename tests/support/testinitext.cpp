@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "lcini.h"
 #include "lcinimanager.h"
 #include "lcstreammem.h"
 
@@ -15,4 +16,12 @@ lcIni* ParseIniText(const std::string& sBytes)
     }
     tStream.m_eMode = lcStream::E_IO_MODE_READ;
     return g_pIniManager != nullptr ? g_pIniManager->Load(tStream) : nullptr;
+}
+
+lcIni* ParseIniObjectSection(const std::string& sBody)
+{
+    lcIni* p = ParseIniText("[Object]\r\n" + sBody);
+    if (p != nullptr)
+        p->FindSection("Object");
+    return p;
 }

@@ -55,7 +55,9 @@ HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, const
                                                 DWORD uFilter, DWORD uMipFilter, D3DCOLOR uColorKey,
                                                 D3DXIMAGE_INFO* pInfo, PALETTEENTRY* pPalette,
                                                 IDirect3DCubeTexture9** ppTexture);
-// Level 0 of a 2D texture (render targets too) as a 32-bit BMP; other formats: D3DERR_INVALIDCALL.
+// Level 0 of an A8R8G8B8 or X8R8G8B8 2D texture (render targets too) written as a 24-bit BMP:
+// rows bottom first, each padded to 4 bytes, alpha dropped. Only D3DXIFF_BMP is accepted; other
+// file formats, texture formats or kinds: D3DERR_INVALIDCALL.
 HRESULT D3DXSaveTextureToFileA(LPCSTR pPath, D3DXIMAGE_FILEFORMAT eFormat,
                                IDirect3DBaseTexture9* pTexture, const PALETTEENTRY* pPalette);
 

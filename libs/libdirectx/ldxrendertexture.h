@@ -1,0 +1,69 @@
+#pragma once
+#include <cstdint>
+
+struct IDirect3DDevice9;
+struct IDirect3DSurface9;
+struct IDirect3DTexture9;
+struct IDirect3DVertexBuffer9;
+class ldxObject;
+class ldxShaderManager;
+struct P3d;
+
+// An off-screen target: the projected shadows draw object silhouettes into it, and it can run a
+// full-screen post effect from another render texture. Main thread only.
+class ldxRenderTexture
+{
+public:
+    enum : uint32_t
+    {
+        E_RT_PARAM_POSTEFFECT = 0x1, // a full-screen quad is built for post effects
+        E_RT_PARAM_MULTISAMPLE = 0x2,
+        E_RT_PARAM_FLOAT = 0x4, // D3DFMT_R32F instead of D3DFMT_A8R8G8B8
+        E_RT_PARAM_DEPTH = 0x8  // an own depth-stencil surface
+    };
+    static constexpr uint32_t k_POSTEFFECT_BLUR = 1;
+
+    // Borrowed device and shader manager (null: nothing can be drawn into it).
+    ldxRenderTexture(IDirect3DDevice9* pDevice, ldxShaderManager* pShaders);
+    virtual ~ldxRenderTexture(); // releases texture, depth surface and quad
+    ldxRenderTexture(const ldxRenderTexture&) = delete;
+    ldxRenderTexture& operator=(const ldxRenderTexture&) = delete;
+
+    // The texture, then the depth surface with E_RT_PARAM_DEPTH: false when either fails. A quad
+    // that cannot be built only leaves the texture without post effects.
+    bool Init(uint32_t uWidth, uint32_t uHeight, uint32_t uFlags);
+    void Release();
+    // Render target 0 and the depth-stencil surface become this texture's (saved for End).
+    void Begin();
+    void End();
+    // The object's silhouette seen from the light along rDirection, opaque black on transparent.
+    virtual void RenderObject(const ldxObject& rObject, const P3d& rDirection);
+    // The source through the post effect (k_POSTEFFECT_BLUR: a blur) into this texture.
+    virtual void RenderPostEffect(const ldxRenderTexture& rSource, uint32_t uMode);
+
+    IDirect3DTexture9* GetTexture() const { return m_pTexture; }
+    uint32_t GetWidth() const { return m_uWidth; }
+    uint32_t GetHeight() const { return m_uHeight; }
+    uint32_t GetFlags() const { return m_uFlags; }
+    // A full-screen quad of a target's size: four XYZRHW | TEX1 vertices (24 bytes) for a
+    // two-triangle strip, in the pool; null when it cannot be made.
+    static IDirect3DVertexBuffer9* CreateQuad(IDirect3DDevice9* pDevice, uint32_t uWidth,
+                                              uint32_t uHeight, uint32_t uPool);
+    // The post-effect technique base: 1 at shader level 2 and above, 0x41 below.
+    void SetPostEffectBase(uint32_t uBase) { m_uPostEffectBase = uBase; }
+
+private:
+    void Clear(uint32_t uColor);
+
+    IDirect3DDevice9* m_pDevice = nullptr;  // borrowed
+    ldxShaderManager* m_pShaders = nullptr; // borrowed
+    uint32_t m_uWidth = 0;
+    uint32_t m_uHeight = 0;
+    uint32_t m_uFlags = 0;
+    uint32_t m_uPostEffectBase = 1;
+    IDirect3DTexture9* m_pTexture = nullptr;         // owned reference
+    IDirect3DSurface9* m_pDepth = nullptr;           // owned reference
+    IDirect3DVertexBuffer9* m_pQuad = nullptr;       // owned reference
+    IDirect3DSurface9* m_pOldRenderTarget = nullptr; // between Begin and End
+    IDirect3DSurface9* m_pOldDepthStencil = nullptr; // between Begin and End
+};
