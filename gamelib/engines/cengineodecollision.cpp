@@ -136,6 +136,8 @@ void cEngineODECollision::CreateMainSpaces(const sCollisionSpaceSettings& s)
 {
     m_pMotionSpace = CreateLibrarySpace(s, nullptr, true);
     m_pStaticSpace = CreateLibrarySpace(s, nullptr, false);
+    m_bTreeSpaces = s.m_eSpaceType == E_COLLISION_SPACE_TYPE_QUADTREE ||
+                    s.m_eSpaceType == E_COLLISION_SPACE_TYPE_OCTREE;
     if (m_pMotionSpace == nullptr || m_pStaticSpace == nullptr)
     {
         DestroyMainSpaces();
@@ -318,7 +320,9 @@ void cEngineODECollision::RemoveObjectFromSpace(uint32_t uObjectID, uint32_t uSp
 void cEngineODECollision::Stabilise()
 {
     LC_ASSERT(m_bInit, "init before stabilising");
-    if (m_pMotionSpace != nullptr)
+    // The physics library builds stable groups in tree spaces only; any other space would end
+    // the program with an internal error, and has no groups to build.
+    if (m_pMotionSpace != nullptr && m_bTreeSpaces)
     {
         dSpaceBuildStableGroups(m_pMotionSpace);
     }

@@ -231,6 +231,7 @@ private:
     cEngineODEPhysics* m_pPhysicEngine = nullptr; // borrowed
     cEngineGraph* m_pGraphEngine = nullptr;       // borrowed
     dxSpace* m_pMotionSpace = nullptr;            // owned
+    bool m_bTreeSpaces = false; // stable groups exist in tree spaces only
     dxSpace* m_pStaticSpace = nullptr;            // owned
     lcArray<sCollisionSpace> m_asCollisionSpaces;
     lcArray<sCollisionObject> m_asCollisionObjects;

@@ -280,7 +280,8 @@ void cLooper::Render(double dTime)
 {
     if (m_bActive)
     {
-        m_pClientSim->FrameUpdate();
+        const double dSimDelay = m_pEngines->GetDataBank()->GetLoopDelaySim();
+        m_pClientSim->FrameUpdate(m_fSimLoopLast + dSimDelay - dTime);
     }
     m_fRenderLast = dTime;
 }

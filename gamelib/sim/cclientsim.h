@@ -2,49 +2,144 @@
 #include <cstdint>
 
 #include "coutputinterpreter.h" // cOutputInterpreter, held by value
+#include "cplayermanager.h"     // sPlayerData, held by value
+#include "lcarray.h"            // lcArray, the resident lists held by value
 #include "lcidmanager.h"        // lcIdManager, held by value
 
+class cClientCameraManager;
 class cClientChallengeLoader;
+class cClientChallengeManager;
 class cClientGraphManager;
 class cClientRoadAnalyzer;
+class cResidentCar;
 class cEngines;
 class cLooper;
 class cRequestInbox;
 class cWorldAccess;
+struct sGameParams;
 struct sOrder;
+struct sOrderValidation;
 struct sRequestBase;
 
-// The client simulation: applies the server's orders to this machine's game and draws the
-// frame. This first version follows the game status order and clears and presents each
-// frame; the views, results and menus join later. Owned by the main loop. Main thread only.
+// The client side of the game state, one per process (host and network client alike): applies
+// every order that reaches this machine to its own bookkeeping (local players, views and
+// cameras, the resident lists, the loading screen, the game flow), turns the local players'
+// held controls into orders for its own world copy, and drives the per-step and per-frame work.
+// Orders it builds for its own world are stamped CLIENT and never travel. Every index read from
+// an order or a request is checked against its table first; an out-of-range one is traced and
+// the order changes nothing. Owned by the main loop for one pass of the restart loop; main
+// thread only.
 class cClientSim
 {
 public:
+    static constexpr uint32_t k_MAX_PLAYERS = 8;
+    static constexpr uint32_t k_MAX_LOCAL_PLAYERS = 4;
+    static constexpr uint32_t k_MAX_LOCAL_VIEWS = 4;
+    static constexpr int32_t k_PLAYER_NONE = 9;
+    static constexpr uint32_t k_CONTROL_COUNT = sPlayerData::k_CONTROL_COUNT;
+    static constexpr uint32_t k_LAG_SAMPLES = 100;
+    static constexpr uint32_t k_DESC_LINES = 4;
+    static constexpr int32_t k_COUNTDOWN_NONE = -1;
+    static constexpr int32_t k_COUNTDOWN_WAITING_FOR_PLAYERS = -2;
+    static constexpr int32_t k_COUNTDOWN_WAITING_FOR_CARS = -3;
+    static constexpr int32_t k_COUNTDOWN_NUM_IMAGES = 4;
+
+    cClientSim();          // creates the challenge and camera managers, graph manager, analyser
     virtual ~cClientSim(); // reports "close before destroy" when still initialised
+    // Closes first. The request inbox and the looper may be null (a client without a server).
     void Init(cWorldAccess* pWorldAccess, cEngines* pEngines, cRequestInbox* pRequestInbox,
               cLooper* pLooper, int32_t eLauncher);
-    void Close();
+    void Close(); // destroys a loading screen left
 
-    void PreProcessOrder(sOrder* pOrder);             // never frees
-    void ProcessOrder(sOrder* pOrder);                // always frees the order
+    // The three stages: PreProcessOrder looks before the world (never frees), ProcessOrder
+    // after it (always frees, also after a report).
+    void PreProcessOrder(sOrder* pOrder);
+    void ProcessOrder(sOrder* pOrder);
     void ProcessLocalRequest(sRequestBase* pRequest); // always frees the request
-    void PreSimLoop() {}
-    void PostSimLoop(); // locates every object the road analyser tracks
-    void SendControlOrders() {}
-    void FrameUpdate(); // draws every local view and presents
 
+    // Main loop hooks: once per input step while a game runs; around each simulation step;
+    // once per rendered frame (dTimeBeforeStep: seconds until the next simulation step).
+    void SendControlOrders();
+    void PreSimLoop();
+    void PostSimLoop();
+    void FrameUpdate(double dTimeBeforeStep = 0.0);
+
+    // An order for this machine's world alone: stamped (loop x 16 + CLIENT), run by the world,
+    // released when asked (an order on the stack is not).
+    void ApplyLocalOrder(sOrder* pOrder, bool bRelease);
+    void SetClientResident(bool bAdd, uint32_t uID);
+    void SetSimulatedResident(uint32_t uID, bool bAdd);
+    void DestroyClientResidents(); // order 119 for every client resident, then the world
+
+    // Local players: slot 0..3 -> E_PLAYERS.
+    bool IsLocalPlayer(int32_t ePlayer) const;
+    uint32_t GetLocalIndex(int32_t ePlayer) const; // 4 when in no slot
+    int32_t GetLocalPlayer(uint32_t uLocalIndex) const;
+    uint32_t GetLocalPlayerCount() const { return m_uNbLocalPlayers; }
+    void ReleasePlayerControls(int32_t ePlayer);
+    bool IsLocalComputerDriver(uint32_t ePlayer) const;
+
+    // Local views (cclientsimviews.cpp).
+    void SFLB__ActivateLocalCameras();
+    void SFLB__DeActivateLocalCameras();
+    void SFLB__SetLocalViewPlayer(uint32_t uView, int32_t ePlayer);
+    void SFLB__ManageScriptedCamera(const sOrder* pOrder);
+    void SwitchView(bool bPointOfView);
+    int32_t GetPlayerFromCar(uint32_t uCarID) const; // k_PLAYER_NONE when no player has it
+    bool IsActiveViewCamera(int32_t ePlayer) const;
+    uint32_t GetLocalViewCount() const { return m_uNbLocalViews; }
+    uint32_t GetViewCamera(uint32_t uView) const; // 0 for a view outside 0..3
+    int32_t GetViewPlayer(uint32_t uView) const;  // k_PLAYER_NONE for a view outside 0..3
+    void SetViewMode(uint32_t uLocalIndex, int32_t iMode);
+
+    // Clock, lag and car upstream (cclientsimloading.cpp).
+    void SynchronizeClock(int32_t iLoop);
+    void ResetInterpolation();
+    void MeasureDynamicLag(const sOrder* pOrder);
+    void SendCarStates();
+    // Loading screen (cclientsimloading.cpp).
+    void CreateLoadingScreen(uint32_t uExpected);
+    void ShowLoadingScreen();
+    void HideLoadingScreen();
+    void DestroyLoadingScreen(); // also clears the shown flag and the expected count
+    bool IsLoadingScreenShown() const { return m_bLoadingScreenShown; }
+    bool HasLoadingScreen() const { return m_uLoadingScreen != 0; }
+    uint32_t GetLoadingExpected() const { return m_uLoadingExpected; }
+    uint32_t GetLoadingCreated() const { return m_uLoadingCreated; }
+    uint32_t GetLoadingProgressHUD() const { return m_uLoadingProgress; }
+
+    // Pause and menus.
+    void SetPause(bool bPause);
+    void ToggleNetworkPauseMenu();
+    bool IsNetworkPauseMenuOpen() const { return m_bNetworkPauseMenu; }
+    bool IsContinueMenuShown() const { return m_bContinueMenu; }
+    bool IsIngameMenuShown() const { return m_bIngameMenu; }
+    void SetCursorVisible(bool bVisible);
+
+    // Game flow (cclientsimflow.cpp).
+    void LeaveGame();
+    void OnServerLost();
+    void ResetDisconnectionStatus();
+
+    // Viewport: {bottom, top, left, right}.
+    void SetViewport(uint32_t uBottom, uint32_t uTop, uint32_t uLeft, uint32_t uRight);
+    float GetHUDScaleX() const { return m_fHUDScaleX; }
+    int32_t GetViewportOffsetX() const { return m_iOffsetX; }
+    int32_t GetViewportOffsetY() const { return m_iOffsetY; }
+
+    // What the rest of the game reads.
     uint32_t GetOrdersProcessed() const { return m_uOrdersProcessed; }
+    uint32_t GetFramesRendered() const { return m_uFramesRendered; }
     // The resident ids of this machine; the host's server takes its ids from it too.
     lcIdManager& GetIdManager() { return m_tIdManager; }
-    cClientChallengeLoader* GetChallengeLoader() const { return m_pChallengeLoader; }
+    cClientChallengeLoader* GetChallengeLoader() const;
+    cClientChallengeManager* GetChallengeManager() const { return m_pChallengeManager; }
+    cClientCameraManager* GetCameraManager() const { return m_pCameraManager; }
     cClientGraphManager* GetGraphManager() const { return m_pGraphManager; }
     cClientRoadAnalyzer* GetRoadAnalyzer() const { return m_pRoadAnalyzer; }
-    uint32_t GetFramesRendered() const { return m_uFramesRendered; }
-
-    // What the input interpreter asks of the client side; the challenges, views and in-game
-    // menus keep these states.
     cOutputInterpreter& GetOutputInterpreter() { return m_tOutputInterpreter; }
-    int32_t GetPlayerState(int32_t ePlayer) const; // 3 playing, 4 finished; 0 unknown
+    const sPlayerData& GetPlayerData(uint32_t uPlayer) const; // a player outside 0..7: player 0
+    int32_t GetPlayerState(int32_t ePlayer) const; // 0 for a player outside 0..7
     // How far a player is in the current challenge (higher leads), as its client challenge
     // keeps it; 0 for a player outside 0..7.
     float GetPlayerProgress(int32_t ePlayer) const
@@ -58,61 +153,166 @@ public:
             m_afPlayerProgress[ePlayer] = fProgress;
         }
     }
-    void SetPlayerState(int32_t ePlayer, int32_t iState);
-    void EndChallengeIntro() { m_bChallengeIntro = false; }
-    bool IsChallengeIntroRunning() const { return m_bChallengeIntro; }
-    void StartChallengeIntro() { m_bChallengeIntro = true; }
-    bool IsNetworkPauseMenuOpen() const { return m_bNetworkPauseMenu; }
-    void ToggleNetworkPauseMenu() { m_bNetworkPauseMenu = !m_bNetworkPauseMenu; }
-    void SwitchView(bool bPrevious); // next (or previous) player's view in local view 0
-    int32_t GetViewedPlayer() const { return m_iViewedPlayer; }
-    uint32_t GetPlayerCarID(int32_t ePlayer) const; // 0 while the player has no car
-    // Pack of a challenge in the championship table (E_CHALLENGES); every challenge of the
-    // game is in pack 0, -1 for a value outside the table.
-    int32_t GetChallengePack(int32_t iChallenge) const;
-
-    int32_t GetLauncher() const { return m_eLauncher; }
-    // Local players: slot 0..3 -> E_PLAYERS (9 none), from the data bank's local players.
-    bool IsLocalPlayer(int32_t ePlayer) const;
-    uint32_t GetLocalIndex(int32_t ePlayer) const; // 4 when in no slot
-    int32_t GetLocalPlayer(uint32_t uLocalIndex) const;
-    int32_t GetPlayerFromCar(uint32_t uCarID) const; // 9 when no player has it
-    bool IsActiveViewCamera(int32_t ePlayer) const;  // every local player has a view
     // The road advancement of a player (0 for a player outside 0..7); the race ranks runners
     // on the same checkpoint by it.
     float GetPlayerAdvancement(uint32_t ePlayer) const
     {
         return ePlayer < 8 ? m_afPlayerAdvancement[ePlayer] : 0.0f;
     }
-    // A computer driver run by this machine (its flag in the car creation order).
-    bool IsLocalComputerDriver(uint32_t ePlayer) const { return false; }
+    uint32_t GetPlayerCarID(int32_t ePlayer) const; // 0 while the player has no car
+    uint32_t GetWorldID() const { return m_uWorldID; }
+    uint32_t GetWorldCameraID() const { return m_uWorldCameraID; }
+    uint32_t GetReplayCameraID() const { return m_uReplayCameraID; }
+    uint32_t GetFollowedCarID() const { return m_uFollowedCarID; }
+    const lcArray<uint32_t>& GetClientResidents() const { return m_auClientResidents; }
+    const lcArray<uint32_t>& GetSimulatedResidents() const { return m_auSimulatedResidents; }
+    int32_t GetCountDownStep() const { return m_iCountDownStep; }
+    bool IsPhysicsFrozen() const { return m_bPhysicsFrozen; }
+    bool IsLiveGame() const { return m_bLiveGame; }
+    void SetLiveGame(bool bLive) { m_bLiveGame = bLive; }
+    bool IsPlayerLost(uint32_t uPlayer) const { return uPlayer < k_MAX_PLAYERS && m_abPlayerLost[uPlayer]; }
+    void EndChallengeIntro() { m_bChallengeIntro = false; }
+    bool IsChallengeIntroRunning() const { return m_bChallengeIntro; }
+    void StartChallengeIntro() { m_bChallengeIntro = true; }
+    // Pack of a challenge in the championship table (E_CHALLENGES); every challenge of the
+    // game is in pack 0, -1 for a value outside the table.
+    int32_t GetChallengePack(int32_t iChallenge) const;
+    int32_t GetLauncher() const { return m_eLauncher; }
 
 private:
-    // The level's life on this machine: world creation, level load, lightmaps, objects, and the
-    // destruction of the world that unloads the map.
-    void ProcessLevelOrder(const sOrder* pOrder);
-    // The road graph's orders (8, 45, 46, 107) and the objects the road analyser tracks (cars
-    // made by order 51, destroyed by order 119); the graph goes with the level's world.
-    void ProcessRoadOrder(const sOrder* pOrder);
+    // The dispatcher (cclientsimorders.cpp): one handler per order type.
+    void PreProcessDestroy(const sOrder* pOrder);
+    void ProcessOrderByType(const sOrder* pOrder);
+    void OnWorldCreate(const sOrder* pOrder);
+    void OnCameraCreate(const sOrder* pOrder);
+    void OnLevelLoad(const sOrder* pOrder);
+    void OnLevelOrder(const sOrder* pOrder);
+    void OnResidentCreated(const sOrder* pOrder, bool bChallenge, bool bSimulated);
+    void OnCarCreate(const sOrder* pOrder);
+    void OnLocalPlayer(const sOrder* pOrder);
+    void OnLocalPlayerRemoved(const sOrder* pOrder);
+    void OnSetViewCamera(const sOrder* pOrder);
+    void OnGameParams(const sOrder* pOrder);
+    void OnPlayerLost(const sOrder* pOrder);
+    void OnGameStart(const sOrder* pOrder);
+    void OnDestroy(const sOrder* pOrder);
+    void ApplyValidation(const sOrder* pOrder);
+    void ApplyCountDownStep(const sOrderValidation* pValidation, int32_t ePlayer);
+    void ApplyLoadingStatus(const sOrder* pOrder);
+    void ApplyGameStatus(const sOrder* pOrder);
+    void ApplyPlayerState(const sOrder* pOrder);
+    void OnFrontEndRequest(const sRequestBase* pRequest);
+    void OnCameraMoveRequest(const sRequestBase* pRequest);
+    void OnCarControlRequest(const sRequestBase* pRequest);
+    void OnCarAnalogRequest(const sRequestBase* pRequest);
+    void OnCarCameraRequest(const sRequestBase* pRequest);
+    // Views (cclientsimviews.cpp).
+    void SetViewCameraOrder(uint32_t uCameraID, uint32_t uView, bool bReplayCamera);
+    void SwitchPointOfViewOff();
+    bool ViewOfMode(uint32_t uSlot, uint32_t& ruCamera, int32_t& rePlayer) const;
+    uint32_t PlayerCamera(int32_t ePlayer) const;
+    void SetRenderViewCount(uint32_t uCount);
+    // Loading screen steps (cclientsimloading.cpp).
+    void CreateLoadingHUDs();
+    void DrawLoadingProgress();
+    void DestroyLoadingHUD(uint32_t& ruID);
+    cResidentCar* LocalCar(uint32_t uSlot) const;
+    // Step helpers.
+    void ApplySimulatedOrder(uint32_t uType);
+    void ClearFinishFlags();
+    void ResetState();
+    bool IsNetworkClient() const;
+    sGameParams* GameParams() const;
+    int32_t SimLoop() const;
 
+    // Context, from Init to Close.
     bool m_bInit = false;
     cWorldAccess* m_pWorldAccess = nullptr;   // borrowed
     cEngines* m_pEngines = nullptr;           // borrowed
-    cRequestInbox* m_pRequestInbox = nullptr; // borrowed
-    cLooper* m_pLooper = nullptr;             // borrowed
-    int32_t m_eLauncher = 3;
+    cRequestInbox* m_pRequestInbox = nullptr; // borrowed; may be null
+    cLooper* m_pLooper = nullptr;             // borrowed; may be null
+    int32_t m_eLauncher = 3;                  // E_LAUNCHERS; the maximum until Init
+
+    // Owned for the object's life.
+    cClientChallengeManager* m_pChallengeManager = nullptr;
+    cClientCameraManager* m_pCameraManager = nullptr;
+    cClientGraphManager* m_pGraphManager = nullptr;
+    cClientRoadAnalyzer* m_pRoadAnalyzer = nullptr;
+    cOutputInterpreter m_tOutputInterpreter;
+    lcIdManager m_tIdManager; // reset at every world creation
+
+    // One map: the world and its cameras (0 none).
+    uint32_t m_uWorldID = 0;
+    uint32_t m_uWorldCameraID = 0;
+    uint32_t m_uReplayCameraID = 0;
+    uint32_t m_uFollowedCarID = 0;
+    // Client residents (network client only; 0 free slot) and the simulated residents.
+    lcArray<uint32_t> m_auClientResidents;
+    uint32_t m_uClientWorldResident = 0;
+    bool m_bDestroyingClientResidents = false;
+    lcArray<uint32_t> m_auSimulatedResidents;
+
+    // Players and local slots.
+    sPlayerData m_asPlayersData[k_MAX_PLAYERS];
+    float m_afPlayerProgress[k_MAX_PLAYERS] = {};
+    float m_afPlayerAdvancement[k_MAX_PLAYERS] = {}; // written by the road analyser's locate step
+    int32_t m_aeLocalPlayers[k_MAX_LOCAL_PLAYERS] = {9, 9, 9, 9};
+    uint32_t m_uNbLocalPlayers = 0;
+    bool m_abLocalPNJ[k_MAX_PLAYERS] = {};
+    bool m_abPlayerLost[k_MAX_PLAYERS] = {};
+    uint8_t m_auCameraKeys[k_CONTROL_COUNT] = {};
+
+    // Local views.
+    int32_t m_aiViewModes[k_MAX_LOCAL_VIEWS] = {};
+    int32_t m_aeViewPlayers[k_MAX_LOCAL_VIEWS] = {9, 9, 9, 9};
+    uint32_t m_auViewCameras[k_MAX_LOCAL_VIEWS] = {};
+    uint32_t m_uNbLocalViews = 0;
+
+    // One game.
+    int32_t m_iCountDownStep = k_COUNTDOWN_NONE;
+    bool m_bLiveGame = true;
+    bool m_bPhysicsFrozen = true; // the payload of world order 75
+    bool m_bChampionship = false;
+    bool m_bContinueMenu = false;
+    bool m_bIngameMenu = false;
+    bool m_bNetworkPauseMenu = false;
+    bool m_bChallengeIntro = false;
+    bool m_bAllHumansFinished = false;
+    bool m_bAllFinished = false;
+    uint32_t m_uHumansFinished = 0;
+    uint32_t m_uHumansDeclaredFinished = 0;
+    uint32_t m_uHumansExpected = 0;
+    uint32_t m_uPlayersFinished = 0;
+    uint32_t m_uPlayersExpected = 0;
+    bool m_bCursorVisible = true;
+
+    // Dynamic lag and car upstream.
+    int32_t m_aiLagSamples[k_LAG_SAMPLES] = {};
+    uint32_t m_uLagSamples = 0;
+    uint32_t m_uUpstreamStep = 0;
+    float m_afUpstreamA[k_MAX_LOCAL_PLAYERS] = {};
+    float m_afUpstreamB[k_MAX_LOCAL_PLAYERS] = {};
+
+    // Loading screen: HUD ids (0 none), counts, the sound volume it muted.
+    uint32_t m_uLoadingScreen = 0;
+    uint32_t m_uLoadingCar = 0;
+    uint32_t m_uLoadingTitle = 0;
+    uint32_t m_auLoadingDesc[k_DESC_LINES] = {};
+    uint32_t m_uLoadingBlack = 0;
+    uint32_t m_uLoadingProgress = 0;
+    bool m_bLoadingScreenShown = false;
+    uint32_t m_uLoadingExpected = 0;
+    uint32_t m_uLoadingCreated = 0;
+    int32_t m_iSavedVolume = 0;
+
+    // Viewport of the 1024 x 768 layout.
+    uint32_t m_auViewport[4] = {768, 0, 0, 1024};
+    int32_t m_iOffsetX = 0;
+    int32_t m_iOffsetY = 0;
+    float m_fHUDScaleX = 1.0f;
+    float m_fHUDScaleY = 1.0f;
+    bool m_bFullSize = true;
+
     uint32_t m_uOrdersProcessed = 0; // orders consumed since Init
     uint32_t m_uFramesRendered = 0;  // frames drawn since Init
-    cOutputInterpreter m_tOutputInterpreter;
-    lcIdManager m_tIdManager;                             // reset at every world creation
-    cClientChallengeLoader* m_pChallengeLoader = nullptr; // owned, from Init to Close
-    cClientGraphManager* m_pGraphManager = nullptr;       // owned, from Init to Close
-    cClientRoadAnalyzer* m_pRoadAnalyzer = nullptr;       // owned, from Init to Close
-    uint32_t m_uWorldID = 0; // the world resident, from its creation order to its destruction
-    int32_t m_aiPlayerStates[8] = {};
-    float m_afPlayerProgress[8] = {};
-    bool m_bChallengeIntro = false;
-    bool m_bNetworkPauseMenu = false;
-    int32_t m_iViewedPlayer = 0;
-    float m_afPlayerAdvancement[8] = {}; // written by the road analyser's locate step
 };

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ccameramanager.h"
 #include "cchallenge.h"
 #include "cchallengemanager.h"
 #include "cclientsim.h"
@@ -51,6 +52,7 @@ cServerSim::cServerSim()
     m_pReplayManager = LC_NEW(cReplayManager)();
     m_pPNJManager = LC_NEW(cPNJManager)();
     m_pServerGraphManager = LC_NEW(cServerGraphManager)();
+    m_pCameraManager = LC_NEW(cCameraManager)();
 }
 
 cServerSim::~cServerSim()
@@ -61,6 +63,7 @@ cServerSim::~cServerSim()
     LC_DELETE(m_pReplayManager);
     LC_DELETE(m_pPNJManager);
     LC_DELETE(m_pServerGraphManager);
+    LC_DELETE(m_pCameraManager);
     m_asTrackedObjects.FreeStorage();
     m_asTrackers.FreeStorage();
 }
@@ -83,6 +86,7 @@ void cServerSim::Init(cOrderInbox* pOrderInbox, cWorldAccess* pWorldAccess, cEng
     m_pReplayManager->Init();
     m_pPNJManager->Init(this, pClientSim, pWorldAccess, pEngines, pRequestInbox);
     m_pServerGraphManager->Init(this, pClientSim, pWorldAccess, pEngines);
+    m_pCameraManager->Init(this, pEngines);
     m_tCountDownStart = 0.0;
     m_tWaitingStart = 0.0;
     m_iNextCountDownStep = k_COUNTDOWN_IDLE;
@@ -105,6 +109,7 @@ void cServerSim::Close()
     m_pPNJManager->Close();
     m_pServerGraphManager->ReleaseNodeIDs();
     m_pServerGraphManager->Close();
+    m_pCameraManager->Close();
     m_asTrackedObjects.RemoveAll();
     m_asTrackers.RemoveAll();
 }

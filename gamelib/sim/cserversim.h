@@ -11,6 +11,7 @@ class cPlayerManager;
 class cPNJManager;
 class cReplayManager;
 class cServerGraphManager;
+class cCameraManager;
 class cRequestInbox;
 class cWorldAccess;
 struct sOrder;
@@ -72,6 +73,8 @@ public:
     cChallengeManager* GetChallengeManager() const { return m_pChallengeManager; }
     cReplayManager* GetReplayManager() const { return m_pReplayManager; }
     cPNJManager* GetPNJManager() const { return m_pPNJManager; }
+    cCameraManager* GetCameraManager() const { return m_pCameraManager; }
+    cClientSim* GetClientSim() const { return m_pClientSim; } // the host's
 
 private:
     struct sTrackedObject
@@ -141,6 +144,7 @@ private:
     cReplayManager* m_pReplayManager = nullptr;           // owned
     cPNJManager* m_pPNJManager = nullptr;                 // owned; the computer drivers
     cServerGraphManager* m_pServerGraphManager = nullptr; // owned; the road graph's node ids
+    cCameraManager* m_pCameraManager = nullptr;           // owned
     cEngines* m_pEngines = nullptr;                       // borrowed
     cClientSim* m_pClientSim = nullptr;                   // borrowed; the host's
     cRequestInbox* m_pRequestInbox = nullptr;             // borrowed

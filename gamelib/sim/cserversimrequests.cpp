@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "ccameramanager.h"
 #include "cchallenge.h"
 #include "cchallengemanager.h"
 #include "cclientsim.h"
@@ -315,11 +316,13 @@ void cServerSim::CreateWorld(const sRequestBase* pRequest)
         pOrder->m_uServerLoading = 0;
         SendOrder(pOrder, 0);
     }
+    m_pCameraManager->ProcessRequest(pRequest);
 }
 
 // Everything of the map goes: the challenge, the world, and the tracked lists with their ids.
 void cServerSim::UnloadLevel(const sRequestBase* pRequest)
 {
+    m_pCameraManager->ProcessRequest(pRequest);
     m_pChallengeManager->ProcessRequest(pRequest);
     m_asTrackedObjects.RemoveAll();
     m_asTrackers.RemoveAll();
@@ -463,6 +466,7 @@ void cServerSim::StartGame(const sRequestBase* pRequest)
             PlacePlayerCar(u, false);
         }
     }
+    m_pCameraManager->ProcessRequest(pRequest);
     if (bStart)
     {
         UpdateScoring();

@@ -52,6 +52,7 @@ private:
     void RegisterSoundEvent(const sOrderSoundEventRegister* pOrder);
     void PlaySoundEvent(const sOrderSoundEventPlay* pOrder);
     void SetGameClock(const sOrderGameStatus* pOrder);
+    void CollisionStep();
     void PhysicsStep(const sOrderPhysicsStep* pOrder);
     void UpdateTimeWarp();
     void PostStep();

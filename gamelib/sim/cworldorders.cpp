@@ -8,6 +8,8 @@
 #include "cdatabank.h"
 #include "cengines.h"
 #include "cenginesound.h"
+#include "clensflaremanager.h"
+#include "cengineodecollision.h"
 #include "cresidentcontroller.h"
 #include "csoundeventmanager.h"
 #include "cworldcontrollers.h"
@@ -49,7 +51,8 @@ void cWorld::ProcessWorldOrder(const sOrder* pOrder)
         SetGameClock(OrderAs<sOrderGameStatus>(pOrder));
         break;
     case sOrderWorldCollisionStep::k_TYPE:
-        break; // the collision engine's pass joins with the physics engine
+        CollisionStep();
+        break;
     case sOrderPhysicsStep::k_TYPE:
         PhysicsStep(OrderAs<sOrderPhysicsStep>(pOrder));
         break;
@@ -240,11 +243,30 @@ void cWorld::SetGameClock(const sOrderGameStatus* pOrder)
 }
 
 // The time warp advances; the physics step joins with the physics engine.
+// The lens flares cast their rays before the collision pass and read them after it.
+void cWorld::CollisionStep()
+{
+    cLensFlareManager* pFlares = m_pWorldControllers->GetLensFlareManager();
+    pFlares->PlaceRays();
+    if (m_pEngines->GetCollision() != nullptr)
+    {
+        m_pEngines->GetCollision()->ComputeCollisions();
+    }
+    pFlares->UpdateFades();
+}
+
+// The physics world steps by one simulation period at the time warp's scale, unless the
+// client holds the physics frozen (between games).
 void cWorld::PhysicsStep(const sOrderPhysicsStep* pOrder)
 {
-    if (pOrder != nullptr)
+    if (pOrder == nullptr)
     {
-        UpdateTimeWarp();
+        return;
+    }
+    UpdateTimeWarp();
+    if (pOrder->m_uNoPhysics == 0 && m_pEngines->GetPhysics() != nullptr)
+    {
+        m_pEngines->StepPhysicsWorld(m_pEngines->GetDataBank()->GetLoopDelaySim() * m_dTimeScale);
     }
 }
 

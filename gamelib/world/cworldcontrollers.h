@@ -55,6 +55,7 @@ public:
     void InterpolateMovingObjects(double dTimeBeforeStep);
     float ComputeRatio(double dTimeBeforeStep) const;
     float GetRatio() const { return m_fRatio; }
+    const lcArray<uint32_t>& GetMovingObjects() const { return m_auMovingObjects; }
 
     void AddShadowCaster(uint32_t uID, uint32_t uStyle);
     void RemoveShadowCaster(uint32_t uID); // "%d ID not found" when absent

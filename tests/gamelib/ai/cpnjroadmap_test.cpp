@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cclientroadanalyzer.h"
+#include "cclientsim.h"
 #include "cpnj.h"
 #include "cpnjroadmap.h"
 #include "coreservices.h"
@@ -15,9 +16,19 @@
 #include <cfloat>
 #include <memory>
 #include "sdatabankrecords.h"
+#include "sorder.h"
 
 namespace
 {
+
+// The server's player state order, as the client simulation receives it.
+void SendPlayerState(cClientSim& rClientSim, int32_t iPlayer, int32_t iState)
+{
+    sOrderPlayerState* pOrder = NewOrderOf<sOrderPlayerState>();
+    pOrder->m_iPlayer = iPlayer;
+    pOrder->m_iState = iState;
+    rClientSim.ProcessOrder(pOrder);
+}
 constexpr uint32_t k_CAR = 200;
 
 // Every balance value different: the n-th float of the record is n + 1.
@@ -191,18 +202,18 @@ TEST_F(cPNJRoadMapTest, TheBestMotivationGivesTheDriversTarget)
     m_tRoadMap.SetCarResident(k_CAR);
     sIABalance sBalance = NumberedBalance();
     m_tRoadMap.SetRaceStyle(1, 0, sBalance);
-    m_pClientSim->SetPlayerState(0, 3);
+    SendPlayerState(*m_pClientSim, 0, 3);
     m_tRoadMap.EvaluateMotivations(10.0);
     EXPECT_EQ(m_tRoadMap.GetMotivation(0).m_fScore, sBalance.BasicRoadMotivation);
     EXPECT_EQ(m_tPNJ.GetTarget().z, 30.0f);
     EXPECT_EQ(m_tPNJ.GetAimPoint().z, 30.0f);
     // A driver that is not playing scores 0 on the road, which still beats -1.
-    m_pClientSim->SetPlayerState(0, 4);
+    SendPlayerState(*m_pClientSim, 0, 4);
     m_tRoadMap.EvaluateMotivations(10.0);
     EXPECT_EQ(m_tRoadMap.GetMotivation(0).m_fScore, 0.0f);
     EXPECT_EQ(m_tPNJ.GetTarget().z, 0.0f);
     // Without motivations the target stays; a stuck time makes the driver back up once.
-    m_pClientSim->SetPlayerState(0, 3);
+    SendPlayerState(*m_pClientSim, 0, 3);
     m_tRoadMap.EvaluateMotivations(10.0);
     m_tRoadMap.SetRaceStyle(0, 0, sBalance);
     m_tRoadMap.SetStuckTime(11.5);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cclientsim.h"
+#include "sorder.h"
 #include "cdatabank.h"
 #include "cengines.h"
 #include "cinput.h"
@@ -25,6 +26,15 @@
 
 namespace
 {
+
+// The server's player state order, as the client simulation receives it.
+void SendPlayerState(cClientSim& rClientSim, int32_t iPlayer, int32_t iState)
+{
+    sOrderPlayerState* pOrder = NewOrderOf<sOrderPlayerState>();
+    pOrder->m_iPlayer = iPlayer;
+    pOrder->m_iState = iState;
+    rClientSim.ProcessOrder(pOrder);
+}
 struct sFakeClock
 {
     static double Read(void* pContext) { return *static_cast<double*>(pContext); }
@@ -402,9 +412,9 @@ TEST_F(cInputInterpreterTest, FinishedPlayerAndNetworkMenu)
     Process({Event(KD, E_KEYS::lkZ)});
     EXPECT_FALSE(pClientSim->IsChallengeIntroRunning());
 
-    pClientSim->SetPlayerState(0, 4);
+    SendPlayerState(*pClientSim, 0, 4);
     EXPECT_EQ(Process({Event(PU, E_KEYS::lkPAD_A, 8)}), tPosted{"L11p11:10,0"});
-    pClientSim->SetPlayerState(0, 3);
+    SendPlayerState(*pClientSim, 0, 3);
 
     // With the network menu open the pads drive the menus; the raw events reach them.
     pClientSim->ToggleNetworkPauseMenu();
@@ -414,9 +424,9 @@ TEST_F(cInputInterpreterTest, FinishedPlayerAndNetworkMenu)
 
     // Position reset only for a playing player, and only when the challenge allows it.
     EXPECT_EQ(Process({Event(KU, E_KEYS::lkBACKSP)}), tPosted{"R47p0:"});
-    pClientSim->SetPlayerState(0, 4);
+    SendPlayerState(*pClientSim, 0, 4);
     EXPECT_EQ(Process({Event(KU, E_KEYS::lkBACKSP)}), tPosted{});
-    pClientSim->SetPlayerState(0, 3);
+    SendPlayerState(*pClientSim, 0, 3);
     m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_sScoring.m_bCarResetsAllowed =
         false;
     EXPECT_EQ(Process({Event(KU, E_KEYS::lkBACKSP)}), tPosted{});

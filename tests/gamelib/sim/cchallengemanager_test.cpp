@@ -59,7 +59,8 @@ TEST_F(cChallengeManagerTest, StartTimeIsSetByTheFirstStartedPlayerAndClearedByA
     m_tClock.m_dNow += 5.0;
     m_pEngines->ReadClock();
     pManager->OnPlayerStarted(1);
-    EXPECT_EQ(pManager->GetStartTime(), m_pEngines->GetTime() - 5.0) << "set once per start";
+    // The fixture's clock moves a tenth of a millisecond per reading.
+    EXPECT_NEAR(pManager->GetStartTime(), m_pEngines->GetTime() - 5.0, 1e-3) << "set once per start";
     pManager->ResetChallenge(0);
     EXPECT_LT(pManager->GetStartTime(), 0.0);
     Post(NewRequest(sRequestUnloadMap()));

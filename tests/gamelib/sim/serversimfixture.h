@@ -30,9 +30,16 @@
 
 namespace
 {
+// Moves a tenth of a millisecond per reading, so that the frame limiter the level loader runs
+// comes to its end; the tests move it by whole steps.
 struct sFakeClock
 {
-    static double Read(void* pContext) { return static_cast<sFakeClock*>(pContext)->m_dNow; }
+    static double Read(void* pContext)
+    {
+        double& rNow = static_cast<sFakeClock*>(pContext)->m_dNow;
+        rNow += 1e-4;
+        return rNow;
+    }
     double m_dNow = 100.0;
 };
 
@@ -52,6 +59,8 @@ protected:
                       "[base]\nRaceStyle=race\nCountDownStart=3\n[Positions]\n"
                       "DefaultStartPosition0=10,0,20\nDefaultStartPosition1=4,0,0\n");
         WriteTestFile("Bin/Universes/FrArena.ini", "[base]\nWorldUp=0,1,0\n");
+        // The race's object file: the level loader reads it on the challenge's order 8.
+        WriteTestFile("Bin/Levels/FrBistroDayRace", "");
         m_pEngines = LC_NEW(cEngines)();
         m_pEngines->SetClock(sFakeClock::Read, &m_tClock);
         m_pEngines->StartServices();

@@ -1,0 +1,117 @@
+#include "cclientchallengemanager.h"
+
+#include "cclientchallenge.h"
+#include "cclientchallengeloader.h"
+#include "lcglobals.h"
+#include "lcmemorymanager.h"
+#include "lcstring.h"
+#include "lcstringfixed.h"
+#include "sorder.h"
+
+namespace
+{
+constexpr int32_t k_RACESTYLE_MAX = 20;
+} // namespace
+
+cClientChallengeManager::~cClientChallengeManager()
+{
+    LC_ASSERT(m_bInit == false, "close before destroy");
+    if (m_pChallenge != nullptr)
+    {
+        DestroyChallenge();
+    }
+    if (m_pLoader != nullptr)
+    {
+        m_pLoader->Close();
+        LC_DELETE(m_pLoader);
+    }
+}
+
+void cClientChallengeManager::Init(cWorldAccess* pWorldAccess, cClientSim* pClientSim,
+                                   cEngines* pEngines)
+{
+    if (m_bInit)
+    {
+        Close();
+    }
+    m_pWorldAccess = pWorldAccess;
+    m_pClientSim = pClientSim;
+    m_pEngines = pEngines;
+    m_pLoader = LC_NEW(cClientChallengeLoader)();
+    m_pLoader->Init(pEngines, pClientSim, pWorldAccess);
+    m_bInit = true;
+}
+
+// A challenge left by a world that was never destroyed goes with the manager's context.
+void cClientChallengeManager::Close()
+{
+    LC_ASSERT(m_bInit, "init before close");
+    m_bInit = false;
+    if (m_pChallenge != nullptr)
+    {
+        DestroyChallenge();
+    }
+    if (m_pLoader != nullptr)
+    {
+        m_pLoader->Close();
+        LC_DELETE(m_pLoader);
+    }
+}
+
+// Every mode presents itself through the base until its own class exists.
+cClientChallenge* cClientChallengeManager::NewChallenge(int32_t eRaceStyle)
+{
+    (void)eRaceStyle;
+    return LC_NEW(cClientChallenge)();
+}
+
+void cClientChallengeManager::CreateChallenge(int32_t eRaceStyle)
+{
+    if (m_pChallenge != nullptr)
+    {
+        LC_ASSERT(false, "Destroy before creating");
+        DestroyChallenge();
+    }
+    if (eRaceStyle < 0 || eRaceStyle >= k_RACESTYLE_MAX)
+    {
+        LC_ASSERT(false, "eRaceStyle != E_RACESTYLE_MAX");
+    }
+    m_pChallenge = NewChallenge(eRaceStyle);
+    m_pChallenge->Init(m_pWorldAccess, m_pEngines, m_pClientSim);
+}
+
+void cClientChallengeManager::DestroyChallenge()
+{
+    if (m_pChallenge == nullptr)
+    {
+        LC_ASSERT(false, "Create before destroying");
+        return;
+    }
+    m_pChallenge->Close();
+    LC_DELETE(m_pChallenge);
+}
+
+void cClientChallengeManager::ProcessOrder(const sOrder* pOrder)
+{
+    if (pOrder->GetType() == sOrderChallengeLoad::k_TYPE)
+    {
+        const sOrderChallengeLoad* pLoad = OrderAs<sOrderChallengeLoad>(pOrder);
+        if (pLoad != nullptr && m_pLoader != nullptr)
+        {
+            lcStringFixed<126> sName;
+            GetPackedString(pLoad->m_aChallengeName, 126, pOrder->GetSize() - 8, sName);
+            m_pLoader->Load(lcStringAlloc(sName.GetText()));
+        }
+        return;
+    }
+    if (m_pChallenge != nullptr)
+    {
+        m_pChallenge->ProcessOrder(pOrder);
+    }
+}
+
+cClientChallenge* cClientChallengeManager::GetChallenge() const
+{
+    LC_ASSERT(m_pChallenge != nullptr, "m_pChallenge");
+    return m_pChallenge;
+}

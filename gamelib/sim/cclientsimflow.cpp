@@ -1,0 +1,164 @@
+// The client's game flow: leaving a game, the server going away, the game status and player
+// state orders, and the reset of the disconnection marks.
+#include "cclientsim.h"
+
+#include "cdatabank.h"
+#include "cengines.h"
+#include "clooper.h"
+#include "cnet.h"
+#include "lcglobals.h"
+#include "lcstringfixed.h"
+#include "sdatabankrecords.h"
+#include "sorder.h"
+
+namespace
+{
+constexpr int32_t k_STATE_FINISHED = 4;
+constexpr int32_t k_STATE_DISCONNECTED = 5;
+constexpr int32_t k_STATE_MAX = 6;
+} // namespace
+
+// The level's client residents go, the music stops and the front end takes over.
+void cClientSim::LeaveGame()
+{
+    SFLB__DeActivateLocalCameras();
+    DestroyClientResidents();
+    m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
+    const lcStringFixed<126>& rMusic = m_pEngines->GetDataBank()->m_sWorldSettings.m_sMusic;
+    if (rMusic.GetLength() != 0)
+    {
+        sOrderLevelMusic* pMusic = NewOrderOf<sOrderLevelMusic>();
+        if (pMusic != nullptr)
+        {
+            pMusic->m_uPlay = 0;
+            PutPackedString(pMusic->m_aMusicName, 126, rMusic.GetText());
+            ApplyLocalOrder(pMusic, true);
+        }
+    }
+    m_bIngameMenu = m_bNetworkPauseMenu = m_bContinueMenu = false;
+    if (m_pLooper != nullptr)
+    {
+        m_pLooper->PostGameStatus(E_GAMESTATUS_OFFGAME);
+    }
+}
+
+void cClientSim::OnServerLost()
+{
+    if (m_uLoadingScreen != 0)
+    {
+        LC_LOG("Server lost : destroying loading screen");
+        DestroyLoadingScreen();
+    }
+    SFLB__DeActivateLocalCameras();
+    DestroyClientResidents();
+    m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
+    if (m_pLooper != nullptr)
+    {
+        if (m_pLooper->GetGameStatus() != E_GAMESTATUS_OFFGAME)
+        {
+            SetCursorVisible(true);
+        }
+        m_pLooper->PostGameStatus(E_GAMESTATUS_NONE);
+        m_pLooper->PostGameStatus(E_GAMESTATUS_OFFGAME);
+        m_pLooper->SetupPlayers(1, 0);
+    }
+    m_bNetworkPauseMenu = false;
+}
+
+void cClientSim::ApplyGameStatus(const sOrder* pOrder)
+{
+    const sOrderGameStatus* pStatus = OrderAs<sOrderGameStatus>(pOrder);
+    if (pStatus == nullptr)
+    {
+        return;
+    }
+    if (m_pLooper != nullptr)
+    {
+        m_pLooper->SetGameStatus(pStatus->m_iStatus);
+    }
+    switch (pStatus->m_iStatus)
+    {
+    case E_GAMESTATUS_PAUSE:
+        if (!m_bLiveGame)
+        {
+            SetPause(false);
+        }
+        m_bIngameMenu = true;
+        break;
+    case E_GAMESTATUS_INGAME:
+        SetCursorVisible(false);
+        m_bIngameMenu = m_bNetworkPauseMenu = false;
+        break;
+    case E_GAMESTATUS_MAPLOADED:
+        SetPause(false);
+        m_bIngameMenu = m_bNetworkPauseMenu = false;
+        break;
+    default:
+        m_bIngameMenu = m_bNetworkPauseMenu = false;
+        break;
+    }
+}
+
+// A player who disconnects during the race counts as finished, so that the others are not kept
+// waiting for him.
+void cClientSim::ApplyPlayerState(const sOrder* pOrder)
+{
+    const sOrderPlayerState* pState = OrderAs<sOrderPlayerState>(pOrder);
+    if (pState == nullptr)
+    {
+        return;
+    }
+    const int32_t ePlayer = pState->m_iPlayer;
+    const int32_t iState = pState->m_iState;
+    if (ePlayer < 0 || ePlayer >= static_cast<int32_t>(k_MAX_PLAYERS) || iState < 0 ||
+        iState >= k_STATE_MAX)
+    {
+        LC_TRACE("order 61 refused: player %d, state %d", ePlayer, iState);
+        return;
+    }
+    sPlayerData& rPlayer = m_asPlayersData[ePlayer];
+    const int32_t iOld = rPlayer.m_iState;
+    rPlayer.m_iState = iState;
+    const uint32_t uLocal = GetLocalIndex(ePlayer);
+    if (uLocal < k_MAX_LOCAL_PLAYERS)
+    {
+        m_tOutputInterpreter.SetControllerState(uLocal, iState);
+        m_tOutputInterpreter.UpdateControllerPause(uLocal);
+    }
+    if (iState == k_STATE_DISCONNECTED && m_iCountDownStep == 0 && !m_bAllHumansFinished &&
+        iOld != k_STATE_FINISHED)
+    {
+        LC_LOG("Player %d declared finished because of disconnection", ePlayer);
+        ++m_uHumansDeclaredFinished;
+        ++m_uPlayersFinished;
+        if (m_uHumansFinished + m_uHumansDeclaredFinished == m_uHumansExpected)
+        {
+            m_bAllHumansFinished = true;
+            SetPause(true);
+            m_uHumansFinished = m_uHumansDeclaredFinished = m_uHumansExpected = 0;
+        }
+        m_bAllFinished = m_uPlayersFinished == m_uPlayersExpected;
+    }
+    sGameParams& rParams = *GameParams();
+    rParams.sPlayers[ePlayer].m_sPlayerInfo.m_bActive = iState != 0;
+    rParams.m_bChanged = true;
+    if (rPlayer.m_uCarID != 0)
+    {
+        sOrderPlayerState* pCarState = NewOrderOf<sOrderPlayerState>(rPlayer.m_uCarID);
+        if (pCarState != nullptr)
+        {
+            pCarState->m_iPlayer = ePlayer;
+            pCarState->m_iState = iState;
+            ApplyLocalOrder(pCarState, true);
+        }
+    }
+}
+
+void cClientSim::ResetDisconnectionStatus()
+{
+    LC_LOG("Reset disconnexion status");
+    for (bool& rLost : m_abPlayerLost)
+    {
+        rLost = false;
+    }
+}

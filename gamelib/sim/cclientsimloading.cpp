@@ -1,0 +1,302 @@
+// The client's clock (synchronised to the server's loop by the countdown and the dynamic lag),
+// the car upstream of a network client, and the loading screen drawn while residents arrive.
+#include "cclientsim.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "cclientchallenge.h"
+#include "cclientchallengemanager.h"
+#include "cdatabank.h"
+#include "cenginegraph.h"
+#include "cengines.h"
+#include "cresidentcar.h"
+#include "cresidentobject.h"
+#include "crequestinbox.h"
+#include "cstringmanager.h"
+#include "cworldaccess.h"
+#include "estrings.h"
+#include "lcglobals.h"
+#include "lgcamerasettings.h"
+#include "lgdevice.h"
+#include "lghud.h"
+#include "sorder.h"
+#include "srequestbase.h"
+
+namespace
+{
+constexpr int32_t k_LAG_SYNC_MIN = 11;    // |mid| above this moves the clock
+constexpr int32_t k_LAG_SPREAD_MAX = 20;  // samples spread at least this far are not used
+constexpr int32_t k_LAG_RESET_SPREAD = 100;
+constexpr uint32_t k_LOADING_VIEW = 4; // the full-screen main view
+constexpr float k_BAR_LENGTH = 200.0f;
+constexpr uint32_t k_STATE_COUNT = 5; // chassis and four wheels
+} // namespace
+
+void cClientSim::SynchronizeClock(int32_t iLoop)
+{
+    LC_LOG("synchronize clock from %d to %d", SimLoop(), iLoop);
+    GameParams()->m_iSimLoop = iLoop;
+    ResetInterpolation();
+}
+
+void cClientSim::ResetInterpolation()
+{
+    for (uint32_t u = 0; u < m_auSimulatedResidents.GetSize(); ++u)
+    {
+        const uint32_t uID = m_auSimulatedResidents[u];
+        if (uID == 0)
+        {
+            continue;
+        }
+        cResidentObject* pObject = dynamic_cast<cResidentObject*>(m_pWorldAccess->GetResident(uID));
+        if (pObject == nullptr)
+        {
+            LC_ASSERT(false, "ID (%d) exists, but resident object is NULL", static_cast<int32_t>(uID));
+            continue;
+        }
+        pObject->ClearStampedFrames();
+    }
+}
+
+// From the loop stamps of a hundred server orders: a steady offset moves the clock to the
+// server's; a spread too wide to trust is only reported.
+void cClientSim::MeasureDynamicLag(const sOrder* pOrder)
+{
+    const int32_t iStamp = static_cast<int32_t>(pOrder->GetLoop());
+    if (iStamp == 0 || !IsNetworkClient() || pOrder->GetMark() != sOrder::k_MARK_SERVER)
+    {
+        return;
+    }
+    const int32_t iNow = SimLoop();
+    if (m_uLagSamples < k_LAG_SAMPLES)
+    {
+        m_aiLagSamples[m_uLagSamples++] = iStamp - iNow;
+        return;
+    }
+    const auto [pMin, pMax] = std::minmax_element(m_aiLagSamples, m_aiLagSamples + k_LAG_SAMPLES);
+    const int32_t iSpread = *pMax - *pMin;
+    if (iSpread < k_LAG_SPREAD_MAX)
+    {
+        const int32_t iMid = (*pMax + *pMin) / 2;
+        if (iMid > k_LAG_SYNC_MIN || iMid < -k_LAG_SYNC_MIN)
+        {
+            LC_LOG("Dynamic Lag %d max delay %d", *pMin - 1, iSpread);
+            SynchronizeClock(iNow + iMid);
+        }
+    }
+    else
+    {
+        LC_LOG("Dynamic Lag out of bonds %d", iSpread);
+        if (iSpread > k_LAG_RESET_SPREAD)
+        {
+            ResetInterpolation();
+        }
+    }
+    m_uLagSamples = 0;
+}
+
+// The car of a local slot, or null (a car id without a car resident is reported).
+cResidentCar* cClientSim::LocalCar(uint32_t uSlot) const
+{
+    const int32_t ePlayer = m_aeLocalPlayers[uSlot];
+    const uint32_t uCar = ePlayer != k_PLAYER_NONE ? GetPlayerCarID(ePlayer) : 0;
+    if (uCar == 0)
+    {
+        return nullptr;
+    }
+    cResidentCar* pCar = dynamic_cast<cResidentCar*>(m_pWorldAccess->GetResident(uCar));
+    LC_ASSERT(pCar != nullptr, "pCar");
+    return pCar;
+}
+
+// The car's two demands (throttle, steering) are averaged over a pair of steps; a network
+// client sends its local cars' packed states on the second step of each pair while the race
+// runs.
+void cClientSim::SendCarStates()
+{
+    if (m_iCountDownStep == k_COUNTDOWN_NONE)
+    {
+        return;
+    }
+    if (m_uUpstreamStep == 0)
+    {
+        for (uint32_t uSlot = 0; uSlot < k_MAX_LOCAL_PLAYERS; ++uSlot)
+        {
+            if (const cResidentCar* pCar = LocalCar(uSlot))
+            {
+                m_afUpstreamA[uSlot] += pCar->GetAppliedThrottle();
+                m_afUpstreamB[uSlot] += pCar->GetAppliedSteering();
+            }
+        }
+        m_uUpstreamStep = 1;
+        return;
+    }
+    const bool bSend = IsNetworkClient() && m_pRequestInbox != nullptr && m_iCountDownStep == 0;
+    for (uint32_t uSlot = 0; bSend && uSlot < k_MAX_LOCAL_PLAYERS; ++uSlot)
+    {
+        cResidentCar* pCar = LocalCar(uSlot);
+        if (pCar == nullptr)
+        {
+            continue;
+        }
+        sPhysicObjectState asStates[k_STATE_COUNT];
+        pCar->GetPhysicState(asStates);
+        uint16_t auPacked[21] = {};
+        cResidentCar::PackState(asStates, auPacked,
+                                (pCar->GetAppliedThrottle() + m_afUpstreamA[uSlot]) * 0.5f,
+                                (m_afUpstreamB[uSlot] + pCar->GetAppliedSteering()) * 0.5f);
+        sRequestCarState sState(static_cast<uint8_t>(m_aeLocalPlayers[uSlot]));
+        std::memcpy(sState.m_aState, auPacked, sizeof(sState.m_aState));
+        m_pRequestInbox->PostRequest(NewRequest(sState), false);
+    }
+    m_uUpstreamStep = 0;
+    for (uint32_t uSlot = 0; uSlot < k_MAX_LOCAL_PLAYERS; ++uSlot)
+    {
+        m_afUpstreamA[uSlot] = m_afUpstreamB[uSlot] = 0.0f;
+    }
+}
+
+// A loading screen that exists only restarts its counts.
+void cClientSim::CreateLoadingScreen(uint32_t uExpected)
+{
+    if (m_uLoadingScreen == 0)
+    {
+        CreateLoadingHUDs();
+    }
+    m_uLoadingExpected = uExpected;
+    m_uLoadingCreated = 0;
+}
+
+// Background, car picture, title, description lines, progress bar and black overlay, each a HUD
+// of the graph engine scaled to the viewport.
+void cClientSim::CreateLoadingHUDs()
+{
+    const float fHeight = static_cast<float>(m_auViewport[0]);
+    const float fWidth = static_cast<float>(m_auViewport[3]);
+    float fScale1 = 1.0f;
+    float fScale2 = 1.0f;
+    if (fHeight < 768.0f)
+    {
+        fScale1 = fScale2 = fHeight / 768.0f;
+    }
+    else if (fWidth < 1024.0f)
+    {
+        fScale1 = fScale2 = fWidth / 1024.0f;
+    }
+    if (fHeight > 1200.0f)
+    {
+        fScale1 = fWidth / fHeight >= 16.0f / 9.0f - 0.01f ? fHeight / 1080.0f : fHeight / 1200.0f;
+    }
+    if (fWidth > 1920.0f)
+    {
+        fScale2 = fWidth / 1920.0f;
+    }
+    lcIdManager& rIds = m_pEngines->GetHUDIDs();
+    auto Place = [this, fScale1, fScale2](uint32_t uID, float fX, float fY, int32_t iAlignX,
+                                          int32_t iAlignY, int32_t iDepth, bool bScale)
+    {
+        m_pEngines->SetHUDPosition(uID, fX, fY);
+        m_pEngines->SetHUDAlignment(uID, iAlignX, iAlignY, iDepth, bScale);
+        m_pEngines->SetHUDScale(uID, fScale1, fScale2);
+    };
+    m_uLoadingScreen = rIds.GetID();
+    m_pEngines->CreateHUD(m_uLoadingScreen, lcStringAlloc("HUD/Off/ChargementIG"));
+    Place(m_uLoadingScreen, 0.0f, 0.0f, 0, 0, 1, true);
+    m_uLoadingCar = rIds.GetID();
+    m_pEngines->CreateHUD(m_uLoadingCar, lcStringAlloc("HUD/Off/Voitures_Loading1"));
+    Place(m_uLoadingCar, 175.0f, 100.0f, 0, 0, 3, true);
+    m_uLoadingTitle = rIds.GetID();
+    m_pEngines->CreateHUDText(m_uLoadingTitle, lcStringAlloc("Bauhaus93_40"), 24.0f, 24.0f,
+                              nullptr, true);
+    lcStringAlloc sTitle;
+    if (g_pStrings != nullptr)
+    {
+        g_pStrings->GetString(E_STRINGS(274), sTitle);
+    }
+    m_pEngines->SetHUDText(m_uLoadingTitle, sTitle);
+    Place(m_uLoadingTitle, 0.0f, 230.0f, 0, 0, 4, true);
+    for (uint32_t uLine = 0; uLine < k_DESC_LINES; ++uLine)
+    {
+        m_auLoadingDesc[uLine] = rIds.GetID();
+        m_pEngines->CreateHUDText(m_auLoadingDesc[uLine], lcStringAlloc("LoadingDesc"), 24.0f,
+                                  24.0f, nullptr, true);
+        m_pEngines->SetHUDText(m_auLoadingDesc[uLine], lcStringAlloc(""));
+        Place(m_auLoadingDesc[uLine], 30.0f, 35.0f * static_cast<float>(uLine + 1) + 90.0f, -1, -1,
+              4, true);
+    }
+    m_uLoadingProgress = rIds.GetID();
+    m_pEngines->CreateHUD(m_uLoadingProgress, lcStringAlloc("HUD/Off/barre_loading"));
+    Place(m_uLoadingProgress, -200.0f, 270.0f, 0, 0, 2, false);
+    m_uLoadingBlack = rIds.GetID();
+    m_pEngines->CreateHUDOverlay(m_uLoadingBlack, lcStringAlloc("noir"),
+                                 sColorRecord{0, 0, 0, 255});
+    m_pEngines->SetHUDAlignment(m_uLoadingBlack, -1, 1, 0, false);
+}
+
+// One whole frame per created resident: the bar grows with the share of residents made (it is
+// not clamped: more residents than expected draw it longer).
+void cClientSim::DrawLoadingProgress()
+{
+    cEngineGraph* pGraph = m_pEngines->GetGraph();
+    if (pGraph == nullptr || m_uLoadingScreen == 0)
+    {
+        return;
+    }
+    const float fShare = static_cast<float>(m_uLoadingCreated) / static_cast<float>(m_uLoadingExpected);
+    m_pEngines->SetHUDScale(m_uLoadingProgress, 2.0f * m_fHUDScaleX * k_BAR_LENGTH * fShare,
+                            2.0f * m_fHUDScaleY);
+    const uint32_t auHUDs[] = {m_uLoadingScreen,  m_uLoadingCar,     m_uLoadingTitle,
+                               m_auLoadingDesc[0], m_auLoadingDesc[1], m_auLoadingDesc[2],
+                               m_auLoadingDesc[3], m_uLoadingBlack,    m_uLoadingProgress};
+    for (uint32_t uHUD : auHUDs)
+    {
+        pGraph->DrawHUD(uHUD, k_LOADING_VIEW);
+    }
+    pGraph->Render();
+}
+
+void cClientSim::ShowLoadingScreen()
+{
+    LC_ASSERT(m_uLoadingScreen != 0, "m_uLoadingScreen.Exist()");
+    m_bLoadingScreenShown = true;
+}
+
+void cClientSim::HideLoadingScreen()
+{
+    LC_ASSERT(m_uLoadingScreen != 0, "m_uLoadingScreen.Exist()");
+    m_bLoadingScreenShown = false;
+}
+
+void cClientSim::DestroyLoadingHUD(uint32_t& ruID)
+{
+    if (ruID == 0)
+    {
+        return;
+    }
+    if (m_pEngines->GetGraph() != nullptr)
+    {
+        m_pEngines->GetGraph()->DestroyHUD(ruID);
+    }
+    m_pEngines->GetHUDIDs().ReleaseID(ruID);
+    ruID = 0;
+}
+
+// Nothing needs the shown flag once the screen is gone: it is cleared with the expected count,
+// so that the frames are drawn again.
+void cClientSim::DestroyLoadingScreen()
+{
+    LC_ASSERT(m_uLoadingScreen != 0, "m_uLoadingScreen.Exist()");
+    DestroyLoadingHUD(m_uLoadingScreen);
+    DestroyLoadingHUD(m_uLoadingCar);
+    DestroyLoadingHUD(m_uLoadingTitle);
+    for (uint32_t& rLine : m_auLoadingDesc)
+    {
+        DestroyLoadingHUD(rLine);
+    }
+    DestroyLoadingHUD(m_uLoadingBlack);
+    DestroyLoadingHUD(m_uLoadingProgress);
+    m_bLoadingScreenShown = false;
+    m_uLoadingExpected = 0;
+    LC_LOG("destroying loading screen at %f", m_pEngines->GetEngineTime());
+}

@@ -1,0 +1,556 @@
+#include "cclientsim.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+#include "ccameramanager.h"
+#include "cclientcameramanager.h"
+#include "cclientchallengemanager.h"
+#include "cnet.h"
+#include "corderinbox.h"
+#include "cresidentcamera.h"
+#include "cworld.h"
+#include "cworldcontrollers.h"
+#include "lghud.h"
+#include "serversimfixture.h"
+
+namespace
+{
+// The fixture's device, which also makes HUD elements and counts what the frames do.
+class cCountingDevice : public cTestModelDevice
+{
+public:
+    lgHud* CreateHud(uint32_t uID, const lcStringAlloc&) override { return NewHud(uID); }
+    lgHud* CreateHudText(uint32_t uID, const lcStringAlloc&, float, float,
+                         const sColorRecord*) override
+    {
+        return NewHud(uID);
+    }
+    lgHud* CreateHudOverlay(uint32_t uID, const lcStringAlloc&, const sColorRecord&) override
+    {
+        return NewHud(uID);
+    }
+    void SelectView(uint32_t) override { ++m_uViewsSelected; }
+    void Present() override { ++m_uFrames; }
+
+    uint32_t m_uFrames = 0;
+    uint32_t m_uViewsSelected = 0;
+
+private:
+    static lgHud* NewHud(uint32_t uID)
+    {
+        lgHud* pHUD = LC_NEW(lgHud)();
+        pHUD->m_uID = uID;
+        return pHUD;
+    }
+};
+
+// One process playing solo: the server and the client of a main loop, every order through the
+// order inbox's three stages, over a device that draws nothing but counts its frames.
+class cClientSimTest : public cServerSimFixture
+{
+protected:
+    void SetUp() override
+    {
+        cServerSimFixture::SetUp();
+        m_tDevice.SetAnyFileModel({CubePart(0.5f)});
+        m_pEngines->GetGraph()->Init(m_pEngines, &m_tDevice);
+        m_pClient = m_pLooper->GetClientSim();
+        WriteTestFile("Bin/Descriptors/Crate.ini", "[Crate]\nObjectType=primitive\nPrimitiveType=BOX\nFilename=\"geometry/Box.ldo\"\nMass=1\n");
+        WriteTestFile("Bin/Levels/FrBistroDayRace",
+                      Section("A", "geometry/a.ldo") + Section("B", "geometry/b.ldo") +
+                          Section("Crate", "Crate.ini"));
+        m_tCore.ClearReports();
+    }
+    static std::string Section(const char* pName, const char* pFile)
+    {
+        return std::string("[") + pName + "]\nPosition=1,2,3\nDirectionAT=0,0,1\n" +
+               "DirectionUP=0,1,0\nFilename=\"" + pFile + "\"\n";
+    }
+    void JoinLocal(int32_t iSlot, int32_t iLocalIndex)
+    {
+        sRequestPlayerInfo sJoin;
+        sJoin.m_iWorkstation = k_LOCAL;
+        sJoin.m_iSlot = iSlot;
+        sJoin.m_iLocalPlayer = iLocalIndex;
+        sJoin.m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(iSlot);
+        Post(NewRequest(sJoin));
+    }
+    void LoadLevel()
+    {
+        Post(NewRequest(sRequestGameStatus(k_LOCAL, 1)));
+        Post(NewRequest(sRequestCreateWorld(2)));
+        Post(NewRequest(sRequestLevelObjectFile("FrBistroDayRace")));
+    }
+    void Deliver(sOrder* pOrder) { m_pLooper->GetOrderInbox()->ReceiveOrder(pOrder); }
+    template <typename T> void Send(uint32_t uResidentID, const std::function<void(T&)>& rFill)
+    {
+        T* pOrder = NewOrderOf<T>(uResidentID);
+        rFill(*pOrder);
+        Deliver(pOrder);
+    }
+    cWorldControllers* Controllers() const
+    {
+        return m_pLooper->GetWorldAccess()->GetWorld()->GetWorldControllers();
+    }
+    uint32_t PlayerCamera(uint32_t uPlayer) { return Params().sPlayers[uPlayer].m_uCameraID; }
+
+    cCountingDevice m_tDevice;
+    cClientSim* m_pClient = nullptr;
+};
+
+TEST_F(cClientSimTest, SoloGameBuildsResidentsShowsProgressAndDrawsFromThePlayersCamera)
+{
+    JoinLocal(0, 0);
+    LoadLevel();
+    ASSERT_NE(m_pClient->GetWorldID(), 0u);
+    EXPECT_EQ(m_pClient->GetWorldID(), m_pServer->GetWorldID());
+    EXPECT_EQ(m_pClient->GetWorldCameraID(), m_pServer->GetCameraManager()->GetMainCameraID())
+        << "the main camera is the client's free camera";
+    EXPECT_EQ(Controllers()->GetViewCamera(0), m_pClient->GetWorldCameraID());
+
+    // The loader's objects: one frame per created resident while the screen shows, the bar's
+    // length the share of the expected count (3 sections + 10).
+    EXPECT_TRUE(m_pClient->HasLoadingScreen());
+    EXPECT_FALSE(m_pClient->IsLoadingScreenShown()) << "hidden at the end of the load";
+    EXPECT_EQ(m_pClient->GetLoadingExpected(), 13u);
+    EXPECT_EQ(m_pClient->GetLoadingCreated(), 3u);
+    EXPECT_EQ(m_tDevice.m_uFrames, 3u);
+    const lgHud* pBar = m_pEngines->GetHUD(m_pClient->GetLoadingProgressHUD());
+    ASSERT_NE(pBar, nullptr);
+    EXPECT_FLOAT_EQ(pBar->m_fScaleX, 2.0f * 200.0f * 3.0f / 13.0f);
+    uint32_t uSimulated = 0;
+    for (uint32_t u = 0; u < m_pClient->GetSimulatedResidents().GetSize(); ++u)
+    {
+        uSimulated += m_pClient->GetSimulatedResidents()[u] != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(uSimulated, 1u) << "the crate takes part in the steps";
+
+    // Start: the player's car and camera, view 0 on that camera, the screen gone.
+    const uint32_t uBarID = m_pClient->GetLoadingProgressHUD();
+    Post(NewRequest(sRequestStartGame(1, 0)));
+    const uint32_t uCar = m_pClient->GetPlayerCarID(0);
+    ASSERT_NE(uCar, 0u);
+    EXPECT_EQ(uCar, m_pPlayers->GetPlayerData(0).m_uCarID);
+    EXPECT_EQ(m_pClient->GetLocalPlayer(0), 0);
+    EXPECT_EQ(m_pClient->GetLocalViewCount(), 1u);
+    EXPECT_EQ(m_pClient->GetViewCamera(0), PlayerCamera(0));
+    EXPECT_EQ(m_pClient->GetViewPlayer(0), 0);
+    EXPECT_EQ(Controllers()->GetViewCamera(0), PlayerCamera(0));
+    const cResidentCamera* pCamera =
+        dynamic_cast<const cResidentCamera*>(m_pLooper->GetWorldAccess()->GetResident(PlayerCamera(0)));
+    ASSERT_NE(pCamera, nullptr);
+    EXPECT_EQ(pCamera->GetAttachedObjectID(), uCar);
+    EXPECT_FALSE(m_pClient->HasLoadingScreen());
+    EXPECT_FALSE(m_pClient->IsPhysicsFrozen());
+    EXPECT_EQ(m_pEngines->GetHUD(uBarID), nullptr) << "the screen's elements are deleted";
+
+    // A frame draws the one render view.
+    const uint32_t uSelected = m_tDevice.m_uViewsSelected;
+    m_pClient->FrameUpdate(0.005);
+    EXPECT_EQ(m_tDevice.m_uViewsSelected, uSelected + 1);
+
+    // Stop: the views go back to the free camera; unload: the client forgets the world.
+    Post(NewRequest(sRequestStartGame(0, 0)));
+    EXPECT_EQ(m_pClient->GetLocalViewCount(), 0u);
+    EXPECT_EQ(m_pClient->GetViewCamera(0), m_pClient->GetWorldCameraID());
+    EXPECT_EQ(Controllers()->GetViewCamera(0), m_pClient->GetWorldCameraID());
+    EXPECT_EQ(m_pEngines->GetGraph()->GetRenderViewCount(), 1u);
+    Post(NewRequest(sRequestUnloadMap()));
+    EXPECT_EQ(m_pClient->GetWorldID(), 0u);
+    EXPECT_EQ(m_pClient->GetWorldCameraID(), 0u);
+    EXPECT_EQ(m_pClient->GetPlayerCarID(0), 0u);
+    for (uint32_t u = 0; u < m_pClient->GetSimulatedResidents().GetSize(); ++u)
+    {
+        EXPECT_EQ(m_pClient->GetSimulatedResidents()[u], 0u);
+    }
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// Every order of a whole game is freed once: the memory manager's live blocks come back to the
+// count they had after the first game, and no report is made (ASan sees a second free).
+TEST_F(cClientSimTest, OrdersOfWholeGamesAreFreedExactlyOnce)
+{
+    JoinLocal(0, 0);
+    uint32_t uAfterFirst = 0;
+    for (int32_t iGame = 0; iGame < 3; ++iGame)
+    {
+        LoadLevel();
+        Post(NewRequest(sRequestStartGame(1, 0)));
+        for (int32_t iStep = 0; iStep < 20; ++iStep)
+        {
+            m_pClient->SendControlOrders();
+            m_pClient->PreSimLoop();
+            m_pClient->PostSimLoop();
+        }
+        Post(NewRequest(sRequestStartGame(0, 0)));
+        Post(NewRequest(sRequestUnloadMap()));
+        if (iGame == 0)
+        {
+            uAfterFirst = lcMemoryManager::g_pMemory->GetLiveBlockCount();
+        }
+    }
+    EXPECT_EQ(lcMemoryManager::g_pMemory->GetLiveBlockCount(), uAfterFirst);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+TEST_F(cClientSimTest, LocalViewsFollowTheLocalSlotsInOrder)
+{
+    struct sCase
+    {
+        const char* m_pName;
+        int32_t m_iPlayers;       // local humans in slots 0..n-1, players 0..n-1
+        int32_t m_aiModes[4];     // view mode of each local slot
+        uint32_t m_uViews;        // views made
+        int32_t m_aeShown[4];     // player of each view
+    };
+    const sCase aCases[] = {
+        {"one player, full screen", 1, {0, 0, 0, 0}, 1, {0, 9, 9, 9}},
+        {"two players", 2, {0, 0, 0, 0}, 2, {0, 1, 9, 9}},
+        {"three slots, the second wants no view", 3, {0, 1, 0, 0}, 2, {0, 2, 9, 9}},
+        {"four players, four quarters", 4, {0, 0, 0, 0}, 4, {0, 1, 2, 3}},
+        {"a slot on the free camera", 1, {2, 0, 0, 0}, 1, {9, 9, 9, 9}},
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        for (int32_t i = 0; i < r.m_iPlayers; ++i)
+        {
+            JoinLocal(i, i);
+        }
+        LoadLevel();
+        for (uint32_t u = 0; u < 4; ++u)
+        {
+            m_pClient->SetViewMode(u, r.m_aiModes[u]);
+        }
+        Post(NewRequest(sRequestStartGame(1, 0)));
+        EXPECT_EQ(m_pClient->GetLocalViewCount(), r.m_uViews);
+        EXPECT_EQ(m_pEngines->GetGraph()->GetRenderViewCount(), r.m_uViews);
+        for (uint32_t v = 0; v < 4; ++v)
+        {
+            EXPECT_EQ(m_pClient->GetViewPlayer(v), r.m_aeShown[v]) << "view " << v;
+            const uint32_t uExpected =
+                v >= r.m_uViews ? 0u
+                : r.m_aeShown[v] == 9 ? m_pClient->GetWorldCameraID()
+                                      : PlayerCamera(static_cast<uint32_t>(r.m_aeShown[v]));
+            EXPECT_EQ(m_pClient->GetViewCamera(v), uExpected) << "view " << v;
+            EXPECT_EQ(Controllers()->GetViewCamera(v), uExpected) << "view " << v;
+        }
+        Post(NewRequest(sRequestStartGame(0, 0)));
+        EXPECT_EQ(m_pClient->GetLocalViewCount(), 0u);
+        EXPECT_EQ(m_pEngines->GetGraph()->GetRenderViewCount(), 1u);
+        for (uint32_t v = 1; v < 4; ++v)
+        {
+            EXPECT_EQ(Controllers()->GetViewCamera(v), 0u);
+        }
+        Post(NewRequest(sRequestUnloadMap()));
+        for (int32_t i = 0; i < r.m_iPlayers; ++i)
+        {
+            Post(NewRequest(sRequestRemovePlayer(static_cast<uint8_t>(i))));
+        }
+        for (uint32_t u = 0; u < 4; ++u)
+        {
+            m_pClient->SetViewMode(u, 0);
+        }
+    }
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+TEST_F(cClientSimTest, SwitchViewCyclesThePresentPlayersThenTheFreeCamera)
+{
+    JoinLocal(0, 0);
+    for (int32_t iSlot : {2, 5})
+    {
+        Join(iSlot, k_LOCAL, true);
+    }
+    LoadLevel();
+    Post(NewRequest(sRequestStartGame(1, 0)));
+    const int32_t aeExpected[] = {2, 5, 9, 0, 2};
+    for (int32_t ePlayer : aeExpected)
+    {
+        m_pClient->SwitchView(false);
+        EXPECT_EQ(m_pClient->GetViewPlayer(0), ePlayer);
+        const uint32_t uCamera = ePlayer == 9 ? m_pClient->GetWorldCameraID()
+                                              : PlayerCamera(static_cast<uint32_t>(ePlayer));
+        EXPECT_EQ(Controllers()->GetViewCamera(0), uCamera);
+    }
+    m_pClient->SwitchView(true);
+    EXPECT_FALSE(m_pClient->GetCameraManager()->IsPOVActive()) << "no point-of-view camera";
+    EXPECT_EQ(m_pClient->GetViewPlayer(0), 2) << "a refused point of view changes nothing";
+}
+
+// Every index an order or a request carries is checked against its table: an out-of-range one
+// leaves the client as it was and is traced; the same record in range changes it.
+TEST_F(cClientSimTest, OutOfRangeIndicesAreIgnoredWithATrace)
+{
+    JoinLocal(0, 0);
+    LoadLevel();
+    Post(NewRequest(sRequestStartGame(1, 0)));
+    const uint32_t uCar = m_pClient->GetPlayerCarID(0);
+    ASSERT_NE(uCar, 0u);
+    auto Snapshot = [this]()
+    {
+        std::string s;
+        for (uint32_t u = 0; u < 4; ++u)
+        {
+            s += std::to_string(m_pClient->GetLocalPlayer(u)) + "," +
+                 std::to_string(m_pClient->GetViewCamera(u)) + "," +
+                 std::to_string(m_pClient->GetViewPlayer(u)) + ";";
+        }
+        for (uint32_t u = 0; u < 8; ++u)
+        {
+            const sPlayerData& r = m_pClient->GetPlayerData(u);
+            s += std::to_string(r.m_uCarID) + "," + std::to_string(r.m_iState) + "," +
+                 std::to_string(m_pClient->IsLocalComputerDriver(u)) + ",";
+            for (uint8_t uControl : r.m_auControls)
+            {
+                s += std::to_string(uControl);
+            }
+            s += ";";
+        }
+        return s + std::to_string(m_pClient->GetCountDownStep());
+    };
+    struct sCase
+    {
+        const char* m_pName;
+        std::function<void(bool bInRange)> m_fnSend;
+        const char* m_pTrace;
+    };
+    auto Request = [this](sRequestBase* pRequest) { m_pClient->ProcessLocalRequest(pRequest); };
+    const sCase aCases[] = {
+        {"car of player 8",
+         [&](bool b) { Send<sOrderCarCreate>(0, [&](sOrderCarCreate& o) {
+                           o.m_uID = m_pClient->GetIdManager().GetID();
+                           o.m_iPlayer = b ? 3 : 8; }); },
+         "order 51 refused: player 8"},
+        {"local slot 4",
+         [&](bool b) { Send<sOrderLocalPlayer>(0, [&](sOrderLocalPlayer& o) {
+                           o.m_iWorkstation = k_LOCAL;
+                           o.m_iLocalIndex = b ? 1 : 4;
+                           o.m_iPlayer = 1; }); },
+         "order 57 refused: local slot 4"},
+        {"local player -1",
+         [&](bool b) { Send<sOrderLocalPlayer>(0, [&](sOrderLocalPlayer& o) {
+                           o.m_iWorkstation = k_LOCAL;
+                           o.m_iLocalIndex = 2;
+                           o.m_iPlayer = b ? 2 : -1; }); },
+         "order 57 refused: player -1"},
+        {"removed player 9",
+         [&](bool b) { Send<sOrderLocalPlayerRemoved>(0, [&](sOrderLocalPlayerRemoved& o) {
+                           o.m_iPlayer = b ? 0 : 9; }); },
+         "order 58 refused: player 9"},
+        {"view 4",
+         [&](bool b) { Send<sOrderSetViewCamera>(0, [&](sOrderSetViewCamera& o) {
+                           o.m_uCameraID = PlayerCamera(1);
+                           o.m_uView = b ? 1 : 4; }); },
+         "order 59 refused: view 4"},
+        {"state of player 8",
+         [&](bool b) { Send<sOrderPlayerState>(0, [&](sOrderPlayerState& o) {
+                           o.m_iPlayer = b ? 4 : 8;
+                           o.m_iState = 1; }); },
+         "order 61 refused: player 8"},
+        {"state 6",
+         [&](bool b) { Send<sOrderPlayerState>(0, [&](sOrderPlayerState& o) {
+                           o.m_iPlayer = 5;
+                           o.m_iState = b ? 2 : 6; }); },
+         "order 61 refused: player 5, state 6"},
+        {"countdown step not a number",
+         [&](bool b) { Send<sOrderValidation>(uCar, [&](sOrderValidation& o) {
+                           o.m_iKind = 0;
+                           o.m_fValue = b ? -3.0f : std::nanf(""); }); },
+         "order 80 refused: countdown step"},
+        {"countdown step 9",
+         [&](bool b) { Send<sOrderValidation>(uCar, [&](sOrderValidation& o) {
+                           o.m_iKind = 0;
+                           o.m_fValue = b ? 2.0f : 9.0f; }); },
+         "order 80 refused: countdown step"},
+        {"control of player 8",
+         [&](bool b) { Request(NewRequest(sRequestCarControl(b ? 0 : 8, 1, true))); },
+         "request 32 refused: player 8"},
+        {"control 27",
+         [&](bool b) { Request(NewRequest(sRequestCarControl(0, b ? 2 : 27, true))); },
+         "request 32 refused: control 27"},
+        {"analog of player 12",
+         [&](bool b) { Request(NewRequest(sRequestCarAnalog(b ? 0 : 12, 128, 0, 3))); },
+         "request 33 refused: player 12"},
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        m_tCore.ClearReports();
+        const std::string sBefore = Snapshot();
+        r.m_fnSend(false);
+        EXPECT_EQ(Snapshot(), sBefore);
+        EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, r.m_pTrace)) << m_tCore.DescribeReports();
+        r.m_fnSend(true);
+        EXPECT_NE(Snapshot(), sBefore) << "the record in range changes the client";
+    }
+}
+
+TEST_F(cClientSimTest, CarControlsReachTheLocalStateAsTheirScaledValues)
+{
+    struct sCase
+    {
+        int32_t m_iKind;
+        int32_t m_iValue;
+        uint32_t m_uControl;
+        uint8_t m_uExpected;
+    };
+    const sCase aCases[] = {
+        {2, 255, 1, 50}, {2, 1, 1, 1}, {3, 128, 2, 26}, {0, 20, 8, 20}, {0, -30, 7, 30},
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_iKind * 1000 + r.m_iValue);
+        m_pClient->ProcessLocalRequest(NewRequest(sRequestCarAnalog(0, r.m_iValue, 0, r.m_iKind)));
+        EXPECT_EQ(m_pClient->GetPlayerData(0).m_auControls[r.m_uControl], r.m_uExpected);
+    }
+    m_pClient->ProcessLocalRequest(NewRequest(sRequestCarAnalog(0, 0, 0, 0)));
+    EXPECT_EQ(m_pClient->GetPlayerData(0).m_auControls[7], 0);
+    EXPECT_EQ(m_pClient->GetPlayerData(0).m_auControls[8], 0);
+    m_pClient->ProcessLocalRequest(NewRequest(sRequestCarControl(0, 0, false)));
+    EXPECT_EQ(m_pClient->GetPlayerData(0).m_auControls[1], 0) << "control 0 releases all";
+}
+
+// A network client measures the stamp of every server order against its own loop: a steady
+// offset beyond 11 steps moves its clock, a spread of 20 or more is not trusted.
+TEST_F(cClientSimTest, DynamicLagMovesTheClockOnlyForASteadyOffset)
+{
+    struct sCase
+    {
+        const char* m_pName;
+        int32_t m_iFirst; // samples from first to last, spread evenly over the hundred
+        int32_t m_iLast;
+        int32_t m_iMove;
+    };
+    const sCase aCases[] = {
+        {"all 12", 12, 12, 12},     {"all 11", 11, 11, 0},       {"all -12", -12, -12, -12},
+        {"-5 to 14", -5, 14, 0},    {"-5 to 15", -5, 15, 0},     {"0 to 101", 0, 101, 0},
+    };
+    m_pEngines->GetNet()->SetStatus(E_NET_STATUS_CLIENT_LAN);
+    const int32_t iBase = 1000;
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        Params().m_iSimLoop = iBase;
+        for (int32_t i = 0; i <= 100; ++i)
+        {
+            const int32_t iOffset = r.m_iFirst + (r.m_iLast - r.m_iFirst) * std::min(i, 99) / 99;
+            sOrder* pOrder = NewOrder(41, 8);
+            pOrder->m_uWord1 = (static_cast<uint32_t>(iBase + iOffset) << 4) | sOrder::k_MARK_SERVER;
+            m_pClient->ProcessOrder(pOrder);
+        }
+        EXPECT_EQ(Params().m_iSimLoop, iBase + r.m_iMove);
+    }
+    m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
+}
+
+TEST_F(cClientSimTest, ViewportScalesTheLayoutBelowItsSize)
+{
+    m_pClient->SetViewport(767, 0, 0, 1024);
+    EXPECT_EQ(m_pClient->GetHUDScaleX(), 0.5f);
+    EXPECT_EQ(m_pClient->GetViewportOffsetX(), 256);
+    EXPECT_EQ(m_pClient->GetViewportOffsetY(), 191);
+    m_pClient->SetViewport(1024, 0, 0, 1280);
+    EXPECT_EQ(m_pClient->GetHUDScaleX(), 1.0f);
+    EXPECT_EQ(m_pClient->GetViewportOffsetX(), 128);
+    EXPECT_EQ(m_pClient->GetViewportOffsetY(), 128);
+}
+
+// The loading screen lives from order 120 mode 0 to mode 3 (or the server's loss); destroying
+// it also lets the frames be drawn again.
+TEST_F(cClientSimTest, LoadingScreenDestroyedWhileShownLetsTheFramesDrawAgain)
+{
+    auto Loading = [this](int32_t iMode, int32_t iValue)
+    {
+        Send<sOrderLoadingProgress>(0, [&](sOrderLoadingProgress& o) {
+            o.m_iPhase = iMode;
+            o.m_iStepCount = iValue;
+        });
+    };
+    Loading(0, 5);
+    EXPECT_TRUE(m_pClient->IsLoadingScreenShown());
+    Loading(0, 9);
+    EXPECT_EQ(m_pClient->GetLoadingExpected(), 9u) << "a second create only restarts the counts";
+    Loading(7, 0);
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ASSERT, "unknown loading status mode 7"));
+    Send<sOrderServerLost>(0, [](sOrderServerLost&) {});
+    EXPECT_FALSE(m_pClient->HasLoadingScreen());
+    EXPECT_FALSE(m_pClient->IsLoadingScreenShown());
+    const uint32_t uSelected = m_tDevice.m_uViewsSelected;
+    m_pClient->FrameUpdate(0.005);
+    EXPECT_EQ(m_tDevice.m_uViewsSelected, uSelected + 1) << "the frame is drawn";
+}
+
+TEST_F(cClientSimTest, PointOfViewCamerasCycleInKeyOrder)
+{
+    LoadLevel();
+    cClientCameraManager* pManager = m_pClient->GetCameraManager();
+    EXPECT_FALSE(pManager->SetPOVActive(true)) << "no camera to show";
+    struct sPOV
+    {
+        uint32_t m_uID;
+        float m_fKey;
+    };
+    const sPOV aCameras[] = {{7001, 2.0f}, {7002, 1.0f}, {7003, 2.0f}};
+    for (const sPOV& r : aCameras)
+    {
+        sOrderPOVCameraCreate* pOrder = NewOrderOf<sOrderPOVCameraCreate>();
+        pOrder->m_uID = r.m_uID;
+        pOrder->m_fPOVIndex = r.m_fKey;
+        pManager->ProcessOrder(pOrder);
+        FreeOrder(pOrder);
+    }
+    std::string sOrder;
+    for (const cClientCameraManager::sPOVCamera& r : pManager->GetPOVCameras())
+    {
+        sOrder += std::to_string(r.m_uCameraID) + " ";
+    }
+    EXPECT_EQ(sOrder, "7002 7003 7001 ") << "of equal keys the later comes first";
+    ASSERT_TRUE(pManager->SetPOVActive(true));
+    EXPECT_EQ(pManager->GetCurrentPOVCamera(), 7002u);
+    pManager->NextPOVCamera();
+    pManager->NextPOVCamera();
+    pManager->NextPOVCamera();
+    EXPECT_EQ(pManager->GetCurrentPOVCamera(), 7002u) << "past the last comes the first";
+    sOrderDestroy* pDestroy = NewOrderOf<sOrderDestroy>();
+    pDestroy->m_uResidentID = 7002;
+    pManager->ProcessOrder(pDestroy);
+    FreeOrder(pDestroy);
+    EXPECT_FALSE(pManager->IsPOVActive()) << "the shown camera went";
+    EXPECT_EQ(pManager->GetCurrentPOVCamera(), 0u);
+    EXPECT_EQ(pManager->GetPOVCameras().size(), 2u);
+    for (uint32_t uID : {7001u, 7003u})
+    {
+        sOrderDestroy* pGone = NewOrderOf<sOrderDestroy>();
+        pGone->m_uResidentID = uID;
+        pManager->ProcessOrder(pGone);
+        FreeOrder(pGone);
+    }
+}
+
+TEST_F(cClientSimTest, ChallengeFollowsTheWorldAndWrongOrderCallsLeaveOneOrNone)
+{
+    cClientChallengeManager* pManager = m_pClient->GetChallengeManager();
+    EXPECT_EQ(pManager->FindChallenge(), nullptr);
+    LoadLevel();
+    ASSERT_NE(pManager->FindChallenge(), nullptr) << "made with the world";
+    m_tCore.ClearReports();
+    pManager->CreateChallenge(1);
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ASSERT, "Destroy before creating"));
+    EXPECT_NE(pManager->FindChallenge(), nullptr);
+    Post(NewRequest(sRequestUnloadMap()));
+    EXPECT_EQ(pManager->FindChallenge(), nullptr) << "gone with the world";
+    m_tCore.ClearReports();
+    pManager->DestroyChallenge();
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ASSERT, "Create before destroying"));
+    pManager->CreateChallenge(20);
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ASSERT, "eRaceStyle != E_RACESTYLE_MAX"));
+    EXPECT_NE(pManager->FindChallenge(), nullptr) << "the base class";
+    pManager->DestroyChallenge();
+}
+} // namespace
