@@ -252,7 +252,9 @@ void cResidentCamera::UpdateView(uint32_t uView)
         }
         pCar->DrawInterfaceObjects(uView);
     }
-    else if (uView < k_MAX_VIEWS && m_asViewTargets[uView].m_bEnabled)
+    // A view target whose resident is gone (a lost player's car) counts as no target.
+    else if (uView < k_MAX_VIEWS && m_asViewTargets[uView].m_bEnabled &&
+             m_pResidentTable->GetResident(m_asViewTargets[uView].m_uResidentID) != nullptr)
     {
         const sViewTarget& r = m_asViewTargets[uView];
         sTargetSphere sSphere = {P3d(0, 0, 0), 0.0f};

@@ -3,9 +3,9 @@
 // level's definition, object file and road graph (written as the data builder writes it) from
 // the sample data, the players joined and the game started through the server, and every
 // simulation step run as the simulation runs it: the cars' pre-step, the collision pass with
-// the cars' reports, the server step (where the drivers send their controls), the cars'
-// driving step, the physics step, the cars' post-step, the client step (the road analyser) and
-// the server post-step (countdown). The level's own meshes need a graphics device, so the
+// the cars' reports, the server step (where the drivers send their controls), the client's
+// post-step (the cars' driving step, the physics step, the cars' post-step, the road analyser)
+// and the server post-step (countdown). The level's own meshes need a graphics device, so the
 // ground is one flat slab under the whole level. Needs the core services and a folder of its
 // own as the current directory. Laps are counted from the road analyser's advancement.
 #include <cmath>
@@ -25,6 +25,7 @@
 #include "cplayermanager.h"
 #include "cpnj.h"
 #include "cpnjmanager.h"
+#include "cresident.h"
 #include "cresidentcar.h"
 #include "cserversim.h"
 #include "cworldaccess.h"
@@ -111,15 +112,18 @@ public:
         m_dNow += k_STEP;
         m_pEngines->ReadClock();
         sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
-        for (const sRacer& r : m_asRacers)
-        {
-            SendToCar(r.m_uCarID, 72, 8);
-        }
+        cClientSim* pClientSim = m_pLooper->GetClientSim();
+        pClientSim->PreSimLoop();
         m_pEngines->GetCollision()->ComputeCollisions();
         const lcArray<sCollisionReport>& rReports =
             m_pEngines->GetCollision()->GetCollisionReports();
         for (uint32_t i = 0; i < rReports.GetSize(); ++i)
         {
+            if (IsCameraObject(rReports[i].m_uFirstObjectID) ||
+                IsCameraObject(rReports[i].m_uSecondObjectID))
+            {
+                continue; // the players' cameras touch nothing
+            }
             for (const sRacer& r : m_asRacers)
             {
                 cResidentCar* pCar = Car(r);
@@ -131,16 +135,7 @@ public:
             }
         }
         m_pServer->UpdateSimLoop();
-        for (const sRacer& r : m_asRacers)
-        {
-            SendToCar(r.m_uCarID, 73, 8);
-        }
-        m_pEngines->StepPhysicsWorld(k_STEP);
-        for (const sRacer& r : m_asRacers)
-        {
-            SendToCar(r.m_uCarID, 75, 9);
-        }
-        m_pLooper->GetClientSim()->PostSimLoop();
+        pClientSim->PostSimLoop(); // driving step, physics step, post-step, road analyser
         ++rParams.m_iSimLoop;
         m_pServer->PostSimLoop();
         if (m_dRaceStart >= 0.0)
@@ -244,7 +239,14 @@ public:
 
 private:
     static constexpr double k_CLOCK_ORIGIN = 100.0;
-    static double ReadClock(void* pContext) { return static_cast<cRaceWorld*>(pContext)->m_dNow; }
+    // While the level loader runs, every reading moves the clock a millisecond, so that its frame
+    // limiter comes to an end; the race itself runs on whole steps.
+    static double ReadClock(void* pContext)
+    {
+        cRaceWorld* pRace = static_cast<cRaceWorld*>(pContext);
+        pRace->m_dNow += pRace->m_bLoading ? 0.001 : 0.0;
+        return pRace->m_dNow;
+    }
 
     // The level lies within x -150..150, z -60..160; the slab reaches well beyond.
     static sTestMeshPart Ground()
@@ -275,7 +277,12 @@ private:
         Post(NewRequest(sRequestCreateWorld(2)));
         AddGround();
         CopyLevelToDataBank(pLevel);
+        // The challenge's object file, which the level loader reads on order 8, holds nothing:
+        // the slab stands for the level's meshes.
+        WriteTestFile(std::string("Bin/Levels/") + pLevel, "");
+        m_bLoading = true;
         Post(NewRequest(sRequestLevelObjectFile(pLevel)));
+        m_bLoading = false;
         Post(NewRequest(sRequestGameStatus(k_LOCAL, 3)));
         Post(NewRequest(sRequestStartGame(1, 0)));
 
@@ -320,16 +327,11 @@ private:
         m_pEngines->GetCollision()->SetObjectMatrix(m_uGround, lgMatrix());
     }
 
-    void SendToCar(uint32_t uCarID, uint32_t uType, uint32_t uSize)
+    bool IsCameraObject(uint32_t uObjectID) const
     {
-        cResidentCar* pCar = CarOf(uCarID);
-        if (pCar == nullptr)
-        {
-            return;
-        }
-        sOrder* pOrder = NewOrder(uType, uSize, uCarID);
-        pCar->ProcessOrder(pOrder);
-        FreeOrder(pOrder);
+        const cResident* pOwner =
+            m_pLooper->GetWorldAccess()->GetResident(m_pEngines->GetObject(uObjectID));
+        return pOwner != nullptr && pOwner->GetResidentType() == E_RESIDENT_CAMERA;
     }
     cResidentCar* CarOf(uint32_t uCarID) const
     {
@@ -372,6 +374,7 @@ private:
 
     uint32_t m_uLaps;
     double m_dNow = k_CLOCK_ORIGIN;
+    bool m_bLoading = false;
     double m_dRaceStart = -1.0;
     bool m_bGraphWritten = false;
     cTestModelDevice m_tModels;

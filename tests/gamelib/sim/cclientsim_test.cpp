@@ -283,6 +283,38 @@ TEST_F(cClientSimTest, SwitchViewCyclesThePresentPlayersThenTheFreeCamera)
     EXPECT_EQ(m_pClient->GetViewPlayer(0), 2) << "a refused point of view changes nothing";
 }
 
+// A scripted camera takes over the views of its player; when the player's car goes (a lost
+// player), the camera no longer aims at it.
+TEST_F(cClientSimTest, ScriptedCameraTakesThePlayersViewAndForgetsALostCar)
+{
+    JoinLocal(0, 0);
+    LoadLevel();
+    Post(NewRequest(sRequestStartGame(1, 0)));
+    const uint32_t uCar = m_pClient->GetPlayerCarID(0);
+    const uint32_t uScripted = PlayerCamera(5);
+    Send<sOrderScriptedCamera>(uCar, [&](sOrderScriptedCamera& o) {
+        o.m_uCameraID = uScripted;
+        o.m_iPlayer = 0;
+        o.m_iMode = 0;
+        o.m_uOn = 1;
+    });
+    EXPECT_EQ(m_pClient->GetViewCamera(0), uScripted);
+    EXPECT_EQ(Controllers()->GetViewCamera(0), uScripted);
+    m_pClient->FrameUpdate(0.005);
+    m_tCore.ClearReports();
+    Send<sOrderDestroy>(0, [&](sOrderDestroy& o) { o.m_uResidentID = uCar; });
+    EXPECT_EQ(m_pClient->GetPlayerCarID(0), 0u);
+    m_pClient->FrameUpdate(0.005);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+    Send<sOrderScriptedCamera>(0, [&](sOrderScriptedCamera& o) {
+        o.m_uCameraID = uScripted;
+        o.m_iPlayer = 9;
+        o.m_uOn = 0;
+    });
+    EXPECT_EQ(m_pClient->GetViewCamera(0), uScripted) << "an order for no player changes nothing";
+}
+
 // Every index an order or a request carries is checked against its table: an out-of-range one
 // leaves the client as it was and is traced; the same record in range changes it.
 TEST_F(cClientSimTest, OutOfRangeIndicesAreIgnoredWithATrace)
