@@ -1,6 +1,8 @@
 #include "cclientchallengemanager.h"
 
 #include "cclientchallenge.h"
+#include "cclientchallengedownhill.h"
+#include "cclientchallengerace.h"
 #include "cclientchallengeloader.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
@@ -10,6 +12,10 @@
 
 namespace
 {
+constexpr int32_t k_RACESTYLE_RACE = 1;
+constexpr int32_t k_RACESTYLE_DOWNHILL = 9;
+constexpr int32_t k_RACESTYLE_WEAKEST_LINK = 13;
+constexpr int32_t k_RACESTYLE_DUEL = 18;
 constexpr int32_t k_RACESTYLE_MAX = 20;
 } // namespace
 
@@ -58,11 +64,21 @@ void cClientChallengeManager::Close()
     }
 }
 
-// Every mode presents itself through the base until its own class exists.
+// The class of each race style; the modes without a class of their own yet present themselves
+// through the base.
 cClientChallenge* cClientChallengeManager::NewChallenge(int32_t eRaceStyle)
 {
-    (void)eRaceStyle;
-    return LC_NEW(cClientChallenge)();
+    switch (eRaceStyle)
+    {
+    case k_RACESTYLE_RACE:
+    case k_RACESTYLE_WEAKEST_LINK:
+    case k_RACESTYLE_DUEL:
+        return LC_NEW(cClientChallengeRace)();
+    case k_RACESTYLE_DOWNHILL:
+        return LC_NEW(cClientChallengeDownHill)();
+    default:
+        return LC_NEW(cClientChallenge)();
+    }
 }
 
 void cClientChallengeManager::CreateChallenge(int32_t eRaceStyle)
@@ -78,6 +94,7 @@ void cClientChallengeManager::CreateChallenge(int32_t eRaceStyle)
     }
     m_pChallenge = NewChallenge(eRaceStyle);
     m_pChallenge->Init(m_pWorldAccess, m_pEngines, m_pClientSim);
+    m_pLoader->BindClientChallenge(m_pChallenge); // the level's objects of its mode
 }
 
 void cClientChallengeManager::DestroyChallenge()
@@ -87,6 +104,7 @@ void cClientChallengeManager::DestroyChallenge()
         LC_ASSERT(false, "Create before destroying");
         return;
     }
+    m_pLoader->BindClientChallenge(nullptr);
     m_pChallenge->Close();
     LC_DELETE(m_pChallenge);
 }

@@ -166,7 +166,7 @@ void cClientSim::ProcessOrderByType(const sOrder* pOrder)
         break;
     case sOrderChallengeObjectCreate::k_TYPE:
     case sOrderCheckpointCreate::k_TYPE:
-    case sOrderCandyCreate::k_TYPE:
+    case sOrderValidationBoxCreate::k_TYPE:
     case sOrderChallengeDummyCreate::k_TYPE:
     case sOrderWaterCreate::k_TYPE:
     case sOrderChallengeWaterCreate::k_TYPE:

@@ -49,14 +49,12 @@ protected:
         m_uPlayers = uPlayers;
         CountDown();
     }
-    // The challenge of the race style, then the level's objects; without a game library here,
-    // the test hands the load order's file to the level loader itself.
+    // The challenge of the race style, then the level's objects: the client simulation hands
+    // the load order's file to the level loader, which lets the engines tick once.
     void LoadLevelObjects(const char* pFile)
     {
-        Post(NewRequest(sRequestLevelObjectFile(pFile)));
-        // The loader lets the engines tick once, which waits for the clock to move.
         m_pEngines->SetClock(&TickingClock, &m_tClock);
-        m_pLooper->GetClientSim()->GetChallengeLoader()->Load(lcStringAlloc(pFile));
+        Post(NewRequest(sRequestLevelObjectFile(pFile)));
         m_pEngines->SetClock(&sFakeClock::Read, &m_tClock);
         m_pEngines->ReadClock();
     }
