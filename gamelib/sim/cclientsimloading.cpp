@@ -196,19 +196,22 @@ void cClientSim::CreateLoadingHUDs()
     auto Place = [this, fScale1, fScale2](uint32_t uID, float fX, float fY, int32_t iAlignX,
                                           int32_t iAlignY, int32_t iDepth, bool bScale)
     {
+        if (m_pEngines->GetHUD(uID) == nullptr)
+        {
+            return; // a device without HUD elements
+        }
         m_pEngines->SetHUDPosition(uID, fX, fY);
         m_pEngines->SetHUDAlignment(uID, iAlignX, iAlignY, iDepth, bScale);
         m_pEngines->SetHUDScale(uID, fScale1, fScale2);
     };
     m_uLoadingScreen = rIds.GetID();
-    m_pEngines->CreateHUD(m_uLoadingScreen, lcStringAlloc("HUD/Off/ChargementIG"));
+    m_pEngines->CreateHUD(m_uLoadingScreen, "HUD/Off/ChargementIG");
     Place(m_uLoadingScreen, 0.0f, 0.0f, 0, 0, 1, true);
     m_uLoadingCar = rIds.GetID();
-    m_pEngines->CreateHUD(m_uLoadingCar, lcStringAlloc("HUD/Off/Voitures_Loading1"));
+    m_pEngines->CreateHUD(m_uLoadingCar, "HUD/Off/Voitures_Loading1");
     Place(m_uLoadingCar, 175.0f, 100.0f, 0, 0, 3, true);
     m_uLoadingTitle = rIds.GetID();
-    m_pEngines->CreateHUDText(m_uLoadingTitle, lcStringAlloc("Bauhaus93_40"), 24.0f, 24.0f,
-                              nullptr, true);
+    m_pEngines->CreateHUDText(m_uLoadingTitle, "Bauhaus93_40", 24.0f, 24.0f, nullptr, true);
     lcStringAlloc sTitle;
     if (g_pStrings != nullptr)
     {
@@ -219,19 +222,21 @@ void cClientSim::CreateLoadingHUDs()
     for (uint32_t uLine = 0; uLine < k_DESC_LINES; ++uLine)
     {
         m_auLoadingDesc[uLine] = rIds.GetID();
-        m_pEngines->CreateHUDText(m_auLoadingDesc[uLine], lcStringAlloc("LoadingDesc"), 24.0f,
-                                  24.0f, nullptr, true);
+        m_pEngines->CreateHUDText(m_auLoadingDesc[uLine], "LoadingDesc", 24.0f, 24.0f, nullptr,
+                                  true);
         m_pEngines->SetHUDText(m_auLoadingDesc[uLine], lcStringAlloc(""));
         Place(m_auLoadingDesc[uLine], 30.0f, 35.0f * static_cast<float>(uLine + 1) + 90.0f, -1, -1,
               4, true);
     }
     m_uLoadingProgress = rIds.GetID();
-    m_pEngines->CreateHUD(m_uLoadingProgress, lcStringAlloc("HUD/Off/barre_loading"));
+    m_pEngines->CreateHUD(m_uLoadingProgress, "HUD/Off/barre_loading");
     Place(m_uLoadingProgress, -200.0f, 270.0f, 0, 0, 2, false);
     m_uLoadingBlack = rIds.GetID();
-    m_pEngines->CreateHUDOverlay(m_uLoadingBlack, lcStringAlloc("noir"),
-                                 sColorRecord{0, 0, 0, 255});
-    m_pEngines->SetHUDAlignment(m_uLoadingBlack, -1, 1, 0, false);
+    m_pEngines->CreateHUDOverlay(m_uLoadingBlack, "noir", sColorRecord{0, 0, 0, 255});
+    if (m_pEngines->GetHUD(m_uLoadingBlack) != nullptr)
+    {
+        m_pEngines->SetHUDAlignment(m_uLoadingBlack, -1, 1, 0, false);
+    }
 }
 
 // One whole frame per created resident: the bar grows with the share of residents made (it is
@@ -244,14 +249,21 @@ void cClientSim::DrawLoadingProgress()
         return;
     }
     const float fShare = static_cast<float>(m_uLoadingCreated) / static_cast<float>(m_uLoadingExpected);
-    m_pEngines->SetHUDScale(m_uLoadingProgress, 2.0f * m_fHUDScaleX * k_BAR_LENGTH * fShare,
-                            2.0f * m_fHUDScaleY);
+    if (m_pEngines->GetHUD(m_uLoadingProgress) != nullptr)
+    {
+        m_pEngines->SetHUDScale(m_uLoadingProgress, 2.0f * m_fHUDScaleX * k_BAR_LENGTH * fShare,
+                                2.0f * m_fHUDScaleY);
+    }
     const uint32_t auHUDs[] = {m_uLoadingScreen,  m_uLoadingCar,     m_uLoadingTitle,
                                m_auLoadingDesc[0], m_auLoadingDesc[1], m_auLoadingDesc[2],
                                m_auLoadingDesc[3], m_uLoadingBlack,    m_uLoadingProgress};
+    pGraph->ClearHUDLists();
     for (uint32_t uHUD : auHUDs)
     {
-        pGraph->DrawHUD(uHUD, k_LOADING_VIEW);
+        if (uHUD != 0 && pGraph->GetHUD(uHUD) != nullptr)
+        {
+            pGraph->DrawHUD(uHUD, k_LOADING_VIEW);
+        }
     }
     pGraph->Render();
 }

@@ -151,7 +151,8 @@ void cClientSim::SFLB__ActivateLocalCameras()
     cEngineGraph* pGraph = m_pEngines->GetGraph();
     if (pGraph != nullptr)
     {
-        pGraph->SetSideBySide(GameParams()->m_sRaceParams.m_iRaceStyle == k_RACESTYLE_SNOOKER);
+        // Snooker shows two views side by side; every other game stacks them.
+        pGraph->SetSplitHorizontal(GameParams()->m_sRaceParams.m_iRaceStyle != k_RACESTYLE_SNOOKER);
     }
     SetRenderViewCount(m_uNbLocalViews);
     const bool bForceReplay = m_pEngines->GetDataBank()->m_sCoreRules.ForceReplayCamera != 0;
