@@ -163,13 +163,13 @@ public:
             Step();
         }
     }
-    // A step in which no car moves: the server and client steps alone.
+    // A step in which no car moves: the server step and the road analyser alone.
     void StepStill()
     {
         m_dNow += k_STEP;
         m_pEngines->ReadClock();
         m_pServer->UpdateSimLoop();
-        m_pLooper->GetClientSim()->PostSimLoop();
+        m_pLooper->GetClientSim()->GetRoadAnalyzer()->LocateAll();
         ++m_pEngines->GetDataBank()->GetLocalGameParams().m_iSimLoop;
         m_pServer->PostSimLoop();
     }
