@@ -42,12 +42,15 @@ ldxObject::~ldxObject()
 bool ldxObject::Init(lgObjectMain* pDefinition)
 {
     lgObject::Init(pDefinition);
-    m_sLighting.m_uMaxRangedLights = 1;
+    bool bTangents = false;
+    bool bCarEffect = false;
+    ReadMaterials(bTangents, bCarEffect);
+    // The car effects light with two ranged lights only: an object that wears them gets the
+    // larger set from the start, else every frame would refuse its lights.
+    m_sLighting.m_uMaxRangedLights = bCarEffect ? 2 : 1;
     m_sLighting.m_uFlags = sLightingDatas::k_LIT;
     m_sLighting.m_uLightingMode = 1;
     RebuildLightSet();
-    bool bTangents = false;
-    ReadMaterials(bTangents);
     const lcArray<lgObjectAtomic*>& rAtomics = pDefinition->GetAtomicList();
     bool bParticles = false;
     for (uint32_t i = 0; i < rAtomics.GetSize(); ++i)
@@ -67,7 +70,7 @@ bool ldxObject::Init(lgObjectMain* pDefinition)
     return true;
 }
 
-void ldxObject::ReadMaterials(bool& rTangents)
+void ldxObject::ReadMaterials(bool& rTangents, bool& rCarEffect)
 {
     const lcArray<lgMaterial*>& rMaterials = m_pMainObject->GetMaterialList();
     for (uint32_t i = 0; i < rMaterials.GetSize(); ++i)
@@ -87,6 +90,8 @@ void ldxObject::ReadMaterials(bool& rTangents)
         if (s & lgMaterial::k_STYLE_SPECULAR)
             m_uRenderFlags |= k_RENDER_SPECULAR;
         rTangents = rTangents || (s & lgMaterial::k_STYLE_SPECULAR_MAP) != 0;
+        rCarEffect = rCarEffect ||
+                     (s & (lgMaterial::k_STYLE_CAR_PAINT | lgMaterial::k_STYLE_CAR_GLASS)) != 0;
     }
 }
 

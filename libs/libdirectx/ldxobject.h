@@ -98,7 +98,7 @@ public:
     uint8_t GetRenderFlags() const { return m_uRenderFlags; }
 
 private:
-    void ReadMaterials(bool& rTangents);
+    void ReadMaterials(bool& rTangents, bool& rCarEffect);
     static ldxReflectionManager* Reflections();
     void RebuildLightSet();
 
