@@ -20,6 +20,7 @@ public:
     // Borrowed pointers that outlive the services.
     void Init(cEngines* pEngines, cEngineGraph* pGraphEngine);
     void Close();
+    bool IsInit() const { return m_bInit; }
 
     void CreateBoxCollider(uint32_t& rID, bool bShowDebug) override;
     void UpdateBoxCollider(const P3d& rPosition, const P3d& rDirection, const P3d& rLengths,

@@ -1,16 +1,21 @@
 #include "cenginegraph.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "ccollisionforgraph.h"
+#include "cdatabank.h"
 #include "cengines.h"
+#include "cshadowmanager.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
 #include "lcstring.h"
 #include "lgcamerasettings.h"
 #include "lgdevice.h"
 #include "lghud.h"
+#include "lglightmanager.h"
 #include "lgobject.h"
 #include "ldxobject.h"
 #include "lgresourcecache.h"
@@ -55,6 +60,8 @@ cEngineGraph::cEngineGraph()
     sCaption.Format("Quorvel %s %.3s %s %s", __TIME__, aDate, aDay, aDate + 7);
     m_sCaption.Assign(sCaption);
     m_sScreenshotName.AssignText("Quorvel");
+    m_pShadowManager = LC_NEW(cShadowManager)();
+    m_pCollisionServices = LC_NEW(cCollisionForGraph)();
     g_pGraphEngine = this;
 }
 
@@ -76,6 +83,8 @@ cEngineGraph::~cEngineGraph()
     DeleteResourceCache();
     m_apWorldObjects.FreeAll();
     m_asObjects.FreeAll();
+    LC_DELETE(m_pShadowManager);
+    LC_DELETE(m_pCollisionServices);
     if (g_pGraphEngine == this)
     {
         g_pGraphEngine = nullptr;
@@ -106,6 +115,21 @@ void cEngineGraph::Init(cEngines* pEngines, lgDevice* pDevice)
             pTarget->SetViewCamera(v, m_sScreen, sDefault);
         }
     }
+    if (m_pCollisionServices->IsInit())
+    {
+        m_pCollisionServices->Close();
+    }
+    if (m_pEngines != nullptr)
+    {
+        m_pCollisionServices->Init(m_pEngines, this);
+    }
+    sShadowSettings sShadows;
+    if (m_pEngines != nullptr && m_pEngines->GetDataBank() != nullptr)
+    {
+        sShadows = m_pEngines->GetDataBank()->m_sShadowSettings;
+    }
+    m_pShadowManager->Init(sShadows, m_pCollisionServices->IsInit() ? m_pCollisionServices : nullptr,
+                           GetDevice(), m_pResourceCache, g_pLightManager);
     m_tFps = lgFps();
     m_tFps.Update(Now());
     if (g_pGlobals != nullptr && g_pGlobals->GetLastChannel() >= E_ERRORCHANNEL_DISPLAY)
@@ -119,6 +143,14 @@ void cEngineGraph::Close()
 {
     LC_ASSERT(m_bInit, "init before close");
     m_bInit = false;
+    if (m_pShadowManager->IsInit())
+    {
+        m_pShadowManager->Close();
+    }
+    if (m_pCollisionServices->IsInit())
+    {
+        m_pCollisionServices->Close();
+    }
     for (uint32_t i = 0; i < m_apWorldObjects.GetSize(); ++i)
     {
         if (m_apWorldObjects[i] != nullptr)
@@ -259,6 +291,7 @@ void cEngineGraph::RenderView(uint32_t uView)
     }
     pDevice->SelectView(uView);
     pDevice->RenderScene();
+    m_pShadowManager->Draw();
     pDevice->RenderLateAlpha();
     m_abCameraPlaced[uView] = 0;
 }
@@ -270,6 +303,8 @@ void cEngineGraph::RenderOverlays()
     {
         return;
     }
+    // A shadow draws in a frame only when its caster was placed in that frame.
+    m_pShadowManager->ClearDrawn();
     pDevice->SelectView(k_MAIN_CAMERA_VIEW);
     pDevice->RenderTimeWarp();
     pDevice->SwapSpriteBuffers();
@@ -765,3 +800,31 @@ void cEngineGraph::DestroyWorldObject(uint32_t uID)
     }
 }
 
+
+void cEngineGraph::UpdateObjectShadows(uint32_t uID, const P3d& rObjectPosition,
+                                       const P3d& rLightPosition, const P3d& rLightDirection,
+                                       const sLightSettings& rLight)
+{
+    if (m_pShadowManager->GetSettings().m_iShadowStyle == 0)
+    {
+        return;
+    }
+    lgDevice* pDevice = GetDevice();
+    if (pDevice != nullptr)
+    {
+        pDevice->BeginScene();
+    }
+    if (cShadow* pShadow = m_pShadowManager->FindCasterShadow(uID))
+    {
+        pShadow->SetLight(rLightPosition, rLightDirection, rLight);
+        LC_ASSERT(std::isfinite(rObjectPosition.x) && std::isfinite(rObjectPosition.y) &&
+                      std::isfinite(rObjectPosition.z),
+                  "_finite(fObjectInstantPosition.x) && _finite(fObjectInstantPosition.y) && "
+                  "_finite(fObjectInstantPosition.z)");
+        pShadow->SetCasterPosition(rObjectPosition);
+    }
+    if (pDevice != nullptr)
+    {
+        pDevice->EndScene();
+    }
+}

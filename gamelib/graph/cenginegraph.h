@@ -8,7 +8,11 @@
 #include "lgfps.h"         // the frame counter, held by value
 #include "lgmatrix.h"      // lgMatrix, held by value
 
+class cCollisionForGraph;
 class cEngines;
+class cShadowManager;
+struct P3d;
+struct sLightSettings;
 class lgHud;
 class lgObject;
 class lgResourceCache;
@@ -102,6 +106,12 @@ public:
     // Made on first use, on the device of Init or else the facade's (null: loads nothing).
     lgResourceCache* GetResourceCache();
     lgDevice* GetDevice() const;
+    cShadowManager* GetShadowManager() const { return m_pShadowManager; }
+    cCollisionForGraph* GetCollisionServices() const { return m_pCollisionServices; }
+    // The caster's shadow of that world object rendered from the light (nothing while the
+    // shadow style is 0 or the object casts none).
+    void UpdateObjectShadows(uint32_t uID, const P3d& rObjectPosition, const P3d& rLightPosition,
+                             const P3d& rLightDirection, const sLightSettings& rLight);
 
     // Files a graph object under an engine object id (the collision engine's creators do).
     void CreateObject(uint32_t uID, bool bVisible);
@@ -167,6 +177,8 @@ private:
     bool m_bFrameStarted = false;
     lcArray<sGraphObject> m_asObjects;           // by engine object id
     lgResourceCache* m_pResourceCache = nullptr; // owned
+    cShadowManager* m_pShadowManager = nullptr;  // owned
+    cCollisionForGraph* m_pCollisionServices = nullptr; // owned
     lgDevice* m_pDevice = nullptr;               // borrowed
 };
 

@@ -1,0 +1,93 @@
+#pragma once
+#include <cstdint>
+
+#include "lgcollision.h"     // lgShadowReceiver, the base
+#include "lglightmanager.h"  // sLightSettings, held by value
+#include "p3d.h"             // P3d, held by value
+#include "sdatabankrecords.h" // sShadowSettings, held by value
+
+class lgDevice;
+class lgImmediate3D;
+class lgTexture;
+
+// A shadow laid as a decal over the triangles that receive it: a caster shadow (an object seen
+// from a light) or, in cShadowProjLight, the picture or pool of a projective light. Its box
+// collider collects the receiver triangles in the collision pass; the triangles become
+// vertices of an Immediate 3D set, drawn in each view. Owned by the resident that made it
+// through the shadow manager. Main thread only.
+class cShadow : public lgShadowReceiver
+{
+public:
+    static constexpr int32_t k_SHAPE_DIRECTIONAL = 0;
+    static constexpr int32_t k_SHAPE_NONE = 5;
+    static constexpr uint32_t k_CASTER_VERTICES = 999;
+
+    ~cShadow() override; // "close before destroy"
+    // The collision services and the device are borrowed and outlive the shadow.
+    void Init(uint32_t uCasterID, const sShadowSettings& rSettings, lgCollision* pCollision,
+              lgDevice* pDevice);
+    virtual void Close();
+    // The caster's world position: where the shadow is cast from and how far it reaches.
+    virtual void Update(const P3d& rPosition);
+    void SetLight(const P3d& rLightPosition, const P3d& rLightDirection,
+                  const sLightSettings& rLight);
+    // Places the shadow for this frame and rebuilds its receivers when they were asked for.
+    void SetCasterPosition(const P3d& rPosition);
+    // Before the collision pass: in view in one of the views, and whether new receivers are
+    // needed (only then is the box collider enabled and placed).
+    void UpdateCasting(uint32_t uViews);
+    void BuildReceivers();
+    void Draw();
+    void ClearDrawn() { m_bDrawn = false; }
+
+    // lgShadowReceiver.
+    uint32_t GetCasterID() const override { return m_uCasterID; }
+    bool ReserveVertices(uint32_t uCount) override;
+    void AddReceiverTriangle(const P3d* pVertices, const P3d& rNormal) override;
+
+    bool IsCaster() const { return m_bShadow; }
+    bool IsInit() const { return m_bInit; }
+    bool IsDrawn() const { return m_bDrawn; }
+    bool NeedsReceivers() const { return m_bRebuild; }
+    uint32_t GetVertexCount() const { return m_uVertexCount; }
+    uint32_t GetColliderID() const { return m_uColliderID; }
+    float GetRealShadowRadius() const { return m_fRealShadowRadius; }
+    const P3d& GetCastedPosition() const { return m_fCastedPosition; }
+    const P3d& GetCasterDirection() const { return m_fCasterDirection; }
+    const sShadowSettings& GetSettings() const { return m_sShadowSettings; }
+    const sLightSettings& GetLightSettings() const { return m_sLightSettings; }
+
+protected:
+    void Reset(const sShadowSettings& rSettings, lgCollision* pCollision, lgDevice* pDevice);
+    void ReleaseCommon();
+    // (u, v, w) of a world point in the decal square: u, v from 0 to 1 across it, w the depth
+    // along the light in units of its side.
+    P3d Project(const P3d& rPoint) const;
+
+    bool m_bInit = false;
+    bool m_bShadow = false; // a caster shadow
+    bool m_bDrawn = false;   // drawn this frame
+    bool m_bRebuild = false; // receivers to rebuild
+    bool m_bComputed = false;
+    bool m_bInView = false;
+    uint32_t m_uCasterID = 0;
+    int32_t m_iLightID = 0;
+    uint32_t m_uColliderID = 0;
+    sLightSettings m_sLightSettings;
+    sShadowSettings m_sShadowSettings;
+    P3d m_vLastCasterPosition;
+    P3d m_fCastedPosition;  // where the shadow is cast from
+    P3d m_fCasterPosition;  // the light's position
+    P3d m_fCasterDirection; // the light's direction, unit length
+    float m_fRealShadowRadius = 0.0f;
+    float m_fLightDistance = 1.0f;
+    float m_fMaxVisibleDistance = 250.0f;
+    bool m_bMoved = false;
+    float m_fObjectRadius = 0.0f; // half the decal's side
+    lgTexture* m_pProjectedTexture = nullptr; // from the resource cache
+    lgImmediate3D* m_pVertices = nullptr;     // owned
+    uint32_t m_uVertexCount = 0;
+    P3d m_vSide, m_vUp, m_vForward, m_vOrigin; // the decal's frame
+    lgCollision* m_pCollision = nullptr;      // borrowed
+    lgDevice* m_pDevice = nullptr;            // borrowed
+};
