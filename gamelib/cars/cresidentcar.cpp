@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "catomiccarbonus.h"
 #include "catomicobject.h"
 #include "cdatabank.h"
 #include "cengineodecollision.h"
@@ -136,6 +137,79 @@ void cResidentCar::Close()
         rpMesh = nullptr;
     }
     cResidentObject::Close();
+}
+
+// ---- In-race display.
+
+void cResidentCar::InitLayout(const sChallengeInitInfos& rInfos)
+{
+    if (!m_bCarInit || m_tLayout.IsInit())
+    {
+        return;
+    }
+    m_tLayout.Init(m_pEngines, &m_asInterfaceObjects, rInfos, m_iTeam);
+    m_pBonus->SetHudScale(rInfos.m_bMoreThanOneLocal, rInfos.m_bFullSize);
+    ResetBonuses();
+    m_pBonus->SelectNextBonus();
+}
+
+void cResidentCar::UpdateLayout(const sRaceRecord& rPlayer, const sRaceRecord* pOpponent)
+{
+    if (!m_bCarInit || !m_tLayout.IsInit())
+    {
+        return;
+    }
+    UpdateGaugeLayout();
+    UpdateEffectOverlays();
+    m_tLayout.Update(rPlayer, pOpponent);
+}
+
+// The gauge follows the tank: its fill is scaled by the level, and an empty or full tank
+// starts the gauge's blink or flash once, on the frame its state changes.
+void cResidentCar::UpdateGaugeLayout()
+{
+    const float* C = m_tLayout.GetScaleC();
+    const float fCapacity = m_sPhysic.fTankCapacity;
+    const float fFill = fCapacity > 0.0f ? m_fTank / fCapacity : 0.0f;
+    if (m_pEngines->GetHUD(m_tLayout.GetGaugeFill()) != nullptr)
+    {
+        m_pEngines->SetHUDScale(m_tLayout.GetGaugeFill(), fFill * C[0], C[1]);
+    }
+    const uint32_t uState = static_cast<uint32_t>(m_iTankState);
+    if (uState == m_tLayout.GetGaugeState())
+    {
+        return;
+    }
+    if (uState == 0)
+    {
+        m_tLayout.StartGaugeBlink(true);
+    }
+    else if (uState == 1)
+    {
+        m_tLayout.StampGaugeFlash(m_pEngines->GetTime());
+        if (!m_tLayout.IsFinished())
+        {
+            m_tLayout.SetElementVisible(m_tLayout.GetFullFlash(), true);
+        }
+    }
+    m_tLayout.SetGaugeState(uState);
+}
+
+void cResidentCar::UpdateEffectOverlays()
+{
+    const uint32_t uFlash = m_tLayout.GetFlashOverlay();
+    m_tLayout.SetElementVisible(uFlash, m_fFlashProgress != 0.0f);
+    if (m_fFlashProgress != 0.0f)
+    {
+        m_pEngines->SetHUDOpacity(uFlash, std::min(0.98f, 1.0f - 0.7f * m_fFlashProgress));
+    }
+    const uint32_t uSkull = m_tLayout.GetSkullOverlay();
+    m_tLayout.SetElementVisible(uSkull, m_fTrapProgress != 0.0f);
+    if (m_fTrapProgress != 0.0f)
+    {
+        const float p = m_fTrapProgress;
+        m_pEngines->SetHUDOpacity(uSkull, p > 0.9f ? 7.3f - 7.0f * p : 1.0f);
+    }
 }
 
 uint32_t cResidentCar::GetMainObjectID() const

@@ -6,6 +6,7 @@
 #include "globals.h"           // E_CARS, E_PLAYER_TEAMS
 #include "sdatabankrecords.h"  // sCarPhysic, the car's copy of its tuning
 #include "ccameracar.h"        // cCameraCar, embedded
+#include "cresidentcarlayout.h" // cResidentCarLayout, embedded
 
 class cAtomicCarBonus;
 class cResidentController;
@@ -95,6 +96,13 @@ public:
     uint32_t GetWheelJoint(uint32_t uWheel) const { return m_auJoints[uWheel]; }
     uint32_t GetCarSpace() const { return m_uCarSpace; }
     cCameraCar& GetCamera() { return m_tCamera; }
+    // The in-race display, started for a car that a local view follows: the layout's elements,
+    // then the bonus column at the view's scale, the bonus amounts and the first bonus selected.
+    void InitLayout(const sChallengeInitInfos& rInfos);
+    // Every drawn frame for a local car: the gauge and the screen effects follow the car, then
+    // the display refreshes from the player's record (pOpponent: null without an opponent).
+    void UpdateLayout(const sRaceRecord& rPlayer, const sRaceRecord* pOpponent);
+    cResidentCarLayout& GetLayout() { return m_tLayout; }
     float GetRoll() const { return m_fRoll; }
     float GetPitch() const { return m_fPitch; }
     const lgMatrix& GetStepMatrix() const { return m_mStep; }
@@ -194,6 +202,9 @@ private:
     void UpdateWheelMeshes();
     void UpdateBodyTilt();
     void UpdateCamera();
+    void ShowValidation(int32_t iKind, float fValue);
+    void UpdateGaugeLayout();
+    void UpdateEffectOverlays();
 
     bool m_bCarInit = false;
     E_CARS m_eCar;
@@ -212,6 +223,7 @@ private:
     uint32_t m_uCarSpace = 0;
 
     cCameraCar m_tCamera;
+    cResidentCarLayout m_tLayout; // inert until InitLayout
     bool m_bCameraSwitched = false;
     bool m_bRearViewWanted = false;
     bool m_bReticuleHidden = false;

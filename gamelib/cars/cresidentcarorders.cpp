@@ -345,6 +345,7 @@ void cResidentCar::ProcessReset(const sOrder* pOrder)
     uint8_t uKeepBonuses = 0;
     Read(pOrder, 8, uKeepBonuses);
     ClearStampedFrames();
+    m_tLayout.Reset();
     SetPhysicEnabled(false);
     SetFloating(false);
     SetTankState(1);
@@ -366,15 +367,23 @@ void cResidentCar::ProcessReset(const sOrder* pOrder)
     PlaceBonusAtom();
     const float fStep = static_cast<float>(m_pEngines->GetDataBank()->GetLoopDelaySim());
     UpdateSoundPositions((m_mMatrix.GetPosition() - m_mStep.GetPosition()) * (1.0f / fStep));
+    m_tLayout.Reset();
+    m_tLayout.ShowWaitingPlayers(false);
 }
 
 void cResidentCar::ProcessValidation(const sOrder* pOrder)
 {
     int32_t iKind = 0;
     float fValue = 0.0f;
+    uint8_t uShow = 0;
     if (!Read(pOrder, 8, iKind) || !Read(pOrder, 12, fValue))
     {
         return;
+    }
+    Read(pOrder, 20, uShow);
+    if (uShow != 0 && m_tLayout.IsInit())
+    {
+        ShowValidation(iKind, fValue);
     }
     if (iKind == 0)
     {
@@ -403,6 +412,53 @@ void cResidentCar::ProcessValidation(const sOrder* pOrder)
     if (iKind == 8 || iKind < 0 || iKind > 11)
     {
         LC_ERROR("unknown challenge validation type");
+    }
+}
+
+// The display's part of a validation shown for this car; the value is cut to an integer.
+void cResidentCar::ShowValidation(int32_t iKind, float fValue)
+{
+    const int32_t iValue =
+        std::isfinite(fValue) && std::fabs(fValue) < 2.0e9f ? static_cast<int32_t>(fValue) : -1;
+    switch (iKind)
+    {
+    case 0:
+        m_tLayout.ShowCountdownStep(iValue, m_pEngines->nGetNetStatus() != 0);
+        break;
+    case 2:
+    case 3:
+        m_tLayout.ShowScoreEvent(m_tLayout.GetScorePicture(static_cast<uint32_t>(iKind - 2)));
+        break;
+    case 4:
+        m_tLayout.ShowWaitingPlayers(true);
+        break;
+    case 5:
+        m_tLayout.ShowCheckpointPassed();
+        break;
+    case 6:
+        m_tLayout.ShowScoreEvent(m_tLayout.GetLapPicture());
+        break;
+    case 7:
+        m_tLayout.ShowWaitingPlayers(false);
+        m_tLayout.ShowFinish(iValue);
+        m_pBonus->FrameIcon(cAtomicCarBonus::k_NONE);
+        for (int32_t e = 0; e < cAtomicCarBonus::k_NONE; ++e)
+        {
+            m_pBonus->SetIconState(e, 0);
+            m_pBonus->SetBonusAmount(e, 0);
+        }
+        break;
+    case 9:
+        m_tLayout.ShowCountText(true);
+        break;
+    case 10:
+        m_tLayout.ShowWrongCheckpoint();
+        break;
+    case 11:
+        m_tLayout.ShowBattleUnlocked();
+        break;
+    default:
+        break; // kind 1 shows nothing; unknown kinds are reported below
     }
 }
 

@@ -1,0 +1,298 @@
+// The in-race display's result table and championship panel.
+#include <algorithm>
+
+#include "cdatabank.h"
+#include "cenginegraph.h"
+#include "cengines.h"
+#include "cresidentcarlayout.h"
+#include "cresidentobject.h"
+#include "globals.h"
+#include "lcglobals.h"
+#include "lghud.h"
+
+namespace
+{
+constexpr const char* k_pRESULT_FONT = "Arial_black24";
+constexpr const char* k_pPANEL_FONT = "arial_black24";
+constexpr int32_t k_CHAMPION_NONE = 4;
+constexpr uint32_t k_CHALLENGES = 46;
+constexpr int32_t k_CARBONUS_NONE = 12;
+
+int32_t Trunc(float f)
+{
+    return static_cast<int32_t>(f);
+}
+} // namespace
+
+int32_t cResidentCarLayout::LevelChampionType() const
+{
+    return m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_sScoring.m_eRankingKind;
+}
+
+void cResidentCarLayout::BuildResultRows()
+{
+    m_bResultTableShown = false;
+    const float* B = m_afScaleB;
+    const sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
+    const bool bRanked = LevelChampionType() != k_CHAMPION_NONE;
+    lcStringAlloc sEmpty;
+    for (uint32_t k = 0; k < k_MAX_PLAYERS; ++k)
+    {
+        sLayoutResultRow& r = m_asResultRows[k];
+        r.m_uUsed = 0;
+        r.m_uRankText = NewText(k_pRESULT_FONT, 24.0f, 24.0f, nullptr, sEmpty,
+                                {0, 0, -1, 0, 3, true, B}, false);
+        r.m_uNameText = NewText(k_pRESULT_FONT, 24.0f, 24.0f, nullptr, sEmpty,
+                                {0, 0, -1, 0, 3, true, B}, false);
+        r.m_uValueText = NewText(k_pRESULT_FONT, 24.0f, 24.0f, nullptr, sEmpty,
+                                 {0, 0, 1, 0, 3, true, B}, false);
+        const sPlayerInfo& rPlayer = rParams.sPlayers[k].m_sPlayerInfo;
+        if (bRanked && rPlayer.m_bActive)
+        {
+            m_sText.AssignText(rPlayer.m_sName.GetText());
+            m_sText.Truncate(std::min<uint32_t>(3, m_sText.GetLength()));
+            SetText(r.m_uNameText, m_sText);
+            if (lgHud* p = m_pEngines->GetHUD(r.m_uNameText))
+            {
+                const uint32_t c = TeamColour(rPlayer.m_eTeam);
+                p->SetColor({uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
+            }
+            r.m_uUsed = 1;
+        }
+    }
+}
+
+void cResidentCarLayout::AddPlayerResult(const sRaceRecord& rPlayer, uint32_t uPlayer)
+{
+    if (!m_bInit)
+    {
+        return;
+    }
+    sLayoutResultRow* pRow = nullptr;
+    for (sLayoutResultRow& r : m_asResultRows)
+    {
+        if (r.m_uUsed == 0)
+        {
+            pRow = &r;
+            break;
+        }
+    }
+    if (pRow == nullptr)
+    {
+        LC_ASSERT(false, "uSlotIndex<k_MAX_PLAYERS");
+        return; // a ninth result has no row: it is dropped
+    }
+    InsertResultRow(pRow, rPlayer.m_iFinalRank);
+    const sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
+    const int32_t iType = rParams.m_sRaceParams.m_sScoring.m_iResultType;
+    switch (iType)
+    {
+    case 0:
+        m_sText.AssignText("");
+        break;
+    case 1:
+        FormatRaceTime(m_sText, static_cast<float>(rPlayer.m_dTime));
+        break;
+    case 2:
+        m_sText.Format("%3d", rPlayer.m_iScore);
+        break;
+    case 3:
+        FormatRaceTime(m_sText, static_cast<float>(rPlayer.m_dSecondTime));
+        break;
+    case 4:
+        m_sText.Format("%3d", rPlayer.m_iJumpScore);
+        break;
+    default:
+        m_sText.AssignText("");
+        LC_ERROR("unmanaged result type %d", iType);
+        break;
+    }
+    SetText(pRow->m_uValueText, m_sText);
+    m_sText.Format("%d - ", rPlayer.m_iFinalRank);
+    SetText(pRow->m_uRankText, m_sText);
+    const sPlayerInfo& rInfo = rParams.sPlayers[uPlayer % k_MAX_PLAYERS].m_sPlayerInfo;
+    m_sText.AssignText(rInfo.m_sName.GetText());
+    m_sText.Truncate(std::min<uint32_t>(18, m_sText.GetLength()));
+    SetText(pRow->m_uNameText, m_sText);
+    if (lgHud* p = m_pEngines->GetHUD(pRow->m_uNameText))
+    {
+        const uint32_t c = TeamColour(rInfo.m_eTeam);
+        p->SetColor({uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
+    }
+    if (m_bResultTableShown)
+    {
+        SetElementVisible(pRow->m_uNameText, true);
+        SetElementVisible(pRow->m_uValueText, true);
+        if (LevelChampionType() == k_CHAMPION_NONE)
+        {
+            SetElementVisible(pRow->m_uRankText, true);
+        }
+    }
+    LayoutResultRows();
+}
+
+void cResidentCarLayout::InsertResultRow(sLayoutResultRow* pRow, int32_t iKey)
+{
+    if (pRow == nullptr)
+    {
+        return;
+    }
+    pRow->m_uUsed = 1;
+    uint32_t uAt = m_asResultList.GetSize();
+    for (uint32_t i = 0; i < m_asResultList.GetSize(); ++i)
+    {
+        if (static_cast<uint32_t>(m_asResultList[i].m_iKey) > static_cast<uint32_t>(iKey))
+        {
+            uAt = i;
+            break;
+        }
+    }
+    m_asResultList.Add(sLayoutResultKey{pRow, iKey});
+    for (uint32_t i = m_asResultList.GetSize() - 1; i > uAt; --i)
+    {
+        m_asResultList[i] = m_asResultList[i - 1];
+    }
+    m_asResultList[uAt] = sLayoutResultKey{pRow, iKey};
+}
+
+void cResidentCarLayout::LayoutResultRows()
+{
+    const float* B = m_afScaleB;
+    const int32_t iX = Trunc(10.0f * B[0]);
+    int32_t iY = Trunc(-10.0f * B[1]);
+    for (uint32_t i = 0; i < m_asResultList.GetSize(); ++i)
+    {
+        const sLayoutResultRow& r = *m_asResultList[i].m_pRow;
+        m_pEngines->SetHUDPosition(r.m_uRankText, static_cast<float>(iX), static_cast<float>(iY));
+        const int32_t iNameX = iX + Trunc(static_cast<float>(Width(r.m_uRankText)) * B[0]);
+        m_pEngines->SetHUDPosition(r.m_uNameText, static_cast<float>(iNameX),
+                                   static_cast<float>(iY));
+        m_pEngines->SetHUDPosition(r.m_uValueText, static_cast<float>(iX), static_cast<float>(iY));
+        iY += Trunc(30.0f * B[1]);
+    }
+}
+
+void cResidentCarLayout::ShowResultTable(bool bVisible)
+{
+    if (bVisible == m_bResultTableShown)
+    {
+        return;
+    }
+    const bool bRankColumn = LevelChampionType() == k_CHAMPION_NONE;
+    for (const sLayoutResultRow& r : m_asResultRows)
+    {
+        if (r.m_uUsed == 0)
+        {
+            continue;
+        }
+        SetElementVisible(r.m_uNameText, bVisible);
+        SetElementVisible(r.m_uValueText, bVisible);
+        if (bRankColumn)
+        {
+            SetElementVisible(r.m_uRankText, bVisible);
+        }
+    }
+    m_bResultTableShown = bVisible;
+}
+
+void cResidentCarLayout::ClearResults()
+{
+    ShowResultTable(false);
+    m_asResultList.RemoveAll();
+    for (sLayoutResultRow& r : m_asResultRows)
+    {
+        r.m_uUsed = 0;
+    }
+    for (uint32_t i = 0; i < m_auPanelElements.GetSize(); ++i)
+    {
+        const uint32_t uID = m_auPanelElements[i];
+        for (uint32_t e = 0; m_pElements != nullptr && e < m_pElements->GetSize(); ++e)
+        {
+            if ((*m_pElements)[e].m_uHUDID == uID)
+            {
+                (*m_pElements)[e].m_uVisible = 0;
+                m_pElements->RemoveRange(e, e + 1);
+                break;
+            }
+        }
+        m_tIdMap.erase(uID);
+        if (m_pEngines->GetGraph() != nullptr)
+        {
+            m_pEngines->GetGraph()->DestroyHUD(uID);
+        }
+        m_pEngines->GetHUDIDs().ReleaseID(uID);
+    }
+    m_auPanelElements.RemoveAll();
+    // The counter's text is gone: a count-up still running must not write into its id.
+    m_uScoreCounterText = 0;
+    m_fCounterValue = m_fCounterTarget = 0.0f;
+}
+
+uint32_t cResidentCarLayout::NewPanelText(const lcStringAlloc& rText, int32_t iX, int32_t iY)
+{
+    const uint32_t uID = NewText(k_pPANEL_FONT, 24.0f, 24.0f, nullptr, rText,
+                                 {iX, iY, 0, 0, 3, true, m_afScaleA}, true);
+    m_auPanelElements.Add(uID);
+    return uID;
+}
+
+uint32_t cResidentCarLayout::NewPanelPicture(const char* pPath, int32_t iX, int32_t iY)
+{
+    const uint32_t uID = NewPicture(pPath, {iX, iY, 0, 0, 3, true, m_afScaleA}, true);
+    m_auPanelElements.Add(uID);
+    return uID;
+}
+
+void cResidentCarLayout::ShowChampionshipResults(const sChampionshipLayout* pChampDatas,
+                                                 const sChampionshipLayoutResults& rResults)
+{
+    if (!m_bInit)
+    {
+        return;
+    }
+    LC_ASSERT(pChampDatas, "pChampDatas");
+    const float* A = m_afScaleA;
+    GetString(210, m_sText);
+    m_sText.AppendText(" : 0");
+    m_uScoreCounterText = NewPanelText(m_sText, 0, 0);
+    m_fCounterValue = 0.0f;
+    m_fCounterTarget = rResults.m_fScore;
+    int32_t iY = Trunc(55.0f * A[1]);
+    const int32_t iLine = Trunc(55.0f * A[1]);
+    lcStringAlloc sLine;
+    for (uint32_t i = 0; i < rResults.m_auBonuses.GetSize(); ++i)
+    {
+        const int32_t eBonus = static_cast<int32_t>(rResults.m_auBonuses[i]);
+        GetString(220, sLine);
+        const uint32_t uText = NewPanelText(sLine, 0, iY);
+        const int32_t iShift = Trunc(static_cast<float>(Width(uText) / 2 + 40) * A[0]);
+        if (eBonus < 0 || eBonus >= k_CARBONUS_NONE)
+        {
+            LC_ASSERT(false, "eCarBonus!=E_CARBONUS_TYPE_NONE");
+        }
+        else if (const sCarBonus* pData =
+                     m_pEngines->GetDataBank()->GetCarBonusData(E_CARBONUS_TYPE(eBonus)))
+        {
+            NewPanelPicture(pData->m_sEnabledIcon.GetText(), -iShift, iY);
+        }
+        iY += iLine;
+    }
+    for (uint32_t i = 0; pChampDatas != nullptr && i < rResults.m_aeChallenges.GetSize(); ++i)
+    {
+        const int32_t eChallenge = rResults.m_aeChallenges[i];
+        if (eChallenge < 0 || static_cast<uint32_t>(eChallenge) >= k_CHALLENGES)
+        {
+            LC_ERROR("%d is not a valid enum", eChallenge);
+            continue;
+        }
+        GetString(eChallenge + 81, sLine);
+        GetString(221, m_sText);
+        sLine.Append(m_sText);
+        const uint32_t uText = NewPanelText(sLine, 0, iY);
+        const int32_t iShift = Trunc(static_cast<float>(Width(uText) / 2 + 40) * A[0]);
+        sLine.AssignText("Hud/Off/");
+        sLine.Append(pChampDatas[eChallenge].m_sBackground);
+        NewPanelPicture(sLine.GetText(), -iShift, iY);
+        iY += iLine;
+    }
+}
