@@ -163,11 +163,13 @@ bool lnPacketContainer::Check(uint32_t uReceived) const
         uint32_t uId = (uHeader >> 11) & 0xF;
         if (uSize < k_PACKET_HEADER_SIZE || uSize > uLength - uAt)
             return false;
-        if (!IsMessageSizeExact(uId, uSize, m_aBytes + uAt))
-            return false;
         bool bLast = uAt + uSize == uLength;
-        // The trailer closes a reliable datagram and appears nowhere else.
+        // The trailer closes a reliable datagram and appears nowhere else. Any other message
+        // whose size is not exact is dropped alone by Split: the rest of the datagram, and
+        // the reliable stream behind it, still goes through.
         if ((uId == ePacket_ReliableData) != (bReliable && bLast))
+            return false;
+        if (uId == ePacket_ReliableData && !IsMessageSizeExact(uId, uSize, m_aBytes + uAt))
             return false;
         ++uCount;
         uAt += uSize;
@@ -190,6 +192,13 @@ uint32_t lnPacketContainer::Split(std::vector<lnPacket*>& raOutput, bool bWithTr
         uint32_t uSize = lnReadU16(m_aBytes + uAt) & 0x7FF;
         if (uSize < k_PACKET_HEADER_SIZE || uSize > uLength - uAt)
             break;
+        uint32_t uId = (lnReadU16(m_aBytes + uAt) >> 11) & 0xF;
+        if (!IsMessageSizeExact(uId, uSize, m_aBytes + uAt))
+        {
+            LC_TRACE("%s message of %d bytes dropped: not its size", lnPacketName(uId), int32_t(uSize));
+            uAt += uSize;
+            continue;
+        }
         lnPacket* pPacket = lnPacket::Create();
         if (!pPacket)
             break;

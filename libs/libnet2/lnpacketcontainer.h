@@ -31,13 +31,14 @@ public:
     bool AddMessage(const lnPacket& rPacket);   // a whole message block (header re-written)
     uint32_t AddAcks(const sAckEntry* pEntries, uint32_t uCount);   // entries placed
     // Copies every message into its own block, appended in datagram order. Only for a
-    // container that passed Check(); returns the count. Without the trailer, the ReliableData
-    // message that ends a reliable container is left out.
+    // container that passed Check(); returns the count. A message whose size is not exact for
+    // its id (or whose id never travels) is dropped alone, with a trace. Without the trailer,
+    // the ReliableData message that ends a reliable container is left out.
     uint32_t Split(std::vector<lnPacket*>& raOutput, bool bWithTrailer = true) const;
 
     // Everything a datagram from a peer must satisfy before any of it is used: the length
-    // equals the bytes received, the tag, each message's size and its exact payload size
-    // for its id, the message count, and the trailer of a reliable datagram.
+    // equals the bytes received, the tag, each message's size within what is left, the
+    // message count, and the exact trailer of a reliable datagram.
     bool Check(uint32_t uReceived) const;
 
     bool IsValid() const;

@@ -465,3 +465,57 @@ TEST_F(lnNetworkTest, OpenOnAPortInUseFailsWithItsReportAndLeavesTheActivityToTh
     EXPECT_TRUE(tSecond.Close());
     EXPECT_EQ(tSecond.GetActivity(), nullptr);
 }
+
+TEST_F(lnNetworkTest, AMessageOfTheWrongSizeDoesNotStallTheReliableStream)
+{
+    sNode& rServer = Open();
+    cRawSocket tPeer;
+    const uint16_t uPort = rServer.Socket()->GetLocalPort();
+    tPeer.SendTo(Datagram(k_FLAGS_UNRELIABLE, {{ePacket_AskForID, {}}}), uPort);
+    WaitForTraffic(Handles(), 20000);
+    rServer.m_tNetwork.Update();
+    ASSERT_EQ(rServer.Socket()->GetNbEndPoints(), 1u);
+    std::vector<sReceived>& rGot = rServer.m_pActivity->m_aReceived;
+    // Sequence 1 carries a user message, an acknowledgement whose count says 200 entries in
+    // 9 bytes, and another user message; it is resent as a sender would until acknowledged.
+    std::vector<uint8_t> aBad = Datagram(k_FLAGS_RELIABLE,
+                                         {{ePacket_UserMessage, U32Bytes(11)},
+                                          {ePacket_AcknowledgeReliables, {1, 5, 0, 0, 0, 6, 0, 0, 0}},
+                                          {ePacket_UserMessage, U32Bytes(12)}},
+                                         1);
+    aBad[6 + 6 + 2] = 200;
+    for (int i = 0; i < 3; ++i)
+    {
+        tPeer.SendTo(aBad, uPort);
+        WaitForTraffic(Handles(), 20000);
+        rServer.m_tNetwork.Update();
+    }
+    tPeer.SendTo(Datagram(k_FLAGS_RELIABLE, {{ePacket_UserMessage, U32Bytes(13)}}, 2), uPort);
+    WaitForTraffic(Handles(), 20000);
+    rServer.m_tNetwork.Update();
+    ASSERT_EQ(rGot.size(), 3u);
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(lnReadU32(rGot[i].m_aPayload.data()), 11 + i);
+    // Both sequences are acknowledged: the sender stops resending them.
+    std::vector<uint8_t> aData;
+    sockaddr_in sFrom;
+    std::vector<uint32_t> aAcked;
+    while (tPeer.Receive(aData, &sFrom))
+    {
+        lnPacketContainer* p = lnPacketContainer::CreateEmpty();
+        std::memcpy(p->GetBytes(), aData.data(), aData.size());
+        ASSERT_TRUE(p->Check(uint32_t(aData.size())));
+        std::vector<lnPacket*> aMessages;
+        p->Split(aMessages);
+        for (lnPacket*& rp : aMessages)
+        {
+            if (rp->GetPacketID() == ePacket_AcknowledgeReliables)
+                for (uint32_t i = 0; i < rp->GetPayload()[0]; ++i)
+                    aAcked.push_back(lnReadU32(rp->GetPayload() + 1 + 8 * i));
+            lnPacket::Destroy(rp);
+        }
+        lnPacketContainer::Destroy(p);
+    }
+    EXPECT_NE(std::find(aAcked.begin(), aAcked.end(), 1u), aAcked.end());
+    EXPECT_NE(std::find(aAcked.begin(), aAcked.end(), 2u), aAcked.end());
+}

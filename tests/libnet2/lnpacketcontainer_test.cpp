@@ -216,15 +216,6 @@ TEST_F(lnPacketContainerTest, MalformedDatagramsAreRejectedWhole)
         {"size 1", with(k_aAsk, 6, 0x01), 8},
         {"size 0", with(k_aAsk, 6, 0x00), 8},
         {"message count lies", with(k_aAsk, 5, 0x01), 8},
-        {"id 0", message(0x0002, {}), 0},
-        {"id 13", message(0x6802, {}), 0},
-        {"AskForID with a payload", message(0x2003, {1}), 0},
-        {"CheckRTT too short", message(0x3009, {1, 2, 3, 4, 5, 6, 7}), 0},
-        {"GivesID too long", message(0x4007, {1, 2, 3, 4, 5}), 0},
-        {"answer count lies", message(0x380F, {2, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}), 0},
-        {"answer count 0", message(0x3803, {0}), 0},
-        {"ack count lies", message(0x500B, {9, 1, 0, 0, 0, 1, 0, 0, 0}), 0},
-        {"ack count 0", message(0x5003, {0}), 0},
         {"trailer in an unreliable datagram",
          message(0x480E, {0xEF, 0xBE, 0xAD, 0xBA, 1, 0, 0, 0, 0, 0, 0, 0}), 0},
         {"reliable without its marker", with(k_aReliable, 14, 0x00), 26},
@@ -235,7 +226,6 @@ TEST_F(lnPacketContainerTest, MalformedDatagramsAreRejectedWhole)
     ASSERT_TRUE(FromBytes(k_aReliable)->Check(26));
     // The same message builder makes datagrams that pass when nothing lies.
     ASSERT_TRUE(FromBytes(message(0x500B, {1, 1, 0, 0, 0, 1, 0, 0, 0}))->Check(17));
-    ASSERT_TRUE(FromBytes(message(0x300A, {1, 0, 0, 0, 2, 0, 0, 0}))->Check(16));
     ASSERT_TRUE(FromBytes(k_aAsk)->Check(8));
     for (const sCase& rCase : k_aCases)
     {
@@ -247,4 +237,77 @@ TEST_F(lnPacketContainerTest, MalformedDatagramsAreRejectedWhole)
     lnPacketContainer* pZero = FromBytes(with(k_aAsk, 6, 0x00));
     std::vector<lnPacket*> aMessages;
     EXPECT_EQ(pZero->Split(aMessages), 0u);
+}
+
+TEST_F(lnPacketContainerTest, AMessageOfTheWrongSizeIsDroppedAloneAndTheRestIsRead)
+{
+    // A good user message, the message under test, a good user message; reliable, so the
+    // datagram also carries its trailer, as a stalled stream would.
+    struct sCase { const char* m_pName; uint16_t m_uHeader; std::vector<uint8_t> m_aPayload; };
+    const sCase k_aCases[] = {
+        {"id 0", 0x0002, {}},
+        {"id 13", 0x6802, {}},
+        {"AskForID with a payload", 0x2003, {1}},
+        {"CheckRTT too short", 0x3009, {1, 2, 3, 4, 5, 6, 7}},
+        {"CheckRTT too long", 0x300B, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"GivesID too long", 0x4007, {1, 2, 3, 4, 5}},
+        {"answer count lies", 0x380F, {2, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}},
+        {"answer count 0", 0x3803, {0}},
+        {"answer count 255 in 15 bytes", 0x380F, {255, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}},
+        {"ack count lies", 0x500B, {9, 1, 0, 0, 0, 1, 0, 0, 0}},
+        {"ack count 0", 0x5003, {0}},
+        {"ack count 128", 0x5003 + 8 * 128, std::vector<uint8_t>(1 + 8 * 128, 0x80)},
+    };
+    auto datagram = [](uint16_t uHeader, const std::vector<uint8_t>& aPayload) {
+        std::vector<uint8_t> a = {0, 0, 0x02, 0x50, 0x76, 0x40};   // reliable, 4 messages
+        auto add = [&](uint16_t uH, const std::vector<uint8_t>& aP) {
+            a.push_back(uint8_t(uH));
+            a.push_back(uint8_t(uH >> 8));
+            a.insert(a.end(), aP.begin(), aP.end());
+        };
+        add(0xD805, {0xA1, 0xA2, 0xA3});   // reliable user message
+        add(uint16_t(uHeader | 0x8000), aPayload);
+        add(0xD804, {0xB1, 0xB2});
+        add(0xC80E, {0xEF, 0xBE, 0xAD, 0xBA, 7, 0, 0, 0, 0, 0, 0, 0});
+        lnWriteU16(a.data(), uint16_t(a.size() - 2));
+        lnWriteU32(a.data() + 2, lnReadU32(a.data() + 2) | (4u << 23));
+        return a;
+    };
+    for (const sCase& rCase : k_aCases)
+    {
+        SCOPED_TRACE(rCase.m_pName);
+        std::vector<uint8_t> aBytes = datagram(rCase.m_uHeader, rCase.m_aPayload);
+        lnPacketContainer* p = FromBytes(aBytes);
+        ASSERT_TRUE(p->Check(uint32_t(aBytes.size())));
+        EXPECT_EQ(p->GetReliableSequence(), 7u);
+        std::vector<lnPacket*> aMessages;
+        ASSERT_EQ(p->Split(aMessages, false), 2u);
+        EXPECT_EQ(aMessages[0]->GetPacketID(), uint32_t(ePacket_UserMessage));
+        EXPECT_EQ(aMessages[0]->GetPayload()[0], 0xA1);
+        EXPECT_EQ(aMessages[1]->GetPacketID(), uint32_t(ePacket_UserMessage));
+        EXPECT_EQ(aMessages[1]->GetPayload()[0], 0xB1);
+        for (lnPacket*& rp : aMessages)
+            lnPacket::Destroy(rp);
+    }
+    // The exact sizes pass: 3 + 12 n for answers, 3 + 8 n with n up to 127 for acks, 10 for CheckRTT.
+    const sCase k_aExact[] = {
+        {"two answers", 0x381B, std::vector<uint8_t>(25, 2)},
+        {"127 acks", uint16_t(0x5003 + 8 * 127), [] { std::vector<uint8_t> a(1 + 8 * 127, 0); a[0] = 127; return a; }()},
+        {"CheckRTT", 0x300A, std::vector<uint8_t>(8, 1)},
+        {"GivesID", 0x4006, {1, 0, 0, 0}},
+    };
+    for (sCase rCase : k_aExact)
+    {
+        SCOPED_TRACE(rCase.m_pName);
+        if (rCase.m_uHeader >> 11 == ePacket_CheckRTT_Answer)
+            rCase.m_aPayload[0] = 2;
+        std::vector<uint8_t> aBytes = datagram(rCase.m_uHeader, rCase.m_aPayload);
+        lnPacketContainer* p = FromBytes(aBytes);
+        ASSERT_TRUE(p->Check(uint32_t(aBytes.size())));
+        std::vector<lnPacket*> aMessages;
+        ASSERT_EQ(p->Split(aMessages, false), 3u);
+        EXPECT_EQ(aMessages[1]->GetPacketID(), uint32_t(rCase.m_uHeader >> 11 & 0xF));
+        for (lnPacket*& rp : aMessages)
+            lnPacket::Destroy(rp);
+    }
 }
