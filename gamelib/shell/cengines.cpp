@@ -82,7 +82,8 @@ void cEngines::StartServices()
     m_pDataBank = LC_NEW(cDataBank)();
     m_pDataBank->Init();
     EnableSound(m_pDataBank->m_sOptions.m_bEnableSound);
-    m_pNet = LC_NEW(cNet)("127.0.0.1", k_NET_PORT, E_NET_STATUS_SOLO);
+    m_pNet = LC_NEW(cNet)();
+    m_pNet->SetLocalPort(k_NET_PORT);
     m_pInput = LC_NEW(cInput)();
     m_pNet->Init();
     m_pInput->Init();
@@ -191,9 +192,9 @@ void cEngines::Update()
         WaitUntil(dPrevious + dHalfPeriod);
         ReadClock();
     } while (m_dTime - dPrevious < dHalfPeriod && m_dTime >= dPrevious);
-    if (m_pNet != nullptr && m_pNet->GetActivity() != nullptr)
+    if (m_pNet != nullptr)
     {
-        m_pNet->GetActivity()->Update();
+        m_pNet->Update(); // transport pass, then the activity's upstream control
     }
     if (m_pSound != nullptr)
     {
@@ -273,11 +274,23 @@ E_NET_STATUS cEngines::nGetNetStatus() const
 
 int32_t cEngines::nGetMyWorkstationID() const
 {
-    if (m_pNet == nullptr || m_pNet->GetActivity() == nullptr)
+    return m_pNet != nullptr ? m_pNet->GetMyWorkstationID() : -1;
+}
+
+void cEngines::SendToWorkstations(const sOrder* pOrder, bool bReliable, int32_t iExcept)
+{
+    if (m_pNet != nullptr)
     {
-        return -1;
+        m_pNet->SendToWorkstations(pOrder, bReliable, iExcept);
     }
-    return m_pNet->GetActivity()->m_iWorkstationID;
+}
+
+void cEngines::AddWorkstation(int32_t iWorkstation)
+{
+    if (m_pNet != nullptr)
+    {
+        m_pNet->AddWorkstation(iWorkstation);
+    }
 }
 
 E_CHEAT_CODES cEngines::FindCheatCode(int32_t iCommand)

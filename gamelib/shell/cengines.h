@@ -12,6 +12,7 @@ class cEngineGraph;
 class cEngineODECollision;
 class cEngineSound;
 class cEngineODEPhysics;
+struct sOrder;
 struct sPhysicObjectState;
 struct P3d;
 class lgMatrix;
@@ -79,6 +80,9 @@ public:
     void SetDeviceResizeCallback(void (*pfnResize)(int32_t iWidth, int32_t iHeight));
     E_NET_STATUS nGetNetStatus() const;
     int32_t nGetMyWorkstationID() const; // -1 without a network activity
+    // Server: an order to every registered workstation but one; a workstation registered.
+    void SendToWorkstations(const sOrder* pOrder, bool bReliable, int32_t iExcept);
+    void AddWorkstation(int32_t iWorkstation);
     bool IsStarted() const { return m_pDataBank != nullptr; }
 
     // A menu command of the credits screen to the cheats; the completed one, else none (-1).

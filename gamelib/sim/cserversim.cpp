@@ -136,7 +136,7 @@ int32_t cServerSim::GetLocalWorkstation() const
 
 void cServerSim::AddWorkstation(int32_t iWorkstation)
 {
-    m_pEngines->GetNet()->AddWorkstation(iWorkstation);
+    m_pEngines->AddWorkstation(iWorkstation);
 }
 
 bool cServerSim::AreCarLightsDisabled() const
@@ -262,7 +262,7 @@ void cServerSim::SendToNetwork(sOrder* pOrder, int32_t iMethod, int32_t iTarget)
         break;
     case 1:
     case 2:
-        pNet->SendOrderToAllBut(pOrder, iTarget, bReliable);
+        m_pEngines->SendToWorkstations(pOrder, bReliable, iTarget);
         break;
     case 3:
         pNet->SendOrder(pOrder, iTarget, bReliable);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "cworldaccess.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
+#include "netloopback.h"
 #include "sorder.h"
 #include "srequestbase.h"
 #include "testtempdir.h"
@@ -52,6 +54,11 @@ protected:
         LC_DELETE(m_pLooper);
         m_pEngines->Shutdown();
         LC_DELETE(m_pEngines);
+        if (m_pHost)
+        {
+            m_pHost->Close();
+            m_pHost.reset();
+        }
     }
     void SetTime(double dTime)
     {
@@ -64,13 +71,14 @@ protected:
         m_pLooper->Tick();
     }
     int32_t Steps() { return m_pEngines->GetDataBank()->GetLocalGameParams().m_iSimLoop; }
+    // A real session: this fixture's engines join a host of this process on loopback.
     cNetActivity* BecomeNetworkClient()
     {
-        cNetActivity* pActivity = LC_NEW(cNetActivity)();
-        pActivity->m_Status = cNetActivity::eClient;
-        m_pEngines->GetNet()->SetActivity(pActivity);
-        m_pEngines->GetNet()->SetStatus(E_NET_STATUS_CLIENT_LAN);
-        return pActivity;
+        m_pHost = std::make_unique<cNet>();
+        m_pHost->Init();
+        EXPECT_TRUE(HostOnFreePort(*m_pHost));
+        EXPECT_TRUE(JoinOnLoopback(*m_pEngines->GetNet(), *m_pHost));
+        return m_pEngines->GetNet()->GetActivity();
     }
 
     cTestTempDir m_tDir;
@@ -78,6 +86,7 @@ protected:
     sFakeClock m_tClock;
     cEngines* m_pEngines = nullptr;
     cLooper* m_pLooper = nullptr;
+    std::unique_ptr<cNet> m_pHost;
 };
 } // namespace
 

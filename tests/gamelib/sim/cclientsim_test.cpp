@@ -15,6 +15,7 @@
 #include "cworld.h"
 #include "cworldcontrollers.h"
 #include "lghud.h"
+#include "netloopback.h"
 #include "serversimfixture.h"
 
 namespace
@@ -460,7 +461,10 @@ TEST_F(cClientSimTest, DynamicLagMovesTheClockOnlyForASteadyOffset)
         {"all 12", 12, 12, 12},     {"all 11", 11, 11, 0},       {"all -12", -12, -12, -12},
         {"-5 to 14", -5, 14, 0},    {"-5 to 15", -5, 15, 0},     {"0 to 101", 0, 101, 0},
     };
-    m_pEngines->GetNet()->SetStatus(E_NET_STATUS_CLIENT_LAN);
+    cNet tHost;
+    tHost.Init();
+    ASSERT_TRUE(HostOnFreePort(tHost));
+    ASSERT_TRUE(JoinOnLoopback(*m_pEngines->GetNet(), tHost));
     const int32_t iBase = 1000;
     for (const sCase& r : aCases)
     {
@@ -476,6 +480,7 @@ TEST_F(cClientSimTest, DynamicLagMovesTheClockOnlyForASteadyOffset)
         EXPECT_EQ(Params().m_iSimLoop, iBase + r.m_iMove);
     }
     m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
+    tHost.Close();
 }
 
 TEST_F(cClientSimTest, ViewportScalesTheLayoutBelowItsSize)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "netloopback.h"
 #include "serversimfixture.h"
 
 namespace
@@ -87,7 +88,7 @@ TEST_F(cPlayerManagerTest, JoinsTakeTheWantedSlotOrTheFirstFreeOne)
     Join(E_PLAYERS::E_PLAYER_NONE, k_LOCAL, false);
     EXPECT_FALSE(m_tCore.HasReport(E_ERRORCHANNEL_LOG, "Sending kick order"))
         << "solo play kicks nobody";
-    m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SERVER);
+    ASSERT_TRUE(HostOnFreePort(*m_pEngines->GetNet()));
     Join(E_PLAYERS::E_PLAYER_NONE, k_LOCAL, false);
     EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_LOG, "Sending kick order to workstation -1"));
     m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);

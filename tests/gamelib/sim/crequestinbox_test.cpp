@@ -10,6 +10,7 @@
 #include "cserversim.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
+#include "netloopback.h"
 #include "srequestbase.h"
 #include "testtempdir.h"
 
@@ -73,19 +74,22 @@ TEST_F(cRequestInboxTest, LocalAndNetworkClientRequestsNeverReachTheLocalServer)
     pInbox->PostLocalRequest(StatusRequest(3));
     EXPECT_EQ(ServerStatus(), 0);
 
-    m_pEngines->GetNet()->SetStatus(E_NET_STATUS_CLIENT_INTERNET);
+    cNet tHost;
+    tHost.Init();
+    ASSERT_TRUE(HostOnFreePort(tHost));
+    ASSERT_TRUE(JoinOnLoopback(*m_pEngines->GetNet(), tHost, E_NET_STATUS_CLIENT_INTERNET));
     pInbox->PostRequest(StatusRequest(3), true);
     pInbox->PostLocalRequest(StatusRequest(3));
     EXPECT_EQ(ServerStatus(), 0) << "sent to the remote server and freed";
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0);
+    m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
+    tHost.Close();
 }
 
 TEST_F(cRequestInboxTest, ServerTakesRequestsFromTheNetworkInArrivalOrder)
 {
-    cNetActivity* pActivity = LC_NEW(cNetActivity)();
-    pActivity->m_Status = cNetActivity::eServer;
-    m_pEngines->GetNet()->SetActivity(pActivity);
-    m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SERVER);
+    ASSERT_TRUE(HostOnFreePort(*m_pEngines->GetNet()));
+    cNetActivity* pActivity = m_pEngines->GetNet()->GetActivity();
     pActivity->ReceiveRequest(StatusRequest(3));
     pActivity->ReceiveRequest(StatusRequest(1));
     m_pLooper->Tick();

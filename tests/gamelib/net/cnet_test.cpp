@@ -1,0 +1,287 @@
+#include "cnet.h"
+
+#include <gtest/gtest.h>
+
+#include <winsock2.h>
+
+#include <cstring>
+#include <vector>
+
+#include "cnetactivity.h"
+#include "coreservices.h"
+#include "lcglobals.h"
+#include "lcmemorymanager.h"
+#include "lnendpoint.h"
+#include "lnpacketcontainer.h"
+#include "lnsocketudp.h"
+#include "netloopback.h"
+#include "sorder.h"
+#include "srequestbase.h"
+
+namespace
+{
+struct sManualClock
+{
+    int64_t m_iNow = 5000000;
+    static int64_t Read(void* p) { return static_cast<sManualClock*>(p)->m_iNow; }
+};
+
+class cNetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_tHost.Init();
+        m_tClient.Init();
+        m_tCore.ClearReports();
+    }
+    void TearDown() override
+    {
+        m_tClient.Close();
+        m_tHost.Close();
+        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    }
+    // Both sides pumped until the condition holds (a few hundred passes at most).
+    bool PumpUntil(bool (*pDone)(cNetTest&), int iPasses = 400)
+    {
+        for (int i = 0; i < iPasses && !pDone(*this); ++i)
+        {
+            m_tHost.Update();
+            m_tClient.Update();
+            WaitForLoopback({&m_tHost, &m_tClient});
+        }
+        return pDone(*this);
+    }
+    void Connect()
+    {
+        ASSERT_TRUE(HostOnFreePort(m_tHost));
+        ASSERT_TRUE(JoinOnLoopback(m_tClient, m_tHost));
+    }
+    static sRequestBase* Status(int32_t iStatus)
+    {
+        return NewRequest(sRequestGameStatus(1, iStatus));
+    }
+
+public:
+    cTestCoreServices m_tCore;
+    cNet m_tHost;
+    cNet m_tClient;
+};
+} // namespace
+
+TEST_F(cNetTest, ClientJoinsRequestsGoUpWithTheirSenderAndOrdersComeDownToRegisteredClients)
+{
+    Connect();
+    EXPECT_EQ(m_tHost.GetMyWorkstationID(), 0);
+    EXPECT_EQ(m_tClient.GetMyWorkstationID(), 1);
+    EXPECT_EQ(m_tClient.GetActivity()->m_Status, cNetActivity::eClient);
+    EXPECT_NE(m_tClient.GetBoundPort(), m_tHost.GetBoundPort()) << "a client opens on port 0";
+
+    // Up: reliable and unreliable requests, each tagged with the workstation it came from.
+    sRequestBase* pFirst = Status(3);
+    sRequestBase* pSecond = Status(4);
+    m_tClient.SendRequest(pFirst, true);
+    m_tClient.SendRequest(pSecond, false);
+    FreeRequest(pFirst);
+    FreeRequest(pSecond);
+    ASSERT_TRUE(PumpUntil([](cNetTest& r) {
+        return r.m_tHost.GetActivity()->GetReceivedRequests().GetSize() == 2;
+    }));
+    cNetActivity* pHostActivity = m_tHost.GetActivity();
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        const sRequestBase* pGot = pHostActivity->GetReceivedRequests()[i];
+        EXPECT_EQ(pGot->m_eRequestType, E_REQUESTTYPE_GAMESTATUS);
+        EXPECT_EQ(pHostActivity->GetReceivedRequestSenders()[i], 1);
+    }
+
+    // Down: a broadcast reaches only registered workstations; a targeted order its endpoint.
+    sOrder* pOrder = NewOrder(63, 8);
+    m_tHost.SendOrder(pOrder, cNet::k_TARGET_ALL, true);
+    for (int i = 0; i < 40; ++i)
+    {
+        m_tHost.Update();
+        m_tClient.Update();
+        WaitForLoopback({&m_tHost, &m_tClient});
+    }
+    EXPECT_EQ(m_tClient.GetActivity()->GetReceivedOrders().GetSize(), 0u) << "not registered yet";
+    m_tHost.AddWorkstation(1);
+    m_tHost.SendOrder(pOrder, cNet::k_TARGET_ALL, true);
+    m_tHost.SendToWorkstations(pOrder, true, 1); // left out: nothing more
+    m_tHost.SendOrder(pOrder, 1, false);
+    m_tHost.SendOrder(pOrder, 7, true); // nobody there
+    FreeOrder(pOrder);
+    ASSERT_TRUE(PumpUntil([](cNetTest& r) {
+        return r.m_tClient.GetActivity()->GetReceivedOrders().GetSize() >= 2;
+    }));
+    for (int i = 0; i < 40; ++i)
+    {
+        m_tHost.Update();
+        m_tClient.Update();
+        WaitForLoopback({&m_tHost, &m_tClient});
+    }
+    EXPECT_EQ(m_tClient.GetActivity()->GetReceivedOrders().GetSize(), 2u);
+    EXPECT_EQ(m_tClient.GetActivity()->GetReceivedOrders()[0]->GetType(), 63u);
+}
+
+TEST_F(cNetTest, StatusChangesOpenAndCloseTheTransport)
+{
+    m_tHost.SetStatus(E_NET_STATUS_SOLO);
+    EXPECT_FALSE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "Net Status from 0 to 0"));
+    ASSERT_TRUE(HostOnFreePort(m_tHost));
+    // A second host on the same port cannot open: it stays solo with nothing left open.
+    cNet tSecond;
+    tSecond.Init();
+    tSecond.SetLocalPort(m_tHost.GetBoundPort());
+    tSecond.SetStatus(E_NET_STATUS_SERVER);
+    EXPECT_EQ(tSecond.GetStatus(), E_NET_STATUS_SOLO);
+    EXPECT_EQ(tSecond.GetActivity(), nullptr);
+    EXPECT_EQ(tSecond.GetMyWorkstationID(), -1);
+    tSecond.Close();
+    // Closing the host tells its client: the client queues one "server lost" order.
+    ASSERT_TRUE(JoinOnLoopback(m_tClient, m_tHost));
+    m_tHost.SetStatus(E_NET_STATUS_SOLO);
+    EXPECT_EQ(m_tHost.GetActivity(), nullptr);
+    ASSERT_TRUE(PumpUntil([](cNetTest& r) {
+        return r.m_tClient.GetActivity()->GetReceivedOrders().GetSize() == 1;
+    }));
+    const sOrder* pLost = m_tClient.GetActivity()->GetReceivedOrders()[0];
+    EXPECT_EQ(pLost->GetType(), 63u);
+    EXPECT_EQ(pLost->GetSize(), 8u);
+    EXPECT_EQ(pLost->GetResidentID(), 0u);
+    EXPECT_EQ(pLost->GetMark(), sOrder::k_MARK_SERVER);
+    EXPECT_EQ(m_tClient.GetStatus(), E_NET_STATUS_CLIENT_LAN) << "until the game leaves";
+}
+
+TEST_F(cNetTest, AClientWithoutAnAnsweringServerIsSoloAfterFiveSecondsOfAsking)
+{
+    // A bound socket that never answers stands for the silent server.
+    cNet tMute;
+    tMute.Init();
+    ASSERT_TRUE(HostOnFreePort(tMute));
+    const uint16_t uPort = tMute.GetBoundPort();
+    struct sContext
+    {
+        sManualClock m_tClock;
+        int32_t m_iPasses = 0;
+    } tContext;
+    m_tClient.SetClock(&sManualClock::Read, &tContext.m_tClock);
+    m_tClient.SetLocalPort(0);
+    m_tClient.SetRemote("127.0.0.1", uPort);
+    m_tClient.SetConnectYield(
+        [](void* p) {
+            sContext* pContext = static_cast<sContext*>(p);
+            pContext->m_tClock.m_iNow += 10;
+            ++pContext->m_iPasses;
+        },
+        &tContext);
+    const int64_t iStart = tContext.m_tClock.m_iNow;
+    m_tClient.SetStatus(E_NET_STATUS_CLIENT_INTERNET);
+    EXPECT_EQ(m_tClient.GetStatus(), E_NET_STATUS_SOLO);
+    EXPECT_EQ(m_tClient.GetActivity(), nullptr);
+    EXPECT_EQ(tContext.m_tClock.m_iNow - iStart, 5000);
+    EXPECT_EQ(tContext.m_iPasses, 500);
+    // The mute host heard about one ask every 50 ms.
+    tMute.Update();
+    EXPECT_EQ(tMute.GetNetwork().GetOpenSocket()->GetNbEndPoints(), 1u);
+    tMute.Close();
+}
+
+TEST_F(cNetTest, ALostRegisteredClientIsReportedOnceAndADroppedOneNot)
+{
+    Connect();
+    m_tHost.AddWorkstation(1);
+    // Lost: the client leaves; the host queues one "workstation lost" request with its id.
+    m_tClient.SetStatus(E_NET_STATUS_SOLO);
+    ASSERT_TRUE(PumpUntil([](cNetTest& r) {
+        return r.m_tHost.GetActivity()->GetReceivedRequests().GetSize() == 1;
+    }));
+    const sRequestBase* pLost = m_tHost.GetActivity()->GetReceivedRequests()[0];
+    EXPECT_EQ(pLost->m_eRequestType, E_REQUESTTYPE_WORKSTATIONLOST);
+    EXPECT_EQ(pLost->m_ePlayer, E_PLAYERS::E_PLAYER_SERVER);
+    EXPECT_EQ(pLost->m_uSize, 12u);
+    uint32_t uID = 0;
+    std::memcpy(&uID, reinterpret_cast<const uint8_t*>(pLost) + 8, 4);
+    EXPECT_EQ(uID, 1u);
+    EXPECT_TRUE(CheckRequestSize(pLost));
+    // Dropped on purpose: the client hears the end, the host queues nothing.
+    ASSERT_TRUE(JoinOnLoopback(m_tClient, m_tHost));
+    const int32_t iSecond = m_tClient.GetMyWorkstationID();
+    m_tHost.AddWorkstation(iSecond);
+    m_tHost.DisconnectClient(iSecond);
+    EXPECT_EQ(m_tHost.GetNetwork().GetOpenSocket()->GetNbEndPoints(), 0u);
+    ASSERT_TRUE(PumpUntil([](cNetTest& r) {
+        return r.m_tClient.GetActivity()->GetReceivedOrders().GetSize() == 1;
+    }));
+    EXPECT_EQ(m_tClient.GetActivity()->GetReceivedOrders()[0]->GetType(), 63u);
+    EXPECT_EQ(m_tHost.GetActivity()->GetReceivedRequests().GetSize(), 1u);
+}
+
+// A hostile peer speaking the transport correctly but lying in its records.
+TEST_F(cNetTest, MalformedRecordsFromAClientAreRefusedAndTraced)
+{
+    ASSERT_TRUE(HostOnFreePort(m_tHost));
+    ASSERT_TRUE(JoinOnLoopback(m_tClient, m_tHost));
+    lnNetwork& rClientNetwork = m_tClient.GetNetwork();
+    auto request = [](uint8_t uType, uint16_t uSizeField, uint32_t uLength) {
+        std::vector<uint8_t> a(uLength, 0);
+        if (uLength >= 1)
+            a[0] = uType;
+        if (uLength >= 2)
+            a[1] = 11;
+        if (uLength >= 4)
+            std::memcpy(a.data() + 2, &uSizeField, 2);
+        return a;
+    };
+    struct sCase
+    {
+        const char* m_pName;
+        std::vector<uint8_t> m_aBytes;
+    };
+    const sCase k_aCases[] = {
+        {"empty", {}},
+        {"shorter than a header", request(26, 4, 4)},
+        {"size field below 8", request(26, 4, 16)},
+        {"size field larger than the bytes", request(26, 2000, 16)},
+        {"size field smaller than the bytes", request(26, 16, 24)},
+        {"size of another type", request(26, 12, 12)},
+        {"oversized record of a fixed type", request(26, 1000, 1000)},
+    };
+    for (const sCase& r : k_aCases)
+    {
+        rClientNetwork.SendMessage(r.m_aBytes.data(), uint32_t(r.m_aBytes.size()), k_SEND_TO_ALL,
+                                   k_SEND_KIND_RELIABLE);
+    }
+    // A good one behind them all: the stream is not stalled by the bad ones.
+    const std::vector<uint8_t> aGood = request(26, 16, 16);
+    rClientNetwork.SendMessage(aGood.data(), 16, k_SEND_TO_ALL, k_SEND_KIND_RELIABLE);
+    ASSERT_TRUE(PumpUntil([](cNetTest& r) {
+        return r.m_tHost.GetActivity()->GetReceivedRequests().GetSize() >= 1;
+    }));
+    EXPECT_EQ(m_tHost.GetActivity()->GetReceivedRequests().GetSize(), 1u);
+    EXPECT_EQ(m_tHost.GetActivity()->GetReceivedRequestSenders()[0], 1);
+    EXPECT_EQ(m_tHost.GetActivity()->GetRefusedCount(), uint32_t(std::size(k_aCases)));
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "refused"));
+
+    // The same on the client for orders from a lying server.
+    m_tHost.AddWorkstation(1);
+    auto order = [](uint32_t uType, uint32_t uSizeField, uint32_t uLength) {
+        std::vector<uint8_t> a(uLength, 0);
+        const uint32_t uWord0 = uType | (uSizeField << 8);
+        std::memcpy(a.data(), &uWord0, std::min<uint32_t>(4, uLength));
+        return a;
+    };
+    const std::vector<uint8_t> aOrders[] = {order(63, 4, 8), order(63, 100, 8), order(63, 8, 12),
+                                            order(63, 1210, 1210)};
+    for (const std::vector<uint8_t>& a : aOrders)
+    {
+        m_tHost.GetNetwork().SendMessage(a.data(), uint32_t(a.size()), 1, k_SEND_KIND_RELIABLE);
+    }
+    const std::vector<uint8_t> aGoodOrder = order(63, 8, 8);
+    m_tHost.GetNetwork().SendMessage(aGoodOrder.data(), 8, 1, k_SEND_KIND_RELIABLE);
+    ASSERT_TRUE(PumpUntil([](cNetTest& r) {
+        return r.m_tClient.GetActivity()->GetReceivedOrders().GetSize() >= 1;
+    }));
+    EXPECT_EQ(m_tClient.GetActivity()->GetReceivedOrders().GetSize(), 1u);
+    EXPECT_EQ(m_tClient.GetActivity()->GetRefusedCount(), 4u);
+}
