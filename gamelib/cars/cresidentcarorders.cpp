@@ -408,8 +408,9 @@ void cResidentCar::ProcessValidation(const sOrder* pOrder)
         }
         return;
     }
-    // The in-race display shows the other kinds; kind 8 and unknown kinds are faults.
-    if (iKind == 8 || iKind < 0 || iKind > 11)
+    // The in-race display shows the other kinds; kind 8 (a chased car caught, a jump without
+    // landing) shows nothing, and only kinds outside the catalogue are faults.
+    if (iKind < 0 || iKind > 11)
     {
         LC_ERROR("unknown challenge validation type");
     }

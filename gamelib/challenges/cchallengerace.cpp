@@ -330,3 +330,22 @@ void cChallengeRace::ValidatePass(uint32_t ePlayer, uint32_t uCheckpoint)
                        static_cast<float>(GetPlayerRank(ePlayer)), m_afPlayerScores[ePlayer], true);
     }
 }
+
+bool cChallengeRace::IsExpectedPass(uint32_t ePlayer, uint32_t uCar, uint32_t uCheckpoint,
+                                    const sCollisionReport* pReport) const
+{
+    const int32_t iState = GetPlayerState(ePlayer);
+    if (iState != E_PLAYER_STATE_WAITING && iState != E_PLAYER_STATE_PLAYING)
+    {
+        return false;
+    }
+    const uint32_t c = m_auPlayerCheckpoint[ePlayer];
+    if (c >= m_auCheckpoints.GetSize() || m_auCheckpoints[c] != uCheckpoint)
+    {
+        return false;
+    }
+    const cResidentCheckpoint* pCheckpoint =
+        dynamic_cast<const cResidentCheckpoint*>(m_pWorldAccess->GetResident(uCheckpoint));
+    return pCheckpoint != nullptr &&
+           IsBetween(pReport, pCheckpoint->GetValidationBoxID(), GetCarBodyBox(uCar));
+}

@@ -42,10 +42,13 @@ public:
         return m_auLastWrongCheckpoint[ePlayer & 7];
     }
 
-private:
+protected:
     friend struct cChallengeRaceCallbacks;
 
     void BuildSequence();
+    // The player drives, the checkpoint is his next one and its box touches the car's body box.
+    bool IsExpectedPass(uint32_t ePlayer, uint32_t uCar, uint32_t uCheckpoint,
+                        const sCollisionReport* pReport) const;
     // The pass of player p through checkpoint uCheckpoint; false when declined.
     bool OnCheckpoint(uint32_t ePlayer, uint32_t uCar, uint32_t uCheckpoint,
                       const sCollisionReport* pReport);

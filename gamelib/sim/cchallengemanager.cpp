@@ -3,8 +3,14 @@
 #include <cstring>
 
 #include "cchallenge.h"
+#include "cchallengechase.h"
+#include "cchallengedeathmatch.h"
+#include "cchallengeduel.h"
+#include "cchallengefreeride.h"
 #include "cchallengepromenade.h"
 #include "cchallengerace.h"
+#include "cchallengeslalom.h"
+#include "cchallengeweakestlink.h"
 #include "cclientchallengeloader.h"
 #include "cclientsim.h"
 #include "cdatabank.h"
@@ -85,13 +91,33 @@ bool cChallengeManager::CreateChallenge(int32_t iRaceStyle)
         LC_ERROR("unknown challenge type");
         return false;
     }
-    if (iRaceStyle == E_RACESTYLE_RACE || iRaceStyle == E_RACESTYLE_DOWNHILL)
+    switch (iRaceStyle)
     {
+    case E_RACESTYLE_RACE:
+    case E_RACESTYLE_DOWNHILL:
         m_pChallenge = LC_NEW(cChallengeRace)();
-    }
-    else
-    {
+        break;
+    case E_RACESTYLE_FREERIDE:
+        m_pChallenge = LC_NEW(cChallengeFreeRide)();
+        break;
+    case E_RACESTYLE_SLALOM:
+        m_pChallenge = LC_NEW(cChallengeSlalom)();
+        break;
+    case E_RACESTYLE_WEAKESTLINK:
+        m_pChallenge = LC_NEW(cChallengeWeakestLink)();
+        break;
+    case E_RACESTYLE_DUEL:
+        m_pChallenge = LC_NEW(cChallengeDuel)();
+        break;
+    case E_RACESTYLE_CHASE:
+        m_pChallenge = LC_NEW(cChallengeChase)();
+        break;
+    case E_RACESTYLE_DEATHMATCH:
+        m_pChallenge = LC_NEW(cChallengeDeathMatch)();
+        break;
+    default:
         m_pChallenge = LC_NEW(cChallengePromenade)();
+        break;
     }
     m_pChallenge->Init(m_pWorldAccess, m_pEngines, m_pServerSim, m_pPlayerManager, m_pClientSim);
     BindIntoLoader(m_pChallenge);

@@ -1,8 +1,12 @@
 #include "cclientchallengemanager.h"
 
 #include "cclientchallenge.h"
+#include "cclientchallengechase.h"
+#include "cclientchallengedeathmatch.h"
 #include "cclientchallengedownhill.h"
+#include "cclientchallengefreeride.h"
 #include "cclientchallengerace.h"
+#include "cclientchallengeslalom.h"
 #include "cclientchallengeloader.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
@@ -14,8 +18,12 @@ namespace
 {
 constexpr int32_t k_RACESTYLE_RACE = 1;
 constexpr int32_t k_RACESTYLE_DOWNHILL = 9;
+constexpr int32_t k_RACESTYLE_DEATHMATCH = 11;
 constexpr int32_t k_RACESTYLE_WEAKEST_LINK = 13;
+constexpr int32_t k_RACESTYLE_FREERIDE = 16;
+constexpr int32_t k_RACESTYLE_CHASE = 17;
 constexpr int32_t k_RACESTYLE_DUEL = 18;
+constexpr int32_t k_RACESTYLE_SLALOM = 19;
 constexpr int32_t k_RACESTYLE_MAX = 20;
 } // namespace
 
@@ -76,6 +84,14 @@ cClientChallenge* cClientChallengeManager::NewChallenge(int32_t eRaceStyle)
         return LC_NEW(cClientChallengeRace)();
     case k_RACESTYLE_DOWNHILL:
         return LC_NEW(cClientChallengeDownHill)();
+    case k_RACESTYLE_FREERIDE:
+        return LC_NEW(cClientChallengeFreeRide)();
+    case k_RACESTYLE_SLALOM:
+        return LC_NEW(cClientChallengeSlalom)();
+    case k_RACESTYLE_CHASE:
+        return LC_NEW(cClientChallengeChase)();
+    case k_RACESTYLE_DEATHMATCH:
+        return LC_NEW(cClientChallengeDeathMatch)();
     default:
         return LC_NEW(cClientChallenge)();
     }

@@ -1,0 +1,95 @@
+#include "cchallengechase.h"
+
+#include "cclientchallengechase.h"
+#include "modefixture.h"
+#include "slevelinfo.h"
+
+namespace
+{
+class cChallengeChaseTest : public cModeFixture
+{
+protected:
+    void Start(uint32_t uPlayers, float fDuration)
+    {
+        StartMode(E_RACESTYLE_CHASE, "FRA_Musee_Cops.ini", uPlayers, fDuration);
+        m_pChase = dynamic_cast<cChallengeChase*>(Server());
+        m_pClient = dynamic_cast<cClientChallengeChase*>(Client());
+        ASSERT_NE(m_pChase, nullptr);
+        ASSERT_NE(m_pClient, nullptr);
+    }
+    // The catcher's car is put on the chased car, roof to roof; then both part.
+    void Ram(uint32_t uCatcher, uint32_t uChased)
+    {
+        PlaceCar(uCatcher, Car(uChased)->GetMatrix().GetPosition());
+        Park(uCatcher);
+        Park(uChased);
+    }
+
+    cChallengeChase* m_pChase = nullptr;
+    cClientChallengeChase* m_pClient = nullptr;
+};
+} // namespace
+
+// Chased 40 s, caught, chased again: the player wins when his time reaches the duration, with
+// exactly the duration as his score. A catch within 1.5 s of the last one is ignored.
+TEST_F(cChallengeChaseTest, TheFirstToBeChasedForTheDurationWins)
+{
+    Start(2, 60.0f);
+    lcStringAlloc sError;
+    EXPECT_TRUE(m_pChase->CheckValidity(sError)) << sError.GetText();
+    const uint32_t eFirst = m_pChase->GetChased();
+    ASSERT_LT(eFirst, 2u);
+    const uint32_t eOther = 1 - eFirst;
+    Park(eOther);
+    Park(eFirst);
+    EXPECT_EQ(m_pClient->GetChasedCar(), Car(eFirst)->GetResidentID());
+    uint32_t eTarget = 9;
+    m_pChase->GetTargetPlayer(eTarget);
+    EXPECT_EQ(eTarget, eFirst);
+
+    Advance(1.0);
+    Ram(eOther, eFirst);
+    EXPECT_EQ(m_pChase->GetChased(), eFirst) << "the first chased player is protected 1.5 s";
+
+    Advance(39.0);
+    Ram(eOther, eFirst);
+    ASSERT_EQ(m_pChase->GetChased(), eOther) << "caught roof to roof";
+    EXPECT_NEAR(m_pChase->GetPlayerScore(eFirst), 40.0f, 0.01f);
+    EXPECT_EQ(m_pClient->GetChasedCar(), Car(eOther)->GetResidentID());
+    Ram(eFirst, eOther);
+    EXPECT_EQ(m_pChase->GetChased(), eOther) << "the new chased player is protected";
+
+    // The indicator jumps to the new chased car, 5 units above it.
+    m_pClient->PostUpdate(true);
+    const P3d vIndicator = PositionOf(m_pClient->GetChasedIndicator());
+    const P3d vCar = Car(eOther)->GetMatrix().GetPosition();
+    EXPECT_NEAR(vIndicator.x, vCar.x, 1e-3f);
+    EXPECT_NEAR(vIndicator.y, vCar.y + 5.0f, 1e-3f);
+
+    Advance(2.0);
+    Ram(eFirst, eOther);
+    ASSERT_EQ(m_pChase->GetChased(), eFirst);
+    EXPECT_NEAR(m_pChase->GetPlayerScore(eOther), 2.0f, 0.01f);
+    Advance(19.0);
+    Park(eFirst);
+    EXPECT_EQ(m_pChase->GetStatus(), E_CHALLENGE_STATUS_STARTED);
+    Advance(1.5);
+    Park(eFirst);
+    EXPECT_EQ(m_pChase->GetStatus(), E_CHALLENGE_STATUS_FINISHED);
+    EXPECT_EQ(m_pChase->GetPlayerScore(eFirst), 60.0f);
+    EXPECT_EQ(m_pChase->GetPlayerRank(eFirst), 1u);
+    EXPECT_EQ(m_pChase->GetPlayerRank(eOther), 2u);
+    EXPECT_EQ(State(eOther), E_PLAYER_STATE_OUT);
+    ExpectNoReports();
+}
+
+// A car that leaves the game area is put back, every step until it is inside again.
+TEST_F(cChallengeChaseTest, ACarOutsideTheGameAreaIsPutBack)
+{
+    Start(2, 60.0f);
+    PlaceCar(0, P3d(500.0f, 1.0f, 0.0f));
+    m_pEngines->GetCollision()->ComputeCollisions();
+    m_pServer->UpdateSimLoop();
+    EXPECT_LT(Car(0)->GetMatrix().GetPosition().x, 200.0f);
+    ExpectNoReports();
+}
