@@ -155,3 +155,15 @@ cShadow* cShadowManager::FindCasterShadow(uint32_t uCasterID) const
     }
     return nullptr;
 }
+
+cShadowProjLight* cShadowManager::FindLightShadow(int32_t iLightID) const
+{
+    for (uint32_t i = m_apLightShadows.GetSize(); i-- > 0;)
+    {
+        if (m_apLightShadows[i] != nullptr && m_apLightShadows[i]->GetLightID() == iLightID)
+        {
+            return m_apLightShadows[i];
+        }
+    }
+    return nullptr;
+}

@@ -34,6 +34,7 @@ public:
     void Draw();
     void ClearDrawn(); // the end of a frame
     cShadow* FindCasterShadow(uint32_t uCasterID) const; // the last one of that caster
+    cShadowProjLight* FindLightShadow(int32_t iLightID) const; // the last one of that light
 
     const sShadowSettings& GetSettings() const { return m_sSettings; }
     uint32_t GetCasterShadowCount() const { return m_apCasterShadows.GetSize(); }

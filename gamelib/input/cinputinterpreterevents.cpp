@@ -85,24 +85,24 @@ int32_t cInputInterpreter::GetPlayerOfController(int32_t iController) const
             break;
         }
     }
-    if (iSlot < 0 || iSlot >= static_cast<int32_t>(k_MAX_LOCAL_PLAYERS))
+    if (iSlot < 0 || iSlot >= static_cast<int32_t>(k_MAX_LOCAL_PLAYERS) || m_pClientSim == nullptr)
     {
         return k_PLAYER_NONE;
     }
-    return pBank->m_aeLocalPlayers[iSlot].Get();
+    // The client simulation fills its local slots as players join; the data bank's stay empty.
+    return m_pClientSim->GetLocalPlayer(static_cast<uint32_t>(iSlot));
 }
 
 void cInputInterpreter::ReleaseAll()
 {
     Post(NewRequest(sRequestCameraMove(0, true)), E_REQUEST_ROUTE_LOCAL);
-    cDataBank* pBank = m_pEngines != nullptr ? m_pEngines->GetDataBank() : nullptr;
-    if (pBank == nullptr)
+    if (m_pClientSim == nullptr)
     {
         return;
     }
     for (uint32_t i = 0; i < k_MAX_LOCAL_PLAYERS; ++i)
     {
-        const int32_t ePlayer = pBank->m_aeLocalPlayers[i].Get();
+        const int32_t ePlayer = m_pClientSim->GetLocalPlayer(i);
         if (ePlayer != k_PLAYER_NONE)
         {
             Post(NewRequest(sRequestCarControl(static_cast<uint8_t>(ePlayer), 0, false)),

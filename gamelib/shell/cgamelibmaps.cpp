@@ -10,6 +10,7 @@
 #include "lcini.h"
 #include "lcinimanager.h"
 #include "lcmemorymanager.h"
+#include "lgdevice.h"
 #include "srequestbase.h"
 
 namespace
@@ -163,9 +164,15 @@ void cGameLib::UnloadMap()
     SetGameStatus(E_GAMESTATUS_OFFGAME);
 }
 
-// The lightmaps themselves come with the render device's lightmap loader.
+// The level's lightmap picture and its texture coordinates for the objects already in the
+// scene; a lightmap that does not match the scene is reported by the device and left out.
 void cGameLib::LoadLightmaps()
 {
+    lgDevice* pDevice = m_pEngines->GetDevice();
+    if (pDevice != nullptr && m_bMapLoaded)
+    {
+        pDevice->LoadLightmaps(m_sLevel.m_sName.GetText());
+    }
     m_bLightmapsLoaded = true;
 }
 

@@ -3,12 +3,17 @@
 #include <cmath>
 
 #include "catomicobject.h"
+#include "cenginegraph.h"
+#include "cshadowmanager.h"
+#include "cshadowprojlight.h"
 #include "cengineodecollision.h"
 #include "cengines.h"
 #include "cresidentcontroller.h"
 #include "cresidentobject.h"
 #include "cworldcontrollers.h"
 #include "lcglobals.h"
+#include "lcmemorymanager.h"
+#include "lglightmanager.h"
 #include "lcmaths.h"
 #include "screationorders.h"
 #include "sorder.h"
@@ -26,6 +31,12 @@ lgMatrix LightMatrix(const P3d& rPosition, const P3d& rDirection)
     m.SetRow(2, vForward);
     m.SetRow(3, rPosition);
     return m;
+}
+
+bool IsProjective(int32_t iMethod)
+{
+    return iMethod == E_LIGHTINGMETHOD_PROJECTIVE_LIGHT ||
+           iMethod == E_LIGHTINGMETHOD_PROJECTIVE_PICTURE;
 }
 } // namespace
 
@@ -62,6 +73,17 @@ void cResidentLight::Init(cWorldControllers* pWorldControllers, cResidentControl
     }
     m_pWorldControllers->RegisterLight(m_uResidentID, m_sLightSettings.m_eLightingMethod);
     m_uGraphLightID = m_pEngines->GetLightIDs().GetID();
+    const int32_t iGraphLight = static_cast<int32_t>(m_uGraphLightID);
+    // Without a render device (servers, tools, tests) the light lives in the world alone.
+    if (g_pLightManager != nullptr)
+    {
+        g_pLightManager->AddLight(iGraphLight, m_sLightSettings);
+    }
+    if (IsProjective(m_sLightSettings.m_eLightingMethod) && g_pShadowManager != nullptr &&
+        g_pShadowManager->IsInit())
+    {
+        g_pShadowManager->AddProjLight(iGraphLight, m_sLightSettings, nullptr);
+    }
     m_bDummyShown = false;
     m_uSphereID = m_pEngines->GetObjectIDs().GetID();
     m_pEngines->RegisterObject(m_uSphereID, m_uResidentID);
@@ -71,6 +93,10 @@ void cResidentLight::Init(cWorldControllers* pWorldControllers, cResidentControl
     s.m_bStatic = true;
     m_pEngines->GetCollision()->CreateSphere(m_uSphereID, s, k_SPHERE_RADIUS);
     SetPositionDirection(rPosition, rDirection);
+    if (m_sLightSettings.m_bLightAnimate && g_pLightManager != nullptr && !m_sName.IsEmpty())
+    {
+        g_pLightManager->SetLightAnimation(iGraphLight, m_sName);
+    }
     m_bInit = true;
 }
 
@@ -79,6 +105,11 @@ void cResidentLight::SetPositionDirection(const P3d& rPosition, const P3d& rDire
     m_Position = rPosition;
     m_Direction = rDirection;
     LC_ASSERT(lcMaths::fNorme(rDirection) > 0.f, "lcMaths::fNorme(_fDirection)>0.f");
+    if (m_sLightSettings.m_eLightShape != k_SHAPE_AMBIENT && g_pLightManager != nullptr)
+    {
+        g_pLightManager->SetLightPlacement(static_cast<int32_t>(m_uGraphLightID), rPosition,
+                                           rDirection);
+    }
     const lgMatrix m = LightMatrix(rPosition, rDirection);
     const uint32_t uAttached = m_sLightSettings.m_uUnused;
     if (uAttached != 0)
@@ -101,6 +132,27 @@ void cResidentLight::UpdateLight()
               "(m_sLightSettings.m_eLightingMethod == E_LIGHTINGMETHOD_DYNAMIC) "
               "||(m_sLightSettings.m_eLightingMethod == E_LIGHTINGMETHOD_PROJECTIVE_LIGHT) "
               "||(m_sLightSettings.m_eLightingMethod == E_LIGHTINGMETHOD_PROJECTIVE_PICTURE)");
+    FollowAttachment();
+    const int32_t iGraphLight = static_cast<int32_t>(m_uGraphLightID);
+    if (IsProjective(iMethod))
+    {
+        LC_ASSERT(std::isfinite(m_Position.x), "_finite(m_Position.x)");
+        LC_ASSERT(std::isfinite(m_Position.y), "_finite(m_Position.y)");
+        LC_ASSERT(std::isfinite(m_Position.z), "_finite(m_Position.z)");
+        if (g_pShadowManager != nullptr && g_pShadowManager->IsInit())
+        {
+            g_pShadowManager->SetLightShadowPosition(iGraphLight, m_Position);
+        }
+    }
+    if (m_sLightSettings.m_bLightAnimate && g_pLightManager != nullptr &&
+        m_pEngines->GetGraph() != nullptr)
+    {
+        g_pLightManager->AnimateLight(iGraphLight, static_cast<float>(m_pEngines->GetGraph()->GetLastFrameDuration()));
+    }
+}
+
+void cResidentLight::FollowAttachment()
+{
     if (m_uAttached == 0)
     {
         return;
@@ -120,6 +172,11 @@ void cResidentLight::UpdateLight()
     LC_ASSERT(std::isfinite(m_Position.y), "_finite(m_Position.y)");
     LC_ASSERT(std::isfinite(m_Position.z), "_finite(m_Position.z)");
     m_Direction = rWorld.GetRow(2);
+    if (g_pLightManager != nullptr)
+    {
+        g_pLightManager->SetLightPlacement(static_cast<int32_t>(m_uGraphLightID), m_Position,
+                                           m_Direction);
+    }
 }
 
 float cResidentLight::IntensityAt(const P3d& rPoint) const
@@ -184,6 +241,11 @@ void cResidentLight::Close()
     if (m_bInit)
     {
         m_pWorldControllers->RemoveLight(m_uResidentID, m_sLightSettings.m_eLightingMethod);
+        RemoveLightShadows();
+        if (g_pLightManager != nullptr)
+        {
+            g_pLightManager->RemoveLight(static_cast<int32_t>(m_uGraphLightID));
+        }
         m_pEngines->GetLightIDs().ReleaseID(m_uGraphLightID);
     }
     m_bInit = false;
@@ -221,5 +283,23 @@ void cResidentLight::ProcessOrder(const sOrder* pOrder)
     default:
         cResidentObject::ReportUnmanagedOrder(pOrder);
         break;
+    }
+}
+
+// The projectors of this light, last first; none of them may be a caster shadow.
+void cResidentLight::RemoveLightShadows()
+{
+    if (!IsProjective(m_sLightSettings.m_eLightingMethod) || g_pShadowManager == nullptr)
+    {
+        return;
+    }
+    const int32_t iGraphLight = static_cast<int32_t>(m_uGraphLightID);
+    for (cShadowProjLight* pShadow = g_pShadowManager->FindLightShadow(iGraphLight);
+         pShadow != nullptr; pShadow = g_pShadowManager->FindLightShadow(iGraphLight))
+    {
+        LC_ASSERT(!pShadow->IsCaster(), "!m_bShadow");
+        g_pShadowManager->RemoveShadow(pShadow);
+        pShadow->Close();
+        LC_DELETE(pShadow);
     }
 }

@@ -41,9 +41,13 @@ public:
     const P3d& GetPosition() const { return m_Position; }
     const P3d& GetDirection() const { return m_Direction; }
     uint32_t GetAttachedResident() const { return m_uAttached; }
+    uint32_t GetGraphLightID() const { return m_uGraphLightID; } // its id in the light manager
     bool IsDummyShown() const { return m_bDummyShown; }
 
 private:
+    void FollowAttachment(); // an attached light takes its anchor's place
+    void RemoveLightShadows();
+
     bool m_bInit = false;
     sLightSettings m_sLightSettings;
     P3d m_Position = P3d(0, 0, 0);

@@ -247,22 +247,13 @@ TEST_F(cVelkorGamePCTest, SoloLevelOnTheCommandLineIsLoadedThroughTheLevelLoader
     EXPECT_GE(tRun.m_aCreated[0], 10u) << "the level's objects were created";
     EXPECT_NE(ErrorLog().find("Level Bin/Levels/FrBistroDayRace.ini:"), std::string::npos)
         << ErrorLog();
-    // Every model and texture the level names is in the sample data: nothing is reported.
-    // The player's car (the main menu sets one up) asks its model for wheel objects that the
-    // sample car models hold as nodes of the body: those reports belong to the car data and
-    // are counted apart until it carries them.
+    // Every model, texture and the lightmap the level names are in the sample data and match
+    // the scene, and the player's car finds its wheel objects: nothing is reported.
     std::string sReports;
-    uint32_t uWheelReports = 0;
     for (const std::vector<std::string>* pReports : {&g_aErrorReports, &g_aAssertReports})
         for (const std::string& r : *pReports)
-        {
-            if (r.find("FrontWheel") != std::string::npos || r.find("RearWheel") != std::string::npos)
-                ++uWheelReports;
-            else
-                sReports += r + "\n";
-        }
+            sReports += r + "\n";
     EXPECT_EQ(sReports, "");
-    EXPECT_LE(uWheelReports, 16u);
     EXPECT_TRUE(g_aLeakReports.empty()) << g_aLeakReports.front();
 }
 

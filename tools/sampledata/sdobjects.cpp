@@ -4,6 +4,7 @@
 #include "sdmodel.h"
 
 #include "lcglobals.h"
+#include "sdatabankrecords.h"
 #include "lcmemorymanager.h"
 #include "lcstreammem.h"
 #include "ldxlightmapatomic.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -260,22 +262,24 @@ void Floor(sdModel& m, const char* pTexture)
         }
 }
 
-// A car body with its clump nodes: "Body", "FrontWheel" and "RearWheel" (front left and rear left
-// wheel positions), one wheel atomic on each wheel node.
+// A car body ("Body"); its wheels are objects of their own in the same file (CarWheel), which
+// the car places on its four physical wheels.
 void Car(sdModel& m, const char* pPaint, float fLength, float fHeight)
 {
     const uint32_t uPaint = m.AddMaterial("Paint", pPaint, k_WHITE);
     m.m_aMaterials[uPaint].m_uStyle = lgMaterial::k_STYLE_CAR_PAINT; // "Paint.ldm"
     const uint32_t uGlass = m.AddMaterial("Glass", "glass.png", 0xD0FFFFFFu);
-    const uint32_t uTyre = m.AddMaterial("Tyre", "tyre.png", k_WHITE);
-    const uint32_t uFront = m.AddNode(1, "FrontWheel", -0.8f, 0.35f, fLength * 0.32f);
-    const uint32_t uRear = m.AddNode(1, "RearWheel", -0.8f, 0.35f, -fLength * 0.32f);
     sdPart& rBody = m.AddPart(uPaint);
     sdModel::Box(rBody, -0.85f, 0.3f, -fLength / 2, 0.85f, 0.3f + fHeight, fLength / 2);
     sdPart& rCabin = m.AddPart(uGlass);
     sdModel::Box(rCabin, -0.7f, 0.3f + fHeight, -fLength / 4, 0.7f, 0.75f + fHeight, fLength / 6);
-    sdModel::Cylinder(m.AddPart(uTyre, uFront), 0.35f, -0.15f, 0.15f, 12, true);
-    sdModel::Cylinder(m.AddPart(uTyre, uRear), 0.35f, -0.15f, 0.15f, 12, true);
+}
+
+// A wheel object ("FrontWheel" or "RearWheel"): a tyre round its axle, centred on the origin.
+void CarWheel(sdModel& m)
+{
+    sdModel::Cylinder(m.AddPart(m.AddMaterial("Tyre", "tyre.png", k_WHITE)), 0.35f, -0.15f, 0.15f,
+                      12, true);
 }
 
 void Pickup(sdModel& m)
@@ -404,6 +408,14 @@ constexpr sCarRecipe k_aCARS[] = {
     {"Hunter", "paint_green.png", 4.8f, 0.7f},     {"Froger", "paint_green.png", 3.6f, 0.5f},
     {"Chevelle", "paint_blue.png", 5.0f, 0.55f},
 };
+
+bool IsCarModel(const std::string& sName)
+{
+    for (const sCarRecipe& c : k_aCARS)
+        if (sName == std::string("Cars/") + c.m_pName)
+            return true;
+    return false;
+}
 
 // Every model name with the function that builds it.
 std::map<std::string, std::pair<std::string, tRecipe>> Catalogue()
@@ -614,6 +626,13 @@ bool WriteModel(const std::string& sName, std::vector<uint8_t>& rBytes, std::str
     aDefinitions.push_back(MakeDefinition(*pModel));
     aDefinitions.insert(aDefinitions.end(), aPieces.begin(), aPieces.end());
     delete pModel;
+    if (IsCarModel(sName))
+        for (const char* pWheel : {"FrontWheel", "RearWheel"})
+        {
+            sdModel tWheel(pWheel);
+            CarWheel(tWheel);
+            aDefinitions.push_back(MakeDefinition(tWheel));
+        }
     lcStreamMem tStream;
     tStream.Open(0, 0, true);
     tStream.m_eMode = lcStream::E_IO_MODE_WRITE;
@@ -627,36 +646,57 @@ bool WriteModel(const std::string& sName, std::vector<uint8_t>& rBytes, std::str
     return bOk;
 }
 
-// The ".ldo" models a level's object file names, directly or through a descriptor's Filename,
-// in file order; the models that carry no lightmap are left out.
+// A key's text in an INI file (first occurrence, quotes removed); empty when absent.
+std::string IniValue(const std::string& sPath, const std::string& sKey)
+{
+    std::ifstream tIn(sPath);
+    std::string sLine;
+    while (std::getline(tIn, sLine))
+        if (sLine.rfind(sKey + "=", 0) == 0)
+        {
+            std::string s = sLine.substr(sKey.size() + 1);
+            s.erase(std::remove(s.begin(), s.end(), '"'), s.end());
+            s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
+            return s;
+        }
+    return "";
+}
+
+// The lit models of a level in the order the scene holds them when the lightmap is applied:
+// the universe's mesh first (the world makes it before the level's objects), then the ".ldo"
+// models the object file names, directly or through a descriptor's Filename, in file order.
+// Hidden objects (a descriptor's Hidden=1) have no graph object, and unlit models no lightmap.
 std::vector<std::string> LevelModels(const std::string& sLevel)
 {
     const std::string sData = std::string(QUORVEL_SAMPLEDATA_DIR) + "/data/Bin/";
-    auto Filenames = [](const std::string& sPath)
-    {
-        std::vector<std::string> a;
-        std::ifstream tIn(sPath);
-        std::string sLine;
-        while (std::getline(tIn, sLine))
-            if (sLine.rfind("Filename=", 0) == 0)
-            {
-                std::string s = sLine.substr(9);
-                s.erase(std::remove(s.begin(), s.end(), '"'), s.end());
-                s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
-                a.push_back(s);
-            }
-        return a;
-    };
     std::vector<std::string> aModels;
-    for (const std::string& s : Filenames(sData + "Levels/" + sLevel + ".ini"))
+    auto AddModel = [&aModels](const std::string& n)
     {
-        std::vector<std::string> aNames = {s};
+        if (n.size() > 4 && n.compare(n.size() - 4, 4, ".ldo") == 0 &&
+            !ldxLightmapScene::IsUnlit(lcStringAlloc(n.c_str())))
+            aModels.push_back(n.substr(0, n.size() - 4));
+    };
+    const std::string sWorld = IniValue(sData + "Levels/" + sLevel + ".dam", "World");
+    const int32_t iWorld = sWorld.empty() ? -1 : std::atoi(sWorld.c_str());
+    if (iWorld >= 0 && iWorld < static_cast<int32_t>(k_UNIVERSE_COUNT))
+        AddModel(IniValue(sData + "Universes/" + k_apUNIVERSE_FILES[iWorld], "Mesh"));
+    std::ifstream tIn(sData + "Levels/" + sLevel + ".ini");
+    std::string sLine;
+    while (std::getline(tIn, sLine))
+    {
+        if (sLine.rfind("Filename=", 0) != 0)
+            continue;
+        std::string s = sLine.substr(9);
+        s.erase(std::remove(s.begin(), s.end(), '"'), s.end());
+        s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
         if (s.size() > 4 && s.compare(s.size() - 4, 4, ".ini") == 0)
-            aNames = Filenames(sData + "Descriptors/" + s);
-        for (const std::string& n : aNames)
-            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".ldo") == 0 &&
-                !ldxLightmapScene::IsUnlit(lcStringAlloc(n.c_str())))
-                aModels.push_back(n.substr(0, n.size() - 4));
+        {
+            const std::string sDescriptor = sData + "Descriptors/" + s;
+            if (IniValue(sDescriptor, "Hidden") == "1")
+                continue;
+            s = IniValue(sDescriptor, "Filename");
+        }
+        AddModel(s);
     }
     return aModels;
 }

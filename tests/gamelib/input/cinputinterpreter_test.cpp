@@ -35,6 +35,28 @@ void SendPlayerState(cClientSim& rClientSim, int32_t iPlayer, int32_t iState)
     pOrder->m_iState = iState;
     rClientSim.ProcessOrder(pOrder);
 }
+// Local slot i drives aiPlayers[i] (none: E_PLAYER_NONE), as the server's local-player orders
+// tell the client simulation.
+void SetLocalPlayers(cClientSim& rClientSim, int32_t iWorkstation, const int32_t* aiPlayers)
+{
+    for (int32_t p = 0; p < 8; ++p)
+    {
+        sOrderLocalPlayerRemoved* pRemoved = NewOrderOf<sOrderLocalPlayerRemoved>();
+        pRemoved->m_iPlayer = p;
+        rClientSim.ProcessOrder(pRemoved);
+    }
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        if (aiPlayers[i] == E_PLAYERS::E_PLAYER_NONE)
+            continue;
+        sOrderLocalPlayer* pLocal = NewOrderOf<sOrderLocalPlayer>();
+        pLocal->m_iWorkstation = iWorkstation;
+        pLocal->m_iLocalIndex = i;
+        pLocal->m_iPlayer = aiPlayers[i];
+        pLocal->m_uComputerDriver = 0;
+        rClientSim.ProcessOrder(pLocal);
+    }
+}
 struct sFakeClock
 {
     static double Read(void* pContext) { return *static_cast<double*>(pContext); }
@@ -96,9 +118,10 @@ protected:
         cDataBank* pBank = m_pEngines->GetDataBank();
         for (int32_t i = 0; i < 4; ++i)
         {
-            pBank->m_aeLocalPlayers[i] = i;
             pBank->m_sOptions.m_aiControllers[i] = i;
         }
+        const int32_t aiPlayers[4] = {0, 1, 2, 3};
+        SetLocalPlayers(*m_pLooper->GetClientSim(), m_pEngines->nGetMyWorkstationID(), aiPlayers);
     }
     void TearDown() override
     {
@@ -303,10 +326,7 @@ TEST_F(cInputInterpreterTest, PadsMapToPlayersThroughTheControllerNumbers)
     const int32_t aiControllers[4] = {2, 0, 3, 3};
     std::memcpy(pBank->m_sOptions.m_aiControllers, aiControllers, sizeof(aiControllers));
     const int32_t aiPlayers[4] = {5, 6, 7, E_PLAYERS::E_PLAYER_NONE};
-    for (int32_t i = 0; i < 4; ++i)
-    {
-        pBank->m_aeLocalPlayers[i] = aiPlayers[i];
-    }
+    SetLocalPlayers(*m_pLooper->GetClientSim(), m_pEngines->nGetMyWorkstationID(), aiPlayers);
     EXPECT_EQ(m_pInterpreter->GetPlayerOfController(2), 5);
     EXPECT_EQ(m_pInterpreter->GetPlayerOfController(0), 6);
     EXPECT_EQ(m_pInterpreter->GetPlayerOfController(1), 6); // no match: slot 1
@@ -434,9 +454,8 @@ TEST_F(cInputInterpreterTest, FinishedPlayerAndNetworkMenu)
 
 TEST_F(cInputInterpreterTest, ReleaseAllStopsTheCameraAndEveryLocalCar)
 {
-    cDataBank* pBank = m_pEngines->GetDataBank();
-    pBank->m_aeLocalPlayers[1] = E_PLAYERS::E_PLAYER_NONE;
-    pBank->m_aeLocalPlayers[3] = E_PLAYERS::E_PLAYER_NONE;
+    const int32_t aiPlayers[4] = {0, E_PLAYERS::E_PLAYER_NONE, 2, E_PLAYERS::E_PLAYER_NONE};
+    SetLocalPlayers(*m_pLooper->GetClientSim(), m_pEngines->nGetMyWorkstationID(), aiPlayers);
     m_asPosted.clear();
     m_pInterpreter->ReleaseAll();
     EXPECT_EQ(m_asPosted, (tPosted{"L5p11:0,1", "R32p0:0,0", "R32p2:0,0"}));

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "cresidentdummy.h"
+#include "ldxlightmanager.h"
+#include "lcmemorymanager.h"
 #include "sdescriptordatas.h"
 #include "worldtestfixture.h"
 
@@ -75,7 +77,7 @@ TEST_F(cResidentLightTest, ListsByMethodAndFollowsItsResident)
     cResidentDummy* pCarrier = Create<cResidentDummy>(2, E_RESIDENT_DUMMY);
     pCarrier->Init(Controllers(), sCom, 0);
     cResidentLight* pAttached = Make(3, 2, 1, 0xffffffffu, 5.0f, 0.0f, false, 2);
-    Make(4, 2, 4, 0xffffffffu, 5.0f, 0.0f);
+    Make(4, 3, 4, 0xffffffffu, 5.0f, 30.0f); // a projector is a spot
     Make(5, 2, 3, 0xffffffffu, 5.0f, 0.0f);
     EXPECT_EQ(Controllers()->GetLightList(cWorldControllers::E_LIGHT_LIST_DYNAMIC)[0], 3u);
     EXPECT_EQ(Controllers()->GetLightList(cWorldControllers::E_LIGHT_LIST_PROJECTIVE)[0], 4u);
@@ -100,4 +102,56 @@ TEST_F(cResidentLightTest, ListsByMethodAndFollowsItsResident)
     EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
     Make(7, 2, 5, 0xffffffffu, 5.0f, 0.0f);
     EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "unknown lighting method"));
+}
+
+// The render device's light manager receives the level's lights: added with their settings,
+// placed and moved with the resident, following the resident they are attached to, and removed
+// with it, so that lit objects find them.
+TEST_F(cResidentLightTest, LightsReachTheLightManagerAndLeaveItWithTheResident)
+{
+    ldxLightManager* pManager = LC_NEW(ldxLightManager)();
+    pManager->Init(nullptr);
+    sComDatas sCom;
+    sCom.mPosition.SetPosition(P3d(10, 0, 0));
+    cResidentDummy* pCarrier = Create<cResidentDummy>(2, E_RESIDENT_DUMMY);
+    pCarrier->Init(Controllers(), sCom, 0);
+    cResidentLight* pPoint = Make(3, 2, 0, 0xff336699u, 25.0f, 0.0f);
+    cResidentLight* pAttached = Make(4, 3, 1, 0xffffffffu, 5.0f, 30.0f, false, 2);
+    cResidentLight* pAmbient = Make(5, 1, 0, 0xff202020u, 0.0f, 0.0f);
+    EXPECT_EQ(pManager->GetLightCount(), 3u);
+
+    const ldxLight* pLight = pManager->FindLight(static_cast<int32_t>(pPoint->GetGraphLightID()));
+    ASSERT_NE(pLight, nullptr);
+    EXPECT_EQ(pLight->m_eLightShape, 2);
+    EXPECT_NEAR(pLight->m_afColor[0], 0x99 / 255.0f, 1e-5f);
+    EXPECT_NEAR(pLight->m_afColor[2], 0x33 / 255.0f, 1e-5f);
+    EXPECT_NEAR(pLight->m_fRadius, 25.0f, 1e-5f);
+
+    sOrder* pMove = NewOrder(113, 77, 3);
+    lgMatrix m;
+    m.SetPosition(P3d(4, 5, 6));
+    std::memcpy(reinterpret_cast<uint8_t*>(pMove) + 8, m.GetData(), 64);
+    m_pWorldAccess->ProcessOrder(pMove);
+    LC_FREE(pMove);
+    P3d vPosition, vDirection;
+    pManager->GetLightPlacement(static_cast<int32_t>(pPoint->GetGraphLightID()), vPosition,
+                                vDirection);
+    EXPECT_NEAR(vPosition.x, 4.0f, 1e-5f);
+    EXPECT_NEAR(vPosition.z, 6.0f, 1e-5f);
+    EXPECT_NEAR(vDirection.z, 1.0f, 1e-5f) << "the third row of the matrix";
+
+    pAttached->UpdateLight();
+    pManager->GetLightPlacement(static_cast<int32_t>(pAttached->GetGraphLightID()), vPosition,
+                                vDirection);
+    EXPECT_NEAR(vPosition.x, 10.0f, 1e-5f) << "the attached light follows its resident";
+
+    const int32_t iAmbient = static_cast<int32_t>(pAmbient->GetGraphLightID());
+    Table()->DestroyResident(3);
+    Table()->DestroyResident(4);
+    Table()->DestroyResident(5);
+    EXPECT_EQ(pManager->GetLightCount(), 0u);
+    EXPECT_EQ(pManager->FindLight(iAmbient), nullptr);
+    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+    pManager->Close();
+    LC_DELETE(pManager);
 }
