@@ -83,6 +83,8 @@ public:
 
     cEngines* GetEngines() const { return m_pEngines; }
     cLooper* GetLooper() const { return m_pLooper; }
+    // "Options.ini" to the per-user settings, "Profiles.ini" to the remote storage.
+    void WriteOptionFiles();
     bool IsInit() const { return m_bInit; }
     bool IsEnginesInit() const { return m_bInitEngines; }
     bool IsLooperInit() const { return m_bInitLooper; }
@@ -117,7 +119,6 @@ private:
     void CopyLevelToDataBank(const sLevelInfo& rLevel);
     void AddLevelRecord(const sLevelInfo& rLevel);
     void PostLevelGameParams(const sLevelInfo& rLevel);
-    void WriteOptionFiles();
     void SetDefaultProfile(uint32_t uSlot);
     bool IsNetworkClient() const;
 

@@ -9,6 +9,10 @@
 #include "cmenu.h"
 #include "cmenuarcade.h"
 #include "cmenumain.h"
+#include "cmenuonlineclienterror.h"
+#include "cmenuonlineclientip.h"
+#include "cmenuonlineselect.h"
+#include "cmenuonlineservererror.h"
 #include "cmenuoptions.h"
 #include "cmenuprofilecreate.h"
 #include "cmenuprofilecreateerror.h"
@@ -58,7 +62,11 @@ void cOffgamePC::Init(cEngines* pEngines, cOffgame* pOffgame, cRequestInbox* pRe
     }
     m_apPages[0] = LC_NEW(cMenuStart)();
     m_apPages[1] = LC_NEW(cMenuMain)();
+    m_apPages[3] = LC_NEW(cMenuOnlineSelect)();
     m_apPages[5] = LC_NEW(cMenuOptions)();
+    m_apPages[6] = LC_NEW(cMenuOnlineClientIP)();
+    m_apPages[7] = LC_NEW(cMenuOnlineServerError)();
+    m_apPages[8] = LC_NEW(cMenuOnlineClientError)();
     m_apPages[15] = LC_NEW(cMenuProfileCreate)();
     m_apPages[16] = LC_NEW(cMenuProfileCreateError)();
     m_apPages[17] = LC_NEW(cMenuProfileLoad)();

@@ -1,0 +1,232 @@
+#include "cmenuonlineselect.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cdatabank.h"
+#include "cengines.h"
+#include "cenginegraph.h"
+#include "cgamelib.h"
+#include "clooper.h"
+#include "cmenu.h"
+#include "cmenuonlineclientip.h"
+#include "cnet.h"
+#include "cnetactivity.h"
+#include "coffgame.h"
+#include "coffgamepc.h"
+#include "coreservices.h"
+#include "databanktestfiles.h"
+#include "lcglobals.h"
+#include "lckeys.h"
+#include "lcmemorymanager.h"
+#include "netloopback.h"
+#include "srequestbase.h"
+#include "testmodeldevice.h"
+#include "testtempdir.h"
+
+// The online selection and join-by-address screens on the whole PC front end, hosting and
+// joining over loopback on ports the system picks.
+namespace
+{
+class cMenuOnlineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CopySampleData();
+        m_pGameLib = LC_NEW(cGameLib)();
+        m_pGameLib->SetLauncher(E_LAUNCHER_PC);
+        m_pGameLib->InitServices();
+        m_tModels.SetAnyFileModel({CubePart(0.5f)});
+        m_pGameLib->GetEngines()->GetGraph()->Init(m_pGameLib->GetEngines(), &m_tModels);
+        Options().m_uPort = 0; // a host here takes any free port
+        m_tHost.Init();
+    }
+    void TearDown() override
+    {
+        Net().SetStatus(E_NET_STATUS_SOLO);
+        m_pGameLib->Close();
+        LC_DELETE(m_pGameLib);
+        m_tHost.Close();
+    }
+    cOffgame& Offgame() const { return *m_pGameLib->GetLooper()->GetOffgame(); }
+    sMenuState& State() const { return Offgame().GetPC()->GetMenuState(); }
+    int32_t Page() const { return State().m_iPage; }
+    cMenu* Current() const { return Offgame().GetPC()->GetCurrentPage(); }
+    cNet& Net() const { return *m_pGameLib->GetEngines()->GetNet(); }
+    sGameOptions& Options() const { return m_pGameLib->GetEngines()->GetDataBank()->m_sOptions; }
+    void Order(int32_t eMove) { Offgame().OnMenuOrder(eMove, 0); }
+    void Type(const char* pText)
+    {
+        for (const char* p = pText; *p != 0; ++p)
+        {
+            sInputEvent sEvent;
+            sEvent.m_eType = E_INPUTEVENT::E_INPUTEVENT_CHAR;
+            sEvent.m_iValue = static_cast<unsigned char>(*p);
+            Offgame().OnInputEvent(sEvent);
+        }
+    }
+    void Choose(int32_t iValue)
+    {
+        ASSERT_NE(Current(), nullptr) << "page " << Page();
+        ASSERT_LT(Current()->HighlightButtonByValue(iValue), Current()->GetButtonCount()) << iValue;
+        Order(k_MOVE_VALIDATE);
+    }
+    // The main menu reaches the online selection by value 3, which no button of it carries.
+    void ToOnline()
+    {
+        Offgame().HighlightButton(3);
+        Order(k_MOVE_VALIDATE);
+        ASSERT_EQ(Page(), 3);
+    }
+    std::string Address() const
+    {
+        return static_cast<cMenuOnlineClientIP*>(Current())->GetAddress().GetText();
+    }
+
+    cTestTempDir m_tDir;
+    cTestUserHome m_tHome;
+    cTestCoreServices m_tCore;
+    cTestModelDevice m_tModels;
+    cGameLib* m_pGameLib = nullptr;
+    cNet m_tHost;
+};
+} // namespace
+
+TEST(cMenuOnlineClientIP, AnAddressIsFourPartsOfOneToThreeDigitsUpTo255)
+{
+    const struct
+    {
+        const char* m_pText;
+        bool m_bValid;
+    } k_aCases[] = {
+        {"192.168.0.1", true}, {"127.0.0.1", true},  {"255.255.255.255", true},
+        {"192.168.0", false},  {"1.2.3.4.5", false}, {"256.1.1.1", false},
+        {"1..2.3", false},     {"1234.1.1.1", false}, {"", false},
+        {"1.2.3.", false},     {".1.2.3", false},     {"a.b.c.d", false},
+    };
+    for (const auto& r : k_aCases)
+    {
+        EXPECT_EQ(cMenuOnlineClientIP::IsValidAddress(r.m_pText), r.m_bValid) << r.m_pText;
+    }
+}
+
+TEST_F(cMenuOnlineTest, TypingTheAddressKeepsDigitsAndDotsAndBackTakesADotWithItsDigit)
+{
+    ToOnline();
+    Choose(3); // Client Internet
+    ASSERT_EQ(Page(), 6);
+    cMenu* pScreen = Current();
+    pScreen->HighlightButtonByValue(0);
+    while (!Address().empty())
+        Order(k_MOVE_BACK);
+    Type("192x.168.001.77777");
+    EXPECT_EQ(Address(), "192.168.001.777") << "letters ignored, 15 characters at most";
+    const struct
+    {
+        const char* m_pBefore;
+        const char* m_pAfter;
+    } k_aBack[] = {{"192.", "19"}, {"192.168.001.", "192.168.00"}, {"10.0.", "10.0"}, {"1", ""}};
+    for (const auto& r : k_aBack)
+    {
+        while (!Address().empty())
+            Order(k_MOVE_BACK);
+        Type(r.m_pBefore);
+        Order(k_MOVE_BACK);
+        EXPECT_EQ(Address(), r.m_pAfter) << r.m_pBefore;
+    }
+    Order(k_MOVE_BACK); // empty box: nothing
+    EXPECT_EQ(Page(), 6);
+    Type("1.2.3");
+    Choose(1); // an invalid address does nothing
+    EXPECT_EQ(Page(), 6);
+    EXPECT_EQ(Net().GetStatus(), E_NET_STATUS_SOLO);
+    Choose(2);
+    EXPECT_EQ(Page(), 3);
+}
+
+TEST_F(cMenuOnlineTest, JoiningByAddressLeadsToTheClientRoomAndAnnouncesThePlayer)
+{
+    ASSERT_TRUE(HostOnFreePort(m_tHost));
+    Options().m_uPort = m_tHost.GetBoundPort();
+    // The host runs in this process: it answers while the front end waits for its id.
+    Net().SetConnectYield([](void* p) { static_cast<cNet*>(p)->Update(); }, &m_tHost);
+    ToOnline();
+    Choose(3);
+    ASSERT_EQ(Page(), 6);
+    Current()->HighlightButtonByValue(0);
+    while (!Address().empty())
+        Order(k_MOVE_BACK);
+    Type("127.0.0.1");
+    Choose(1);
+    EXPECT_EQ(Page(), 22);
+    EXPECT_EQ(State().m_eWaitingRoomStatus, 3);
+    EXPECT_EQ(Net().GetStatus(), E_NET_STATUS_CLIENT_INTERNET);
+    EXPECT_STREQ(Options().m_szIpServer, "127.0.0.1") << "kept in the options";
+    const sGameParams& rParams = m_pGameLib->GetEngines()->GetDataBank()->GetLocalGameParams();
+    for (const sGamePlayer& rPlayer : rParams.sPlayers)
+    {
+        EXPECT_FALSE(rPlayer.m_sPlayerInfo.m_bActive);
+        EXPECT_EQ(rPlayer.m_iSlotUse, 2) << "closed until the server's parameters come";
+    }
+    // The player-info request reaches the host from the client's workstation.
+    cNetActivity* pHost = m_tHost.GetActivity();
+    for (int i = 0; i < 400 && pHost->GetReceivedRequests().GetSize() == 0; ++i)
+    {
+        Net().Update();
+        WaitForLoopback({&m_tHost, &Net()});
+        m_tHost.Update();
+    }
+    ASSERT_EQ(pHost->GetReceivedRequests().GetSize(), 1u);
+    const sRequestBase* pRequest = pHost->GetReceivedRequests()[0];
+    ASSERT_EQ(pRequest->m_eRequestType, E_REQUESTTYPE_PLAYERINFO);
+    const sRequestPlayerInfo* pInfo = RequestAs<sRequestPlayerInfo>(pRequest);
+    ASSERT_NE(pInfo, nullptr);
+    EXPECT_EQ(pInfo->m_iWorkstation, 1);
+    EXPECT_EQ(pInfo->m_iSlot, int32_t(E_PLAYERS::E_PLAYER_NONE));
+    EXPECT_EQ(pHost->GetReceivedRequestSenders()[0], 1);
+}
+
+TEST_F(cMenuOnlineTest, HostingOpensTheServerOrShowsTheHostFailure)
+{
+    // The port is taken: the host failure page, still solo; back returns to the selection.
+    ASSERT_TRUE(HostOnFreePort(m_tHost));
+    Options().m_uPort = m_tHost.GetBoundPort();
+    ToOnline();
+    Choose(0);
+    EXPECT_EQ(Page(), 7);
+    EXPECT_EQ(Net().GetStatus(), E_NET_STATUS_SOLO);
+    Order(k_MOVE_BACK);
+    EXPECT_EQ(Page(), 3);
+    // A free port: the server runs and the arcade grid is next.
+    Options().m_uPort = 0;
+    Choose(0);
+    EXPECT_EQ(Page(), 24);
+    EXPECT_EQ(State().m_eWaitingRoomStatus, 2);
+    EXPECT_EQ(Net().GetStatus(), E_NET_STATUS_SERVER);
+    EXPECT_EQ(m_pGameLib->GetEngines()->nGetMyWorkstationID(), 0);
+}
+
+TEST_F(cMenuOnlineTest, AServerThatNeverAnswersLeadsToTheJoinFailure)
+{
+    // A host that is not pumped never answers; the front end's clock runs 10 ms a pass.
+    ASSERT_TRUE(HostOnFreePort(m_tHost));
+    Options().m_uPort = m_tHost.GetBoundPort();
+    strcpy(Options().m_szIpServer, "127.0.0.1");
+    struct sClock
+    {
+        int64_t m_iNow = 1000;
+        static int64_t Read(void* p) { return static_cast<sClock*>(p)->m_iNow; }
+    } tClock;
+    Net().SetClock(&sClock::Read, &tClock);
+    Net().SetConnectYield([](void* p) { static_cast<sClock*>(p)->m_iNow += 10; }, &tClock);
+    ToOnline();
+    Choose(2); // Client LAN, to the options' server
+    EXPECT_EQ(Page(), 8);
+    EXPECT_EQ(Net().GetStatus(), E_NET_STATUS_SOLO);
+    Choose(0);
+    EXPECT_EQ(Page(), 3);
+    Net().SetClock(nullptr, nullptr);
+}
