@@ -157,7 +157,10 @@ void cNetActivity::EndConnection(int32_t iID)
     lnWriteU32(pBlock, k_WORKSTATION_LOST_WORD0);
     lnWriteU32(pBlock + 4, 0);
     lnWriteU32(pBlock + 8, uID);
-    ReceiveRequest(reinterpret_cast<sRequestBase*>(pBlock), iID);
+    // Made here, not received: it comes from this machine, so that the server's check of
+    // what a remote workstation may send lets it through. The payload names the lost one.
+    lnSocketUDP* pSocket = GetSocket();
+    ReceiveRequest(reinterpret_cast<sRequestBase*>(pBlock), pSocket != nullptr ? pSocket->GetID() : 0);
 }
 
 sEndpointStats& cNetActivity::GetEndpointStats(uint32_t uID)

@@ -204,6 +204,7 @@ TEST_F(cNetTest, ALostRegisteredClientIsReportedOnceAndADroppedOneNot)
     std::memcpy(&uID, reinterpret_cast<const uint8_t*>(pLost) + 8, 4);
     EXPECT_EQ(uID, 1u);
     EXPECT_TRUE(CheckRequestSize(pLost));
+    EXPECT_EQ(m_tHost.GetActivity()->GetReceivedRequestSenders()[0], 0) << "made on the host";
     // Dropped on purpose: the client hears the end, the host queues nothing.
     ASSERT_TRUE(JoinOnLoopback(m_tClient, m_tHost));
     const int32_t iSecond = m_tClient.GetMyWorkstationID();

@@ -16,6 +16,8 @@
 #include "cserversim.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
+#include "lnengine.h"
+#include "lnsocketudp.h"
 #include "netloopback.h"
 #include "srequestbase.h"
 #include "testtempdir.h"
@@ -109,4 +111,45 @@ TEST_F(cNetHostTest, AHostileClientChangesNothingOnTheHostAndIsLogged)
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
     EXPECT_EQ(m_pEngines->GetNet()->GetStatus(), E_NET_STATUS_SERVER);
+}
+
+// The client's process dies: its endpoint falls silent, the host's transport drops it after
+// its silence limit, and the server frees the lost player's slot; the host player stays.
+TEST_F(cNetHostTest, AClientThatDiesIsDroppedAndItsPlayerLeavesTheGame)
+{
+    m_pLooper->PostGameStatus(E_GAMESTATUS_OFFGAME); // the players gather
+    sRequestPlayerInfo sJoin;
+    sJoin.m_iWorkstation = m_tClient.GetMyWorkstationID();
+    sJoin.m_iNetStatus = E_NET_STATUS_CLIENT_INTERNET;
+    sJoin.m_sPlayerInfo.m_sName.AssignText("Far");
+    m_tClient.SendRequest(&sJoin, true);
+    Frames(60);
+    int32_t iSlot = -1;
+    for (uint32_t u = 0; u < 8; ++u)
+        if (Player(u).m_iWorkstation == 1 && Player(u).m_iState != E_PLAYER_STATE_FREE)
+            iSlot = int32_t(u);
+    ASSERT_GE(iSlot, 0) << m_tCore.DescribeReports();
+    ASSERT_TRUE(m_pEngines->GetNet()->GetActivity()->HasEndpointStats(1)) << "registered";
+    // From now on nothing comes from the client; the host's transport clock runs on.
+    struct sClock
+    {
+        int64_t m_iNow = 0;
+        static int64_t Read(void* p) { return static_cast<sClock*>(p)->m_iNow; }
+    } tClock;
+    tClock.m_iNow = lnEngine::GetTimeMs();
+    m_pEngines->GetNet()->SetClock(&sClock::Read, &tClock);
+    for (int i = 0; i < 30 && m_pEngines->GetNet()->GetNetwork().GetOpenSocket()->GetNbEndPoints() > 0; ++i)
+    {
+        tClock.m_iNow += 1000;
+        m_pEngines->GetNet()->Update();
+        m_pLooper->Tick();
+    }
+    m_pLooper->Tick();
+    EXPECT_EQ(m_pEngines->GetNet()->GetNetwork().GetOpenSocket()->GetNbEndPoints(), 0u);
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_LOG, "Workstation Lost")) << m_tCore.DescribeReports();
+    EXPECT_EQ(Player(uint32_t(iSlot)).m_iState, E_PLAYER_STATE_FREE);
+    EXPECT_EQ(Player(0).m_iWorkstation, 0);
+    EXPECT_NE(Player(0).m_iState, E_PLAYER_STATE_FREE);
+    EXPECT_EQ(m_pEngines->GetNet()->GetStatus(), E_NET_STATUS_SERVER);
+    m_pEngines->GetNet()->SetClock(nullptr, nullptr);
 }
