@@ -148,7 +148,7 @@ void cResidentCar::InitLayout(const sChallengeInitInfos& rInfos)
         return;
     }
     m_tLayout.Init(m_pEngines, &m_asInterfaceObjects, rInfos, m_iTeam);
-    m_pBonus->SetHudScale(rInfos.m_bMoreThanOneLocal, rInfos.m_bFullSize);
+    m_pBonus->SetHudScale(rInfos.m_bMoreThanOneLocalPlayer, rInfos.m_bFullSize);
     ResetBonuses();
     m_pBonus->SelectNextBonus();
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "globalsbase.h"      // cEnumValue, sEnumName, sSpectatorCamera
+#include "lcarray.h"          // lcArray, the lists of the race records
 #include "lgcamerasettings.h" // lgCameraSettings, held by value in sLevelRules
 
 inline void ReportInvalidEnumGlobals(int32_t iValue)
@@ -107,4 +108,85 @@ struct sLevelRules
     int32_t m_iMaxPlayersPerTeam = 1;
     sSpectatorCamera m_asSpectatorCameras[2];
     lgCameraSettings m_sCameraSettings;
+};
+
+// Area and picture of the level's minimap; invalid when the level has none.
+struct sChallengeMinimap
+{
+    P3d m_vMin;
+    P3d m_vMax;
+    lcStringFixed<126> m_sName;
+    bool m_bValid = false;
+};
+
+// What every car's in-race display starts from; set at each race start.
+struct sChallengeInitInfos
+{
+    int32_t m_eRaceStyle = 20; // E_RACESTYLES; 20 none
+    int32_t m_eRaceMode = 3;   // E_RACEMODES
+    double m_tWinningTime = 0.0; // seconds
+    bool m_bHasWinningTime = false;
+    uint32_t uScoreMax = 0;
+    uint32_t m_uRounds = 0; // the display's lap count
+    double m_tReferenceTime = -1.0;
+    uint32_t m_uSpare = 0;
+    uint32_t m_uAttempts = 0; // the display's round count
+    int32_t m_eChampionType = 4; // E_CHAMPION_TYPES of the level's medals; 4 none
+    bool m_bBiggerIsBetter = false;
+    float m_afMedalThresholds[3] = {}; // gold, silver, bronze after the difficulty factor
+    int32_t m_eScoringChampionType = 4; // E_CHAMPION_TYPES of the scoring record
+    uint32_t m_auTeamValues[8] = {};   // per player: the scoring value of its team
+    uint32_t m_uSecondValue = 0;
+    bool m_bChase = false; // every slot also carries a target marker on the minimap
+    sChallengeMinimap m_sMinimap;
+    uint32_t m_auRelations[8] = {}; // 0 out, 1 taking part, 2 the display's own, 3 a teammate
+    bool m_bMoreThanTwoLocalPlayers = false;
+    bool m_bFullSize = true;               // the viewport is at least 1024 x 768
+    bool m_bMoreThanOneLocalPlayer = false; // split screen
+    double m_tTimeLimit = -1.0;             // seconds; the display's count duration
+    uint32_t m_uTotal = 0;                  // the total row until the first refresh
+    uint32_t m_uResultFormat = 0;           // stored best results: 0 times, 2 integers
+    uint32_t m_auObjectCounts[9] = {};      // minimap object markers per slot, 8 neutral
+};
+
+// One player's values of the running race, shown by its display; reset at each race start.
+struct sRaceRecord
+{
+    static constexpr uint32_t k_POSITION_LISTS = 54;
+    static constexpr uint32_t k_OWN_CAR_LIST = 9;       // + the record's player
+    static constexpr uint32_t k_PLAYER_OBJECT_LIST = 27; // + a player
+    static constexpr uint32_t k_NEUTRAL_LIST = 35;
+
+    int32_t m_aiValues[3] = {};
+    double m_tTime = 0.0; // elapsed or remaining seconds
+    int32_t m_iScore = 0;
+    bool m_bTargetReached = false;
+    int32_t m_iLaps = 0;     // laps done
+    int32_t m_iAttempts = 0; // rounds done
+    int32_t m_iFinalRank = 9;
+    float m_afAdvancements[8] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+    double m_tSecondTime = 0.0; // the best time
+    int32_t m_iJumpScore = 0;   // the total
+    lcArray<P3d> m_aavPositions[k_POSITION_LISTS]; // minimap marks
+    int32_t m_iOffCourse = 0; // tracking message: 1 wrong way, 2 outside the game area
+    bool m_bAllFinished = false;
+    int32_t m_aiMoreValues[8] = {};
+};
+
+// The results of one championship result, handed to the display.
+struct sChampionshipLayoutResults
+{
+    float m_fScore = 0.0f;
+    lcArray<int32_t> m_aeUnlockedChallenges; // E_CHALLENGES
+    lcArray<uint32_t> m_auUnlockedBonuses;
+};
+
+// One challenge's entry of the championship layout ("Championship.ini"); the results panel
+// shows its background picture beside an unlocked challenge.
+struct sChampionshipLayout
+{
+    int32_t m_iLine = 0;
+    int32_t m_iColumn = 0;
+    lcStringAlloc m_sBackground; // under "Hud/Off/"
+    lcStringAlloc m_sBackgroundDisabled;
 };

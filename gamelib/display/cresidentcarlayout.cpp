@@ -121,7 +121,7 @@ void cResidentCarLayout::Init(cEngines* pEngines, lcArray<sInterfaceObject>* pEl
     BuildFlashOverlay();
     BuildTimeWarpOverlay();
     BuildSkullOverlay();
-    const sScaleRow& s = k_aSCALES[rInfos.m_bFullSize ? 1 : 0][rInfos.m_bMoreThanOneLocal ? 1 : 0];
+    const sScaleRow& s = k_aSCALES[rInfos.m_bFullSize ? 1 : 0][rInfos.m_bMoreThanOneLocalPlayer ? 1 : 0];
     for (uint32_t i = 0; i < 2; ++i)
     {
         m_afScaleA[i] = s.m_afA[i] * m_fViewScale;
@@ -311,10 +311,10 @@ void cResidentCarLayout::UpdateCountText(const sRaceRecord& rPlayer)
 {
     if (m_dCountStart >= 0.0)
     {
-        const double dDuration = std::trunc(m_sInitInfos.m_dTimeLimit);
+        const double dDuration = std::trunc(m_sInitInfos.m_tTimeLimit);
         // Clamped at 0: once the duration is over by more than a second the count stays there.
         const double dLeft = std::max(
-            0.0, std::trunc(m_sInitInfos.m_dTimeLimit - (Now() - m_dCountStart) + 1.0));
+            0.0, std::trunc(m_sInitInfos.m_tTimeLimit - (Now() - m_dCountStart) + 1.0));
         const double dValue = std::min(std::max(0.0, dDuration), dLeft);
         m_sText.Format("(%2d)", static_cast<int32_t>(std::min(dValue, 2147483647.0)));
         SetText(m_uCountText, m_sText);
@@ -363,9 +363,9 @@ void cResidentCarLayout::RefreshStyle(const sRaceRecord& rPlayer, const sRaceRec
     const int32_t iOpponent = bTwoTeams && pOpponent != nullptr ? pOpponent->m_iScore : 0;
     const uint32_t uMax = m_sInitInfos.uScoreMax;
     auto Score = [&] { UpdateScore(rPlayer.m_iScore, uMax, iOpponent); };
-    auto Time = [&] { SetTimeText(m_uTimeText, rPlayer.m_dTime); };
-    auto Bar = [&] { UpdatePositionBar(rPlayer.m_afAdvancement); };
-    auto Map = [&] { UpdateMinimap(rPlayer.m_aPositions); };
+    auto Time = [&] { SetTimeText(m_uTimeText, rPlayer.m_tTime); };
+    auto Bar = [&] { UpdatePositionBar(rPlayer.m_afAdvancements); };
+    auto Map = [&] { UpdateMinimap(rPlayer.m_aavPositions); };
     auto Lap = [&] { UpdateLapCounter(rPlayer.m_iLaps, m_sInitInfos.m_uRounds); };
     switch (iStyle)
     {
@@ -375,7 +375,7 @@ void cResidentCarLayout::RefreshStyle(const sRaceRecord& rPlayer, const sRaceRec
     case 9:
     case 13:
         UpdateCheckpointFlash(), Lap(), Time();
-        SetTimeText(m_uBestText, rPlayer.m_dSecondTime);
+        SetTimeText(m_uBestText, rPlayer.m_tSecondTime);
         Bar();
         break;
     case 2:
@@ -521,7 +521,7 @@ void cResidentCarLayout::ShowCountText(bool bStart)
     if (bStart)
     {
         m_dCountStart = Now();
-        m_sText.Format("(%2d)", static_cast<int32_t>(m_sInitInfos.m_dTimeLimit));
+        m_sText.Format("(%2d)", static_cast<int32_t>(m_sInitInfos.m_tTimeLimit));
         SetText(m_uCountText, m_sText);
         SetElementVisible(m_uCountText, true);
     }

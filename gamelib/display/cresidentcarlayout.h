@@ -6,7 +6,7 @@
 #include "lcarray.h"             // the groups and lists, held by value
 #include "lcstlallocator.h"      // the id map's storage
 #include "lcstring.h"            // the scratch text, held by value
-#include "schallengeinitinfos.h" // sChallengeInitInfos, held by value
+#include "globals.h"              // sChallengeInitInfos, held by value
 
 class cEngines;
 struct sInterfaceObject;

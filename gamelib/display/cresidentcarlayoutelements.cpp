@@ -380,7 +380,7 @@ void cResidentCarLayout::BuildMedalTargets()
     int32_t iWidest = 0;
     for (int32_t k = 0; k < 3; ++k)
     {
-        const float fTarget = r.m_afMedals[k];
+        const float fTarget = r.m_afMedalThresholds[k];
         switch (r.m_eChampionType)
         {
         case 0:
@@ -459,7 +459,7 @@ void cResidentCarLayout::BuildBattleUnlocked()
 void cResidentCarLayout::BuildCountText()
 {
     const uint32_t uBlue = 0xFF0000FF;
-    m_sText.Format("(%2d)", static_cast<int32_t>(m_sInitInfos.m_dTimeLimit));
+    m_sText.Format("(%2d)", static_cast<int32_t>(m_sInitInfos.m_tTimeLimit));
     m_uCountText = NewText(k_pVALUE_FONT, 64.0f, 64.0f, &uBlue, m_sText,
                            {0, 0, 0, -1, 3, true, m_afScaleA}, false);
 }

@@ -97,7 +97,7 @@ void cResidentCarLayout::BuildMinimap()
 
 void cResidentCarLayout::UpdateMinimap(const lcArray<P3d>* pLists)
 {
-    const sMinimapInfos& rBox = m_sInitInfos.m_sMinimap;
+    const sChallengeMinimap& rBox = m_sInitInfos.m_sMinimap;
     const float fExtentX = rBox.m_vMax.x - rBox.m_vMin.x;
     const float fExtentZ = rBox.m_vMax.z - rBox.m_vMin.z;
     // A box without extent, or no minimap picture to map onto: every marker stays hidden.

@@ -91,13 +91,13 @@ void cResidentCarLayout::AddPlayerResult(const sRaceRecord& rPlayer, uint32_t uP
         m_sText.AssignText("");
         break;
     case 1:
-        FormatRaceTime(m_sText, static_cast<float>(rPlayer.m_dTime));
+        FormatRaceTime(m_sText, static_cast<float>(rPlayer.m_tTime));
         break;
     case 2:
         m_sText.Format("%3d", rPlayer.m_iScore);
         break;
     case 3:
-        FormatRaceTime(m_sText, static_cast<float>(rPlayer.m_dSecondTime));
+        FormatRaceTime(m_sText, static_cast<float>(rPlayer.m_tSecondTime));
         break;
     case 4:
         m_sText.Format("%3d", rPlayer.m_iJumpScore);
@@ -260,9 +260,9 @@ void cResidentCarLayout::ShowChampionshipResults(const sChampionshipLayout* pCha
     int32_t iY = Trunc(55.0f * A[1]);
     const int32_t iLine = Trunc(55.0f * A[1]);
     lcStringAlloc sLine;
-    for (uint32_t i = 0; i < rResults.m_auBonuses.GetSize(); ++i)
+    for (uint32_t i = 0; i < rResults.m_auUnlockedBonuses.GetSize(); ++i)
     {
-        const int32_t eBonus = static_cast<int32_t>(rResults.m_auBonuses[i]);
+        const int32_t eBonus = static_cast<int32_t>(rResults.m_auUnlockedBonuses[i]);
         GetString(220, sLine);
         const uint32_t uText = NewPanelText(sLine, 0, iY);
         const int32_t iShift = Trunc(static_cast<float>(Width(uText) / 2 + 40) * A[0]);
@@ -277,9 +277,9 @@ void cResidentCarLayout::ShowChampionshipResults(const sChampionshipLayout* pCha
         }
         iY += iLine;
     }
-    for (uint32_t i = 0; pChampDatas != nullptr && i < rResults.m_aeChallenges.GetSize(); ++i)
+    for (uint32_t i = 0; pChampDatas != nullptr && i < rResults.m_aeUnlockedChallenges.GetSize(); ++i)
     {
-        const int32_t eChallenge = rResults.m_aeChallenges[i];
+        const int32_t eChallenge = rResults.m_aeUnlockedChallenges[i];
         if (eChallenge < 0 || static_cast<uint32_t>(eChallenge) >= k_CHALLENGES)
         {
             LC_ERROR("%d is not a valid enum", eChallenge);

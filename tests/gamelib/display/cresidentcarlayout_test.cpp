@@ -57,7 +57,7 @@ protected:
                                              std::to_string(k) + ".png"] = {16, 16};
         m_sInfos.m_eRaceMode = 1;
         m_sInfos.m_uRounds = 3;
-        m_sInfos.m_dTimeLimit = 60.0;
+        m_sInfos.m_tTimeLimit = 60.0;
         m_sInfos.m_auRelations[0] = 2;
         m_sInfos.m_auRelations[1] = 1;
         m_sInfos.m_auRelations[2] = 1;
@@ -266,7 +266,7 @@ TEST_F(cResidentCarLayoutTest, ScalesFollowTheScreenHeightAndTheViewCount)
         SCOPED_TRACE(r.m_iHeight);
         m_tScreen.m_pEngines->GetGraph()->SetScreenRect({r.m_iHeight, 0, 0, 1024});
         m_sInfos.m_bFullSize = r.m_bLarge;
-        m_sInfos.m_bMoreThanOneLocal = r.m_bSplit;
+        m_sInfos.m_bMoreThanOneLocalPlayer = r.m_bSplit;
         m_sInfos.m_eRaceStyle = 0;
         lcArray<sInterfaceObject> aElements;
         cResidentCarLayout* p = LC_NEW(cResidentCarLayout)();
@@ -347,7 +347,7 @@ TEST_F(cResidentCarLayoutTest, TrackingMessagesWaitASecondOutsideTheArea)
 
 TEST_F(cResidentCarLayoutTest, CountTextCountsDownAndStopsAtZero)
 {
-    m_sInfos.m_dTimeLimit = 3.0;
+    m_sInfos.m_tTimeLimit = 3.0;
     Start(12);
     const uint32_t uCount = Find("( 3)");
     ASSERT_NE(uCount, 0u);
@@ -425,13 +425,13 @@ TEST_F(cResidentCarLayoutTest, ResultsAreListedByRankInArrivalOrderForEqualRanks
     {
         uint32_t m_uPlayer;
         int32_t m_iRank;
-        double m_dTime;
+        double m_tTime;
     } k_aRESULTS[] = {{2, 3, 75.5}, {0, 1, 61.0}, {1, 2, 70.25}, {3, 2, 71.0}};
     for (const auto& r : k_aRESULTS)
     {
         sRaceRecord s;
         s.m_iFinalRank = r.m_iRank;
-        s.m_dTime = r.m_dTime;
+        s.m_tTime = r.m_tTime;
         m_tLayout.AddPlayerResult(s, r.m_uPlayer);
     }
     // Rows from the top: rank, name (cut to 18), time; every text of a row on one line.
@@ -486,7 +486,7 @@ TEST_F(cResidentCarLayoutTest, RankedChallengesPrefillShortNamesAndHideTheRankCo
 {
     Params().m_sRaceParams.m_sScoring.m_eRankingKind = 3;
     m_sInfos.m_eChampionType = 3;
-    m_sInfos.m_afMedals[0] = 1.0f, m_sInfos.m_afMedals[1] = 2.0f, m_sInfos.m_afMedals[2] = 9.0f;
+    m_sInfos.m_afMedalThresholds[0] = 1.0f, m_sInfos.m_afMedalThresholds[1] = 2.0f, m_sInfos.m_afMedalThresholds[2] = 9.0f;
     Start(1);
     EXPECT_EQ(Text(m_tLayout.GetResultRow(1).m_uNameText), "Ber");
     EXPECT_TRUE(m_tLayout.GetResultRow(1).m_uUsed);
@@ -511,9 +511,9 @@ TEST_F(cResidentCarLayoutTest, ChampionshipPanelCountsUpAndItsResetLeavesTheOthe
     asTable[5].m_sBackground.AssignText("Cops.png");
     sChampionshipLayoutResults sResults;
     sResults.m_fScore = 3000.0f;
-    sResults.m_auBonuses.Add(0);
-    sResults.m_auBonuses.Add(12); // the none type is reported and gets no picture
-    sResults.m_aeChallenges.Add(5);
+    sResults.m_auUnlockedBonuses.Add(0);
+    sResults.m_auUnlockedBonuses.Add(12); // the none type is reported and gets no picture
+    sResults.m_aeUnlockedChallenges.Add(5);
     const bool bBonusData = pBank->GetCarBonusData(E_CARBONUS_TYPE(0)) != nullptr;
     m_tLayout.ShowChampionshipResults(asTable, sResults);
     EXPECT_TRUE(m_tScreen.m_tCore.HasReport(E_ERRORCHANNEL_ASSERT,
@@ -588,24 +588,24 @@ TEST_F(cResidentCarLayoutTest, MinimapMarkersFollowTheCarsInsideTheArea)
     };
     for (const auto& r : k_aCASES)
     {
-        m_sPlayer.m_aPositions[9].RemoveAll();
-        m_sPlayer.m_aPositions[9].Add(r.m_vPosition);
+        m_sPlayer.m_aavPositions[9].RemoveAll();
+        m_sPlayer.m_aavPositions[9].Add(r.m_vPosition);
         Tick(0.0);
         const uint32_t uOwn = Find("HUD/In/Team0_2.png");
         ASSERT_NE(uOwn, 0u);
         EXPECT_EQ(m_tLayout.IsElementVisible(uOwn), r.m_bShown) << r.m_vPosition.x;
     }
     // Centre of the area: half the map's size plus its offset, times scale B.
-    m_sPlayer.m_aPositions[9].RemoveAll();
-    m_sPlayer.m_aPositions[9].Add(P3d(0.0f, 0.0f, 0.0f));
+    m_sPlayer.m_aavPositions[9].RemoveAll();
+    m_sPlayer.m_aavPositions[9].Add(P3d(0.0f, 0.0f, 0.0f));
     Tick(0.0);
     EXPECT_EQ(Hud(Find("HUD/In/Team0_2.png"))->m_iOffsetX, 100 + 3);
     EXPECT_EQ(Hud(Find("HUD/In/Team0_2.png"))->m_iOffsetY, 50 + 3);
     // Fewer positions than markers: the rest hide. After the finish every marker hides.
-    m_sPlayer.m_aPositions[1].Add(P3d(0.0f, 0.0f, 0.0f));
+    m_sPlayer.m_aavPositions[1].Add(P3d(0.0f, 0.0f, 0.0f));
     Tick(0.0);
     EXPECT_TRUE(Visible("HUD/In/Team1_3.png"));
-    m_sPlayer.m_aPositions[1].RemoveAll();
+    m_sPlayer.m_aavPositions[1].RemoveAll();
     Tick(0.0);
     EXPECT_FALSE(Visible("HUD/In/Team1_3.png"));
     m_tLayout.ShowFinish(2);
@@ -617,7 +617,7 @@ TEST_F(cResidentCarLayoutTest, MinimapOfAnAreaWithoutExtentShowsNoMarker)
 {
     m_sInfos.m_sMinimap.m_vMax.x = m_sInfos.m_sMinimap.m_vMin.x;
     Start(11);
-    m_sPlayer.m_aPositions[9].Add(P3d(-100.0f, 0.0f, 0.0f));
+    m_sPlayer.m_aavPositions[9].Add(P3d(-100.0f, 0.0f, 0.0f));
     Tick(0.0);
     EXPECT_FALSE(Visible("HUD/In/Team0_2.png"));
     EXPECT_EQ(m_tScreen.m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0);
@@ -640,13 +640,13 @@ TEST_F(cResidentCarLayoutTest, PositionBarRanksTheOwnTeamAndEqualProgressNeverPu
     for (const auto& r : k_aCASES)
     {
         for (uint32_t i = 0; i < 8; ++i)
-            m_sPlayer.m_afAdvancement[i] = i < 4 ? r.m_afProgress[i] : -1.0f;
+            m_sPlayer.m_afAdvancements[i] = i < 4 ? r.m_afProgress[i] : -1.0f;
         Tick(0.0);
         EXPECT_EQ(m_tLayout.GetShownRank(), r.m_iRank) << r.m_afProgress[0];
     }
     // The own marker moves along the bar: (bar width - marker width) x progress + bar x.
     for (uint32_t i = 0; i < 8; ++i)
-        m_sPlayer.m_afAdvancement[i] = i == 0 ? 0.5f : -1.0f;
+        m_sPlayer.m_afAdvancements[i] = i == 0 ? 0.5f : -1.0f;
     Tick(0.0);
     EXPECT_EQ(Hud(Find("HUD/In/Team0_5.png"))->m_iOffsetX, 10 + (256 - 16) / 2);
     EXPECT_TRUE(Visible("HUD/In/Rank1.png"));
@@ -687,7 +687,7 @@ TEST_F(cResidentCarLayoutTest, LapAndScoreTextsStayWithinTheirCounts)
     for (const auto& r : k_aLAPS)
     {
         m_sPlayer.m_iLaps = r.m_iLaps;
-        m_sPlayer.m_dTime = 75.5;
+        m_sPlayer.m_tTime = 75.5;
         Tick(0.0);
         EXPECT_EQ(Text(After("LAP")), r.m_pText);
     }

@@ -144,9 +144,9 @@ protected:
             s.m_eRaceMode = 1;
             s.m_uRounds = 3;
             s.uScoreMax = 5;
-            s.m_dTimeLimit = 120.0;
+            s.m_tTimeLimit = 120.0;
             s.m_bFullSize = false; // 400 x 300 is a small screen
-            s.m_bMoreThanOneLocal = uViews > 1;
+            s.m_bMoreThanOneLocalPlayer = uViews > 1;
             s.m_sMinimap.m_bValid = true;
             s.m_sMinimap.m_sName.AssignText("HUD/In/Minimap.png");
             s.m_sMinimap.m_vMin = P3d(-100.0f, 0.0f, -75.0f);
@@ -162,19 +162,19 @@ protected:
     }
     static void FillRecord(sRaceRecord& r, uint32_t v, int32_t iStyle)
     {
-        r.m_dTime = 75.5 + 10.0 * v;
-        r.m_dSecondTime = 61.25;
+        r.m_tTime = 75.5 + 10.0 * v;
+        r.m_tSecondTime = 61.25;
         r.m_iLaps = 1;
         r.m_iScore = iStyle == 11 ? 3 - static_cast<int32_t>(v % 3) : 2;
         const float afProgress[4] = {0.4f, 0.65f, 0.2f, 0.5f};
         for (uint32_t i = 0; i < 4; ++i)
         {
-            r.m_afAdvancement[i] = afProgress[i];
+            r.m_afAdvancements[i] = afProgress[i];
             const P3d vCar(-80.0f + 50.0f * static_cast<float>(i), 0.0f,
                            -50.0f + 30.0f * static_cast<float>(i));
-            r.m_aPositions[i == v ? 9 + i : i].Add(vCar);
+            r.m_aavPositions[i == v ? 9 + i : i].Add(vCar);
         }
-        r.m_aPositions[35].Add(P3d(10.0f, 0.0f, 20.0f));
+        r.m_aavPositions[35].Add(P3d(10.0f, 0.0f, 20.0f));
     }
     // One frame: every display refreshed, its visible elements queued in its view.
     sTestImage Draw()
@@ -272,13 +272,13 @@ TEST_F(cResidentCarLayoutDrawTest, ResultTableAfterTheRaceMatchesItsReference)
     {
         uint32_t m_uPlayer;
         int32_t m_iRank;
-        double m_dTime;
+        double m_tTime;
     } k_aRESULTS[] = {{1, 1, 142.37}, {0, 2, 147.5}, {3, 3, 151.02}, {2, 4, 163.9}};
     for (const auto& r : k_aRESULTS)
     {
         sRaceRecord s;
         s.m_iFinalRank = r.m_iRank;
-        s.m_dTime = r.m_dTime;
+        s.m_tTime = r.m_tTime;
         rLayout.AddPlayerResult(s, r.m_uPlayer);
     }
     m_aDisplays[0]->m_sRecord.m_bAllFinished = true;
