@@ -216,7 +216,7 @@ cPNJRoadMap::tEvaluator cPNJRoadMap::MakeEvaluator(E_EVALUATOR eEvaluator)
     static constexpr tFunction k_aFUNCTIONS[E_EVALUATOR_MAX] = {
         &cPNJRoadMap::EvaluateRoad,     &cPNJRoadMap::EvaluateLater,     // road, pick-up
         &cPNJRoadMap::EvaluateGameZone, &cPNJRoadMap::EvaluateRepulsors, // zones
-        &cPNJRoadMap::EvaluateLater,    &cPNJRoadMap::EvaluateLater,     // balloons, candies
+        &cPNJRoadMap::EvaluateBalloons, &cPNJRoadMap::EvaluateCandies,   // balloons, candies
         &cPNJRoadMap::EvaluateLater,    &cPNJRoadMap::EvaluateLater,     // vases, dodge
         &cPNJRoadMap::EvaluateLater,    &cPNJRoadMap::EvaluateLater,     // hunt, flee
         &cPNJRoadMap::EvaluateBlock,    &cPNJRoadMap::EvaluateDeathMatch,

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+class cChallenge;
 class cClientGraphManager;
 class cClientRoadAnalyzer;
 class cClientSim;
@@ -35,8 +36,9 @@ struct sAIMotivDatas
 // of the best goes to the driver. Weights come from "IABalance.ini" (the data bank). The
 // evaluators of the road, the game zone, the repulsors and the players (death-match attack,
 // duel block) look at the road graph, the contacts and the players; those of the challenges'
-// objects (pick-ups, balls, candies, vases, hunted and hunting players) ask the server
-// challenge, whose base has none of them yet, and leave their score at -1. Server step only.
+// objects ask the server challenge for its hit objects (balloons and candies, treasures); those
+// whose modes are not built yet (pick-ups, balls, vases, hunted and hunting players) leave
+// their score at -1. Server step only.
 class cPNJRoadMap
 {
 public:
@@ -120,7 +122,10 @@ private:
     uint32_t EvaluateRepulsors(sAIMotivDatas* pDatas);
     uint32_t EvaluateDeathMatch(sAIMotivDatas* pDatas);
     uint32_t EvaluateBlock(sAIMotivDatas* pDatas);
+    uint32_t EvaluateBalloons(sAIMotivDatas* pDatas);
+    uint32_t EvaluateCandies(sAIMotivDatas* pDatas);
     uint32_t EvaluateLater(sAIMotivDatas* pDatas);
+    cChallenge* CurrentChallenge() const; // the server's; null when none
     // A candidate of score fScore replaces the record's when higher, taking the short plan.
     void TakeShortPlan(sAIMotivDatas* pDatas, float fScore) const;
     const cResident* PlayerCar(int32_t ePlayer) const; // null unless the player plays

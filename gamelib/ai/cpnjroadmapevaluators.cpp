@@ -7,6 +7,8 @@
 
 #include "cclientgraphmanager.h"
 #include "cclientsim.h"
+#include "cchallenge.h"
+#include "cchallengemanager.h"
 #include "cdatabank.h"
 #include "cengineodecollision.h"
 #include "cengines.h"
@@ -14,6 +16,7 @@
 #include "cplayermanager.h"
 #include "cresidentcar.h"
 #include "cresidentdetect.h"
+#include "cserversim.h"
 #include "cworldaccess.h"
 #include "globals.h"
 #include "lcglobals.h"
@@ -25,6 +28,8 @@ namespace
 constexpr int32_t k_ZONE_REPULSOR = 1;
 constexpr int32_t k_ZONE_GAME = 2;
 constexpr int32_t k_TEAM_BLOCKER = 1; // E_PLAYER_TEAM_2
+constexpr int32_t k_TEAM_NONE = 8;
+constexpr uint32_t k_MAX_CANDIES = 15; // the candies a driver looks at
 } // namespace
 
 void cPNJRoadMap::TakeShortPlan(sAIMotivDatas* pDatas, float fScore) const
@@ -190,6 +195,54 @@ uint32_t cPNJRoadMap::EvaluateBlock(sAIMotivDatas* pDatas)
         {
             TakeShortPlan(pDatas, pDatas->m_fWeight * GoToObject(pCar->GetResidentID()));
         }
+    }
+    return 0;
+}
+
+cChallenge* cPNJRoadMap::CurrentChallenge() const
+{
+    cChallengeManager* pManager =
+        m_pServerSim != nullptr ? m_pServerSim->GetChallengeManager() : nullptr;
+    return pManager != nullptr ? pManager->GetChallenge() : nullptr;
+}
+
+// Balloons and candies that change hands: another team's are worth twice a free one, the own
+// team's nothing.
+uint32_t cPNJRoadMap::EvaluateBalloons(sAIMotivDatas* pDatas)
+{
+    cChallenge* pChallenge = CurrentChallenge();
+    if (pChallenge == nullptr)
+    {
+        return 0;
+    }
+    const int32_t iTeam = m_pPNJ->GetGamePlayer(m_ePlayer).m_sPlayerInfo.m_eTeam.Get();
+    const uint32_t uCount = pChallenge->GetHitObjectsNumber();
+    for (uint32_t u = 0; u < uCount; ++u)
+    {
+        uint32_t uObject = 0;
+        int32_t iOwner = k_TEAM_NONE;
+        pChallenge->GetHitObject(uObject, u);
+        pChallenge->GetHitObjectTeam(iOwner, u);
+        const float fFactor = iOwner >= k_TEAM_NONE ? 1.0f : (iOwner == iTeam ? 0.0f : 2.0f);
+        TakeShortPlan(pDatas, pDatas->m_fWeight * GoToObject(uObject) * fFactor);
+    }
+    return 0;
+}
+
+// The nearest and straightest of the first hit objects (treasures) still to take.
+uint32_t cPNJRoadMap::EvaluateCandies(sAIMotivDatas* pDatas)
+{
+    cChallenge* pChallenge = CurrentChallenge();
+    if (pChallenge == nullptr)
+    {
+        return 0;
+    }
+    const uint32_t uCount = pChallenge->GetHitObjectsNumber();
+    for (uint32_t u = 0; u < uCount && u < k_MAX_CANDIES; ++u)
+    {
+        uint32_t uObject = 0;
+        pChallenge->GetHitObject(uObject, u);
+        TakeShortPlan(pDatas, pDatas->m_fWeight * GoToObject(uObject));
     }
     return 0;
 }

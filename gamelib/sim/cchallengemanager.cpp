@@ -11,6 +11,10 @@
 #include "cchallengerace.h"
 #include "cchallengeslalom.h"
 #include "cchallengeweakestlink.h"
+#include "cchallengegetthecandies.h"
+#include "cchallengejump.h"
+#include "cchallengetreasurehunt.h"
+#include "cchallengewaterescape.h"
 #include "cclientchallengeloader.h"
 #include "cclientsim.h"
 #include "cdatabank.h"
@@ -114,6 +118,18 @@ bool cChallengeManager::CreateChallenge(int32_t iRaceStyle)
         break;
     case E_RACESTYLE_DEATHMATCH:
         m_pChallenge = LC_NEW(cChallengeDeathMatch)();
+        break;
+    case E_RACESTYLE_GETTHECANDIES:
+        m_pChallenge = LC_NEW(cChallengeGetTheCandies)();
+        break;
+    case E_RACESTYLE_TREASUREHUNT:
+        m_pChallenge = LC_NEW(cChallengeTreasureHunt)();
+        break;
+    case E_RACESTYLE_JUMP:
+        m_pChallenge = LC_NEW(cChallengeJump)();
+        break;
+    case E_RACESTYLE_WATERESCAPE:
+        m_pChallenge = LC_NEW(cChallengeWaterEscape)();
         break;
     default:
         m_pChallenge = LC_NEW(cChallengePromenade)();

@@ -7,6 +7,10 @@
 #include "cclientchallengefreeride.h"
 #include "cclientchallengerace.h"
 #include "cclientchallengeslalom.h"
+#include "cclientchallengegetthecandies.h"
+#include "cclientchallengejump.h"
+#include "cclientchallengetreasurehunt.h"
+#include "cclientchallengewaterescape.h"
 #include "cclientchallengeloader.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
@@ -17,10 +21,14 @@
 namespace
 {
 constexpr int32_t k_RACESTYLE_RACE = 1;
+constexpr int32_t k_RACESTYLE_GETTHECANDIES = 2;
+constexpr int32_t k_RACESTYLE_JUMP = 6;
 constexpr int32_t k_RACESTYLE_DOWNHILL = 9;
 constexpr int32_t k_RACESTYLE_DEATHMATCH = 11;
 constexpr int32_t k_RACESTYLE_WEAKEST_LINK = 13;
 constexpr int32_t k_RACESTYLE_FREERIDE = 16;
+constexpr int32_t k_RACESTYLE_WATERESCAPE = 14;
+constexpr int32_t k_RACESTYLE_TREASUREHUNT = 15;
 constexpr int32_t k_RACESTYLE_CHASE = 17;
 constexpr int32_t k_RACESTYLE_DUEL = 18;
 constexpr int32_t k_RACESTYLE_SLALOM = 19;
@@ -92,6 +100,14 @@ cClientChallenge* cClientChallengeManager::NewChallenge(int32_t eRaceStyle)
         return LC_NEW(cClientChallengeChase)();
     case k_RACESTYLE_DEATHMATCH:
         return LC_NEW(cClientChallengeDeathMatch)();
+    case k_RACESTYLE_GETTHECANDIES:
+        return LC_NEW(cClientChallengeGetTheCandies)();
+    case k_RACESTYLE_TREASUREHUNT:
+        return LC_NEW(cClientChallengeTreasureHunt)();
+    case k_RACESTYLE_JUMP:
+        return LC_NEW(cClientChallengeJump)();
+    case k_RACESTYLE_WATERESCAPE:
+        return LC_NEW(cClientChallengeWaterEscape)();
     default:
         return LC_NEW(cClientChallenge)();
     }

@@ -58,8 +58,22 @@ public:
         double m_dLongestStuck = 0.0; // seconds
     };
 
+    // A game of another challenge mode: its race style, the rules' winning parameter and the
+    // level objects the level loader creates (an object file's text; the slab stays the ground).
+    struct sMode
+    {
+        int32_t m_iRaceStyle = 1;
+        float m_fWinningParam = 1.0f;
+        std::string m_sObjects;
+    };
+
     cRaceWorld(const char* pLevel, int32_t iDifficulty, uint32_t uDrivers, uint32_t uLaps)
-        : m_uLaps(uLaps)
+        : cRaceWorld(pLevel, iDifficulty, uDrivers, uLaps, sMode())
+    {
+    }
+    cRaceWorld(const char* pLevel, int32_t iDifficulty, uint32_t uDrivers, uint32_t uLaps,
+               const sMode& rMode)
+        : m_uLaps(uLaps), m_sMode(rMode)
     {
         CopySampleData();
         std::vector<uint8_t> aGraph;
@@ -90,7 +104,8 @@ public:
         sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
         rParams.m_eChallenge = E_CHALLENGES(E_CHALLENGES::E_CHALLENGE_FRBISTRODAYRACE);
         rParams.m_sRaceParams.m_iCountdownStart = 3;
-        rParams.m_sRaceParams.m_iRaceStyle = 1;
+        rParams.m_sRaceParams.m_iRaceStyle = m_sMode.m_iRaceStyle;
+        rParams.m_sRaceParams.m_fWinningParam = m_sMode.m_fWinningParam;
         rParams.m_sRaceParams.m_iDifficulty = iDifficulty;
         StartRace(pLevel, uDrivers);
     }
@@ -277,9 +292,9 @@ private:
         Post(NewRequest(sRequestCreateWorld(2)));
         AddGround();
         CopyLevelToDataBank(pLevel);
-        // The challenge's object file, which the level loader reads on order 8, holds nothing:
-        // the slab stands for the level's meshes.
-        WriteTestFile(std::string("Bin/Levels/") + pLevel, "");
+        // The challenge's object file, which the level loader reads on order 8, holds nothing
+        // but the mode's objects: the slab stands for the level's meshes.
+        WriteTestFile(std::string("Bin/Levels/") + pLevel, m_sMode.m_sObjects);
         m_bLoading = true;
         Post(NewRequest(sRequestLevelObjectFile(pLevel)));
         m_bLoading = false;
@@ -373,6 +388,7 @@ private:
     }
 
     uint32_t m_uLaps;
+    sMode m_sMode;
     double m_dNow = k_CLOCK_ORIGIN;
     bool m_bLoading = false;
     double m_dRaceStart = -1.0;

@@ -1,0 +1,102 @@
+// Games of the challenge modes played by computer drivers alone, with no window and on the
+// race world's own clock: the drivers find the mode's objects through the server challenge's
+// hit objects and drive into them until the mode's end.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "cchallenge.h"
+#include "cchallengegetthecandies.h"
+#include "cchallengemanager.h"
+#include "cchallengetreasurehunt.h"
+#include "coreservices.h"
+#include "raceworld.h"
+#include "slevelinfo.h"
+#include "testtempdir.h"
+
+namespace
+{
+std::string Object(const char* pName, const char* pFile, float fX, float fZ)
+{
+    return std::string("[") + pName + "]\nPosition=" + std::to_string(fX) + ",0," +
+           std::to_string(fZ) + "\nDirectionAT=0,0,1\nDirectionUP=0,1,0\nFilename=\"" + pFile +
+           "\"\n";
+}
+
+class cPNJModesTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { m_pWorld.reset(); }
+    void Play(const char* pLevel, const cRaceWorld::sMode& rMode, uint32_t uDrivers)
+    {
+        m_pWorld = std::make_unique<cRaceWorld>(pLevel, 3, uDrivers, 1, rMode);
+        m_pWorld->RunUntilStart();
+    }
+    cChallenge* Rules() const
+    {
+        return m_pWorld->Server()->GetChallengeManager()->GetChallenge();
+    }
+    // Steps until the challenge has finished or the game clock passes the limit (seconds).
+    void RunUntilFinished(double dLimit)
+    {
+        for (uint32_t u = 0; u < dLimit / cRaceWorld::k_STEP &&
+                             Rules()->GetStatus() != E_CHALLENGE_STATUS_FINISHED;
+             ++u)
+        {
+            m_pWorld->Step();
+        }
+    }
+    float TotalScore() const
+    {
+        float fTotal = 0.0f;
+        for (const cRaceWorld::sRacer& r : m_pWorld->Racers())
+        {
+            fTotal += Rules()->GetPlayerScore(r.m_uPlayer);
+        }
+        return fTotal;
+    }
+
+    cTestTempDir m_tDir;
+    cTestCoreServices m_tCore;
+    std::unique_ptr<cRaceWorld> m_pWorld;
+};
+} // namespace
+
+// Two drivers hunt three treasures: every treasure is found and the hunt ends.
+TEST_F(cPNJModesTest, DriversFindEveryTreasure)
+{
+    cRaceWorld::sMode sMode;
+    sMode.m_iRaceStyle = E_RACESTYLE_TREASUREHUNT;
+    sMode.m_sObjects = Object("Area", "GameArea.ini", 0, 0) +
+                       Object("T1", "Treasure.ini", 30, 20) +
+                       Object("T2", "Treasure.ini", -30, 50) + Object("T3", "Treasure.ini", 0, 90);
+    Play("UKStairsSpecial", sMode, 2);
+    auto* pRules = dynamic_cast<cChallengeTreasureHunt*>(Rules());
+    ASSERT_NE(pRules, nullptr);
+    ASSERT_EQ(pRules->GetTreasures().GetSize(), 3u) << m_tCore.DescribeReports();
+    RunUntilFinished(120.0);
+    EXPECT_EQ(pRules->GetTreasuresLeft(), 0u);
+    EXPECT_EQ(pRules->GetStatus(), E_CHALLENGE_STATUS_FINISHED);
+    EXPECT_EQ(TotalScore(), 3.0f) << "one point a treasure, each driver its own team";
+    EXPECT_LT(m_pWorld->RaceTime(), 120.0);
+}
+
+// Two drivers of different teams play for candies until one holds the full set twice.
+TEST_F(cPNJModesTest, DriversTakeCandySetsUntilTheWinningScore)
+{
+    cRaceWorld::sMode sMode;
+    sMode.m_iRaceStyle = E_RACESTYLE_GETTHECANDIES;
+    sMode.m_fWinningParam = 2.0f;
+    sMode.m_sObjects = Object("Area", "GameArea.ini", 0, 0) + Object("C1", "Candy.ini", 20, 20) +
+                       Object("C2", "Candy.ini", -20, 40);
+    Play("UKStairsGetCandies", sMode, 2);
+    auto* pRules = dynamic_cast<cChallengeGetTheCandies*>(Rules());
+    ASSERT_NE(pRules, nullptr);
+    ASSERT_EQ(pRules->GetCandies().GetSize(), 2u) << m_tCore.DescribeReports();
+    RunUntilFinished(240.0);
+    EXPECT_EQ(pRules->GetStatus(), E_CHALLENGE_STATUS_FINISHED);
+    const uint32_t eFirst = pRules->GetPositions()[0];
+    EXPECT_EQ(pRules->GetPlayerScore(eFirst), 2.0f);
+    EXPECT_LT(m_pWorld->RaceTime(), 240.0);
+}
