@@ -17,6 +17,7 @@
 #include "netloopback.h"
 #include "sorder.h"
 #include "srequestbase.h"
+#include "udprelay.h"
 
 namespace
 {
@@ -285,4 +286,69 @@ TEST_F(cNetTest, MalformedRecordsFromAClientAreRefusedAndTraced)
     }));
     EXPECT_EQ(m_tClient.GetActivity()->GetReceivedOrders().GetSize(), 1u);
     EXPECT_EQ(m_tClient.GetActivity()->GetRefusedCount(), 4u);
+}
+
+// Through a relay that drops a tenth of the datagrams and duplicates and reorders others,
+// every reliable request and order arrives once and in order.
+TEST_F(cNetTest, ThroughALossyRelayReliableRecordsArriveOnceAndInOrder)
+{
+    ASSERT_TRUE(HostOnFreePort(m_tHost));
+    struct sLink
+    {
+        cUdpRelay m_tRelay;
+        cNet* m_pHost;
+    } tLink{cUdpRelay(m_tHost.GetBoundPort(), 1234), &m_tHost};
+    m_tClient.SetLocalPort(0);
+    m_tClient.SetRemote("127.0.0.1", tLink.m_tRelay.GetPort());
+    m_tClient.SetConnectYield(
+        [](void* p) {
+            sLink* pLink = static_cast<sLink*>(p);
+            pLink->m_tRelay.Pump();
+            pLink->m_pHost->Update();
+            pLink->m_tRelay.Pump();
+        },
+        &tLink);
+    m_tClient.SetStatus(E_NET_STATUS_CLIENT_LAN);
+    m_tClient.SetConnectYield(nullptr, nullptr);
+    ASSERT_EQ(m_tClient.GetStatus(), E_NET_STATUS_CLIENT_LAN);
+    m_tHost.AddWorkstation(m_tClient.GetMyWorkstationID());
+    constexpr int32_t k_COUNT = 150;
+    for (int32_t i = 0; i < k_COUNT; ++i)
+    {
+        sRequestGameStatus sUp(1, i);
+        m_tClient.SendRequest(&sUp, true);
+        sOrder* pDown = NewOrder(63, 8);
+        pDown->m_uWord1 = (uint32_t(i + 1) << 4) | sOrder::k_MARK_SERVER;
+        m_tHost.SendOrder(pDown, cNet::k_TARGET_ALL, true);
+        FreeOrder(pDown);
+        if (i % 10 == 0)
+        {
+            m_tClient.Update();
+            m_tHost.Update();
+        }
+    }
+    cNetActivity* pHost = m_tHost.GetActivity();
+    cNetActivity* pClient = m_tClient.GetActivity();
+    for (int i = 0; i < 5000 && (pHost->GetReceivedRequests().GetSize() < uint32_t(k_COUNT) ||
+                                 pClient->GetReceivedOrders().GetSize() < uint32_t(k_COUNT));
+         ++i)
+    {
+        m_tClient.Update();
+        tLink.m_tRelay.Pump();
+        m_tHost.Update();
+        tLink.m_tRelay.Pump();
+        WaitForLoopback({&m_tHost, &m_tClient}, 500);
+    }
+    ASSERT_EQ(pHost->GetReceivedRequests().GetSize(), uint32_t(k_COUNT));
+    ASSERT_EQ(pClient->GetReceivedOrders().GetSize(), uint32_t(k_COUNT));
+    for (int32_t i = 0; i < k_COUNT; ++i)
+    {
+        const sRequestGameStatus* pUp = RequestAs<sRequestGameStatus>(pHost->GetReceivedRequests()[uint32_t(i)]);
+        ASSERT_NE(pUp, nullptr);
+        EXPECT_EQ(pUp->m_iStatus, i);
+        EXPECT_EQ(pClient->GetReceivedOrders()[uint32_t(i)]->GetLoop(), uint32_t(i + 1));
+    }
+    EXPECT_GT(tLink.m_tRelay.m_uDropped, 0u);
+    EXPECT_GT(tLink.m_tRelay.m_uDuplicated, 0u);
+    EXPECT_GT(tLink.m_tRelay.m_uReordered, 0u);
 }
