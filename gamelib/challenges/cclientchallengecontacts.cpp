@@ -1,6 +1,7 @@
 // cClientChallenge: what the contacts of a step make players feel and hear: the car's own
 // handling of its contacts, car-car and car-object sounds and vibrations, frozen-car pushes,
-// and the cars carried by animated objects. Orders go to this workstation's world only.
+// rocket and mortar explosions throwing cars and loose objects, and the cars carried by animated
+// objects. Orders go to this workstation's world only.
 #include "cclientchallenge.h"
 
 #include <algorithm>
@@ -15,7 +16,9 @@
 #include "cresidentbreakable.h"
 #include "cresidentcamera.h"
 #include "cresidentcar.h"
+#include "cdatabank.h"
 #include "cresidentcarbonusfreeze.h"
+#include "cresidentcarbonusmortar.h"
 #include "cresidentcarbonusrocket.h"
 #include "cresidentforceemitter.h"
 #include "cresidentfromini.h"
@@ -31,6 +34,9 @@ constexpr uint32_t k_COLLIDE_CAR_BODIES = 4; // both objects of a car-car contac
 constexpr float k_HIT_SPEED_SCALE = 30.0f;
 constexpr float k_FROZEN_MIN_SPEED = 20.0f;
 constexpr float k_FROZEN_PUSH_SCALE = 1000.0f;
+constexpr float k_ROCKET_LIFT = 0.4f;          // share of the push that always lifts the car
+constexpr float k_ROCKET_SPIN = 0.15f;         // roll of a car thrown by another's rocket
+constexpr float k_ROCKET_PRIMITIVE_SCALE = 2.6f;
 
 float Length(const P3d& v)
 {
@@ -66,6 +72,18 @@ struct cClientChallengeCallbacks
                                 cCollisionDispatcher* pSelf);
     static bool OnFreezeContact(uint32_t uFreeze, uint32_t uOther, const sCollisionReport* pReport,
                                 cCollisionDispatcher* pSelf);
+    static bool OnRocketCar(uint32_t uRocket, uint32_t uCar, const sCollisionReport* pReport,
+                            cCollisionDispatcher* pSelf);
+    static bool OnRocketPrimitive(uint32_t uRocket, uint32_t uPrimitive,
+                                  const sCollisionReport* pReport, cCollisionDispatcher* pSelf);
+    static bool OnMortarCar(uint32_t uMortar, uint32_t uCar, const sCollisionReport* pReport,
+                            cCollisionDispatcher* pSelf);
+    static bool OnMortarPrimitive(uint32_t uMortar, uint32_t uPrimitive,
+                                  const sCollisionReport* pReport, cCollisionDispatcher* pSelf);
+    // The push of an explosion on a collision object, from the explosion object's centre.
+    static P3d ExplosionPush(cClientChallenge* p, uint32_t uExplosion, uint32_t uTarget,
+                             float fMaxPower, float fMinPower, float fRadius);
+    static void PushPrimitive(cClientChallenge* p, uint32_t uPrimitive, const P3d& rPush);
     // A flying bonus touching anything but its own launcher's car starts dying here at once.
     static bool OnFlyingBonusContact(cClientChallenge* p, uint32_t uBonus, uint32_t uFlightObject,
                                      uint32_t uOther, const sCollisionReport* pReport);
@@ -104,6 +122,10 @@ void cClientChallenge::RegisterCollisionCallbacks()
     Pair(E_RESIDENT_CAR, E_RESIDENT_FROMINI, &C::OnCarFromIni);
     m_aCallbacks[E_RESIDENT_CARBONUSROCKET][k_ANY_CONTACT] = {&C::OnRocketContact, false};
     m_aCallbacks[E_RESIDENT_CARBONUSFREEZE][k_ANY_CONTACT] = {&C::OnFreezeContact, false};
+    Pair(E_RESIDENT_CARBONUSROCKET, E_RESIDENT_CAR, &C::OnRocketCar);
+    Pair(E_RESIDENT_CARBONUSROCKET, E_RESIDENT_PRIMITIVE, &C::OnRocketPrimitive);
+    Pair(E_RESIDENT_CARBONUSMORTAR, E_RESIDENT_CAR, &C::OnMortarCar);
+    Pair(E_RESIDENT_CARBONUSMORTAR, E_RESIDENT_PRIMITIVE, &C::OnMortarPrimitive);
 }
 
 void cClientChallenge::PushPlayer(uint32_t ePlayer, const P3d& rPush)
@@ -441,4 +463,165 @@ bool cClientChallengeCallbacks::OnFreezeContact(uint32_t uFreeze, uint32_t uOthe
         dynamic_cast<const cResidentCarBonusFreeze*>(p->m_pWorldAccess->GetResident(uFreeze));
     return pFreeze != nullptr &&
            OnFlyingBonusContact(p, uFreeze, pFreeze->GetRaySphere(), uOther, pReport);
+}
+
+P3d cClientChallengeCallbacks::ExplosionPush(cClientChallenge* p, uint32_t uExplosion,
+                                            uint32_t uTarget, float fMaxPower, float fMinPower,
+                                            float fRadius)
+{
+    lgMatrix mExplosion;
+    lgMatrix mTarget;
+    p->m_pEngines->GetCollision()->GetObjectMatrix(uExplosion, mExplosion);
+    p->m_pEngines->GetCollision()->GetObjectMatrix(uTarget, mTarget);
+    return cClientChallenge::ComputeExplosionPush(mExplosion.GetPosition(), mTarget.GetPosition(),
+                                                  fMaxPower, fMinPower, fRadius);
+}
+
+void cClientChallengeCallbacks::PushPrimitive(cClientChallenge* p, uint32_t uPrimitive,
+                                              const P3d& rPush)
+{
+    sOrderPush* pOrder = NewOrderOf<sOrderPush>(uPrimitive);
+    if (pOrder != nullptr)
+    {
+        pOrder->m_afForce[0] = rPush.x;
+        pOrder->m_afForce[1] = rPush.y;
+        pOrder->m_afForce[2] = rPush.z;
+        pOrder->m_uFlag = 1;
+    }
+    p->ApplyLocal(pOrder, false);
+}
+
+// An exploding rocket throws the car up and away: its own launcher's car with half the push
+// and no spin, any other car against its current motion and rolled.
+bool cClientChallengeCallbacks::OnRocketCar(uint32_t uRocket, uint32_t uCar,
+                                            const sCollisionReport* pReport,
+                                            cCollisionDispatcher* pSelf)
+{
+    cClientChallenge* p = Self(pSelf);
+    const cResidentCarBonusRocket* pRocket =
+        dynamic_cast<const cResidentCarBonusRocket*>(p->m_pWorldAccess->GetResident(uRocket));
+    const cResidentCar* pCar =
+        dynamic_cast<const cResidentCar*>(p->m_pWorldAccess->GetResident(uCar));
+    if (pRocket == nullptr || pCar == nullptr ||
+        !cClientChallenge::Involves(pReport, pCar->GetChassisID()) || pCar->IsShieldUp() ||
+        pRocket->GetLifeStatus() != cResidentCarBonus::E_CARBONUS_STATUS_DYING ||
+        !cClientChallenge::Involves(pReport, pRocket->GetExplosionSphere()))
+    {
+        return false;
+    }
+    const sCarBonusRocket& r = p->m_pEngines->GetDataBank()->m_sCarBonusData.m_sCarBonusRocket;
+    const P3d vPush = ExplosionPush(p, pRocket->GetExplosionSphere(), pCar->GetChassisID(),
+                                    r.MaxPower, r.MinPower, r.ExplosionRadius);
+    const float fLength = Length(vPush);
+    const P3d u = fLength > 0.0f ? vPush * (1.0f / fLength) : vPush;
+    const P3d vThrow(vPush.x,
+                     std::max((std::max(u.y, 0.0f) + k_ROCKET_LIFT) * fLength,
+                              k_ROCKET_LIFT * r.MaxPower),
+                     vPush.z);
+    const uint32_t ePlayer = p->PlayerOfCar(uCar);
+    if (static_cast<int32_t>(ePlayer) == pRocket->GetPlayer())
+    {
+        p->PushPlayer(ePlayer, vThrow * 0.5f);
+    }
+    else
+    {
+        const P3d v = BodyVelocity(p, pCar);
+        const P3d vJolt = (vThrow - v) * 0.5f;
+        p->m_pEngines->AddPhysicObjectRelTorque(
+            pCar->GetChassisID(), P3d(Length(vJolt) * Length(v) * k_ROCKET_SPIN, 0.0f, 0.0f));
+        p->PushPlayer(ePlayer, vJolt);
+    }
+    if (ePlayer < cClientChallenge::k_MAX_PLAYERS && r.MaxPower > 0.0f)
+    {
+        p->m_pOutput->AddEvent(fLength / r.MaxPower, ePlayer,
+                               E_OUTPUT_GAME_EVENTS::E_OUTPUT_GAME_EVENT_ROCKET_HIT);
+    }
+    return true;
+}
+
+bool cClientChallengeCallbacks::OnRocketPrimitive(uint32_t uRocket, uint32_t uPrimitive,
+                                                  const sCollisionReport* pReport,
+                                                  cCollisionDispatcher* pSelf)
+{
+    cClientChallenge* p = Self(pSelf);
+    const cResidentCarBonusRocket* pRocket =
+        dynamic_cast<const cResidentCarBonusRocket*>(p->m_pWorldAccess->GetResident(uRocket));
+    const cResident* pPrimitive = p->m_pWorldAccess->GetResident(uPrimitive);
+    if (pRocket == nullptr || pPrimitive == nullptr ||
+        pRocket->GetLifeStatus() != cResidentCarBonus::E_CARBONUS_STATUS_DYING ||
+        !cClientChallenge::IsBetween(pReport, pRocket->GetExplosionSphere(),
+                                     pPrimitive->GetMainObjectID()))
+    {
+        return false;
+    }
+    const sCarBonusRocket& r = p->m_pEngines->GetDataBank()->m_sCarBonusData.m_sCarBonusRocket;
+    PushPrimitive(p, uPrimitive,
+                  ExplosionPush(p, pRocket->GetExplosionSphere(), pPrimitive->GetMainObjectID(),
+                                r.MaxPower, r.MinPower, r.ExplosionRadius) *
+                      k_ROCKET_PRIMITIVE_SCALE);
+    return true;
+}
+
+// A mortar shell's target marker goes as soon as the shell touches the car; only its explosion
+// pushes, and never through a shield.
+bool cClientChallengeCallbacks::OnMortarCar(uint32_t uMortar, uint32_t uCar,
+                                            const sCollisionReport* pReport,
+                                            cCollisionDispatcher* pSelf)
+{
+    cClientChallenge* p = Self(pSelf);
+    const cResidentCarBonusMortar* pMortar =
+        dynamic_cast<const cResidentCarBonusMortar*>(p->m_pWorldAccess->GetResident(uMortar));
+    cResidentCar* pCar = dynamic_cast<cResidentCar*>(p->m_pWorldAccess->GetResident(uCar));
+    if (pMortar == nullptr || pCar == nullptr)
+    {
+        return false;
+    }
+    pCar->ShowMortarTarget(false);
+    if (!cClientChallenge::Involves(pReport, pCar->GetChassisID()) || pCar->IsShieldUp())
+    {
+        return false;
+    }
+    LC_ASSERT(pMortar->GetLifeStatus() == cResidentCarBonus::E_CARBONUS_STATUS_DYING,
+              "pMortar->GetLifeStatus() == E_BONUS_STATUS_DYING");
+    if (pMortar->GetExplosionSphere() == 0 ||
+        !cClientChallenge::Involves(pReport, pMortar->GetExplosionSphere()))
+    {
+        return false;
+    }
+    const sCarBonusMortar& r = p->m_pEngines->GetDataBank()->m_sCarBonusData.m_sCarBonusMortar;
+    const uint32_t ePlayer = p->PlayerOfCar(uCar);
+    p->PushPlayer(ePlayer, ExplosionPush(p, pMortar->GetExplosionSphere(), pCar->GetChassisID(),
+                                         r.MaxPower, r.MinPower, r.ExplosionRadius));
+    if (ePlayer < cClientChallenge::k_MAX_PLAYERS)
+    {
+        p->m_pOutput->AddEvent(1.0f, ePlayer, E_OUTPUT_GAME_EVENTS::E_OUTPUT_GAME_EVENT_MORTAR_HIT);
+    }
+    return true;
+}
+
+bool cClientChallengeCallbacks::OnMortarPrimitive(uint32_t uMortar, uint32_t uPrimitive,
+                                                  const sCollisionReport* pReport,
+                                                  cCollisionDispatcher* pSelf)
+{
+    cClientChallenge* p = Self(pSelf);
+    const cResidentCarBonusMortar* pMortar =
+        dynamic_cast<const cResidentCarBonusMortar*>(p->m_pWorldAccess->GetResident(uMortar));
+    const cResident* pPrimitive = p->m_pWorldAccess->GetResident(uPrimitive);
+    if (pMortar == nullptr || pPrimitive == nullptr)
+    {
+        return false;
+    }
+    LC_ASSERT(pMortar->GetLifeStatus() == cResidentCarBonus::E_CARBONUS_STATUS_DYING,
+              "pMortar->GetLifeStatus() == E_BONUS_STATUS_DYING");
+    if (pMortar->GetExplosionSphere() == 0 ||
+        !cClientChallenge::IsBetween(pReport, pMortar->GetExplosionSphere(),
+                                     pPrimitive->GetMainObjectID()))
+    {
+        return false;
+    }
+    const sCarBonusMortar& r = p->m_pEngines->GetDataBank()->m_sCarBonusData.m_sCarBonusMortar;
+    PushPrimitive(p, uPrimitive,
+                  ExplosionPush(p, pMortar->GetExplosionSphere(), pPrimitive->GetMainObjectID(),
+                                r.MaxPower, r.MinPower, r.ExplosionRadius));
+    return true;
 }

@@ -2,8 +2,14 @@
 
 #include "canimmanager.h"
 #include "cresidentcarbonus.h"
+#include "cresidentcarbonusrocket.h"
+#include "sorder.h"
+#include "cdatabank.h"
 #include "cengineodecollision.h"
 #include "cresident.h"
+#include "cresidentforceemitter.h"
+#include "cresidentlooping.h"
+#include "cworldaccess.h"
 #include "racefixture.h"
 #include "screationorders.h"
 
@@ -151,4 +157,99 @@ TEST_F(cClientChallengeTest, ARocketDiesOnContactExceptWithItsLaunchersCar)
     PlaceCar(1, vRocket);
     m_tClient.Update();
     EXPECT_EQ(pRocket->GetLifeStatus(), cResidentCarBonus::E_CARBONUS_STATUS_DYING);
+}
+
+namespace
+{
+template <typename T> const T* FindResident(cWorldAccess* pWorld)
+{
+    for (uint32_t u = 1; u < 4096; ++u)
+        if (const T* p = dynamic_cast<const T*>(pWorld->GetResident(u)))
+            return p;
+    return nullptr;
+}
+} // namespace
+
+// The sample level's fan and looping: while the car stands in the fan's box its force manager
+// carries the fan's force, and the first step outside takes it away again; the looping's box is
+// held while the car touches it and let go at the first step without contact.
+TEST_F(cClientChallengeTest, ZoneTrackersFollowTheCarIntoAndOutOfAFanAndALooping)
+{
+    StartRace(1, 1.0f);
+    cWorldAccess* pWorld = m_pLooper->GetWorldAccess();
+    const cResidentForceEmitter* pFan = FindResident<cResidentForceEmitter>(pWorld);
+    const cResidentLooping* pLooping = FindResident<cResidentLooping>(pWorld);
+    ASSERT_NE(pFan, nullptr);
+    ASSERT_NE(pLooping, nullptr);
+    ASSERT_FALSE(pFan->GetForce() == P3d(0.0f, 0.0f, 0.0f));
+    cForceManager& rForces = m_tClient.GetForceManager(0);
+    // Fan.ini: a box 10 x 6 x 20 in front of the fan.
+    const P3d vInFan = pFan->GetMatrix().GetPosition() + P3d(0.0f, 2.0f, 10.0f);
+    for (int32_t iStep = 0; iStep < 2; ++iStep)
+    {
+        SCOPED_TRACE(iStep);
+        PlaceCar(0, vInFan);
+        m_tClient.Update();
+        EXPECT_EQ(m_tClient.GetEmitterTracker(0).m_uCurrent, pFan->GetResidentID());
+        EXPECT_EQ(rForces.GetEmitterForce(), pFan->GetForce()) << "counted once, however long";
+    }
+    Park(0);
+    m_tClient.Update();
+    EXPECT_EQ(m_tClient.GetEmitterTracker(0).m_uCurrent, 0u);
+    EXPECT_EQ(rForces.GetEmitterForce(), P3d(0.0f, 0.0f, 0.0f));
+
+    // Looping.ini: a box 20 x 40 x 40 around the loop.
+    PlaceCar(0, pLooping->GetMatrix().GetPosition() + P3d(0.0f, 2.0f, 0.0f));
+    m_tClient.Update();
+    EXPECT_EQ(m_tClient.GetLoopingTracker(0).m_uCurrent, pLooping->GetResidentID());
+    EXPECT_EQ(m_tClient.GetLoopingTracker(0).m_uNew, 0u) << "consumed by the step";
+    Park(0);
+    m_tClient.Update();
+    EXPECT_EQ(m_tClient.GetLoopingTracker(0).m_uCurrent, 0u);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+// Once the rocket explodes its sphere throws the cars it reaches up and away from the centre, with
+// half the explosion's push: a still car of another player as much as the launcher's own.
+TEST_F(cClientChallengeTest, AnExplodingRocketThrowsTheCarsItsSphereReaches)
+{
+    StartRace(2, 1.0f);
+    Park(1);
+    PlaceCar(0, P3d(-100.0f, 40.0f, -150.0f));
+    sOrderRocketCreate* pOrder = NewOrderOf<sOrderRocketCreate>();
+    const uint32_t uID = m_pLooper->GetClientSim()->GetIdManager().GetID();
+    pOrder->m_uID = uID;
+    pOrder->m_uCarID = Car(0)->GetResidentID();
+    pOrder->m_iLauncher = 0;
+    m_pServer->SendOrder(pOrder, 0);
+    const cResidentCarBonusRocket* pRocket =
+        dynamic_cast<const cResidentCarBonusRocket*>(m_pLooper->GetWorldAccess()->GetResident(uID));
+    ASSERT_NE(pRocket, nullptr);
+    const P3d vRocket = pRocket->GetMatrix().GetPosition();
+    PlaceCar(1, vRocket);
+    m_tClient.Update();
+    ASSERT_EQ(pRocket->GetLifeStatus(), cResidentCarBonus::E_CARBONUS_STATUS_DYING);
+    // The dying step lights the explosion.
+    sOrderPhysicsStep sStep;
+    sStep.m_uNoPhysics = 0;
+    sStep.SetTypeAndSize(75, GetOrderCatalogueEntry(75).m_uMinSize);
+    sStep.SetResidentID(uID);
+    m_pLooper->GetWorldAccess()->ProcessOrder(&sStep);
+    ASSERT_NE(pRocket->GetExplosionSphere(), 0u);
+
+    PlaceCar(1, vRocket + P3d(3.0f, 0.0f, 0.0f));
+    m_tClient.Update();
+    const P3d vThrown = m_tClient.GetForceManager(1).GetTotal();
+    EXPECT_GT(vThrown.y, 0.0f) << "up";
+    EXPECT_GT(vThrown.x, 0.0f) << "away from the centre";
+
+    // The launcher's own car, at the same place.
+    Park(1);
+    PlaceCar(0, vRocket + P3d(3.0f, 0.0f, 0.0f));
+    m_tClient.Update();
+    const P3d vOwn = m_tClient.GetForceManager(0).GetTotal();
+    EXPECT_FLOAT_EQ(vOwn.y, vThrown.y);
+    EXPECT_FLOAT_EQ(vOwn.x, vThrown.x);
+    const sCarBonusRocket& r = m_pEngines->GetDataBank()->m_sCarBonusData.m_sCarBonusRocket;
+    EXPECT_GE(vOwn.y, 0.5f * 0.4f * r.MaxPower) << "the lift never falls below its floor";
 }
