@@ -389,7 +389,31 @@ void cClientChallenge::OnGameStart(bool bStart)
         }
         m_asEmitterTrackers[e] = sContactTracker();
     }
+    ConfineCameras();
     SetZonesCollision(false);
+}
+
+// The chase cameras of the players about to race stay inside the level's camera area (a room's
+// walls) for the game.
+void cClientChallenge::ConfineCameras()
+{
+    const cResident* pArea =
+        m_sCameraArea.m_uResID != 0 ? m_pWorldAccess->GetResident(m_sCameraArea.m_uResID) : nullptr;
+    if (pArea == nullptr)
+    {
+        return;
+    }
+    for (uint32_t e = 0; e < k_MAX_PLAYERS; ++e)
+    {
+        const int32_t iState = GetPlayerState(e);
+        cResidentCar* pCar = GetPlayerCar(e);
+        if (pCar != nullptr &&
+            (iState == E_PLAYER_STATE_WAITING || iState == E_PLAYER_STATE_PLAYING))
+        {
+            pCar->GetCamera().SetCameraArea(pArea->GetMatrix().GetPosition(),
+                                            m_sCameraArea.m_vHalfSizes, m_sCameraArea.m_uShape);
+        }
+    }
 }
 
 void cClientChallenge::SetZonesCollision(bool bEnable)

@@ -184,6 +184,7 @@ private:
     void SetZonesCollision(bool bEnable);
     // The tracker settles at once: the emitter force it held leaves the force manager.
     void SettleEmitterTracker(uint32_t ePlayer);
+    void ConfineCameras(); // the camera area, when the level has one, holds every racer's camera
     void UpdateWater(uint32_t ePlayer, cResidentCar* pCar);
     void UpdateLoopingTracker(uint32_t ePlayer, cResidentCar* pCar);
     void UpdateCameraTracker(uint32_t ePlayer, cResidentCar* pCar);

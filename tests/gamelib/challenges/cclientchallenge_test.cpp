@@ -37,6 +37,11 @@ TEST_F(cClientChallengeTest, KeepsTheLevelsZonesAndSwitchesTheirCollisionWithThe
     pStart->m_uStart = 1;
     m_tClient.ProcessOrder(pStart);
     EXPECT_FALSE(m_pEngines->GetCollision()->IsObjectEnabled(uAreaObject)) << "during play";
+    // CameraArea.ini: a box of 60 x 20 x 60 around the origin holds the racer's chase camera
+    // while the car is in it.
+    const P3d vCar(0.0f, 1.0f, 0.0f);
+    EXPECT_EQ(Car(0)->GetCamera().KeepInsideArea(P3d(100.0f, 5.0f, -50.0f), vCar, 3),
+              P3d(30.0f, 5.0f, -30.0f));
     pStart->m_uStart = 0;
     m_tClient.ProcessOrder(pStart);
     EXPECT_TRUE(m_pEngines->GetCollision()->IsObjectEnabled(uAreaObject)) << "the editor picks it";
