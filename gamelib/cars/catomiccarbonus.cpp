@@ -127,13 +127,23 @@ uint32_t cAtomicCarBonus::CreateMeshObject(const char* pFile, bool bTransparency
     return uID;
 }
 
-uint32_t cAtomicCarBonus::NewHud(const char* pPicture, int32_t iX, int32_t iY)
+uint32_t cAtomicCarBonus::NewHud(const char* pPicture, int32_t iX, int32_t iY, int32_t iAlignX,
+                                 int32_t iAlignY, int32_t iLayer, bool bUseScale)
 {
-    (void)pPicture;
     sCarBonusHud s;
     s.m_uHUDID = m_pEngines->GetHUDIDs().GetID();
     s.m_iX = iX;
     s.m_iY = iY;
+    if (pPicture != nullptr)
+    {
+        m_pEngines->CreateHUD(s.m_uHUDID, pPicture);
+    }
+    else
+    {
+        m_pEngines->CreateHUDText(s.m_uHUDID, "Tahoma10", 10.0f, 10.0f, nullptr, true);
+    }
+    m_pEngines->SetHUDAlignment(s.m_uHUDID, iAlignX, iAlignY, iLayer, bUseScale);
+    SyncHud(s);
     m_asHud.Add(s);
     if (m_pCar != nullptr)
     {
@@ -179,6 +189,7 @@ void cAtomicCarBonus::PlaceHud(uint32_t uHUDID, int32_t iX, int32_t iY)
     {
         p->m_iX = iX;
         p->m_iY = iY;
+        SyncHud(*p);
     }
 }
 
@@ -188,6 +199,22 @@ void cAtomicCarBonus::ScaleHud(uint32_t uHUDID, float fX, float fY)
     {
         p->m_fScaleX = fX;
         p->m_fScaleY = fY;
+        SyncHud(*p);
+    }
+}
+
+void cAtomicCarBonus::SyncHud(const sCarBonusHud& r)
+{
+    if (m_pEngines->GetHUD(r.m_uHUDID) == nullptr)
+    {
+        return; // a picture the device could not make keeps its record only
+    }
+    m_pEngines->SetHUDPosition(r.m_uHUDID, static_cast<float>(r.m_iX), static_cast<float>(r.m_iY));
+    m_pEngines->SetHUDScale(r.m_uHUDID, r.m_fScaleX, r.m_fScaleY);
+    m_pEngines->SetHUDOpacity(r.m_uHUDID, static_cast<float>(r.m_uAlpha) / 255.0f);
+    if (r.m_acText[0] != 0)
+    {
+        m_pEngines->SetHUDText(r.m_uHUDID, lcStringAlloc(r.m_acText));
     }
 }
 
@@ -197,6 +224,7 @@ void cAtomicCarBonus::SetAmountText(int32_t eType)
     {
         std::snprintf(p->m_acText, sizeof(p->m_acText), "%2d",
                       static_cast<int32_t>(m_aBonus[eType].m_sState.m_uAmount % 100));
+        SyncHud(*p);
     }
 }
 
@@ -204,9 +232,10 @@ void cAtomicCarBonus::CreateInterface(cResidentObject* pCar)
 {
     m_pCar = pCar;
     m_uScrollUpID = NewHud("HUD/In/bonus_scroll_up", 0,
-                           static_cast<int32_t>((m_uVisibleRows * k_ROW_HEIGHT + 30)));
-    m_uScrollDownID = NewHud("HUD/In/bonus_scroll_Down", 0, 0);
-    m_uFrameID = NewHud("HUD/In/Bonus Selected", 0, 0);
+                           static_cast<int32_t>((m_uVisibleRows * k_ROW_HEIGHT + 30)), -1, 1, 2,
+                           true);
+    m_uScrollDownID = NewHud("HUD/In/bonus_scroll_Down", 0, 0, -1, 1, 2, true);
+    m_uFrameID = NewHud("HUD/In/Bonus Selected", 0, 0, -1, 1, 2, true);
     for (uint32_t u = 0; u < k_TYPES; ++u)
     {
         const sCarBonus& d = DataOf(static_cast<int32_t>(u));
@@ -216,11 +245,15 @@ void cAtomicCarBonus::CreateInterface(cResidentObject* pCar)
             CreateMeshObject(d.m_UnloadMeshFileName.GetText(), d.m_bUnloadMayHaveTransparency);
         r.m_uLivingID =
             CreateMeshObject(d.m_LivingMeshFileName.GetText(), d.m_bLivingMayHaveTransparency);
-        r.m_uEnabledIconID = NewHud(d.m_sEnabledIcon.GetText(), r.m_iIconX, r.m_iIconY);
-        r.m_uDisabledIconID = NewHud(d.m_sDisabledIcon.GetText(), r.m_iIconX, r.m_iIconY);
+        r.m_uEnabledIconID =
+            NewHud(d.m_sEnabledIcon.GetText(), r.m_iIconX, r.m_iIconY, -1, 1, 1, true);
+        r.m_uDisabledIconID =
+            NewHud(d.m_sDisabledIcon.GetText(), r.m_iIconX, r.m_iIconY, -1, 1, 1, true);
         r.m_tPickedUpEnd = 0.0;
-        r.m_uPickedUpIconID = NewHud(d.m_sPickedUpIcon.GetText(), k_NOTICE_X, k_NOTICE_Y);
-        r.m_uAmountTextID = NewHud("Tahoma10", r.m_iIconX + k_TEXT_X, r.m_iIconY + k_TEXT_Y);
+        r.m_uPickedUpIconID =
+            NewHud(d.m_sPickedUpIcon.GetText(), k_NOTICE_X, k_NOTICE_Y, 0, 0, 1, true);
+        r.m_uAmountTextID =
+            NewHud(nullptr, r.m_iIconX + k_TEXT_X, r.m_iIconY + k_TEXT_Y, -1, 1, 2, false);
         SetAmountText(static_cast<int32_t>(u));
     }
 }
@@ -935,5 +968,6 @@ void cAtomicCarBonus::UpdateNotices()
         p->m_iX = iX;
         p->m_iY = iY;
         p->m_uAlpha = uAlpha;
+        SyncHud(*p);
     }
 }

@@ -111,7 +111,11 @@ private:
     const sCarBonus& DataOf(int32_t eType) const;
     double Now() const;
     uint32_t CreateMeshObject(const char* pFile, bool bTransparency);
-    uint32_t NewHud(const char* pPicture, int32_t iX, int32_t iY);
+    // A picture, or the amount text when pPicture is null, made by the engines' HUD services
+    // and listed hidden in the car's interface objects.
+    uint32_t NewHud(const char* pPicture, int32_t iX, int32_t iY, int32_t iAlignX,
+                    int32_t iAlignY, int32_t iLayer, bool bUseScale);
+    void SyncHud(const sCarBonusHud& rHud); // the HUD object follows the record
     sCarBonusHud* Hud(uint32_t uHUDID);
     void ShowHud(uint32_t uHUDID, bool bVisible);
     void PlaceHud(uint32_t uHUDID, int32_t iX, int32_t iY);

@@ -1,5 +1,8 @@
 #include "bonustestworld.h"
 
+#include "../menus/menutestscreen.h"
+#include "lghud.h"
+
 namespace
 {
 constexpr int32_t k_NONE = cAtomicCarBonus::k_NONE;
@@ -228,4 +231,57 @@ TEST_F(cAtomicCarBonusTest, PickedUpNotice)
     EXPECT_FALSE(HudShown(b.GetEntry(k_BOOST).m_uPickedUpIconID));
     Give(m_pCar, k_BOOST, 0);
     EXPECT_FALSE(HudShown(b.GetEntry(k_BOOST).m_uPickedUpIconID)) << "no gain, no notice";
+}
+
+namespace
+{
+// The bonus world on a device that makes HUD objects, so that the column can be drawn.
+class cAtomicCarBonusHudTest : public cBonusTestWorld
+{
+protected:
+    void SetUp() override
+    {
+        cBonusTestWorld::SetUp();
+        m_pEngines->GetGraph()->Init(m_pEngines, &m_tHuds);
+        AddGround("test/slab.ldo", {Slab(200.0f, 200.0f, 200.0f)});
+        m_pCar = MakeCar(5, E_CARS::E_CAR_BUG, P3d(0, 0.3f, 0));
+        ASSERT_NE(m_pCar, nullptr);
+    }
+    cMenuTestDevice m_tHuds;
+    cResidentCar* m_pCar = nullptr;
+};
+} // namespace
+
+// Every record of the column is a HUD object of the engines that takes its place, scale, text
+// and fading, so that the car's view draws the column as laid out.
+TEST_F(cAtomicCarBonusHudTest, TheColumnIsMadeOfHudObjectsThatFollowTheLayout)
+{
+    const cAtomicCarBonus& b = Inventory(m_pCar);
+    Give(m_pCar, k_OIL, 1);
+    Give(m_pCar, k_BOOST, 2);
+    Action(m_pCar, 1, k_BOOST);
+    for (uint32_t uID : {b.GetEntry(k_OIL).m_uEnabledIconID, b.GetEntry(k_BOOST).m_uAmountTextID,
+                         b.GetEntry(k_BOOST).m_uPickedUpIconID, b.GetFrameID()})
+    {
+        SCOPED_TRACE(uID);
+        const sCarBonusHud* p = b.FindHud(uID);
+        const lgHud* pHud = m_pEngines->GetHUD(uID);
+        ASSERT_NE(pHud, nullptr);
+        EXPECT_EQ(pHud->m_iOffsetX, p->m_iX);
+        EXPECT_EQ(pHud->m_iOffsetY, p->m_iY);
+        EXPECT_FLOAT_EQ(pHud->m_fScaleX, p->m_fScaleX);
+    }
+    // The column stands at the lower left corner, its rows stacked upward; the notice centred.
+    EXPECT_EQ(m_pEngines->GetHUD(b.GetEntry(k_OIL).m_uEnabledIconID)->m_iAlignX, -1);
+    EXPECT_EQ(m_pEngines->GetHUD(b.GetEntry(k_OIL).m_uEnabledIconID)->m_iAlignY, 1);
+    EXPECT_EQ(m_pEngines->GetHUD(b.GetEntry(k_OIL).m_uPickedUpIconID)->m_iAlignX, 0);
+    const cMenuTestText* pAmount =
+        dynamic_cast<const cMenuTestText*>(m_pEngines->GetHUD(b.GetEntry(k_BOOST).m_uAmountTextID));
+    ASSERT_NE(pAmount, nullptr);
+    EXPECT_EQ(pAmount->m_sText, " 2");
+    AdvanceClock(0.75); // the boost notice fades
+    StepAll({m_pCar}, 0);
+    const lgHud* pNotice = m_pEngines->GetHUD(b.GetEntry(k_BOOST).m_uPickedUpIconID);
+    EXPECT_LT(pNotice->m_sColor.a, 255);
+    EXPECT_EQ(pNotice->m_iOffsetX, b.FindHud(b.GetEntry(k_BOOST).m_uPickedUpIconID)->m_iX);
 }
