@@ -221,7 +221,7 @@ cPNJRoadMap::tEvaluator cPNJRoadMap::MakeEvaluator(E_EVALUATOR eEvaluator)
         &cPNJRoadMap::EvaluateLater,    &cPNJRoadMap::EvaluateLater,     // hunt, flee
         &cPNJRoadMap::EvaluateBlock,    &cPNJRoadMap::EvaluateDeathMatch,
         &cPNJRoadMap::EvaluateLater,    &cPNJRoadMap::EvaluateLater, // golf, snooker
-        &cPNJRoadMap::EvaluateLater,    &cPNJRoadMap::EvaluateLater, // car-ball, clean
+        &cPNJRoadMap::EvaluateCarBall,  &cPNJRoadMap::EvaluateLater, // car-ball, clean
     };
     return tEvaluator(this, k_aFUNCTIONS[eEvaluator]);
 }

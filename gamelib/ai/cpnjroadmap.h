@@ -36,9 +36,9 @@ struct sAIMotivDatas
 // of the best goes to the driver. Weights come from "IABalance.ini" (the data bank). The
 // evaluators of the road, the game zone, the repulsors and the players (death-match attack,
 // duel block) look at the road graph, the contacts and the players; those of the challenges'
-// objects ask the server challenge for its hit objects (balloons and candies, treasures); those
-// whose modes are not built yet (pick-ups, balls, vases, hunted and hunting players) leave
-// their score at -1. Server step only.
+// objects ask the server challenge for its hit objects and goals (balloons and candies,
+// treasures, the car-ball ball); those whose modes are not built yet leave their score at -1.
+// Server step only.
 class cPNJRoadMap
 {
 public:
@@ -98,6 +98,8 @@ public:
     float GoToPoint(const P3d& rPoint);
     float GoToObject(uint32_t uResidentID); // 0 is reported and scores 0
     float PushToPoint(const P3d& rH, const P3d& rG);
+    // PushToPoint from the hit object (a primitive) to the goal; 0 when either is missing.
+    float PushToGoal(uint32_t uHitObject, uint32_t uGoal);
     // 1 / |q / |V| - s| for an object whose path crosses the car's side plane s seconds from now,
     // q ahead of the car (the short plan then heads for P + F + a S); the largest negative float
     // when it never crosses ahead, and when the object moves along the car (a = 0) or the car
@@ -124,10 +126,12 @@ private:
     uint32_t EvaluateBlock(sAIMotivDatas* pDatas);
     uint32_t EvaluateBalloons(sAIMotivDatas* pDatas);
     uint32_t EvaluateCandies(sAIMotivDatas* pDatas);
+    uint32_t EvaluateCarBall(sAIMotivDatas* pDatas);
     uint32_t EvaluateLater(sAIMotivDatas* pDatas);
     cChallenge* CurrentChallenge() const; // the server's; null when none
     // A candidate of score fScore replaces the record's when higher, taking the short plan.
     void TakeShortPlan(sAIMotivDatas* pDatas, float fScore) const;
+    void TakeFullPlan(sAIMotivDatas* pDatas, float fScore) const; // the arrive plan
     const cResident* PlayerCar(int32_t ePlayer) const; // null unless the player plays
     tEvaluator MakeEvaluator(E_EVALUATOR eEvaluator);
     const cResident* FindResident(uint32_t uResidentID) const;

@@ -16,6 +16,7 @@
 #include "cplayermanager.h"
 #include "cresidentcar.h"
 #include "cresidentdetect.h"
+#include "cresidentprimitive.h"
 #include "cserversim.h"
 #include "cworldaccess.h"
 #include "globals.h"
@@ -243,6 +244,63 @@ uint32_t cPNJRoadMap::EvaluateCandies(sAIMotivDatas* pDatas)
         uint32_t uObject = 0;
         pChallenge->GetHitObject(uObject, u);
         TakeShortPlan(pDatas, pDatas->m_fWeight * GoToObject(uObject));
+    }
+    return 0;
+}
+
+// Towards the spot behind the hit object from which a push sends it to the goal.
+float cPNJRoadMap::PushToGoal(uint32_t uHitObject, uint32_t uGoal)
+{
+    const cResident* pHit = FindResident(uHitObject);
+    const cResident* pGoal = FindResident(uGoal);
+    LC_ASSERT(pHit != nullptr, "pHit");
+    LC_ASSERT(pGoal != nullptr, "pGoal");
+    if (pHit == nullptr || pGoal == nullptr)
+    {
+        return 0.0f;
+    }
+    LC_ASSERT(dynamic_cast<const cResidentPrimitive*>(pHit) != nullptr,
+              "pObj->GetResidentType() == E_RESIDENT_PRIMITIVE");
+    return PushToPoint(pHit->GetMatrix().GetPosition(), pGoal->GetMatrix().GetPosition());
+}
+
+void cPNJRoadMap::TakeFullPlan(sAIMotivDatas* pDatas, float fScore) const
+{
+    if (fScore > pDatas->m_fScore)
+    {
+        pDatas->m_fScore = fScore;
+        pDatas->m_vTarget = m_tPathTurning.GetFullSteeringPoint();
+        pDatas->m_vAimPoint = m_tPathTurning.GetFullDestination();
+    }
+}
+
+// The ball into a goal of the driver's own team, whose members score there.
+uint32_t cPNJRoadMap::EvaluateCarBall(sAIMotivDatas* pDatas)
+{
+    cChallenge* pChallenge = CurrentChallenge();
+    if (pChallenge == nullptr)
+    {
+        return 0;
+    }
+    LC_ASSERT(pChallenge->GetHitObjectsNumber() == 1,
+              "m_pServerSim->GetChallengeManager()->GetHitObjectsNumber() == 1");
+    uint32_t uBall = 0;
+    pChallenge->GetHitObject(uBall, 0);
+    if (uBall == 0)
+    {
+        return 0;
+    }
+    const int32_t iTeam = m_pPNJ->GetGamePlayer(m_ePlayer).m_sPlayerInfo.m_eTeam.Get();
+    for (uint32_t u = 0; u < pChallenge->GetGoalsNumber(); ++u)
+    {
+        int32_t iGoalTeam = k_TEAM_NONE;
+        uint32_t uGoal = 0;
+        pChallenge->GetGoalTeam(iGoalTeam, u);
+        pChallenge->GetGoal(uGoal, u);
+        if (iGoalTeam == iTeam && uGoal != 0)
+        {
+            TakeFullPlan(pDatas, pDatas->m_fWeight * PushToGoal(uBall, uGoal));
+        }
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "cchallengerace.h"
 #include "cchallengeslalom.h"
 #include "cchallengeweakestlink.h"
+#include "cchallengecarball.h"
 #include "cchallengegetthecandies.h"
 #include "cchallengejump.h"
 #include "cchallengetreasurehunt.h"
@@ -130,6 +131,9 @@ bool cChallengeManager::CreateChallenge(int32_t iRaceStyle)
         break;
     case E_RACESTYLE_WATERESCAPE:
         m_pChallenge = LC_NEW(cChallengeWaterEscape)();
+        break;
+    case E_RACESTYLE_CARBALL:
+        m_pChallenge = LC_NEW(cChallengeCarBall)();
         break;
     default:
         m_pChallenge = LC_NEW(cChallengePromenade)();

@@ -7,6 +7,7 @@
 #include "cclientchallengefreeride.h"
 #include "cclientchallengerace.h"
 #include "cclientchallengeslalom.h"
+#include "cclientchallengecarball.h"
 #include "cclientchallengegetthecandies.h"
 #include "cclientchallengejump.h"
 #include "cclientchallengetreasurehunt.h"
@@ -22,6 +23,7 @@ namespace
 {
 constexpr int32_t k_RACESTYLE_RACE = 1;
 constexpr int32_t k_RACESTYLE_GETTHECANDIES = 2;
+constexpr int32_t k_RACESTYLE_CARBALL = 3;
 constexpr int32_t k_RACESTYLE_JUMP = 6;
 constexpr int32_t k_RACESTYLE_DOWNHILL = 9;
 constexpr int32_t k_RACESTYLE_DEATHMATCH = 11;
@@ -108,6 +110,8 @@ cClientChallenge* cClientChallengeManager::NewChallenge(int32_t eRaceStyle)
         return LC_NEW(cClientChallengeJump)();
     case k_RACESTYLE_WATERESCAPE:
         return LC_NEW(cClientChallengeWaterEscape)();
+    case k_RACESTYLE_CARBALL:
+        return LC_NEW(cClientChallengeCarBall)();
     default:
         return LC_NEW(cClientChallenge)();
     }

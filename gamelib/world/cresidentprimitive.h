@@ -23,6 +23,7 @@ public:
     void SetPhysicState(const sStampedFrame& rFrame) override;
 
     int32_t GetOwner() const { return m_eOwner; }
+    int32_t GetCreationTag() const { return m_iCreationTag; } // 5: made by a challenge
 
 private:
     bool HasBody() const; // false for a primitive without mesh or of an unsupported kind

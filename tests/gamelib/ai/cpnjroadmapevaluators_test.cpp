@@ -7,10 +7,12 @@
 #include <string>
 
 #include "cchallenge.h"
+#include "cchallengecarball.h"
 #include "cchallengegetthecandies.h"
 #include "cchallengemanager.h"
 #include "cchallengetreasurehunt.h"
 #include "coreservices.h"
+#include "cpnjroadmap.h"
 #include "raceworld.h"
 #include "slevelinfo.h"
 #include "testtempdir.h"
@@ -99,4 +101,48 @@ TEST_F(cPNJModesTest, DriversTakeCandySetsUntilTheWinningScore)
     const uint32_t eFirst = pRules->GetPositions()[0];
     EXPECT_EQ(pRules->GetPlayerScore(eFirst), 2.0f);
     EXPECT_LT(m_pWorld->RaceTime(), 240.0);
+}
+
+// A car-ball driver heads for the spot behind the ball from which a push sends it to the goal
+// of its own team, whose members score there; a goal of another team draws it nowhere.
+TEST_F(cPNJModesTest, ACarBallDriverAimsAtTheBallForItsTeamsGoal)
+{
+    for (const char* pOwner : {"Team8", "Team1"})
+    {
+        SCOPED_TRACE(pOwner);
+        WriteTestFile("Bin/Descriptors/TeamGoal.ini",
+                      std::string("[Goal]\nObjectType=goal\nFilename0=\"geometry/Goal.ldo\"\n"
+                                  "Owner=") +
+                          pOwner + "\nValidationBoxDownPoint=-6,0,-1\nValidationBoxUpPoint=6,4,1\n");
+        cRaceWorld::sMode sMode;
+        sMode.m_iRaceStyle = E_RACESTYLE_CARBALL;
+        sMode.m_sObjects = Object("Area", "GameArea.ini", 0, 0) +
+                           Object("B", "Ball.ini", 20, 10) + Object("G", "TeamGoal.ini", 0, 60);
+        Play("FrBistroBabyFoot", sMode, 1);
+        auto* pRules = dynamic_cast<cChallengeCarBall*>(Rules());
+        ASSERT_NE(pRules, nullptr);
+        ASSERT_EQ(pRules->GetGoals().GetSize(), 1u) << m_tCore.DescribeReports();
+        cPNJRoadMap* pMap = m_pWorld->Driver(m_pWorld->Racers()[0])->GetRoadMap();
+        pMap->EvaluateMotivations(m_pWorld->Engines()->GetEngineTime());
+        const sAIMotivDatas* pBall = nullptr;
+        for (uint32_t u = 0; u < pMap->GetMotivationCount(); ++u)
+        {
+            const std::string sName = pMap->GetMotivation(u).m_sName.GetText();
+            pBall = sName == "Ball" ? &pMap->GetMotivation(u) : pBall;
+        }
+        ASSERT_NE(pBall, nullptr);
+        if (std::string(pOwner) == "Team8")
+        {
+            EXPECT_GT(pBall->m_fScore, 0.0f);
+            const P3d vBall =
+                m_pWorld->Resident(pRules->GetBall().m_iObjID)->GetMatrix().GetPosition();
+            EXPECT_LT(lcMaths::fNorme(pBall->m_vAimPoint - vBall), 0.01f) << "arrives at the ball";
+        }
+        else
+        {
+            EXPECT_LT(pBall->m_fScore, 0.0f) << "no goal of its team";
+        }
+        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+        m_pWorld.reset();
+    }
 }

@@ -197,6 +197,10 @@ public:
         pCar->SetMatrix(m, true);
     }
     cResidentCar* Car(const sRacer& r) const { return CarOf(r.m_uCarID); }
+    cResident* Resident(uint32_t uID) const
+    {
+        return m_pLooper->GetWorldAccess()->GetResident(uID);
+    }
     P3d Position(const sRacer& r) const
     {
         const cResidentCar* pCar = Car(r);
