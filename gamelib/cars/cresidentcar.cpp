@@ -6,6 +6,7 @@
 #include "catomiccarbonus.h"
 #include "catomicobject.h"
 #include "cdatabank.h"
+#include "cenginegraph.h"
 #include "cengineodecollision.h"
 #include "cengineodephysics.h"
 #include "cengines.h"
@@ -103,10 +104,7 @@ void cResidentCar::Init(cWorldControllers* pWorldControllers, cResidentControlle
     CreateBonusObjects();
     m_pWorldControllers->RegisterCar(m_uResidentID);
     UpdateTankMode();
-    if (m_tCamera.GetPlayCameraCount() > 0)
-    {
-        m_tCamera.SetCamera(0, false);
-    }
+    StartStandByCamera();
     m_mStep = m_mMatrix;
     m_mPreStep = m_mMatrix;
     m_mMatrix.SetChanged(true);
@@ -117,6 +115,34 @@ void cResidentCar::Init(cWorldControllers* pWorldControllers, cResidentControlle
     UpdateSoundPositions(P3d(0.0f, 0.0f, 0.0f));
     m_bCarInit = true;
     UpdateCamera();
+}
+
+// Until the countdown the car is seen from the warming stand-by camera, which orbits the level's
+// first spectator point; the countdown moves it to the race's default camera.
+void cResidentCar::StartStandByCamera()
+{
+    const sRaceParams& rRace = m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams;
+    for (uint32_t u = 0; u < m_tCamera.GetStandByCameraCount() && u < 2; ++u)
+    {
+        const sSpectatorCamera& r = rRace.m_asSpectatorCameras[u];
+        sStandByCameraSettings s;
+        s.m_vRotCenter = r.m_vCentre;
+        s.m_vLookAt = r.m_vLookAt;
+        s.m_fHeight = r.m_fHeight;
+        s.m_fRadius = r.m_fRadius;
+        s.m_fRotSpeed = r.m_fRotationSpeed;
+        s.m_fUpSpeed = r.m_fUpSpeed;
+        s.m_fUpRange = r.m_fUpRange;
+        m_tCamera.SetStandBySettings(u, s);
+    }
+    LC_ASSERT(m_tCamera.GetStandByCameraCount() > 0, "_uStandByStyle < m_NbStandByCameras");
+    m_tCamera.EnableStandByCamera(0);
+    const lcStringAlloc& rText = m_tCamera.SetCamera(
+        m_tCamera.GetPlayCameraCount() + m_tCamera.GetMirrorCameraCount(), false);
+    if (m_pEngines->GetGraph() != nullptr)
+    {
+        m_pEngines->GetGraph()->AddConsoleLine(rText);
+    }
 }
 
 void cResidentCar::Close()

@@ -202,6 +202,7 @@ private:
     void UpdateWheelMeshes();
     void UpdateBodyTilt();
     void UpdateCamera();
+    void StartStandByCamera();
     void ShowValidation(int32_t iKind, float fValue);
     void UpdateGaugeLayout();
     void UpdateEffectOverlays();

@@ -198,16 +198,20 @@ void Looping(sdModel& m)
     m.AddNode(1, "DUMMY_OUT", 9, 0, 0);
 }
 
-void Arch(sdModel& m, uint32_t uBanner)
+// Two posts and a banner; fHalfWidth: from the middle to the posts' outer side. The race arches
+// span their validation boxes (15 m each side) so that the start lanes pass between the posts.
+void Arch(sdModel& m, uint32_t uBanner, float fHalfWidth = 5.5f)
 {
     const uint32_t uPost = m.AddMaterial("Post", "metal.png", k_WHITE);
     const uint32_t uTop = m.AddMaterial("Banner", "checker.png", uBanner);
     sdPart& rPosts = m.AddPart(uPost);
-    sdModel::Box(rPosts, -5.5f, 0, -0.3f, -4.9f, 5, 0.3f);
-    sdModel::Box(rPosts, 4.9f, 0, -0.3f, 5.5f, 5, 0.3f);
+    const float w = fHalfWidth;
+    sdModel::Box(rPosts, -w, 0, -0.3f, -w + 0.6f, 5, 0.3f);
+    sdModel::Box(rPosts, w - 0.6f, 0, -0.3f, w, 5, 0.3f);
     sdPart& rTop = m.AddPart(uTop);
-    sdModel::Box(rTop, -5.5f, 5, -0.4f, 5.5f, 6.2f, 0.4f);
+    sdModel::Box(rTop, -w, 5, -0.4f, w, 6.2f, 0.4f);
 }
+constexpr float k_RACE_ARCH = 15.6f;
 
 void Boxy(sdModel& m, const char* pTexture, float w, float h, float d)
 {
@@ -334,10 +338,10 @@ const std::vector<sModelRecipe>& Recipes()
             {"geometry/WoodRamp", "WoodRamp", [](sdModel& m) { Ramp(m, "wood.png"); }},
             {"geometry/Track_Looping", "Track_Looping", Looping},
             {"geometry/Track_Looping_col", "Track_Looping", Looping},
-            {"geometry/Race_Checkpoint", "Race_Checkpoint", [](sdModel& m) { Arch(m, 0xFF40C0FFu); }},
-            {"geometry/Race_Start", "Race_Start", [](sdModel& m) { Arch(m, 0xFF40FF40u); }},
-            {"geometry/Race_Finish", "Race_Finish", [](sdModel& m) { Arch(m, k_WHITE); }},
-            {"geometry/Race_StartFinish", "Race_StartFinish", [](sdModel& m) { Arch(m, 0xFF40FFFFu); }},
+            {"geometry/Race_Checkpoint", "Race_Checkpoint", [](sdModel& m) { Arch(m, 0xFF40C0FFu, k_RACE_ARCH); }},
+            {"geometry/Race_Start", "Race_Start", [](sdModel& m) { Arch(m, 0xFF40FF40u, k_RACE_ARCH); }},
+            {"geometry/Race_Finish", "Race_Finish", [](sdModel& m) { Arch(m, k_WHITE, k_RACE_ARCH); }},
+            {"geometry/Race_StartFinish", "Race_StartFinish", [](sdModel& m) { Arch(m, 0xFF40FFFFu, k_RACE_ARCH); }},
             {"geometry/Bistro_Table", "Bistro_Table", Table},
             {"geometry/Bistro_Counter", "Bistro_Counter", [](sdModel& m) { Boxy(m, "wood.png", 8, 1.2f, 1.5f); }},
             {"geometry/Bistro_Counter_col", "Bistro_Counter", [](sdModel& m) { Boxy(m, "wood.png", 8, 1.2f, 1.5f); }},
