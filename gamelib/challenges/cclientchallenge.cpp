@@ -10,6 +10,7 @@
 #include "cengines.h"
 #include "cplayermanager.h"
 #include "cresidentcar.h"
+#include "cresidentobject.h"
 #include "cworldaccess.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
@@ -367,6 +368,16 @@ void cClientChallenge::OnObjectStates(const sOrder* pOrder)
         if (bRemove)
         {
             m_asLocallyDriven.RemoveRange(u - 1, u);
+        }
+        else if (bRelay)
+        {
+            // Older than the local hit: the states kept for smoothing must not pull it back.
+            cResidentObject* pObject =
+                dynamic_cast<cResidentObject*>(m_pWorldAccess->GetResident(uID));
+            if (pObject != nullptr)
+            {
+                pObject->ClearStampedFrames();
+            }
         }
     }
 }

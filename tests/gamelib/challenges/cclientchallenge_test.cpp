@@ -5,6 +5,7 @@
 #include "cresidentcarbonusrocket.h"
 #include "sorder.h"
 #include "cdatabank.h"
+#include "cnet.h"
 #include "cengineodecollision.h"
 #include "cresident.h"
 #include "cresidentforceemitter.h"
@@ -257,4 +258,37 @@ TEST_F(cClientChallengeTest, AnExplodingRocketThrowsTheCarsItsSphereReaches)
     EXPECT_FLOAT_EQ(vOwn.x, vThrown.x);
     const sCarBonusRocket& r = m_pEngines->GetDataBank()->m_sCarBonusData.m_sCarBonusRocket;
     EXPECT_GE(vOwn.y, 0.5f * 0.4f * r.MaxPower) << "the lift never falls below its floor";
+}
+
+// In network play an object that this workstation hit stays driven here while the relayed states
+// of its owner are older than the hit, and the states kept to smooth it are forgotten each time;
+// a relayed state as new as the hit hands it back.
+TEST_F(cClientChallengeTest, ARelayedStateOlderThanTheLocalHitKeepsTheObjectDrivenHere)
+{
+    StartRace(1, 1.0f);
+    cResidentCar* pCar = Car(0);
+    const uint32_t uID = pCar->GetResidentID();
+    m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SERVER);
+    Params().m_iSimLoop = 100;
+    m_tClient.MarkLocallyDriven(uID);
+    ASSERT_EQ(m_tClient.GetLocallyDriven().GetSize(), 1u);
+    sPhysicObjectState asStates[sStampedFrame::k_STATES] = {};
+    const auto Relay = [&](uint32_t uStamp)
+    {
+        sOrderObjectState* pOrder = NewOrderOf<sOrderObjectState>(uID);
+        pOrder->m_iWorkstation = 5;
+        pOrder->m_uStamp = uStamp;
+        m_tClient.ProcessOrder(pOrder);
+        FreeOrder(pOrder);
+    };
+    pCar->AddStampedFrame(asStates, 95, 0.0f, 0.0f);
+    ASSERT_EQ(pCar->GetLastFrameStamp(), 95u);
+    Relay(90);
+    EXPECT_EQ(m_tClient.GetLocallyDriven().GetSize(), 1u) << "older than the hit";
+    EXPECT_EQ(pCar->GetLastFrameStamp(), 0u) << "the kept states are forgotten";
+    pCar->AddStampedFrame(asStates, 101, 0.0f, 0.0f);
+    Relay(100);
+    EXPECT_EQ(m_tClient.GetLocallyDriven().GetSize(), 0u) << "as new as the hit";
+    EXPECT_EQ(pCar->GetLastFrameStamp(), 101u);
+    m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
 }
