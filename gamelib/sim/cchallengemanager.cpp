@@ -13,6 +13,7 @@
 #include "cchallengeweakestlink.h"
 #include "cchallengecarball.h"
 #include "cchallengegetthecandies.h"
+#include "cchallengegolf.h"
 #include "cchallengejump.h"
 #include "cchallengetreasurehunt.h"
 #include "cchallengewaterescape.h"
@@ -134,6 +135,9 @@ bool cChallengeManager::CreateChallenge(int32_t iRaceStyle)
         break;
     case E_RACESTYLE_CARBALL:
         m_pChallenge = LC_NEW(cChallengeCarBall)();
+        break;
+    case E_RACESTYLE_GOLF:
+        m_pChallenge = LC_NEW(cChallengeGolf)();
         break;
     default:
         m_pChallenge = LC_NEW(cChallengePromenade)();

@@ -9,6 +9,7 @@
 #include "cclientchallengeslalom.h"
 #include "cclientchallengecarball.h"
 #include "cclientchallengegetthecandies.h"
+#include "cclientchallengegolf.h"
 #include "cclientchallengejump.h"
 #include "cclientchallengetreasurehunt.h"
 #include "cclientchallengewaterescape.h"
@@ -24,6 +25,7 @@ namespace
 constexpr int32_t k_RACESTYLE_RACE = 1;
 constexpr int32_t k_RACESTYLE_GETTHECANDIES = 2;
 constexpr int32_t k_RACESTYLE_CARBALL = 3;
+constexpr int32_t k_RACESTYLE_GOLF = 5;
 constexpr int32_t k_RACESTYLE_JUMP = 6;
 constexpr int32_t k_RACESTYLE_DOWNHILL = 9;
 constexpr int32_t k_RACESTYLE_DEATHMATCH = 11;
@@ -112,6 +114,8 @@ cClientChallenge* cClientChallengeManager::NewChallenge(int32_t eRaceStyle)
         return LC_NEW(cClientChallengeWaterEscape)();
     case k_RACESTYLE_CARBALL:
         return LC_NEW(cClientChallengeCarBall)();
+    case k_RACESTYLE_GOLF:
+        return LC_NEW(cClientChallengeGolf)();
     default:
         return LC_NEW(cClientChallenge)();
     }
