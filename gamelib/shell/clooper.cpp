@@ -145,7 +145,7 @@ void cLooper::TakeNetworkRequests()
     LC_ASSERT(pActivity->m_Status == cNetActivity::eServer, "m_Status == eServer");
     lcArray<sRequestBase*>& rReceived = pActivity->GetReceivedRequests();
     lcArray<int32_t>& rSenders = pActivity->GetReceivedRequestSenders();
-    m_aRequestsToFill.Reserve(rReceived.GetSize());
+    m_aRequestsToFill.Grow(rReceived.GetSize()); // nothing came: no storage, and none asked
     m_aSendersToFill.RemoveAll();
     for (uint32_t i = 0; i < rReceived.GetSize(); ++i)
     {
@@ -173,7 +173,7 @@ void cLooper::TakeNetworkOrders()
     cNetActivity* pActivity = pNet->GetActivity();
     LC_ASSERT(pActivity->m_Status == cNetActivity::eClient, "m_Status == eClient");
     lcArray<sOrder*>& rReceived = pActivity->GetReceivedOrders();
-    m_aOrdersToFill.Reserve(rReceived.GetSize());
+    m_aOrdersToFill.Grow(rReceived.GetSize());
     for (uint32_t i = 0; i < rReceived.GetSize(); ++i)
     {
         m_aOrdersToFill.Add(rReceived[i]);
