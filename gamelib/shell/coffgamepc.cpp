@@ -289,6 +289,10 @@ void cOffgamePC::LeaveToGame()
     cReplayManager* pReplay = g_sMenuGlobals.m_pServerSim != nullptr
                                   ? g_sMenuGlobals.m_pServerSim->GetReplayManager()
                                   : nullptr;
+    if (pReplay != nullptr)
+    {
+        pReplay->SetReplayFile("");
+    }
     if (pBank->m_sOptions.m_bEnableReplay)
     {
         if (g_pGameLib->IsMapLoaded())
@@ -297,6 +301,7 @@ void cOffgamePC::LeaveToGame()
         }
         if (pReplay != nullptr)
         {
+            pReplay->SetReplayFile("save/user/demos/last_replay.dem");
             pReplay->SetMode(1);
         }
     }

@@ -170,6 +170,9 @@ public:
     bool IsPhysicsFrozen() const { return m_bPhysicsFrozen; }
     bool IsLiveGame() const { return m_bLiveGame; }
     void SetLiveGame(bool bLive) { m_bLiveGame = bLive; }
+    // The value of the last solo result, which a ghost run is measured by; FLT_MAX for none.
+    float GetLastSoloValue() const { return m_fLastSoloValue; }
+    void SetLastSoloValue(float fValue) { m_fLastSoloValue = fValue; }
     bool IsPlayerLost(uint32_t uPlayer) const { return uPlayer < k_MAX_PLAYERS && m_abPlayerLost[uPlayer]; }
     void EndChallengeIntro() { m_bChallengeIntro = false; }
     bool IsChallengeIntroRunning() const { return m_bChallengeIntro; }
@@ -271,6 +274,7 @@ private:
     // One game.
     int32_t m_iCountDownStep = k_COUNTDOWN_NONE;
     bool m_bLiveGame = true;
+    float m_fLastSoloValue = 3.4028235e38f;
     bool m_bPhysicsFrozen = true; // the payload of world order 75
     bool m_bChampionship = false;
     bool m_bContinueMenu = false;

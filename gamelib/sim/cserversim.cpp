@@ -16,6 +16,7 @@
 #include "cservergraphmanager.h"
 #include "creplaymanager.h"
 #include "cresident.h"
+#include "cresidentcar.h"
 #include "cworldaccess.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
@@ -83,7 +84,7 @@ void cServerSim::Init(cOrderInbox* pOrderInbox, cWorldAccess* pWorldAccess, cEng
     m_pPlayerManager->Init(pWorldAccess, this, pClientSim, pEngines);
     m_pChallengeManager->Init(pWorldAccess, m_pPlayerManager, this, pClientSim, pEngines);
     std::srand(static_cast<unsigned>(pEngines->GetEngineTime() * 1000.0));
-    m_pReplayManager->Init();
+    m_pReplayManager->Init(pEngines, this, pClientSim, pOrderInbox);
     m_pPNJManager->Init(this, pClientSim, pWorldAccess, pEngines, pRequestInbox);
     m_pServerGraphManager->Init(this, pClientSim, pWorldAccess, pEngines);
     m_pCameraManager->Init(this, pEngines);
@@ -146,7 +147,7 @@ bool cServerSim::AreCarLightsDisabled() const
 
 void cServerSim::UpdateSimLoop()
 {
-    if (IsNetworkClient() || !m_pReplayManager->Step())
+    if (IsNetworkClient() || !m_pReplayManager->Step(false))
     {
         return;
     }
@@ -168,7 +169,7 @@ void cServerSim::UpdateSimLoop()
 
 void cServerSim::PostSimLoop()
 {
-    if (IsNetworkClient() || !m_pReplayManager->Step())
+    if (IsNetworkClient() || !m_pReplayManager->Step(true))
     {
         return;
     }
@@ -180,6 +181,7 @@ void cServerSim::PostSimLoop()
     if (m_iGameStatus == k_GAMESTATUS_INGAME || m_iGameStatus == k_GAMESTATUS_PAUSE)
     {
         UpdateTrackedObjects();
+        SendCarStates();
     }
     UpdateCountDown();
 }
@@ -337,6 +339,38 @@ void cServerSim::UpdateTrackedObjects()
                 rObject.m_iRestCounter = 200;
             }
         }
+    }
+}
+
+// The host's own cars' states reach only its own world, where the cars ignore them: they are
+// there for the replay and ghost recordings.
+void cServerSim::SendCarStates()
+{
+    m_bCarStatesDue = !m_bCarStatesDue;
+    if (!m_bCarStatesDue)
+    {
+        return;
+    }
+    const sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
+    for (uint32_t u = 0; u < 8; ++u)
+    {
+        const uint32_t uCarID = m_pPlayerManager->GetPlayerData(u).m_uCarID;
+        cResidentCar* pCar = uCarID != 0 && rParams.sPlayers[u].m_sPlayerInfo.m_bActive
+                                 ? dynamic_cast<cResidentCar*>(m_pWorldAccess->GetResident(uCarID))
+                                 : nullptr;
+        LC_ASSERT(uCarID == 0 || !rParams.sPlayers[u].m_sPlayerInfo.m_bActive || pCar, "pCar");
+        sOrderCarState* pOrder = pCar != nullptr ? NewOrderOf<sOrderCarState>(uCarID) : nullptr;
+        if (pOrder == nullptr)
+        {
+            continue;
+        }
+        sPhysicObjectState asStates[5];
+        pCar->GetPhysicState(asStates);
+        uint16_t auPacked[cResidentCar::k_PACKED_CAR_STATE] = {};
+        cResidentCar::PackState(asStates, auPacked, pCar->GetAppliedThrottle(),
+                                pCar->GetAppliedSteering());
+        std::memcpy(pOrder->m_aState, auPacked, sizeof(pOrder->m_aState));
+        SendOrder(pOrder, 4, -1);
     }
 }
 

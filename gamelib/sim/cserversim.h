@@ -127,6 +127,7 @@ private:
     void Stamp(sOrder* pOrder) const;
     void SendToNetwork(sOrder* pOrder, int32_t iMethod, int32_t iTarget);
     void UpdateTrackedObjects();
+    void SendCarStates(); // every second call: order 118 of each car to this host's world
     void CountDownWaitForPlayers();
     void CountDownWaitForCars();
     void CountDownStep();
@@ -142,6 +143,7 @@ private:
     cPlayerManager* m_pPlayerManager = nullptr; // owned
     cChallengeManager* m_pChallengeManager = nullptr;     // owned
     cReplayManager* m_pReplayManager = nullptr;           // owned
+    bool m_bCarStatesDue = false;
     cPNJManager* m_pPNJManager = nullptr;                 // owned; the computer drivers
     cServerGraphManager* m_pServerGraphManager = nullptr; // owned; the road graph's node ids
     cCameraManager* m_pCameraManager = nullptr;           // owned

@@ -170,6 +170,21 @@ public:
         }
     }
 
+    // After the game was stopped and started again: the players' new cars, the race not begun.
+    void RestartFollowing()
+    {
+        for (sRacer& r : m_asRacers)
+        {
+            sRacer sNew;
+            sNew.m_uPlayer = r.m_uPlayer;
+            sNew.m_uCarID = m_pServer->GetPlayerManager()->GetPlayerData(r.m_uPlayer).m_uCarID;
+            r = sNew;
+        }
+        m_dRaceStart = -1.0;
+    }
+    // While set, every reading of the clock moves it a millisecond, so that a pump of the
+    // engines that waits for time to pass (replay playback) comes to an end.
+    void SetClockDrifting(bool bDrifting) { m_bLoading = bDrifting; }
     // Steps through the countdown until the drivers act.
     void RunUntilStart()
     {
@@ -255,6 +270,7 @@ public:
     cServerSim* Server() const { return m_pServer; }
     cClientSim* Client() const { return m_pLooper->GetClientSim(); }
     cEngines* Engines() const { return m_pEngines; }
+    cWorldAccess* WorldAccess() const { return m_pLooper->GetWorldAccess(); }
 
 private:
     static constexpr double k_CLOCK_ORIGIN = 100.0;

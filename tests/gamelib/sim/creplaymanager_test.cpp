@@ -1,0 +1,426 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../ai/raceworld.h"
+#include "coreservices.h"
+#include "creplaymanager.h"
+#include "cresidentghostcar.h"
+#include "testtempdir.h"
+
+namespace
+{
+constexpr const char* k_LEVEL = "FrBistroDayRace";
+constexpr const char* k_GHOST = "Save/User/Ghosts/FrBistroDayRace.ght";
+
+std::string ReadFile(const std::filesystem::path& rPath)
+{
+    std::ifstream tIn(rPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(tIn), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::filesystem::path& rPath, const std::string& sBytes)
+{
+    std::filesystem::create_directories(rPath.parent_path());
+    std::ofstream tOut(rPath, std::ios::binary | std::ios::trunc);
+    tOut.write(sBytes.data(), static_cast<std::streamsize>(sBytes.size()));
+}
+
+// What the test compares of a race: every car's matrix and physics states bit for bit, and its
+// place on the road, from which the race positions and the advancement scores are made.
+struct sRaceState
+{
+    std::vector<uint8_t> m_aBytes;
+    std::vector<float> m_afAdvancement;
+
+    static sRaceState Of(const cRaceWorld& rRace)
+    {
+        sRaceState s;
+        for (const cRaceWorld::sRacer& r : rRace.Racers())
+        {
+            cResidentCar* pCar = rRace.Car(r);
+            if (pCar == nullptr)
+            {
+                s.m_afAdvancement.push_back(-1.0f);
+                continue;
+            }
+            const uint8_t* pMatrix = reinterpret_cast<const uint8_t*>(pCar->GetMatrix().GetData());
+            s.m_aBytes.insert(s.m_aBytes.end(), pMatrix, pMatrix + 16 * sizeof(float));
+            sPhysicObjectState asStates[5];
+            pCar->GetPhysicState(asStates);
+            for (const sPhysicObjectState& rState : asStates)
+            {
+                const uint8_t* p = reinterpret_cast<const uint8_t*>(rState.m_mMatrix.GetData());
+                s.m_aBytes.insert(s.m_aBytes.end(), p, p + 16 * sizeof(float));
+            }
+            const sTrackedObject* pRecord = rRace.Analyzer()->FindTracked(r.m_uCarID);
+            s.m_afAdvancement.push_back(pRecord != nullptr
+                                            ? pRecord->m_sPosition.m_fClampedAdvancement
+                                            : -1.0f);
+        }
+        return s;
+    }
+    // Race positions: racer indices from the one furthest along.
+    std::vector<size_t> Positions() const
+    {
+        std::vector<size_t> a(m_afAdvancement.size());
+        for (size_t i = 0; i < a.size(); ++i)
+        {
+            a[i] = i;
+        }
+        std::stable_sort(a.begin(), a.end(), [this](size_t x, size_t y)
+                         { return m_afAdvancement[x] > m_afAdvancement[y]; });
+        return a;
+    }
+};
+
+class cReplayManagerTest : public ::testing::Test
+{
+protected:
+    // The test models have no named parts: the ghosts draw whole cubes.
+    static void WholeGhostMeshes(cRaceWorld& rRace)
+    {
+        for (sCarData& rCar : rRace.Engines()->GetDataBank()->m_asCarData)
+        {
+            rCar.m_sMesh.BodyClump.Clear();
+            rCar.m_sMesh.FrontWheelClump.Clear();
+            rCar.m_sMesh.RearWheelClump.Clear();
+        }
+    }
+    void Post(cRaceWorld& rRace, sRequestBase* pRequest)
+    {
+        rRace.Server()->ReceiveRequest(pRequest, cRaceWorld::k_LOCAL);
+    }
+    // The race world starts its game at once: stop it, choose the replay mode, start again.
+    void RestartWithMode(cRaceWorld& rRace, const char* pFile, int32_t eMode)
+    {
+        WholeGhostMeshes(rRace);
+        Post(rRace, NewRequest(sRequestStartGame(0, 0)));
+        cReplayManager* pReplay = rRace.Server()->GetReplayManager();
+        pReplay->SetReplayFile(pFile);
+        pReplay->SetMode(eMode);
+        Post(rRace, NewRequest(sRequestStartGame(1, 0)));
+        rRace.RestartFollowing();
+    }
+    uint32_t Loop(const cRaceWorld& rRace) const
+    {
+        return static_cast<uint32_t>(
+            rRace.Engines()->GetDataBank()->GetLocalGameParams().m_iSimLoop);
+    }
+    std::vector<cResidentGhostCar*> GhostCars(cRaceWorld& rRace)
+    {
+        std::vector<cResidentGhostCar*> a;
+        cReplayManager* pReplay = rRace.Server()->GetReplayManager();
+        for (uint32_t i = 0; i < pReplay->GetGhostCount(); ++i)
+        {
+            a.push_back(dynamic_cast<cResidentGhostCar*>(
+                rRace.WorldAccess()->GetResident(pReplay->GetGhostCarID(i))));
+        }
+        return a;
+    }
+    // A ghost recorded over uSteps of the race; the cars' positions at every step.
+    std::string RecordGhost(std::vector<std::vector<P3d>>& rPaths, uint32_t uSteps, float fResult)
+    {
+        cRaceWorld tRace(k_LEVEL, 2, 3, 1);
+        RestartWithMode(tRace, k_GHOST, E_REPLAY_GHOST_RECORD);
+        EXPECT_EQ(tRace.Server()->GetReplayManager()->GetGhostRecordCount(), 3u);
+        rPaths.assign(tRace.Racers().size(), {});
+        for (uint32_t u = 0; u < uSteps; ++u)
+        {
+            tRace.Step();
+            for (size_t i = 0; i < tRace.Racers().size(); ++i)
+            {
+                rPaths[i].push_back(tRace.Position(tRace.Racers()[i]));
+            }
+        }
+        tRace.Client()->SetLastSoloValue(fResult);
+        Post(tRace, NewRequest(sRequestStartGame(0, 0)));
+        EXPECT_EQ(tRace.Server()->GetReplayManager()->GetMode(), E_REPLAY_NONE);
+        EXPECT_EQ(tRace.Server()->GetReplayManager()->GetGhostRecordCount(), 0u);
+        return ReadFile(m_tDir.GetPath() / k_GHOST);
+    }
+
+    cTestTempDir m_tDir;
+    cTestCoreServices m_tCore;
+};
+} // namespace
+
+// A solo race of computer drivers recorded from its start to its end and played back from the
+// same start: at the same race step every car stands where it stood, bit for bit, so the race
+// positions and the advancement scores are the same; then the end chunk stops the cars as the
+// recording did, and the replay starts again until it is stopped.
+TEST_F(cReplayManagerTest, RecordedRaceReplaysToTheSameFinalState)
+{
+    cRaceWorld tRace(k_LEVEL, 2, 4, 1);
+    cReplayManager* pReplay = tRace.Server()->GetReplayManager();
+    RestartWithMode(tRace, "save/user/demos/last_replay.dem", E_REPLAY_RECORD);
+    ASSERT_EQ(pReplay->GetMode(), E_REPLAY_RECORD);
+    EXPECT_EQ(pReplay->GetCurrentChunk(), E_REPLAYCHUNK_MAIN);
+    const uint32_t uStart = Loop(tRace);
+    // The state after every race step, by the steps since the start.
+    std::vector<sRaceState> asRecorded;
+    const double dLimit = 3.0 * tRace.TotalLength() / 8.0;
+    for (uint32_t u = 0; u < 20000 && !tRace.AllFinished(dLimit); ++u)
+    {
+        tRace.Step();
+        asRecorded.resize(Loop(tRace) - uStart + 1);
+        asRecorded.back() = sRaceState::Of(tRace);
+    }
+    for (const cRaceWorld::sRacer& r : tRace.Racers())
+    {
+        ASSERT_GE(r.m_dFinish, 0.0) << "every car finished its lap";
+    }
+    const uint32_t uRaceSteps = Loop(tRace) - uStart;
+    Post(tRace, NewRequest(sRequestStartGame(0, 0)));
+    EXPECT_EQ(pReplay->GetCurrentChunk(), E_REPLAYCHUNK_END);
+    const sRaceState sStopped = sRaceState::Of(tRace);
+    Post(tRace, NewRequest(sRequestGameStatus(cRaceWorld::k_LOCAL, 1))); // ends the recording
+    ASSERT_EQ(pReplay->GetMode(), E_REPLAY_NONE);
+    ASSERT_TRUE(pReplay->HasReplay());
+
+    tRace.SetClockDrifting(true); // the playback pumps the engines once before the race
+    pReplay->SetMode(E_REPLAY_PLAY);
+    tRace.SetClockDrifting(false);
+    ASSERT_EQ(pReplay->GetMode(), E_REPLAY_PLAY);
+    EXPECT_FALSE(tRace.Client()->IsLiveGame());
+    EXPECT_EQ(pReplay->GetCurrentChunk(), E_REPLAYCHUNK_MAIN) << "start orders all at once";
+    // Each step of the race as it was recorded, to the last.
+    const uint32_t uPlayStart = pReplay->GetStartLoop();
+    while (Loop(tRace) - uPlayStart < uRaceSteps)
+    {
+        ASSERT_EQ(pReplay->GetCurrentChunk(), E_REPLAYCHUNK_MAIN);
+        tRace.Step();
+        const uint32_t uStep = Loop(tRace) - uPlayStart;
+        ASSERT_EQ(sRaceState::Of(tRace).m_aBytes, asRecorded[uStep].m_aBytes)
+            << "at race step " << uStep << " of " << uRaceSteps;
+    }
+    const sRaceState sPlayed = sRaceState::Of(tRace);
+    EXPECT_EQ(sPlayed.m_aBytes, asRecorded.back().m_aBytes) << "cars where the recording had them";
+    EXPECT_EQ(sPlayed.m_afAdvancement, asRecorded.back().m_afAdvancement);
+    EXPECT_EQ(sPlayed.Positions(), asRecorded.back().Positions());
+
+    // The end orders, then the replay starts over on its own.
+    tRace.SetClockDrifting(true);
+    for (uint32_t u = 0; u < 10 && pReplay->GetStartLoop() == uPlayStart; ++u)
+    {
+        tRace.Step();
+    }
+    EXPECT_EQ(pReplay->GetMode(), E_REPLAY_PLAY) << "plays again";
+    EXPECT_EQ(pReplay->GetCurrentChunk(), E_REPLAYCHUNK_MAIN);
+    EXPECT_NE(pReplay->GetStartLoop(), uPlayStart);
+    for (uint32_t u = 0; u < 200; ++u)
+    {
+        tRace.Step();
+    }
+    // Stopped in the middle of the race: what is left is delivered at once, and the world ends
+    // as the recording ended.
+    pReplay->SetMode(E_REPLAY_NONE);
+    EXPECT_EQ(pReplay->GetMode(), E_REPLAY_NONE);
+    EXPECT_TRUE(tRace.Client()->IsLiveGame());
+    EXPECT_EQ(sRaceState::Of(tRace).m_aBytes, sStopped.m_aBytes);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// A ghost saved after a race holds one run per car and the run's result; played in the next
+// race, it makes one ghost car of car 1 per recorded car, and each drives the path its car drove.
+TEST_F(cReplayManagerTest, GhostSavedAfterARaceDrivesTheSamePath)
+{
+    constexpr uint32_t k_STEPS = 900;
+    std::vector<std::vector<P3d>> aaPaths;
+    const std::string sFile = RecordGhost(aaPaths, k_STEPS, 61.25f);
+    ASSERT_FALSE(sFile.empty()) << m_tCore.DescribeReports();
+    uint32_t uCars = 0;
+    double dBest = 0.0;
+    const char* pReason = "";
+    ASSERT_TRUE(cReplayManager::CheckGhostFile(sFile.data(), static_cast<uint32_t>(sFile.size()),
+                                               uCars, dBest, pReason))
+        << pReason;
+    EXPECT_EQ(uCars, 3u);
+    EXPECT_EQ(dBest, 61.25);
+
+    cRaceWorld tRace(k_LEVEL, 2, 3, 1);
+    cReplayManager* pReplay = tRace.Server()->GetReplayManager();
+    RestartWithMode(tRace, k_GHOST, E_REPLAY_GHOST_PLAY);
+    EXPECT_EQ(pReplay->GetBestGhostTime(), 61.25);
+    std::vector<cResidentGhostCar*> apGhosts = GhostCars(tRace);
+    ASSERT_EQ(apGhosts.size(), 3u);
+    float fWorst = 0.0f, fTravel = 0.0f;
+    for (uint32_t u = 0; u < k_STEPS; ++u)
+    {
+        tRace.Step();
+        // The states are recorded every second step, as half floats.
+        for (size_t i = 0; u % 2 == 1 && i < apGhosts.size(); ++i)
+        {
+            ASSERT_NE(apGhosts[i], nullptr);
+            const P3d vGhost = apGhosts[i]->GetMatrix().GetPosition();
+            fWorst = std::max(fWorst, lcMaths::fNorme(vGhost - aaPaths[i][u]));
+        }
+    }
+    for (size_t i = 0; i < aaPaths.size(); ++i)
+    {
+        fTravel = std::max(fTravel, lcMaths::fNorme(aaPaths[i].back() - aaPaths[i].front()));
+    }
+    EXPECT_GT(fTravel, 30.0f) << "the cars drove off";
+    EXPECT_LT(fWorst, 0.5f) << "each ghost on its car's path";
+    // The game stops: the ghost cars go, their ids with them; a worse run keeps the old ghost.
+    Post(tRace, NewRequest(sRequestStartGame(0, 0)));
+    EXPECT_EQ(pReplay->GetGhostCount(), 0u);
+    EXPECT_EQ(ReadFile(m_tDir.GetPath() / k_GHOST), sFile);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// A damaged ghost file is refused whole with a report: no ghost car, no best time, and the file
+// is left as it was.
+TEST_F(cReplayManagerTest, DamagedGhostFilesAreRefusedAndKept)
+{
+    std::vector<std::vector<P3d>> aaPaths;
+    const std::string sGood = RecordGhost(aaPaths, 200, 30.0f);
+    ASSERT_GT(sGood.size(), 100u);
+    uint32_t uFirstRun = 8 + 8 + 8 + 4; // file header, best time, chunk header, run size
+    uint32_t uRunSize = 0;
+    std::memcpy(&uRunSize, sGood.data() + uFirstRun - 4, 4);
+    ASSERT_LT(uFirstRun + uRunSize, sGood.size());
+    // The first entry of the first run: the run's header, then stamp, size and the order.
+    const uint32_t uEntry = uFirstRun + 8;
+
+    struct sCase
+    {
+        const char* m_pName;
+        std::string m_sBytes;
+    };
+    std::vector<sCase> aCases;
+    aCases.push_back({"truncated in a run", sGood.substr(0, uFirstRun + uRunSize / 2)});
+    aCases.push_back({"truncated table", sGood.substr(0, sGood.size() - 6)});
+    aCases.push_back({"empty", std::string()});
+    std::string s = sGood;
+    const uint32_t uHuge = 0x7FFFFFF0u;
+    std::memcpy(&s[uFirstRun - 4], &uHuge, 4);
+    aCases.push_back({"run size beyond the file", s});
+    s = sGood;
+    const uint32_t uZero = 0;
+    std::memcpy(&s[uFirstRun - 4], &uZero, 4);
+    aCases.push_back({"run size 0", s});
+    s = sGood;
+    const uint32_t uEntrySize = 2000;
+    std::memcpy(&s[uEntry + 4], &uEntrySize, 4);
+    aCases.push_back({"entry size beyond its chunk", s});
+    s = sGood;
+    s[uEntry + 8] = static_cast<char>(70); // a control order
+    aCases.push_back({"wrong order type", s});
+    s = sGood;
+    s[uEntry + 8 + 1] = static_cast<char>(s[uEntry + 8 + 1] + 1); // size in the header
+    aCases.push_back({"order size not its type's", s});
+    s = sGood;
+    const double dNan = std::nan("");
+    std::memcpy(&s[8], &dNan, 8);
+    aCases.push_back({"best time not a number", s});
+
+    for (const sCase& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.m_pName);
+        uint32_t uCars = 9;
+        double dBest = 0.0;
+        const char* pReason = "";
+        EXPECT_FALSE(cReplayManager::CheckGhostFile(rCase.m_sBytes.data(),
+                                                    static_cast<uint32_t>(rCase.m_sBytes.size()),
+                                                    uCars, dBest, pReason));
+        EXPECT_EQ(uCars, 0u);
+        EXPECT_STRNE(pReason, "");
+    }
+
+    // Through the game: the damaged file is reported and kept, and the race goes on without a
+    // ghost.
+    const sCase& rWrongType = aCases[6];
+    WriteFile(m_tDir.GetPath() / k_GHOST, rWrongType.m_sBytes);
+    {
+        cRaceWorld tRace(k_LEVEL, 2, 3, 1);
+        cReplayManager* pReplay = tRace.Server()->GetReplayManager();
+        m_tCore.ClearReports();
+        RestartWithMode(tRace, k_GHOST, E_REPLAY_GHOST_PLAY);
+        EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "can't handle file"))
+            << m_tCore.DescribeReports();
+        EXPECT_EQ(pReplay->GetGhostCount(), 0u);
+        EXPECT_EQ(pReplay->GetBestGhostTime(), cReplayManager::k_NO_GHOST_TIME);
+        for (uint32_t u = 0; u < 50; ++u)
+        {
+            tRace.Step();
+        }
+        Post(tRace, NewRequest(sRequestStartGame(0, 0)));
+        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+    }
+    EXPECT_EQ(ReadFile(m_tDir.GetPath() / k_GHOST), rWrongType.m_sBytes);
+}
+
+// The run that beats the loaded ghost replaces it; a worse one leaves it, and a save that
+// cannot be written leaves the player's ghost whole.
+TEST_F(cReplayManagerTest, OnlyABetterRunReplacesTheGhost)
+{
+    std::vector<std::vector<P3d>> aaPaths;
+    const std::string sFirst = RecordGhost(aaPaths, 100, 50.0f);
+    ASSERT_FALSE(sFirst.empty());
+    struct sRun
+    {
+        float m_fResult;
+        bool m_bBiggerIsBetter;
+        bool m_bReplaces;
+    };
+    // Times: lower is better and an equal time counts as a new best; scores: only higher.
+    const sRun aRuns[] = {{55.0f, false, false}, {50.0f, false, true}, {45.0f, false, true},
+                          {45.0f, true, false}, {60.0f, true, true}};
+    double dStored = 50.0;
+    for (const sRun& rRun : aRuns)
+    {
+        SCOPED_TRACE(rRun.m_fResult);
+        cRaceWorld tRace(k_LEVEL, 2, 3, 1);
+        cReplayManager* pReplay = tRace.Server()->GetReplayManager();
+        RestartWithMode(tRace, k_GHOST, E_REPLAY_GHOST_RECORD_PLAY);
+        tRace.Engines()->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_sScoring
+            .m_bBiggerIsBetter = rRun.m_bBiggerIsBetter;
+        EXPECT_EQ(pReplay->GetBestGhostTime(), dStored);
+        EXPECT_EQ(pReplay->GetGhostCount(), 3u);
+        for (uint32_t u = 0; u < 60; ++u)
+        {
+            tRace.Step();
+        }
+        tRace.Client()->SetLastSoloValue(rRun.m_fResult);
+        EXPECT_EQ(pReplay->IsNewBestGhostTime(), rRun.m_bReplaces);
+        Post(tRace, NewRequest(sRequestStartGame(0, 0)));
+        EXPECT_EQ(pReplay->GetGhostCount(), 0u);
+        uint32_t uCars = 0;
+        double dBest = 0.0;
+        const char* pReason = "";
+        const std::string sNow = ReadFile(m_tDir.GetPath() / k_GHOST);
+        ASSERT_TRUE(cReplayManager::CheckGhostFile(sNow.data(), static_cast<uint32_t>(sNow.size()),
+                                                   uCars, dBest, pReason))
+            << pReason;
+        dStored = rRun.m_bReplaces ? rRun.m_fResult : dStored;
+        EXPECT_EQ(dBest, dStored);
+    }
+
+    // The file beside the ghost cannot be made: the save fails with a report, the ghost stays.
+    const std::string sBefore = ReadFile(m_tDir.GetPath() / k_GHOST);
+    std::filesystem::create_directories(m_tDir.GetPath() / (std::string(k_GHOST) + ".tmp") / "x");
+    {
+        cRaceWorld tRace(k_LEVEL, 2, 3, 1);
+        RestartWithMode(tRace, k_GHOST, E_REPLAY_GHOST_RECORD);
+        for (uint32_t u = 0; u < 20; ++u)
+        {
+            tRace.Step();
+        }
+        tRace.Client()->SetLastSoloValue(1.0f);
+        m_tCore.ClearReports();
+        Post(tRace, NewRequest(sRequestStartGame(0, 0)));
+        EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "can't handle file"))
+            << m_tCore.DescribeReports();
+    }
+    EXPECT_EQ(ReadFile(m_tDir.GetPath() / k_GHOST), sBefore);
+}
