@@ -14,6 +14,7 @@
 #include "cchallengecarball.h"
 #include "cchallengegetthecandies.h"
 #include "cchallengegolf.h"
+#include "cchallengesnooker.h"
 #include "cchallengejump.h"
 #include "cchallengetreasurehunt.h"
 #include "cchallengewaterescape.h"
@@ -138,6 +139,9 @@ bool cChallengeManager::CreateChallenge(int32_t iRaceStyle)
         break;
     case E_RACESTYLE_GOLF:
         m_pChallenge = LC_NEW(cChallengeGolf)();
+        break;
+    case E_RACESTYLE_SNOOKER:
+        m_pChallenge = LC_NEW(cChallengeSnooker)();
         break;
     default:
         m_pChallenge = LC_NEW(cChallengePromenade)();

@@ -10,6 +10,7 @@
 #include "cclientchallengecarball.h"
 #include "cclientchallengegetthecandies.h"
 #include "cclientchallengegolf.h"
+#include "cclientchallengesnooker.h"
 #include "cclientchallengejump.h"
 #include "cclientchallengetreasurehunt.h"
 #include "cclientchallengewaterescape.h"
@@ -25,6 +26,7 @@ namespace
 constexpr int32_t k_RACESTYLE_RACE = 1;
 constexpr int32_t k_RACESTYLE_GETTHECANDIES = 2;
 constexpr int32_t k_RACESTYLE_CARBALL = 3;
+constexpr int32_t k_RACESTYLE_SNOOKER = 4;
 constexpr int32_t k_RACESTYLE_GOLF = 5;
 constexpr int32_t k_RACESTYLE_JUMP = 6;
 constexpr int32_t k_RACESTYLE_DOWNHILL = 9;
@@ -116,6 +118,8 @@ cClientChallenge* cClientChallengeManager::NewChallenge(int32_t eRaceStyle)
         return LC_NEW(cClientChallengeCarBall)();
     case k_RACESTYLE_GOLF:
         return LC_NEW(cClientChallengeGolf)();
+    case k_RACESTYLE_SNOOKER:
+        return LC_NEW(cClientChallengeSnooker)();
     default:
         return LC_NEW(cClientChallenge)();
     }
