@@ -41,6 +41,7 @@ cNetActivity::~cNetActivity()
     m_aiRequestSenders.FreeStorage();
     m_apOrders.FreeStorage();
     m_aStats.FreeStorage();
+    m_aiLogged.FreeStorage();
 }
 
 int64_t cNetActivity::Now() const
@@ -91,7 +92,7 @@ void cNetActivity::ReceiveMessage(lnPacket* pMessage, lnEndPoint* pEndPoint)
         if (uLength < sizeof(sOrder) || uSize != uLength || uLength >= sOrder::k_MAX_SIZE ||
             !CheckOrderSize(&sHeader))
         {
-            ++m_uRefused;
+            Refused(iFrom);
             LC_TRACE("order of size %u in a message of %u bytes from workstation %d refused", uSize,
                      uLength, iFrom);
             return;
@@ -113,7 +114,7 @@ void cNetActivity::ReceiveMessage(lnPacket* pMessage, lnEndPoint* pEndPoint)
     }
     if (uLength < sizeof(sRequestBase) || uSize != uLength || !CheckRequestSize(&sHeader))
     {
-        ++m_uRefused;
+        Refused(iFrom);
         LC_TRACE("request of size %u in a message of %u bytes from workstation %d refused", uSize,
                  uLength, iFrom);
         return;
@@ -125,6 +126,22 @@ void cNetActivity::ReceiveMessage(lnPacket* pMessage, lnEndPoint* pEndPoint)
     }
     std::memcpy(pBlock, pBytes, uLength);
     ReceiveRequest(static_cast<sRequestBase*>(pBlock), iFrom);
+}
+
+// The first refusal of each peer goes to the log; the others are traced only, so that a
+// hostile peer cannot fill the log file.
+void cNetActivity::Refused(int32_t iFrom)
+{
+    ++m_uRefused;
+    for (uint32_t i = 0; i < m_aiLogged.GetSize(); ++i)
+    {
+        if (m_aiLogged[i] == iFrom)
+        {
+            return;
+        }
+    }
+    m_aiLogged.Add(iFrom);
+    LC_LOG("Malformed records from workstation %d refused", iFrom);
 }
 
 void cNetActivity::EndConnection(int32_t iID)

@@ -88,6 +88,7 @@ private:
     void RestartStep(sEndpointStats& rStats, int64_t iNow);
     void ClimbStep(sEndpointStats& rStats, int64_t iNow);
     int64_t Now() const;
+    void Refused(int32_t iFrom);
 
     const lnConnectionManager* m_pClock = nullptr; // borrowed: the owning network object
     int64_t m_iStartTime = 0;
@@ -96,4 +97,5 @@ private:
     lcArray<sOrder*> m_apOrders;         // owned records, arrival order
     lcArray<sEndpointStats> m_aStats;    // broadcast list, registration order
     uint32_t m_uRefused = 0;
+    lcArray<int32_t> m_aiLogged; // peers whose first refusal was logged
 };

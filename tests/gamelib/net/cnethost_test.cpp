@@ -108,6 +108,7 @@ TEST_F(cNetHostTest, AHostileClientChangesNothingOnTheHostAndIsLogged)
     EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "from workstation 1 refused"))
         << m_tCore.DescribeReports();
     EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "in a message of 16 bytes"));
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_LOG, "Malformed records from workstation 1 refused"));
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
     EXPECT_EQ(m_pEngines->GetNet()->GetStatus(), E_NET_STATUS_SERVER);
