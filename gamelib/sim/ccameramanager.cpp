@@ -17,8 +17,6 @@ namespace
 {
 constexpr int32_t k_KIND_MAIN = 0;
 constexpr int32_t k_KIND_PLAYER = 1;
-constexpr uint32_t k_MOVE_BACK_LEVEL = 19; // along the horizontal projection of the axes
-constexpr uint32_t k_MOVE_PITCH = 10;      // a turn about X, degrees
 constexpr int32_t k_SEND_EVERYWHERE = 0;
 } // namespace
 
@@ -110,8 +108,8 @@ void cCameraManager::CreateCameras()
         SendCameraCreate(m_auPlayerCameraIDs[u], k_KIND_PLAYER);
     }
     lgMatrix mStart;
-    mStart.Move(200.0f, k_MOVE_BACK_LEVEL);
-    mStart.Move(20.0f, k_MOVE_PITCH);
+    mStart.Move(200.0f, lgMatrix::k_MOVE_RISE);
+    mStart.Move(20.0f, lgMatrix::k_MOVE_TURN_X);
     sOrderSetMatrix* pPlace = NewOrderOf<sOrderSetMatrix>(m_uMainCameraID);
     if (pPlace != nullptr)
     {

@@ -24,6 +24,7 @@
 #include "cengines.h"
 #include "cplayermanager.h"
 #include "cserversim.h"
+#include "cgamelib.h"
 #include "lcglobals.h"
 #include "lciniwriter.h"
 #include "lcmemorymanager.h"
@@ -34,7 +35,6 @@
 
 namespace
 {
-constexpr int32_t k_LAUNCHER_EDITOR = 1;
 constexpr int32_t k_LOADING_SHOW = 1, k_LOADING_DESTROY = 3;
 
 // A file name with no folder part and no way out of the levels folder.
@@ -175,7 +175,7 @@ bool cChallengeManager::SaveChallenge(const lcStringFixed<126>& rFileName)
         return false;
     }
     LC_ASSERT(rFileName.GetLength() > 0, "szChallengeFile.GetLength()>0");
-    if (m_pClientSim->GetLauncher() != k_LAUNCHER_EDITOR || rFileName.IsWide() ||
+    if (m_pClientSim->GetLauncher() != E_LAUNCHER_EDITOR || rFileName.IsWide() ||
         !IsPlainFileName(rFileName.GetText()))
     {
         LC_TRACE("challenge save to \"%s\" refused", rFileName.GetText());

@@ -7,7 +7,9 @@
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
+#include "cgamelib.h"
 #include "cresident.h"
+#include "cresidentcar.h"
 #include "cserversim.h"
 #include "cteammanager.h"
 #include "cworldaccess.h"
@@ -27,7 +29,7 @@ namespace
 {
 constexpr int32_t k_PLAYER_KIND_NONE = 4;
 constexpr int32_t k_CAR_TYPE_ANY = 4; // the race's car type that keeps each player's car
-constexpr int32_t k_LAUNCHER_EDITOR = 1;
+constexpr int32_t k_CAR_VALUE_PERIOD = 300; // counts between two car values
 constexpr int32_t k_STEERING = 0, k_THROTTLE = 2, k_BRAKE = 3;
 constexpr uint32_t k_CONTROL_THROTTLE = 1, k_CONTROL_BRAKE = 2;
 constexpr uint32_t k_CONTROL_LEFT = 7, k_CONTROL_RIGHT = 8;
@@ -35,6 +37,14 @@ constexpr uint32_t k_CONTROL_LEFT = 7, k_CONTROL_RIGHT = 8;
 bool IsInGame(int32_t iState)
 {
     return iState >= E_PLAYER_STATE_WAITING && iState <= E_PLAYER_STATE_OUT;
+}
+
+// Degrees about the matrix's own x, then y, then z axis.
+void TurnByAngles(lgMatrix& rMatrix, const P3d& rDegrees)
+{
+    rMatrix.Move(rDegrees.x, lgMatrix::k_MOVE_TURN_X);
+    rMatrix.Move(rDegrees.y, lgMatrix::k_MOVE_TURN_Y);
+    rMatrix.Move(rDegrees.z, lgMatrix::k_MOVE_TURN_Z);
 }
 
 // A trigger value 0..255 as a control value 0..50, rounded up.
@@ -80,6 +90,7 @@ void cPlayerManager::Init(cWorldAccess* pWorldAccess, cServerSim* pServerSim,
         m_aiPlayerKinds[u] = k_PLAYER_KIND_NONE;
     }
     m_bNoKind3 = true;
+    m_iCarValueCounter = 0;
     m_bInit = true;
 }
 
@@ -417,7 +428,7 @@ void cPlayerManager::StartOrStopGame(const sRequestBase* pRequest)
 // follows from the cars made and the teams.
 void cPlayerManager::StartGame()
 {
-    if (m_pClientSim->GetLauncher() != k_LAUNCHER_EDITOR)
+    if (m_pClientSim->GetLauncher() != E_LAUNCHER_EDITOR)
     {
         m_pServerSim->GetChallengeManager()->ApplyChallengeParameters();
     }
@@ -656,6 +667,33 @@ void cPlayerManager::ReloadCars()
     }
 }
 
+void cPlayerManager::SendCarValues()
+{
+    for (uint32_t u = 0; u < k_MAX_PLAYERS; ++u)
+    {
+        if (m_asPlayersData[u].m_uCarID == 0)
+        {
+            continue;
+        }
+        if (m_iCarValueCounter <= k_CAR_VALUE_PERIOD)
+        {
+            ++m_iCarValueCounter;
+            continue;
+        }
+        m_iCarValueCounter = 0;
+        const cResidentCar* pCar = CarOf(u);
+        LC_ASSERT(pCar != nullptr, "pCar");
+        sOrderCarValue* pOrder =
+            pCar != nullptr ? NewOrderOf<sOrderCarValue>(m_asPlayersData[u].m_uCarID) : nullptr;
+        if (pOrder != nullptr)
+        {
+            pOrder->SetLatestWins(true);
+            pOrder->m_fValue = pCar->GetTank();
+            m_pServerSim->SendOrder(pOrder, 0);
+        }
+    }
+}
+
 void cPlayerManager::PlacePlayerCar(uint32_t uPlayer, uint32_t uPlacementID, bool bRespawn)
 {
     sPlayerData& rPlayer = GetPlayerData(uPlayer);
@@ -686,27 +724,26 @@ void cPlayerManager::PlacePlayerCar(uint32_t uPlayer, uint32_t uPlacementID, boo
     }
 }
 
-// The level's default start moved by the slot's offset; with a placement resident given by the
-// challenge (a respawn point), that resident's matrix moved by the offset in its own frame. The
-// start angles join later.
+// With a placement resident given by the challenge (a respawn point), that resident's matrix
+// moved by the slot's offset in its own frame; without one, the level's default start turned by
+// its default angles, moved by the slot's offset and turned by the slot's own angles.
 void cPlayerManager::GetStartMatrix(uint32_t uPlayer, uint32_t uPlacementID, lgMatrix& rMatrix)
 {
     const uint32_t uSlot = static_cast<uint32_t>(GetPlayerTeam(uPlayer)) % k_MAX_PLAYERS;
-    const P3d& rStart = m_sLevelInfo.m_vDefaultStartPosition;
     const P3d& rOffset = m_sLevelInfo.m_avStartPositions[uSlot];
     const cResident* pPlacement =
         uPlacementID != 0 ? m_pWorldAccess->GetResident(uPlacementID) : nullptr;
     if (pPlacement != nullptr)
     {
-        lgMatrix mOffset;
-        mOffset.SetPosition(rOffset);
-        rMatrix = mOffset * pPlacement->GetMatrix();
+        rMatrix = pPlacement->GetMatrix();
+        rMatrix.Translate(rOffset, lgMatrix::k_TRANSLATE_LOCAL);
         return;
     }
     rMatrix.SetIdentity();
-    rMatrix(3, 0) = rStart.x + rOffset.x;
-    rMatrix(3, 1) = rStart.y + rOffset.y;
-    rMatrix(3, 2) = rStart.z + rOffset.z;
+    rMatrix.SetPosition(m_sLevelInfo.m_vDefaultStartPosition);
+    TurnByAngles(rMatrix, m_sLevelInfo.m_vDefaultStartAngle);
+    rMatrix.Translate(rOffset, lgMatrix::k_TRANSLATE_LOCAL);
+    TurnByAngles(rMatrix, m_sLevelInfo.m_avStartAngles[uSlot]);
 }
 
 void cPlayerManager::LoadLevelRules()
@@ -715,17 +752,29 @@ void cPlayerManager::LoadLevelRules()
     const char* pChallenge = GetChallengeName(rParams.m_eChallenge);
     const bool bChallenge = pChallenge != nullptr &&
                             rParams.m_eChallenge != E_CHALLENGES::E_CHALLENGE_MAX &&
-                            m_pClientSim->GetLauncher() != k_LAUNCHER_EDITOR;
+                            m_pClientSim->GetLauncher() != E_LAUNCHER_EDITOR;
     lcStringAlloc sPath;
     sPath.Format("Bin/Levels/%s.dam", bChallenge ? pChallenge : rParams.m_sLevelName.GetText());
     cDataBank::LoadLevelInfo(sPath, m_sLevelInfo);
 }
 
-// Free slots: the active players take (r + k) mod n from a random r, the others n, n + 1, ...
 void cPlayerManager::AssignStartSlots()
 {
     LoadLevelRules();
     const sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
+    if (rParams.m_sRaceParams.m_eRaceMode == E_RACEMODES::E_RACEMODE_TEAM)
+    {
+        AssignTeamSlots(rParams);
+    }
+    else
+    {
+        AssignFreeSlots(rParams);
+    }
+}
+
+// The active players take (r + k) mod n from a random r, the others n, n + 1, ...
+void cPlayerManager::AssignFreeSlots(const sGameParams& rParams)
+{
     int32_t iActive = 0;
     for (const sGamePlayer& rEntry : rParams.sPlayers)
     {
@@ -743,6 +792,54 @@ void cPlayerManager::AssignStartSlots()
         else
         {
             m_aiStartSlots[u] = iNextInactive++;
+        }
+    }
+}
+
+// Team 0 starts on the even slots and team 1 on the odd ones; whoever finds the slots of the
+// own side full, and the inactive players, take the free slots that follow each team's players.
+void cPlayerManager::AssignTeamSlots(const sGameParams& rParams)
+{
+    int32_t aiTeamCount[2] = {0, 0};
+    for (const sGamePlayer& rEntry : rParams.sPlayers)
+    {
+        const int32_t iTeam = rEntry.m_sPlayerInfo.m_eTeam;
+        if (!rEntry.m_sPlayerInfo.m_bActive)
+        {
+            continue;
+        }
+        LC_ASSERT(iTeam <= 1, "eTeam<=E_PLAYER_TEAMS::E_PLAYER_TEAM_2");
+        if (iTeam == 0 || iTeam == 1)
+        {
+            ++aiTeamCount[iTeam];
+        }
+    }
+    int32_t aiTeamNext[2] = {0, 1};
+    int32_t iFreeEven = 2 * aiTeamCount[0];
+    int32_t iFreeOdd = 2 * aiTeamCount[1] + 1;
+    auto Take = [](int32_t& rFirst, int32_t& rSecond)
+    {
+        int32_t& rCounter = rFirst < static_cast<int32_t>(k_MAX_PLAYERS) ? rFirst : rSecond;
+        const int32_t iSlot = rCounter;
+        rCounter += 2;
+        return iSlot;
+    };
+    for (uint32_t u = 0; u < k_MAX_PLAYERS; ++u)
+    {
+        const sPlayerInfo& rInfo = rParams.sPlayers[u].m_sPlayerInfo;
+        const int32_t iTeam = rInfo.m_eTeam;
+        if (!rInfo.m_bActive)
+        {
+            m_aiStartSlots[u] = Take(iFreeEven, iFreeOdd);
+        }
+        else if (iTeam == 0)
+        {
+            m_aiStartSlots[u] = Take(aiTeamNext[0], iFreeOdd);
+        }
+        else
+        {
+            LC_ASSERT(iTeam < 8, "eTeam<k_MAX_TEAMS");
+            m_aiStartSlots[u] = Take(aiTeamNext[1], iFreeEven);
         }
     }
 }

@@ -12,6 +12,7 @@ class cServerSim;
 class cTeamManager;
 class cWorldAccess;
 class lgMatrix;
+struct sGameParams;
 struct sRequestBase;
 struct sRequestPlayerInfo;
 
@@ -83,6 +84,9 @@ public:
     void Update();
     // A homing bonus's target: the leading player's car when the leader is of another team.
     void UpdateBonusTarget(uint32_t uBonusID);
+    // Once per server post-step: the server's value of each car's synchronised float (its tank)
+    // goes out unreliably every 301 counts of a counter all cars share.
+    void SendCarValues();
     uint32_t GetLaunchedBonusCount() const; // launched bonus residents alive
 
 private:
@@ -123,12 +127,15 @@ private:
     void GetStartMatrix(uint32_t uPlayer, uint32_t uPlacementID, lgMatrix& rMatrix);
     void UpdateNoKind3();
     void LoadLevelRules(); // the level file of the game's challenge, else of its level
+    void AssignFreeSlots(const sGameParams& rParams);
+    void AssignTeamSlots(const sGameParams& rParams);
 
     bool m_bInit = false;
     sPlayerData m_asPlayersData[k_MAX_PLAYERS];
     int32_t m_aiStartSlots[k_MAX_PLAYERS]; // 0..7
     int32_t m_aiPlayerKinds[k_MAX_PLAYERS];
     bool m_bNoKind3 = true;
+    int32_t m_iCarValueCounter = 0;
     sLevelInfo m_sLevelInfo; // the rules of the current game's level, read at start and reset
     cWorldAccess* m_pWorldAccess = nullptr; // borrowed
     cServerSim* m_pServerSim = nullptr;     // borrowed; owns this

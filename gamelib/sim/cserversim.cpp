@@ -174,6 +174,7 @@ void cServerSim::PostSimLoop()
         return;
     }
     m_pPlayerManager->Update();
+    m_pPlayerManager->SendCarValues();
     if (m_pChallengeManager->GetChallenge() != nullptr)
     {
         m_pChallengeManager->GetChallenge()->Update();

@@ -155,73 +155,73 @@ void lgMatrix::Move(float fAmount, uint32_t uType)
     float fUpSign = fUpY / std::sqrt(fUpY * fUpY + 1e-8f);
     switch (uType)
     {
-    case 0:
+    case k_MOVE_NONE:
         return;
-    case 1:
+    case k_MOVE_FORWARD:
         D3DXMatrixTranslation(&mStep, 0, 0, fAmount);
         break;
-    case 2:
+    case k_MOVE_BACKWARD:
         D3DXMatrixTranslation(&mStep, 0, 0, -fAmount);
         break;
-    case 3:
+    case k_MOVE_RIGHT:
         D3DXMatrixTranslation(&mStep, fAmount, 0, 0);
         break;
-    case 4:
+    case k_MOVE_LEFT:
         D3DXMatrixTranslation(&mStep, -fAmount, 0, 0);
         break;
-    case 5:
+    case k_MOVE_UP:
         D3DXMatrixTranslation(&mStep, 0, fAmount, 0);
         break;
-    case 6:
+    case k_MOVE_DOWN:
         D3DXMatrixTranslation(&mStep, 0, -fAmount, 0);
         break;
-    case 7:
+    case k_MOVE_TURN_Y:
         D3DXMatrixRotationY(&mStep, fAngle);
         break;
-    case 8:
+    case k_MOVE_TURN_Y_BACK:
         D3DXMatrixRotationY(&mStep, -fAngle);
         break;
-    case 9:
-    case 21:
+    case k_MOVE_TURN_X_BACK:
+    case k_MOVE_TURN_X_BACK_ALIAS:
         D3DXMatrixRotationX(&mStep, -fAngle);
         break;
-    case 10:
-    case 22:
+    case k_MOVE_TURN_X:
+    case k_MOVE_TURN_X_ALIAS:
         D3DXMatrixRotationX(&mStep, fAngle);
         break;
-    case 11:
+    case k_MOVE_TURN_Z_BACK:
         D3DXMatrixRotationZ(&mStep, -fAngle);
         break;
-    case 12:
+    case k_MOVE_TURN_Z:
         D3DXMatrixRotationZ(&mStep, fAngle);
         break;
-    case 13:
+    case k_MOVE_LEVEL_FORWARD:
         Horizontal(2, 1.0f);
         break;
-    case 14:
+    case k_MOVE_LEVEL_BACKWARD:
         Horizontal(2, -1.0f);
         break;
-    case 15:
+    case k_MOVE_LEVEL_RIGHT:
         Horizontal(0, 1.0f);
         break;
-    case 16:
+    case k_MOVE_LEVEL_LEFT:
         Horizontal(0, -1.0f);
         break;
-    case 17:
-    case 18:
+    case k_MOVE_YAW:
+    case k_MOVE_YAW_BACK:
     {
         // A turn about the world vertical whose sense does not flip upside down.
-        D3DXMatrixRotationY(&mStep, (uType == 17 ? fAngle : -fAngle) * fUpSign);
+        D3DXMatrixRotationY(&mStep, (uType == k_MOVE_YAW ? fAngle : -fAngle) * fUpSign);
         P3d vPosition = GetPosition();
         D3DXMatrixMultiply(Dx(*this), Dx(*this), &mStep);
         SetRow(3, vPosition);
         return;
     }
-    case 19:
+    case k_MOVE_RISE:
         D3DXMatrixTranslation(&mStep, 0, fAmount * fUpSign, 0);
         bLocal = false;
         break;
-    case 20:
+    case k_MOVE_SINK:
         D3DXMatrixTranslation(&mStep, 0, -fAmount * fUpSign, 0);
         bLocal = false;
         break;

@@ -10,10 +10,35 @@
 class lgMatrix
 {
 public:
-    // Movement types of Move.
+    // Movement types of Move. Local steps act in the matrix's own frame, world steps in world
+    // axes; "level" moves follow the horizontal projection of an axis, and the world turn and
+    // rise keep their sense when the matrix is upside down. Angles are degrees.
     enum : uint32_t
     {
-        k_MOVE_TYPE_MAX = 22
+        k_MOVE_NONE = 0,
+        k_MOVE_FORWARD,       // local +z
+        k_MOVE_BACKWARD,      // local -z
+        k_MOVE_RIGHT,         // local +x
+        k_MOVE_LEFT,          // local -x
+        k_MOVE_UP,            // local +y
+        k_MOVE_DOWN,          // local -y
+        k_MOVE_TURN_Y,        // local, about y by +amount
+        k_MOVE_TURN_Y_BACK,   // local, about y by -amount
+        k_MOVE_TURN_X_BACK,   // local, about x by -amount
+        k_MOVE_TURN_X,        // local, about x by +amount
+        k_MOVE_TURN_Z_BACK,   // local, about z by -amount
+        k_MOVE_TURN_Z,        // local, about z by +amount
+        k_MOVE_LEVEL_FORWARD, // world, along the forward axis's horizontal projection
+        k_MOVE_LEVEL_BACKWARD,
+        k_MOVE_LEVEL_RIGHT, // world, along the side axis's horizontal projection
+        k_MOVE_LEVEL_LEFT,
+        k_MOVE_YAW,      // world, about the vertical, position kept
+        k_MOVE_YAW_BACK, // the same by -amount
+        k_MOVE_RISE,     // world, up
+        k_MOVE_SINK,     // world, down
+        k_MOVE_TURN_X_BACK_ALIAS, // as k_MOVE_TURN_X_BACK
+        k_MOVE_TURN_X_ALIAS,      // as k_MOVE_TURN_X
+        k_MOVE_TYPE_MAX = k_MOVE_TURN_X_ALIAS
     };
     // Modes of Translate.
     enum : int32_t

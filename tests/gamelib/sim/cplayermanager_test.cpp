@@ -126,3 +126,65 @@ TEST_F(cPlayerManagerTest, RaceModeFollowsTheCarsAndTeamsOfTheStart)
     }
     Post(NewRequest(sRequestUnloadMap()));
 }
+
+TEST_F(cPlayerManagerTest, TeamStartSlotsPutTeamZeroOnEvenAndTeamOneOnOddSlots)
+{
+    const int32_t aiTeams[] = {1, 0, 1};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        Join(i, k_LOCAL, false);
+        Params().sPlayers[i].m_sPlayerInfo.m_eTeam = aiTeams[i];
+    }
+    Params().m_sRaceParams.m_eRaceMode = E_RACEMODES::E_RACEMODE_TEAM;
+    m_pPlayers->AssignStartSlots();
+    const int32_t aiExpected[8] = {1, 0, 3, 2, 4, 6, 5, 7};
+    for (uint32_t u = 0; u < 8; ++u)
+    {
+        EXPECT_EQ(m_pPlayers->GetPlayerTeam(u), aiExpected[u]) << "player " << u;
+    }
+
+    Params().m_sRaceParams.m_eRaceMode = E_RACEMODES::E_RACEMODE_FREE_FOR_ALL;
+    m_pPlayers->AssignStartSlots();
+    EXPECT_EQ(m_pPlayers->GetPlayerTeam(3), 3) << "outside team play the free slots apply";
+}
+
+// The car starts at the level's default start turned by its angles, moved by its slot's offset
+// in that turned frame, then turned by the slot's own angles.
+TEST_F(cPlayerManagerTest, StartPlacementTurnsByTheLevelAndSlotAngles)
+{
+    WriteTestFile("Bin/Levels/FrBistroDayRace.dam",
+                  "[base]\nRaceStyle=race\nCountDownStart=3\n[Positions]\n"
+                  "DefaultStartPosition0=10,0,20\nDefaultStartAngle0=0,90,0\n"
+                  "DefaultStartPosition1=4,0,0\nDefaultStartAngle1=0,0,0\n");
+    Post(NewRequest(sRequestLevelObjectFile("FrBistroDayRace")));
+    Join(0, k_LOCAL, false);
+    Post(NewRequest(sRequestStartGame(1, 0)));
+    ASSERT_EQ(m_pPlayers->GetPlayerTeam(0), 0);
+    const cResident* pCar =
+        m_pLooper->GetWorldAccess()->GetResident(m_pPlayers->GetPlayerData(0).m_uCarID);
+    ASSERT_NE(pCar, nullptr);
+    const lgMatrix& m = pCar->GetMatrix();
+    // A quarter turn about y takes the local x axis to world -z.
+    EXPECT_NEAR(m(3, 0), 10.0f, 1e-3f);
+    EXPECT_NEAR(m(3, 2), 16.0f, 1e-3f);
+    EXPECT_NEAR(m(2, 0), 1.0f, 1e-3f) << "the car faces world +x";
+    Post(NewRequest(sRequestStartGame(0, 0)));
+    Post(NewRequest(sRequestUnloadMap()));
+}
+
+TEST_F(cPlayerManagerTest, EachCarsValueGoesOutEveryThreeHundredAndOneCounts)
+{
+    Post(NewRequest(sRequestLevelObjectFile("FrBistroDayRace")));
+    Join(0, k_LOCAL, false);
+    Post(NewRequest(sRequestStartGame(1, 0)));
+    const uint32_t uStart = Orders();
+    for (int32_t i = 0; i < 301; ++i)
+    {
+        m_pPlayers->SendCarValues();
+    }
+    EXPECT_EQ(Orders(), uStart) << "no value within the period";
+    m_pPlayers->SendCarValues();
+    EXPECT_EQ(Orders(), uStart + 1);
+    Post(NewRequest(sRequestStartGame(0, 0)));
+    Post(NewRequest(sRequestUnloadMap()));
+}
