@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,10 +23,17 @@
 #include "cgamelib.h"
 #include "cclientchallengeloader.h"
 #include "cinputinterpreter.h"
+#include "cresidentcamera.h"
+#include "cserversim.h"
+#include "cworldaccess.h"
+#include "crequestinbox.h"
+#include "srequestbase.h"
+#include "win32_sdl.h"
 #include "clooper.h"
 #include "globalsbase.h"
 #include "lcfilemanager.h"
 #include "lcglobals.h"
+#include "lcmaths.h"
 #include "testtempdir.h"
 #include "windows.h"
 
@@ -254,6 +267,131 @@ TEST_F(cVelkorGamePCTest, SoloLevelOnTheCommandLineIsLoadedThroughTheLevelLoader
         for (const std::string& r : *pReports)
             sReports += r + "\n";
     EXPECT_EQ(sReports, "");
+    EXPECT_TRUE(g_aLeakReports.empty()) << g_aLeakReports.front();
+}
+
+// A solo race played with the keyboard: once the car stands on the grid, Up is held down through
+// the X server (xdotool) and the car must drive forward down its lane while the view of the
+// player's camera stays close behind it.
+struct sDrive
+{
+    unsigned long m_uWindow = 0;
+    uint32_t m_uFrames = 0;      // frames since the game started
+    uint32_t m_uHeldFrames = 0;  // frames since Up went down
+    bool m_bHeld = false;
+    bool m_bAcked = false;
+    P3d m_vStart = P3d(0, 0, 0); // the car when Up went down
+    P3d m_vEnd = P3d(0, 0, 0);
+    P3d m_vView = P3d(0, 0, 0);  // the view's camera at the end
+    uint32_t m_uCar = 0;
+    std::string m_sFailure;
+};
+constexpr uint32_t k_DRIVE_WAIT = 3000;  // frames the car may take to reach the grid
+constexpr uint32_t k_DRIVE_FRAMES = 300; // frames Up is held
+
+void XDoTool(const sDrive& rDrive, const std::string& sArguments)
+{
+    const std::string sWindow = std::to_string(rDrive.m_uWindow);
+    const std::string sCommand = "xdotool windowraise " + sWindow + " windowfocus --sync " +
+                                 sWindow + " " + sArguments + " > /dev/null 2>&1";
+    EXPECT_EQ(std::system(sCommand.c_str()), 0) << sCommand;
+}
+
+void OnDriveFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
+{
+    sDrive& r = *static_cast<sDrive*>(pContext);
+    cLooper* pLooper = rApp.GetGameLib()->GetLooper();
+    cClientSim* pClient = pLooper->GetClientSim();
+    if (uFrame == 2)
+    {
+        SDL_SysWMinfo sInfo;
+        SDL_VERSION(&sInfo.version);
+        if (SDL_GetWindowWMInfo(Win32GetSdlWindow(rApp.GetMainWindow()), &sInfo))
+            r.m_uWindow = sInfo.info.x11.window;
+    }
+    const uint32_t uCar = pClient->GetPlayerCarID(0);
+    if (pLooper->GetGameStatus() < E_GAMESTATUS_INGAME || uCar == 0)
+        return;
+    ++r.m_uFrames;
+    cServerSim* pServer = pLooper->GetServerSim();
+    // The local client answers the start countdown once its intro and cars are ready; a client
+    // that has not answered 200 frames in is answered for here, as the local client would.
+    if (!r.m_bAcked && r.m_uFrames > 200 && pServer->GetCountDownStep() < -1)
+    {
+        for (int32_t iStep : {-2, -3})
+        {
+            sRequestCountDownAck sAck(0, iStep);
+            sAck.m_ePlayer = E_PLAYERS::E_PLAYER_SERVER;
+            pLooper->GetRequestInbox()->PostRequest(NewRequest(sAck), true);
+        }
+        r.m_bAcked = true;
+    }
+    const cResident* pCar = pLooper->GetWorldAccess()->GetResident(uCar);
+    const bool bPlaying = pClient->GetPlayerState(0) == 3;
+    if (!r.m_bHeld)
+    {
+        if (!bPlaying || pCar == nullptr)
+        {
+            if (r.m_uFrames > k_DRIVE_WAIT)
+            {
+                r.m_sFailure = "the car never started";
+                PostMessageA(rApp.GetMainWindow(), WM_SYSKEYDOWN, VK_MENU, (0x38L << 16) | (1L << 29));
+                PostMessageA(rApp.GetMainWindow(), WM_SYSKEYDOWN, VK_F4, (0x3EL << 16) | (1L << 29));
+            }
+            return;
+        }
+        r.m_uCar = uCar;
+        r.m_vStart = pCar->GetMatrix().GetPosition();
+        XDoTool(r, "keydown Up");
+        r.m_bHeld = true;
+        return;
+    }
+    if (++r.m_uHeldFrames % 60 == 0)
+        XDoTool(r, "keydown Up"); // again, should another window have taken the keyboard
+    if (r.m_uHeldFrames < k_DRIVE_FRAMES)
+        return;
+    if (pCar != nullptr)
+        r.m_vEnd = pCar->GetMatrix().GetPosition();
+    const cResidentCamera* pCamera = dynamic_cast<const cResidentCamera*>(
+        pLooper->GetWorldAccess()->GetResident(pClient->GetViewCamera(0)));
+    if (pCamera != nullptr)
+        r.m_vView = pCamera->GetViewMatrix().GetPosition();
+    XDoTool(r, "keyup Up");
+    r.m_uHeldFrames = 0;
+    r.m_bHeld = false;
+    r.m_uFrames = 0;
+    PostMessageA(rApp.GetMainWindow(), WM_SYSKEYDOWN, VK_MENU, (0x38L << 16) | (1L << 29));
+    PostMessageA(rApp.GetMainWindow(), WM_SYSKEYDOWN, VK_F4, (0x3EL << 16) | (1L << 29));
+}
+
+TEST_F(cVelkorGamePCTest, UpDrivesThePlayersCarAndTheViewFollowsIt)
+{
+    ASSERT_EQ(std::system("command -v xdotool > /dev/null"), 0) << "xdotool is needed";
+    // Played walks share the display's keyboard focus: one at a time on the machine.
+    const int iLock = open("/tmp/quorvel-played-walks.lock", O_CREAT | O_RDWR, 0666);
+    ASSERT_GE(iLock, 0);
+    flock(iLock, LOCK_EX);
+    sDrive tDrive;
+    sRunHooks sHooks;
+    sHooks.m_pfnPassStarted = OnPassStarted;
+    sHooks.m_pfnFrame = OnDriveFrame;
+    sHooks.m_pContext = &tDrive;
+    EXPECT_EQ(RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), "-solo:FrBistroDayRace",
+                             &sHooks),
+              0);
+    flock(iLock, LOCK_UN);
+    close(iLock);
+    ASSERT_EQ(tDrive.m_sFailure, "");
+    ASSERT_NE(tDrive.m_uCar, 0u) << "the player's car was on the grid";
+    const P3d vMove = tDrive.m_vEnd - tDrive.m_vStart;
+    // The grid faces +z: the car drives at least 5 m forward, stays in its lane and on the floor.
+    EXPECT_GT(vMove.z, 5.0f) << "from z " << tDrive.m_vStart.z << " to " << tDrive.m_vEnd.z;
+    EXPECT_LT(std::abs(vMove.x), 2.0f);
+    EXPECT_GT(tDrive.m_vEnd.y, -1.0f) << "the floor holds the car";
+    // The chase camera follows: the view stays within 20 m of the car, behind it.
+    const P3d vGap = tDrive.m_vEnd - tDrive.m_vView;
+    EXPECT_LT(lcMaths::fNorme(vGap), 20.0f) << "view at z " << tDrive.m_vView.z;
+    EXPECT_GT(vGap.z, 0.0f) << "the view looks at the car from behind";
     EXPECT_TRUE(g_aLeakReports.empty()) << g_aLeakReports.front();
 }
 
