@@ -79,9 +79,13 @@ void cResidentGhostCar::ProcessSetMatrixReset(const sOrder* pOrder)
 void cResidentGhostCar::ProcessCarState(const sOrder* pOrder)
 {
     uint16_t auPacked[cResidentCar::k_PACKED_CAR_STATE];
-    if (!ReadPayload(pOrder, 8, auPacked, sizeof(auPacked)) ||
-        !cResidentCar::IsPackedStateFinite(auPacked, cResidentCar::k_PACKED_CAR_STATE))
+    if (!ReadPayload(pOrder, 8, auPacked, sizeof(auPacked)))
     {
+        return;
+    }
+    if (!cResidentCar::IsPackedStateFinite(auPacked, cResidentCar::k_PACKED_CAR_STATE))
+    {
+        LC_TRACE("ghost car state with a value that is not finite: dropped");
         return; // a damaged recording moves nothing
     }
     sPhysicObjectState asStates[sStampedFrame::k_STATES];

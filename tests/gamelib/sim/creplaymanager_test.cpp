@@ -424,3 +424,82 @@ TEST_F(cReplayManagerTest, OnlyABetterRunReplacesTheGhost)
     }
     EXPECT_EQ(ReadFile(m_tDir.GetPath() / k_GHOST), sBefore);
 }
+
+// A demo list names the replays to show in turn: each entry's file under the demo folder, the
+// list starting over after its last entry. Without a recorded replay nothing plays, and a mode
+// outside the list is refused.
+TEST_F(cReplayManagerTest, DemoListCyclesThroughItsEntries)
+{
+    WriteFile(m_tDir.GetPath() / "Save/User/Demos/demos.ini",
+              "[Demo1]\r\nFilename=first.dem\r\n[Demo2]\r\nFilename=second.dem\r\n");
+    cRaceWorld tRace(k_LEVEL, 2, 2, 1);
+    cReplayManager* pReplay = tRace.Server()->GetReplayManager();
+    pReplay->SetReplayFile("save/user/demos/last_replay.dem");
+    pReplay->SetMode(E_REPLAY_PLAY);
+    EXPECT_EQ(pReplay->GetMode(), E_REPLAY_NONE) << "no replay recorded yet";
+    EXPECT_TRUE(tRace.Client()->IsLiveGame());
+    pReplay->SetMode(9);
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "unmanaged replay mode"));
+    EXPECT_EQ(pReplay->GetMode(), E_REPLAY_NONE);
+    m_tCore.ClearReports();
+
+    RestartWithMode(tRace, "save/user/demos/last_replay.dem", E_REPLAY_RECORD);
+    for (uint32_t u = 0; u < 40; ++u)
+    {
+        tRace.Step();
+    }
+    Post(tRace, NewRequest(sRequestStartGame(0, 0)));
+    pReplay->SetMode(E_REPLAY_NONE);
+    ASSERT_TRUE(pReplay->HasReplay());
+
+    pReplay->SetReplayFile("Save/User/Demos/demos.ini");
+    tRace.SetClockDrifting(true);
+    pReplay->SetMode(E_REPLAY_DEMOLIST);
+    ASSERT_EQ(pReplay->GetMode(), E_REPLAY_DEMOLIST);
+    EXPECT_EQ(std::string(pReplay->GetReplayFile().GetText()), "./Save/User/Demos/first.dem");
+    std::vector<std::string> asShown;
+    uint32_t uStart = pReplay->GetStartLoop();
+    for (uint32_t u = 0; u < 200 && asShown.size() < 3; ++u)
+    {
+        tRace.Step();
+        if (pReplay->GetStartLoop() != uStart)
+        {
+            uStart = pReplay->GetStartLoop();
+            asShown.push_back(pReplay->GetReplayFile().GetText());
+        }
+    }
+    EXPECT_EQ(asShown, (std::vector<std::string>{"./Save/User/Demos/second.dem",
+                                                 "./Save/User/Demos/first.dem",
+                                                 "./Save/User/Demos/second.dem"}));
+    EXPECT_EQ(pReplay->GetMode(), E_REPLAY_DEMOLIST);
+    Post(tRace, NewRequest(sRequestStopReplay()));
+    EXPECT_EQ(pReplay->GetMode(), E_REPLAY_NONE);
+    EXPECT_TRUE(tRace.Client()->IsLiveGame());
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+// A race recorded past the replay's size limit loses its replay and the recording stops; the
+// game goes on.
+TEST_F(cReplayManagerTest, RecordingPastTheLimitIsDropped)
+{
+    cRaceWorld tRace(k_LEVEL, 2, 2, 1);
+    cReplayManager* pReplay = tRace.Server()->GetReplayManager();
+    RestartWithMode(tRace, "save/user/demos/last_replay.dem", E_REPLAY_RECORD);
+    ASSERT_EQ(pReplay->GetCurrentChunk(), E_REPLAYCHUNK_MAIN);
+    sOrder* pBig = NewOrder(125, 1000);
+    uint64_t uRecorded = 0;
+    while (pReplay->GetMode() == E_REPLAY_RECORD && uRecorded < 2ull * cReplayManager::k_REPLAY_LIMIT)
+    {
+        pReplay->RecordOrder(pBig);
+        uRecorded += 1008;
+    }
+    FreeOrder(pBig);
+    EXPECT_EQ(pReplay->GetMode(), E_REPLAY_NONE);
+    EXPECT_FALSE(pReplay->HasReplay());
+    EXPECT_GT(uRecorded, cReplayManager::k_REPLAY_LIMIT - 2000);
+    EXPECT_LT(uRecorded, cReplayManager::k_REPLAY_LIMIT + 2000);
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "discarded"));
+    tRace.Step();
+    pReplay->SetMode(E_REPLAY_PLAY);
+    EXPECT_EQ(pReplay->GetMode(), E_REPLAY_NONE) << "nothing left to play";
+}
