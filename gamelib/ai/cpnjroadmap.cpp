@@ -220,7 +220,7 @@ cPNJRoadMap::tEvaluator cPNJRoadMap::MakeEvaluator(E_EVALUATOR eEvaluator)
         &cPNJRoadMap::EvaluateLater,    &cPNJRoadMap::EvaluateLater,     // vases, dodge
         &cPNJRoadMap::EvaluateLater,    &cPNJRoadMap::EvaluateLater,     // hunt, flee
         &cPNJRoadMap::EvaluateBlock,    &cPNJRoadMap::EvaluateDeathMatch,
-        &cPNJRoadMap::EvaluateLater,    &cPNJRoadMap::EvaluateLater, // golf, snooker
+        &cPNJRoadMap::EvaluateLater,    &cPNJRoadMap::EvaluateSnooker, // golf, snooker
         &cPNJRoadMap::EvaluateCarBall,  &cPNJRoadMap::EvaluateLater, // car-ball, clean
     };
     return tEvaluator(this, k_aFUNCTIONS[eEvaluator]);

@@ -37,7 +37,7 @@ struct sAIMotivDatas
 // evaluators of the road, the game zone, the repulsors and the players (death-match attack,
 // duel block) look at the road graph, the contacts and the players; those of the challenges'
 // objects ask the server challenge for its hit objects and goals (balloons and candies,
-// treasures, the car-ball ball); those whose modes are not built yet leave their score at -1.
+// treasures, the car-ball and snooker balls); those whose modes are not built yet leave their score at -1.
 // Server step only.
 class cPNJRoadMap
 {
@@ -127,6 +127,7 @@ private:
     uint32_t EvaluateBalloons(sAIMotivDatas* pDatas);
     uint32_t EvaluateCandies(sAIMotivDatas* pDatas);
     uint32_t EvaluateCarBall(sAIMotivDatas* pDatas);
+    uint32_t EvaluateSnooker(sAIMotivDatas* pDatas);
     uint32_t EvaluateLater(sAIMotivDatas* pDatas);
     cChallenge* CurrentChallenge() const; // the server's; null when none
     // A candidate of score fScore replaces the record's when higher, taking the short plan.

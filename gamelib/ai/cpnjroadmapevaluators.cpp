@@ -31,6 +31,7 @@ constexpr int32_t k_ZONE_GAME = 2;
 constexpr int32_t k_TEAM_BLOCKER = 1; // E_PLAYER_TEAM_2
 constexpr int32_t k_TEAM_NONE = 8;
 constexpr uint32_t k_MAX_CANDIES = 15; // the candies a driver looks at
+constexpr uint32_t k_MAX_SNOOKER_BALLS = 4; // the balls on the table a driver looks at
 } // namespace
 
 void cPNJRoadMap::TakeShortPlan(sAIMotivDatas* pDatas, float fScore) const
@@ -300,6 +301,54 @@ uint32_t cPNJRoadMap::EvaluateCarBall(sAIMotivDatas* pDatas)
         if (iGoalTeam == iTeam && uGoal != 0)
         {
             TakeFullPlan(pDatas, pDatas->m_fWeight * PushToGoal(uBall, uGoal));
+        }
+    }
+    return 0;
+}
+
+// The first balls on the table: one of the driver's team towards a pocket, else just to it.
+uint32_t cPNJRoadMap::EvaluateSnooker(sAIMotivDatas* pDatas)
+{
+    cChallenge* pChallenge = CurrentChallenge();
+    if (pChallenge == nullptr)
+    {
+        return 0;
+    }
+    const int32_t iTeam = m_pPNJ->GetGamePlayer(m_ePlayer).m_sPlayerInfo.m_eTeam.Get();
+    const uint32_t uBalls = pChallenge->GetHitObjectsNumber();
+    const uint32_t uGoals = pChallenge->GetGoalsNumber();
+    uint32_t uSeen = 0;
+    for (uint32_t u = 0; u < uBalls && uSeen < k_MAX_SNOOKER_BALLS; ++u)
+    {
+        uint32_t uBall = 0;
+        int32_t iOwner = k_TEAM_NONE;
+        pChallenge->GetHitObject(uBall, u);
+        if (uBall == 0)
+        {
+            continue;
+        }
+        ++uSeen;
+        pChallenge->GetHitObjectTeam(iOwner, u);
+        for (uint32_t g = 0; g < uGoals && iOwner == iTeam; ++g)
+        {
+            uint32_t uGoal = 0;
+            pChallenge->GetGoal(uGoal, g);
+            TakeFullPlan(pDatas, pDatas->m_fWeight * PushToGoal(uBall, uGoal));
+        }
+    }
+    if (pDatas->m_fScore > 0.0f)
+    {
+        return 0;
+    }
+    for (uint32_t u = 0; u < uBalls; ++u)
+    {
+        uint32_t uBall = 0;
+        int32_t iOwner = k_TEAM_NONE;
+        pChallenge->GetHitObject(uBall, u);
+        pChallenge->GetHitObjectTeam(iOwner, u);
+        if (uBall != 0 && iOwner == iTeam)
+        {
+            TakeShortPlan(pDatas, pDatas->m_fWeight * GoToObject(uBall));
         }
     }
     return 0;

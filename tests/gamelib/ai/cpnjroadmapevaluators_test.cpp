@@ -10,6 +10,7 @@
 #include "cchallengecarball.h"
 #include "cchallengegetthecandies.h"
 #include "cchallengemanager.h"
+#include "cchallengesnooker.h"
 #include "cchallengetreasurehunt.h"
 #include "coreservices.h"
 #include "cpnjroadmap.h"
@@ -145,4 +146,48 @@ TEST_F(cPNJModesTest, ACarBallDriverAimsAtTheBallForItsTeamsGoal)
         EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
         m_pWorld.reset();
     }
+}
+
+// A snooker driver heads behind a ball of its team for a pocket; a ball of another team draws it
+// nowhere.
+TEST_F(cPNJModesTest, ASnookerDriverAimsAtABallOfItsTeam)
+{
+    cRaceWorld::sMode sMode;
+    sMode.m_iRaceStyle = E_RACESTYLE_SNOOKER;
+    sMode.m_sObjects = Object("Area", "GameArea.ini", 0, 0) +
+                       Object("B", "SnookerBall.ini", 20, 10) + Object("H", "Hole.ini", 0, 60);
+    Play("FrBistroPool", sMode, 1);
+    auto* pRules = dynamic_cast<cChallengeSnooker*>(Rules());
+    ASSERT_NE(pRules, nullptr);
+    ASSERT_EQ(pRules->GetBalls().GetSize(), 1u) << m_tCore.DescribeReports();
+    ASSERT_NE(pRules->GetBalls()[0].m_iObjID, 0u);
+    // One driver alone: the ball of the one-player column goes to team 1.
+    ASSERT_EQ(pRules->GetBalls()[0].m_eOwner, 1u);
+    cPNJRoadMap* pMap = m_pWorld->Driver(m_pWorld->Racers()[0])->GetRoadMap();
+    sGameParams& rParams = m_pWorld->Engines()->GetDataBank()->GetLocalGameParams();
+    for (int32_t iTeam : {1, 3})
+    {
+        SCOPED_TRACE(iTeam);
+        rParams.sPlayers[7].m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(iTeam);
+        pMap->EvaluateMotivations(m_pWorld->Engines()->GetEngineTime());
+        const sAIMotivDatas* pBall = nullptr;
+        for (uint32_t u = 0; u < pMap->GetMotivationCount(); ++u)
+        {
+            const std::string sName = pMap->GetMotivation(u).m_sName.GetText();
+            pBall = sName == "Ball" ? &pMap->GetMotivation(u) : pBall;
+        }
+        ASSERT_NE(pBall, nullptr);
+        if (iTeam == 1)
+        {
+            EXPECT_GT(pBall->m_fScore, 0.0f);
+            const P3d vBall =
+                m_pWorld->Resident(pRules->GetBalls()[0].m_iObjID)->GetMatrix().GetPosition();
+            EXPECT_LT(lcMaths::fNorme(pBall->m_vAimPoint - vBall), 0.01f);
+        }
+        else
+        {
+            EXPECT_LT(pBall->m_fScore, 0.0f);
+        }
+    }
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }
