@@ -7,6 +7,7 @@
 #include "cclientchallengeoutput.h"
 #include "cclientsim.h"
 #include "cdatabank.h"
+#include "cenginegraph.h"
 #include "cengines.h"
 #include "cplayermanager.h"
 #include "cresidentcar.h"
@@ -14,6 +15,8 @@
 #include "cworldaccess.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
+#include "lgdevice.h"
+#include "lgfog.h"
 #include "screationorders.h"
 #include "sorder.h"
 
@@ -267,6 +270,13 @@ void cClientChallenge::OnZoneCreated(const sOrder* pOrder)
     case sOrderFogCreate::k_TYPE:
         LC_ASSERT(m_FogID == 0, "Fog object already exists");
         m_FogID = uID;
+        if (const auto* pFog = OrderAs<sOrderFogCreate>(pOrder))
+        {
+            lgFog sFog;
+            static_assert(sizeof(sFog) == sizeof(pFog->m_aFog));
+            std::memcpy(&sFog, pFog->m_aFog, sizeof(sFog));
+            SetFog(sFog);
+        }
         break;
     case sOrderGameAreaCreate::k_TYPE:
         if (const auto* pZone = OrderAs<sOrderGameAreaCreate>(pOrder))
@@ -331,6 +341,7 @@ void cClientChallenge::OnDestroy(uint32_t uResidentID)
     else if (uResidentID == m_FogID)
     {
         m_FogID = 0;
+        SetFog(lgFog());
     }
     else
     {
@@ -424,6 +435,17 @@ void cClientChallenge::ConfineCameras()
             pCar->GetCamera().SetCameraArea(pArea->GetMatrix().GetPosition(),
                                             m_sCameraArea.m_vHalfSizes, m_sCameraArea.m_uShape);
         }
+    }
+}
+
+// The level's fog reaches the renderer as the fog object's record; its removal clears it.
+void cClientChallenge::SetFog(const lgFog& rFog)
+{
+    lgDevice* pDevice = m_pEngines->GetGraph() != nullptr ? m_pEngines->GetGraph()->GetDevice()
+                                                          : nullptr;
+    if (pDevice != nullptr)
+    {
+        pDevice->SetTableFog(rFog);
     }
 }
 

@@ -15,6 +15,7 @@ class cClientSim;
 class cResidentCar;
 class lcIni;
 class lgMatrix;
+struct lgFog;
 struct sComDatas;
 struct sOrder;
 struct sOrderSoundEventPlay;
@@ -185,6 +186,7 @@ private:
     // The tracker settles at once: the emitter force it held leaves the force manager.
     void SettleEmitterTracker(uint32_t ePlayer);
     void ConfineCameras(); // the camera area, when the level has one, holds every racer's camera
+    void SetFog(const lgFog& rFog); // to the graph engine's device, when there is one
     void UpdateWater(uint32_t ePlayer, cResidentCar* pCar);
     void UpdateLoopingTracker(uint32_t ePlayer, cResidentCar* pCar);
     void UpdateCameraTracker(uint32_t ePlayer, cResidentCar* pCar);

@@ -10,6 +10,7 @@
 #include "lcmemorymanager.h"
 #include "lcstring.h"
 #include "lgdevice.h"
+#include "lgfog.h"
 #include "lgmatrix.h"
 #include "lgobject.h"
 #include "lgobjectatomic.h"
@@ -189,6 +190,14 @@ public:
     void Present() override {}
     void SaveScreenshot(const char*) override {}
     void ResizeWindow(int32_t, int32_t) override {}
+    // The level's fog as the device last received it.
+    void SetTableFog(const lgFog& rFog) override
+    {
+        m_tFog = rFog;
+        ++m_uFogsSet;
+    }
+    lgFog m_tFog;
+    uint32_t m_uFogsSet = 0;
 
 private:
     struct sNamedModels

@@ -29,6 +29,10 @@ TEST_F(cClientChallengeTest, KeepsTheLevelsZonesAndSwitchesTheirCollisionWithThe
     EXPECT_NE(m_tClient.GetCameraArea().m_uResID, 0u);
     EXPECT_NE(m_tClient.GetMinimap().m_uResID, 0u);
     EXPECT_NE(m_tClient.GetFogID(), 0u);
+    // Fog.ini: its record reaches the renderer.
+    EXPECT_EQ(m_tModels.m_tFog.m_iType, 1);
+    EXPECT_FLOAT_EQ(m_tModels.m_tFog.m_fMinFarClip, 800.0f);
+    EXPECT_EQ(m_tModels.m_tFog.m_aColor[2], 60);
     EXPECT_EQ(m_tClient.GetDetectionZones().GetSize(), 2u) << "the AIDetect and AIRepulsor zones";
 
     const uint32_t uAreaObject =
@@ -63,6 +67,10 @@ TEST_F(cClientChallengeTest, KeepsTheLevelsZonesAndSwitchesTheirCollisionWithThe
     pDestroy->m_uResidentID = rArea.m_uResID;
     m_tClient.ProcessOrder(pDestroy);
     EXPECT_EQ(m_tClient.GetGameArea().m_uResID, 0u);
+    pDestroy->m_uResidentID = m_tClient.GetFogID();
+    m_tClient.ProcessOrder(pDestroy);
+    EXPECT_EQ(m_tClient.GetFogID(), 0u);
+    EXPECT_EQ(m_tModels.m_tFog.m_iType, 0) << "the fog goes with its object";
     pDestroy->m_uResidentID = m_tClient.GetDetectionZones()[0];
     m_tClient.ProcessOrder(pDestroy);
     EXPECT_EQ(m_tClient.GetDetectionZones().GetSize(), 1u);
