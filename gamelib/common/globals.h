@@ -110,6 +110,17 @@ struct sLevelRules
     lgCameraSettings m_sCameraSettings;
 };
 
+// Championship progress of a challenge in a profile ("Challenge%d").
+enum E_CHAMPIONSHIP_STATUS : int32_t
+{
+    E_CHAMPIONSHIP_STATUS_LOCKED = 0,
+    E_CHAMPIONSHIP_STATUS_OPEN,
+    E_CHAMPIONSHIP_STATUS_BRONZE,
+    E_CHAMPIONSHIP_STATUS_SILVER,
+    E_CHAMPIONSHIP_STATUS_GOLD,
+    E_CHAMPIONSHIP_STATUS_MAX
+};
+
 // Area and picture of the level's minimap; invalid when the level has none.
 struct sChallengeMinimap
 {
@@ -181,6 +192,22 @@ struct sChampionshipLayoutResults
     lcArray<uint32_t> m_auUnlockedBonuses;
 };
 
+// A challenge or a bonus that a medal in a challenge opens, and where the world map marks it.
+struct sChampionshipUnlock
+{
+    int32_t m_eChallenge; // E_CHALLENGES, always a known one
+    int32_t m_iCondition; // the medal shown: 2 bronze, 3 silver, 4 gold
+    int32_t m_iPosX;
+    int32_t m_iPosY;
+};
+struct sChampionshipBonusUnlock
+{
+    int32_t m_iBonus; // car-bonus type 0..11
+    int32_t m_iCondition;
+    int32_t m_iPosX;
+    int32_t m_iPosY;
+};
+
 // One challenge's entry of the championship layout ("Championship.ini"); the results panel
 // shows its background picture beside an unlocked challenge.
 struct sChampionshipLayout
@@ -189,4 +216,9 @@ struct sChampionshipLayout
     int32_t m_iColumn = 0;
     lcStringAlloc m_sBackground; // under "Hud/Off/"
     lcStringAlloc m_sBackgroundDisabled;
+    lcStringAlloc m_asPreviews[3];
+    lcArray<sChampionshipUnlock> m_asUnlocks;
+    lcArray<sChampionshipBonusUnlock> m_asBonusUnlocks;
+    int32_t m_iPlayableCars = 0;
+    int32_t m_aeNeighbours[4] = {46, 46, 46, 46}; // up, down, left, right; 46 none
 };

@@ -203,3 +203,29 @@ int32_t cAchievementManager::StoreAchieved()
     }
     return iNew;
 }
+
+bool cAchievementManager::IsInStatistics(E_ACHIEVEMENTS eAchievement) const
+{
+    ISteamUserStats* pStats = SteamUserStats();
+    const char* pName = GetEnumName(k_aACHIEVEMENT_NAMES, E_ACHIEVEMENTS::NUMBER, eAchievement);
+    bool bAchieved = false;
+    return pStats != nullptr && pName != nullptr && pStats->GetAchievement(pName, &bAchieved) &&
+           bAchieved;
+}
+
+bool cAchievementManager::UnlockInStatistics(E_ACHIEVEMENTS eAchievement)
+{
+    ISteamUserStats* pStats = SteamUserStats();
+    const char* pName = GetEnumName(k_aACHIEVEMENT_NAMES, E_ACHIEVEMENTS::NUMBER, eAchievement);
+    if (pStats == nullptr || pName == nullptr || !pStats->SetAchievement(pName))
+    {
+        LC_TRACE("Achievement %d could not be set", eAchievement.Get());
+        return false;
+    }
+    if (!pStats->StoreStats())
+    {
+        LC_TRACE("Achievements could not be stored");
+        return false;
+    }
+    return true;
+}

@@ -36,6 +36,10 @@ public:
     // Unlocks in the Steam statistics every achieved rule that Steam does not hold yet and
     // stores them; returns how many were new.
     int32_t StoreAchieved();
+    // The platform's statistics, one achievement at a time: whether it already holds it
+    // (false when it cannot tell), and setting then storing it (false when either fails).
+    bool IsInStatistics(E_ACHIEVEMENTS eAchievement) const;
+    bool UnlockInStatistics(E_ACHIEVEMENTS eAchievement);
 
     cAchievement* GetAchievement(uint32_t uLocalPlayer, E_ACHIEVEMENTS eAchievement) const;
     // Kept current by the client simulation; the rules read it.

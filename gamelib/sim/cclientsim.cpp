@@ -1,5 +1,6 @@
 #include "cclientsim.h"
 
+#include "cachievementmanager.h"
 #include "cclientcameramanager.h"
 #include "cclientchallenge.h"
 #include "cclientchallengemanager.h"
@@ -26,6 +27,7 @@ cClientSim::cClientSim()
     m_pCameraManager = LC_NEW(cClientCameraManager)();
     m_pGraphManager = LC_NEW(cClientGraphManager)();
     m_pRoadAnalyzer = LC_NEW(cClientRoadAnalyzer)();
+    m_pAchievementManager = LC_NEW(cAchievementManager)();
 }
 
 cClientSim::~cClientSim()
@@ -35,6 +37,16 @@ cClientSim::~cClientSim()
     LC_DELETE(m_pCameraManager);
     LC_DELETE(m_pGraphManager);
     LC_DELETE(m_pRoadAnalyzer);
+    LC_DELETE(m_pAchievementManager);
+    CloseResults();
+    m_sChallengeInfos.m_auInterestingObjects.FreeStorage();
+    for (sRaceRecord& rRecord : m_asRaceRecords)
+    {
+        for (lcArray<P3d>& rList : rRecord.m_aavPositions)
+        {
+            rList.FreeStorage();
+        }
+    }
     m_auClientResidents.FreeStorage();
     m_auSimulatedResidents.FreeStorage();
 }
@@ -60,7 +72,9 @@ void cClientSim::Init(cWorldAccess* pWorldAccess, cEngines* pEngines, cRequestIn
     m_pCameraManager->Init(pWorldAccess, this, pEngines);
     m_pGraphManager->Init(pWorldAccess, this, pEngines);
     m_pRoadAnalyzer->Init(pWorldAccess, this, pEngines, m_pGraphManager);
+    m_pAchievementManager->Init(pEngines, this);
     ResetState();
+    ReadChampionshipLayout();
     m_bInit = true;
 }
 
@@ -100,6 +114,9 @@ void cClientSim::ResetState()
     m_bPhysicsFrozen = true;
     m_bChampionship = m_bIngameMenu = m_bNetworkPauseMenu = m_bChallengeIntro = false;
     ClearFinishFlags();
+    m_tChallengeIntroStartTime = -1.0;
+    m_sChallengeInfos.m_auInterestingObjects.RemoveAll();
+    ResetLastSoloResult();
     m_uLagSamples = 0;
     m_uUpstreamStep = 0;
     m_uLoadingScreen = m_uLoadingCar = m_uLoadingTitle = m_uLoadingBlack = m_uLoadingProgress = 0;
@@ -123,6 +140,8 @@ void cClientSim::Close()
     m_pCameraManager->Close();
     m_pRoadAnalyzer->Close();
     m_pGraphManager->Close();
+    m_pAchievementManager->Close();
+    CloseResults();
     if (m_tOutputInterpreter.m_bInit)
     {
         m_tOutputInterpreter.Close();
@@ -393,6 +412,8 @@ void cClientSim::PostSimLoop()
     }
     m_pCameraManager->UpdatePOV();
     m_pRoadAnalyzer->LocateAll();
+    UpdateRaceRecords();
+    UpdateIntroAndReadiness();
 }
 
 // The world is interpolated and every view's camera placed, then each render view is drawn

@@ -3,9 +3,12 @@
 
 #include "coutputinterpreter.h" // cOutputInterpreter, held by value
 #include "cplayermanager.h"     // sPlayerData, held by value
+#include "cquorvelachievement.h" // sPendingUnlock, the pending queue
 #include "lcarray.h"            // lcArray, the resident lists held by value
 #include "lcidmanager.h"        // lcIdManager, held by value
+#include "globals.h"            // sRaceRecord, sChallengeInitInfos, sChampionshipLayout, held by value
 
+class cAchievementManager;
 class cClientCameraManager;
 class cClientChallengeLoader;
 class cClientChallengeManager;
@@ -16,7 +19,9 @@ class cEngines;
 class cLooper;
 class cRequestInbox;
 class cWorldAccess;
+class lcIni;
 struct sGameParams;
+struct sLevelRecord;
 struct sOrder;
 struct sOrderValidation;
 struct sRequestBase;
@@ -174,13 +179,139 @@ public:
     float GetLastSoloValue() const { return m_fLastSoloValue; }
     void SetLastSoloValue(float fValue) { m_fLastSoloValue = fValue; }
     bool IsPlayerLost(uint32_t uPlayer) const { return uPlayer < k_MAX_PLAYERS && m_abPlayerLost[uPlayer]; }
-    void EndChallengeIntro() { m_bChallengeIntro = false; }
     bool IsChallengeIntroRunning() const { return m_bChallengeIntro; }
-    void StartChallengeIntro() { m_bChallengeIntro = true; }
     // Pack of a challenge in the championship table (E_CHALLENGES); every challenge of the
     // game is in pack 0, -1 for a value outside the table.
     int32_t GetChallengePack(int32_t iChallenge) const;
     int32_t GetLauncher() const { return m_eLauncher; }
+
+    // Race start and scoring (cclientsimrace.cpp). Times are engine seconds.
+    struct sInterestingObject
+    {
+        uint32_t m_uID;    // resident; 0 once destroyed
+        uint32_t m_uOwner; // E_PLAYERS or E_PLAYER_TEAMS, as the creation order gave it
+    };
+    struct sChallengeInfos
+    {
+        sChallengeInitInfos m_asInitInfos;
+        double m_tStartTime = 0.0;
+        bool m_bWaitingForStart = false;
+        lcArray<sInterestingObject> m_auInterestingObjects; // minimap marks, jump target
+    };
+    // What one player's advancement is computed from; a divisor of 0 makes it 0 and sets
+    // m_bZeroDivisor.
+    struct sAdvancementInputs
+    {
+        int32_t m_iState = 0;          // player state: 0..2 waiting, 3 racing, 4 finished, 5 lost
+        float m_fPrevious = -1.0f;     // the advancement of the last step
+        int32_t m_iLaps = 0;
+        float m_fLapFraction = 0.0f;   // of the current lap, from the road graph
+        bool m_bOffRoad = false;
+        uint32_t m_uRounds = 0;
+        int32_t m_iScore = 0;
+        uint32_t m_uScoreMax = 0;
+        int32_t m_iJumpScore = 0;
+        uint32_t m_uAttempts = 0;
+        double m_tTime = 0.0;          // elapsed, or remaining for the duel's chasers
+        float m_fWinningParam = 0.0f;
+        double m_tWinningTime = 0.0;
+        int32_t m_iTeamScoreSum = 0;   // death-match: the scores of the player's team
+        uint32_t m_uTeamCars = 0;
+        int32_t m_iCounter = 0;        // free ride
+        int32_t m_iCount = 0;          // free ride: the scoring record's count
+        int32_t m_iTeam = 0;           // duel: team 0 races the laps
+        float m_fChallengeValue = 0.0f; // chase: the challenge's own advancement
+    };
+    static float ComputeAdvancement(int32_t eRaceStyle, const sAdvancementInputs& rIn,
+                                    bool& rbZeroDivisor);
+    // Medal thresholds of a championship level for the profile's difficulty (1 easy, 2 medium).
+    static void ComputeMedalThresholds(int32_t eChampionType, bool bBiggerIsBetter,
+                                       const float afLevel[3], int32_t iDifficulty,
+                                       float afOut[3]);
+    void StartChallengeIntro();
+    void EndChallengeIntro();
+    void UpdateIntroAndReadiness();
+    void SetupRace();
+    void UpdateRaceRecords();
+    int32_t CheckCarInGameArea(int32_t ePlayer); // 0 inside or without a game area, 2 outside
+    double GetElapsedTime(int32_t ePlayer) const;
+    double GetRemainingTime(int32_t ePlayer) const;
+    uint32_t GetJumpScore(int32_t ePlayer);
+    int32_t FindOpponent(int32_t ePlayer) const; // E_PLAYERS; NONE (9) without opponent
+    // The client's bookkeeping of challenge orders, one call from the dispatcher each.
+    void OnCountdownGo();                                    // countdown step 0
+    void ApplyRaceValidation(const sOrderValidation* pValidation, int32_t ePlayer);
+    void ApplyPlayerFinished(sOrder* pOrder); // kind 7, before the world; rewrites its value
+    void AddInterestingObject(const sOrder* pOrder);         // creation orders 15 to 39
+    void ForgetInterestingObject(uint32_t uID);              // order 119
+    void ApplyAchievementOrder(const sOrder* pOrder);        // orders 49, 50, 99, 100, 110
+    const sChallengeInfos& GetChallengeInfos() const { return m_sChallengeInfos; }
+    const sRaceRecord& GetRaceRecord(uint32_t ePlayer) const { return m_asRaceRecords[ePlayer & 7]; }
+    sRaceRecord& RaceRecord(uint32_t ePlayer) { return m_asRaceRecords[ePlayer & 7]; }
+    // The record the display of ePlayer compares with; null for none.
+    const sRaceRecord* GetOpponentRecord(uint32_t ePlayer) const;
+
+    // Championship and results (cclientsimresults.cpp).
+    static constexpr uint32_t k_MAX_NETWORK_PLAYERS = 4;
+    struct sNetworkResultEntry
+    {
+        lcStringAlloc m_sName;
+        float m_fValue = -1.0f;
+        int32_t m_eTeam = 8;
+        int32_t m_eCountry = 4;
+        int32_t m_iFinalRank = 0;
+        int32_t m_aiValues[2] = {};
+    };
+    struct sNetworkResults
+    {
+        int32_t m_eChallenge = 46;
+        int32_t m_eCarType = 4;
+        uint32_t m_uResultType = 5;
+        sNetworkResultEntry m_asEntries[k_MAX_NETWORK_PLAYERS];
+        uint32_t m_uCount = 0;
+        uint32_t m_uHighestFinalRank = 0;
+    };
+    // What the championship score formulas read of the race record of local slot 0.
+    struct sScoreInputs
+    {
+        double m_tTime = 0.0;
+        int32_t m_iScore = 0;
+        int32_t m_iFinalRank = 0;
+        float m_fAdvancement = 0.0f;
+        uint32_t m_uScoreMax = 0;
+        int32_t m_iOpponentScore = 0; // 0 without opponent
+        int32_t m_iRecommendedPlayers = 0;
+    };
+    // 0..5000 after the bounds; a divisor of 0 makes the score 0 and sets rbZeroDivisor.
+    static float ComputeChampionshipScore(int32_t eChallenge, const sScoreInputs& rIn,
+                                          bool& rbZeroDivisor);
+    static uint32_t GetBattlePoints(uint32_t uRank); // 10, 8, 6, 5, 4, 3, 2, 1, then 0
+    // Inserts v among the three bests (best first) and returns its rank 0..2, 3 when none.
+    static uint32_t InsertBestValue(float afBest[3], float fValue, bool bBiggerIsBetter,
+                                    bool bStore);
+    void ReadChampionshipLayout();
+    uint32_t SFLB__ManageDefiResults(int32_t ePlayer, uint32_t uRank);
+    uint32_t SFLB__ManageChampionshipResults(int32_t ePlayer, uint32_t uValue);
+    uint32_t SFLB__ManageSoloResults(int32_t ePlayer, uint32_t uValue);
+    void SFLB__CheckHardCodedUnlocks(int32_t eUnlock, int32_t eRequired, int32_t eStatus,
+                                     sChampionshipLayoutResults& rResults);
+    float GetChampionshipScore();
+    void BuildNetworkResults();
+    void QueueAchievements();
+    void FlushPendingUnlocks();
+    void ResetDefiPoints();
+    const sChampionshipLayout& GetChampionshipLayout(uint32_t uChallenge) const
+    {
+        return m_asChampionshipLayout[uChallenge < 46 ? uChallenge : 0];
+    }
+    const sChampionshipLayoutResults& GetChampionshipResults() const { return m_sChampionshipResults; }
+    uint32_t GetDefiPoints(uint32_t ePlayer) const { return m_auDefiPoints[ePlayer & 7]; }
+    const sNetworkResults& GetNetworkResults() const { return m_sNetworkResults; }
+    // Kinds: 0 an achievement, 1 a challenge to open, 2 a bonus to grant.
+    const lcArray<sPendingUnlock>& GetPendingUnlocks() const { return m_asPendingUnlocks; }
+    int32_t GetLastSoloMedal() const { return m_iLastSoloMedal; }
+    void ResetLastSoloResult();
+    cAchievementManager* GetAchievementManager() const { return m_pAchievementManager; }
 
 private:
     // The dispatcher (cclientsimorders.cpp): one handler per order type.
@@ -258,7 +389,7 @@ private:
     // Players and local slots.
     sPlayerData m_asPlayersData[k_MAX_PLAYERS];
     float m_afPlayerProgress[k_MAX_PLAYERS] = {};
-    float m_afPlayerAdvancement[k_MAX_PLAYERS] = {}; // written by the road analyser's locate step
+    float m_afPlayerAdvancement[k_MAX_PLAYERS] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f}; // by UpdateRaceRecords
     int32_t m_aeLocalPlayers[k_MAX_LOCAL_PLAYERS] = {9, 9, 9, 9};
     uint32_t m_uNbLocalPlayers = 0;
     bool m_abLocalPNJ[k_MAX_PLAYERS] = {};
@@ -316,6 +447,46 @@ private:
     float m_fHUDScaleX = 1.0f;
     float m_fHUDScaleY = 1.0f;
     bool m_bFullSize = true;
+
+
+    // Race start and scoring, championship and results: one race, or the process (layout).
+    void SetupRaceStyle(int32_t eRaceStyle);
+    void SetTeamValues();
+    void ApplyChampionshipThresholds();
+    void StartDisplays();
+    float NextAdvancement(uint32_t ePlayer);
+    void FillRaceRecord(uint32_t ePlayer);
+    void MarkCars(uint32_t ePlayer);
+    void MarkObjects(uint32_t ePlayer, int32_t eRaceStyle);
+    bool GetGameArea(P3d& rMin, P3d& rMax) const;
+    bool GetResidentPosition(uint32_t uID, P3d& rPosition) const;
+    cResidentCar* PlayerCar(uint32_t ePlayer) const; // null without a car resident
+    void ReportZeroDivisor(const char* pWhat);
+    void PostCountdownAck(int32_t iStep);
+    int32_t PlayerTeam(uint32_t ePlayer) const;
+    bool IsPresent(uint32_t ePlayer) const;
+    void ReadLayoutSection(lcIni& rIni, uint32_t uChallenge);
+    bool MeasureChampionshipValue(int32_t ePlayer, float& rValue, bool& rbBigger);
+    void QueueUnlocks(uint32_t uChallenge, sChampionshipLayoutResults& rResults);
+    void CloseResults();
+    void QueueUnlock(int32_t iKind, uint32_t uSlot, int32_t iID);
+    sLevelRecord* FindLevelRecord(bool bReport); // made when missing
+    void CountFinishedPlayer(int32_t ePlayer);
+    void UpdateAchievementState();
+
+    sChallengeInfos m_sChallengeInfos;
+    sRaceRecord m_asRaceRecords[k_MAX_PLAYERS];
+    double m_tChallengeIntroStartTime = -1.0;
+    bool m_bReadySent = false;
+    bool m_bZeroDivisorReported = false; // once per challenge load
+    sChampionshipLayout m_asChampionshipLayout[46]; // from Init to Close
+    sChampionshipLayoutResults m_sChampionshipResults;
+    uint32_t m_auDefiPoints[k_MAX_PLAYERS] = {}; // over the challenges of a battle
+    lcArray<sPendingUnlock> m_asPendingUnlocks;   // until the next flush
+    bool m_abProfileChanged[k_MAX_LOCAL_PLAYERS] = {};
+    sNetworkResults m_sNetworkResults;
+    int32_t m_iLastSoloMedal = -1;
+    cAchievementManager* m_pAchievementManager = nullptr; // owned
 
     uint32_t m_uOrdersProcessed = 0; // orders consumed since Init
     uint32_t m_uFramesRendered = 0;  // frames drawn since Init

@@ -82,6 +82,9 @@ void cClientSim::PreProcessOrder(sOrder* pOrder)
     case sOrderDestroy::k_TYPE:
         PreProcessDestroy(pOrder);
         break;
+    case sOrderValidation::k_TYPE:
+        ApplyPlayerFinished(pOrder);
+        break;
     default:
         break;
     }
@@ -201,6 +204,7 @@ void cClientSim::ProcessOrderByType(const sOrder* pOrder)
         m_pChallengeManager->ProcessOrder(pOrder);
         break;
     case sOrderGameReset::k_TYPE:
+        ApplyAchievementOrder(pOrder);
         if (m_pEngines->GetCollision() != nullptr)
         {
             m_pEngines->GetCollision()->Stabilise();
@@ -254,6 +258,11 @@ void cClientSim::ProcessOrderByType(const sOrder* pOrder)
         break;
     case sOrderLoadingProgress::k_TYPE:
         ApplyLoadingStatus(pOrder);
+        break;
+    case sOrder99::k_TYPE:
+    case sOrder100::k_TYPE:
+    case sOrder110::k_TYPE:
+        ApplyAchievementOrder(pOrder);
         break;
     default:
         break;
@@ -378,6 +387,7 @@ void cClientSim::OnResidentCreated(const sOrder* pOrder, bool bChallenge, bool b
     {
         m_pChallengeManager->ProcessOrder(pOrder);
     }
+    AddInterestingObject(pOrder);
     if (uID == 0)
     {
         return;
@@ -516,6 +526,7 @@ void cClientSim::OnGameStart(const sOrder* pOrder)
         m_bChampionship = pStart->m_uChampionship != 0;
         SFLB__ActivateLocalCameras();
         StartChallengeIntro();
+        ApplyAchievementOrder(pOrder);
     }
     else
     {
@@ -537,6 +548,7 @@ void cClientSim::OnDestroy(const sOrder* pOrder)
         return;
     }
     const uint32_t uID = pDestroy->m_uResidentID;
+    ForgetInterestingObject(uID);
     if (!m_bDestroyingClientResidents)
     {
         SetClientResident(false, uID);
@@ -597,7 +609,8 @@ void cClientSim::ApplyValidation(const sOrder* pOrder)
     case 8:
     case 9:
     case 10:
-        break; // the scores are kept with the race records
+        ApplyRaceValidation(pValidation, ePlayer);
+        break;
     default:
         LC_ASSERT(false, "unknown challenge validation type");
         break;
@@ -616,12 +629,14 @@ void cClientSim::ApplyCountDownStep(const sOrderValidation* pValidation, int32_t
     SynchronizeClock(static_cast<int32_t>(pValidation->GetLoop()));
     if (m_iCountDownStep == k_COUNTDOWN_WAITING_FOR_CARS)
     {
+        m_bReadySent = false;
         return;
     }
     LC_ASSERT(m_iCountDownStep < k_COUNTDOWN_NUM_IMAGES && m_iCountDownStep >= 0,
               "Invalid countdown");
     if (m_iCountDownStep == 0)
     {
+        OnCountdownGo();
         ClearFinishFlags();
         uint32_t uLocalComputers = 0;
         for (uint32_t u = 0; u < k_MAX_PLAYERS; ++u)

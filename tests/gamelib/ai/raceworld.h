@@ -103,6 +103,7 @@ public:
         m_pServer = m_pLooper->GetServerSim();
         sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
         rParams.m_eChallenge = E_CHALLENGES(E_CHALLENGES::E_CHALLENGE_FRBISTRODAYRACE);
+        rParams.m_sLevelName.AssignText("FrBistroDayRace"); // the displays show its bests
         rParams.m_sRaceParams.m_iCountdownStart = 3;
         rParams.m_sRaceParams.m_iRaceStyle = m_sMode.m_iRaceStyle;
         rParams.m_sRaceParams.m_fWinningParam = m_sMode.m_fWinningParam;

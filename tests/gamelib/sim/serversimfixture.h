@@ -82,6 +82,7 @@ protected:
         m_pPlayers = m_pServer->GetPlayerManager();
         m_pEngines->GetDataBank()->GetLocalGameParams().m_eChallenge =
             E_CHALLENGES(E_CHALLENGES::E_CHALLENGE_FRBISTRODAYRACE);
+        m_pEngines->GetDataBank()->GetLocalGameParams().m_sLevelName.AssignText("FrBistroDayRace");
         m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_iCountdownStart = 3;
         m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_iRaceStyle = 1;
         m_tCore.ClearReports();
