@@ -7,6 +7,7 @@
 #include "cchallengedeathmatch.h"
 #include "cchallengeduel.h"
 #include "cchallengefreeride.h"
+#include "cchallengekeepaway.h"
 #include "cchallengepromenade.h"
 #include "cchallengerace.h"
 #include "cchallengeslalom.h"
@@ -121,6 +122,9 @@ bool cChallengeManager::CreateChallenge(int32_t iRaceStyle)
         break;
     case E_RACESTYLE_DEATHMATCH:
         m_pChallenge = LC_NEW(cChallengeDeathMatch)();
+        break;
+    case E_RACESTYLE_KEEPAWAY:
+        m_pChallenge = LC_NEW(cChallengeKeepAway)();
         break;
     case E_RACESTYLE_GETTHECANDIES:
         m_pChallenge = LC_NEW(cChallengeGetTheCandies)();

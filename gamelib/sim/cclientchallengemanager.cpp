@@ -5,6 +5,7 @@
 #include "cclientchallengedeathmatch.h"
 #include "cclientchallengedownhill.h"
 #include "cclientchallengefreeride.h"
+#include "cclientchallengekeepaway.h"
 #include "cclientchallengerace.h"
 #include "cclientchallengeslalom.h"
 #include "cclientchallengecarball.h"
@@ -30,6 +31,7 @@ constexpr int32_t k_RACESTYLE_SNOOKER = 4;
 constexpr int32_t k_RACESTYLE_GOLF = 5;
 constexpr int32_t k_RACESTYLE_JUMP = 6;
 constexpr int32_t k_RACESTYLE_DOWNHILL = 9;
+constexpr int32_t k_RACESTYLE_KEEPAWAY = 10;
 constexpr int32_t k_RACESTYLE_DEATHMATCH = 11;
 constexpr int32_t k_RACESTYLE_WEAKEST_LINK = 13;
 constexpr int32_t k_RACESTYLE_WATERESCAPE = 14;
@@ -106,6 +108,8 @@ cClientChallenge* cClientChallengeManager::NewChallenge(int32_t eRaceStyle)
         return LC_NEW(cClientChallengeChase)();
     case k_RACESTYLE_DEATHMATCH:
         return LC_NEW(cClientChallengeDeathMatch)();
+    case k_RACESTYLE_KEEPAWAY:
+        return LC_NEW(cClientChallengeKeepAway)();
     case k_RACESTYLE_GETTHECANDIES:
         return LC_NEW(cClientChallengeGetTheCandies)();
     case k_RACESTYLE_TREASUREHUNT:

@@ -137,6 +137,8 @@ public:
     uint32_t GetFramesRendered() const { return m_uFramesRendered; }
     // The resident ids of this machine; the host's server takes its ids from it too.
     lcIdManager& GetIdManager() { return m_tIdManager; }
+    cRequestInbox* GetRequestInbox() const { return m_pRequestInbox; } // may be null
+    bool IsLocalPNJ(uint32_t ePlayer) const { return ePlayer < 8 && m_abLocalPNJ[ePlayer]; }
     cClientChallengeLoader* GetChallengeLoader() const;
     cClientChallengeManager* GetChallengeManager() const { return m_pChallengeManager; }
     cClientCameraManager* GetCameraManager() const { return m_pCameraManager; }

@@ -25,6 +25,7 @@ protected:
             sJoin.m_iWorkstation = k_LOCAL;
             sJoin.m_iSlot = static_cast<int32_t>(u);
             sJoin.m_bComputerDriver = 0;
+            sJoin.m_iLocalPlayer = static_cast<int32_t>(u % 4); // split screen: one pad each
             Post(NewRequest(sJoin), k_LOCAL);
             // The lobby's team choice, as the team screens leave it.
             if (aiTeams != nullptr)

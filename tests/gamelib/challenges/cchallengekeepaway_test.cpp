@@ -1,0 +1,89 @@
+#include "cchallengekeepaway.h"
+
+#include "cclientchallengekeepaway.h"
+#include "cengineodecollision.h"
+#include "modefixture.h"
+#include "slevelinfo.h"
+
+namespace
+{
+class cChallengeKeepAwayTest : public cModeFixture
+{
+protected:
+    void Start(uint32_t uPlayers, float fSurvival)
+    {
+        StartMode(E_RACESTYLE_KEEPAWAY, "UkMiniGolfKeepAway.ini", uPlayers, fSurvival);
+        m_pKeepAway = dynamic_cast<cChallengeKeepAway*>(Server());
+        m_pClient = dynamic_cast<cClientChallengeKeepAway*>(Client());
+        ASSERT_NE(m_pKeepAway, nullptr);
+        ASSERT_NE(m_pClient, nullptr);
+        lcStringAlloc sError;
+        ASSERT_TRUE(m_pKeepAway->CheckValidity(sError)) << sError.GetText();
+    }
+    // The car's roof meets the object; this client reports the touch.
+    void Touch(uint32_t uPlayer, uint32_t uObject)
+    {
+        PlaceCar(uPlayer, PositionOf(uObject) - P3d(0.0f, 1.0f, 0.0f));
+        m_pClient->DispatchCollisions();
+        Park(uPlayer);
+    }
+
+    cChallengeKeepAway* m_pKeepAway = nullptr;
+    cClientChallengeKeepAway* m_pClient = nullptr;
+};
+} // namespace
+
+// The launcher throws at its interval up to its greatest number; a player whose roof is touched
+// is out with the time he lasted, behind everyone still in; the rest score the survival time.
+TEST_F(cChallengeKeepAwayTest, ATouchedPlayerIsOutAndTheOthersLastTheSurvivalTime)
+{
+    Start(3, 60.0f);
+    EXPECT_EQ(m_pKeepAway->GetLaunched().GetSize(), 0u);
+    Advance(2.0);
+    EXPECT_EQ(m_pKeepAway->GetLaunched().GetSize(), 0u) << "the interval is 3 s";
+    Advance(1.5);
+    ASSERT_EQ(m_pKeepAway->GetLaunched().GetSize(), 1u);
+    ASSERT_EQ(m_pClient->GetLaunched().GetSize(), 1u) << "the client pushes the thrown object";
+    EXPECT_NE(m_pClient->GetLaunchForce().z, 0.0f);
+    const double tStart = m_pServer->GetChallengeManager()->GetStartTime();
+    const uint32_t uObject = m_pKeepAway->GetLaunched()[0];
+    Touch(0, uObject);
+    ASSERT_EQ(State(0), E_PLAYER_STATE_OUT) << m_tCore.DescribeReports();
+    EXPECT_NEAR(m_pKeepAway->GetPlayerScore(0), m_pEngines->GetTime() - tStart, 0.01);
+    EXPECT_EQ(m_pKeepAway->GetPositions()[2], 0u) << "behind those still in, level with him";
+    const float fScore = m_pKeepAway->GetPlayerScore(0);
+    Advance(1.0);
+    Touch(0, uObject);
+    EXPECT_EQ(m_pKeepAway->GetPlayerScore(0), fScore) << "a second touch counts for nothing";
+
+    for (uint32_t u = 0; u < 6; ++u)
+    {
+        Advance(3.0);
+    }
+    EXPECT_EQ(m_pKeepAway->GetLaunched().GetSize(), 6u) << "at most six at once";
+    Advance(30.0);
+    Park(1);
+    EXPECT_EQ(m_pKeepAway->GetStatus(), E_CHALLENGE_STATUS_STARTED);
+    Advance(10.0);
+    Park(1);
+    EXPECT_EQ(m_pKeepAway->GetStatus(), E_CHALLENGE_STATUS_FINISHED);
+    EXPECT_EQ(m_pKeepAway->GetPlayerScore(1), 60.0f);
+    EXPECT_EQ(m_pKeepAway->GetPlayerScore(2), 60.0f);
+    EXPECT_EQ(m_pKeepAway->GetPlayerRank(0), 3u);
+    ExpectNoReports();
+}
+
+// The last player touched ends the game at once.
+TEST_F(cChallengeKeepAwayTest, TheLastPlayerTouchedEndsTheGame)
+{
+    Start(1, 60.0f);
+    Advance(3.5);
+    ASSERT_EQ(m_pKeepAway->GetLaunched().GetSize(), 1u);
+    Advance(9.0);
+    Touch(0, m_pKeepAway->GetLaunched()[0]);
+    EXPECT_EQ(m_pKeepAway->GetStatus(), E_CHALLENGE_STATUS_FINISHED);
+    sChallengeScoring sScoring;
+    m_pKeepAway->GetScoring(sScoring);
+    EXPECT_EQ(sScoring.m_aiValues[8], 6) << "the greatest number once the cap is gone";
+    ExpectNoReports();
+}
