@@ -56,6 +56,15 @@ double cResidentCarLayout::Now() const
     return m_pEngines != nullptr ? m_pEngines->GetTime() : 0.0;
 }
 
+int32_t cResidentCarLayout::ToInt(double d)
+{
+    if (std::isnan(d))
+    {
+        return 0;
+    }
+    return static_cast<int32_t>(std::clamp(d, -2147483648.0, 2147483647.0));
+}
+
 void cResidentCarLayout::FormatRaceTime(lcStringAlloc& rText, float fSeconds)
 {
     float t = fSeconds;
@@ -316,7 +325,7 @@ void cResidentCarLayout::UpdateCountText(const sRaceRecord& rPlayer)
         const double dLeft = std::max(
             0.0, std::trunc(m_sInitInfos.m_tTimeLimit - (Now() - m_dCountStart) + 1.0));
         const double dValue = std::min(std::max(0.0, dDuration), dLeft);
-        m_sText.Format("(%2d)", static_cast<int32_t>(std::min(dValue, 2147483647.0)));
+        m_sText.Format("(%2d)", ToInt(dValue));
         SetText(m_uCountText, m_sText);
     }
     if (rPlayer.m_bAllFinished)
@@ -338,7 +347,7 @@ void cResidentCarLayout::UpdateScoreCounter()
     m_fCounterValue = std::min(m_fCounterValue, fTarget);
     GetString(210, m_sText);
     m_sText.AppendText(" : ");
-    m_sText.AppendInt(static_cast<int32_t>(m_fCounterValue));
+    m_sText.AppendInt(ToInt(m_fCounterValue));
     SetText(m_uScoreCounterText, m_sText);
 }
 
@@ -521,7 +530,7 @@ void cResidentCarLayout::ShowCountText(bool bStart)
     if (bStart)
     {
         m_dCountStart = Now();
-        m_sText.Format("(%2d)", static_cast<int32_t>(m_sInitInfos.m_tTimeLimit));
+        m_sText.Format("(%2d)", ToInt(m_sInitInfos.m_tTimeLimit));
         SetText(m_uCountText, m_sText);
         SetElementVisible(m_uCountText, true);
     }

@@ -145,6 +145,9 @@ private:
     };
 
     double Now() const;
+    // The integer part, kept within 32 bits (0 for a value that is not a number): values from
+    // files and the network are shown, never trusted.
+    static int32_t ToInt(double d);
     int32_t RaceStyle() const { return m_sInitInfos.m_eRaceStyle; }
     void AddElement(uint32_t uHUDID, bool bVisible);
     void Place(uint32_t uHUDID, const sPlace& rPlace);

@@ -350,7 +350,7 @@ void cResidentCarLayout::FillBestTimes()
             FormatRaceTime(m_sText, fResult);
             break;
         case 2:
-            m_sText.Format("%3d", static_cast<int32_t>(std::max(fResult, -2147483648.0f)));
+            m_sText.Format("%3d", ToInt(fResult));
             break;
         default:
             LC_ERROR("unmanaged data format");
@@ -387,15 +387,15 @@ void cResidentCarLayout::BuildMedalTargets()
             FormatRaceTime(m_sText, fTarget);
             break;
         case 1:
-            m_sText.Format("%2d -%2d", static_cast<int32_t>(r.uScoreMax),
-                           static_cast<int32_t>(r.uScoreMax) - static_cast<int32_t>(fTarget));
+            m_sText.Format("%2d -%2d", ToInt(r.uScoreMax),
+                           ToInt(static_cast<double>(r.uScoreMax) - ToInt(fTarget)));
             break;
         case 2:
-            m_sText.Format("%3d", static_cast<int32_t>(fTarget));
+            m_sText.Format("%3d", ToInt(fTarget));
             break;
         case 3:
         {
-            const int32_t iRank = static_cast<int32_t>(fTarget);
+            const int32_t iRank = ToInt(fTarget);
             m_sText.AssignText("");
             if (iRank >= 1 && iRank <= 8)
             {
@@ -459,7 +459,7 @@ void cResidentCarLayout::BuildBattleUnlocked()
 void cResidentCarLayout::BuildCountText()
 {
     const uint32_t uBlue = 0xFF0000FF;
-    m_sText.Format("(%2d)", static_cast<int32_t>(m_sInitInfos.m_tTimeLimit));
+    m_sText.Format("(%2d)", ToInt(m_sInitInfos.m_tTimeLimit));
     m_uCountText = NewText(k_pVALUE_FONT, 64.0f, 64.0f, &uBlue, m_sText,
                            {0, 0, 0, -1, 3, true, m_afScaleA}, false);
 }

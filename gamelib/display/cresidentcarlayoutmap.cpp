@@ -212,7 +212,9 @@ void cResidentCarLayout::UpdatePositionBar(const float* pProgress)
         }
         sLayoutTeamMarker& r = m_asTeamMarkers[t];
         const int32_t iMarkerWidth = Width(r.m_uHUDID);
-        r.m_iBarX = Trunc(static_cast<float>(iBarWidth - iMarkerWidth) * afTeam[t] * m_afScaleA[0]) +
+        // A progress beyond the goal stays at the bar's end.
+        const float fOnBar = std::min(afTeam[t], 1.0f);
+        r.m_iBarX = Trunc(static_cast<float>(iBarWidth - iMarkerWidth) * fOnBar * m_afScaleA[0]) +
                     Trunc(fBarX);
         SetElementVisible(r.m_uHUDID, true);
         if (r.m_uHUDID != 0)

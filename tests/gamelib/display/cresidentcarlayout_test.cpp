@@ -693,3 +693,35 @@ TEST_F(cResidentCarLayoutTest, LapAndScoreTextsStayWithinTheirCounts)
     }
     EXPECT_TRUE(Has("01:15:50", true));
 }
+
+TEST_F(cResidentCarLayoutTest, ValuesOutOfTheirRangeAreShownWithoutOverflow)
+{
+    // Medal targets read from a level file: huge, negative, not a number.
+    sChallengeInitInfos sMedals = m_sInfos;
+    sMedals.m_eRaceStyle = 0;
+    sMedals.m_eChampionType = 2;
+    sMedals.m_afMedalThresholds[0] = 3.0e38f;
+    sMedals.m_afMedalThresholds[1] = -3.0e38f;
+    sMedals.m_afMedalThresholds[2] = std::numeric_limits<float>::quiet_NaN();
+    lcArray<sInterfaceObject> aMedals;
+    cResidentCarLayout* p = LC_NEW(cResidentCarLayout)();
+    p->Init(m_tScreen.m_pEngines, &aMedals, sMedals, 0);
+    std::set<std::string> aTexts;
+    for (uint32_t i = 0; i < aMedals.GetSize(); ++i)
+        aTexts.insert(Text(aMedals[i].m_uHUDID));
+    EXPECT_TRUE(aTexts.count("2147483647"));
+    EXPECT_TRUE(aTexts.count("-2147483648"));
+    EXPECT_TRUE(aTexts.count("  0"));
+    LC_DELETE(p);
+
+    m_sInfos.m_tTimeLimit = 1.0e300;
+    Start(1);
+    // A progress past the goal keeps the marker at the bar's end.
+    for (uint32_t i = 0; i < 8; ++i)
+        m_sPlayer.m_afAdvancements[i] = i == 0 ? 1.0e30f : -1.0f;
+    Tick(0.0);
+    EXPECT_EQ(Hud(Find("HUD/In/Team0_5.png"))->m_iOffsetX, 10 + 256 - 16);
+    m_tLayout.ShowCountText(true);
+    Tick(0.0);
+    EXPECT_NE(Find("(2147483647)"), 0u);
+}
