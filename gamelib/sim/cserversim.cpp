@@ -10,6 +10,7 @@
 #include "cdatabank.h"
 #include "cengines.h"
 #include "cnet.h"
+#include "cnetactivity.h"
 #include "corderinbox.h"
 #include "cplayermanager.h"
 #include "cpnjmanager.h"
@@ -494,7 +495,7 @@ void cServerSim::CountDownWaitForPlayers()
 void cServerSim::CountDownWaitForCars()
 {
     CheckLastPlayers();
-    if (!AllRacingPlayersAcknowledged(k_COUNTDOWN_WAITING_FOR_CARS))
+    if (!AllRacingPlayersAcknowledged(k_COUNTDOWN_WAITING_FOR_CARS) || WaitForBlockedWorkstations())
     {
         return;
     }
@@ -508,6 +509,39 @@ void cServerSim::CountDownWaitForCars()
         m_iNextCountDownStep = 0;
     }
     SendCountDownStep(m_iNextCountDownStep);
+}
+
+// A workstation whose upstream is blocked holds the start back, but not for ever: past the
+// wait it is dropped as a lost workstation and the others start.
+bool cServerSim::WaitForBlockedWorkstations()
+{
+    cNetActivity* pActivity = m_pEngines->GetNet()->GetActivity();
+    if (pActivity == nullptr || !pActivity->IsAnyWorkstationBlocked())
+    {
+        return false;
+    }
+    if (m_pEngines->GetEngineTime() - m_tWaitingStart <= k_BLOCKED_WAIT)
+    {
+        return true;
+    }
+    LC_LOG("Blocked for %f sec, disconnecting.", k_BLOCKED_WAIT);
+    lcArray<int32_t> aiBlocked;
+    for (uint32_t i = 0; i < pActivity->GetBroadcastList().GetSize(); ++i)
+    {
+        const sEndpointStats& rStats = pActivity->GetBroadcastList()[i];
+        if (rStats.IsBlocked())
+        {
+            aiBlocked.Add(static_cast<int32_t>(rStats.m_uWorkstationID));
+        }
+    }
+    for (uint32_t i = 0; i < aiBlocked.GetSize(); ++i)
+    {
+        m_pEngines->GetNet()->DisconnectClient(aiBlocked[i]);
+        const sRequestWorkstationLost sLost(static_cast<uint32_t>(aiBlocked[i]));
+        OnWorkstationLost(&sLost);
+    }
+    aiBlocked.FreeStorage();
+    return false;
 }
 
 void cServerSim::CountDownStep()

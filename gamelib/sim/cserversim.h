@@ -30,6 +30,7 @@ public:
     static constexpr int32_t k_COUNTDOWN_IDLE = -1;
     static constexpr int32_t k_COUNTDOWN_STEP_WAITING_FOR_PLAYERS = -2;
     static constexpr int32_t k_COUNTDOWN_WAITING_FOR_CARS = -3;
+    static constexpr double k_BLOCKED_WAIT = 15.0; // seconds a blocked workstation holds the start
 
     cServerSim();          // creates the managers, closed
     virtual ~cServerSim(); // reports "close before destroy"; deletes the managers
@@ -130,6 +131,7 @@ private:
     void SendCarStates(); // every second call: order 118 of each car to this host's world
     void CountDownWaitForPlayers();
     void CountDownWaitForCars();
+    bool WaitForBlockedWorkstations(); // true while the start must wait
     void CountDownStep();
     bool AllRacingPlayersAcknowledged(int32_t iStep) const;
     void SendCountDownStep(int32_t iStep);

@@ -5,6 +5,9 @@
 
 #include "serversimfixture.h"
 
+#include "cnetactivity.h"
+#include "netloopback.h"
+
 namespace
 {
 using cServerSimTest = cServerSimFixture;
@@ -210,4 +213,44 @@ TEST_F(cServerSimTest, SendingMethodsDeliverHereOnlyWhereTheyShould)
     m_tCore.ClearReports();
     m_pServer->SendOrder(NewOrder(56, 1199), 4);
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << "1199 bytes pass";
+}
+
+// A blocked client holds the start back for 15 s, then is dropped as a lost workstation and the
+// countdown goes on for the others.
+TEST_F(cServerSimTest, ABlockedWorkstationIsDisconnectedAfterItsWaitAndTheStartGoesOn)
+{
+    ASSERT_TRUE(HostOnFreePort(*m_pEngines->GetNet()));
+    const int32_t iHost = m_pEngines->GetNet()->GetMyWorkstationID();
+    Post(NewRequest(sRequestGameStatus(iHost, 1)), iHost);
+    Join(0, iHost, false);
+    Join(1, k_REMOTE, false);
+    Join(2, k_REMOTE + 1, false);
+    m_pEngines->GetNet()->GetActivity()->GetEndpointStats(k_REMOTE).m_bBlocked = 1;
+    Post(NewRequest(sRequestLevelObjectFile("FrBistroDayRace")), iHost);
+    Post(NewRequest(sRequestGameStatus(iHost, 3)), iHost);
+    Post(NewRequest(sRequestStartGame(1, 0)), iHost);
+    ASSERT_EQ(State(0), E_PLAYER_STATE_WAITING) << m_tCore.DescribeReports();
+    ASSERT_EQ(State(1), E_PLAYER_STATE_WAITING);
+    for (int32_t iStep : {-2, -3})
+    {
+        Post(NewRequest(sRequestCountDownAck(0, iStep)), iHost);
+        Post(NewRequest(sRequestCountDownAck(1, iStep)), k_REMOTE);
+        Post(NewRequest(sRequestCountDownAck(2, iStep)), k_REMOTE + 1);
+    }
+    m_tCore.ClearReports();
+    Advance(10.0);
+    EXPECT_EQ(m_pServer->GetCountDownStep(), cServerSim::k_COUNTDOWN_WAITING_FOR_CARS);
+    EXPECT_EQ(State(1), E_PLAYER_STATE_WAITING);
+    Advance(5.5);
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_LOG, "Blocked for 15.000000 sec, disconnecting."))
+        << m_tCore.DescribeReports();
+    EXPECT_EQ(State(1), E_PLAYER_STATE_FREE) << "the blocked player is lost and removed";
+    EXPECT_EQ(m_pPlayers->GetPlayerData(1).m_uCarID, 0u);
+    EXPECT_EQ(State(0), E_PLAYER_STATE_WAITING);
+    EXPECT_EQ(State(2), E_PLAYER_STATE_WAITING);
+    EXPECT_EQ(m_pServer->GetCountDownStep(), 3) << "the countdown starts for the others";
+    EXPECT_FALSE(m_pEngines->GetNet()->GetActivity()->HasEndpointStats(k_REMOTE));
+    Post(NewRequest(sRequestStartGame(0, 0)), iHost);
+    Post(NewRequest(sRequestUnloadMap()), iHost);
+    m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
 }
