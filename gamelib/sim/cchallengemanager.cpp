@@ -11,6 +11,7 @@
 #include "cchallengepromenade.h"
 #include "cchallengerace.h"
 #include "cchallengeslalom.h"
+#include "cchallengeslipperyslope.h"
 #include "cchallengeweakestlink.h"
 #include "cchallengecarball.h"
 #include "cchallengegetthecandies.h"
@@ -125,6 +126,9 @@ bool cChallengeManager::CreateChallenge(int32_t iRaceStyle)
         break;
     case E_RACESTYLE_KEEPAWAY:
         m_pChallenge = LC_NEW(cChallengeKeepAway)();
+        break;
+    case E_RACESTYLE_SLIPPERYSLOPE:
+        m_pChallenge = LC_NEW(cChallengeSlipperySlope)();
         break;
     case E_RACESTYLE_GETTHECANDIES:
         m_pChallenge = LC_NEW(cChallengeGetTheCandies)();

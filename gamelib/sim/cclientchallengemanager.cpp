@@ -8,6 +8,7 @@
 #include "cclientchallengekeepaway.h"
 #include "cclientchallengerace.h"
 #include "cclientchallengeslalom.h"
+#include "cclientchallengeslipperyslope.h"
 #include "cclientchallengecarball.h"
 #include "cclientchallengegetthecandies.h"
 #include "cclientchallengegolf.h"
@@ -32,6 +33,7 @@ constexpr int32_t k_RACESTYLE_GOLF = 5;
 constexpr int32_t k_RACESTYLE_JUMP = 6;
 constexpr int32_t k_RACESTYLE_DOWNHILL = 9;
 constexpr int32_t k_RACESTYLE_KEEPAWAY = 10;
+constexpr int32_t k_RACESTYLE_SLIPPERYSLOPE = 12;
 constexpr int32_t k_RACESTYLE_DEATHMATCH = 11;
 constexpr int32_t k_RACESTYLE_WEAKEST_LINK = 13;
 constexpr int32_t k_RACESTYLE_WATERESCAPE = 14;
@@ -110,6 +112,8 @@ cClientChallenge* cClientChallengeManager::NewChallenge(int32_t eRaceStyle)
         return LC_NEW(cClientChallengeDeathMatch)();
     case k_RACESTYLE_KEEPAWAY:
         return LC_NEW(cClientChallengeKeepAway)();
+    case k_RACESTYLE_SLIPPERYSLOPE:
+        return LC_NEW(cClientChallengeSlipperySlope)();
     case k_RACESTYLE_GETTHECANDIES:
         return LC_NEW(cClientChallengeGetTheCandies)();
     case k_RACESTYLE_TREASUREHUNT:

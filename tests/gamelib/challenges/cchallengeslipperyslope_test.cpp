@@ -1,0 +1,97 @@
+#include "cchallengeslipperyslope.h"
+#include <cmath>
+
+#include "cclientchallengeslipperyslope.h"
+#include "modefixture.h"
+#include "slevelinfo.h"
+
+namespace
+{
+class cChallengeSlipperySlopeTest : public cModeFixture
+{
+protected:
+    void Start(uint32_t uPlayers, float fCap)
+    {
+        StartMode(E_RACESTYLE_SLIPPERYSLOPE, "USToySlipery.ini", uPlayers, fCap);
+        m_pSlope = dynamic_cast<cChallengeSlipperySlope*>(Server());
+        m_pClient = dynamic_cast<cClientChallengeSlipperySlope*>(Client());
+        ASSERT_NE(m_pSlope, nullptr);
+        ASSERT_NE(m_pClient, nullptr);
+        lcStringAlloc sError;
+        ASSERT_TRUE(m_pSlope->CheckValidity(sError)) << sError.GetText();
+        EXPECT_EQ(m_pClient->GetFinishArea(), m_pSlope->GetFinishArea());
+    }
+
+    cChallengeSlipperySlope* m_pSlope = nullptr;
+    cClientChallengeSlipperySlope* m_pClient = nullptr;
+};
+} // namespace
+
+// The launcher drops at its interval up to its greatest number; a player reaching the finish
+// area is out with his time and starts the end delay; those who never arrive score the cap.
+TEST_F(cChallengeSlipperySlopeTest, ArrivalsRankByTimeAndTheOthersScoreTheCap)
+{
+    Start(3, 60.0f);
+    sChallengeScoring sScoring;
+    m_pSlope->GetScoring(sScoring);
+    EXPECT_EQ(sScoring.m_aiValues[8], 10) << "min(60 s / 2 s, 10)";
+    Advance(1.0);
+    EXPECT_EQ(m_pSlope->GetDropped().GetSize(), 0u);
+    Advance(1.5);
+    ASSERT_EQ(m_pSlope->GetDropped().GetSize(), 1u);
+    const P3d vLauncher(0.0f, 40.0f, 200.0f);
+    const P3d vDrop = PositionOf(m_pSlope->GetDropped()[0].m_uID);
+    EXPECT_EQ(vDrop.y, vLauncher.y);
+    EXPECT_LE(std::fabs(vDrop.x), 50.0f) << "within half the launching range";
+    for (uint32_t u = 0; u < 12; ++u)
+    {
+        Advance(2.0);
+    }
+    EXPECT_EQ(m_pSlope->GetDropped().GetSize(), 10u) << "at most ten at once";
+
+    const double tStart = m_pServer->GetChallengeManager()->GetStartTime();
+    Advance(5.0);
+    PlaceCar(1, PositionOf(m_pSlope->GetFinishArea()));
+    Advance(0.1);
+    EXPECT_EQ(State(1), E_PLAYER_STATE_OUT);
+    EXPECT_NEAR(m_pSlope->GetPlayerScore(1), m_pEngines->GetTime() - tStart, 0.01);
+    EXPECT_EQ(m_pSlope->GetStatus(), E_CHALLENGE_STATUS_RUNNING) << "the end delay runs";
+    Advance(2.0);
+    PlaceCar(2, PositionOf(m_pSlope->GetFinishArea()));
+    Advance(0.1);
+    EXPECT_EQ(State(2), E_PLAYER_STATE_OUT);
+
+    Advance(30.0);
+    Park(0);
+    EXPECT_EQ(m_pSlope->GetStatus(), E_CHALLENGE_STATUS_FINISHED) << "the cap";
+    EXPECT_EQ(m_pSlope->GetPlayerScore(0), 60.0f);
+    EXPECT_EQ(m_pSlope->GetPlayerRank(1), 1u);
+    EXPECT_EQ(m_pSlope->GetPlayerRank(2), 2u);
+    EXPECT_EQ(m_pSlope->GetPlayerRank(0), 3u);
+    ExpectNoReports();
+}
+
+// A dropped object that left the game area is free, and the next drop of its launchable puts it
+// back at the launcher instead of making a new one.
+TEST_F(cChallengeSlipperySlopeTest, AFreeObjectIsReusedByTheNextDrop)
+{
+    Start(1, 120.0f);
+    Advance(2.5);
+    ASSERT_EQ(m_pSlope->GetDropped().GetSize(), 1u);
+    const uint32_t uObject = m_pSlope->GetDropped()[0].m_uID;
+    sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(uObject);
+    lgMatrix m;
+    m.SetPosition(P3d(0.0f, 0.0f, 900.0f));
+    m.SetChanged(true);
+    PutPackedMatrix(pOrder->m_aMatrix, m);
+    pOrder->m_uReset = 1;
+    m_pServer->SendOrder(pOrder, 0);
+    Advance(0.1);
+    EXPECT_GE(m_pSlope->GetDropped()[0].m_tFreeSince, 0.0) << "out of the area: free";
+    Advance(2.0);
+    ASSERT_EQ(m_pSlope->GetDropped().GetSize(), 1u) << "reused, not a new one";
+    EXPECT_EQ(m_pSlope->GetDropped()[0].m_uID, uObject);
+    EXPECT_LT(m_pSlope->GetDropped()[0].m_tFreeSince, 0.0) << "in play again";
+    EXPECT_EQ(PositionOf(uObject).y, 40.0f) << "back at the launcher";
+    ExpectNoReports();
+}
