@@ -58,8 +58,6 @@ struct sRace
     uint32_t m_uFinishFrame = 0;           // 0 until the client saw the player finish
     int32_t m_iClientState = 0;            // the player's state as the client keeps it
     bool m_bShotRequested = false;
-    double m_dCarSince = -1.0; // game time at which the player's car was first seen
-    bool m_bAnswered = false; // the countdown answered for a client that did not
     bool m_bAltF4 = false;
     std::string m_sStuck;
 };
@@ -144,24 +142,6 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     rRace.m_uCarID = ePlayer != cClientSim::k_PLAYER_NONE ? pClient->GetPlayerCarID(ePlayer) : 0;
     if (rRace.m_uCarID == 0)
         return;
-    // The local client answers the start countdown once its intro (2 s in this level) and its
-    // car are ready; a client that has not answered 3 s in is answered for here, as the local
-    // client would.
-    const double dNow = rApp.GetGameLib()->GetEngines()->GetTime();
-    if (rRace.m_dCarSince < 0.0)
-        rRace.m_dCarSince = dNow;
-    cServerSim* pServer = pLooper->GetServerSim();
-    if (!rRace.m_bAnswered && dNow - rRace.m_dCarSince > 3.0 && pServer != nullptr &&
-        pServer->GetCountDownStep() < -1)
-    {
-        for (int32_t iStep : {-2, -3})
-        {
-            sRequestCountDownAck sAck(ePlayer, iStep);
-            sAck.m_ePlayer = E_PLAYERS::E_PLAYER_SERVER;
-            pLooper->GetRequestInbox()->PostRequest(NewRequest(sAck), true);
-        }
-        rRace.m_bAnswered = true;
-    }
     const int32_t iCountDown = pClient->GetCountDownStep();
     if (iCountDown >= 0 && iCountDown < rRace.m_iLowestCountDown)
         rRace.m_iLowestCountDown = iCountDown;
