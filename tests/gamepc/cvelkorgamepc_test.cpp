@@ -279,7 +279,7 @@ struct sDrive
     uint32_t m_uFrames = 0;      // frames since the game started
     uint32_t m_uHeldFrames = 0;  // frames since Up went down
     bool m_bHeld = false;
-    bool m_bAcked = false;
+    bool m_bIntroSkipped = false;
     P3d m_vStart = P3d(0, 0, 0); // the car when Up went down
     P3d m_vEnd = P3d(0, 0, 0);
     P3d m_vView = P3d(0, 0, 0);  // the view's camera at the end
@@ -313,18 +313,12 @@ void OnDriveFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
     if (pLooper->GetGameStatus() < E_GAMESTATUS_INGAME || uCar == 0)
         return;
     ++r.m_uFrames;
-    cServerSim* pServer = pLooper->GetServerSim();
-    // The local client answers the start countdown once its intro and cars are ready; a client
-    // that has not answered 200 frames in is answered for here, as the local client would.
-    if (!r.m_bAcked && r.m_uFrames > 200 && pServer->GetCountDownStep() < -1)
+    // A key skips the level's intro, as a player would; the client then answers the start
+    // countdown on its own.
+    if (!r.m_bIntroSkipped && r.m_uFrames > 30)
     {
-        for (int32_t iStep : {-2, -3})
-        {
-            sRequestCountDownAck sAck(0, iStep);
-            sAck.m_ePlayer = E_PLAYERS::E_PLAYER_SERVER;
-            pLooper->GetRequestInbox()->PostRequest(NewRequest(sAck), true);
-        }
-        r.m_bAcked = true;
+        XDoTool(r, "key Up");
+        r.m_bIntroSkipped = true;
     }
     const cResident* pCar = pLooper->GetWorldAccess()->GetResident(uCar);
     const bool bPlaying = pClient->GetPlayerState(0) == 3;
