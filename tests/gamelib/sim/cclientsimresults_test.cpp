@@ -22,7 +22,7 @@
 #include "serversimfixture.h"
 #include "steam_api.h"
 
-// The score formulas of every group of challenges, with the spec's worked values and the
+// The score formulas of every group of challenges, with values worked out by hand and the
 // zero divisors of level data.
 TEST(cClientSim, ChampionshipScorePerChallengeAndItsBounds)
 {
