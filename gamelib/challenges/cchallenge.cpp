@@ -527,6 +527,27 @@ void cChallenge::SendValidation(uint32_t ePlayer, int32_t iKind, float fValue, f
     }
 }
 
+void cChallenge::SendVisible(uint32_t uID, bool bVisible)
+{
+    sOrderVisible* pOrder = uID != 0 ? NewOrderOf<sOrderVisible>(uID) : nullptr;
+    if (pOrder != nullptr)
+    {
+        pOrder->m_uVisible = bVisible ? 1 : 0;
+        m_pServerSim->SendOrder(pOrder, 0);
+    }
+}
+
+bool cChallenge::GetResidentMatrix(uint32_t uID, lgMatrix& rMatrix) const
+{
+    const cResident* pResident = uID != 0 ? m_pWorldAccess->GetResident(uID) : nullptr;
+    if (pResident == nullptr)
+    {
+        return false;
+    }
+    rMatrix = pResident->GetMatrix();
+    return true;
+}
+
 void cChallenge::SendToResident(sOrder* pOrder)
 {
     if (pOrder != nullptr)

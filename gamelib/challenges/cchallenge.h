@@ -152,6 +152,25 @@ protected:
     // Order 80 {kind, value, time, flag} to the player's car, method 0; nothing without a car.
     void SendValidation(uint32_t ePlayer, int32_t iKind, float fValue, float fTime, bool bFlag);
     void SendToResident(sOrder* pOrder); // method 0; null is ignored
+    // Shows or hides a resident (order 8, method 0); id 0 is ignored.
+    void SendVisible(uint32_t uID, bool bVisible);
+    // The resident's matrix; false (and rMatrix untouched) for id 0 or no such resident.
+    bool GetResidentMatrix(uint32_t uID, lgMatrix& rMatrix) const;
+    // Records of level objects (m_iObjID, m_mStart): each start becomes where its object is now.
+    template <typename T> void TakeStartMatrices(lcArray<T>& rObjects) const
+    {
+        for (uint32_t u = 0; u < rObjects.GetSize(); ++u)
+        {
+            GetResidentMatrix(rObjects[u].m_iObjID, rObjects[u].m_mStart);
+        }
+    }
+    template <typename T> void SetObjectsVisible(const lcArray<T>& rObjects, bool bVisible)
+    {
+        for (uint32_t u = 0; u < rObjects.GetSize(); ++u)
+        {
+            SendVisible(rObjects[u].m_iObjID, bVisible);
+        }
+    }
     double GetGameTime() const;
     double GetManagerStartTime() const;
     int32_t GetPlayerState(uint32_t ePlayer) const; // 0 for a player outside 0..7

@@ -231,30 +231,12 @@ bool cChallengeGolf::RemoveObject(uint32_t uID)
 void cChallengeGolf::ComputeGameArea()
 {
     cChallenge::ComputeGameArea();
-    for (uint32_t u = 0; u < m_asBalls.GetSize(); ++u)
-    {
-        const cResident* pBall = m_asBalls[u].m_iObjID != 0
-                                     ? m_pWorldAccess->GetResident(m_asBalls[u].m_iObjID)
-                                     : nullptr;
-        if (pBall != nullptr)
-        {
-            m_asBalls[u].m_mStart = pBall->GetMatrix();
-        }
-    }
+    TakeStartMatrices(m_asBalls);
 }
 
 void cChallengeGolf::FreezeObjects(bool bFreeze)
 {
-    for (uint32_t u = 0; u < m_asBalls.GetSize(); ++u)
-    {
-        sOrderVisible* pOrder =
-            m_asBalls[u].m_iObjID != 0 ? NewOrderOf<sOrderVisible>(m_asBalls[u].m_iObjID) : nullptr;
-        if (pOrder != nullptr)
-        {
-            pOrder->m_uVisible = bFreeze ? 0 : 1;
-            m_pServerSim->SendOrder(pOrder, 0);
-        }
-    }
+    SetObjectsVisible(m_asBalls, !bFreeze);
 }
 
 bool cChallengeGolf::CheckValidity(lcStringAlloc& rError)
