@@ -287,7 +287,10 @@ struct sDrive
     std::string m_sFailure;
 };
 constexpr uint32_t k_DRIVE_WAIT = 3000;  // frames the car may take to reach the grid
-constexpr uint32_t k_DRIVE_FRAMES = 300; // frames Up is held
+constexpr uint32_t k_DRIVE_FRAMES = 3000; // frames Up may be held before the car has driven
+// Up is held until the car is this far from its start: a count of frames would let it drive off
+// the floor on a slow machine, where every frame carries more simulation steps.
+constexpr float k_DRIVE_DISTANCE = 20.0f;
 
 void XDoTool(const sDrive& rDrive, const std::string& sArguments)
 {
@@ -342,7 +345,9 @@ void OnDriveFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
     }
     if (++r.m_uHeldFrames % 60 == 0)
         XDoTool(r, "keydown Up"); // again, should another window have taken the keyboard
-    if (r.m_uHeldFrames < k_DRIVE_FRAMES)
+    const bool bDriven =
+        pCar != nullptr && lcMaths::fNorme(pCar->GetMatrix().GetPosition() - r.m_vStart) >= k_DRIVE_DISTANCE;
+    if (!bDriven && r.m_uHeldFrames < k_DRIVE_FRAMES)
         return;
     if (pCar != nullptr)
         r.m_vEnd = pCar->GetMatrix().GetPosition();
@@ -358,7 +363,7 @@ void OnDriveFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
     PostMessageA(rApp.GetMainWindow(), WM_SYSKEYDOWN, VK_F4, (0x3EL << 16) | (1L << 29));
 }
 
-// Holds Up in -solo:FrBistroDayRace through the X server until the car has driven, then quits.
+// Holds Up in -solo:FrBistroDayRace through the X server until the car has driven 20 m, then quits.
 void DriveDayRace(sDrive& rDrive)
 {
     ASSERT_EQ(std::system("command -v xdotool > /dev/null"), 0) << "xdotool is needed";
@@ -385,16 +390,14 @@ TEST_F(cVelkorGamePCTest, UpDrivesThePlayersCar)
     sDrive tDrive;
     DriveDayRace(tDrive);
     const P3d vMove = tDrive.m_vEnd - tDrive.m_vStart;
-    // The grid faces +z: the car drives at least 5 m forward, stays in its lane and on the floor.
-    EXPECT_GT(vMove.z, 5.0f) << "from z " << tDrive.m_vStart.z << " to " << tDrive.m_vEnd.z;
+    // The grid faces +z: the car drives its 20 m forward, stays in its lane and on the floor.
+    EXPECT_GT(vMove.z, 19.0f) << "from z " << tDrive.m_vStart.z << " to " << tDrive.m_vEnd.z;
     EXPECT_LT(std::abs(vMove.x), 2.0f);
     EXPECT_GT(tDrive.m_vEnd.y, -1.0f) << "the floor holds the car";
 }
 
-// Known fault, disabled until it is mended: on an idle machine the view lags about 40 m behind
-// the driven car (the car's follow camera barely moves toward it); on a loaded machine it keeps
-// up. Run it with --gtest_also_run_disabled_tests.
-TEST_F(cVelkorGamePCTest, DISABLED_TheViewFollowsTheDrivenCar)
+// The player drives from the grid seen from behind his car: no track camera takes the view there.
+TEST_F(cVelkorGamePCTest, TheViewFollowsTheDrivenCar)
 {
     sDrive tDrive;
     DriveDayRace(tDrive);
