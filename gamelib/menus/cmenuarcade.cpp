@@ -4,7 +4,13 @@
 #include "cengines.h"
 #include "cgamelib.h"
 #include "clooper.h"
+#include "cnet.h"
 #include "smenustate.h"
+
+namespace
+{
+constexpr int32_t k_PAGE_HOST_ROOM = 14;
+} // namespace
 
 void cMenuArcade::Open(sMenuDatas*)
 {
@@ -71,5 +77,7 @@ void cMenuArcade::OnMove(int32_t eMove, int32_t, sMenuDatas* pState)
     {
         pLooper->PostGameParams(rParams);
     }
-    pState->m_iPage = k_PAGE_LEAVE;
+    // A host gathers its players in the waiting room before the game starts.
+    const bool bHosting = pEngines != nullptr && pEngines->nGetNetStatus() == E_NET_STATUS_SERVER;
+    pState->m_iPage = bHosting ? k_PAGE_HOST_ROOM : k_PAGE_LEAVE;
 }

@@ -20,6 +20,7 @@
 #include "cmenuprofileload.h"
 #include "cmenustart.h"
 #include "cmenusystemexit.h"
+#include "cmenuwaitingroom.h"
 #include "cnet.h"
 #include "cnetactivity.h"
 #include "creplaymanager.h"
@@ -67,11 +68,13 @@ void cOffgamePC::Init(cEngines* pEngines, cOffgame* pOffgame, cRequestInbox* pRe
     m_apPages[6] = LC_NEW(cMenuOnlineClientIP)();
     m_apPages[7] = LC_NEW(cMenuOnlineServerError)();
     m_apPages[8] = LC_NEW(cMenuOnlineClientError)();
+    m_apPages[14] = LC_NEW(cMenuWaitingRoom)();
     m_apPages[15] = LC_NEW(cMenuProfileCreate)();
     m_apPages[16] = LC_NEW(cMenuProfileCreateError)();
     m_apPages[17] = LC_NEW(cMenuProfileLoad)();
     m_apPages[18] = LC_NEW(cMenuProfileDelete)();
     m_apPages[20] = LC_NEW(cMenuSystemExit)();
+    m_apPages[22] = LC_NEW(cMenuWaitingRoom)();
     m_apPages[24] = LC_NEW(cMenuArcade)();
     ChooseStartPage();
     m_bInit = true;

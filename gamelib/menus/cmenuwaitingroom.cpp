@@ -1,0 +1,697 @@
+#include "cmenuwaitingroom.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "cclientsim.h"
+#include "cdatabank.h"
+#include "cengines.h"
+#include "cgamelib.h"
+#include "clooper.h"
+#include "cnet.h"
+#include "cplayermanager.h"
+#include "crequestinbox.h"
+#include "cserversim.h"
+#include "lcfilemanager.h"
+#include "lcglobals.h"
+#include "smenustate.h"
+#include "srequestbase.h"
+
+namespace
+{
+constexpr int32_t k_PAGE_WORLD_MAP = 2;
+constexpr int32_t k_PAGE_ONLINE = 3;
+constexpr int32_t k_PAGE_BATTLE = 23;
+constexpr int32_t k_PAGE_ARCADE = 24;
+constexpr int32_t k_CUSTOM_MAP = 46;
+constexpr int32_t k_NO_BATTLE = 4;
+constexpr int32_t k_CAR_PICTURES = 96; // eight colours of the cars 0-11
+constexpr int32_t k_MOVE_X = 7;
+constexpr int32_t k_MOVE_Y = 9;
+
+const char* const k_pCOUNTRIES = "Menu_Flags_Fr\nMenu_Flags_Ger\nMenu_Flag_Uk\nMenu_Flag_Us";
+const char* const k_pSLOTS =
+    "Menu_waiting_room_joueur_symbole\nMenu_waiting_room_IA_symbole\nMenu_waiting_room_Ferme_symbole";
+const char* const k_pTEAMS = "Menu_team_orange\nMenu_team_blue\nMenu_team_green\nMenu_team_red\n"
+                             "Menu_team_Black\nMenu_team_yellow\nMenu_team_rose\nMenu_team_white";
+const char* const k_apMODELS[12] = {"Bug",   "Wunder", "Bison",  "Pallas",  "Nimble", "Fox",
+                                    "Mirage", "Hunter", "Speeder", "frogger", "silver", "Peps"};
+const char* const k_apFIFTH[12] = {"Noire", "Grise", "Noir",  "Grise", "grise", "Noire",
+                                   "grise", "Grise", "Noire", "Noire", "Noire", "Grise"};
+const char* const k_apCOLOURS[8] = {"Orange", "Bleue", "Verte", "Rouge", nullptr, "Jaune", "Rose", "Blanche"};
+
+int32_t Wrap(int32_t iValue, int32_t iCount)
+{
+    return ((iValue % iCount) + iCount) % iCount;
+}
+
+sGameParams* Params()
+{
+    cEngines* pEngines = g_sMenuGlobals.m_pEngines;
+    return pEngines != nullptr && pEngines->GetDataBank() != nullptr
+               ? &pEngines->GetDataBank()->GetLocalGameParams()
+               : nullptr;
+}
+
+void PostRequest(sRequestBase* pRequest)
+{
+    if (g_sMenuGlobals.m_pRequestInbox != nullptr && pRequest != nullptr)
+    {
+        g_sMenuGlobals.m_pRequestInbox->PostRequest(pRequest, true);
+    }
+    else if (pRequest != nullptr)
+    {
+        FreeRequest(pRequest);
+    }
+}
+} // namespace
+
+cMenuWaitingRoom::cMenuWaitingRoom() = default;
+
+cMenuWaitingRoom::~cMenuWaitingRoom()
+{
+    SetCarPicture(-2);
+}
+
+int32_t cMenuWaitingRoom::SteppedTeam(const sGameParams& rParams, uint32_t uRow,
+                                      int32_t iDirection, int32_t iMaxTeams, int32_t iMaxPlayers)
+{
+    const int32_t iStart = rParams.sPlayers[uRow].m_sPlayerInfo.m_eTeam.Get();
+    if (iMaxTeams <= 0)
+    {
+        return iStart;
+    }
+    int32_t iTeam = iStart;
+    // At most one round of the allowed teams: a start outside them is never met again.
+    for (int32_t iStep = 0; iStep < iMaxTeams; ++iStep)
+    {
+        iTeam = Wrap(iTeam + (iDirection < 0 ? -1 : 1), iMaxTeams);
+        if (iTeam == iStart)
+        {
+            return iStart;
+        }
+        int32_t iHeld = 0;
+        for (uint32_t u = 0; u < static_cast<uint32_t>(k_ROWS); ++u)
+        {
+            const sPlayerInfo& r = rParams.sPlayers[u].m_sPlayerInfo;
+            iHeld += u != uRow && r.m_bActive && r.m_eTeam.Get() == iTeam ? 1 : 0;
+        }
+        if (iHeld < iMaxPlayers)
+        {
+            return iTeam;
+        }
+    }
+    return iStart;
+}
+
+int32_t cMenuWaitingRoom::CarPicture(const sGameParams& rParams)
+{
+    const sGamePlayer& rFirst = rParams.sPlayers[0];
+    if (rFirst.m_iSlotUse == E_SLOT_STATUS_CLOSED)
+    {
+        return -1;
+    }
+    const int32_t iCar = GetCountryCar(rFirst.m_sPlayerInfo.eCountry, rParams.m_sRaceParams.m_eCarType).Get();
+    const int32_t iTeam = rFirst.m_sPlayerInfo.m_eTeam.Get();
+    if (iCar < 0 || iTeam < 0 || iTeam >= 8)
+    {
+        return -1;
+    }
+    const int32_t iPicture = iTeam + 8 * iCar;
+    return iPicture < k_CAR_PICTURES ? iPicture : -1;
+}
+
+int32_t cMenuWaitingRoom::SteppedCarType(int32_t iType, int32_t iDirection, int32_t iPlayableCars)
+{
+    int32_t iNext = Wrap(iType, 3);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        iNext = Wrap(iNext + (iDirection < 0 ? -1 : 1), 3);
+        const bool bForbidden = (iNext == E_CAR_TYPES::E_CAR_TYPE_HEAVY && iPlayableCars != 0) ||
+                                (iNext == E_CAR_TYPES::E_CAR_TYPE_LIGHT && iPlayableCars == 2);
+        if (!bForbidden)
+        {
+            return iNext;
+        }
+    }
+    return iType;
+}
+
+void cMenuWaitingRoom::Open(sMenuDatas* pState)
+{
+    m_bPadLayout = false;
+    m_eStatus = pState != nullptr ? pState->m_eWaitingRoomStatus : E_WAITINGROOM_STATUS_SOLO;
+    m_iRoomMode = (m_eStatus == E_WAITINGROOM_STATUS_SOLO || m_eStatus == E_WAITINGROOM_STATUS_SERVER) ? 2 : 1;
+    m_dKeepAlive = 0.0;
+    m_iRowCursor = 0;
+    m_iCarPicture = -2;
+    m_iMapShown = -1;
+    m_sLevelShown.Free();
+    m_bLevelRead = false;
+
+    CreateBackground("Menu_Fond_Waiting_1920");
+    lcStringAlloc sNone;
+    SFLB__CreateLabelT(sNone, "Menu_Right_Waiting_1920", P2d{633, -216}, true, 1, 0, 0, false);
+    CreateTitle(E_STRINGS(174), P2d{50, 0});
+    m_uStart = CreateButton("Menu_Bouton_Arcade_Off", "Menu_Bouton_Arcade_On", E_STRINGS(0), P2d{885, 630},
+                            k_BUTTON_START, 1);
+    CreateButton("Menu_Bouton_Back_Off", "Menu_Bouton_Back_On", E_STRINGS(0), P2d{3, 630}, k_BUTTON_BACK, 0);
+    m_uMapName = SFLB__CreateSubTitleT(sNone, P2d{740, 80}, true);
+    m_uMapDescription = SFLB__CreateDescriptionT(sNone, P2d{710, 160}, true, true, 0, E_TEXT_ALIGN_LEFT);
+    CreateDescription(E_STRINGS(189), P2d{700, 402}, false, true, 0, E_TEXT_ALIGN_LEFT);
+    m_uAILevel = BuildScroller("Menu_Boite_Moyenne_Off", "Menu_Arrow_L_Off", "Menu_Arrow_L_On",
+                               k_BUTTON_AI_PREVIOUS, "Menu_Arrow_R_Off", "Menu_Arrow_R_On", k_BUTTON_AI_NEXT,
+                               E_STRINGS(190), P2d{862, 403}, true, false);
+    CreateDescription(E_STRINGS(187), P2d{700, 442}, false, true, 0, E_TEXT_ALIGN_LEFT);
+    m_uCarType = BuildScroller("Menu_Boite_Moyenne_Off", "Menu_Arrow_L_Off", "Menu_Arrow_L_On",
+                               k_BUTTON_CAR_PREVIOUS, "Menu_Arrow_R_Off", "Menu_Arrow_R_On",
+                               k_BUTTON_CAR_NEXT, E_STRINGS(188), P2d{862, 443}, true, false);
+    CreateDescription(E_STRINGS(176), P2d{20, 117}, false, true, 0, E_TEXT_ALIGN_LEFT);
+    CreateDescription(E_STRINGS(178), P2d{145, 117}, false, true, 0, E_TEXT_ALIGN_LEFT);
+    CreateDescription(E_STRINGS(181), P2d{240, 117}, false, true, 0, E_TEXT_ALIGN_LEFT);
+    CreateDescription(E_STRINGS(182), P2d{520, 117}, false, true, 0, E_TEXT_ALIGN_LEFT);
+    for (int32_t i = 0; i < k_ROWS; ++i)
+    {
+        const int32_t y = 177 + 49 * i;
+        m_auCountry[i] = BuildPictScroller("Menu_Flags_Off", "Menu_Arrow_L_Off", "Menu_Arrow_L_On",
+                                           k_BUTTON_COUNTRY_PREVIOUS + i, "Menu_Arrow_R_Off", "Menu_Arrow_R_On",
+                                           k_BUTTON_COUNTRY_NEXT + i, k_pCOUNTRIES, P2d{40, y}, true);
+        m_auSlot[i] = BuildPictScroller("Menu_waiting_room_Transparent", "Menu_Arrow_L_Off", "Menu_Arrow_L_On",
+                                        k_BUTTON_SLOT_PREVIOUS + i, "Menu_Arrow_R_Off", "Menu_Arrow_R_On",
+                                        k_BUTTON_SLOT_NEXT + i, k_pSLOTS, P2d{150, y}, true);
+        m_auName[i] = SFLB__CreateDescriptionT(sNone, P2d{240, y}, false, true, 0, E_TEXT_ALIGN_LEFT);
+        m_auTeam[i] = BuildPictScroller("Menu_team_off", "Menu_Arrow_L_Off", "Menu_Arrow_L_On",
+                                        k_BUTTON_TEAM_PREVIOUS + i, "Menu_Arrow_R_Off", "Menu_Arrow_R_On",
+                                        k_BUTTON_TEAM_NEXT + i, k_pTEAMS, P2d{540, y}, true);
+    }
+    if (m_eStatus == E_WAITINGROOM_STATUS_CLIENT)
+    {
+        ButtonSetStatus(m_uStart, E_BUTTON_HIDDEN);
+    }
+
+    sGameParams* pParams = Params();
+    if (pParams != nullptr)
+    {
+        ShowMap(pParams->m_eChallenge.Get());
+        // New team limits: every slot is stepped into them (only the host's room edits).
+        const bool bLimitsDiffer = pState == nullptr || pState->m_ePreviousChallenge.Get() == k_CUSTOM_MAP ||
+                                   pState->m_ePreviousChallenge.Get() != pParams->m_eChallenge.Get();
+        if (IsEditable() && m_bLevelRead && bLimitsDiffer)
+        {
+            for (int32_t i = 0; i < k_ROWS; ++i)
+            {
+                ChangeTeam(i, 1);
+                ChangeTeam(i, -1);
+            }
+        }
+        if (m_eStatus != E_WAITINGROOM_STATUS_CLIENT)
+        {
+            if (m_bLevelRead)
+            {
+                pParams->m_sRaceParams.m_eCarType = m_sLevel.m_sRules.m_eCarType;
+            }
+            PostGameParams();
+        }
+    }
+    Refresh(pState);
+    if (m_eStatus != E_WAITINGROOM_STATUS_CLIENT)
+    {
+        HighlightButtonByValue(k_BUTTON_START);
+    }
+    m_bPadLayout = IsPadInUse();
+    if (pState != nullptr && m_iMapShown >= 0)
+    {
+        pState->m_ePreviousChallenge = E_CHALLENGES(m_iMapShown);
+    }
+    m_bOpen = true;
+}
+
+// The map's name, description and team limits; its level definition is read once per map.
+void cMenuWaitingRoom::ShowMap(int32_t iChallenge)
+{
+    sGameParams* pParams = Params();
+    if (pParams == nullptr)
+    {
+        return;
+    }
+    const bool bSame = iChallenge == m_iMapShown &&
+                       std::strcmp(m_sLevelShown.GetText(), pParams->m_sLevelName.GetText()) == 0;
+    if (bSame)
+    {
+        return;
+    }
+    m_iMapShown = iChallenge;
+    m_sLevelShown.AssignText(pParams->m_sLevelName.GetText());
+    lcStringAlloc sName, sDescription;
+    if (iChallenge >= 0 && iChallenge < k_CUSTOM_MAP)
+    {
+        GetString(E_STRINGS(81 + iChallenge), sName);
+        GetString(E_STRINGS(127 + iChallenge), sDescription);
+    }
+    else
+    {
+        sName.AssignText("Custom Map");
+        sDescription.AssignText("Custom Map");
+    }
+    TextUpdate(m_uMapName, sName);
+    TextUpdate(m_uMapDescription, sDescription);
+    m_bLevelRead = false;
+    lcStringAlloc sPath;
+    sPath.AssignText("Bin/Levels/");
+    sPath.AppendText(pParams->m_sLevelName.GetText());
+    sPath.AppendText(".dam");
+    if (pParams->m_sLevelName.GetLength() > 0 && g_pFileManager != nullptr &&
+        g_pFileManager->FindFileSystem(sPath) != nullptr)
+    {
+        cDataBank::LoadLevelInfo(sPath, m_sLevel);
+        m_bLevelRead = true;
+    }
+}
+
+void cMenuWaitingRoom::Refresh(sMenuDatas*)
+{
+    const sGameParams* pParams = Params();
+    if (pParams == nullptr)
+    {
+        return;
+    }
+    cClientSim* pClient = g_sMenuGlobals.m_pClientSim;
+    for (int32_t i = 0; i < k_ROWS; ++i)
+    {
+        const sGamePlayer& rEntry = pParams->sPlayers[i];
+        const sPlayerInfo& rInfo = rEntry.m_sPlayerInfo;
+        ScrollerSetValue(m_auSlot[i], rEntry.m_iSlotUse);
+        SFLB__ScrollerSetStatus(m_auSlot[i], IsEditable() && i != 0 ? E_BUTTON_ENABLED : E_BUTTON_DISABLED);
+        if (!rInfo.m_bActive)
+        {
+            TextUpdate(m_auName[i], lcStringAlloc());
+            ScrollerSetValue(m_auTeam[i], -1);
+            ScrollerSetValue(m_auCountry[i], -1);
+            SFLB__ScrollerSetStatus(m_auTeam[i], E_BUTTON_DISABLED);
+            SFLB__ScrollerSetStatus(m_auCountry[i], E_BUTTON_DISABLED);
+            continue;
+        }
+        lcStringAlloc sName;
+        sName.AssignText(rInfo.m_sName.GetText());
+        TextUpdate(m_auName[i], sName);
+        ScrollerSetValue(m_auTeam[i], rInfo.m_eTeam.Get());
+        SFLB__ScrollerSetStatus(m_auTeam[i], IsEditable() ? 4 : m_iRoomMode);
+        ScrollerSetValue(m_auCountry[i], rInfo.eCountry.Get());
+        bool bOwn = false;
+        if (m_eStatus == E_WAITINGROOM_STATUS_SOLO)
+        {
+            bOwn = rEntry.m_iSlotUse != E_SLOT_STATUS_CLOSED;
+        }
+        else if (pClient != nullptr)
+        {
+            bOwn = pClient->GetLocalPlayer(0) == i || pClient->GetLocalPlayer(1) == i;
+        }
+        SFLB__ScrollerSetStatus(m_auCountry[i], bOwn ? 4 : E_BUTTON_DISABLED);
+    }
+    SetCarPicture(CarPicture(*pParams));
+    ShowMap(pParams->m_eChallenge.Get());
+    ScrollerSetValue(m_uAILevel, pParams->m_sRaceParams.m_iDifficulty - 1);
+    ScrollerSetValue(m_uCarType, pParams->m_sRaceParams.m_eCarType.Get());
+}
+
+// "TN_" + model + "_" + colour, or the empty frame.
+void cMenuWaitingRoom::SetCarPicture(int32_t iPicture)
+{
+    if (iPicture == m_iCarPicture)
+    {
+        return;
+    }
+    if (m_uCarPictureID != 0)
+    {
+        DestroyElement(m_uCarPictureID);
+        m_uCarPictureID = 0;
+    }
+    m_iCarPicture = iPicture;
+    if (iPicture == -2)
+    {
+        return;
+    }
+    lcStringAlloc sName;
+    if (iPicture < 0)
+    {
+        sName.AssignText("TN_Empty");
+    }
+    else
+    {
+        const int32_t iCar = iPicture / 8;
+        const int32_t iColour = iPicture % 8;
+        sName.AssignText("TN_");
+        sName.AppendText(k_apMODELS[iCar]);
+        sName.AppendText("_");
+        sName.AppendText(iColour == 4 ? k_apFIFTH[iCar] : k_apCOLOURS[iColour]);
+    }
+    m_uCarPictureID = NewSprite(sName.GetText(), -1, -1, 3, true, 900, 515);
+    SetElementScale(m_uCarPictureID);
+}
+
+void cMenuWaitingRoom::Render(sMenuDatas* pState)
+{
+    Refresh(pState);
+    DrawWidgets();
+    if (m_uCarPictureID != 0)
+    {
+        Draw(m_uCarPictureID);
+    }
+    cEngines* pEngines = g_sMenuGlobals.m_pEngines;
+    cNet* pNet = pEngines != nullptr ? pEngines->GetNet() : nullptr;
+    if (pNet == nullptr || !pNet->IsNetworkClient())
+    {
+        return;
+    }
+    // The host hears from an idle client at least every few seconds.
+    const double dNow = pEngines->GetEngineTime();
+    if (dNow - m_dKeepAlive > k_KEEP_ALIVE_PERIOD)
+    {
+        m_dKeepAlive = dNow;
+        sRequestWaitingRoomName sChat;
+        sChat.m_ePlayer = 11;
+        PostRequest(NewRequest(sChat));
+    }
+}
+
+void cMenuWaitingRoom::Close()
+{
+    SetCarPicture(-2);
+    SFLB__CloseAll();
+    m_bOpen = false;
+}
+
+void cMenuWaitingRoom::PostGameParams()
+{
+    sGameParams* pParams = Params();
+    cLooper* pLooper = g_pGameLib != nullptr ? g_pGameLib->GetLooper() : nullptr;
+    if (pParams == nullptr)
+    {
+        return;
+    }
+    if (pLooper != nullptr)
+    {
+        pLooper->PostGameParams(*pParams);
+    }
+    else
+    {
+        PostRequest(NewRequest(sRequestGameParams(*pParams)));
+    }
+}
+
+void cMenuWaitingRoom::ChangeTeam(int32_t iRow, int32_t iDirection)
+{
+    sGameParams* pParams = Params();
+    if (pParams == nullptr || iRow < 0 || iRow >= k_ROWS || !m_bLevelRead)
+    {
+        return;
+    }
+    const int32_t iTeam = SteppedTeam(*pParams, static_cast<uint32_t>(iRow), iDirection,
+                                      m_sLevel.m_sRules.m_iMaxTeams, m_sLevel.m_sRules.m_iMaxPlayersPerTeam);
+    pParams->sPlayers[iRow].m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(iTeam);
+    PostGameParams();
+}
+
+void cMenuWaitingRoom::ChangeCountry(int32_t iRow, int32_t iDirection)
+{
+    sGameParams* pParams = Params();
+    if (pParams == nullptr || iRow < 0 || iRow >= k_ROWS)
+    {
+        return;
+    }
+    sGamePlayer& rEntry = pParams->sPlayers[iRow];
+    LC_ASSERT(rEntry.m_iSlotUse != E_SLOT_STATUS_CLOSED, "rPInfos.m_eSlotStatus != E_SLOT_STATUS_CLOSED");
+    rEntry.m_sPlayerInfo.eCountry = E_COUNTRIES(Wrap(rEntry.m_sPlayerInfo.eCountry.Get() + iDirection, 4));
+    PostGameParams();
+}
+
+void cMenuWaitingRoom::ChangeCarType(int32_t iDirection)
+{
+    sGameParams* pParams = Params();
+    if (pParams == nullptr)
+    {
+        return;
+    }
+    const int32_t iChallenge = pParams->m_eChallenge.Get();
+    const int32_t iPlayable = g_sMenuGlobals.m_pClientSim != nullptr && iChallenge >= 0 && iChallenge < k_CUSTOM_MAP
+                                  ? g_sMenuGlobals.m_pClientSim->GetChampionshipLayout(uint32_t(iChallenge)).m_iPlayableCars
+                                  : 0;
+    pParams->m_sRaceParams.m_eCarType =
+        E_CAR_TYPES(SteppedCarType(pParams->m_sRaceParams.m_eCarType.Get(), iDirection, iPlayable));
+    PostGameParams();
+}
+
+void cMenuWaitingRoom::ChangeAILevel(int32_t iDirection)
+{
+    sGameParams* pParams = Params();
+    if (pParams == nullptr)
+    {
+        return;
+    }
+    pParams->m_sRaceParams.m_iDifficulty = Wrap(pParams->m_sRaceParams.m_iDifficulty - 1 + iDirection, 3) + 1;
+    PostGameParams();
+}
+
+void cMenuWaitingRoom::PostPlayer(int32_t iRow, int32_t iLocal, bool bComputer)
+{
+    cEngines* pEngines = g_sMenuGlobals.m_pEngines;
+    if (pEngines == nullptr || pEngines->GetDataBank() == nullptr)
+    {
+        return;
+    }
+    sRequestPlayerInfo sPlayer;
+    sPlayer.m_iWorkstation = pEngines->nGetMyWorkstationID();
+    sPlayer.m_iLocalPlayer = bComputer ? -1 : iLocal;
+    if (bComputer)
+    {
+        lcStringAlloc sName;
+        GetString(E_STRINGS(180), sName);
+        sPlayer.m_sPlayerInfo.m_sName.AssignString(sName);
+        sPlayer.m_sPlayerInfo.eCountry = E_COUNTRIES(std::rand() & 3);
+    }
+    else
+    {
+        sPlayer.m_sPlayerInfo = pEngines->GetDataBank()->GetPlayerProfile(uint32_t(iLocal)).m_sPlayerInfo;
+    }
+    sPlayer.m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(iRow);
+    sPlayer.m_iNetStatus = pEngines->nGetNetStatus();
+    sPlayer.m_iSlot = iRow;
+    sPlayer.m_bComputerDriver = bComputer ? 1 : 0;
+    PostRequest(NewRequest(sPlayer));
+}
+
+void cMenuWaitingRoom::ChangeSlotStatus(int32_t iRow, int32_t iDirection, sMenuDatas* pState)
+{
+    sGameParams* pParams = Params();
+    if (pParams == nullptr || !IsEditable() || iRow <= 0 || iRow >= k_ROWS)
+    {
+        return;
+    }
+    cEngines* pEngines = g_sMenuGlobals.m_pEngines;
+    sGamePlayer& rEntry = pParams->sPlayers[iRow];
+    if (rEntry.m_iSlotUse != E_SLOT_STATUS_CLOSED && rEntry.m_sPlayerInfo.m_bActive)
+    {
+        if (m_eStatus != E_WAITINGROOM_STATUS_SOLO && rEntry.m_iSlotUse == E_SLOT_STATUS_OPEN)
+        {
+            LC_ASSERT(m_eStatus == E_WAITINGROOM_STATUS_SERVER,
+                      "_pDatas->eWaitingRoomStatus == E_WAITINGROOM_STATUS_SERVER");
+            cServerSim* pServer = g_sMenuGlobals.m_pServerSim;
+            const int32_t iWorkstation = pServer != nullptr && pServer->GetPlayerManager() != nullptr
+                                             ? pServer->GetPlayerManager()->GetPlayerData(uint32_t(iRow)).m_iWorkstation
+                                             : -1;
+            const int32_t iMine = pEngines != nullptr ? pEngines->nGetMyWorkstationID() : 0;
+            LC_ASSERT(iWorkstation != iMine, "uPlayerWk != g_pEngines->nGetMyWorkstationID()");
+            if (iWorkstation != iMine && iWorkstation >= 0 && pEngines != nullptr && pEngines->GetNet() != nullptr)
+            {
+                pEngines->GetNet()->DisconnectClient(iWorkstation);
+            }
+        }
+        PostRequest(NewRequest(sRequestRemovePlayer(uint8_t(iRow))));
+    }
+    static constexpr int32_t k_aRIGHT[3] = {E_SLOT_STATUS_COMPUTER, E_SLOT_STATUS_CLOSED, E_SLOT_STATUS_OPEN};
+    static constexpr int32_t k_aLEFT[3] = {E_SLOT_STATUS_CLOSED, E_SLOT_STATUS_OPEN, E_SLOT_STATUS_COMPUTER};
+    const int32_t iCurrent = Wrap(rEntry.m_iSlotUse, 3);
+    const int32_t iNew = iDirection > 0 ? k_aRIGHT[iCurrent] : k_aLEFT[iCurrent];
+    rEntry.m_iSlotUse = iNew;
+    if (iNew == E_SLOT_STATUS_COMPUTER)
+    {
+        PostPlayer(iRow, -1, true);
+    }
+    else if (iNew == E_SLOT_STATUS_OPEN && m_eStatus == E_WAITINGROOM_STATUS_SOLO)
+    {
+        cClientSim* pClient = g_sMenuGlobals.m_pClientSim;
+        int32_t iLocal = -1;
+        for (int32_t i = 0; i < 4 && pClient != nullptr; ++i)
+        {
+            if (pClient->GetLocalPlayer(uint32_t(i)) == cClientSim::k_PLAYER_NONE)
+            {
+                iLocal = i;
+                break;
+            }
+        }
+        if (iLocal < 0)
+        {
+            // Every local player already has a slot: the slot goes on to the next status.
+            ChangeSlotStatus(iRow, iDirection, pState);
+            return;
+        }
+        PostPlayer(iRow, iLocal, false);
+    }
+    PostGameParams();
+}
+
+void cMenuWaitingRoom::Start(sMenuDatas* pState)
+{
+    if (!IsEditable())
+    {
+        return;
+    }
+    pState->m_iPage = k_PAGE_LEAVE;
+}
+
+void cMenuWaitingRoom::Leave(sMenuDatas* pState)
+{
+    const sGameParams* pParams = Params();
+    const bool bBattle = pParams != nullptr && pParams->m_iBattleSeries != k_NO_BATTLE;
+    switch (m_eStatus)
+    {
+    case E_WAITINGROOM_STATUS_SOLO:
+    case E_WAITINGROOM_STATUS_SERVER:
+        pState->m_iPage = bBattle ? k_PAGE_BATTLE : k_PAGE_ARCADE;
+        break;
+    case E_WAITINGROOM_STATUS_ADVENTURE:
+        pState->m_iPage = bBattle ? k_PAGE_BATTLE : k_PAGE_WORLD_MAP;
+        break;
+    case E_WAITINGROOM_STATUS_CLIENT:
+    {
+        cEngines* pEngines = g_sMenuGlobals.m_pEngines;
+        if (pEngines != nullptr && pEngines->GetNet() != nullptr)
+        {
+            pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
+        }
+        pState->m_iPage = k_PAGE_ONLINE;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void cMenuWaitingRoom::Act(int32_t iValue, sMenuDatas* pState)
+{
+    const int32_t iRow = iValue & 7;
+    if (iValue >= k_BUTTON_COUNTRY_PREVIOUS && iValue < k_BUTTON_SLOT_PREVIOUS)
+    {
+        ChangeCountry(iRow, iValue < k_BUTTON_COUNTRY_NEXT ? -1 : 1);
+    }
+    else if (iValue >= k_BUTTON_SLOT_PREVIOUS && iValue < k_BUTTON_TEAM_PREVIOUS)
+    {
+        ChangeSlotStatus(iRow, iValue < k_BUTTON_SLOT_NEXT ? -1 : 1, pState);
+    }
+    else if (iValue >= k_BUTTON_TEAM_PREVIOUS && iValue < k_BUTTON_AI_PREVIOUS)
+    {
+        ChangeTeam(iRow, iValue < k_BUTTON_TEAM_NEXT ? -1 : 1);
+    }
+    else if (iValue == k_BUTTON_AI_PREVIOUS || iValue == k_BUTTON_AI_NEXT)
+    {
+        ChangeAILevel(iValue == k_BUTTON_AI_NEXT ? 1 : -1);
+    }
+    else if (iValue == k_BUTTON_CAR_PREVIOUS || iValue == k_BUTTON_CAR_NEXT)
+    {
+        ChangeCarType(iValue == k_BUTTON_CAR_NEXT ? 1 : -1);
+    }
+    else if (iValue == k_BUTTON_START)
+    {
+        Start(pState);
+    }
+    else if (iValue == k_BUTTON_BACK)
+    {
+        Leave(pState);
+    }
+}
+
+void cMenuWaitingRoom::OnMove(int32_t eMove, int32_t iPlayer, sMenuDatas* pState)
+{
+    m_bPadLayout = IsPadInUse();
+    sGameParams* pParams = Params();
+    if (iPlayer >= 1 && iPlayer <= 3)
+    {
+        if (m_eStatus != E_WAITINGROOM_STATUS_SOLO || pParams == nullptr)
+        {
+            return;
+        }
+        cClientSim* pClient = g_sMenuGlobals.m_pClientSim;
+        const int32_t iSlot = pClient != nullptr ? pClient->GetLocalPlayer(uint32_t(iPlayer)) : -1;
+        if (iSlot < 0 || iSlot >= k_ROWS)
+        {
+            return;
+        }
+        if (eMove == k_MOVE_X)
+        {
+            ChangeTeam(iSlot, 1);
+        }
+        else if (eMove == k_MOVE_Y)
+        {
+            ChangeCountry(iSlot, 1);
+        }
+        return;
+    }
+    switch (eMove)
+    {
+    case k_MOVE_LEFT:
+    case k_MOVE_RIGHT:
+        if (m_iRowCursor != 0 && IsEditable())
+        {
+            ChangeSlotStatus(m_iRowCursor, eMove == k_MOVE_RIGHT ? 1 : -1, pState);
+        }
+        break;
+    case k_MOVE_UP:
+    case k_MOVE_DOWN:
+        if (m_bPadLayout)
+        {
+            m_iRowCursor = Wrap(m_iRowCursor + (eMove == k_MOVE_DOWN ? 1 : -1), k_ROWS);
+        }
+        else
+        {
+            MoveHighlight(eMove, true);
+        }
+        break;
+    case k_MOVE_X:
+        if (IsEditable())
+        {
+            ChangeTeam(m_iRowCursor, 1);
+        }
+        break;
+    case k_MOVE_SELECT:
+        PlaySound(1);
+        Leave(pState);
+        break;
+    case k_MOVE_Y:
+        if ((IsEditable() || m_iRowCursor == 0) && pParams != nullptr &&
+            pParams->sPlayers[m_iRowCursor].m_iSlotUse != E_SLOT_STATUS_CLOSED)
+        {
+            ChangeCountry(m_iRowCursor, 1);
+        }
+        break;
+    case k_MOVE_VALIDATE:
+        if (m_bPadLayout)
+        {
+            Start(pState);
+            break;
+        }
+        PlaySound(1);
+        Act(GetHighlightedValue(), pState);
+        break;
+    case k_MOVE_PREVIOUS_PAGE:
+        ChangeAILevel(1);
+        break;
+    case k_MOVE_NEXT_PAGE:
+        if (IsEditable())
+        {
+            ChangeCarType(1);
+        }
+        break;
+    default:
+        break;
+    }
+}
