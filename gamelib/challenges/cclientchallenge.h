@@ -12,6 +12,7 @@ class cAnimManager;
 class cClientChallengeLoader;
 class cClientChallengeOutput;
 class cClientSim;
+class cResidentBreakable;
 class cResidentCar;
 class lcIni;
 class lgMatrix;
@@ -150,6 +151,20 @@ protected:
     uint32_t GetLoop() const;
     static bool Involves(const sCollisionReport* pReport, uint32_t uObjectID);
     static bool IsBetween(const sCollisionReport* pReport, uint32_t uA, uint32_t uB);
+    // The player's team of the game parameters; 8 (none) for no player.
+    int32_t GetPlayerTeam(uint32_t ePlayer) const;
+    // Order 95 to the object, applied to this workstation's world at once.
+    void SetOwnerLocal(uint32_t uResidentID, int32_t eOwner);
+    // The first piece of a broken breakable whose collision object is in the contact; -1 none.
+    static int32_t GetContactPiece(const cResidentBreakable* pBreakable,
+                                   const sCollisionReport* pReport);
+    // The car's roof capsule, or its shield while the shield is up, is in the contact.
+    static bool IsRoofOrShieldContact(const cResidentCar* pCar, const sCollisionReport* pReport);
+    // The base's reactions to a pair, for the mode callbacks that run them first.
+    bool RunBaseCarPrimitive(uint32_t uCar, uint32_t uPrimitive, const sCollisionReport* pReport);
+    bool RunBaseCarBreakable(uint32_t uCar, uint32_t uBreakable, const sCollisionReport* pReport);
+    bool RunBaseRocketPrimitive(uint32_t uRocket, uint32_t uPrimitive,
+                                const sCollisionReport* pReport);
 
     bool m_bInit = false;
     double m_tStartTime = -1.0;         // game time of the go, when the scoring asks for it

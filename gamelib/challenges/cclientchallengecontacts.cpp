@@ -183,6 +183,70 @@ bool cClientChallenge::IsInFrontOfCar(uint32_t uObjectID, const cResidentCar* pC
     return Dot(mObject.GetPosition() - mCar.GetPosition(), mCar.GetRow(2)) > 0.0f;
 }
 
+int32_t cClientChallenge::GetPlayerTeam(uint32_t ePlayer) const
+{
+    if (ePlayer >= k_MAX_PLAYERS)
+    {
+        return static_cast<int32_t>(k_MAX_PLAYERS);
+    }
+    const int32_t iTeam = m_pEngines->GetDataBank()
+                              ->GetLocalGameParams()
+                              .sPlayers[ePlayer]
+                              .m_sPlayerInfo.m_eTeam.Get();
+    return iTeam >= 0 && iTeam < static_cast<int32_t>(k_MAX_PLAYERS)
+               ? iTeam
+               : static_cast<int32_t>(k_MAX_PLAYERS);
+}
+
+void cClientChallenge::SetOwnerLocal(uint32_t uResidentID, int32_t eOwner)
+{
+    sOrderOwner* pOrder = NewOrderOf<sOrderOwner>(uResidentID);
+    if (pOrder != nullptr)
+    {
+        pOrder->m_iOwner = eOwner;
+        ApplyLocal(pOrder, true);
+    }
+}
+
+int32_t cClientChallenge::GetContactPiece(const cResidentBreakable* pBreakable,
+                                          const sCollisionReport* pReport)
+{
+    for (uint32_t k = 0; pBreakable != nullptr && k < pBreakable->GetPieceCount(); ++k)
+    {
+        if (Involves(pReport, pBreakable->GetPieceBodyID(k)))
+        {
+            return static_cast<int32_t>(k);
+        }
+    }
+    return -1;
+}
+
+bool cClientChallenge::IsRoofOrShieldContact(const cResidentCar* pCar,
+                                             const sCollisionReport* pReport)
+{
+    return pCar != nullptr &&
+           ((pCar->GetRoofCapsuleID() != 0 && Involves(pReport, pCar->GetRoofCapsuleID())) ||
+            (pCar->IsShieldUp() && Involves(pReport, pCar->GetShieldSphereID())));
+}
+
+bool cClientChallenge::RunBaseCarPrimitive(uint32_t uCar, uint32_t uPrimitive,
+                                           const sCollisionReport* pReport)
+{
+    return cClientChallengeCallbacks::OnCarPrimitive(uCar, uPrimitive, pReport, this);
+}
+
+bool cClientChallenge::RunBaseCarBreakable(uint32_t uCar, uint32_t uBreakable,
+                                           const sCollisionReport* pReport)
+{
+    return cClientChallengeCallbacks::OnCarBreakable(uCar, uBreakable, pReport, this);
+}
+
+bool cClientChallenge::RunBaseRocketPrimitive(uint32_t uRocket, uint32_t uPrimitive,
+                                              const sCollisionReport* pReport)
+{
+    return cClientChallengeCallbacks::OnRocketPrimitive(uRocket, uPrimitive, pReport, this);
+}
+
 P3d cClientChallengeCallbacks::BodyVelocity(cClientChallenge* p, const cResidentCar* pCar)
 {
     sPhysicObjectState sState;

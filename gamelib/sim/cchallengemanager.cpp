@@ -15,6 +15,8 @@
 #include "cchallengeweakestlink.h"
 #include "cchallengecarball.h"
 #include "cchallengegetthecandies.h"
+#include "cchallengebowling.h"
+#include "cchallengecleanarea.h"
 #include "cchallengegolf.h"
 #include "cchallengesnooker.h"
 #include "cchallengejump.h"
@@ -150,6 +152,12 @@ bool cChallengeManager::CreateChallenge(int32_t iRaceStyle)
         break;
     case E_RACESTYLE_SNOOKER:
         m_pChallenge = LC_NEW(cChallengeSnooker)();
+        break;
+    case E_RACESTYLE_BOWLING:
+        m_pChallenge = LC_NEW(cChallengeBowling)();
+        break;
+    case E_RACESTYLE_CLEANAREA:
+        m_pChallenge = LC_NEW(cChallengeCleanArea)();
         break;
     default:
         m_pChallenge = LC_NEW(cChallengePromenade)();

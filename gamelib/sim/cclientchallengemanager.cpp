@@ -9,7 +9,9 @@
 #include "cclientchallengerace.h"
 #include "cclientchallengeslalom.h"
 #include "cclientchallengeslipperyslope.h"
+#include "cclientchallengebowling.h"
 #include "cclientchallengecarball.h"
+#include "cclientchallengecleanarea.h"
 #include "cclientchallengegetthecandies.h"
 #include "cclientchallengegolf.h"
 #include "cclientchallengesnooker.h"
@@ -31,6 +33,8 @@ constexpr int32_t k_RACESTYLE_CARBALL = 3;
 constexpr int32_t k_RACESTYLE_SNOOKER = 4;
 constexpr int32_t k_RACESTYLE_GOLF = 5;
 constexpr int32_t k_RACESTYLE_JUMP = 6;
+constexpr int32_t k_RACESTYLE_CLEANAREA = 7;
+constexpr int32_t k_RACESTYLE_BOWLING = 8;
 constexpr int32_t k_RACESTYLE_DOWNHILL = 9;
 constexpr int32_t k_RACESTYLE_KEEPAWAY = 10;
 constexpr int32_t k_RACESTYLE_SLIPPERYSLOPE = 12;
@@ -128,6 +132,10 @@ cClientChallenge* cClientChallengeManager::NewChallenge(int32_t eRaceStyle)
         return LC_NEW(cClientChallengeGolf)();
     case k_RACESTYLE_SNOOKER:
         return LC_NEW(cClientChallengeSnooker)();
+    case k_RACESTYLE_BOWLING:
+        return LC_NEW(cClientChallengeBowling)();
+    case k_RACESTYLE_CLEANAREA:
+        return LC_NEW(cClientChallengeCleanArea)();
     default:
         return LC_NEW(cClientChallenge)();
     }

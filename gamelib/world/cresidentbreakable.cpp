@@ -273,6 +273,11 @@ uint32_t cResidentBreakable::FirstBodyID() const
     return m_apBodyAtomics.GetSize() != 0 ? m_apBodyAtomics[0]->GetObjectID() : 0;
 }
 
+uint32_t cResidentBreakable::GetPieceBodyID(uint32_t uPiece) const
+{
+    return m_asPieces[uPiece].m_pPhysicAtomic->GetObjectID();
+}
+
 uint32_t cResidentBreakable::GetMainObjectID() const
 {
     return FirstBodyID();

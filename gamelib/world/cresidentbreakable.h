@@ -43,6 +43,13 @@ public:
     void SetPhysicState(const sStampedFrame& rFrame) override;
 
     int32_t GetPieceOwner(uint32_t uPiece) const { return m_asPieces[uPiece].m_eOwner; }
+    // A piece's owner is written straight by the rules of this workstation (no order carries it).
+    void SetPieceOwner(uint32_t uPiece, int32_t eOwner) { m_asPieces[uPiece].m_eOwner = eOwner; }
+    int32_t GetOwner() const { return m_eOwner; }                 // of the intact object
+    int32_t GetCreationTag() const { return m_iCreationTag; }     // 5: made by a challenge
+    uint32_t GetPieceBodyID(uint32_t uPiece) const;               // its collision object
+    bool IsBroken() const { return m_eBreakableState == E_BREAKABLE_STATE_BROKEN; }
+    bool HasBody() const { return m_bDynamic; }                   // the intact object moves
     uint32_t GetPieceCount() const { return m_asPieces.GetSize(); }
     const sBreakablePiece& GetPiece(uint32_t uPiece) const { return m_asPieces[uPiece]; }
     E_BREAKABLE_STATE GetState() const { return m_eBreakableState; }

@@ -1,0 +1,482 @@
+#include "cclientchallengecleanarea.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "cchallenge.h"
+#include "cclientchallengeloader.h"
+#include "cclientsim.h"
+#include "cengineodecollision.h"
+#include "cengineodephysics.h"
+#include "cengines.h"
+#include "ciniloaderdescriptors.h"
+#include "cresidentbreakable.h"
+#include "cresidentcar.h"
+#include "cresidentcarbonusrocket.h"
+#include "cresidentprimitive.h"
+#include "cworldaccess.h"
+#include "lcglobals.h"
+#include "lcini.h"
+#include "lcstring.h"
+#include "screationorders.h"
+#include "sdescriptordatas.h"
+#include "sorder.h"
+
+namespace
+{
+constexpr int32_t k_NO_OWNER = 8;
+constexpr uint32_t k_BREAKABLE_ORIGIN_AT = 528; // of the breakable record in order 17
+
+bool IsOwned(int32_t eOwner)
+{
+    return eOwner >= 0 && eOwner < k_NO_OWNER;
+}
+
+float Length(const P3d& v)
+{
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+
+void RemoveFrom(lcArray<uint32_t>& rList, uint32_t uID, bool& rbFound)
+{
+    for (uint32_t u = rList.GetSize(); !rbFound && u-- > 0;)
+    {
+        if (rList[u] == uID)
+        {
+            rList.RemoveRange(u, u + 1);
+            rbFound = true;
+        }
+    }
+}
+
+bool Contains(const lcArray<uint32_t>& rList, uint32_t uID)
+{
+    for (uint32_t u = 0; u < rList.GetSize(); ++u)
+    {
+        if (rList[u] == uID)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+struct cClientChallengeCleanAreaCallbacks
+{
+    static cClientChallengeCleanArea* Self(cCollisionDispatcher* p)
+    {
+        return static_cast<cClientChallengeCleanArea*>(p);
+    }
+    static bool CarPrimitive(uint32_t uCar, uint32_t uObject, const sCollisionReport* pReport,
+                             cCollisionDispatcher* pSelf)
+    {
+        return Self(pSelf)->OnCarPrimitive(uCar, uObject, pReport);
+    }
+    static bool CarBreakable(uint32_t uCar, uint32_t uObject, const sCollisionReport* pReport,
+                             cCollisionDispatcher* pSelf)
+    {
+        return Self(pSelf)->OnCarBreakable(uCar, uObject, pReport);
+    }
+    static bool RocketPrimitive(uint32_t uRocket, uint32_t uObject,
+                                const sCollisionReport* pReport, cCollisionDispatcher* pSelf)
+    {
+        return Self(pSelf)->OnRocketPrimitive(uRocket, uObject, pReport);
+    }
+    static bool ObjectObject(uint32_t uA, uint32_t uB, const sCollisionReport* pReport,
+                             cCollisionDispatcher* pSelf)
+    {
+        return Self(pSelf)->OnObjectObject(uA, uB, pReport);
+    }
+};
+
+cClientChallengeCleanArea::~cClientChallengeCleanArea()
+{
+    m_auPrimitives.FreeStorage();
+    m_auBreakables.FreeStorage();
+}
+
+void cClientChallengeCleanArea::Close()
+{
+    m_auPrimitives.FreeStorage();
+    m_auBreakables.FreeStorage();
+    cClientChallenge::Close();
+}
+
+bool cClientChallengeCleanArea::IsOwn(uint32_t uID) const
+{
+    return Contains(m_auPrimitives, uID) || Contains(m_auBreakables, uID);
+}
+
+float cClientChallengeCleanArea::SpeedOf(uint32_t uBodyID) const
+{
+    if (uBodyID == 0 || !m_pEngines->GetPhysics()->HasPhysicObject(uBodyID))
+    {
+        return 0.0f;
+    }
+    sPhysicObjectState sState;
+    m_pEngines->GetPhysics()->GetPhysicObjectState(uBodyID, sState);
+    return Length(sState.m_vLinearVelocity);
+}
+
+void cClientChallengeCleanArea::RegisterCollisionCallbacks()
+{
+    cClientChallenge::RegisterCollisionCallbacks();
+    using C = cClientChallengeCleanAreaCallbacks;
+    auto Pair = [this](uint32_t eA, uint32_t eB, tCollisionCallback pfn)
+    {
+        m_aCallbacks[eA][eB] = {pfn, false};
+        m_aCallbacks[eB][eA] = {pfn, true};
+    };
+    Pair(E_RESIDENT_CAR, E_RESIDENT_PRIMITIVE, &C::CarPrimitive);
+    Pair(E_RESIDENT_CAR, E_RESIDENT_BREAKABLE, &C::CarBreakable);
+    Pair(E_RESIDENT_CARBONUSROCKET, E_RESIDENT_PRIMITIVE, &C::RocketPrimitive);
+    Pair(E_RESIDENT_PRIMITIVE, E_RESIDENT_PRIMITIVE, &C::ObjectObject);
+    Pair(E_RESIDENT_BREAKABLE, E_RESIDENT_BREAKABLE, &C::ObjectObject);
+    Pair(E_RESIDENT_PRIMITIVE, E_RESIDENT_BREAKABLE, &C::ObjectObject);
+}
+
+void cClientChallengeCleanArea::LoadObjects(lcIni& rDescriptor, sComDatas& rComDatas,
+                                            uint32_t& rResidentID,
+                                            cClientChallengeLoader& rLoader,
+                                            uint32_t& ruLastTrackPart)
+{
+    lcStringAlloc sType;
+    cIniLoader::ReadObjectType(rDescriptor, sType);
+    const bool bPrimitive = sType.EqualsNoCase(lcStringAlloc::FromLiteral("primitive"));
+    const bool bBreakable = sType.EqualsNoCase(lcStringAlloc::FromLiteral("breakable"));
+    if (!bPrimitive && !bBreakable)
+    {
+        cClientChallenge::LoadObjects(rDescriptor, rComDatas, rResidentID, rLoader,
+                                      ruLastTrackPart);
+        return;
+    }
+    rResidentID = 0;
+    const uint32_t uID = rLoader.NewResidentID();
+    if (bPrimitive)
+    {
+        sPhysicObjectDatas sDatas;
+        cIniLoader::ReadPhysicObject(&rDescriptor, sDatas);
+        sOrderPrimitiveCreate* pOrder = NewCreationOrder<sOrderPrimitiveCreate>();
+        if (pOrder == nullptr)
+        {
+            return;
+        }
+        pOrder->Init(uID, rComDatas.m_sFileName, rComDatas.mPosition, sDatas);
+        pOrder->m_iZero = static_cast<int32_t>(k_REPORT_CONTACTS);
+        pOrder->m_iZero2 = k_CREATION_ORIGIN;
+        rLoader.SendOrder(pOrder);
+    }
+    else
+    {
+        sBreakableDatas sDatas;
+        cIniLoader::ReadBreakable(&rDescriptor, sDatas);
+        sDatas.m_auUnused[0] = k_REPORT_CONTACTS;
+        sDatas.m_auUnused[1] = k_CREATION_ORIGIN;
+        sOrderBreakableCreate* pOrder = NewCreationOrder<sOrderBreakableCreate>();
+        if (pOrder == nullptr)
+        {
+            return;
+        }
+        pOrder->Init(uID, rComDatas, sDatas);
+        rLoader.SendOrder(pOrder);
+    }
+    cChallenge* pServer = rLoader.GetServerChallenge();
+    if (pServer != nullptr)
+    {
+        pServer->AddOwnResident(uID);
+        pServer->AddChallengeObject(uID, rComDatas.mPosition);
+    }
+    rResidentID = uID;
+}
+
+void cClientChallengeCleanArea::ProcessOrder(const sOrder* pOrder)
+{
+    cClientChallenge::ProcessOrder(pOrder);
+    switch (pOrder->GetType())
+    {
+    case sOrderPrimitiveCreate::k_TYPE:
+    {
+        const sOrderPrimitiveCreate* pCreate = OrderAs<sOrderPrimitiveCreate>(pOrder);
+        if (pCreate != nullptr && pCreate->m_iZero2 == k_CREATION_ORIGIN)
+        {
+            m_auPrimitives.Add(pCreate->m_uID);
+        }
+        return;
+    }
+    case sOrderBreakableCreate::k_TYPE:
+    {
+        const sOrderBreakableCreate* pCreate = OrderAs<sOrderBreakableCreate>(pOrder);
+        int32_t iOrigin = 0;
+        if (pCreate != nullptr)
+        {
+            std::memcpy(&iOrigin, pCreate->m_aDatas + k_BREAKABLE_ORIGIN_AT, sizeof(iOrigin));
+        }
+        if (iOrigin == k_CREATION_ORIGIN)
+        {
+            m_auBreakables.Add(pCreate->m_uID);
+        }
+        return;
+    }
+    case sOrderDestroy::k_TYPE:
+    {
+        const sOrderDestroy* pDestroy = OrderAs<sOrderDestroy>(pOrder);
+        bool bFound = false;
+        if (pDestroy != nullptr)
+        {
+            RemoveFrom(m_auPrimitives, pDestroy->m_uResidentID, bFound);
+            RemoveFrom(m_auBreakables, pDestroy->m_uResidentID, bFound);
+        }
+        return;
+    }
+    case sOrderTrackerOwner::k_TYPE:
+    {
+        const sOrderTrackerOwner* pTracker = OrderAs<sOrderTrackerOwner>(pOrder);
+        if (pTracker != nullptr && pTracker->m_uZero == 0 && IsOwn(pTracker->m_uResidentID) &&
+            pTracker->m_iPlayer >= 0 && pTracker->m_iPlayer < static_cast<int32_t>(k_MAX_PLAYERS))
+        {
+            SetOwnerLocal(pTracker->m_uResidentID,
+                          GetPlayerTeam(static_cast<uint32_t>(pTracker->m_iPlayer)));
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void cClientChallengeCleanArea::PostUpdate(bool bHold)
+{
+    cClientChallenge::PostUpdate(bHold);
+    for (uint32_t u = 0; u < m_auPrimitives.GetSize(); ++u)
+    {
+        const cResidentPrimitive* pPrimitive =
+            dynamic_cast<const cResidentPrimitive*>(m_pWorldAccess->GetResident(m_auPrimitives[u]));
+        if (pPrimitive != nullptr && IsOwned(pPrimitive->GetOwner()) &&
+            SpeedOf(pPrimitive->GetMainObjectID()) <= k_REST_SPEED)
+        {
+            SetOwnerLocal(m_auPrimitives[u], k_NO_OWNER);
+        }
+    }
+    for (uint32_t u = 0; u < m_auBreakables.GetSize(); ++u)
+    {
+        cResidentBreakable* pBreakable =
+            dynamic_cast<cResidentBreakable*>(m_pWorldAccess->GetResident(m_auBreakables[u]));
+        if (pBreakable == nullptr)
+        {
+            continue;
+        }
+        if (pBreakable->GetState() == E_BREAKABLE_STATE_BROKEN)
+        {
+            for (uint32_t k = 0; k < pBreakable->GetPieceCount(); ++k)
+            {
+                if (IsOwned(pBreakable->GetPieceOwner(k)) &&
+                    SpeedOf(pBreakable->GetPieceBodyID(k)) <= k_REST_SPEED)
+                {
+                    pBreakable->SetPieceOwner(k, k_NO_OWNER);
+                }
+            }
+        }
+        else if (IsOwned(pBreakable->GetOwner()) &&
+                 (!pBreakable->HasBody() ||
+                  SpeedOf(pBreakable->GetMainObjectID()) <= k_REST_SPEED))
+        {
+            SetOwnerLocal(m_auBreakables[u], k_NO_OWNER);
+        }
+    }
+}
+
+P3d cClientChallengeCleanArea::NosePush(const cResidentCar* pCar, float fFactor) const
+{
+    P3d vForward = pCar->GetMatrix().GetRow(2);
+    vForward.y = 0.0f;
+    const float fLength = Length(vForward);
+    if (fLength > 0.0f)
+    {
+        vForward = vForward * (1.0f / fLength);
+    }
+    const float fSpeed = SpeedOf(pCar->GetChassisID());
+    return vForward * std::min(fFactor * fSpeed * fSpeed, k_PUSH_MAX);
+}
+
+bool cClientChallengeCleanArea::OnCarPrimitive(uint32_t uCar, uint32_t uPrimitive,
+                                               const sCollisionReport* pReport)
+{
+    RunBaseCarPrimitive(uCar, uPrimitive, pReport);
+    const cResidentCar* pCar = dynamic_cast<const cResidentCar*>(m_pWorldAccess->GetResident(uCar));
+    const cResidentPrimitive* pPrimitive =
+        dynamic_cast<const cResidentPrimitive*>(m_pWorldAccess->GetResident(uPrimitive));
+    if (pCar == nullptr || pPrimitive == nullptr || !IsOwn(uPrimitive) ||
+        !Involves(pReport, pPrimitive->GetMainObjectID()))
+    {
+        return false;
+    }
+    const uint32_t ePlayer = PlayerOfCar(uCar);
+    if (IsInFrontOfCar(pPrimitive->GetMainObjectID(), pCar) &&
+        Involves(pReport, pCar->GetRoofCapsuleID()))
+    {
+        if (ePlayer < k_MAX_PLAYERS && m_pClientSim->IsLocalPlayer(static_cast<int32_t>(ePlayer)))
+        {
+            MarkLocallyDriven(uPrimitive);
+        }
+        if (SpeedOf(pPrimitive->GetMainObjectID()) < k_PUSH_MAX_SPEED)
+        {
+            const P3d vPush = NosePush(pCar, k_PUSH_FACTOR);
+            sOrderPush* pPush = NewOrderOf<sOrderPush>(uPrimitive);
+            if (pPush != nullptr)
+            {
+                pPush->m_afForce[0] = vPush.x;
+                pPush->m_afForce[1] = vPush.y;
+                pPush->m_afForce[2] = vPush.z;
+                pPush->m_uFlag = 1;
+                ApplyLocal(pPush, false);
+            }
+        }
+    }
+    if (ePlayer < k_MAX_PLAYERS && IsRoofOrShieldContact(pCar, pReport))
+    {
+        SetOwnerLocal(uPrimitive, GetPlayerTeam(ePlayer));
+    }
+    return true;
+}
+
+bool cClientChallengeCleanArea::OnCarBreakable(uint32_t uCar, uint32_t uBreakable,
+                                               const sCollisionReport* pReport)
+{
+    RunBaseCarBreakable(uCar, uBreakable, pReport);
+    const cResidentCar* pCar = dynamic_cast<const cResidentCar*>(m_pWorldAccess->GetResident(uCar));
+    cResidentBreakable* pBreakable =
+        dynamic_cast<cResidentBreakable*>(m_pWorldAccess->GetResident(uBreakable));
+    if (pCar == nullptr || pBreakable == nullptr || !IsOwn(uBreakable))
+    {
+        return false;
+    }
+    const uint32_t ePlayer = PlayerOfCar(uCar);
+    const bool bRoof = Involves(pReport, pCar->GetRoofCapsuleID());
+    if (pBreakable->GetState() == E_BREAKABLE_STATE_BROKEN)
+    {
+        const int32_t iPiece = GetContactPiece(pBreakable, pReport);
+        if (iPiece < 0)
+        {
+            return false;
+        }
+        const uint32_t uBody = pBreakable->GetPieceBodyID(static_cast<uint32_t>(iPiece));
+        if (bRoof && IsInFrontOfCar(uBody, pCar) && SpeedOf(uBody) < k_PUSH_MAX_SPEED)
+        {
+            m_pEngines->AddPhysicObjectForce(uBody, NosePush(pCar, 0.5f * k_PUSH_FACTOR));
+        }
+        if (ePlayer < k_MAX_PLAYERS && IsRoofOrShieldContact(pCar, pReport))
+        {
+            pBreakable->SetPieceOwner(static_cast<uint32_t>(iPiece), GetPlayerTeam(ePlayer));
+        }
+        return true;
+    }
+    const uint32_t uMain = pBreakable->GetMainObjectID();
+    if (bRoof && uMain != 0 && IsInFrontOfCar(uMain, pCar))
+    {
+        if (ePlayer < k_MAX_PLAYERS && m_pClientSim->IsLocalPlayer(static_cast<int32_t>(ePlayer)))
+        {
+            MarkLocallyDriven(uBreakable);
+        }
+        if (SpeedOf(uMain) < k_PUSH_MAX_SPEED)
+        {
+            const P3d vPush = NosePush(pCar, k_PUSH_FACTOR);
+            sOrderPush* pPush = NewOrderOf<sOrderPush>(uBreakable);
+            if (pPush != nullptr)
+            {
+                pPush->m_afForce[0] = vPush.x;
+                pPush->m_afForce[1] = vPush.y;
+                pPush->m_afForce[2] = vPush.z;
+                pPush->m_uFlag = 1;
+                ApplyLocal(pPush, false);
+            }
+        }
+    }
+    if (ePlayer < k_MAX_PLAYERS && IsRoofOrShieldContact(pCar, pReport))
+    {
+        SetOwnerLocal(uBreakable, GetPlayerTeam(ePlayer));
+    }
+    return true;
+}
+
+bool cClientChallengeCleanArea::OnRocketPrimitive(uint32_t uRocket, uint32_t uPrimitive,
+                                                  const sCollisionReport* pReport)
+{
+    if (!RunBaseRocketPrimitive(uRocket, uPrimitive, pReport) || !IsOwn(uPrimitive))
+    {
+        return false;
+    }
+    const cResidentCarBonusRocket* pRocket =
+        dynamic_cast<const cResidentCarBonusRocket*>(m_pWorldAccess->GetResident(uRocket));
+    const int32_t iLauncher = pRocket != nullptr ? pRocket->GetPlayer() : -1;
+    if (iLauncher >= 0 && iLauncher < static_cast<int32_t>(k_MAX_PLAYERS))
+    {
+        SetOwnerLocal(uPrimitive, GetPlayerTeam(static_cast<uint32_t>(iLauncher)));
+    }
+    return true;
+}
+
+bool cClientChallengeCleanArea::OnObjectObject(uint32_t uA, uint32_t uB,
+                                               const sCollisionReport* pReport)
+{
+    if (!IsOwn(uA) || !IsOwn(uB))
+    {
+        return false;
+    }
+    const uint32_t auIDs[2] = {uA, uB};
+    cResidentBreakable* apBreakables[2] = {};
+    int32_t aeOwners[2] = {k_NO_OWNER, k_NO_OWNER};
+    int32_t aiPieces[2] = {-1, -1};
+    for (uint32_t s = 0; s < 2; ++s)
+    {
+        cResident* pResident = m_pWorldAccess->GetResident(auIDs[s]);
+        const cResidentPrimitive* pPrimitive = dynamic_cast<const cResidentPrimitive*>(pResident);
+        apBreakables[s] = dynamic_cast<cResidentBreakable*>(pResident);
+        if (pPrimitive != nullptr)
+        {
+            if (!Involves(pReport, pPrimitive->GetMainObjectID()))
+            {
+                return false;
+            }
+            aeOwners[s] = pPrimitive->GetOwner();
+        }
+        else if (apBreakables[s] != nullptr &&
+                 apBreakables[s]->GetState() == E_BREAKABLE_STATE_BROKEN)
+        {
+            aiPieces[s] = GetContactPiece(apBreakables[s], pReport);
+            if (aiPieces[s] < 0)
+            {
+                return false;
+            }
+            aeOwners[s] = apBreakables[s]->GetPieceOwner(static_cast<uint32_t>(aiPieces[s]));
+        }
+        else if (apBreakables[s] != nullptr)
+        {
+            if (!Involves(pReport, apBreakables[s]->GetMainObjectID()))
+            {
+                return false;
+            }
+            aeOwners[s] = apBreakables[s]->GetOwner();
+        }
+        else
+        {
+            return false;
+        }
+    }
+    if (IsOwned(aeOwners[0]) == IsOwned(aeOwners[1]))
+    {
+        return false; // an owner is never overwritten
+    }
+    const uint32_t uTo = IsOwned(aeOwners[0]) ? 1 : 0;
+    const int32_t eOwner = aeOwners[1 - uTo];
+    if (aiPieces[uTo] >= 0)
+    {
+        apBreakables[uTo]->SetPieceOwner(static_cast<uint32_t>(aiPieces[uTo]), eOwner);
+    }
+    else
+    {
+        SetOwnerLocal(auIDs[uTo], eOwner);
+    }
+    return true;
+}
