@@ -1,0 +1,189 @@
+#include "cchallengebowling.h"
+
+#include "cclientchallengebowling.h"
+#include "cresidentbreakable.h"
+#include "slevelinfo.h"
+#include "modegamefixture.h"
+
+namespace
+{
+// The sample level FRA_Musee_Bowling: three pins at the far end of a lane (a game area 40 wide
+// from z -40 to 130), the cars starting near z -10.
+class cChallengeBowlingTest : public cModeGameFixture<cClientChallengeBowling>
+{
+protected:
+    void SetUp() override
+    {
+        cModeGameFixture<cClientChallengeBowling>::SetUp();
+        // The pin's file holds the whole pin and its two pieces, as the builder makes it.
+        m_tModels.AddNamedModels("geometry/Pin.ldo", {"Pin", "Pin1", "Pin2"}, {CubePart(0.2f)});
+    }
+    void Start(uint32_t uPlayers, int32_t iRounds, std::initializer_list<int32_t> aiTeams = {})
+    {
+        StartGame(E_RACESTYLE_BOWLING, "FRA_Musee_Bowling.ini", uPlayers, 20.0f, iRounds,
+                  aiTeams);
+        m_pRules = dynamic_cast<cChallengeBowling*>(Rules());
+        ASSERT_NE(m_pRules, nullptr);
+        ASSERT_EQ(m_pRules->GetPins().GetSize(), 3u) << m_tCore.DescribeReports();
+        ASSERT_EQ(m_tClient.GetPins().GetSize(), 3u);
+    }
+    uint32_t Pin(uint32_t u) const { return m_pRules->GetPins()[u].m_iObjID; }
+    cResidentBreakable* PinResident(uint32_t u) const
+    {
+        return dynamic_cast<cResidentBreakable*>(Resident(Pin(u)));
+    }
+    // A client step around the server's: the client sees the contacts first, as on a host.
+    void GameStep()
+    {
+        m_pEngines->GetCollision()->ComputeCollisions();
+        m_tClient.Update();
+        m_pServer->UpdateSimLoop();
+        m_pServer->PostSimLoop();
+        m_tClient.PostUpdate(false);
+    }
+    void SlideInto(uint32_t uPlayer, uint32_t uPin)
+    {
+        MoveCar(uPlayer, PositionOf(Pin(uPin)) + P3d(0.0f, 0.5f, -1.0f));
+        GameStep();
+    }
+    // A pin the team knocked down: its owner is the team, then it breaks.
+    void KnockDown(uint32_t uPin, int32_t iTeam)
+    {
+        sOrderOwner* pOwner = NewOrderOf<sOrderOwner>(Pin(uPin));
+        pOwner->m_iOwner = iTeam;
+        m_pServer->SendOrder(pOwner, 0);
+        m_pServer->SendOrder(NewOrderOf<sOrderBreak>(Pin(uPin)), 0);
+        GameStep();
+    }
+    // Game time moves on in steps until the rules end the throw (or give up after a minute).
+    void WaitForThrowEnd()
+    {
+        const uint32_t uThrow = m_pRules->GetThrow();
+        for (int32_t i = 0; i < 600 && m_pRules->GetStatus() != E_CHALLENGE_STATUS_FINISHED &&
+                            m_pRules->GetThrow() == uThrow;
+             ++i)
+        {
+            Advance(0.1);
+            GameStep();
+        }
+    }
+    void NextThrow()
+    {
+        Advance(0.6); // the rules ask for the partial reset
+        CountDown();
+    }
+
+    cChallengeBowling* m_pRules = nullptr;
+};
+} // namespace
+
+// Two throws of two teams: a touch ends a player's throw, the lane's edge the other's; every pin
+// that falls scores for its owner's team; the standing pin is set up again for the second throw
+// while the fallen ones lie; after the last throw the game ends ranked by pins.
+TEST_F(cChallengeBowlingTest, PinsDownScoreForTheirTeamAndTheThrowsEndTheGame)
+{
+    Start(2, 2, {0, 1});
+    lcStringAlloc sError;
+    EXPECT_TRUE(m_pRules->CheckValidity(sError)) << sError.GetText();
+    ASSERT_EQ(State(0), E_PLAYER_STATE_PLAYING);
+    ASSERT_EQ(State(1), E_PLAYER_STATE_PLAYING);
+
+    SlideInto(0, 0);
+    EXPECT_EQ(State(0), E_PLAYER_STATE_OUT) << "a touched pin ends the throw";
+    EXPECT_GE(m_pRules->GetFinishTime(0), 0.0);
+    EXPECT_GE(m_pRules->GetLastHitTime(), 0.0);
+    Park(0);
+    KnockDown(0, 0);
+    KnockDown(1, 0);
+    EXPECT_EQ(m_pRules->GetPlayerScore(0), 2.0f);
+    EXPECT_EQ(m_pRules->GetPlayerScore(1), 0.0f);
+    EXPECT_EQ(m_pRules->GetStatus(), E_CHALLENGE_STATUS_STARTED) << "player 1 still slides";
+
+    MoveCar(1, P3d(60.0f, 0.5f, 0.0f));
+    GameStep();
+    EXPECT_EQ(State(1), E_PLAYER_STATE_OUT) << "off the lane";
+    WaitForThrowEnd();
+    EXPECT_EQ(m_pRules->GetStatus(), E_CHALLENGE_STATUS_FINISHED);
+    EXPECT_EQ(m_pRules->GetThrow(), 1u);
+
+    NextThrow();
+    ASSERT_EQ(State(0), E_PLAYER_STATE_PLAYING) << "the next throw";
+    EXPECT_NE(PinResident(0)->GetState(), E_BREAKABLE_STATE_INTACT) << "fallen pins lie";
+    EXPECT_NE(PinResident(1)->GetState(), E_BREAKABLE_STATE_INTACT);
+    EXPECT_EQ(PinResident(2)->GetState(), E_BREAKABLE_STATE_INTACT);
+    EXPECT_EQ(m_pRules->GetPlayerScore(0), 2.0f) << "pins are kept from throw to throw";
+
+    KnockDown(2, 1);
+    EXPECT_EQ(m_pRules->GetPlayerScore(1), 1.0f);
+    Advance(21.0); // the throw time runs out
+    WaitForThrowEnd();
+    EXPECT_EQ(m_pRules->GetStatus(), E_CHALLENGE_STATUS_FINISHED);
+    EXPECT_EQ(m_pRules->GetThrow(), 0u) << "the game is over";
+    EXPECT_EQ(m_pRules->GetPlayerRank(0), 1u);
+    EXPECT_EQ(m_pRules->GetPlayerRank(1), 2u);
+    Advance(2.0);
+    GameStep();
+    EXPECT_EQ(State(0), E_PLAYER_STATE_OUT) << "no third throw";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+
+    sChallengeScoring sScoring;
+    m_pRules->GetScoring(sScoring);
+    EXPECT_EQ(sScoring.m_iCount, 6) << "two throws of three pins";
+    m_pRules->Reset(false);
+    for (uint32_t u = 0; u < 3; ++u)
+    {
+        EXPECT_EQ(PinResident(u)->GetState(), E_BREAKABLE_STATE_INTACT) << "a full reset";
+    }
+}
+
+// A pin that falls without an owner scores for nobody but is down; a pin that falls while the
+// rules wait for everything to rest pushes that wait back; a car whose throw is over touches
+// pins to no effect.
+TEST_F(cChallengeBowlingTest, UnownedPinsLateTouchesAndTheRestWait)
+{
+    Start(1, 1);
+    SlideInto(0, 0);
+    const double tFinish = m_pRules->GetFinishTime(0);
+    ASSERT_GE(tFinish, 0.0);
+    GameStep();
+    const double tCap = m_pRules->GetTimeCap();
+    ASSERT_GE(tCap, 0.0) << "every throw is over: the rest wait runs";
+
+    Advance(0.5);
+    KnockDown(1, 8);
+    EXPECT_EQ(m_pRules->GetPlayerScore(0), 0.0f) << "nobody's pin";
+    EXPECT_EQ(m_pRules->GetPins()[1].m_bStanding, 0u);
+    EXPECT_DOUBLE_EQ(m_pRules->GetTimeCap(), tCap + 2.5) << "a falling pin extends the wait";
+
+    SlideInto(0, 2);
+    EXPECT_DOUBLE_EQ(m_pRules->GetFinishTime(0), tFinish) << "a late touch changes nothing";
+    WaitForThrowEnd();
+    EXPECT_EQ(m_pRules->GetStatus(), E_CHALLENGE_STATUS_FINISHED) << "one throw: the game ends";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+// No throw at all would never end the game: it is played as one throw.
+TEST_F(cChallengeBowlingTest, ZeroRoundsPlayOneThrow)
+{
+    Start(1, 0);
+    SlideInto(0, 0);
+    WaitForThrowEnd();
+    EXPECT_EQ(m_pRules->GetStatus(), E_CHALLENGE_STATUS_FINISHED);
+    EXPECT_EQ(m_pRules->GetThrow(), 0u);
+    Advance(2.0);
+    GameStep();
+    EXPECT_EQ(State(0), E_PLAYER_STATE_OUT) << "no next throw";
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ASSERT, "uMaxRounds>0"));
+}
+
+TEST_F(cChallengeBowlingTest, ALevelWithoutPinsIsNotValid)
+{
+    WriteTestFile("Bin/Levels/NoPins.ini",
+                  "[Area]\nPosition=0,0,0\nDirectionAT=0,0,1\nDirectionUP=0,1,0\n"
+                  "Filename=\"GameArea.ini\"\n");
+    StartGame(E_RACESTYLE_BOWLING, "NoPins.ini", 1, 10.0f, 1);
+    lcStringAlloc sError;
+    EXPECT_FALSE(Rules()->CheckValidity(sError));
+    EXPECT_STREQ(sError.GetText(), "Missing objects to break");
+}
