@@ -26,7 +26,6 @@
 #include "windows.h"
 
 cVelkorGamePC* g_pGamePC = nullptr;
-bool g_bRestartApplication = false;
 
 namespace
 {

@@ -1,7 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "lwbase.h" // base class
+#include "cgamelib.h" // g_bRestartApplication, read by the restart loop
+#include "lwbase.h"   // base class
 
 struct HINSTANCE__;
 class cGameLib;
@@ -48,7 +49,6 @@ private:
 };
 
 extern cVelkorGamePC* g_pGamePC;
-extern bool g_bRestartApplication; // set by the system options before they end the loop
 
 // The restart loop: one pass builds the run-time services, the application and the game,
 // runs the message loop and tears it all down; a pass ending with g_bRestartApplication set

@@ -840,6 +840,59 @@ void cMenu::TextUpdate(uint32_t uText, const lcStringAlloc& rText)
     }
 }
 
+void cMenu::TextReplaceT(uint32_t uText, const lcStringAlloc& rText, P2d tPos, bool bWordWrap)
+{
+    lcStringVector asLines;
+    if (bWordWrap)
+    {
+        lcStringVector asParagraphs;
+        SplitLines(rText, asParagraphs);
+        for (uint32_t i = 0; i < asParagraphs.Size(); ++i)
+        {
+            asParagraphs[i].WordWrap(asLines, g_sMenuGlobals.m_iWrapWidth);
+        }
+    }
+    else
+    {
+        SplitLines(rText, asLines);
+    }
+    const uint32_t eAlign = m_asTexts[uText].m_eAlign;
+    int32_t iAlignX = -1;
+    P2d tAt = tPos;
+    if (eAlign == E_TEXT_ALIGN_CENTER)
+    {
+        iAlignX = 0;
+        tAt.x = tPos.x - 512;
+    }
+    else if (eAlign == E_TEXT_ALIGN_RIGHT)
+    {
+        iAlignX = 1;
+        tAt.x = 1024 - tPos.x;
+    }
+    // The new lines are built as a text of their own, then handed to the old record.
+    const uint32_t uNew = AddText(asLines, false, "Arial_black12", 0.0f, 24.0f, nullptr, iAlignX,
+                                  -1, 4, true, tAt, k_LINES_DESCRIPTION);
+    sMenuText& rOld = m_asTexts[uText];
+    for (uint32_t k = 0; k < rOld.m_uLineCount; ++k)
+    {
+        DestroyElement(rOld.m_auLines[k]);
+    }
+    const sMenuText& rBuilt = m_asTexts[uNew];
+    rOld.m_uLineCount = rBuilt.m_uLineCount;
+    for (uint32_t k = 0; k < rBuilt.m_uLineCount; ++k)
+    {
+        rOld.m_auLines[k] = rBuilt.m_auLines[k];
+    }
+    m_asTexts.RemoveRange(uNew, uNew + 1);
+}
+
+void cMenu::TextReplace(uint32_t uText, E_STRINGS eText, P2d tPos, bool bWordWrap)
+{
+    lcStringAlloc sText;
+    StringOf(eText, sText);
+    TextReplaceT(uText, sText, tPos, bWordWrap);
+}
+
 void cMenu::SFLB__TextClear()
 {
     for (uint32_t i = 0; i < m_asTexts.GetSize(); ++i)
@@ -1026,6 +1079,30 @@ void cMenu::SFLB__ScrollerSetStatus(uint32_t uScroller, int32_t eStatus)
     }
 }
 
+void cMenu::SFLB__ScrollerSetX(uint32_t uScroller, bool bArrowless)
+{
+    sMenuScroller& r = m_asScrollers[uScroller];
+    if ((r.m_bArrowless != 0) == bArrowless)
+    {
+        return;
+    }
+    int32_t eStatus = E_BUTTON_HIDDEN;
+    if (r.m_bShown)
+    {
+        m_asButtons[r.m_uFrame].m_bEnabled = 0;
+        if (m_asButtons[r.m_uFrame].m_bHighlighted || m_asButtons[r.m_uLeft].m_bHighlighted)
+        {
+            eStatus = E_BUTTON_HIGHLIGHTED;
+        }
+        else if (!(r.m_bArrowless && m_asButtons[r.m_uLeft].m_bVisible))
+        {
+            eStatus = E_BUTTON_ENABLED;
+        }
+    }
+    r.m_bArrowless = bArrowless ? 1 : 0;
+    SFLB__ScrollerSetStatus(uScroller, eStatus);
+}
+
 int32_t cMenu::ScrollerGetValue(uint32_t uScroller) const
 {
     return m_asScrollers[uScroller].m_iValue;
@@ -1141,6 +1218,28 @@ void cMenu::SliderSetValue(uint32_t uSlider, float fValue)
                        Trunc(static_cast<float>(iBarW - iKnobW) * fScale * fValue +
                              static_cast<float>(iBarX)),
                        iBarY - 10);
+}
+
+void cMenu::PointerPositionInHighlight(float& rX, float& rY) const
+{
+    rX = rY = 0.0f;
+    if (m_iHighlight < 0 || static_cast<uint32_t>(m_iHighlight) >= m_asButtons.GetSize())
+    {
+        return;
+    }
+    const lgHud* pHUD = Engines() != nullptr
+                            ? Engines()->GetHUD(m_asButtons[static_cast<uint32_t>(m_iHighlight)].m_uOff)
+                            : nullptr;
+    if (pHUD == nullptr || pHUD->m_iWidth <= 0 || pHUD->m_iHeight <= 0)
+    {
+        return;
+    }
+    // The picture's place on the screen is that of its last drawing.
+    const float fWidth = static_cast<float>(pHUD->m_iWidth) * pHUD->m_fScaleX;
+    const float fHeight = static_cast<float>(pHUD->m_iHeight) * pHUD->m_fScaleY;
+    const int32_t iPointerY = m_sLastPointer.m_aiWords[3] - m_sLastPointer.m_aiWords[1];
+    rX = static_cast<float>(m_sLastPointer.m_aiWords[0] - pHUD->m_iScreenX) / fWidth;
+    rY = static_cast<float>(iPointerY - pHUD->m_iScreenY) / fHeight;
 }
 
 void cMenu::SFLB__SliderClose()

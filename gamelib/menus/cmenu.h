@@ -182,6 +182,8 @@ public:
                                       const lcStringAlloc& rPictures, P2d tPos, bool bShown);
     int32_t SFLB__ScrollerNext(uint32_t uScroller, int32_t eMove);
     void SFLB__ScrollerSetStatus(uint32_t uScroller, int32_t eStatus);
+    // Arrowless pickers (pads) carry their state on the frame; with arrows, on the arrows.
+    void SFLB__ScrollerSetX(uint32_t uScroller, bool bArrowless);
     void SFLB__ScrollerClear();
     void SFLB__ScrollerRefreshScales();
     uint32_t SFLB__CreateCheckboxT(const char* pBox, const char* pBoxOn, const char* pMark,
@@ -210,6 +212,10 @@ public:
                                int32_t iRightValue, const char* pPictures, P2d tPos, bool bShown);
     void TextSetVisible(uint32_t uText, bool bVisible);
     void TextUpdate(uint32_t uText, const lcStringAlloc& rText);
+    // Rebuilds a text's lines (any count) in the plain description font at a new position; its
+    // alignment and visible flag stay.
+    void TextReplaceT(uint32_t uText, const lcStringAlloc& rText, P2d tPos, bool bWordWrap);
+    void TextReplace(uint32_t uText, E_STRINGS eText, P2d tPos, bool bWordWrap);
     void ButtonSetText(uint32_t uButton, const lcStringAlloc& rText);
     void ButtonSetPosition(uint32_t uButton, int32_t iX, int32_t iY);
     int32_t ButtonGetStatus(uint32_t uButton) const;
@@ -229,6 +235,9 @@ public:
     bool CheckboxToggle(uint32_t uCheckbox);
     bool CheckboxGetState(uint32_t uCheckbox) const;
     float SliderGetValue(uint32_t uSlider) const;
+    // Where the last pointer hit lies inside the highlighted button's picture, as fractions of
+    // its scaled width and height (0 without a highlight or a picture).
+    void PointerPositionInHighlight(float& rX, float& rY) const;
     void SliderSetValue(uint32_t uSlider, float fValue);
     static uint32_t SplitLines(const lcStringAlloc& rText, lcStringVector& rLines);
     // The scale rule: rectangles are {bottom, top, left, right}; the old one is not used.

@@ -13,6 +13,7 @@
 #include "lcmemorymanager.h"
 
 cGameLib* g_pGameLib = nullptr;
+bool g_bRestartApplication = false;
 
 namespace
 {

@@ -127,3 +127,6 @@ private:
 };
 
 extern cGameLib* g_pGameLib;
+// Set by the system options before they end the message loop: the program entry then starts a
+// new pass of its restart loop. Cleared at the start of every pass.
+extern bool g_bRestartApplication;

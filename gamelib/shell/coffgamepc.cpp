@@ -8,6 +8,8 @@
 #include "clooper.h"
 #include "cmenu.h"
 #include "cmenuarcade.h"
+#include "cmenucontrols.h"
+#include "cmenusystem.h"
 #include "cmenumain.h"
 #include "cmenuonlineclienterror.h"
 #include "cmenuonlineclientip.h"
@@ -73,7 +75,9 @@ void cOffgamePC::Init(cEngines* pEngines, cOffgame* pOffgame, cRequestInbox* pRe
     m_apPages[16] = LC_NEW(cMenuProfileCreateError)();
     m_apPages[17] = LC_NEW(cMenuProfileLoad)();
     m_apPages[18] = LC_NEW(cMenuProfileDelete)();
+    m_apPages[19] = LC_NEW(cMenuSystem)();
     m_apPages[20] = LC_NEW(cMenuSystemExit)();
+    m_apPages[21] = LC_NEW(cMenuControls)();
     m_apPages[22] = LC_NEW(cMenuWaitingRoom)();
     m_apPages[24] = LC_NEW(cMenuArcade)();
     ChooseStartPage();
@@ -82,6 +86,7 @@ void cOffgamePC::Init(cEngines* pEngines, cOffgame* pOffgame, cRequestInbox* pRe
 
 void cOffgamePC::LoadSounds()
 {
+    UnloadSounds();
     cEngineSound* pSound = m_pEngines != nullptr ? m_pEngines->GetSound() : nullptr;
     cDataBank* pBank = m_pEngines != nullptr ? m_pEngines->GetDataBank() : nullptr;
     if (m_pEngines == nullptr)

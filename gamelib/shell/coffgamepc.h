@@ -32,6 +32,8 @@ public:
     void LeaveToGame();
     void PlayMusic();
     void StopMusic();
+    // Frees and reloads the front-end sounds from the current sound engine (none without one).
+    void LoadSounds();
 
     cMenu* GetPage(int32_t iPage) const; // null for an empty slot or no page
     cMenu* GetCurrentPage() const { return GetPage(m_sMenuState.m_iPage); }
@@ -40,7 +42,6 @@ public:
     bool IsLobby() const { return m_bLobby; }
 
 private:
-    void LoadSounds();
     void UnloadSounds();
 
     bool m_bInit = false;
