@@ -5,8 +5,13 @@
 #include "cengines.h"
 #include "cenginegraph.h"
 #include "cenginesound.h"
+#include "cdatabank.h"
 #include "cgamelib.h"
 #include "clanguagemanager.h"
+#include "clooper.h"
+#include "cnet.h"
+#include "coffgame.h"
+#include "coffgamepc.h"
 #include "cstringmanager.h"
 #include "lcglobals.h"
 #include "lcstring.h"
@@ -635,6 +640,39 @@ uint32_t cMenu::CreateButton(const char* pSprite, const char* pHighlight, E_STRI
     lcStringAlloc sCaption;
     StringOf(eCaption, sCaption);
     return SFLB__CreateButtonT(pSprite, pSprite, pHighlight, sCaption, tPos, iValue, eStyle);
+}
+
+uint32_t cMenu::SFLB__CreateButtonArcade(const char* pOff, const char* pOn, E_STRINGS eCaption,
+                                         P2d tPos, int32_t iValue, int32_t eStyle,
+                                         int32_t iFieldWidth, int32_t iOnOffsetX)
+{
+    sMenuButton sButton;
+    sButton.m_uOff = NewSprite(pOff, -1, -1, 2, true, tPos.x, tPos.y);
+    if (pOn != nullptr && pOn[0] != 0)
+    {
+        sButton.m_uOn = NewSprite(pOn, -1, -1, 1, true, tPos.x + iOnOffsetX, tPos.y);
+    }
+    lcStringAlloc sCaption;
+    StringOf(eCaption, sCaption);
+    lcStringVector asLines;
+    int32_t iY = SplitLines(sCaption, asLines) == 2 ? tPos.y - 13 : tPos.y;
+    const bool bBlue = eStyle == 1;
+    iY += bBlue ? 2 : 12;
+    const uint32_t uGrey = k_GREY;
+    sButton.m_uCaption = NewText(bBlue ? "CenturyGothic_24 blue" : "Arial_black12", 16.0f, 16.0f,
+                                 &uGrey, sCaption, -1, -1, 3, false, 0, 0);
+    int32_t iOffW = 0, iOffH = 0, iW = 0, iH = 0;
+    ElementSize(sButton.m_uOff, iOffW, iOffH);
+    ElementSize(sButton.m_uCaption, iW, iH);
+    int32_t iX = tPos.x + iOffW + 15;
+    if (iFieldWidth >= iW)
+    {
+        iX += (iFieldWidth - iW) / 2;
+    }
+    SetElementPosition(sButton.m_uCaption, iX, iY);
+    sButton.m_iValue = iValue;
+    m_asButtons.Add(sButton);
+    return m_asButtons.GetSize() - 1;
 }
 
 uint32_t cMenu::SplitLines(const lcStringAlloc& rText, lcStringVector& rLines)
@@ -1371,4 +1409,76 @@ void cMenu::SFLB__CloseAll()
     SFLB__ScrollerClear();
     SFLB__CheckboxClose();
     SFLB__SliderClose();
+}
+
+// ---- The challenge screens.
+
+void cMenu::GoToGameStart(sMenuDatas* pState)
+{
+    // The front end's page of a host's waiting room; solo games start at once.
+    constexpr int32_t k_PAGE_HOST_ROOM = 14;
+    pState->m_iMode = pState->m_eWaitingRoomStatus == 1 ? 1 : 0;
+    pState->m_iPage = k_PAGE_LEAVE;
+    const cOffgame* pOffgame = g_sMenuGlobals.m_pOffgame;
+    const cOffgamePC* pPC = pOffgame != nullptr ? pOffgame->GetPC() : nullptr;
+    const cNet* pNet = Engines() != nullptr ? Engines()->GetNet() : nullptr;
+    const bool bHosting = pNet != nullptr && pNet->GetStatus() == E_NET_STATUS_SERVER;
+    if (bHosting && pPC != nullptr && pPC->GetPage(k_PAGE_HOST_ROOM) != nullptr)
+    {
+        pState->m_iPage = k_PAGE_HOST_ROOM;
+    }
+}
+
+bool cMenu::GoBackToCaller(sMenuDatas* pState, bool bAdventure)
+{
+    const int32_t eStatus = pState->m_eWaitingRoomStatus;
+    if (eStatus == 0 || (bAdventure && eStatus == 1))
+    {
+        pState->m_iPage = 1;
+        return true;
+    }
+    if (eStatus != 2)
+    {
+        return false;
+    }
+    cNet* pNet = Engines() != nullptr ? Engines()->GetNet() : nullptr;
+    if (pNet != nullptr)
+    {
+        pNet->SetStatus(E_NET_STATUS_SOLO);
+    }
+    pState->m_iPage = 3;
+    return true;
+}
+
+void cMenu::PostFirstPlayerDifficulty()
+{
+    cDataBank* pBank = Engines() != nullptr ? Engines()->GetDataBank() : nullptr;
+    if (pBank == nullptr)
+    {
+        return;
+    }
+    sGameParams& rParams = pBank->GetLocalGameParams();
+    rParams.m_sRaceParams.m_iDifficulty = pBank->GetPlayerProfile(0).m_sPlayerInfo.m_iDifficulty;
+    if (g_pGameLib != nullptr && g_pGameLib->GetLooper() != nullptr)
+    {
+        g_pGameLib->GetLooper()->PostGameParams(rParams);
+    }
+}
+
+void cMenu::PostChallenge(sMenuDatas* pState, int32_t eChallenge)
+{
+    cDataBank* pBank = Engines() != nullptr ? Engines()->GetDataBank() : nullptr;
+    if (pBank == nullptr)
+    {
+        return;
+    }
+    sGameParams& rParams = pBank->GetLocalGameParams();
+    pState->m_ePreviousChallenge = rParams.m_eChallenge;
+    rParams.m_eChallenge = E_CHALLENGES(eChallenge);
+    const char* pName = GetChallengeName(eChallenge);
+    rParams.m_sLevelName.AssignText(pName != nullptr ? pName : "");
+    if (g_pGameLib != nullptr && g_pGameLib->GetLooper() != nullptr)
+    {
+        g_pGameLib->GetLooper()->PostGameParams(rParams);
+    }
 }

@@ -159,6 +159,9 @@ public:
                                         int32_t iValue);
     uint32_t SFLB__CreateButtonIngame(E_STRINGS eCaption, P2d tPos, int32_t iValue,
                                       bool bKeepVariant);
+    uint32_t SFLB__CreateButtonArcade(const char* pOff, const char* pOn, E_STRINGS eCaption,
+                                      P2d tPos, int32_t iValue, int32_t eStyle,
+                                      int32_t iFieldWidth, int32_t iOnOffsetX);
     void SFLB__ClearButtons();
     void SFLB__ButtonRefreshScales();
     uint32_t SFLB__CreateTitleT(const lcStringAlloc& rText, P2d tPos, bool bVisible);
@@ -247,6 +250,20 @@ public:
     // True when the last interpreted input came from a game pad (modifier 8 to 11).
     static bool IsPadInUse();
     static void GetString(E_STRINGS eId, lcStringAlloc& rOut); // loaded or built-in text
+
+    // ---- The challenge screens (world map, battles, arcade).
+    // The page a chosen game goes to: a host's waiting room when the front end has one, else the
+    // game itself; the game's championship flag is set for Adventure.
+    static void GoToGameStart(sMenuDatas* pState);
+    // Back to whoever opened the screen: the main menu for waiting-room status 0 (and 1 when
+    // bAdventure), the online selection for a hosted game, whose session becomes solo again.
+    // False, with the next page unchanged, for any other status.
+    static bool GoBackToCaller(sMenuDatas* pState, bool bAdventure);
+    // The game parameters take local player 0's difficulty and are posted.
+    static void PostFirstPlayerDifficulty();
+    // The challenge (and its name) becomes the game's, the one held so far the menu state's
+    // previous challenge; the parameters are posted.
+    static void PostChallenge(sMenuDatas* pState, int32_t eChallenge);
 
     // The front-end sounds: 1 validate, 2 roll, 3 no roll, 4 change line.
     static void PlaySound(uint32_t uSound);

@@ -34,7 +34,9 @@ struct sMenuState
     E_CHALLENGES m_eChallenge;
     bool m_bChallengeChosen = false;
     E_COUNTRIES m_eCountry;
-    int32_t m_iArcadeArea = 0;
+    int32_t m_iArcadeArea = 0;    // the arcade area shown last, 0-4
+    bool m_bWorldMapPro = false;  // the world map's page chosen last: true PRO
+    E_CHALLENGES m_eWaitingRoomChallenge; // written by the waiting room
     E_CHALLENGES m_ePreviousChallenge;
     int32_t m_iBattle = 0;
     int32_t m_iBattleSeries = 4;

@@ -10,6 +10,7 @@
 #include "cmenuarcade.h"
 #include "cmenucontrols.h"
 #include "cmenusystem.h"
+#include "cmenudefi.h"
 #include "cmenumain.h"
 #include "cmenuonlineclienterror.h"
 #include "cmenuonlineclientip.h"
@@ -23,6 +24,7 @@
 #include "cmenustart.h"
 #include "cmenusystemexit.h"
 #include "cmenuwaitingroom.h"
+#include "cmenuworldmap.h"
 #include "cnet.h"
 #include "cnetactivity.h"
 #include "creplaymanager.h"
@@ -65,6 +67,7 @@ void cOffgamePC::Init(cEngines* pEngines, cOffgame* pOffgame, cRequestInbox* pRe
     }
     m_apPages[0] = LC_NEW(cMenuStart)();
     m_apPages[1] = LC_NEW(cMenuMain)();
+    m_apPages[2] = LC_NEW(cMenuWorldMap)();
     m_apPages[3] = LC_NEW(cMenuOnlineSelect)();
     m_apPages[5] = LC_NEW(cMenuOptions)();
     m_apPages[6] = LC_NEW(cMenuOnlineClientIP)();
@@ -79,6 +82,7 @@ void cOffgamePC::Init(cEngines* pEngines, cOffgame* pOffgame, cRequestInbox* pRe
     m_apPages[20] = LC_NEW(cMenuSystemExit)();
     m_apPages[21] = LC_NEW(cMenuControls)();
     m_apPages[22] = LC_NEW(cMenuWaitingRoom)();
+    m_apPages[23] = LC_NEW(cMenuDefi)();
     m_apPages[24] = LC_NEW(cMenuArcade)();
     ChooseStartPage();
     m_bInit = true;
