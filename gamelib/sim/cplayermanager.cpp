@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cchallengemanager.h"
+#include "cclientroadanalyzer.h"
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
@@ -88,6 +89,7 @@ void cPlayerManager::Init(cWorldAccess* pWorldAccess, cServerSim* pServerSim,
         m_asPlayersData[u] = sPlayerData();
         m_aiStartSlots[u] = static_cast<int32_t>(u);
         m_aiPlayerKinds[u] = k_PLAYER_KIND_NONE;
+        m_atRespawnTimers[u] = 0.0;
     }
     m_bNoKind3 = true;
     m_iCarValueCounter = 0;
@@ -690,6 +692,54 @@ void cPlayerManager::SendCarValues()
             pOrder->SetLatestWins(true);
             pOrder->m_fValue = pCar->GetTank();
             m_pServerSim->SendOrder(pOrder, 0);
+        }
+    }
+}
+
+bool cPlayerManager::IsCarLost(uint32_t uPlayer, const cResidentCar& rCar)
+{
+    const int32_t iStyle = 
+        m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_iRaceStyle;
+    const bool bRoadStyle =
+        iStyle == 1 || iStyle == 5 || iStyle == 6 || iStyle == 8 || iStyle == 9 || iStyle == 13;
+    if (!bRoadStyle)
+    {
+        return m_pClientSim->CheckCarInGameArea(static_cast<int32_t>(uPlayer)) == 2;
+    }
+    const cClientRoadAnalyzer* pAnalyzer = m_pClientSim->GetRoadAnalyzer();
+    const sTrackedObject* pRecord =
+        pAnalyzer != nullptr ? pAnalyzer->FindTracked(rCar.GetResidentID()) : nullptr;
+    return pRecord != nullptr &&
+           pRecord->m_sPosition.m_iState == cClientRoadAnalyzer::E_ROAD_STATE_OFF_ROAD;
+}
+
+void cPlayerManager::CheckRespawn()
+{
+    constexpr double k_LOST_DELAY = 4.0; // seconds a car may stay lost before its respawn
+    for (uint32_t u = 0; u < k_MAX_PLAYERS; ++u)
+    {
+        double& rTimer = m_atRespawnTimers[u];
+        if (m_asPlayersData[u].m_iState != E_PLAYER_STATE_PLAYING || m_pClientSim->IsLocalPNJ(u))
+        {
+            rTimer = 0.0;
+            continue;
+        }
+        LC_ASSERT(m_asPlayersData[u].m_uCarID != 0, "pPlayerInfos->m_uCarID.Exist()");
+        const cResidentCar* pCar = CarOf(u);
+        LC_ASSERT(pCar != nullptr, "pCar");
+        if (pCar == nullptr || !IsCarLost(u, *pCar))
+        {
+            rTimer = 0.0;
+            continue;
+        }
+        const double tNow = m_pEngines->GetEngineTime();
+        if (rTimer == 0.0)
+        {
+            rTimer = tNow;
+        }
+        else if (tNow - rTimer > k_LOST_DELAY)
+        {
+            m_pServerSim->PostToSelf(NewRequest(sRequest47(static_cast<uint8_t>(u))));
         }
     }
 }

@@ -87,6 +87,10 @@ public:
     // Once per server post-step: the server's value of each car's synchronised float (its tank)
     // goes out unreliably every 301 counts of a counter all cars share.
     void SendCarValues();
+    // Once per server post-step while the automatic respawn is on: a playing car off the road
+    // (road race styles) or outside the game area (the others) for more than 4 s is respawned.
+    // Computer drivers run on this machine respawn themselves.
+    void CheckRespawn();
     uint32_t GetLaunchedBonusCount() const; // launched bonus residents alive
 
 private:
@@ -126,6 +130,7 @@ private:
     void DestroyResident(uint32_t& rID); // order 119, the id back to the allocator, 0
     void GetStartMatrix(uint32_t uPlayer, uint32_t uPlacementID, lgMatrix& rMatrix);
     void UpdateNoKind3();
+    bool IsCarLost(uint32_t uPlayer, const cResidentCar& rCar);
     void LoadLevelRules(); // the level file of the game's challenge, else of its level
     void AssignFreeSlots(const sGameParams& rParams);
     void AssignTeamSlots(const sGameParams& rParams);
@@ -136,6 +141,7 @@ private:
     int32_t m_aiPlayerKinds[k_MAX_PLAYERS];
     bool m_bNoKind3 = true;
     int32_t m_iCarValueCounter = 0;
+    double m_atRespawnTimers[k_MAX_PLAYERS] = {}; // engine seconds the car was lost; 0 not lost
     sLevelInfo m_sLevelInfo; // the rules of the current game's level, read at start and reset
     cWorldAccess* m_pWorldAccess = nullptr; // borrowed
     cServerSim* m_pServerSim = nullptr;     // borrowed; owns this

@@ -176,6 +176,10 @@ void cServerSim::PostSimLoop()
     }
     m_pPlayerManager->Update();
     m_pPlayerManager->SendCarValues();
+    if (m_pEngines->GetDataBank()->m_sOptions.m_bAutoRespawn)
+    {
+        m_pPlayerManager->CheckRespawn();
+    }
     if (m_pChallengeManager->GetChallenge() != nullptr)
     {
         m_pChallengeManager->GetChallenge()->Update();

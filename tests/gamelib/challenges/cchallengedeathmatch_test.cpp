@@ -11,6 +11,9 @@ protected:
     // The race mode follows the players: one alone, teams, or everyone for himself.
     void Start(uint32_t uPlayers, float fLives, const int32_t* aiTeams)
     {
+        // The cars are held outside the area past the automatic respawn's 4 s: the match's own
+        // returns are under test here.
+        m_pEngines->GetDataBank()->m_sOptions.m_bAutoRespawn = false;
         StartMode(E_RACESTYLE_DEATHMATCH, "FrBistroDeathMatch.ini", uPlayers, fLives, aiTeams);
         m_pMatch = dynamic_cast<cChallengeDeathMatch*>(Server());
         ASSERT_NE(m_pMatch, nullptr);
