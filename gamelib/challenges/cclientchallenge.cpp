@@ -101,6 +101,7 @@ void cClientChallenge::Init(cWorldAccess* pWorldAccess, cEngines* pEngines, cCli
         m_asLoopingTrackers[u] = m_asCameraTrackers[u] = m_asEmitterTrackers[u] = sContactTracker();
         m_asCarContactGuards[u] = sCarContactGuard();
         m_asHitGuards[u] = sHitGuard();
+        m_asBallHitSounds[u] = sBallHitSound();
         m_auWater[u] = 0;
         m_atForceManagers[u].Init();
     }

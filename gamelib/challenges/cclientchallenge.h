@@ -160,6 +160,37 @@ protected:
                                    const sCollisionReport* pReport);
     // The car's roof capsule, or its shield while the shield is up, is in the contact.
     static bool IsRoofOrShieldContact(const cResidentCar* pCar, const sCollisionReport* pReport);
+    // The ball games (cclientchallengeballs.cpp). Registers (true) or releases a mode's sounds.
+    void RegisterModeSounds(const uint32_t* peEvents, uint32_t uCount, bool bRegister);
+    // The common start of a car hitting a ball: the shield push first (taken), then a ball of
+    // the challenge's creation origin in front of the car touched by its roof capsule (a hit,
+    // the ball marked as driven here for a local player), else missed.
+    enum E_BALL_HIT : int32_t
+    {
+        k_BALL_HIT_TAKEN = 0,
+        k_BALL_HIT_MISSED,
+        k_BALL_HIT
+    };
+    int32_t CheckBallHit(uint32_t uCar, uint32_t uBall, const sCollisionReport* pReport);
+    float BodySpeed(uint32_t uBodyID) const; // 0 without a body
+    // A ball slower than 8 is pushed away from the car, horizontally, by min(fMax, fScale v^4).
+    void PushBallFromCar(uint32_t uCar, uint32_t uBall, float fScale, float fMax);
+    // The player's hit sound at the midpoint of car and ball unless one played in the last 40
+    // updates; true when it played. Players of 8 or more have no cool-down record.
+    bool PlayBallHitSound(uint32_t ePlayer, uint32_t eEvent, uint32_t uCar, uint32_t uBall);
+    void UpdateBallHitSounds(); // the cool-down; the ball modes' Update runs it first
+    // A car that drove into a hole: the player's force manager holds the force for fSeconds,
+    // keyed by the hole, and his pad feels the hole.
+    void ThrowOutOfHole(uint32_t ePlayer, const P3d& rForce, double fSeconds, uint32_t uHoleID);
+    // The car's body box with the hole's box, for a hole of the challenge's creation origin.
+    bool IsCarInHole(uint32_t uCar, uint32_t uHole, const sCollisionReport* pReport) const;
+    struct sBallHitSound
+    {
+        uint8_t m_bRecent = 0;
+        uint32_t m_uFrames = 0;
+    };
+    sBallHitSound m_asBallHitSounds[k_MAX_PLAYERS];
+
     // The base's reactions to a pair, for the mode callbacks that run them first.
     bool RunBaseCarPrimitive(uint32_t uCar, uint32_t uPrimitive, const sCollisionReport* pReport);
     bool RunBaseCarBreakable(uint32_t uCar, uint32_t uBreakable, const sCollisionReport* pReport);

@@ -2,11 +2,119 @@
 
 #include "cchallengecarball.h"
 #include "cclientchallengeloader.h"
+#include "cclientsim.h"
 #include "ciniloaderdescriptors.h"
+#include "csoundeventmanager.h"
+#include "lcglobals.h"
+#include "sorder.h"
 #include "lcini.h"
 #include "lcstring.h"
 #include "screationorders.h"
 #include "sdescriptordatas.h"
+
+namespace
+{
+constexpr uint32_t k_aCARBALL_SOUNDS[] = {E_SOUND_EVENT_FOOT_CAR_BALL, E_SOUND_EVENT_FOOT_POINT};
+constexpr uint32_t k_CARBALL_SOUNDS = sizeof(k_aCARBALL_SOUNDS) / sizeof(k_aCARBALL_SOUNDS[0]);
+} // namespace
+
+struct cClientChallengeCarBallCallbacks
+{
+    static bool BallHit(uint32_t uCar, uint32_t uBall, const sCollisionReport* pReport,
+                        cCollisionDispatcher* pSelf)
+    {
+        return static_cast<cClientChallengeCarBall*>(pSelf)->OnBallHit(uCar, uBall, pReport);
+    }
+};
+
+void cClientChallengeCarBall::Init(cWorldAccess* pWorldAccess, cEngines* pEngines,
+                                   cClientSim* pClientSim)
+{
+    cClientChallenge::Init(pWorldAccess, pEngines, pClientSim);
+    RegisterModeSounds(k_aCARBALL_SOUNDS, k_CARBALL_SOUNDS, true);
+}
+
+void cClientChallengeCarBall::Close()
+{
+    if (m_bInit)
+    {
+        RegisterModeSounds(k_aCARBALL_SOUNDS, k_CARBALL_SOUNDS, false);
+    }
+    cClientChallenge::Close();
+}
+
+void cClientChallengeCarBall::Update()
+{
+    UpdateBallHitSounds();
+    cClientChallenge::Update();
+}
+
+void cClientChallengeCarBall::RegisterCollisionCallbacks()
+{
+    cClientChallenge::RegisterCollisionCallbacks();
+    m_aCallbacks[E_RESIDENT_CAR][E_RESIDENT_PRIMITIVE] = {
+        &cClientChallengeCarBallCallbacks::BallHit, false};
+    m_aCallbacks[E_RESIDENT_PRIMITIVE][E_RESIDENT_CAR] = {
+        &cClientChallengeCarBallCallbacks::BallHit, true};
+}
+
+bool cClientChallengeCarBall::OnBallHit(uint32_t uCar, uint32_t uBall,
+                                        const sCollisionReport* pReport)
+{
+    const int32_t iHit = CheckBallHit(uCar, uBall, pReport);
+    if (iHit != k_BALL_HIT)
+    {
+        return iHit == k_BALL_HIT_TAKEN;
+    }
+    PlayBallHitSound(PlayerOfCar(uCar), E_SOUND_EVENT_FOOT_CAR_BALL, uCar, uBall);
+    return true;
+}
+
+// Goals are heard by everybody; the other validations only by the players shown here.
+void cClientChallengeCarBall::OnValidation(const sOrder* pValidation)
+{
+    const sOrderValidation* p =
+        pValidation != nullptr ? OrderAs<sOrderValidation>(pValidation) : nullptr;
+    if (p == nullptr)
+    {
+        return;
+    }
+    const uint32_t ePlayer = PlayerOfCar(pValidation->GetResidentID());
+    if (p->m_iKind != 2 &&
+        (p->m_uFlag == 0 || ePlayer >= k_MAX_PLAYERS ||
+         !m_pClientSim->IsActiveViewCamera(static_cast<int32_t>(ePlayer))))
+    {
+        return;
+    }
+    uint32_t eEvent = E_SOUND_EVENT_MAX;
+    bool bRestart = false;
+    switch (p->m_iKind)
+    {
+    case 0:
+        eEvent = p->m_fValue == 0.0f  ? E_SOUND_EVENT_START
+                 : p->m_fValue > 0.0f ? E_SOUND_EVENT_COUNTDOWN
+                                      : E_SOUND_EVENT_MAX;
+        bRestart = p->m_fValue > 0.0f;
+        break;
+    case 1:
+    case 5:
+        eEvent = E_SOUND_EVENT_CHECKPOINT;
+        break;
+    case 2:
+    case 6:
+        eEvent = E_SOUND_EVENT_FOOT_POINT;
+        break;
+    case 7:
+        eEvent = E_SOUND_EVENT_FINISH;
+        break;
+    default:
+        break;
+    }
+    if (eEvent != E_SOUND_EVENT_MAX)
+    {
+        PlaySound(eEvent, bRestart, nullptr, nullptr, true);
+    }
+}
 
 void cClientChallengeCarBall::LoadObjects(lcIni& rDescriptor, sComDatas& rComDatas,
                                           uint32_t& rResidentID, cClientChallengeLoader& rLoader,
