@@ -25,3 +25,14 @@ bool MatchesReference(const sTestImage& rDrawn, const sTestImage& rReference, ui
 
 // True when the references are to be written instead of compared: QUORVEL_UPDATE_REFERENCES=1.
 bool UpdatingReferences();
+
+// A 24- or 32-bit BMP as the device writes its screenshots; empty when unreadable.
+sTestImage ReadTestBmp(const std::filesystem::path& sPath);
+
+// A PNG as WriteTestPng writes it (RGBA, stored deflate blocks, no row filter); empty when the
+// file is anything else.
+sTestImage ReadTestPngFile(const std::filesystem::path& sPath);
+
+// Blocks of uBlock x uBlock pixels averaged: a pixel's worth of difference in an edge's
+// rasterisation does not count, a moved or missing object does.
+sTestImage AverageBlocks(const sTestImage& rImage, uint32_t uBlock);
