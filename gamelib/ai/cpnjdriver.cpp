@@ -21,6 +21,13 @@ constexpr double k_REVERSE_SWAP_DELAY = 0.5; // seconds backing up before the st
 constexpr float k_BACKWARDS_SPEED = -0.5f;   // forward speed under which the car backs up
 constexpr float k_BASE_SPEED_RATIO = 0.4f;   // of BoostMaxSpeed
 constexpr int32_t k_SLOT_COMPUTER = 1;       // sGamePlayer::m_iSlotUse
+// Slowing down to turn: a target more than 60 degrees off the heading (local forward component
+// of its direction), or nearer than 12 and more than 25 degrees off, and the speeds kept then.
+constexpr float k_SHARP_TURN = 0.5f;
+constexpr float k_TURNING_SPEED = 6.0f;
+constexpr float k_NEAR_TARGET = 12.0f;
+constexpr float k_NEAR_TURN = 0.9f;
+constexpr float k_NEAR_SPEED = 8.0f;
 } // namespace
 
 cPNJDriver::~cPNJDriver()
@@ -156,6 +163,11 @@ void cPNJDriver::Throttle(const cResidentCar& rCar)
     const float E =
         CatchUpLimit(m_fSpeedLimit, iDifficulty, m_pPNJ->GetAdvancement(m_pPNJ->GetPlayer()),
                      BestHumanAdvancement(), pBank->m_sIABalance);
+    if (!m_pPNJ->IsReversing() && v > TurningSpeed(rCar))
+    {
+        m_pPNJ->SendCarControl(k_CONTROL_BRAKE);
+        return;
+    }
     if (fRoadMaximum > v && E > v)
     {
         const float T = rCar.GetTank();
@@ -178,6 +190,25 @@ void cPNJDriver::Throttle(const cResidentCar& rCar)
     {
         m_pPNJ->SendCarControl(k_CONTROL_BRAKE);
     }
+}
+
+// A target far off the heading, or near and off it, lies inside the turning circle of a fast
+// car, which would circle it for ever: the car slows down to turn. Unbounded otherwise.
+float cPNJDriver::TurningSpeed(const cResidentCar& rCar) const
+{
+    const lgMatrix& m = rCar.GetMatrix();
+    const P3d d = m_pPNJ->GetTarget() - m.GetPosition();
+    const float fLength = lcMaths::fNorme(d);
+    const float fForward = fLength > 0.0f ? lcMaths::fDotProduct(d, m.GetRow(2)) / fLength : 1.0f;
+    if (fForward < k_SHARP_TURN)
+    {
+        return k_TURNING_SPEED;
+    }
+    if (fLength < k_NEAR_TARGET && fForward < k_NEAR_TURN)
+    {
+        return k_NEAR_SPEED;
+    }
+    return k_UNBOUNDED;
 }
 
 // SpeedExpected of the end node of the car's road link; unbounded without link or data.

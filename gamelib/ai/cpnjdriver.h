@@ -38,6 +38,7 @@ private:
     void Steer(const cResidentCar& rCar);
     void Throttle(const cResidentCar& rCar);
     float RoadMaximum() const;
+    float TurningSpeed(const cResidentCar& rCar) const; // the most the turn to the target allows
     float BestHumanAdvancement() const;
     bool IsBackingUp(const cResidentCar& rCar);
 

@@ -104,6 +104,17 @@ const sStyleRow k_DUEL_BLOCKER = {
 constexpr int32_t k_STYLE_DUEL = 18;
 constexpr int32_t k_TEAM_BLOCKER = 1; // E_PLAYER_TEAM_2
 constexpr int32_t k_VALIDATION_WRONG_CHECKPOINT = 10;
+// A push: how far around the object the car goes when in front of it, and the lane and cone
+// behind it in which the car follows the line through it.
+constexpr float k_PUSH_BEHIND = 10.0f;
+constexpr float k_PUSH_LANE = 1.0f;
+constexpr float k_PUSH_CONE = 0.15f;
+constexpr float k_PUSH_LOOK_AHEAD = 8.0f;  // along the line, to join it
+constexpr float k_PUSH_THROUGH = 20.0f;    // past the object on the line, to head along it
+constexpr float k_PUSH_RUN_UP = 6.0f;      // the nearest the joining point comes to the object
+constexpr float k_PUSH_HEADING = 0.9f;     // the car's heading along the line (cosine)
+constexpr float k_PUSH_TURN_ROOM = 10.0f;  // about the car's turning circle
+constexpr float k_PUSH_RETREAT = 25.0f;    // room to come round onto the line
 } // namespace
 
 cPNJRoadMap::~cPNJRoadMap()
@@ -214,14 +225,14 @@ cPNJRoadMap::tEvaluator cPNJRoadMap::MakeEvaluator(E_EVALUATOR eEvaluator)
 {
     typedef uint32_t (cPNJRoadMap::*tFunction)(sAIMotivDatas*);
     static constexpr tFunction k_aFUNCTIONS[E_EVALUATOR_MAX] = {
-        &cPNJRoadMap::EvaluateRoad,     &cPNJRoadMap::EvaluateLater,     // road, pick-up
-        &cPNJRoadMap::EvaluateGameZone, &cPNJRoadMap::EvaluateRepulsors, // zones
-        &cPNJRoadMap::EvaluateBalloons, &cPNJRoadMap::EvaluateCandies,   // balloons, candies
-        &cPNJRoadMap::EvaluateLater,    &cPNJRoadMap::EvaluateLater,     // vases, dodge
-        &cPNJRoadMap::EvaluateLater,    &cPNJRoadMap::EvaluateLater,     // hunt, flee
+        &cPNJRoadMap::EvaluateRoad,     &cPNJRoadMap::EvaluatePickUp,
+        &cPNJRoadMap::EvaluateGameZone, &cPNJRoadMap::EvaluateRepulsors,
+        &cPNJRoadMap::EvaluateBalloons, &cPNJRoadMap::EvaluateCandies,
+        &cPNJRoadMap::EvaluateVases,    &cPNJRoadMap::EvaluateDodge,
+        &cPNJRoadMap::EvaluateHunt,     &cPNJRoadMap::EvaluateFlee,
         &cPNJRoadMap::EvaluateBlock,    &cPNJRoadMap::EvaluateDeathMatch,
-        &cPNJRoadMap::EvaluateLater,    &cPNJRoadMap::EvaluateSnooker, // golf, snooker
-        &cPNJRoadMap::EvaluateCarBall,  &cPNJRoadMap::EvaluateLater, // car-ball, clean
+        &cPNJRoadMap::EvaluateGolf,     &cPNJRoadMap::EvaluateSnooker,
+        &cPNJRoadMap::EvaluateCarBall,  &cPNJRoadMap::EvaluateClean,
     };
     return tEvaluator(this, k_aFUNCTIONS[eEvaluator]);
 }
@@ -239,12 +250,6 @@ uint32_t cPNJRoadMap::EvaluateRoad(sAIMotivDatas* pDatas)
     const float fFound = FollowRoad(fSpeed, m_uCarResident, pDatas->m_vTarget);
     pDatas->m_vAimPoint = pDatas->m_vTarget;
     pDatas->m_fScore = pDatas->m_fWeight * fFound;
-    return 0;
-}
-
-uint32_t cPNJRoadMap::EvaluateLater(sAIMotivDatas* pDatas)
-{
-    (void)pDatas; // the score stays -1: this motivation never wins yet
     return 0;
 }
 
@@ -372,8 +377,43 @@ float cPNJRoadMap::PushToPoint(const P3d& rH, const P3d& rG)
     if (pCar != nullptr)
     {
         m_tPathTurning.PlanArrive(pCar->GetMatrix(), rH, vHeading);
+        m_vPushTarget = PushTarget(pCar->GetMatrix(), rH, vHeading);
     }
     return Attraction(rH, m_tPathTurning.GetFullLength());
+}
+
+// A point on the object's line to the goal, a look-ahead beyond the car's foot on it but not
+// nearer the object than a run-up, so that the car joins the line and meets the object heading
+// for the goal; through the object once the car is on the line behind it and heads along it;
+// around the object on the car's side when the car is in front of it.
+P3d cPNJRoadMap::PushTarget(const lgMatrix& rCar, const P3d& rH, const P3d& rHeading)
+{
+    const P3d vToObject = rH - rCar.GetPosition();
+    const float fAlong = lcMaths::fDotProduct(vToObject, rHeading);
+    const P3d vAcross = vToObject - rHeading * fAlong;
+    const float fAcross = lcMaths::fNorme(vAcross);
+    const bool bHeading = lcMaths::fDotProduct(rCar.GetRow(2), rHeading) > k_PUSH_HEADING;
+    if (fAlong > 0.0f && fAcross < k_PUSH_LANE + fAlong * k_PUSH_CONE && bHeading)
+    {
+        return rH + rHeading * k_PUSH_THROUGH; // far along the line: the car's front along it
+    }
+    if (fAlong > k_PUSH_LANE)
+    {
+        // Too near the run-up to turn onto the line there: back along the line until there is
+        // room to come round onto it.
+        const P3d vRunUp = rH - rHeading * k_PUSH_RUN_UP;
+        const float fFromRunUp = lcMaths::fNorme(vRunUp - rCar.GetPosition());
+        m_bPushRetreat = !bHeading && (fFromRunUp < k_PUSH_TURN_ROOM ||
+                                       (m_bPushRetreat && fAlong < k_PUSH_RETREAT));
+        if (m_bPushRetreat)
+        {
+            return vRunUp - rHeading * k_PUSH_RETREAT;
+        }
+        return rH - rHeading * std::max(k_PUSH_RUN_UP, fAlong - k_PUSH_LOOK_AHEAD);
+    }
+    const P3d vSide = fAcross > 0.0f ? vAcross * (-1.0f / fAcross)
+                                     : P3d(rHeading.z, 0.0f, -rHeading.x);
+    return rH + (vSide - rHeading) * k_PUSH_BEHIND;
 }
 
 bool cPNJRoadMap::IsPlaying() const

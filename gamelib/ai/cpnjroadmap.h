@@ -35,10 +35,10 @@ struct sAIMotivDatas
 // weighted motivations, each with an evaluator, all evaluated every server step; the target
 // of the best goes to the driver. Weights come from "IABalance.ini" (the data bank). The
 // evaluators of the road, the game zone, the repulsors and the players (death-match attack,
-// duel block) look at the road graph, the contacts and the players; those of the challenges'
-// objects ask the server challenge for its hit objects and goals (balloons and candies,
-// treasures, the car-ball and snooker balls); those whose modes are not built yet leave their score at -1.
-// Server step only.
+// duel block, the chase's hunt and flight) look at the road graph, the contacts and the players;
+// those of the challenges' objects ask the server challenge for its hit objects, goals and
+// pick-up timers (balloons and candies, treasures, vases, the objects to dodge or clean, the
+// car-ball, snooker and golf balls, the bonus pick-ups). Server step only.
 class cPNJRoadMap
 {
 public:
@@ -97,6 +97,9 @@ public:
     // at H heading for G (PushToPoint) stays in the planner for the evaluator to take.
     float GoToPoint(const P3d& rPoint);
     float GoToObject(uint32_t uResidentID); // 0 is reported and scores 0
+    // The plan scores the push; the driver is steered onto the line from G through H, behind H,
+    // and along it through H once lined up (PushTarget): steering along the plan's arcs made a
+    // real car, whose turning circle is not the plan's, circle the object for ever.
     float PushToPoint(const P3d& rH, const P3d& rG);
     // PushToPoint from the hit object (a primitive) to the goal; 0 when either is missing.
     float PushToGoal(uint32_t uHitObject, uint32_t uGoal);
@@ -128,7 +131,18 @@ private:
     uint32_t EvaluateCandies(sAIMotivDatas* pDatas);
     uint32_t EvaluateCarBall(sAIMotivDatas* pDatas);
     uint32_t EvaluateSnooker(sAIMotivDatas* pDatas);
-    uint32_t EvaluateLater(sAIMotivDatas* pDatas);
+    uint32_t EvaluatePickUp(sAIMotivDatas* pDatas);
+    uint32_t EvaluateVases(sAIMotivDatas* pDatas);
+    uint32_t EvaluateDodge(sAIMotivDatas* pDatas);
+    uint32_t EvaluateHunt(sAIMotivDatas* pDatas);
+    uint32_t EvaluateFlee(sAIMotivDatas* pDatas);
+    uint32_t EvaluateGolf(sAIMotivDatas* pDatas);
+    uint32_t EvaluateClean(sAIMotivDatas* pDatas);
+    // The clean evaluator's candidate: a point whose place 20 s ahead at its velocity lies in
+    // the game area.
+    void TakeCleanCandidate(sAIMotivDatas* pDatas, cChallenge* pChallenge, const P3d& rPosition,
+                            const P3d& rVelocity, uint32_t uObject);
+    uint32_t TargetPlayer(cChallenge* pChallenge) const; // the chase's target; 9 none
     cChallenge* CurrentChallenge() const; // the server's; null when none
     // A candidate of score fScore replaces the record's when higher, taking the short plan.
     void TakeShortPlan(sAIMotivDatas* pDatas, float fScore) const;
@@ -138,6 +152,7 @@ private:
     const cResident* FindResident(uint32_t uResidentID) const;
     float Attraction(const P3d& rPoint, float fPlanLength) const;
     bool IsPlaying() const; // the driver's player's state is 3
+    P3d PushTarget(const lgMatrix& rCar, const P3d& rH, const P3d& rHeading);
     bool IsRespawnAllowed() const;
     void RequestRespawn();
     void CheckStuck(const P3d& rPosition);
@@ -159,4 +174,6 @@ private:
     double m_dStuckTime = 0.0;   // engine time until which the driver backs up; 0 not stuck
     int32_t m_iStuckCounter = 0; // steps since the last stuck check
     P3d m_vLastCheckPosition;    // the car's position at the last stuck check
+    P3d m_vPushTarget;           // where the last PushToPoint steers the car
+    bool m_bPushRetreat = false; // backing off along the push line to come round onto it
 };

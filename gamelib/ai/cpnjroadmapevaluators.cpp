@@ -1,5 +1,5 @@
-// The motivation evaluators of the road map that look at the contacts and the players, and the
-// interception score they share.
+// The motivation evaluators of the road map that look at the challenges' objects, the contacts and
+// the players, and the interception score they share.
 #include "cpnjroadmap.h"
 
 #include <cfloat>
@@ -14,6 +14,9 @@
 #include "cengines.h"
 #include "cpnj.h"
 #include "cplayermanager.h"
+#include "catomiccarbonus.h"
+#include "cclientroadanalyzer.h"
+#include "cresidentbreakable.h"
 #include "cresidentcar.h"
 #include "cresidentdetect.h"
 #include "cresidentprimitive.h"
@@ -32,6 +35,8 @@ constexpr int32_t k_TEAM_BLOCKER = 1; // E_PLAYER_TEAM_2
 constexpr int32_t k_TEAM_NONE = 8;
 constexpr uint32_t k_MAX_CANDIES = 15; // the candies a driver looks at
 constexpr uint32_t k_MAX_SNOOKER_BALLS = 4; // the balls on the table a driver looks at
+constexpr uint32_t k_BONUS_TYPES = 12;
+constexpr float k_GOLF_LAST_PUSH = 0.62f; // beyond this share of the road the ball rolls on
 } // namespace
 
 void cPNJRoadMap::TakeShortPlan(sAIMotivDatas* pDatas, float fScore) const
@@ -270,7 +275,7 @@ void cPNJRoadMap::TakeFullPlan(sAIMotivDatas* pDatas, float fScore) const
     if (fScore > pDatas->m_fScore)
     {
         pDatas->m_fScore = fScore;
-        pDatas->m_vTarget = m_tPathTurning.GetFullSteeringPoint();
+        pDatas->m_vTarget = m_vPushTarget;
         pDatas->m_vAimPoint = m_tPathTurning.GetFullDestination();
     }
 }
@@ -349,6 +354,239 @@ uint32_t cPNJRoadMap::EvaluateSnooker(sAIMotivDatas* pDatas)
         if (uBall != 0 && iOwner == iTeam)
         {
             TakeShortPlan(pDatas, pDatas->m_fWeight * GoToObject(uBall));
+        }
+    }
+    return 0;
+}
+
+// The nearest and straightest bonus pick-up on show, the less attractive the more bonuses the
+// car already holds; negative when none is on show.
+uint32_t cPNJRoadMap::EvaluatePickUp(sAIMotivDatas* pDatas)
+{
+    cChallenge* pChallenge = CurrentChallenge();
+    const cResidentCar* pCar = pChallenge != nullptr ? m_pPNJ->GetCar() : nullptr;
+    if (pCar == nullptr)
+    {
+        return 0;
+    }
+    const sIABalance& rBalance = m_pEngines->GetDataBank()->m_sIABalance;
+    float fRatio = 1.0f;
+    switch (m_pPNJ->GetRaceParams().m_iDifficulty)
+    {
+    case 1: fRatio = rBalance.EasyPickupRatio; break;
+    case 2: fRatio = rBalance.MediumPickupRatio; break;
+    case 3: fRatio = rBalance.HardPickupRatio; break;
+    default: LC_ASSERT(false, "unknown difficulty"); break;
+    }
+    float fHeld = 1.0f;
+    if (const cAtomicCarBonus* pBonus = pCar->GetBonusAtom())
+    {
+        for (int32_t e = 0; e < static_cast<int32_t>(k_BONUS_TYPES); ++e)
+        {
+            fHeld += static_cast<float>(pBonus->GetEntry(e).m_sState.m_uAmount);
+        }
+    }
+    const lcArray<sPickUpBonusTimer>& rTimers = pChallenge->GetPickUpBonusTimers();
+    for (uint32_t u = 0; u < rTimers.GetSize(); ++u)
+    {
+        if (rTimers[u].m_tDue >= static_cast<double>(FLT_MAX) && rTimers[u].m_uResidentID != 0)
+        {
+            TakeShortPlan(pDatas, GoToObject(rTimers[u].m_uResidentID));
+        }
+    }
+    if (rTimers.GetSize() > 0)
+    {
+        pDatas->m_fScore = pDatas->m_fWeight * fRatio * 10.0f / fHeld * pDatas->m_fScore;
+    }
+    return 0;
+}
+
+// Bowling: the vases still standing.
+uint32_t cPNJRoadMap::EvaluateVases(sAIMotivDatas* pDatas)
+{
+    cChallenge* pChallenge = CurrentChallenge();
+    if (pChallenge == nullptr)
+    {
+        return 0;
+    }
+    for (uint32_t u = 0; u < pChallenge->GetHitObjectsNumber(); ++u)
+    {
+        uint32_t uObject = 0;
+        pChallenge->GetHitObject(uObject, u);
+        const cResident* pVase = FindResident(uObject);
+        const auto* pBreakable = dynamic_cast<const cResidentBreakable*>(pVase);
+        if (pVase != nullptr &&
+            (pBreakable == nullptr || pBreakable->GetState() == E_BREAKABLE_STATE_INTACT))
+        {
+            TakeShortPlan(pDatas,
+                          pDatas->m_fWeight * GoToPoint(pVase->GetMatrix().GetPosition()));
+        }
+    }
+    return 0;
+}
+
+// Keep-away: out of the way of the hit objects whose path crosses the car's soonest.
+uint32_t cPNJRoadMap::EvaluateDodge(sAIMotivDatas* pDatas)
+{
+    cChallenge* pChallenge = CurrentChallenge();
+    if (pChallenge == nullptr)
+    {
+        return 0;
+    }
+    for (uint32_t u = 0; u < pChallenge->GetHitObjectsNumber(); ++u)
+    {
+        uint32_t uObject = 0;
+        pChallenge->GetHitObject(uObject, u);
+        if (uObject != 0)
+        {
+            TakeShortPlan(pDatas, pDatas->m_fWeight * Intercept(uObject));
+        }
+    }
+    return 0;
+}
+
+uint32_t cPNJRoadMap::TargetPlayer(cChallenge* pChallenge) const
+{
+    uint32_t eTarget = cChallenge::k_PLAYER_NONE;
+    pChallenge->GetTargetPlayer(eTarget);
+    return eTarget;
+}
+
+// Chase: the hunters go for the chased player's car.
+uint32_t cPNJRoadMap::EvaluateHunt(sAIMotivDatas* pDatas)
+{
+    cChallenge* pChallenge = CurrentChallenge();
+    if (pChallenge == nullptr)
+    {
+        return 0;
+    }
+    const uint32_t eTarget = TargetPlayer(pChallenge);
+    if (eTarget == static_cast<uint32_t>(m_ePlayer) || eTarget >= cChallenge::k_MAX_PLAYERS)
+    {
+        return 0;
+    }
+    const cResident* pCar = PlayerCar(static_cast<int32_t>(eTarget));
+    if (pCar != nullptr)
+    {
+        TakeShortPlan(pDatas, pDatas->m_fWeight * GoToObject(pCar->GetResidentID()));
+    }
+    return 0;
+}
+
+// Chase: the chased player keeps out of the hunters' paths.
+uint32_t cPNJRoadMap::EvaluateFlee(sAIMotivDatas* pDatas)
+{
+    cChallenge* pChallenge = CurrentChallenge();
+    if (pChallenge == nullptr || TargetPlayer(pChallenge) != static_cast<uint32_t>(m_ePlayer))
+    {
+        return 0;
+    }
+    for (int32_t ePlayer = 0; ePlayer < 8; ++ePlayer)
+    {
+        const cResident* pCar = ePlayer != m_ePlayer ? PlayerCar(ePlayer) : nullptr;
+        if (pCar != nullptr)
+        {
+            TakeShortPlan(pDatas, pDatas->m_fWeight * Intercept(pCar->GetResidentID()));
+        }
+    }
+    return 0;
+}
+
+// Golf: the own ball pushed along the road, until it is close enough to the hole's end of it.
+uint32_t cPNJRoadMap::EvaluateGolf(sAIMotivDatas* pDatas)
+{
+    cChallenge* pChallenge = CurrentChallenge();
+    if (pChallenge == nullptr || m_pAnalyzer == nullptr)
+    {
+        return 0;
+    }
+    const int32_t iTeam = m_pPNJ->GetGamePlayer(m_ePlayer).m_sPlayerInfo.m_eTeam.Get();
+    for (uint32_t u = 0; u < pChallenge->GetHitObjectsNumber(); ++u)
+    {
+        uint32_t uBall = 0;
+        int32_t iOwner = k_TEAM_NONE;
+        pChallenge->GetHitObjectTeam(iOwner, u);
+        pChallenge->GetHitObject(uBall, u);
+        const cResident* pBall = FindResident(uBall);
+        const sTrackedObject* pRecord = m_pAnalyzer->FindTracked(uBall);
+        if (iOwner != iTeam || pBall == nullptr || pRecord == nullptr)
+        {
+            continue;
+        }
+        // No debug line is queued: nothing empties the queue when no frame is drawn.
+        if (pRecord->m_sPosition.m_fClampedAdvancement > k_GOLF_LAST_PUSH)
+        {
+            return 0;
+        }
+        sPhysicObjectState asStates[sStampedFrame::k_STATES];
+        if (auto* pBody = dynamic_cast<cResidentObject*>(m_pGraph->GetWorldAccess()->GetResident(uBall)))
+        {
+            pBody->GetPhysicState(asStates);
+        }
+        P3d vAhead;
+        FollowRoad(lcMaths::fNorme(asStates[0].m_vLinearVelocity), uBall, vAhead);
+        TakeFullPlan(pDatas, pDatas->m_fWeight * PushToPoint(pBall->GetMatrix().GetPosition(), vAhead));
+    }
+    return 0;
+}
+
+void cPNJRoadMap::TakeCleanCandidate(sAIMotivDatas* pDatas, cChallenge* pChallenge,
+                                     const P3d& rPosition, const P3d& rVelocity, uint32_t uObject)
+{
+    if (pChallenge->IsOutOfGameArea(rPosition + rVelocity * 20.0f))
+    {
+        return; // already on its way out
+    }
+    TakeShortPlan(pDatas, pDatas->m_fWeight *
+                              (uObject != 0 ? GoToObject(uObject) : GoToPoint(rPosition)));
+}
+
+// Clean area: the objects and pieces still in the area that are not on their way out of it.
+uint32_t cPNJRoadMap::EvaluateClean(sAIMotivDatas* pDatas)
+{
+    cChallenge* pChallenge = CurrentChallenge();
+    if (pChallenge == nullptr)
+    {
+        return 0;
+    }
+    for (uint32_t u = 0; u < pChallenge->GetHitObjectsNumber(); ++u)
+    {
+        uint32_t uObject = 0;
+        pChallenge->GetHitObject(uObject, u);
+        cResident* pResident = uObject != 0 ? m_pGraph->GetWorldAccess()->GetResident(uObject)
+                                            : nullptr;
+        if (pResident == nullptr)
+        {
+            continue;
+        }
+        sPhysicObjectState asStates[sStampedFrame::k_STATES];
+        if (pResident->GetResidentType() == E_RESIDENT_PRIMITIVE)
+        {
+            if (!pChallenge->GetHitObjectFlag(u, 0))
+            {
+                static_cast<cResidentObject*>(pResident)->GetPhysicState(asStates);
+                TakeCleanCandidate(pDatas, pChallenge, pResident->GetMatrix().GetPosition(),
+                                   asStates[0].m_vLinearVelocity, uObject);
+            }
+        }
+        else if (pResident->GetResidentType() == E_RESIDENT_BREAKABLE)
+        {
+            auto* pBreakable = static_cast<cResidentBreakable*>(pResident);
+            const uint32_t uPieces = pBreakable->GetPieceCount();
+            LC_ASSERT(uPieces < 6, "uNbPieces < 6");
+            pBreakable->GetPhysicState(asStates);
+            for (uint32_t j = 0; j < uPieces && j < sStampedFrame::k_STATES; ++j)
+            {
+                if (!pChallenge->GetHitObjectFlag(u, j))
+                {
+                    TakeCleanCandidate(pDatas, pChallenge, asStates[j].m_mMatrix.GetPosition(),
+                                       asStates[j].m_vLinearVelocity, 0);
+                }
+            }
+        }
+        else
+        {
+            LC_ASSERT(false, "unmanaged resident type for clean the table");
         }
     }
     return 0;

@@ -191,3 +191,61 @@ TEST_F(cPNJModesTest, ASnookerDriverAimsAtABallOfItsTeam)
     }
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }
+
+// A car-ball driver alone, starting away from the ball's line to the goal, comes round behind
+// the ball and pushes it into the goal of its team: the goal counts and ends the game on the
+// winning score of 1.
+TEST_F(cPNJModesTest, ACarBallDriverScoresAGoal)
+{
+    WriteTestFile("Bin/Descriptors/TeamGoal.ini",
+                  "[Goal]\nObjectType=goal\nFilename0=\"geometry/Goal.ldo\"\nOwner=Team8\n"
+                  "ValidationBoxDownPoint=-6,0,-1\nValidationBoxUpPoint=6,4,1\n");
+    cRaceWorld::sMode sMode;
+    sMode.m_iRaceStyle = E_RACESTYLE_CARBALL;
+    sMode.m_sObjects = Object("Area", "GameArea.ini", 0, 0) + Object("B", "Ball.ini", 20, 10) +
+                       Object("G", "TeamGoal.ini", 0, 60);
+    Play("FrBistroBabyFoot", sMode, 1);
+    ASSERT_NE(dynamic_cast<cChallengeCarBall*>(Rules()), nullptr);
+    RunUntilFinished(300.0);
+    EXPECT_EQ(Rules()->GetPlayerScore(m_pWorld->Racers()[0].m_uPlayer), 1.0f);
+    EXPECT_EQ(Rules()->GetStatus(), E_CHALLENGE_STATUS_FINISHED);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+// A snooker driver alone goes for the three balls of its team and pots one: the point counts
+// and the ball leaves the table.
+TEST_F(cPNJModesTest, ASnookerDriverPotsItsBall)
+{
+    WriteTestFile("Bin/Descriptors/TeamBall.ini",
+                  "[Ball]\nObjectType=ball\nPrimitiveType=SPHERE\n"
+                  "Filename=\"geometry/SnookerBall.ldo\"\nMass=5\nBounce=0.8\n"
+                  "EnablePhysicAtStart=1\n1PGameOwner=Team8\n");
+    WriteTestFile("Bin/Descriptors/Pocket.ini",
+                  "[Pocket]\nObjectType=hole\nFilename0=\"geometry/Hole.ldo\"\n"
+                  "ValidationBoxDownPoint=-3,-1,-3\nValidationBoxUpPoint=3,0.5,3\n");
+    cRaceWorld::sMode sMode;
+    sMode.m_iRaceStyle = E_RACESTYLE_SNOOKER;
+    sMode.m_sObjects = Object("Area", "GameArea.ini", 0, 0) +
+                       Object("B1", "TeamBall.ini", 10, 15) +
+                       Object("B2", "TeamBall.ini", -10, 25) + Object("B3", "TeamBall.ini", 5, 35) +
+                       Object("H", "Pocket.ini", 0, 50);
+    Play("FrBistroPool", sMode, 1);
+    auto* pRules = dynamic_cast<cChallengeSnooker*>(Rules());
+    ASSERT_NE(pRules, nullptr);
+    ASSERT_EQ(pRules->GetBalls().GetSize(), 3u) << m_tCore.DescribeReports();
+    ASSERT_EQ(pRules->GetBalls()[0].m_eOwner, m_pWorld->Racers()[0].m_uPlayer) << "its team's";
+    const uint32_t ePlayer = m_pWorld->Racers()[0].m_uPlayer;
+    for (uint32_t u = 0; u < 300.0 / cRaceWorld::k_STEP && Rules()->GetPlayerScore(ePlayer) < 1.0f;
+         ++u)
+    {
+        m_pWorld->Step();
+    }
+    EXPECT_EQ(Rules()->GetPlayerScore(ePlayer), 1.0f);
+    uint32_t uOnTable = 0;
+    for (uint32_t u = 0; u < 3; ++u)
+    {
+        uOnTable += pRules->GetBalls()[u].m_iObjID != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(uOnTable, 2u) << "the potted ball is off the table";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
