@@ -99,6 +99,7 @@ void cResidentCar::Init(cWorldControllers* pWorldControllers, cResidentControlle
         }
     }
 
+    CreatePresentation();
     CreatePhysics();
     SetPhysicEnabled(false);
     CreateBonusObjects();
@@ -156,6 +157,7 @@ void cResidentCar::Close()
     DestroyPhysics();
     m_pBodyMesh = nullptr;
     m_pBonus = nullptr;
+    ForgetPresentation();
     m_pShieldMesh = m_pShieldSphere = m_pFrozenMesh = nullptr;
     m_pMortarTargetMesh = m_pEMPTargetMesh = nullptr;
     for (cAtomicObject*& rpMesh : m_apWheelMeshes)

@@ -9,6 +9,7 @@
 #include "cresidentcarlayout.h" // cResidentCarLayout, embedded
 
 class cAtomicCarBonus;
+class cAtomicLensFlare;
 class cResidentController;
 struct sCollisionReport;
 struct sCollisionObjectSettings;
@@ -25,6 +26,8 @@ public:
     static constexpr uint32_t k_PACKED_BODY_STATE = 13; // half floats
     static constexpr int32_t k_IDLE = INT_MIN;          // idle value of the step counters
     static constexpr float k_SPEED_SCALE = 0.4f;        // tuning speeds to motion speeds
+    static constexpr uint32_t k_TRAIL_SEGMENTS = 9;
+    static constexpr uint32_t k_MAX_FLARES = 10;
 
     cResidentCar();
     ~cResidentCar() override; // "close before destroy"
@@ -117,6 +120,19 @@ public:
     int32_t GetFreezeCounter() const { return m_iFreezeCounter; } // 0 or more while frozen
     uint32_t GetRoofCapsuleID() const; // the capsule the contact effects test; 0 none
 
+    // Presentation: lamps in file order (4 and 5 brake, 6 and 7 reversing), the boost trail,
+    // the engine loop and the reticule's last offset from the view's centre in pixels.
+    uint32_t GetFlareCount() const { return m_uFlareCount; }
+    cAtomicLensFlare* GetFlare(uint32_t uIndex) const; // null beyond the count
+    int32_t GetTrailCount() const { return m_iTrailCount; }
+    cAtomicObject* GetGhostTail(uint32_t uIndex) const { return m_apGhostTails[uIndex]; }
+    uint32_t GetEngineSoundID() const { return m_uEngineSound; }
+    uint32_t GetScrapeSoundID() const { return m_uScrapeSound; }
+    int32_t GetEngineFrequency() const { return m_iEngineFrequency; }
+    int32_t GetEngineBaseFrequency() const { return m_iEngineBaseFrequency; }
+    float GetReticuleX() const { return m_fReticuleX; }
+    float GetReticuleY() const { return m_fReticuleY; }
+
     // Bonuses: the inventory, the launch and hit effects and their per-step timers.
     cAtomicCarBonus* GetBonusAtom() const { return m_pBonus; }
     bool LaunchBonus(int32_t eType);
@@ -207,6 +223,17 @@ private:
     void UpdateGaugeLayout();
     void UpdateEffectOverlays();
 
+    // Presentation.
+    cAtomicObject* NewEffectMesh(const char* pFile); // hidden; null for no file
+    void CreatePresentation();
+    void ForgetPresentation();
+    void ShowEffectMesh(cAtomicObject* pAtom, bool bVisible);
+    void UpdateBoostTrail();
+    void UpdateSideSparks();
+    void UpdateLamps();
+    void UpdateEngineSound();
+    bool UpdateReticule();
+
     bool m_bCarInit = false;
     E_CARS m_eCar;
     int32_t m_iTeam = 9;
@@ -285,4 +312,15 @@ private:
     uint32_t m_uOilHitSound = 0, m_uEMPHitSound = 0, m_uFreezeHitSound = 0, m_uTrapHitSound = 0;
     uint32_t m_uBonusTarget = 0; // current rocket or freeze target, 0 none
     P3d m_vSavedForward = P3d(0.0f, 0.0f, 1.0f); // forward axis at the last post-step
+
+    cAtomicObject* m_apGhostTails[k_TRAIL_SEGMENTS] = {}; // atoms: owned by the atom list
+    int32_t m_iTrailCount = 0;
+    cAtomicObject* m_apSparks[2] = {}; // right side, left side
+    P3d m_vSparkOffset;
+    cAtomicLensFlare* m_apFlares[k_MAX_FLARES] = {};
+    lgMatrix m_amFlarePlacements[k_MAX_FLARES]; // relative to the body mesh
+    uint32_t m_uFlareCount = 0;
+    uint32_t m_uEngineSound = 0, m_uScrapeSound = 0, m_uLandingSound = 0;
+    int32_t m_iEngineBaseFrequency = 0, m_iEngineFrequency = 0;
+    float m_fReticuleX = 0.0f, m_fReticuleY = 0.0f;
 };

@@ -128,8 +128,15 @@ void cResidentCar::CreateBonusObjects()
     const sCarBonusShield& rShield = b.m_sCarBonusShield;
     m_pShieldMesh = NewBonusMesh(rShield, rShield.m_BonusMeshFileName.GetText(),
                                  rShield.m_bBonusAnimate, rShield.m_bBonusMayHaveTransparency);
+    // The sphere meets other cars' body boxes (category 8) and loose objects (category 4) and
+    // reports the contacts that push them away; a sensor category, as the side ray's, keeps it
+    // out of the cars' own contact handling.
     sCollisionObjectSettings s;
     s.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_IMMATERIAL;
+    s.m_uReportFlags = k_REPORT_CONTACTS;
+    s.m_uCategoryBits = 0x40000000;
+    s.m_uCollideBits = 8 | 4;
+    s.m_uReportBits = 8 | 4;
     m_pShieldSphere = NewCarAtomic();
     m_pShieldSphere->CreateCollisionSphere(s, P3d(0.0f, m_sCollision.BodyLengths.y, 0.0f),
                                            std::max(0.01f, rShield.ShieldRadius));

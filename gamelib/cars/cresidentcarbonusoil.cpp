@@ -5,7 +5,11 @@
 #include "catomicobject.h"
 #include "cdatabank.h"
 #include "cengines.h"
+#include "cshadowmanager.h"
+#include "cshadowprojlight.h"
 #include "lcglobals.h"
+#include "lcmemorymanager.h"
+#include "lglightmanager.h"
 #include "sorder.h"
 
 cResidentCarBonusOil::~cResidentCarBonusOil()
@@ -35,6 +39,25 @@ void cResidentCarBonusOil::Init(cWorldControllers* pWorldControllers,
     m_uLightID = m_pEngines->GetLightIDs().GetID();
     m_vLightPosition = m.GetPosition();
     m_vLightDirection = m.GetRow(1) * -1.0f;
+    // A dark light whose projector lays the slick's picture on the road below it. Without a
+    // render device (servers, tests) the slick has no light.
+    sLightSettings sLight;
+    sLight.m_fConeAngle = 2.75f;
+    sLight.m_fRadius = 10.0f;
+    sLight.m_uColor = sLight.m_uSpecularColor = 0xff000000u;
+    sLight.m_eLightShape = E_LIGHTSHAPE_DIRECTIONAL;
+    sLight.m_eLightingMethod = E_LIGHTINGMETHOD_PROJECTIVE_PICTURE;
+    sLight.m_asUnused[1].AssignText(r.m_BonusMeshFileName.GetText());
+    if (g_pLightManager != nullptr)
+    {
+        g_pLightManager->AddLight(static_cast<int32_t>(m_uLightID), sLight);
+        PlaceLight();
+    }
+    if (g_pShadowManager != nullptr && g_pShadowManager->IsInit())
+    {
+        g_pShadowManager->AddProjLight(static_cast<int32_t>(m_uLightID), sLight,
+                                       r.m_BonusMeshFileName.GetText());
+    }
     sCollisionObjectSettings s;
     s.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_IMMATERIAL;
     s.m_uCategoryBits = 1u << 30;
@@ -49,11 +72,41 @@ void cResidentCarBonusOil::Close()
     m_bOilInit = false;
     if (m_uLightID != 0)
     {
+        RemoveLight();
         m_pEngines->GetLightIDs().ReleaseID(m_uLightID);
         m_uLightID = 0;
     }
     m_uSphereID = 0;
     CloseBonus();
+}
+
+void cResidentCarBonusOil::PlaceLight()
+{
+    if (g_pLightManager != nullptr && m_uLightID != 0)
+    {
+        g_pLightManager->SetLightPlacement(static_cast<int32_t>(m_uLightID), m_vLightPosition,
+                                           m_vLightDirection);
+    }
+}
+
+// The light's projectors, last first, then the light.
+void cResidentCarBonusOil::RemoveLight()
+{
+    const int32_t iLight = static_cast<int32_t>(m_uLightID);
+    if (g_pShadowManager != nullptr)
+    {
+        for (cShadowProjLight* pShadow = g_pShadowManager->FindLightShadow(iLight);
+             pShadow != nullptr; pShadow = g_pShadowManager->FindLightShadow(iLight))
+        {
+            g_pShadowManager->RemoveShadow(pShadow);
+            pShadow->Close();
+            LC_DELETE(pShadow);
+        }
+    }
+    if (g_pLightManager != nullptr)
+    {
+        g_pLightManager->RemoveLight(iLight);
+    }
 }
 
 void cResidentCarBonusOil::PreInterpolate()
@@ -63,6 +116,7 @@ void cResidentCarBonusOil::PreInterpolate()
     LC_ASSERT(std::isfinite(p.y), "_finite(m_mLoopPosition.GetPos().y)");
     LC_ASSERT(std::isfinite(p.z), "_finite(m_mLoopPosition.GetPos().z)");
     m_vLightPosition = p;
+    PlaceLight();
 }
 
 void cResidentCarBonusOil::DyingStep()

@@ -24,6 +24,8 @@ public:
 
 private:
     void DyingStep() override;
+    void PlaceLight();
+    void RemoveLight();
 
     uint32_t m_uLightID = 0;  // from the engines' light ids
     uint32_t m_uSphereID = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "catomiccarbonus.h"
+#include "catomiclensflare.h"
 #include "catomicobject.h"
 #include "cdatabank.h"
 #include "cengineodecollision.h"
@@ -521,21 +522,27 @@ void cResidentCar::PostStep()
         UpdateAtomsFromPhysics();
     }
     UpdateKinematics();
+    UpdateBoostTrail();
     UpdateWheelMeshes();
     // Bodies carry their own shapes: only the side ray follows the car here.
     m_mMatrix.SetChanged(false);
     UpdateCollisionMatrix(AtomIndexOf(m_pSideRay));
     m_mMatrix.SetChanged(true);
+    m_pBonus->Update();
+    UpdateBonusTarget();
+    const bool bReticule = m_uBonusTarget != 0 && !m_bReticuleHidden && UpdateReticule();
+    m_tLayout.ShowReticule(bReticule);
     UpdateBodyTilt();
     m_vSavedForward = m_mMatrix.GetRow(2);
+    UpdateSideSparks();
+    UpdateLamps();
+    UpdateEngineSound();
     const float fStep = static_cast<float>(m_pEngines->GetDataBank()->GetLoopDelaySim());
     UpdateSoundPositions((m_mMatrix.GetPosition() - m_mStep.GetPosition()) * (1.0f / fStep));
     m_fSteering = m_fSteeringInput;
     m_fThrottle = m_fThrottleInput;
     m_fSteeringInput = 0.0f;
     m_fThrottleInput = 0.0f;
-    UpdateBonusTarget();
-    m_pBonus->Update();
     UpdateCamera();
 }
 
@@ -615,6 +622,12 @@ void cResidentCar::UpdateBodyTilt()
     m_pBodyMesh->m_mRelativePosition = mMove *
                                        RotationAbout(P3d(1.0f, 0.0f, 0.0f), -m_fPitch * k_DEG) *
                                        RotationAbout(P3d(0.0f, 0.0f, 1.0f), m_fRoll * k_DEG);
+    for (uint32_t i = 0; i < m_uFlareCount; ++i)
+    {
+        m_apFlares[i]->m_mRelativePosition =
+            m_amFlarePlacements[i] * m_pBodyMesh->m_mRelativePosition;
+        m_apFlares[i]->m_mRelativePosition.SetChanged(true);
+    }
 }
 
 void cResidentCar::UpdateCamera()

@@ -1,6 +1,6 @@
 // cClientChallenge: what the contacts of a step make players feel and hear: the car's own
-// handling of its contacts, car-car and car-object sounds and vibrations, frozen-car pushes,
-// rocket and mortar explosions throwing cars and loose objects, and the cars carried by animated
+// handling of its contacts, car-car and car-object sounds and vibrations, frozen-car and shield
+// pushes, rocket and mortar explosions throwing cars and loose objects, and the cars carried by animated
 // objects. Orders go to this workstation's world only.
 #include "cclientchallenge.h"
 
@@ -101,6 +101,13 @@ struct cClientChallengeCallbacks
                              const cResidentCar* pOther);
     static void PlayCarCarEffect(cClientChallenge* p, const cResidentCar* pA,
                                  const cResidentCar* pB);
+    // Two car bodies touching: one knock per lasting contact, frozen cars pushed.
+    static void GuardCarCar(cClientChallenge* p, const cResidentCar* pA, const cResidentCar* pB);
+    // The push of a car's raised shield on a collision object, from the shield's centre.
+    static P3d ShieldPush(cClientChallenge* p, const cResidentCar* pCar, uint32_t uTarget);
+    // A raised shield of pShield touching pPushed's body box throws pPushed's player off.
+    static bool PushCarWithShield(cClientChallenge* p, const cResidentCar* pShield,
+                                  const cResidentCar* pPushed, const sCollisionReport* pReport);
 };
 
 void cClientChallenge::RegisterCollisionCallbacks()
@@ -136,11 +143,20 @@ void cClientChallenge::PushPlayer(uint32_t ePlayer, const P3d& rPush)
     }
 }
 
-// The shield effect joins with the car bonuses; until then no car has its shield up.
 bool cClientChallenge::PushPrimitiveWithShield(const sCollisionReport* pReport, uint32_t uCarID,
                                                uint32_t uPrimitiveID)
 {
-    return false;
+    const cResidentCar* pCar = dynamic_cast<const cResidentCar*>(m_pWorldAccess->GetResident(uCarID));
+    const cResident* pPrimitive = m_pWorldAccess->GetResident(uPrimitiveID);
+    if (pCar == nullptr || pPrimitive == nullptr || !pCar->IsShieldUp() ||
+        !IsBetween(pReport, pCar->GetShieldSphereID(), pPrimitive->GetMainObjectID()))
+    {
+        return false;
+    }
+    cClientChallengeCallbacks::PushPrimitive(
+        this, uPrimitiveID,
+        cClientChallengeCallbacks::ShieldPush(this, pCar, pPrimitive->GetMainObjectID()));
+    return true;
 }
 
 namespace
@@ -247,6 +263,41 @@ bool cClientChallenge::RunBaseRocketPrimitive(uint32_t uRocket, uint32_t uPrimit
     return cClientChallengeCallbacks::OnRocketPrimitive(uRocket, uPrimitive, pReport, this);
 }
 
+P3d cClientChallengeCallbacks::ShieldPush(cClientChallenge* p, const cResidentCar* pCar,
+                                          uint32_t uTarget)
+{
+    const cEngineODECollision* pCollision = p->m_pEngines->GetCollision();
+    lgMatrix mShield, mTarget;
+    pCollision->GetObjectMatrix(pCar->GetShieldSphereID(), mShield);
+    pCollision->GetObjectMatrix(uTarget, mTarget);
+    P3d vCentre;
+    float fRadius = 0.0f;
+    pCollision->GetBoundingSphere(uTarget, vCentre, fRadius);
+    const sCarBonusShield* pShield = static_cast<const sCarBonusShield*>(
+        p->m_pEngines->GetCarBonusData(E_CARBONUS_TYPE(E_CARBONUS_TYPE::E_CARBONUS_TYPE_SHIELD)));
+    return cClientChallenge::ComputeShieldPush(mShield.GetPosition(), mTarget.GetPosition(),
+                                               fRadius, pShield->MaxPower, pShield->MinPower,
+                                               pShield->ShieldRadius);
+}
+
+bool cClientChallengeCallbacks::PushCarWithShield(cClientChallenge* p, const cResidentCar* pShield,
+                                                  const cResidentCar* pPushed,
+                                                  const sCollisionReport* pReport)
+{
+    if (!pShield->IsShieldUp() ||
+        !cClientChallenge::IsBetween(pReport, pPushed->GetChassisID(), pShield->GetShieldSphereID()))
+    {
+        return false;
+    }
+    const uint32_t ePlayer = p->PlayerOfCar(pPushed->GetResidentID());
+    p->PushPlayer(ePlayer, ShieldPush(p, pShield, pPushed->GetChassisID()));
+    if (ePlayer < cClientChallenge::k_MAX_PLAYERS)
+    {
+        p->m_pOutput->AddEvent(1.0f, ePlayer, E_OUTPUT_GAME_EVENTS::E_OUTPUT_GAME_EVENT_SHIELD_HIT);
+    }
+    return true;
+}
+
 P3d cClientChallengeCallbacks::BodyVelocity(cClientChallenge* p, const cResidentCar* pCar)
 {
     sPhysicObjectState sState;
@@ -316,10 +367,18 @@ bool cClientChallengeCallbacks::OnCarCar(uint32_t uA, uint32_t uB, const sCollis
          k_COLLIDE_CAR_BODIES) != 0 &&
         (pCollision->GetCollisionObjectSettings(pReport->m_uSecondObjectID).m_uCollideBits &
          k_COLLIDE_CAR_BODIES) != 0;
-    if (!bBodies)
+    if (bBodies)
     {
-        return false;
+        GuardCarCar(p, pA, pB);
     }
+    return PushCarWithShield(p, pB, pA, pReport) || PushCarWithShield(p, pA, pB, pReport);
+}
+
+void cClientChallengeCallbacks::GuardCarCar(cClientChallenge* p, const cResidentCar* pA,
+                                            const cResidentCar* pB)
+{
+    const uint32_t uA = pA->GetResidentID();
+    const uint32_t uB = pB->GetResidentID();
     const uint32_t ePA = p->PlayerOfCar(uA);
     const uint32_t ePB = p->PlayerOfCar(uB);
     cClientChallenge::sCarContactGuard* pGA =
@@ -352,7 +411,6 @@ bool cClientChallengeCallbacks::OnCarCar(uint32_t uA, uint32_t uB, const sCollis
     {
         p->PushPlayer(ePB, FrozenCarPush(p, pB, pA));
     }
-    return false; // no shield pushes without shields
 }
 
 bool cClientChallengeCallbacks::OnCarPrimitive(uint32_t uCar, uint32_t uPrimitive,

@@ -516,6 +516,14 @@ void cResidentCarLayout::ShowReticule(bool bVisible)
     }
 }
 
+void cResidentCarLayout::PlaceReticule(float fX, float fY)
+{
+    if (m_bInit && m_pEngines->GetHUD(m_uReticule) != nullptr)
+    {
+        m_pEngines->SetHUDPosition(m_uReticule, fX, fY);
+    }
+}
+
 void cResidentCarLayout::ShowWaitingPlayers(bool bVisible)
 {
     SetElementsVisible(m_auRoundWaiting, bVisible);

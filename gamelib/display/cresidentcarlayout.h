@@ -82,6 +82,8 @@ public:
     void SetElementsVisible(const lcArray<uint32_t>& rGroup, bool bVisible);
     void StartGaugeBlink(bool bEmpty);
     void ShowReticule(bool bVisible);
+    // The reticule's offset from the view's centre, in pixels.
+    void PlaceReticule(float fX, float fY);
     void ShowWaitingPlayers(bool bVisible);
     void ShowCountText(bool bStart);
     void ShowFinish(int32_t iRank);

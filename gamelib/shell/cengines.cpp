@@ -220,6 +220,28 @@ void cEngines::EnableSound(bool bEnable)
     }
 }
 
+void cEngines::SetSoundVolume(uint32_t uSoundID, int32_t iVolume)
+{
+    if (m_pSound != nullptr)
+    {
+        m_pSound->SetVolume(uSoundID, iVolume);
+    }
+}
+
+int32_t cEngines::GetSoundFrequency(uint32_t uSoundID)
+{
+    return m_pSound != nullptr ? m_pSound->GetFrequency(uSoundID) : 0;
+}
+
+void cEngines::UnloadSound(uint32_t uSoundID)
+{
+    if (m_pSound != nullptr)
+    {
+        m_pSound->Unload(uSoundID);
+    }
+    m_SoundIDs.ReleaseID(uSoundID);
+}
+
 // On the performance counter the whole milliseconds left are slept, so an idle game does not
 // hold a core; an injected clock only moves when read, so it is read again at once.
 void cEngines::WaitUntil(double dDeadline) const

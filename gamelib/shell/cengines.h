@@ -75,6 +75,11 @@ public:
     // On: creates and starts the sound engine when none exists (a start that fails is reported
     // by the engine and leaves sound off). Off: closes and deletes it.
     void EnableSound(bool bEnable);
+    // Sound services; with sound off they do nothing and give 0.
+    void SetSoundVolume(uint32_t uSoundID, int32_t iVolume); // 0..255
+    int32_t GetSoundFrequency(uint32_t uSoundID);            // of the playing sound
+    // Unloads the sound and gives its id back, also with sound off.
+    void UnloadSound(uint32_t uSoundID);
     lgDevice* GetDevice() const; // null until the render device has started
     // The device calls it when the render view changes size (windowed mode).
     void SetDeviceResizeCallback(void (*pfnResize)(int32_t iWidth, int32_t iHeight));

@@ -29,6 +29,7 @@ public:
     void PlaceRays();  // once per simulation step, before the collision pass
     void UpdateFade(); // once per simulation step, after it
     void SetEnabled(bool bEnabled) { m_bEnabled = bEnabled; }
+    bool IsEnabled() const { return m_bEnabled; }
 
     float GetIntensity(uint32_t uView) const { return m_afIntensity[uView]; }
     bool IsCandidate(uint32_t uView) const { return m_abCandidate[uView]; }

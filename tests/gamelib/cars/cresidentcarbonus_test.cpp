@@ -6,6 +6,8 @@
 #include "cresidentcarbonusoil.h"
 #include "cresidentcarbonusrocket.h"
 #include "cresidentcarbonustrap.h"
+#include "ldxlightmanager.h"
+#include "lcmemorymanager.h"
 
 namespace
 {
@@ -398,4 +400,31 @@ TEST_F(cResidentCarBonusTest, ObstacleSettingsOutsideTheSupportedOnes)
     {
         Table()->DestroyResident(uID);
     }
+}
+
+// A dropped slick is drawn by a light of its own pointing straight down at it, with the slick's
+// picture for its projector; the light goes with the slick.
+TEST_F(cResidentCarBonusTest, OilSlickLightsItsPictureOntoTheRoad)
+{
+    ldxLightManager* pManager = LC_NEW(ldxLightManager)();
+    pManager->Init(nullptr);
+    MakeCars(-40.0f);
+    auto* pOil = static_cast<cResidentCarBonusOil*>(Launch(k_OIL, 25, 20, 0));
+    ASSERT_NE(pOil, nullptr);
+    EXPECT_EQ(pManager->GetLightCount(), 1u);
+    const int32_t iLight = static_cast<int32_t>(pOil->GetLightID());
+    const ldxLight* pLight = pManager->FindLight(iLight);
+    ASSERT_NE(pLight, nullptr);
+    EXPECT_EQ(pLight->m_eLightShape, 0) << "directional";
+    P3d vPosition, vDirection;
+    pManager->GetLightPlacement(iLight, vPosition, vDirection);
+    const P3d vSlick = pOil->GetMatrix().GetPosition();
+    EXPECT_NEAR(vPosition.x, vSlick.x, 1e-4f);
+    EXPECT_NEAR(vPosition.z, vSlick.z, 1e-4f);
+    EXPECT_NEAR(vDirection.y, -1.0f, 1e-4f) << "straight down onto the road";
+    Table()->DestroyResident(20);
+    EXPECT_EQ(pManager->GetLightCount(), 0u);
+    EXPECT_EQ(pManager->FindLight(iLight), nullptr);
+    pManager->Close();
+    LC_DELETE(pManager);
 }

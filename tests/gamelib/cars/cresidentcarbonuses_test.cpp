@@ -193,3 +193,43 @@ TEST_F(cResidentCarBonusesTest, FlashAndRefill)
     Action(m_pCar, 9, 0);
     EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "unmanaged bonus action 9"));
 }
+
+// A raised shield goes where the car goes, and the collision pass reports its sphere touching
+// another car's body box (what the client challenge turns into a push); down, it reports nothing.
+TEST_F(cResidentCarBonusesTest, RaisedShieldFollowsTheCarAndMeetsOtherCars)
+{
+    LaunchOwn(k_SHIELD);
+    ASSERT_TRUE(m_pCar->IsShieldUp());
+    Run(300, 255);
+    const P3d vCar = Position(m_pCar);
+    ASSERT_GT(vCar.z, 5.0f);
+    lgMatrix mShield;
+    m_pEngines->GetCollision()->GetObjectMatrix(m_pCar->GetShieldSphereID(), mShield);
+    EXPECT_NEAR(mShield.GetPosition().x, vCar.x, 0.5f);
+    EXPECT_NEAR(mShield.GetPosition().z, vCar.z, 0.5f);
+
+    auto fnTouches = [this]()
+    {
+        const lcArray<sCollisionReport>& r = m_pEngines->GetCollision()->GetCollisionReports();
+        for (uint32_t i = 0; i < r.GetSize(); ++i)
+        {
+            const uint32_t a = r[i].m_uFirstObjectID, b = r[i].m_uSecondObjectID;
+            const uint32_t uShield = m_pCar->GetShieldSphereID();
+            const uint32_t uBody = m_pOther->GetChassisID();
+            if ((a == uShield && b == uBody) || (a == uBody && b == uShield))
+            {
+                return true;
+            }
+        }
+        return false;
+    };
+    lgMatrix m;
+    m.SetPosition(vCar + P3d(3.5f, 0.0f, 0.0f));
+    Place(m_pOther, m, true);
+    Run(1);
+    EXPECT_TRUE(fnTouches()) << "the other car within the shield's radius";
+    m.SetPosition(vCar + P3d(8.0f, 0.0f, 0.0f));
+    Place(m_pOther, m, true);
+    Run(1);
+    EXPECT_FALSE(fnTouches()) << "out of reach";
+}

@@ -1,5 +1,7 @@
 #include "cclientchallenge.h"
 
+#include <cstring>
+
 #include "canimmanager.h"
 #include "cresidentcarbonus.h"
 #include "cresidentcarbonusrocket.h"
@@ -299,4 +301,44 @@ TEST_F(cClientChallengeTest, ARelayedStateOlderThanTheLocalHitKeepsTheObjectDriv
     EXPECT_EQ(m_tClient.GetLocallyDriven().GetSize(), 0u) << "as new as the hit";
     EXPECT_EQ(pCar->GetLastFrameStamp(), 101u);
     m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
+}
+
+// A raised shield throws a car that comes within its radius away from the shield's owner, with
+// the shield-hit vibration; the owner himself is not pushed, and a lowered shield pushes nobody.
+TEST_F(cClientChallengeTest, ARaisedShieldPushesAnotherCarAway)
+{
+    StartRace(2, 1.0f);
+    cResidentCar* pOwner = Car(0);
+    auto fnSend = [this, pOwner](uint32_t uType, int32_t a, int32_t b)
+    {
+        sOrder* pOrder = NewOrder(uType, 16, pOwner->GetResidentID());
+        std::memcpy(reinterpret_cast<uint8_t*>(pOrder) + 8, &a, 4);
+        std::memcpy(reinterpret_cast<uint8_t*>(pOrder) + 12, &b, 4);
+        m_pServer->SendOrder(pOrder, 0);
+    };
+    constexpr int32_t k_SHIELD = 7;
+    const P3d vOwner(-100.0f, 40.0f, -150.0f);
+    Park(1);
+    PlaceCar(0, vOwner);
+    fnSend(100, k_SHIELD, 1); // picked up
+    fnSend(97, 5, k_SHIELD);  // selected, loaded, launched
+    fnSend(97, 1, k_SHIELD);
+    fnSend(97, 2, k_SHIELD);
+    ASSERT_TRUE(pOwner->IsShieldUp());
+
+    PlaceCar(0, vOwner);
+    PlaceCar(1, vOwner + P3d(3.0f, 0.0f, 0.0f));
+    m_tClient.Update();
+    const P3d vPushed = m_tClient.GetForceManager(1).GetTotal();
+    EXPECT_GT(vPushed.x, 100.0f) << "away from the shield";
+    EXPECT_NEAR(vPushed.z, 0.0f, 0.05f * vPushed.x);
+    const P3d vOwn = m_tClient.GetForceManager(0).GetTotal();
+    EXPECT_EQ(vOwn.x, 0.0f) << "the owner stands firm";
+
+    // Beyond the radius and the other car's size: nothing.
+    Park(1);
+    m_tClient.Update();
+    PlaceCar(1, vOwner + P3d(9.0f, 0.0f, 0.0f));
+    m_tClient.Update();
+    EXPECT_EQ(m_tClient.GetForceManager(1).GetTotal().x, 0.0f);
 }

@@ -1,0 +1,324 @@
+// What shows and sounds a car after each step: the engine loop through the sound engine, the
+// brake and reversing lamps, the boost trail, and the reticule on the target.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bonustestworld.h"
+#include "catomiclensflare.h"
+#include "cdatabank.h"
+#include "cenginesound.h"
+#include "cresidentcamera.h"
+#include "fmodtesting.h"
+#include "lgresourcecache.h"
+#include "testwav.h"
+
+namespace
+{
+constexpr int32_t k_ROCKET = 0, k_BOOST = 2;
+constexpr int32_t k_WAV_RATE = 22050;
+
+void WriteBytes(const std::filesystem::path& sPath, const std::vector<uint8_t>& a)
+{
+    if (sPath.has_parent_path())
+    {
+        std::filesystem::create_directories(sPath.parent_path());
+    }
+    std::ofstream tOut(sPath, std::ios::binary | std::ios::trunc);
+    tOut.write(reinterpret_cast<const char*>(a.data()), static_cast<std::streamsize>(a.size()));
+}
+} // namespace
+
+class cResidentCarPresentationTest : public cBonusTestWorld
+{
+protected:
+    void SetUp() override
+    {
+        cBonusTestWorld::SetUp();
+        AddGround("test/slab.ldo", {Slab(100.0f, 300.0f, 300.0f)});
+    }
+    void TearDown() override
+    {
+        cBonusTestWorld::TearDown();
+        FSOUND_Testing_SetDeviceless(false);
+    }
+    // Sound on, with no audio device: an empty sound pack, and the car's engine loop, scrape and
+    // landing as loose files at 22,050 Hz (loose files win over the pack).
+    void StartSound(E_CARS eCar)
+    {
+        FSOUND_Testing_SetDeviceless(true);
+        WriteBytes("data2.bin", {0xAA, 0xCC, 0xBB, 0xAA, 0, 0, 0, 0, 4, 0, 0, 0});
+        const sCarData& r = m_pEngines->GetDataBank()->GetCarData(eCar);
+        for (const char* pName : {r.m_sSound.EngineFilename.GetText(),
+                                  "3d events/carbody_ground.wav", "3d events/car_landing.wav"})
+        {
+            WriteBytes(std::filesystem::path("Sounds") / pName,
+                       MakeTestSine(k_WAV_RATE, 200.0, 10000.0, k_WAV_RATE));
+        }
+        m_pEngines->EnableSound(true);
+        ASSERT_NE(m_pEngines->GetSound(), nullptr);
+    }
+    cResidentCar* Settled(uint32_t uID, int32_t iTeam, const P3d& rAt)
+    {
+        cResidentCar* p = MakeTeamCar(uID, iTeam, rAt);
+        for (int32_t i = 0; i < 30 && p != nullptr; ++i)
+        {
+            StepAll({p}, 0);
+        }
+        return p;
+    }
+    // Lamps 4..7 lit, as a bit set (bit 0 = lamp 4).
+    static uint32_t LitLamps(const cResidentCar* p)
+    {
+        uint32_t u = 0;
+        for (uint32_t i = 4; i < 8; ++i)
+        {
+            const cAtomicLensFlare* pFlare = p->GetFlare(i);
+            u |= pFlare != nullptr && pFlare->IsEnabled() ? 1u << (i - 4) : 0u;
+        }
+        return u;
+    }
+};
+
+// The engine loop starts silent at the file's own rate plus the car's modifier; revving up it
+// rises in volume to its first value of at least 130 and in pitch with the speed; at rest with
+// no throttle it fades out again and drops back to its base pitch.
+TEST_F(cResidentCarPresentationTest, EngineLoopFollowsTheRevs)
+{
+    const E_CARS eCar(E_CARS::E_CAR_BUG);
+    StartSound(eCar);
+    cResidentCar* p = Settled(5, 0, P3d(0, 0.3f, -200));
+    ASSERT_NE(p, nullptr);
+    cEngineSound* pSound = m_pEngines->GetSound();
+    const uint32_t uEngine = p->GetEngineSoundID();
+    ASSERT_NE(uEngine, 0u);
+    const sCarSound& rTuning = m_pEngines->GetDataBank()->GetCarData(eCar).m_sSound;
+    const int32_t iBase = k_WAV_RATE + rTuning.EngineFrequencyModifier;
+    EXPECT_EQ(p->GetEngineBaseFrequency(), iBase);
+    EXPECT_EQ(pSound->GetVolume(uEngine), 0) << "parked before the start: silent";
+    EXPECT_EQ(m_pEngines->GetSoundFrequency(uEngine), iBase);
+
+    // The pitch at 2, 5 and 10 units a second.
+    std::vector<int32_t> aPitches;
+    const float afSpeeds[] = {2.0f, 5.0f, 10.0f};
+    int32_t iMaxVolume = 0, iLastFrequency = iBase;
+    for (int32_t i = 0; i < 1500 && aPitches.size() < 3; ++i)
+    {
+        StepAll({p}, 255);
+        iLastFrequency = m_pEngines->GetSoundFrequency(uEngine);
+        iMaxVolume = std::max(iMaxVolume, pSound->GetVolume(uEngine));
+        if (p->GetForwardSpeed() > afSpeeds[aPitches.size()] && !p->IsAirborne())
+        {
+            aPitches.push_back(iLastFrequency);
+        }
+    }
+    const float fSpeed = p->GetForwardSpeed();
+    ASSERT_EQ(aPitches.size(), 3u) << "reached " << fSpeed;
+    EXPECT_GT(aPitches[0], iBase);
+    EXPECT_GT(aPitches[1], aPitches[0]);
+    EXPECT_GT(aPitches[2], aPitches[1]);
+    // On the ground the pitch tracks |speed| / 50 of the range above the base, within the
+    // 500 Hz steps it moves by at speed.
+    const float fTarget = fSpeed / 50.0f * static_cast<float>(rTuning.EngineFrequencyRange) +
+                          static_cast<float>(iBase);
+    EXPECT_NEAR(static_cast<float>(iLastFrequency), fTarget, 1500.0f);
+    // Volume: 10 a step (steps of 0.01 s) from 0 up to the first value of at least 130.
+    EXPECT_EQ(iMaxVolume, 130);
+    EXPECT_EQ(pSound->GetVolume(uEngine), 130);
+
+    // Brake to a standstill, then let go: the loop fades by 10 a step to silence.
+    for (int32_t i = 0; i < 600 && std::fabs(p->GetForwardSpeed()) > 0.5f; ++i)
+    {
+        StepAll({p}, p->GetForwardSpeed() > 0.0f ? -255 : 255);
+    }
+    ASSERT_LE(std::fabs(p->GetForwardSpeed()), 1.0f);
+    StepAll({p}, 0);
+    const int32_t iFading = pSound->GetVolume(uEngine);
+    StepAll({p}, 0);
+    EXPECT_EQ(pSound->GetVolume(uEngine), std::max(0, iFading - 10));
+    for (int32_t i = 0; i < 20; ++i)
+    {
+        StepAll({p}, 0);
+    }
+    EXPECT_EQ(pSound->GetVolume(uEngine), 0);
+    EXPECT_NEAR(m_pEngines->GetSoundFrequency(uEngine), iBase, 20000 / 50 + 1);
+
+    // The facade gives the id back when the sound is unloaded.
+    const uint32_t uReleased = m_pEngines->GetSoundIDs().GetReleasedCount();
+    m_pEngines->UnloadSound(uEngine);
+    EXPECT_EQ(m_pEngines->GetSoundIDs().GetReleasedCount(), uReleased + 1);
+    m_pEngines->SetSoundVolume(uEngine, 50); // an unloaded sound: reported, nothing breaks
+}
+
+// With sound off the facade's sound services do nothing and give 0; the car drives silently.
+TEST_F(cResidentCarPresentationTest, SoundOffLeavesTheCarSilent)
+{
+    cResidentCar* p = Settled(5, 0, P3d(0, 0.3f, 0));
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(m_pEngines->GetSound(), nullptr);
+    EXPECT_EQ(m_pEngines->GetSoundFrequency(p->GetEngineSoundID()), 0);
+    m_pEngines->SetSoundVolume(p->GetEngineSoundID(), 10);
+    m_tCore.ClearReports(); // the test models have no car parts
+    Run(p, 150, 255, 0);
+    EXPECT_GT(p->GetForwardSpeed(), 3.0f);
+    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+}
+
+// Brake lamps (flares 4 and 5) while braking, reversing lamps (6 and 7) only while braking
+// backwards, for every number of flares a car file may give: a car with fewer than eight lights
+// those it has and reports nothing.
+TEST_F(cResidentCarPresentationTest, LampsLightTheFlaresTheCarHas)
+{
+    m_tModels.AddModel("Graph/Fx/Flare.png", {Slab(0.1f, 0.1f, 0.1f)});
+    sCarData& rCar = m_pEngines->GetDataBank()->GetCarData(E_CARS(E_CARS::E_CAR_BUG));
+    const sCarLight sSaved = rCar.m_sLight;
+    for (uint32_t uFlares = 0; uFlares <= 8; ++uFlares)
+    {
+        SCOPED_TRACE(uFlares);
+        // The level's graphics hold the flare picture (the last car took it with it).
+        ASSERT_TRUE(m_pEngines->GetGraph()->GetResourceCache()->LoadObjectFile(
+            lcStringAlloc("Graph/Fx/Flare.png")));
+        for (uint32_t i = 0; i < 10; ++i)
+        {
+            if (i < uFlares)
+            {
+                rCar.m_sLight.m_asLensFlares[i].Filename.AssignText("Graph/Fx/Flare.png");
+            }
+            else
+            {
+                rCar.m_sLight.m_asLensFlares[i].Filename.Clear();
+            }
+        }
+        cResidentCar* p = Settled(5, 0, P3d(0, 0.3f, 0));
+        ASSERT_NE(p, nullptr);
+        m_tCore.ClearReports(); // the test models have no car parts
+        ASSERT_EQ(p->GetFlareCount(), uFlares);
+        const uint32_t uHave = uFlares > 4 ? (1u << std::min(4u, uFlares - 4)) - 1 : 0u;
+        EXPECT_EQ(LitLamps(p), 0u) << "dark at rest";
+
+        Run(p, 150, 255, 0);
+        ASSERT_GT(p->GetForwardSpeed(), 3.0f);
+        EXPECT_EQ(LitLamps(p), 0u) << "dark while accelerating";
+        StepAll({p}, -255);
+        ASSERT_GT(p->GetForwardSpeed(), 0.0f);
+        EXPECT_EQ(LitLamps(p), uHave & 0x3u) << "braking while rolling forward";
+
+        for (int32_t i = 0; i < 400 && p->GetForwardSpeed() > -1.0f; ++i)
+        {
+            StepAll({p}, -255);
+        }
+        ASSERT_LT(p->GetForwardSpeed(), 0.0f) << "the brake ends in reverse";
+        EXPECT_EQ(LitLamps(p), uHave) << "reversing";
+        StepAll({p}, 0);
+        EXPECT_EQ(LitLamps(p), 0u) << "let go";
+        for (uint32_t i = 0; i < std::min(4u, uFlares); ++i)
+        {
+            EXPECT_TRUE(p->GetFlare(i)->IsEnabled()) << "head lamp " << i << " stays on";
+        }
+        EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+        Table()->DestroyResident(5);
+    }
+    rCar.m_sLight = sSaved;
+}
+
+// A boost grows the trail one segment a step up to nine, the newest where the car was a step
+// before; once the boost is over it shrinks one segment a step.
+TEST_F(cResidentCarPresentationTest, BoostTrailGrowsFollowsAndShrinks)
+{
+    cResidentCar* p = Settled(5, 0, P3d(0, 0.3f, -100));
+    ASSERT_NE(p, nullptr);
+    Give(p, k_BOOST, 1);
+    Action(p, 5, k_BOOST);
+    Action(p, 1, k_BOOST);
+    Action(p, 2, k_BOOST);
+    ASSERT_GE(p->GetBoostCounter(), 0);
+    int32_t iExpected = 0;
+    int32_t iLongest = 0;
+    for (int32_t i = 0; i < 400 && (p->GetBoostCounter() >= 0 || p->GetTrailCount() > 0); ++i)
+    {
+        const P3d vBefore = Position(p);
+        StepAll({p}, 255);
+        const bool bBoosting = p->GetBoostCounter() >= 0; // as the step left it
+        iExpected = bBoosting ? std::min(9, iExpected + 1) : std::max(0, iExpected - 1);
+        ASSERT_EQ(p->GetTrailCount(), iExpected) << "step " << i;
+        iLongest = std::max(iLongest, iExpected);
+        if (iExpected > 0)
+        {
+            const cAtomicObject* pNewest = p->GetGhostTail(static_cast<uint32_t>(iExpected - 1));
+            ASSERT_NE(pNewest, nullptr);
+            const P3d vAt = (pNewest->m_mRelativePosition * p->GetMatrix()).GetPosition();
+            EXPECT_NEAR(vAt.z, vBefore.z, 1e-3f) << "step " << i;
+            EXPECT_NEAR(vAt.x, vBefore.x, 1e-3f) << "step " << i;
+        }
+        for (int32_t k = 0; k < 9; ++k)
+        {
+            EXPECT_EQ(Visible(p->GetGhostTail(static_cast<uint32_t>(k))->GetObjectID()),
+                      k < iExpected)
+                << "segment " << k << " at step " << i;
+        }
+    }
+    EXPECT_EQ(iLongest, 9);
+    EXPECT_EQ(p->GetTrailCount(), 0);
+}
+
+// The reticule sits where the target's aim point shows in the view that follows the car: it
+// moves right when the target moves right, and goes when the target leaves the picture.
+TEST_F(cResidentCarPresentationTest, ReticuleFollowsTheTarget)
+{
+    cResidentCar* pCar = MakeTeamCar(5, 0, P3d(0, 0.3f, 0));
+    cResidentCar* pTarget = MakeTeamCar(6, 1, P3d(0, 0.3f, 40));
+    ASSERT_NE(pCar, nullptr);
+    ASSERT_NE(pTarget, nullptr);
+    m_pEngines->GetGraph()->SetScreenRect({768, 0, 0, 1024});
+    // The view's camera: behind the car, looking down +z.
+    cResidentCamera::sCameraDatas d;
+    d.m_uKind = 1;
+    d.m_mBase.SetPosition(P3d(0, 2.0f, -6.0f));
+    d.m_fRadius = 0.0f;
+    d.m_fDistanceMin = 0.0f;
+    d.m_fMaxAimingDistance = 1000.0f;
+    cResidentCamera* pCamera = Create<cResidentCamera>(9, E_RESIDENT_CAMERA);
+    pCamera->Init(Controllers(), Table(), d);
+    lcArray<sTargetSphere> aNone;
+    pCamera->FitTargets(aNone, P3d(0, 2.0f, 100.0f));
+    Controllers()->SetViewCamera(9, 0);
+    Controllers()->SetListenerTarget(0, 5);
+
+    for (int32_t i = 0; i < 30; ++i)
+    {
+        StepAll({pCar, pTarget}, 0); // both settle on their wheels
+    }
+    Give(pCar, k_ROCKET, 3);
+    Action(pCar, 1, k_ROCKET);
+    StepAll({pCar, pTarget}, 0);
+    ASSERT_EQ(pCar->GetBonusTarget(), pTarget->GetResidentID());
+    // Straight ahead: the aim point (one unit above the target) is just above the centre.
+    const float fFocal = 512.0f / std::tan(pCamera->GetCameraSettings().m_fFieldOfView * 0.5f);
+    const P3d vAim = Position(pTarget) + P3d(0, 1, 0);
+    EXPECT_NEAR(pCar->GetReticuleX(), 0.0f, 0.5f);
+    EXPECT_NEAR(pCar->GetReticuleY(), -(vAim.y - 2.0f) / (vAim.z + 6.0f) * fFocal, 0.5f);
+
+    float fLastX = pCar->GetReticuleX();
+    for (float x : {2.0f, 4.0f, 6.0f})
+    {
+        lgMatrix m;
+        m.SetPosition(P3d(x, 0.3f, 40.0f));
+        Place(pTarget, m, true);
+        StepAll({pCar, pTarget}, 0);
+        ASSERT_EQ(pCar->GetBonusTarget(), pTarget->GetResidentID()) << x;
+        const P3d v = Position(pTarget) + P3d(0, 1, 0);
+        EXPECT_NEAR(pCar->GetReticuleX(), v.x / (v.z + 6.0f) * fFocal, 0.5f) << x;
+        EXPECT_GT(pCar->GetReticuleX(), fLastX) << x;
+        fLastX = pCar->GetReticuleX();
+    }
+    // A target the camera cannot see leaves the reticule where it was.
+    Controllers()->SetListenerTarget(0, 0);
+    lgMatrix m;
+    m.SetPosition(P3d(-3.0f, 0.3f, 40.0f));
+    Place(pTarget, m, true);
+    StepAll({pCar, pTarget}, 0);
+    EXPECT_FLOAT_EQ(pCar->GetReticuleX(), fLastX) << "no view follows the car";
+    aNone.FreeAll();
+}
