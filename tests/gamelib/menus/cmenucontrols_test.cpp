@@ -110,7 +110,7 @@ TEST(cMenuControls, BindingsAreNamedByTheKeyOrThePadAndItsButton)
         {0, 0, "Nothing"},                          // unbound
         {0, Key(0x7F, false, true), "Nothing"},     // a scan code with no key
         {8, E_KEYS::lkPAD_A, "Controller: 0:A button"},
-        {11, E_KEYS::lkPAD_R2, "Controller: 3:Right trigger"},
+        {11, E_KEYS::lkPAD_R2, "Controller: 3:right trigger"},
         {9, E_KEYS::lkPAD_LEFT, "Controller: 1:D-pad Left"},
         {10, E_KEYS::lkPAD_RIGHTANALOGBUTTON, "Controller: 2:right stick"},
         {8, E_KEYS::lkPAD_RIGHTANALOGBUTTON + 1, "Controller: 0:left stick"}, // a stick direction
@@ -133,7 +133,7 @@ TEST_F(cMenuControlsTest, CaptionsShowTheShownPlayerAndSet)
     } k_aSteps[] = {
         {-1, 0, "Up"},   {-1, 6, "Right Ctrl"},
         {1, 0, "W"},     {-1, 4, "1"},         // player 2
-        {3, 0, "Controller: 1:Right trigger"}, // player 2, pad set
+        {3, 0, "Controller: 1:right trigger"}, // player 2, pad set
         {0, 8, "Controller: 0:Y button"},      // player 1, pad set
         {2, 8, "Backspace"},                   // player 1, keyboard set
         {0, 0, "Num 8"},                       // leftwards wraps to player 4
