@@ -321,6 +321,12 @@ E_CHEAT_CODES cEngines::FindCheatCode(int32_t iCommand)
                                     : E_CHEAT_CODES(E_CHEAT_CODES::E_CHEAT_CODE_NONE);
 }
 
+E_CHEAT_CODES cEngines::FindCheatCode(int32_t iCommand, int64_t iNowMs)
+{
+    return m_pCheatCodes != nullptr ? m_pCheatCodes->FindCheatCode(iCommand, iNowMs)
+                                    : E_CHEAT_CODES(E_CHEAT_CODES::E_CHEAT_CODE_NONE);
+}
+
 bool cEngines::IsCheatCodeActive(E_CHEAT_CODES eCheat) const
 {
     return m_pCheatCodes != nullptr && m_pCheatCodes->IsCheatCodeActive(eCheat);

@@ -92,6 +92,7 @@ public:
 
     // A menu command of the credits screen to the cheats; the completed one, else none (-1).
     E_CHEAT_CODES FindCheatCode(int32_t iCommand);
+    E_CHEAT_CODES FindCheatCode(int32_t iCommand, int64_t iNowMs); // ms since the timer origin
     bool IsCheatCodeActive(E_CHEAT_CODES eCheat) const; // false for a cheat not loaded
     cXCheatCodeManager* GetCheatCodes() const { return m_pCheatCodes; }
 

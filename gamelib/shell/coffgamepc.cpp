@@ -7,8 +7,10 @@
 #include "cgamelib.h"
 #include "clooper.h"
 #include "cmenu.h"
+#include "cmenuadditionalmap.h"
 #include "cmenuarcade.h"
 #include "cmenucontrols.h"
+#include "cmenucredits.h"
 #include "cmenusystem.h"
 #include "cmenudefi.h"
 #include "cmenumain.h"
@@ -69,6 +71,7 @@ void cOffgamePC::Init(cEngines* pEngines, cOffgame* pOffgame, cRequestInbox* pRe
     m_apPages[1] = LC_NEW(cMenuMain)();
     m_apPages[2] = LC_NEW(cMenuWorldMap)();
     m_apPages[3] = LC_NEW(cMenuOnlineSelect)();
+    m_apPages[4] = LC_NEW(cMenuCredits)();
     m_apPages[5] = LC_NEW(cMenuOptions)();
     m_apPages[6] = LC_NEW(cMenuOnlineClientIP)();
     m_apPages[7] = LC_NEW(cMenuOnlineServerError)();
@@ -84,6 +87,7 @@ void cOffgamePC::Init(cEngines* pEngines, cOffgame* pOffgame, cRequestInbox* pRe
     m_apPages[22] = LC_NEW(cMenuWaitingRoom)();
     m_apPages[23] = LC_NEW(cMenuDefi)();
     m_apPages[24] = LC_NEW(cMenuArcade)();
+    m_apPages[27] = LC_NEW(cMenuAdditionalMap)();
     ChooseStartPage();
     m_bInit = true;
 }
