@@ -11,6 +11,7 @@
 #include "cinput.h"
 #include "cinputinterpreter.h"
 #include "clooper.h"
+#include "coffgame.h"
 #include "lcfilemanager.h"
 #include "lcfilesystem.h"
 #include "lcglobals.h"
@@ -307,6 +308,17 @@ void cVelkorGamePC::OnResize()
     {
         pGraph->SetScreenRect(sRect);
         pGraph->SetRenderViews(pGraph->GetRenderViewCount());
+    }
+    if (m_pGameLib != nullptr && m_pGameLib->IsLooperInit())
+    {
+        // The front end's pages rescale to the new rectangle, and the in-game menus and the
+        // loading screen take their scale and offsets from the client's viewport.
+        cLooper* pLooper = m_pGameLib->GetLooper();
+        pLooper->GetOffgame()->SetRenderRect(iBottom, iTop, iLeft, iRight);
+        pLooper->GetClientSim()->SetViewport(static_cast<uint32_t>(iBottom),
+                                             static_cast<uint32_t>(iTop),
+                                             static_cast<uint32_t>(iLeft),
+                                             static_cast<uint32_t>(iRight));
     }
     if (m_pGameLib != nullptr)
     {

@@ -86,6 +86,9 @@ struct sRun
     // What frame 5 saw of the loaded level: its name, the objects its loader created.
     std::vector<std::string> m_aLevels;
     std::vector<uint32_t> m_aCreated;
+    // The client's viewport at frame 5: its HUD scale and horizontal offset.
+    std::vector<float> m_aHUDScales;
+    std::vector<int32_t> m_aOffsetsX;
 };
 
 void CountRequest(void* pContext, const sRequestBase&, int32_t)
@@ -138,6 +141,8 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
     pRun->m_aLevels.push_back(pGameLib->IsMapLoaded() ? pGameLib->GetLevel().m_sName.GetText() : "");
     pRun->m_aCreated.push_back(
         pGameLib->GetLooper()->GetClientSim()->GetChallengeLoader()->GetCreatedCount());
+    pRun->m_aHUDScales.push_back(pGameLib->GetLooper()->GetClientSim()->GetHUDScaleX());
+    pRun->m_aOffsetsX.push_back(pGameLib->GetLooper()->GetClientSim()->GetViewportOffsetX());
     if (pRun->m_bDeactivate)
     {
         LoseAndRegainTheWindow(rApp, *pRun);
@@ -210,6 +215,10 @@ TEST_F(cVelkorGamePCTest, OpensTheConfiguredWindowRunsFramesAndEndsOnAltF4)
     EXPECT_EQ(tRun.m_aClientHeights[0], 603);
     EXPECT_TRUE(tRun.m_aArchiveMounted[0]);
     EXPECT_TRUE(tRun.m_aDevices[0]) << "frames are cleared and presented by the device";
+    // The 800 x 600 render window is smaller than the 1024 x 768 layout: half-scale HUD,
+    // centred in the window's width.
+    EXPECT_EQ(tRun.m_aHUDScales[0], 0.5f) << "the client's viewport follows the window";
+    EXPECT_EQ(tRun.m_aOffsetsX[0], (800 - 512) / 2) << "the render window is 800 wide";
     EXPECT_EQ(tRun.m_aStatuses[0], E_GAMESTATUS_OFFGAME) << "the status order came back";
     EXPECT_EQ(g_pGamePC, nullptr);
     EXPECT_EQ(g_pGlobals, nullptr);
