@@ -358,6 +358,11 @@ void cClientChallenge::OnObjectStates(const sOrder* pOrder)
     const int32_t iWorkstation = ReadAt<int32_t>(pOrder, bRelay ? 34 : 8);
     const uint32_t uLoop = ReadAt<uint32_t>(pOrder, bRelay ? 38 : 12);
     const int32_t iHere = m_pEngines->nGetMyWorkstationID();
+    if (bRelay && iWorkstation == iHere &&
+        m_pEngines->nGetNetStatus() == E_NET_STATUS_SERVER)
+    {
+        return; // the host's own object states, sent with its workstation 0: nothing relayed
+    }
     if (bRelay)
     {
         LC_ASSERT(iWorkstation != iHere, "object state relayed to its owner");

@@ -18,6 +18,7 @@
 #include "creplaymanager.h"
 #include "cresident.h"
 #include "cresidentcar.h"
+#include "cresidentobject.h"
 #include "cworldaccess.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
@@ -376,6 +377,47 @@ void cServerSim::SendCarStates()
         cResidentCar::PackState(asStates, auPacked, pCar->GetAppliedThrottle(),
                                 pCar->GetAppliedSteering());
         std::memcpy(pOrder->m_aState, auPacked, sizeof(pOrder->m_aState));
+        SendOrder(pOrder, 4, -1);
+    }
+    SendObjectStates();
+}
+
+// The ball games and the clean-up: the loose objects' states go the same way as the cars'.
+void cServerSim::SendObjectStates()
+{
+    const int32_t eStyle =
+        m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_iRaceStyle;
+    if (eStyle != 3 && eStyle != 4 && eStyle != 5 && eStyle != 7)
+    {
+        return;
+    }
+    for (uint32_t u = 0; u < m_asTrackedObjects.GetSize(); ++u)
+    {
+        const uint32_t uID = m_asTrackedObjects[u].m_uResidentID;
+        cResidentObject* pObject =
+            uID != 0 ? dynamic_cast<cResidentObject*>(m_pWorldAccess->GetResident(uID)) : nullptr;
+        if (pObject == nullptr)
+        {
+            continue;
+        }
+        const uint32_t eType = pObject->GetResidentType();
+        if (eType == E_RESIDENT_CAR || eType == E_RESIDENT_BREAKABLE ||
+            eType == E_RESIDENT_CARBONUSROCKET || eType == E_RESIDENT_CARBONUSOBSTACLE)
+        {
+            continue;
+        }
+        sOrderObjectState* pOrder = NewOrderOf<sOrderObjectState>(uID);
+        if (pOrder == nullptr)
+        {
+            continue;
+        }
+        sPhysicObjectState asStates[sStampedFrame::k_STATES];
+        pObject->GetPhysicState(asStates);
+        uint16_t auPacked[cResidentCar::k_PACKED_BODY_STATE] = {};
+        cResidentCar::PackBodyState(asStates[0], auPacked);
+        std::memcpy(pOrder->m_aState, auPacked, sizeof(pOrder->m_aState));
+        pOrder->m_iWorkstation = 0;
+        pOrder->m_uStamp = 0;
         SendOrder(pOrder, 4, -1);
     }
 }

@@ -128,6 +128,7 @@ private:
     void Stamp(sOrder* pOrder) const;
     void SendToNetwork(sOrder* pOrder, int32_t iMethod, int32_t iTarget);
     void UpdateTrackedObjects();
+    void SendObjectStates(); // with the car states, for the loose objects of some modes
     void SendCarStates(); // every second call: order 118 of each car to this host's world
     void CountDownWaitForPlayers();
     void CountDownWaitForCars();

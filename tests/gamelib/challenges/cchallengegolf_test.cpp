@@ -1,6 +1,7 @@
 #include "cchallengegolf.h"
 
 #include "cclientchallengegolf.h"
+#include "cresidentobject.h"
 #include "lcmaths.h"
 #include "slevelinfo.h"
 #include "modegamefixture.h"
@@ -102,4 +103,26 @@ TEST_F(cChallengeGolfTest, ALevelWithoutHoleIsNotValid)
     lcStringAlloc sError;
     EXPECT_FALSE(Rules()->CheckValidity(sError));
     EXPECT_STREQ(sError.GetText(), "Missing hole");
+}
+
+// Every second server step the state of each ball on the course goes to the host's world with
+// the cars' states: once a ball is off the course, one order fewer goes every second step.
+TEST_F(cChallengeGolfTest, TheBallsStatesGoOutWithTheCars)
+{
+    Start(1);
+    auto OrdersOfTwoSteps = [this]()
+    {
+        const uint32_t uBefore = Orders();
+        Step();
+        Step();
+        return Orders() - uBefore;
+    };
+    OrdersOfTwoSteps();
+    const uint32_t uWithBall = OrdersOfTwoSteps();
+    EXPECT_GE(uWithBall, 2u) << "the car's state and the ball's";
+    EXPECT_EQ(OrdersOfTwoSteps(), uWithBall) << "steady";
+    ASSERT_TRUE(m_pRules->RemoveObject(BallOf(0)));
+    OrdersOfTwoSteps();
+    EXPECT_EQ(OrdersOfTwoSteps(), uWithBall - 1u);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }

@@ -293,6 +293,15 @@ TEST_F(cClientChallengeTest, ARelayedStateOlderThanTheLocalHitKeepsTheObjectDriv
     };
     pCar->AddStampedFrame(asStates, 95, 0.0f, 0.0f);
     ASSERT_EQ(pCar->GetLastFrameStamp(), 95u);
+    // The host's own object states carry its workstation 0: they are no relay of anybody's.
+    sOrderObjectState* pOwn = NewOrderOf<sOrderObjectState>(uID);
+    pOwn->m_iWorkstation = 0;
+    pOwn->m_uStamp = 0;
+    m_tClient.ProcessOrder(pOwn);
+    FreeOrder(pOwn);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tClient.GetLocallyDriven().GetSize(), 1u);
+    EXPECT_EQ(pCar->GetLastFrameStamp(), 95u) << "the host's own state changes nothing";
     Relay(90);
     EXPECT_EQ(m_tClient.GetLocallyDriven().GetSize(), 1u) << "older than the hit";
     EXPECT_EQ(pCar->GetLastFrameStamp(), 0u) << "the kept states are forgotten";
