@@ -142,7 +142,9 @@ void cChallengeWeakestLink::OnPass(uint32_t ePlayer, uint32_t uCheckpoint)
         else if (bFollows)
         {
             Eliminate(eLast);
-            bEnds = CountDriving() == 1;
+            // The lapped ones go with him, the crossing player too when the leader has finished:
+            // with nobody left driving the challenge ends as well.
+            bEnds = CountDriving() <= 1;
         }
     }
     SendValidation(ePlayer, E_CHALLENGE_VALIDATION_RACE_CHECKPOINT, static_cast<float>(uCheckpoint),

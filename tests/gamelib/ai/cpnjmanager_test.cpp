@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
+#include "cchallengemanager.h"
+#include "cchallengeweakestlink.h"
+
 #include "coreservices.h"
 #include "raceworld.h"
 #include "testtempdir.h"
@@ -46,4 +52,53 @@ TEST_F(cPNJManagerTest, SevenDriversFinishThreeLapsAtEveryDifficulty)
     EXPECT_GT(adMeanFinish[1], adMeanFinish[3]) << "hard drivers beat easy ones";
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// Four computer drivers play the sample weakest-link level: three laps, and at each lap line the
+// last one still driving is eliminated when the one just ahead of him crosses it, until one is
+// left, who is ranked first; the others are ranked by when they went out, the last out second.
+TEST_F(cPNJManagerTest, WeakestLinkEliminatesTheLastDriverAtEachLap)
+{
+    cRaceWorld::sMode sMode;
+    sMode.m_iRaceStyle = E_RACESTYLE_WEAKESTLINK;
+    std::ifstream tIn(SampleDataFolder() / "Bin/Levels/FRA_Musee_Weakest.ini");
+    sMode.m_sObjects.assign(std::istreambuf_iterator<char>(tIn), std::istreambuf_iterator<char>());
+    cRaceWorld tRace("FRA_Musee_Weakest", 3, 4, 3, sMode);
+    auto* pRules = dynamic_cast<cChallengeWeakestLink*>(
+        tRace.Server()->GetChallengeManager()->GetChallenge());
+    ASSERT_NE(pRules, nullptr);
+    ASSERT_EQ(pRules->GetCheckpoints().GetSize(), 4u) << m_tCore.DescribeReports();
+    tRace.RunUntilStart();
+    EXPECT_EQ(pRules->GetLapsToDo(), 3u);
+    cPlayerManager* pPlayers = tRace.Server()->GetPlayerManager();
+    double adOut[8] = {-1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0};
+    uint32_t auLapsWhenOut[8] = {};
+    for (uint32_t u = 0; u < 400.0 / cRaceWorld::k_STEP &&
+                         pRules->GetStatus() != E_CHALLENGE_STATUS_FINISHED;
+         ++u)
+    {
+        tRace.Step();
+        for (const cRaceWorld::sRacer& r : tRace.Racers())
+        {
+            if (adOut[r.m_uPlayer] < 0.0 &&
+                pPlayers->GetPlayerData(r.m_uPlayer).m_iState == E_PLAYER_STATE_OUT)
+            {
+                adOut[r.m_uPlayer] = tRace.RaceTime();
+                auLapsWhenOut[r.m_uPlayer] = pRules->GetLaps(r.m_uPlayer);
+            }
+        }
+    }
+    ASSERT_EQ(pRules->GetStatus(), E_CHALLENGE_STATUS_FINISHED) << "one driver left in 400 s";
+    const lcArray<uint32_t>& rPositions = pRules->GetPositions();
+    ASSERT_EQ(rPositions.GetSize(), 4u);
+    EXPECT_EQ(auLapsWhenOut[rPositions[0]], 3u) << "the winner drove every lap";
+    for (uint32_t u = 1; u < 4; ++u)
+    {
+        SCOPED_TRACE(u);
+        const uint32_t e = rPositions[u];
+        EXPECT_EQ(auLapsWhenOut[e], 3u - u) << "out at the end of his lap " << 4 - u;
+        EXPECT_LE(adOut[e], adOut[rPositions[u - 1]]) << "the later out, the better ranked";
+        EXPECT_EQ(pRules->GetPlayerRank(e), u + 1);
+    }
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }

@@ -84,3 +84,20 @@ TEST_F(cChallengeWeakestLinkTest, APlayerAloneDrivesOneLap)
     EXPECT_EQ(m_pLink->GetPlayerRank(0), 1u);
     ExpectNoReports();
 }
+
+// The winner has finished; the next to cross eliminates the last and, a lap behind the winner,
+// goes out with him: nobody is left driving and the challenge ends.
+TEST_F(cChallengeWeakestLinkTest, TheChallengeEndsWhenTheLastEliminationLeavesNobodyDriving)
+{
+    Start(3);
+    ASSERT_EQ(m_pLink->GetLapsToDo(), 2u);
+    Lap(0);
+    Lap(0);
+    EXPECT_EQ(State(0), E_PLAYER_STATE_OUT) << "the winner completed the laps";
+    EXPECT_EQ(m_pLink->GetStatus(), E_CHALLENGE_STATUS_STARTED);
+    Lap(1);
+    EXPECT_EQ(State(2), E_PLAYER_STATE_OUT);
+    EXPECT_EQ(State(1), E_PLAYER_STATE_OUT);
+    EXPECT_EQ(m_pLink->GetStatus(), E_CHALLENGE_STATUS_FINISHED);
+    ExpectNoReports();
+}
