@@ -402,14 +402,16 @@ void cInputInterpreter::HandleCarAnalogBoth(int32_t iEvent, const sInputEvent& r
     }
 }
 
-// Four groups of twelve front-end events; the first event of the first group goes back while
-// a pause menu is open.
-void cInputInterpreter::HandleMenu(int32_t iEvent, const sInputEvent&)
+// Four groups of twelve front-end events. While a pause menu is open the first pad's Start
+// goes back to the game, as it paused it; the keyboard's key of the same event (Enter) keeps
+// validating, or a keyboard player could never choose a button of the pause menu.
+void cInputInterpreter::HandleMenu(int32_t iEvent, const sInputEvent& rEvent)
 {
     const int32_t iGroup = (iEvent - 148) / 12;
     const int32_t iOffset = (iEvent - 148) % 12;
     int32_t iCommand = k_aiMENU_COMMANDS[iOffset];
-    if (iOffset == 0 && iGroup == 0 &&
+    const bool bFromPad = rEvent.m_eModifiers >= E_KEYMODIFER::E_KEYMODIFER_PAD_START;
+    if (iOffset == 0 && iGroup == 0 && bFromPad &&
         (m_eGameStatus == 4 || (m_pClientSim != nullptr && m_pClientSim->IsNetworkPauseMenuOpen())))
     {
         iCommand = 8;

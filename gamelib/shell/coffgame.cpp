@@ -162,6 +162,13 @@ void cOffgame::ShowPage(int32_t iPage)
         pPage->Close();
     }
     m_pPC->PlayMusic();
+    if (m_pPC->GetPage(iPage) == nullptr)
+    {
+        // A screen this front end does not have yet: the player lands on the main menu rather
+        // than on an empty window.
+        LC_TRACE("no front-end page %d, the main menu instead", iPage);
+        iPage = 1;
+    }
     rState.m_iPage = iPage;
     if (iPage == 2)
     {

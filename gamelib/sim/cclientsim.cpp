@@ -1,5 +1,9 @@
 #include "cclientsim.h"
 
+#include "cmenuingame.h"
+#include "cmenuingamecontinue.h"
+#include "cmenureplay.h"
+
 #include "cachievementmanager.h"
 #include "cclientcameramanager.h"
 #include "cclientchallenge.h"
@@ -28,6 +32,9 @@ cClientSim::cClientSim()
     m_pGraphManager = LC_NEW(cClientGraphManager)();
     m_pRoadAnalyzer = LC_NEW(cClientRoadAnalyzer)();
     m_pAchievementManager = LC_NEW(cAchievementManager)();
+    m_pMenuIngame = LC_NEW(cMenuIngame)();
+    m_pMenuContinue = LC_NEW(cMenuIngameContinue)();
+    m_pMenuReplay = LC_NEW(cMenuReplay)();
 }
 
 cClientSim::~cClientSim()
@@ -38,6 +45,9 @@ cClientSim::~cClientSim()
     LC_DELETE(m_pGraphManager);
     LC_DELETE(m_pRoadAnalyzer);
     LC_DELETE(m_pAchievementManager);
+    LC_DELETE(m_pMenuIngame);
+    LC_DELETE(m_pMenuContinue);
+    LC_DELETE(m_pMenuReplay);
     CloseResults();
     m_sChallengeInfos.m_auInterestingObjects.FreeStorage();
     for (sRaceRecord& rRecord : m_asRaceRecords)
@@ -141,6 +151,11 @@ void cClientSim::Close()
     m_pRoadAnalyzer->Close();
     m_pGraphManager->Close();
     m_pAchievementManager->Close();
+    CloseMenus();
+    if (g_sMenuGlobals.m_pClientSim == this)
+    {
+        g_sMenuGlobals = sMenuGlobals(); // the menus outlive this pass's engines
+    }
     CloseResults();
     if (m_tOutputInterpreter.m_bInit)
     {
@@ -425,6 +440,11 @@ void cClientSim::FrameUpdate(double dTimeBeforeStep)
     {
         return;
     }
+    RenderMenus();
+    if (m_bIngameMenu && dTimeBeforeStep < 0.0)
+    {
+        dTimeBeforeStep = 0.0; // paused: the last step's picture stays under the menu
+    }
     m_pWorldAccess->UpdateViews(dTimeBeforeStep);
     if (dTimeBeforeStep < 0.0)
     {
@@ -471,6 +491,10 @@ void cClientSim::SetPause(bool bPause)
     }
     if (bPause && !m_bContinueMenu && m_bAllHumansFinished)
     {
+        if (OwnsMenuGlobals())
+        {
+            m_pMenuContinue->OnShow(nullptr);
+        }
         m_bContinueMenu = true;
     }
     else if (!bPause)
@@ -488,8 +512,13 @@ void cClientSim::ToggleNetworkPauseMenu()
     m_bNetworkPauseMenu = !m_bNetworkPauseMenu;
     if (!m_bNetworkPauseMenu)
     {
+        if (OwnsMenuGlobals())
+        {
+            m_pMenuIngame->Close();
+        }
         return;
     }
+    ReopenMenu(m_pMenuIngame, true);
     for (int32_t ePlayer : m_aeLocalPlayers)
     {
         if (ePlayer != k_PLAYER_NONE)

@@ -17,11 +17,17 @@ class cClientRoadAnalyzer;
 class cResidentCar;
 class cEngines;
 class cLooper;
+class cMenu;
+class cMenuIngame;
+class cMenuIngameContinue;
+class cMenuReplay;
 class cRequestInbox;
 class cWorldAccess;
 class lcIni;
 struct sGameParams;
 struct sLevelRecord;
+struct sInputEvent;
+struct sMenuPointer;
 struct sOrder;
 struct sOrderValidation;
 struct sRequestBase;
@@ -120,6 +126,13 @@ public:
     bool IsContinueMenuShown() const { return m_bContinueMenu; }
     bool IsIngameMenuShown() const { return m_bIngameMenu; }
     void SetCursorVisible(bool bVisible);
+    // The in-game menus (cclientsimmenus.cpp): the pause menu, the continue button after the
+    // results and the replay's pause menu, owned here and fed the menu requests.
+    cMenuIngame* GetIngameMenu() const { return m_pMenuIngame; }
+    cMenuIngameContinue* GetContinueMenu() const { return m_pMenuContinue; }
+    cMenuReplay* GetReplayMenu() const { return m_pMenuReplay; }
+    // After the results: the next challenge of the battle, or back to the front end.
+    void SFLB_ApplyContinueButton();
 
     // Game flow (cclientsimflow.cpp).
     void LeaveGame();
@@ -338,6 +351,14 @@ private:
     void ApplyGameStatus(const sOrder* pOrder);
     void ApplyPlayerState(const sOrder* pOrder);
     void OnFrontEndRequest(const sRequestBase* pRequest);
+    // cclientsimmenus.cpp
+    bool OwnsMenuGlobals() const;
+    void CloseMenus();
+    void ReopenMenu(cMenu* pMenu, bool bShow);
+    void RenderMenus();
+    void MenusOnMove(int32_t iCommand, int32_t iParameter);
+    void MenusOnPointer(const sMenuPointer& rPointer);
+    void NetworkPauseMenuOnKey(const sInputEvent& rEvent);
     void OnCameraMoveRequest(const sRequestBase* pRequest);
     void OnCarControlRequest(const sRequestBase* pRequest);
     void OnCarAnalogRequest(const sRequestBase* pRequest);
@@ -422,6 +443,9 @@ private:
     uint32_t m_uPlayersFinished = 0;
     uint32_t m_uPlayersExpected = 0;
     bool m_bCursorVisible = true;
+    cMenuIngame* m_pMenuIngame = nullptr;           // owned
+    cMenuIngameContinue* m_pMenuContinue = nullptr; // owned
+    cMenuReplay* m_pMenuReplay = nullptr;           // owned
 
     // Dynamic lag and car upstream.
     int32_t m_aiLagSamples[k_LAG_SAMPLES] = {};

@@ -2,6 +2,9 @@
 // state orders, and the reset of the disconnection marks.
 #include "cclientsim.h"
 
+#include "cmenuingame.h"
+#include "cmenureplay.h"
+
 #include "cdatabank.h"
 #include "cengines.h"
 #include "clooper.h"
@@ -83,9 +86,17 @@ void cClientSim::ApplyGameStatus(const sOrder* pOrder)
         {
             SetPause(false);
         }
+        ReopenMenu(m_bLiveGame ? static_cast<cMenu*>(m_pMenuIngame)
+                               : static_cast<cMenu*>(m_pMenuReplay),
+                   false);
         m_bIngameMenu = true;
         break;
     case E_GAMESTATUS_INGAME:
+        if (OwnsMenuGlobals())
+        {
+            m_pMenuIngame->Close();
+            m_pMenuReplay->Close();
+        }
         SetCursorVisible(false);
         m_bIngameMenu = m_bNetworkPauseMenu = false;
         break;

@@ -19,6 +19,8 @@
 #include "cgamelib.h"
 #include "clooper.h"
 #include "cmenu.h"
+#include "cmenuingame.h"
+#include "cmenuingamecontinue.h"
 #include "coffgame.h"
 #include "cnet.h"
 #include "cresidentobject.h"
@@ -347,6 +349,8 @@ void cClientSim::OnLevelLoad(const sOrder* pOrder)
         g_pGameLib->LoadMap(lcStringAlloc(sName.GetText()));
     }
     m_bIngameMenu = false;
+    ReopenMenu(m_pMenuIngame, false);
+    ReopenMenu(m_pMenuContinue, false);
 }
 
 // Lightmaps, scene optimisation, the challenge's level objects and the road graph.
@@ -568,6 +572,11 @@ void cClientSim::OnDestroy(const sOrder* pOrder)
         m_uWorldID = 0;
         m_bIngameMenu = false;
         m_bContinueMenu = false;
+        if (OwnsMenuGlobals())
+        {
+            m_pMenuIngame->Close();
+            m_pMenuContinue->Close();
+        }
         m_iCountDownStep = k_COUNTDOWN_NONE;
     }
     for (sPlayerData& rPlayer : m_asPlayersData)
@@ -746,6 +755,7 @@ void cClientSim::OnFrontEndRequest(const sRequestBase* pRequest)
         if (const sRequestMenuCommand* p = RequestAs<sRequestMenuCommand>(pRequest))
         {
             pOffgame->OnMenuOrder(p->m_iCommand, p->m_iParameter);
+            MenusOnMove(p->m_iCommand, p->m_iParameter);
         }
         break;
     case sRequestMouseEvent::k_TYPE:
@@ -754,12 +764,20 @@ void cClientSim::OnFrontEndRequest(const sRequestBase* pRequest)
             const sMenuPointer sPointer = {
                 {p->m_iX, p->m_iY, p->m_iWidth, p->m_iHeight, p->m_iButtons}};
             pOffgame->OnPointer(sPointer);
+            MenusOnPointer(sPointer);
         }
         break;
     case sRequestInputEvent::k_TYPE:
         if (const sRequestInputEvent* p = RequestAs<sRequestInputEvent>(pRequest))
         {
-            pOffgame->OnInputEvent(p->m_sEvent);
+            if (m_bNetworkPauseMenu)
+            {
+                NetworkPauseMenuOnKey(p->m_sEvent);
+            }
+            else if (!m_bIngameMenu)
+            {
+                pOffgame->OnInputEvent(p->m_sEvent);
+            }
         }
         break;
     default:

@@ -1,7 +1,10 @@
 // The front end played as a user plays it: the program runs in this process on the sample data
 // under Xvfb; keys and the mouse come from xdotool through the X server, the pad is an SDL
 // virtual game controller. Each walk creates a profile by typing its name, opens and leaves the
-// options, and ends the program with the main menu's Exit Game, which must give exit code 0.
+// options, and ends the program with exit code 0. On the way the pages are photographed as the
+// player sees them (the screenshot key's own path) and compared with their references: the
+// window's 1024 x 768 client area averaged in blocks of 4 x 4, 8 levels per channel on 1 % of
+// the blocks. QUORVEL_UPDATE_REFERENCES=1 rewrites them.
 #include "velkorgamepc.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +21,19 @@
 #include <string>
 #include <vector>
 
+#include "cengines.h"
+#include "cenginegraph.h"
+#include "cclientsim.h"
 #include "cgamelib.h"
+#include "cmenuingame.h"
 #include "clooper.h"
 #include "cmenu.h"
 #include "coffgame.h"
 #include "coffgamepc.h"
 #include "cmenuprofilecreate.h"
 #include "lcglobals.h"
+#include "referenceimage.h"
+#include "sourcetree.h"
 #include "testtempdir.h"
 #include "win32_sdl.h"
 #include "windows.h"
@@ -54,6 +63,9 @@ struct sWalk
     std::vector<std::string> m_aAsserts;
     unsigned long m_uWindow = 0; // X11 id of the program's window
     SDL_Joystick* m_pPad = nullptr;
+    uint32_t m_uFrame = 0;
+    uint32_t m_uMark = 0;              // a frame a later step counts from
+    std::vector<std::string> m_aShots; // what each page's screenshot showed against its reference
 };
 
 sWalk* g_pWalk = nullptr;
@@ -143,6 +155,7 @@ void PadRelease(int32_t eButton)
 void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
 {
     sWalk& rWalk = *g_pWalk;
+    rWalk.m_uFrame = uFrame;
     if (uFrame == 2)
     {
         SDL_SysWMinfo sInfo;
@@ -249,7 +262,7 @@ protected:
         g_pWalk = nullptr;
     }
 
-    int32_t Play()
+    int32_t Play(const char* pCommandLine = "")
     {
         // One walk at a time on the machine: the walks share the display's keyboard focus.
         const int iLock = open("/tmp/quorvel-played-walks.lock", O_CREAT | O_RDWR, 0666);
@@ -259,7 +272,7 @@ protected:
         sHooks.m_pfnPassStarted = OnPassStarted;
         sHooks.m_pfnFrame = OnFrame;
         const int32_t iCode =
-            RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), "", &sHooks);
+            RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), pCommandLine, &sHooks);
         EXPECT_EQ(m_tWalk.m_sStuck, "") << "the walk stopped waiting at this step";
         EXPECT_EQ(m_tWalk.m_uNext, m_tWalk.m_aSteps.size());
         flock(iLock, LOCK_UN);
@@ -278,6 +291,65 @@ protected:
         m_tWalk.m_aSteps.push_back({sName, std::move(fnReady), std::move(fnAction), -1, ""});
     }
 
+    // The page shown through the front end, as the game shows pages when it returns to it.
+    void ShowPage(const std::string& sName, int32_t iPage)
+    {
+        Add(sName, EveryFrame(),
+            [iPage](cVelkorGamePC& rApp) { rApp.GetGameLib()->GetLooper()->GetOffgame()->ShowPage(iPage); });
+    }
+
+    // Once fnReady holds and the page has been drawn for a few frames, the screenshot key's
+    // request; at the next frame the picture written for it is compared with sReference.
+    void Shot(const std::string& sReference, std::function<bool(cVelkorGamePC&)> fnReady)
+    {
+        const std::filesystem::path sShot = m_sUser / "Nimbrost/Quorvel/Quorvel";
+        Add(sReference + " shown", std::move(fnReady),
+            [sShot](cVelkorGamePC&)
+            {
+                g_pWalk->m_uMark = g_pWalk->m_uFrame;
+                std::filesystem::remove(sShot);
+            });
+        Add(sReference + " settled",
+            [](cVelkorGamePC&) { return g_pWalk->m_uFrame >= g_pWalk->m_uMark + 8; },
+            [](cVelkorGamePC& rApp)
+            { rApp.GetGameLib()->GetEngines()->GetGraph()->RequestScreenshot(); });
+        Add(sReference + " taken",
+            [](cVelkorGamePC& rApp)
+            { return !rApp.GetGameLib()->GetEngines()->GetGraph()->IsScreenshotRequested(); },
+            [sShot, sReference](cVelkorGamePC&) { g_pWalk->m_aShots.push_back(Compare(sShot, sReference)); });
+    }
+
+    // "" when the shot matches its reference (or the reference was rewritten).
+    static std::string Compare(const std::filesystem::path& sShot, const std::string& sReference)
+    {
+        const sTestImage tShot = ReadTestBmp(sShot);
+        // The shot covers the screen; the window's client area sits at its top left.
+        if (tShot.m_uWidth < 1024 || tShot.m_uHeight < 768)
+            return sReference + ": no screenshot of the window was written";
+        sTestImage tWindow;
+        tWindow.m_uWidth = 1024;
+        tWindow.m_uHeight = 768;
+        for (uint32_t y = 0; y < 768; ++y)
+            tWindow.m_aRgba.insert(tWindow.m_aRgba.end(),
+                                   tShot.m_aRgba.begin() + long(size_t(y) * tShot.m_uWidth * 4),
+                                   tShot.m_aRgba.begin() + long((size_t(y) * tShot.m_uWidth + 1024) * 4));
+        const sTestImage tSmall = AverageBlocks(tWindow, 4);
+        const std::filesystem::path sPath =
+            SourceTree() / "tests/gamepc/reference" / (sReference + ".png");
+        if (UpdatingReferences())
+            return WriteTestPng(sPath, tSmall) ? "" : sReference + ": reference not written";
+        std::string sMessage;
+        return MatchesReference(tSmall, ReadTestPngFile(sPath), 8, 0.01, sReference, sMessage)
+                   ? ""
+                   : sMessage;
+    }
+    void ExpectShots(size_t uCount)
+    {
+        EXPECT_EQ(m_tWalk.m_aShots.size(), uCount) << "every page was photographed";
+        for (const std::string& r : m_tWalk.m_aShots)
+            EXPECT_EQ(r, "");
+    }
+
     cTestTempDir m_tDir;
     std::filesystem::path m_sUser;
     sWalk m_tWalk;
@@ -292,8 +364,14 @@ TEST_F(cPlayedFrontEndTest, KeyboardWalkCreatesAProfileAndQuits)
         m_tWalk.m_aSteps.push_back({sName, std::move(fnDone), nullptr, -1, "key " + sKeys});
     };
     Add("main menu", OnPage(1), [](cVelkorGamePC&) {});
+    // The start screen, which the PC front end passes by, is photographed on its own.
+    ShowPage("start screen", 0);
+    Shot("frontend_start", OnPage(0));
+    ShowPage("back to the main menu", 1);
+    Shot("frontend_main", OnPage(1));
     KeysUntil("down to Options", "Down", OnValue(1, 4));
     KeysUntil("Return on Options", "Return", OnPage(5));
+    Shot("frontend_options", OnPage(5));
     KeysUntil("right to New profile", "Right", OnValue(5, 0));
     KeysUntil("Return on New profile", "Return", OnPage(15));
     // Too long, and with characters a profile name may not hold: only letters and digits, and
@@ -301,16 +379,31 @@ TEST_F(cPlayedFrontEndTest, KeyboardWalkCreatesAProfileAndQuits)
     // deletes a character, so the name has no blank.)
     Add("creation page", OnValue(15, 0),
         [](cVelkorGamePC&) { XDoTool("type --delay 40 'Wal-ker2024x'"); });
-    Add("name typed", [](cVelkorGamePC& rApp) { return TypedName(rApp) == "Walker20"; },
-        [](cVelkorGamePC&) {});
+    Shot("frontend_profilecreate", [](cVelkorGamePC& rApp) { return TypedName(rApp) == "Walker20"; });
     KeysUntil("down to OK", "Down", OnValue(15, 6));
     KeysUntil("Return on OK", "Return", OnPage(5));
+    // The two profile lists: choose, then delete; Escape leaves each without a change.
+    KeysUntil("right to the profile column", "Right", [](cVelkorGamePC& rApp)
+              { return Page(rApp) == 5 && Highlighted(rApp) >= 0 && Highlighted(rApp) <= 2; });
+    KeysUntil("down to Choose profile", "Down", OnValue(5, 1));
+    KeysUntil("Return on Choose profile", "Return", OnPage(17));
+    Shot("frontend_profileload", OnPage(17));
+    KeysUntil("Escape leaves the choice", "Escape", OnPage(5));
+    KeysUntil("right to the profile column again", "Right", [](cVelkorGamePC& rApp)
+              { return Page(rApp) == 5 && Highlighted(rApp) >= 0 && Highlighted(rApp) <= 2; });
+    KeysUntil("down to Delete profile", "Down", OnValue(5, 2));
+    KeysUntil("Return on Delete profile", "Return", OnPage(18));
+    Shot("frontend_profiledelete", OnPage(18));
+    KeysUntil("Escape leaves the deletion", "Escape", OnPage(5));
     KeysUntil("Escape leaves the options", "Escape", OnPage(1));
-    KeysUntil("up to Exit Game", "Up", OnValue(1, 7));
-    Add("Exit Game", EveryFrame(), [](cVelkorGamePC&) { Keys("Return"); });
+    // The quit page, shown when changed settings need a restart: Escape quits as Exit does.
+    ShowPage("quit page", 20);
+    Shot("frontend_quit", OnPage(20));
+    Add("Escape on the quit page", EveryFrame(), [](cVelkorGamePC&) { Keys("Escape"); });
     EXPECT_EQ(Play(), 0);
     EXPECT_TRUE(ProfileStored("Walker20"));
     EXPECT_TRUE(m_tWalk.m_aAsserts.empty()) << m_tWalk.m_aAsserts.front();
+    ExpectShots(7);
 }
 
 // The pad walks the menus (the name is typed on the keyboard: a pad has no letters).
@@ -334,6 +427,8 @@ TEST_F(cPlayedFrontEndTest, PadWalkCreatesAProfileAndQuits)
         });
     TapUntil("down to Options", SDL_CONTROLLER_BUTTON_DPAD_DOWN, OnValue(1, 4));
     TapUntil("A on Options", SDL_CONTROLLER_BUTTON_A, OnPage(5));
+    // With a pad the options open on Controls and show the pad's back button.
+    Shot("frontend_options_pad", OnValue(5, 4));
     TapUntil("right to New profile", SDL_CONTROLLER_BUTTON_DPAD_RIGHT, OnValue(5, 0));
     TapUntil("A on New profile", SDL_CONTROLLER_BUTTON_A, OnPage(15));
     Add("creation page", OnValue(15, 0), [](cVelkorGamePC&) { XDoTool("type --delay 40 Pad1"); });
@@ -351,6 +446,7 @@ TEST_F(cPlayedFrontEndTest, PadWalkCreatesAProfileAndQuits)
     m_tWalk.m_pPad = nullptr; // closed with SDL at the end of the pass
     EXPECT_TRUE(ProfileStored("Pad1"));
     EXPECT_TRUE(m_tWalk.m_aAsserts.empty()) << m_tWalk.m_aAsserts.front();
+    ExpectShots(1);
 }
 
 // The mouse: a move highlights, a click validates (1024 x 768 window, layout scale 1).
@@ -376,5 +472,60 @@ TEST_F(cPlayedFrontEndTest, MouseWalkCreatesAProfileAndQuits)
         { XDoTool("mousemove --window " + WindowId() + " 949 678 sleep 0.05 click 1"); });
     EXPECT_EQ(Play(), 0);
     EXPECT_TRUE(ProfileStored("Mouse"));
+    EXPECT_TRUE(m_tWalk.m_aAsserts.empty()) << m_tWalk.m_aAsserts.front();
+}
+
+// In a running solo race Escape pauses: the pause menu opens with Resume highlighted and the
+// simulation stops stepping; Escape again resumes and the game steps on; from the pause menu
+// the last button leaves the game for the front end.
+TEST_F(cPlayedFrontEndTest, EscapePausesASoloRaceAndThePauseMenuResumesAndLeaves)
+{
+    const auto KeysUntil = [this](const std::string& sName, const std::string& sKeys,
+                                  std::function<bool(cVelkorGamePC&)> fnDone)
+    {
+        m_tWalk.m_aSteps.push_back({sName, std::move(fnDone), nullptr, -1, "key " + sKeys});
+    };
+    static double s_dLastStep = 0.0;
+    const auto Looper = [](cVelkorGamePC& rApp) { return rApp.GetGameLib()->GetLooper(); };
+    const auto Paused = [Looper](cVelkorGamePC& rApp)
+    {
+        return Looper(rApp)->GetGameStatus() == 4 &&
+               Looper(rApp)->GetClientSim()->IsIngameMenuShown();
+    };
+    Add("the race runs", [Looper](cVelkorGamePC& rApp)
+        { return Looper(rApp)->GetGameStatus() == 3 && Looper(rApp)->GetClientSim()->GetCountDownStep() == 0; },
+        [](cVelkorGamePC&) {});
+    KeysUntil("Escape pauses", "Escape", Paused);
+    Add("the pause menu", EveryFrame(),
+        [Looper](cVelkorGamePC& rApp)
+        {
+            const cMenuIngame* pMenu = Looper(rApp)->GetClientSim()->GetIngameMenu();
+            EXPECT_EQ(pMenu->GetHighlightedValue(), cMenuIngame::k_RESUME);
+            ASSERT_GE(pMenu->GetButtonCount(), 3u);
+            EXPECT_EQ(pMenu->GetButton(1).m_iValue, cMenuIngame::k_RESTART);
+            EXPECT_EQ(pMenu->GetButton(pMenu->GetButtonCount() - 1).m_iValue,
+                      cMenuIngame::k_WAITING_ROOM);
+            EXPECT_FALSE(Looper(rApp)->IsSimLoopRunning());
+            s_dLastStep = Looper(rApp)->GetSimLoopLast();
+            g_pWalk->m_uMark = g_pWalk->m_uFrame;
+        });
+    Add("a second with the menu open",
+        [](cVelkorGamePC&) { return g_pWalk->m_uFrame >= g_pWalk->m_uMark + 60; },
+        [Looper](cVelkorGamePC& rApp)
+        { EXPECT_EQ(Looper(rApp)->GetSimLoopLast(), s_dLastStep) << "no step while paused"; });
+    KeysUntil("Escape resumes", "Escape", [Looper](cVelkorGamePC& rApp)
+              { return Looper(rApp)->GetGameStatus() == 3 && !Looper(rApp)->GetClientSim()->IsIngameMenuShown(); });
+    Add("the game steps again",
+        [Looper](cVelkorGamePC& rApp) { return Looper(rApp)->GetSimLoopLast() > s_dLastStep; },
+        [](cVelkorGamePC&) {});
+    KeysUntil("Escape pauses again", "Escape", Paused);
+    KeysUntil("down to the last button", "Down", [Looper](cVelkorGamePC& rApp)
+              { return Looper(rApp)->GetClientSim()->GetIngameMenu()->GetHighlightedValue() ==
+                       cMenuIngame::k_WAITING_ROOM; });
+    KeysUntil("Return leaves the game", "Return", [Looper](cVelkorGamePC& rApp)
+              { return Looper(rApp)->GetGameStatus() == 1 && Page(rApp) != 31 && Page(rApp) != 32; });
+    ShowPage("quit page", 20);
+    Add("Escape on the quit page", OnPage(20), [](cVelkorGamePC&) { Keys("Escape"); });
+    EXPECT_EQ(Play("-solo:FrBistroSprint"), 0);
     EXPECT_TRUE(m_tWalk.m_aAsserts.empty()) << m_tWalk.m_aAsserts.front();
 }

@@ -42,7 +42,6 @@ namespace
 {
 constexpr uint32_t k_MAX_FRAMES = 3000;     // frames the whole race may take before it fails
 constexpr uint32_t k_FRAMES_AFTER_FINISH = 30; // frames shown after the finish, then Alt+F4
-constexpr uint32_t k_SHOT_SCALE = 4;        // the screenshot is compared in blocks of 4 x 4
 
 // What the race showed, frame by frame.
 struct sRace
@@ -176,121 +175,6 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     }
 }
 
-// A 24- or 32-bit bottom-up BMP as the device writes its screenshots; empty when unreadable.
-sTestImage ReadBmp(const std::filesystem::path& sPath)
-{
-    sTestImage tImage;
-    std::ifstream tIn(sPath, std::ios::binary);
-    std::vector<uint8_t> a((std::istreambuf_iterator<char>(tIn)), std::istreambuf_iterator<char>());
-    const auto U32 = [&a](size_t u) { return a[u] | (a[u + 1] << 8) | (a[u + 2] << 16) | (uint32_t(a[u + 3]) << 24); };
-    if (a.size() < 54 || a[0] != 'B' || a[1] != 'M')
-        return tImage;
-    const uint32_t uOffset = U32(10);
-    const int32_t iWidth = static_cast<int32_t>(U32(18));
-    const int32_t iHeight = static_cast<int32_t>(U32(22));
-    const uint32_t uBits = a[28] | (a[29] << 8);
-    if (iWidth <= 0 || iHeight == 0 || (uBits != 24 && uBits != 32))
-        return tImage;
-    const uint32_t uHeight = static_cast<uint32_t>(iHeight < 0 ? -iHeight : iHeight);
-    const uint32_t uPixel = uBits / 8;
-    const size_t uRow = (static_cast<size_t>(iWidth) * uPixel + 3) & ~size_t(3);
-    if (a.size() < uOffset + uRow * uHeight)
-        return tImage;
-    tImage.m_uWidth = static_cast<uint32_t>(iWidth);
-    tImage.m_uHeight = uHeight;
-    tImage.m_aRgba.resize(size_t(tImage.m_uWidth) * uHeight * 4);
-    for (uint32_t y = 0; y < uHeight; ++y)
-    {
-        const size_t uSource = uOffset + uRow * (iHeight > 0 ? uHeight - 1 - y : y);
-        for (uint32_t x = 0; x < tImage.m_uWidth; ++x)
-        {
-            const uint8_t* p = &a[uSource + size_t(x) * uPixel];
-            uint8_t* q = &tImage.m_aRgba[(size_t(y) * tImage.m_uWidth + x) * 4];
-            q[0] = p[2];
-            q[1] = p[1];
-            q[2] = p[0];
-            q[3] = 255;
-        }
-    }
-    return tImage;
-}
-
-// Blocks of k_SHOT_SCALE x k_SHOT_SCALE pixels averaged: a pixel's worth of difference in an
-// edge's rasterisation does not count, a moved or missing object does.
-sTestImage Shrink(const sTestImage& rImage)
-{
-    sTestImage tSmall;
-    tSmall.m_uWidth = rImage.m_uWidth / k_SHOT_SCALE;
-    tSmall.m_uHeight = rImage.m_uHeight / k_SHOT_SCALE;
-    tSmall.m_aRgba.resize(size_t(tSmall.m_uWidth) * tSmall.m_uHeight * 4);
-    for (uint32_t y = 0; y < tSmall.m_uHeight; ++y)
-        for (uint32_t x = 0; x < tSmall.m_uWidth; ++x)
-            for (uint32_t c = 0; c < 4; ++c)
-            {
-                uint32_t uSum = 0;
-                for (uint32_t v = 0; v < k_SHOT_SCALE; ++v)
-                    for (uint32_t u = 0; u < k_SHOT_SCALE; ++u)
-                        uSum += rImage.m_aRgba[((size_t(y) * k_SHOT_SCALE + v) * rImage.m_uWidth +
-                                                x * k_SHOT_SCALE + u) * 4 + c];
-                tSmall.m_aRgba[(size_t(y) * tSmall.m_uWidth + x) * 4 + c] =
-                    static_cast<uint8_t>(uSum / (k_SHOT_SCALE * k_SHOT_SCALE));
-            }
-    return tSmall;
-}
-
-// A reference as WriteTestPng writes it (RGBA, stored deflate blocks, no row filter); empty
-// when the file is anything else.
-sTestImage ReadPng(const std::filesystem::path& sPath)
-{
-    sTestImage tImage;
-    std::ifstream tIn(sPath, std::ios::binary);
-    std::vector<uint8_t> a((std::istreambuf_iterator<char>(tIn)), std::istreambuf_iterator<char>());
-    const auto U32 = [&a](size_t u)
-    { return (uint32_t(a[u]) << 24) | (a[u + 1] << 16) | (a[u + 2] << 8) | a[u + 3]; };
-    std::vector<uint8_t> aZlib;
-    uint32_t uWidth = 0, uHeight = 0;
-    for (size_t u = 8; u + 12 <= a.size();)
-    {
-        const uint32_t n = U32(u);
-        if (u + 12 + size_t(n) > a.size())
-            return tImage;
-        const std::string sType(a.begin() + long(u) + 4, a.begin() + long(u) + 8);
-        if (sType == "IHDR" && n >= 13)
-        {
-            uWidth = U32(u + 8);
-            uHeight = U32(u + 12);
-            if (a[u + 16] != 8 || a[u + 17] != 6)
-                return tImage;
-        }
-        else if (sType == "IDAT")
-            aZlib.insert(aZlib.end(), a.begin() + long(u) + 8, a.begin() + long(u) + 8 + n);
-        u += 12 + size_t(n);
-    }
-    std::vector<uint8_t> aRaw;
-    for (size_t u = 2; u + 5 <= aZlib.size();)
-    {
-        const bool bLast = (aZlib[u] & 1) != 0;
-        if ((aZlib[u] & 6) != 0)
-            return tImage; // a compressed block: not ours
-        const size_t n = aZlib[u + 1] | (aZlib[u + 2] << 8);
-        if (u + 5 + n > aZlib.size())
-            return tImage;
-        aRaw.insert(aRaw.end(), aZlib.begin() + long(u) + 5, aZlib.begin() + long(u + 5 + n));
-        u += 5 + n;
-        if (bLast)
-            break;
-    }
-    const size_t uRow = 1 + size_t(uWidth) * 4;
-    if (uWidth == 0 || aRaw.size() < uRow * uHeight)
-        return tImage;
-    tImage.m_uWidth = uWidth;
-    tImage.m_uHeight = uHeight;
-    for (uint32_t y = 0; y < uHeight; ++y)
-        tImage.m_aRgba.insert(tImage.m_aRgba.end(), aRaw.begin() + long(y * uRow + 1),
-                              aRaw.begin() + long((y + 1) * uRow));
-    return tImage;
-}
-
 class cPlayedRaceTest : public ::testing::Test
 {
 protected:
@@ -366,7 +250,7 @@ TEST_F(cPlayedRaceTest, UpHeldDrivesTheCarThroughEveryCheckpointToTheFinish)
     ASSERT_TRUE(m_tRace.m_bShotRequested);
     const std::filesystem::path sShot = Screenshot();
     ASSERT_FALSE(sShot.empty()) << "the screenshot was written";
-    const sTestImage tShot = ReadBmp(sShot);
+    const sTestImage tShot = ReadTestBmp(sShot);
     // The shot covers the screen; the window's 800 x 600 client area sits at its top left.
     ASSERT_GE(tShot.m_uWidth, 800u);
     ASSERT_GE(tShot.m_uHeight, 600u);
@@ -377,7 +261,7 @@ TEST_F(cPlayedRaceTest, UpHeldDrivesTheCarThroughEveryCheckpointToTheFinish)
         tWindow.m_aRgba.insert(tWindow.m_aRgba.end(),
                                tShot.m_aRgba.begin() + long(size_t(y) * tShot.m_uWidth * 4),
                                tShot.m_aRgba.begin() + long((size_t(y) * tShot.m_uWidth + 800) * 4));
-    const sTestImage tSmall = Shrink(tWindow);
+    const sTestImage tSmall = AverageBlocks(tWindow, 4); // an edge's pixel does not count
     const std::filesystem::path sReference =
         SourceTree() / "tests/gamepc/reference/playedrace_countdown.png";
     if (UpdatingReferences())
@@ -386,7 +270,7 @@ TEST_F(cPlayedRaceTest, UpHeldDrivesTheCarThroughEveryCheckpointToTheFinish)
         return;
     }
     std::string sMessage;
-    EXPECT_TRUE(MatchesReference(tSmall, ReadPng(sReference), 12, 0.02, "playedrace_countdown",
+    EXPECT_TRUE(MatchesReference(tSmall, ReadTestPngFile(sReference), 12, 0.02, "playedrace_countdown",
                                  sMessage))
         << sMessage;
 }

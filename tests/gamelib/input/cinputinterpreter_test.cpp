@@ -393,11 +393,12 @@ TEST_F(cInputInterpreterTest, InputEventsToRequestsForEveryStatus)
          {Event(PU, E_KEYS::lkPAD_R1, 11)},
          {"L12p11:10,160,11,0,0", "L11p11:16,3"}},
         {"unbound release", 1, {Event(KU, E_KEYS::lkZ)}, {"L12p11:7,57,0,0,0"}},
-        // Paused: start resumes, escape resumes and drops the rest of the step.
-        {"start while paused",
+        // Paused: the keyboard's start (Enter) validates the pause menu's button, escape
+        // resumes and drops the rest of the step.
+        {"enter while paused",
          4,
          {Event(KU, E_KEYS::lkENTER)},
-         {"L12p11:7,41,0,0,0", "L11p11:8,0"}},
+         {"L12p11:7,41,0,0,0", "L11p11:10,0"}},
         {"escape while paused",
          4,
          {Event(KU, E_KEYS::lkESC), Event(KU, E_KEYS::lkDOWN)},

@@ -1,0 +1,164 @@
+#include "cmenuingame.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cclientsim.h"
+#include "cdatabank.h"
+#include "cenginegraph.h"
+#include "cengines.h"
+#include "cgamelib.h"
+#include "clooper.h"
+#include "cmenuingamecontinue.h"
+#include "cmenureplay.h"
+#include "cnet.h"
+#include "coffgame.h"
+#include "coffgamepc.h"
+#include "coreservices.h"
+#include "creplaymanager.h"
+#include "cserversim.h"
+#include "databanktestfiles.h"
+#include "lcmemorymanager.h"
+#include "smenustate.h"
+#include "testmodeldevice.h"
+#include "testtempdir.h"
+
+// The in-game menus on a whole game library with the PC front end: the buttons each game
+// situation offers, and the continue button's guard and effect.
+namespace
+{
+double g_dNow = 0.0;
+double TestClock(void*)
+{
+    return g_dNow;
+}
+
+class cMenuIngameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CopySampleData();
+        m_pGameLib = LC_NEW(cGameLib)();
+        m_pGameLib->SetLauncher(E_LAUNCHER_PC);
+        m_pGameLib->InitServices();
+        m_tModels.SetAnyFileModel({CubePart(0.5f)});
+        Engines().GetGraph()->Init(&Engines(), &m_tModels);
+        g_dNow = 10.0;
+        Engines().SetClock(TestClock, nullptr);
+        Engines().ReadClock();
+    }
+    void TearDown() override
+    {
+        Engines().GetNet()->SetStatus(E_NET_STATUS_SOLO);
+        Client().GetIngameMenu()->Close();
+        Client().GetContinueMenu()->Close();
+        m_pGameLib->Close();
+        LC_DELETE(m_pGameLib);
+    }
+    cEngines& Engines() const { return *m_pGameLib->GetEngines(); }
+    cClientSim& Client() const { return *m_pGameLib->GetLooper()->GetClientSim(); }
+    sGameParams& Params() const { return Engines().GetDataBank()->GetLocalGameParams(); }
+    int32_t Page() const
+    {
+        return m_pGameLib->GetLooper()->GetOffgame()->GetPC()->GetMenuState().m_iPage;
+    }
+    // The pause menu built afresh: its buttons' values, hidden ones marked by a minus.
+    std::vector<int32_t> Buttons()
+    {
+        cMenuIngame& rMenu = *Client().GetIngameMenu();
+        rMenu.Close();
+        rMenu.Open(nullptr);
+        std::vector<int32_t> aValues;
+        for (uint32_t u = 0; u < rMenu.GetButtonCount(); ++u)
+        {
+            const sMenuButton& r = rMenu.GetButton(u);
+            aValues.push_back(r.m_bVisible != 0 ? r.m_iValue : -r.m_iValue);
+        }
+        return aValues;
+    }
+
+    cTestTempDir m_tDir;
+    cTestUserHome m_tHome;
+    cTestCoreServices m_tCore;
+    cTestModelDevice m_tModels;
+    cGameLib* m_pGameLib = nullptr;
+};
+} // namespace
+
+TEST_F(cMenuIngameTest, ThePauseMenuOffersWhatTheGameAllows)
+{
+    cReplayManager& rReplay = *m_pGameLib->GetLooper()->GetServerSim()->GetReplayManager();
+    rReplay.SetReplayFile("save/user/demos/last_replay.dem"); // where a level's run is recorded
+    struct sCase
+    {
+        const char* m_pName;
+        E_NET_STATUS m_eNet;
+        bool m_bReplayOption;
+        int32_t m_eReplayMode;
+        int32_t m_iBattle;
+        uint32_t m_uBattleStep;
+        std::vector<int32_t> m_aValues; // a minus: created hidden
+    };
+    const std::vector<sCase> aCases = {
+        {"solo, replays off", E_NET_STATUS_SOLO, false, E_REPLAY_RECORD, 4, 0, {0, 1, 4}},
+        {"solo, recording", E_NET_STATUS_SOLO, true, E_REPLAY_RECORD, 4, 0, {0, 1, 2, 4}},
+        {"solo, replays on, not recording", E_NET_STATUS_SOLO, true, E_REPLAY_NONE, 4, 0, {0, 1, 4}},
+        {"battle, fourth step", E_NET_STATUS_SOLO, true, E_REPLAY_RECORD, 2, 3, {0, 3, 4}},
+        {"battle, last step", E_NET_STATUS_SOLO, true, E_REPLAY_RECORD, 2, 4, {0, 4}},
+    };
+    for (const sCase& r : aCases)
+    {
+        Engines().GetNet()->SetStatus(r.m_eNet);
+        Engines().GetDataBank()->m_sOptions.m_bEnableReplay = r.m_bReplayOption;
+        rReplay.SetMode(r.m_eReplayMode);
+        Params().m_iBattleSeries = r.m_iBattle;
+        Params().m_uDefiChallengeIndex = r.m_uBattleStep;
+        ASSERT_EQ(rReplay.GetMode(), r.m_eReplayMode);
+        EXPECT_EQ(Buttons(), r.m_aValues) << r.m_pName;
+        EXPECT_EQ(Client().GetIngameMenu()->GetHighlightedValue(), cMenuIngame::k_RESUME)
+            << r.m_pName;
+        rReplay.SetMode(E_REPLAY_NONE);
+        Engines().GetNet()->SetStatus(E_NET_STATUS_SOLO);
+    }
+}
+
+TEST_F(cMenuIngameTest, ContinueWaitsALittleTakesOnlyLocalPlayersAndGoesOnThroughTheBattle)
+{
+    m_pGameLib->GetLooper()->SetupPlayers(1, 0);
+    ASSERT_NE(Client().GetLocalPlayer(0), cClientSim::k_PLAYER_NONE);
+    Params().m_iBattleSeries = 1;
+    Params().m_uDefiChallengeIndex = 1;
+    cMenuIngameContinue& rContinue = *Client().GetContinueMenu();
+    rContinue.Open(nullptr);
+    rContinue.OnShow(nullptr);
+    EXPECT_EQ(rContinue.GetHighlightedValue(), cMenuIngameContinue::k_VALUE);
+
+    g_dNow += 1.0; // within the delay
+    Engines().ReadClock();
+    rContinue.OnMove(k_MOVE_VALIDATE, 0, nullptr);
+    EXPECT_EQ(Params().m_uDefiChallengeIndex, 1u) << "a held key does not skip the results";
+
+    g_dNow += 1.0;
+    Engines().ReadClock();
+    rContinue.OnMove(k_MOVE_VALIDATE, 1, nullptr); // no second local player
+    rContinue.OnMove(k_MOVE_BACK, 0, nullptr);
+    EXPECT_EQ(Params().m_uDefiChallengeIndex, 1u);
+
+    rContinue.OnMove(k_MOVE_VALIDATE, 0, nullptr);
+    EXPECT_EQ(Params().m_uDefiChallengeIndex, 2u);
+    EXPECT_EQ(Params().m_eChallenge, cEngines::GetDefiChallenge(1, 2));
+    EXPECT_STREQ(Params().m_sLevelName.GetText(), GetChallengeName(cEngines::GetDefiChallenge(1, 2)));
+    EXPECT_NE(Page(), 31) << "the front end shows a page for the next step";
+
+    // Outside a battle the game goes back to the arcade grid.
+    Params().m_iBattleSeries = 4;
+    rContinue.OnShow(nullptr);
+    g_dNow += 2.0;
+    Engines().ReadClock();
+    rContinue.OnMove(k_MOVE_VALIDATE, 0, nullptr);
+    EXPECT_EQ(Params().m_uDefiChallengeIndex, 5u);
+    EXPECT_EQ(Page(), 24);
+}
