@@ -77,6 +77,13 @@ public:
     void Reload(int32_t eType);
     bool Launch(int32_t eType);
     bool IsUnloaded() const { return m_bUnloaded; }
+    // True once after each reload: the car announces the first target it then finds.
+    bool TakeReloaded()
+    {
+        const bool b = m_bReloaded;
+        m_bReloaded = false;
+        return b;
+    }
     bool IsLivingMeshShown() const { return m_tLivingStart >= 0.0; }
     void Reset(); // the car's reset order: nothing shown, nothing framed, unloaded
 

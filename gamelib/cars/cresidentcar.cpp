@@ -14,6 +14,7 @@
 #include "lcglobals.h"
 #include "lcmaths.h"
 #include "lcmemorymanager.h"
+#include "lgdevice.h"
 #include "world.h"
 
 namespace
@@ -62,6 +63,8 @@ void cResidentCar::Init(cWorldControllers* pWorldControllers, cResidentControlle
     m_bComputerDriven = bComputerDriven;
     m_iPlayerState = 3;
     m_vExternalForce = P3d(0.0f, 0.0f, 0.0f);
+    // A device that draws the warp itself needs no overlay; rate 0 leaves the picture as it is.
+    m_bDeviceTimeWarp = m_pEngines->GetDevice() != nullptr && m_pEngines->GetDevice()->SetTimeWarp(0.0f);
     const sCarData& rCar = m_pEngines->GetDataBank()->GetCarData(eCar);
     m_sCollision = rCar.m_sCollision;
     m_sPhysic = rCar.m_sPhysic;
@@ -230,6 +233,15 @@ void cResidentCar::UpdateEffectOverlays()
     if (m_fFlashProgress != 0.0f)
     {
         m_pEngines->SetHUDOpacity(uFlash, std::min(0.98f, 1.0f - 0.7f * m_fFlashProgress));
+    }
+    if (!m_bDeviceTimeWarp)
+    {
+        const uint32_t uWarp = m_tLayout.GetTimeWarpOverlay();
+        m_tLayout.SetElementVisible(uWarp, m_fWarpProgress != 0.0f);
+        if (m_fWarpProgress != 0.0f)
+        {
+            m_pEngines->SetHUDOpacity(uWarp, 1.0f);
+        }
     }
     const uint32_t uSkull = m_tLayout.GetSkullOverlay();
     m_tLayout.SetElementVisible(uSkull, m_fTrapProgress != 0.0f);

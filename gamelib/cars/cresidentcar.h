@@ -323,4 +323,5 @@ private:
     uint32_t m_uEngineSound = 0, m_uScrapeSound = 0, m_uLandingSound = 0;
     int32_t m_iEngineBaseFrequency = 0, m_iEngineFrequency = 0;
     float m_fReticuleX = 0.0f, m_fReticuleY = 0.0f;
+    bool m_bDeviceTimeWarp = false; // the render device draws the time warp itself
 };

@@ -11,6 +11,8 @@
 #include "cengineodecollision.h"
 #include "cengines.h"
 #include "cresidentcar.h"
+#include "csoundeventmanager.h"
+#include "cworldcontrollers.h"
 #include "lcglobals.h"
 #include "lcmaths.h"
 #include "lcmemorymanager.h"
@@ -557,8 +559,11 @@ void cResidentCar::UpdateWarp()
         {
             ++m_iWarpPendingCounter;
             const double dSteps = r.m_tLifeTime / m_pEngines->GetDataBank()->GetLoopDelaySim();
-            m_fWarpProgress =
-                dSteps > 0.0 ? static_cast<float>((m_iWarpPendingCounter - 1) / dSteps) : 0.0f;
+            if (!m_bDeviceTimeWarp)
+            {
+                m_fWarpProgress =
+                    dSteps > 0.0 ? static_cast<float>((m_iWarpPendingCounter - 1) / dSteps) : 0.0f;
+            }
         }
     }
 }
@@ -636,5 +641,11 @@ void cResidentCar::UpdateBonusTarget()
     else
     {
         m_uBonusTarget = 0;
+    }
+    if (m_uBonusTarget != 0 && m_pBonus->TakeReloaded() &&
+        m_pWorldControllers->IsViewTarget(m_uResidentID))
+    {
+        m_pWorldControllers->GetSoundEventManager()->Play(E_SOUND_EVENT_TARGET_ACQUIRED, false,
+                                                          nullptr, nullptr, nullptr);
     }
 }

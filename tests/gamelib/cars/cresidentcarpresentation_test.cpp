@@ -285,6 +285,11 @@ TEST_F(cResidentCarPresentationTest, ReticuleFollowsTheTarget)
     pCamera->FitTargets(aNone, P3d(0, 2.0f, 100.0f));
     Controllers()->SetViewCamera(9, 0);
     Controllers()->SetListenerTarget(0, 5);
+    sChallengeInitInfos sInfos;
+    pCar->InitLayout(sInfos);
+    cResidentCarLayout& rLayout = pCar->GetLayout();
+    ASSERT_NE(rLayout.GetReticule(), 0u);
+    EXPECT_FALSE(rLayout.IsElementVisible(rLayout.GetReticule()));
 
     for (int32_t i = 0; i < 30; ++i)
     {
@@ -294,6 +299,7 @@ TEST_F(cResidentCarPresentationTest, ReticuleFollowsTheTarget)
     Action(pCar, 1, k_ROCKET);
     StepAll({pCar, pTarget}, 0);
     ASSERT_EQ(pCar->GetBonusTarget(), pTarget->GetResidentID());
+    EXPECT_TRUE(rLayout.IsElementVisible(rLayout.GetReticule()));
     // Straight ahead: the aim point (one unit above the target) is just above the centre.
     const float fFocal = 512.0f / std::tan(pCamera->GetCameraSettings().m_fFieldOfView * 0.5f);
     const P3d vAim = Position(pTarget) + P3d(0, 1, 0);
@@ -320,5 +326,34 @@ TEST_F(cResidentCarPresentationTest, ReticuleFollowsTheTarget)
     Place(pTarget, m, true);
     StepAll({pCar, pTarget}, 0);
     EXPECT_FLOAT_EQ(pCar->GetReticuleX(), fLastX) << "no view follows the car";
+    EXPECT_FALSE(rLayout.IsElementVisible(rLayout.GetReticule()));
     aNone.FreeAll();
+}
+
+// A pending time warp shows the warp overlay on a device without a warp effect of its own, for
+// the warp's "LifeTime"; then the overlay goes.
+TEST_F(cResidentCarPresentationTest, PendingTimeWarpShowsItsOverlay)
+{
+    cResidentCar* p = Settled(5, 0, P3d(0, 0.3f, 0));
+    ASSERT_NE(p, nullptr);
+    sChallengeInitInfos sInfos;
+    p->InitLayout(sInfos);
+    cResidentCarLayout& rLayout = p->GetLayout();
+    const uint32_t uWarp = rLayout.GetTimeWarpOverlay();
+    ASSERT_NE(uWarp, 0u);
+    sRaceRecord sRecord = {};
+    p->UpdateLayout(sRecord, nullptr);
+    EXPECT_FALSE(rLayout.IsElementVisible(uWarp));
+    Hit(p, 9, false);
+    const double dLife = m_pEngines->GetDataBank()->m_sCarBonusData.m_sCarBonusTimewarp.m_tLifeTime;
+    const int32_t iSteps = static_cast<int32_t>(dLife / k_STEP);
+    int32_t iShown = 0;
+    for (int32_t i = 0; i < iSteps + 20; ++i)
+    {
+        StepAll({p}, 0);
+        p->UpdateLayout(sRecord, nullptr);
+        iShown += rLayout.IsElementVisible(uWarp) ? 1 : 0;
+    }
+    EXPECT_NEAR(iShown, iSteps, 3);
+    EXPECT_FALSE(rLayout.IsElementVisible(uWarp));
 }
