@@ -31,6 +31,8 @@ enum : uint32_t
 
 constexpr float k_WHEEL_ANGULAR_SPEED = 500.0f;
 constexpr float k_CHASSIS_ANGULAR_SPEED = 50.0f;
+// The body casts its shadow from the strongest light of any list, the sun included.
+constexpr uint32_t k_CAR_SHADOW_STYLE = 2;
 } // namespace
 
 cResidentCar::cResidentCar() : m_eCar(E_CARS::E_CAR_BUG), m_fGroundFriction(FLT_MAX) {}
@@ -81,6 +83,7 @@ void cResidentCar::Init(cWorldControllers* pWorldControllers, cResidentControlle
     {
         m_pBodyMesh->CreateMesh(sNone, pModel, rCar.m_sMesh.BodyClump.GetText(), true, true,
                                 nullptr, 0, true, false, FLT_MAX);
+        AddShadowCasterStyled(m_pBodyMesh, k_CAR_SHADOW_STYLE);
     }
     for (uint32_t i = 0; i < k_WHEELS && bModel; ++i)
     {

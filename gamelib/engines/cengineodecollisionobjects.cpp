@@ -15,6 +15,7 @@
 #include "lgdevice.h"
 #include "lgobject.h"
 #include "lgobjectatomic.h"
+#include "lglensflare.h"
 #include "lgresourcecache.h"
 #include "sdescriptordatas.h"
 #include "world.h"
@@ -196,7 +197,20 @@ void cEngineODECollision::CreateDummyWithNamedObject(uint32_t uObjectID, const c
 void cEngineODECollision::CreateDummyWithNamedObject(uint32_t uObjectID,
                                                      const sLensFlareDatas& rLensFlare)
 {
-    CreateDummyWithNamedObject(uObjectID, rLensFlare.m_sFileName.GetText());
+    // A flare's definition is built from its description, shared by flares of one look.
+    lgObject* pObject = nullptr;
+    if (m_pGraphEngine != nullptr)
+    {
+        lgLensFlare sFlare;
+        sFlare.m_sTextureName.AssignText(rLensFlare.m_sFileName.GetText());
+        sFlare.m_afLengths[0] = rLensFlare.m_afLengths[0];
+        sFlare.m_afLengths[1] = rLensFlare.m_afLengths[1];
+        sFlare.m_uColor = rLensFlare.m_uColor;
+        sFlare.m_fConeAngle = rLensFlare.m_fConeAngle;
+        sFlare.m_mPlacement = rLensFlare.m_mPlacement;
+        pObject = m_pGraphEngine->GetResourceCache()->GetLensFlareObject(sFlare);
+    }
+    RegisterGraphDummy(uObjectID, pObject);
 }
 
 // An object-backed dummy: the graph object (may be null) is filed and shown under the id, and

@@ -17,6 +17,7 @@
 #include "lghud.h"
 #include "lglightmanager.h"
 #include "lgobject.h"
+#include "lgobjectmain.h"
 #include "ldxobject.h"
 #include "lgresourcecache.h"
 
@@ -661,8 +662,39 @@ void cEngineGraph::DestroyObject(uint32_t uID)
 
 uint32_t cEngineGraph::GetObjectFlags(uint32_t uID) const
 {
-    (void)uID;
-    return 0;
+    const lgObject* pObject = FindWorldObject(uID);
+    if (pObject == nullptr)
+    {
+        return 0;
+    }
+    uint32_t uFlags = 0;
+    if (pObject->GetMainObject() != nullptr && pObject->GetMainObject()->HasAtomicAnimation())
+    {
+        uFlags |= 1u << 2;
+    }
+    if (pObject->HasState(lgObject::k_STATE_MATERIAL_ANIM))
+    {
+        uFlags |= 1u << 3;
+    }
+    return uFlags;
+}
+
+void cEngineGraph::AnimateObject(uint32_t uID, bool bAtomics, bool bMaterials)
+{
+    lgObject* pObject = FindWorldObject(uID);
+    if (pObject == nullptr)
+    {
+        return;
+    }
+    const float fStep = static_cast<float>(GetLastFrameDuration());
+    if (bAtomics)
+    {
+        pObject->AnimateAtomics(fStep);
+    }
+    if (bMaterials)
+    {
+        pObject->AnimateMaterials(fStep);
+    }
 }
 
 int32_t cEngineGraph::GetObjectAtomicIndex(uint32_t uID, const char* pName) const
@@ -801,6 +833,21 @@ void cEngineGraph::DestroyWorldObject(uint32_t uID)
 }
 
 
+bool cEngineGraph::AreCasterShadowsOn() const
+{
+    const cDataBank* pBank = m_pEngines != nullptr ? m_pEngines->GetDataBank() : nullptr;
+    return pBank != nullptr && !pBank->m_sWorldSettings.m_bNoShadow &&
+           pBank->m_sShadowSettings.m_iShadowStyle != 0 && m_pShadowManager->IsInit();
+}
+
+void cEngineGraph::UpdateShadowCasting()
+{
+    if (m_pShadowManager->IsInit())
+    {
+        m_pShadowManager->UpdateCasting(m_uViewCount, AreCasterShadowsOn());
+    }
+}
+
 void cEngineGraph::UpdateObjectShadows(uint32_t uID, const P3d& rObjectPosition,
                                        const P3d& rLightPosition, const P3d& rLightDirection,
                                        const sLightSettings& rLight)
@@ -817,6 +864,7 @@ void cEngineGraph::UpdateObjectShadows(uint32_t uID, const P3d& rObjectPosition,
     if (cShadow* pShadow = m_pShadowManager->FindCasterShadow(uID))
     {
         pShadow->SetLight(rLightPosition, rLightDirection, rLight);
+        pShadow->SetCasterObject(uID < m_apWorldObjects.GetSize() ? m_apWorldObjects[uID] : nullptr);
         LC_ASSERT(std::isfinite(rObjectPosition.x) && std::isfinite(rObjectPosition.y) &&
                       std::isfinite(rObjectPosition.z),
                   "_finite(fObjectInstantPosition.x) && _finite(fObjectInstantPosition.y) && "

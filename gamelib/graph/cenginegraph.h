@@ -108,6 +108,14 @@ public:
     lgDevice* GetDevice() const;
     cShadowManager* GetShadowManager() const { return m_pShadowManager; }
     cCollisionForGraph* GetCollisionServices() const { return m_pCollisionServices; }
+    // The world object's animations advance by the last frame's duration: its atomics', its
+    // materials', or both.
+    void AnimateObject(uint32_t uID, bool bAtomics, bool bMaterials);
+    // Caster shadows are made and aimed only when the shadow option is on and the level does
+    // not switch them off.
+    bool AreCasterShadowsOn() const;
+    // Before each collision pass: which shadows are in view and need new receivers.
+    void UpdateShadowCasting();
     // The caster's shadow of that world object rendered from the light (nothing while the
     // shadow style is 0 or the object casts none).
     void UpdateObjectShadows(uint32_t uID, const P3d& rObjectPosition, const P3d& rLightPosition,

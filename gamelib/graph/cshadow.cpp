@@ -6,6 +6,7 @@
 #include "lcmaths.h"
 #include "lgdevice.h"
 #include "lgimmediate3d.h"
+#include "lgrendertexture.h"
 
 namespace
 {
@@ -54,15 +55,27 @@ void cShadow::Init(uint32_t uCasterID, const sShadowSettings& rSettings, lgColli
         m_pCollision->CreateBoxCollider(m_uColliderID, false);
     }
     m_pVertices = m_pDevice != nullptr ? m_pDevice->CreateImmediate3D(k_CASTER_VERTICES) : nullptr;
-    LC_ASSERT((m_sShadowSettings.m_ShadowResolution >= 32) &&
-                  (m_sShadowSettings.m_ShadowResolution <= 512),
-              "Resolution must be between 32 & 512");
+    const int32_t iResolution = m_sShadowSettings.m_ShadowResolution;
+    LC_ASSERT((iResolution >= 32) && (iResolution <= 512), "Resolution must be between 32 & 512");
+    if (m_pDevice != nullptr && iResolution > 0)
+    {
+        const uint32_t uSize = static_cast<uint32_t>(iResolution);
+        m_pRenderTexture = m_pDevice->CreateRenderTexture(uSize, uSize, k_RT_MULTISAMPLE);
+        const int32_t iBlur = m_sShadowSettings.m_iBlurValue;
+        if (iBlur > 0 && iBlur < 31 && (uSize >> iBlur) > 0)
+        {
+            m_pBlurredTexture =
+                m_pDevice->CreateRenderTexture(uSize >> iBlur, uSize >> iBlur, k_RT_POSTEFFECT);
+        }
+    }
     m_bInit = true;
 }
 
 void cShadow::ReleaseCommon()
 {
     LC_DELETE(m_pVertices);
+    LC_DELETE(m_pRenderTexture);
+    LC_DELETE(m_pBlurredTexture);
     if (m_uColliderID != 0 && m_pCollision != nullptr)
     {
         m_pCollision->DestroyCollider(m_uColliderID, false);
@@ -143,6 +156,14 @@ void cShadow::SetCasterPosition(const P3d& rPosition)
     {
         m_vLastCasterPosition = rPosition;
         m_bMoved = true;
+    }
+    if (m_bShadow && m_pRenderTexture != nullptr && m_pCasterObject != nullptr)
+    {
+        m_pRenderTexture->RenderObject(*m_pCasterObject, m_fCasterDirection);
+        if (m_pBlurredTexture != nullptr)
+        {
+            m_pBlurredTexture->RenderPostEffect(*m_pRenderTexture, k_POSTEFFECT_BLUR);
+        }
     }
     if (m_bRebuild)
     {
@@ -305,13 +326,24 @@ void cShadow::Draw()
     {
         return;
     }
-    // A caster's silhouette needs a render texture of the device; the projected picture of a
-    // light is a texture of the cache.
+    // A lightening decal (negative strength) takes the flag; the shadow blend darkens by the
+    // silhouette's alpha.
+    const uint32_t uLighten = m_sShadowSettings.m_fStrength < 0.0f ? 1 : 0;
+    if (m_bShadow)
+    {
+        const lgRenderTexture* pTexture =
+            m_pBlurredTexture != nullptr ? m_pBlurredTexture : m_pRenderTexture;
+        if (pTexture != nullptr)
+        {
+            m_pVertices->RenderWithRenderTexture(m_uVertexCount, pTexture, uLighten,
+                                                 k_BLEND_SHADOW);
+        }
+        return;
+    }
     if (m_pProjectedTexture != nullptr)
     {
         const uint32_t uMode =
             m_sLightSettings.m_eLightingMethod == E_LIGHTINGMETHOD_PROJECTIVE_PICTURE ? 2 : 1;
-        m_pVertices->RenderWithTexture(m_uVertexCount, m_pProjectedTexture,
-                                       m_sShadowSettings.m_fStrength < 0.0f ? 1 : 0, uMode);
+        m_pVertices->RenderWithTexture(m_uVertexCount, m_pProjectedTexture, uLighten, uMode);
     }
 }

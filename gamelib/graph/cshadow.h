@@ -8,6 +8,8 @@
 
 class lgDevice;
 class lgImmediate3D;
+class lgObject;
+class lgRenderTexture;
 class lgTexture;
 
 // A shadow laid as a decal over the triangles that receive it: a caster shadow (an object seen
@@ -21,6 +23,12 @@ public:
     static constexpr int32_t k_SHAPE_DIRECTIONAL = 0;
     static constexpr int32_t k_SHAPE_NONE = 5;
     static constexpr uint32_t k_CASTER_VERTICES = 999;
+    // Render-texture flags and the post effect of the device.
+    static constexpr uint32_t k_RT_POSTEFFECT = 0x1;
+    static constexpr uint32_t k_RT_MULTISAMPLE = 0x2;
+    static constexpr uint32_t k_POSTEFFECT_BLUR = 1;
+    // Any blend but the plain one draws with the shadow technique.
+    static constexpr uint32_t k_BLEND_SHADOW = 0;
 
     ~cShadow() override; // "close before destroy"
     // The collision services and the device are borrowed and outlive the shadow.
@@ -31,7 +39,10 @@ public:
     virtual void Update(const P3d& rPosition);
     void SetLight(const P3d& rLightPosition, const P3d& rLightDirection,
                   const sLightSettings& rLight);
-    // Places the shadow for this frame and rebuilds its receivers when they were asked for.
+    // The caster's graph object (borrowed, the graph engine's), drawn into the silhouette.
+    void SetCasterObject(const lgObject* pObject) { m_pCasterObject = pObject; }
+    // Places the shadow for this frame, draws the caster's silhouette and rebuilds the receivers
+    // when they were asked for.
     void SetCasterPosition(const P3d& rPosition);
     // Before the collision pass: in view in one of the views, and whether new receivers are
     // needed (only then is the box collider enabled and placed).
@@ -56,6 +67,8 @@ public:
     const P3d& GetCasterDirection() const { return m_fCasterDirection; }
     const sShadowSettings& GetSettings() const { return m_sShadowSettings; }
     const sLightSettings& GetLightSettings() const { return m_sLightSettings; }
+    const lgRenderTexture* GetRenderTexture() const { return m_pRenderTexture; }
+    const lgRenderTexture* GetBlurredTexture() const { return m_pBlurredTexture; }
 
 protected:
     void Reset(const sShadowSettings& rSettings, lgCollision* pCollision, lgDevice* pDevice);
@@ -85,6 +98,9 @@ protected:
     bool m_bMoved = false;
     float m_fObjectRadius = 0.0f; // half the decal's side
     lgTexture* m_pProjectedTexture = nullptr; // from the resource cache
+    lgRenderTexture* m_pRenderTexture = nullptr;  // owned: the caster's silhouette
+    lgRenderTexture* m_pBlurredTexture = nullptr; // owned: the silhouette softened
+    const lgObject* m_pCasterObject = nullptr;    // borrowed
     lgImmediate3D* m_pVertices = nullptr;     // owned
     uint32_t m_uVertexCount = 0;
     P3d m_vSide, m_vUp, m_vForward, m_vOrigin; // the decal's frame

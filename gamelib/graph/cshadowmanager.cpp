@@ -105,9 +105,9 @@ void cShadowManager::SetLightShadowPosition(int32_t iLightID, const P3d& rPositi
     }
 }
 
-void cShadowManager::UpdateCasting(uint32_t uViews)
+void cShadowManager::UpdateCasting(uint32_t uViews, bool bCasters)
 {
-    if (m_sSettings.m_iShadowStyle != 0)
+    if (bCasters && m_sSettings.m_iShadowStyle != 0)
     {
         for (uint32_t i = m_apCasterShadows.GetSize(); i-- > 0;)
         {

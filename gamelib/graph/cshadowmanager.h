@@ -28,8 +28,8 @@ public:
                                    const char* pPicture);
     void RemoveShadow(cShadow* pShadow); // out of its list, not deleted
     void SetLightShadowPosition(int32_t iLightID, const P3d& rPosition);
-    // Before each collision pass, for the views shown.
-    void UpdateCasting(uint32_t uViews);
+    // Before each collision pass, for the views shown; the caster shadows only with bCasters.
+    void UpdateCasting(uint32_t uViews, bool bCasters = true);
     // In a view: the light shadows, then the caster shadows, each from the last to the first.
     void Draw();
     void ClearDrawn(); // the end of a frame

@@ -20,8 +20,10 @@
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
 #include "lctime.h"
+#include "cshadowmanager.h"
 #include "ldxdevice.h"
 #include "lghud.h"
+#include "lgshapemanager.h"
 #include "windows.h"
 #include "world.h"
 
@@ -688,6 +690,26 @@ void cEngines::PrepareRenderObjects()
     if (m_pDevice != nullptr)
     {
         m_pDevice->OptimizeScene();
+    }
+}
+
+uint32_t cEngines::RemoveShape(int32_t iShapeID)
+{
+    lgShapeManager* pShapes = m_pDevice != nullptr ? m_pDevice->GetShapeManager() : nullptr;
+    if (pShapes == nullptr)
+    {
+        return 0;
+    }
+    pShapes->RemoveShape(iShapeID);
+    return pShapes->GetShapeCount();
+}
+
+void cEngines::SetShadowCasterPosition(int32_t iGraphLightID, const P3d& rPosition)
+{
+    cShadowManager* pShadows = m_pGraph != nullptr ? m_pGraph->GetShadowManager() : nullptr;
+    if (pShadows != nullptr && pShadows->IsInit())
+    {
+        pShadows->SetLightShadowPosition(iGraphLightID, rPosition);
     }
 }
 

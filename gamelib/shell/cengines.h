@@ -136,6 +136,12 @@ public:
     void SetGraphObjectVisible(uint32_t uID, bool bVisible);
     bool GetGraphObjectMaterialFlag(uint32_t uID) const; // bit 3 of the object's flags
     bool IsGraphObjectAnimated(uint32_t uID) const;      // bit 2 of the object's flags
+    // Hides, deletes and removes the debug shape of that id; the shapes left (0 without a
+    // device).
+    uint32_t RemoveShape(int32_t iShapeID);
+    // Moves the projector of the projected shadows of a graph light (the last one made for it);
+    // nothing when the light has none.
+    void SetShadowCasterPosition(int32_t iGraphLightID, const P3d& rPosition);
     int32_t GetGraphObjectAtomicIndex(uint32_t uID, const char* pName) const; // -1 when absent
     void GetGraphObjectAtomicMatrix(uint32_t uID, int32_t iIndex, lgMatrix& rOut) const;
 

@@ -68,6 +68,7 @@ void cWorldAccess::UpdateViews(double dFrameTime)
     }
     cWorldControllers* pControllers = m_pWorld->GetWorldControllers();
     pControllers->InterpolateMovingObjects(dFrameTime);
+    pControllers->UpdateLights();
     for (uint32_t uView = 0; uView < k_VIEWS; ++uView)
     {
         const uint32_t uCameraID = pControllers->GetViewCamera(uView);
@@ -77,4 +78,5 @@ void cWorldAccess::UpdateViews(double dFrameTime)
             static_cast<cResidentCamera*>(pResident)->UpdateView(uView);
         }
     }
+    pControllers->UpdateShadowLights();
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "cdatabank.h"
+#include "cenginegraph.h"
 #include "cengines.h"
 #include "cenginesound.h"
 #include "clensflaremanager.h"
@@ -243,9 +244,13 @@ void cWorld::SetGameClock(const sOrderGameStatus* pOrder)
 }
 
 // The time warp advances; the physics step joins with the physics engine.
-// The lens flares cast their rays before the collision pass and read them after it.
+// The shadows in view place their receiver boxes and the lens flares cast their rays before the collision pass and read them after it.
 void cWorld::CollisionStep()
 {
+    if (m_pEngines->GetGraph() != nullptr)
+    {
+        m_pEngines->GetGraph()->UpdateShadowCasting();
+    }
     cLensFlareManager* pFlares = m_pWorldControllers->GetLensFlareManager();
     pFlares->PlaceRays();
     if (m_pEngines->GetCollision() != nullptr)

@@ -4,8 +4,11 @@
 #include <cmath>
 
 #include "cengineodecollision.h"
+#include "cenginegraph.h"
 #include "cengines.h"
+#include "cshadowmanager.h"
 #include "lcglobals.h"
+#include "lcmemorymanager.h"
 #include "sdescriptordatas.h"
 
 namespace
@@ -196,12 +199,36 @@ void cAtomicObject::CreateMeshEx(const sCollisionObjectSettings& rSettings, cons
     m_bKeyedAnimation = true;
 }
 
-void cAtomicObject::UpdateShadowCaster(const P3d& rLightPosition, const P3d& rLightDirection)
+void cAtomicObject::UpdateShadowCaster(const P3d& rLightPosition, const P3d& rLightDirection,
+                                       const sLightSettings& rLight)
 {
     const P3d Pos = m_mWorld.GetPosition();
     LC_ASSERT(std::isfinite(Pos.x), "_finite(Pos.x)");
     LC_ASSERT(std::isfinite(Pos.y), "_finite(Pos.y)");
     LC_ASSERT(std::isfinite(Pos.z), "_finite(Pos.z)");
-    (void)rLightPosition;
-    (void)rLightDirection;
+    cEngineGraph* pGraph = m_pEngines->GetGraph();
+    if (pGraph != nullptr && pGraph->AreCasterShadowsOn() && std::isfinite(Pos.x) &&
+        std::isfinite(Pos.y) && std::isfinite(Pos.z))
+    {
+        pGraph->UpdateObjectShadows(m_uObjectID, Pos, rLightPosition, rLightDirection, rLight);
+    }
+}
+
+void cAtomicObject::RemoveShadows()
+{
+    cEngineGraph* pGraph = m_pEngines->GetGraph();
+    if (pGraph == nullptr || m_uObjectID == 0)
+    {
+        return;
+    }
+    cShadowManager* pManager = pGraph->GetShadowManager();
+    while (cShadow* pShadow = pManager->FindCasterShadow(m_uObjectID))
+    {
+        pManager->RemoveShadow(pShadow);
+        if (pShadow->IsInit())
+        {
+            pShadow->Close();
+        }
+        LC_DELETE(pShadow);
+    }
 }

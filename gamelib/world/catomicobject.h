@@ -7,6 +7,7 @@ class cEngines;
 struct P3d;
 struct sBillboardDatas;
 struct sCollisionObjectSettings;
+struct sLightSettings;
 
 // What an atomic hands to its graph object: bit 0 transparency, bit 1 the second creation
 // flag, bit 2 no shadow on the lightmaps, bit 3 a further draw option, bit 4 dynamic lighting.
@@ -57,7 +58,11 @@ public:
                       const char* pSecondFile, bool bDrawBit2, bool bCollisionMesh, bool bDrawBit4,
                       float fFadeDistance);
     // Aims the atomic's projected shadow from a light; the position must be finite.
-    void UpdateShadowCaster(const P3d& rLightPosition, const P3d& rLightDirection);
+    // Aims this atomic's caster shadow from the light and draws it for the frame.
+    void UpdateShadowCaster(const P3d& rLightPosition, const P3d& rLightDirection,
+                            const sLightSettings& rLight);
+    // Closes and deletes the caster shadows made for this atomic's object.
+    void RemoveShadows();
 
     uint32_t GetObjectID() const { return m_uObjectID; }
     uint32_t GetOwner() const { return m_uOwner; }

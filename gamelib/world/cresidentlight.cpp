@@ -139,10 +139,7 @@ void cResidentLight::UpdateLight()
         LC_ASSERT(std::isfinite(m_Position.x), "_finite(m_Position.x)");
         LC_ASSERT(std::isfinite(m_Position.y), "_finite(m_Position.y)");
         LC_ASSERT(std::isfinite(m_Position.z), "_finite(m_Position.z)");
-        if (g_pShadowManager != nullptr && g_pShadowManager->IsInit())
-        {
-            g_pShadowManager->SetLightShadowPosition(iGraphLight, m_Position);
-        }
+        m_pEngines->SetShadowCasterPosition(iGraphLight, m_Position);
     }
     if (m_sLightSettings.m_bLightAnimate && g_pLightManager != nullptr &&
         m_pEngines->GetGraph() != nullptr)

@@ -11,6 +11,7 @@
 #include "cresidentcar.h"
 #include "cgamelib.h"
 #include "cenginegraph.h"
+#include "cshadowmanager.h"
 #include "cworldcontrollers.h"
 #include "lcglobals.h"
 #include "lcmaths.h"
@@ -130,6 +131,10 @@ void cResidentObject::CloseInterfaceObjects()
 
 void cResidentObject::CloseShadowCasters()
 {
+    for (uint32_t i = m_apShadowCasters.GetSize(); i-- > 0;)
+    {
+        m_apShadowCasters[i]->RemoveShadows();
+    }
     if (m_apShadowCasters.GetSize() != 0)
     {
         m_pWorldControllers->RemoveShadowCaster(m_uResidentID);
@@ -295,6 +300,12 @@ void cResidentObject::AddShadowCaster(cAtomicObject* pAtomic, uint32_t uShadowSt
     {
         return;
     }
+    cEngineGraph* pGraph = m_pEngines->GetGraph();
+    if (pGraph != nullptr && pGraph->AreCasterShadowsOn() && pAtomic->GetObjectID() != 0)
+    {
+        pGraph->GetShadowManager()->AddShadow(pAtomic->GetObjectID(),
+                                              m_pEngines->GetDataBank()->m_sShadowSettings);
+    }
     if (m_uShadowCasters == 0)
     {
         m_pWorldControllers->AddShadowCaster(m_uResidentID, uShadowStyle);
@@ -402,6 +413,14 @@ void cResidentObject::InterpolateDisplay(float fRatio)
         LC_ASSERT(pAtomic->IsInit(), "m_bInit");
         LC_ASSERT(!pAtomic->m_mRelativePosition.IsChanged(), "!m_mRelativePosition.IsDirty()");
         pAtomic->PreUpdate();
+        if (pAtomic->HasGraphObject() && pAtomic->GetObjectID() != 0 &&
+            m_pEngines->GetGraph() != nullptr &&
+            (pAtomic->HasObjectAnimation() || pAtomic->HasMaterialFlag()))
+        {
+            m_pEngines->GetGraph()->AnimateObject(pAtomic->GetObjectID(),
+                                                  pAtomic->HasObjectAnimation(),
+                                                  pAtomic->HasMaterialFlag());
+        }
         pAtomic->PostUpdate();
     }
     if (!m_bStatic)

@@ -451,8 +451,8 @@ void cWorldControllers::UpdateShadowLights()
                   "m_sLightSettings.m_eLightShape != E_LIGHTSHAPE_AMBIENT");
         for (uint32_t k = pObject->GetShadowCasterCount(); k > 0; --k)
         {
-            pObject->GetShadowCaster(k - 1)->UpdateShadowCaster(pLight->GetPosition(),
-                                                                pLight->GetDirection());
+            pObject->GetShadowCaster(k - 1)->UpdateShadowCaster(
+                pLight->GetPosition(), pLight->GetDirection(), pLight->GetSettings());
         }
     }
 }

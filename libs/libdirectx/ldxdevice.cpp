@@ -35,6 +35,7 @@
 #include "ldxtablefogeffect.h"
 #include "ldxtimewarpeffect.h"
 #include "lgskybox.h"
+#include "ldxlensflaremain.h"
 #include "ldxscenemanager.h"
 #include "ldxtexture.h"
 #include "lgcamerasettings.h"
@@ -789,6 +790,14 @@ lgObject* ldxDevice::LoadRocketObject()
 void ldxDevice::SetObjectVisible(lgObject* pObject, bool bVisible)
 {
     m_pSceneManager->SetObjectVisible(pObject, bVisible);
+}
+
+bool ldxDevice::LoadLensFlareObject(const lgLensFlare& rFlare, lcArray<lgObjectMain*>& rList)
+{
+    ldxLensFlareMain* pMain = LC_NEW(ldxLensFlareMain)();
+    pMain->BuildLensFlare(rFlare);
+    rList.Add(pMain);
+    return true;
 }
 
 void ldxDevice::CreateSkybox(const lgSkybox& rSkybox)

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "d3d9.h" // D3DCAPS9 and D3DPRESENT_PARAMETERS held by value
+#include "ldxrendertexture.h" // CreateRenderTexture returns one
 #include "ldxrenderview.h"
 #include "lgdevice.h"
 
@@ -69,7 +70,8 @@ public:
     void RenderTimeWarp() override;
     // An off-screen target (ldxRenderTexture flags), owned by the caller; "Render texture
     // creation failed" and null when it cannot be made.
-    ldxRenderTexture* CreateRenderTexture(uint32_t uWidth, uint32_t uHeight, uint32_t uFlags);
+    ldxRenderTexture* CreateRenderTexture(uint32_t uWidth, uint32_t uHeight,
+                                          uint32_t uFlags) override;
     ldxTableFogEffect* GetTableFog() const { return m_pTableFog; }
     void ResizeWindow(int32_t iWidth, int32_t iHeight) override;
 
@@ -79,6 +81,7 @@ public:
                              bool bMipMap) override;
     lgObject* LoadRocketObject() override;
     void SetObjectVisible(lgObject* pObject, bool bVisible) override;
+    bool LoadLensFlareObject(const lgLensFlare& rFlare, lcArray<lgObjectMain*>& rList) override;
     void CreateSkybox(const lgSkybox& rSkybox) override;
     void DeleteSkybox() override;
     lgObject* GetSkybox() const { return m_pSkybox; }

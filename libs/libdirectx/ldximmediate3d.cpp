@@ -7,6 +7,7 @@
 #include "d3dx9.h"
 #include "lcglobals.h"
 #include "ldxdevice.h"
+#include "ldxrendertexture.h"
 #include "ldxshader.h"
 #include "ldxshadermanager.h"
 #include "ldxtexture.h"
@@ -86,6 +87,13 @@ bool ldxImmediate3D::Upload(uint32_t uVertices)
     m_bDirty = false;
     ++m_uUploads;
     return true;
+}
+
+void ldxImmediate3D::RenderWithRenderTexture(uint32_t uVertices, const lgRenderTexture* pTexture,
+                                             uint32_t, uint32_t uBlend)
+{
+    const ldxRenderTexture* pD3d = static_cast<const ldxRenderTexture*>(pTexture);
+    Render(uVertices, pD3d != nullptr ? pD3d->GetTexture() : nullptr, uBlend);
 }
 
 void ldxImmediate3D::RenderWithTexture(uint32_t uVertices, const lgTexture* pTexture, uint32_t,

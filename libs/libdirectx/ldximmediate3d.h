@@ -35,6 +35,8 @@ public:
                    int32_t iGreen, int32_t iBlue, int32_t iAlpha) override;
     // Technique key: bit 0 with a texture, bit 31 for a blend mode other than 1. Reported and
     // not drawn without a shader manager.
+    void RenderWithRenderTexture(uint32_t uVertices, const lgRenderTexture* pTexture,
+                                 uint32_t uUnused, uint32_t uBlend) override;
     void RenderWithTexture(uint32_t uVertices, const lgTexture* pTexture, uint32_t uUnused,
                            uint32_t uBlend) override;
 

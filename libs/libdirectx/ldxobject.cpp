@@ -12,6 +12,7 @@
 #include "ldxscenemanager.h"
 #include "lgfrustum.h"
 #include "lgmaterial.h"
+#include "lgobjectanimframe.h"
 #include "lgobjectmain.h"
 #include "lgreflector.h"
 
@@ -121,6 +122,24 @@ void ldxObject::SetFlags(uint32_t uMask, bool bOn)
     if (uMask & 1)
         m_uRenderOptions = bOn ? (m_uRenderOptions | 8u) : (m_uRenderOptions & ~8u);
     RefreshCells();
+}
+
+bool ldxObject::AnimateAtomics(float fStep)
+{
+    if (m_pMainObject == nullptr || !m_pMainObject->HasAtomicAnimation())
+        return false;
+    m_fAtomicClock += fStep;
+    const float fPeriod = static_cast<float>(m_pMainObject->GetAtomicAnimationPeriod());
+    if (fPeriod > 0.0f && m_fAtomicClock > fPeriod)
+        m_fAtomicClock -= fPeriod;
+    lgObjectAnimFrame tFrame;
+    for (uint32_t i = 0; i < m_aBatches.GetSize(); ++i)
+    {
+        tFrame.Reset();
+        if (m_pMainObject->EvaluateAtomicAnimation(m_fAtomicClock, &tFrame, i))
+            m_aBatches[i]->GetWorldMatrix() = tFrame.m_mTransform * m_aBatches[i]->GetLocalMatrix();
+    }
+    return true;
 }
 
 bool ldxObject::AnimateMaterials(float fStep)

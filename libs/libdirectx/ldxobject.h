@@ -44,6 +44,7 @@ public:
 
     bool Init(lgObjectMain* pDefinition) override;
     void SetFlags(uint32_t uMask, bool bOn) override;
+    bool AnimateAtomics(float fStep) override;
     bool AnimateMaterials(float fStep) override;
     void SetMatrix(const lgMatrix& rMatrix) override;
     void GetMatrix(lgMatrix& rOut) const override;
@@ -94,6 +95,7 @@ public:
     ldxBatch* GetBatch(uint32_t uIndex) const { return m_aBatches[uIndex]; }
     const sLightingDatas& GetLightingDatas() const { return m_sLighting; }
     float GetMaterialClock() const { return m_fMaterialClock; }
+    float GetAtomicClock() const { return m_fAtomicClock; }
     float GetVisibleDistance() const { return m_fVisibleDistance; }
     uint8_t GetRenderFlags() const { return m_uRenderFlags; }
 

@@ -153,8 +153,10 @@ void ldxRenderTexture::Clear(uint32_t uColor)
     m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, uColor, 1.0f, 0);
 }
 
-void ldxRenderTexture::RenderObject(const ldxObject& rObject, const P3d& rDirection)
+void ldxRenderTexture::RenderObject(const lgObject& rGraphObject, const P3d& rDirection)
 {
+    // Every object of this device is one of its own.
+    const ldxObject& rObject = static_cast<const ldxObject&>(rGraphObject);
     if (m_pShaders == nullptr)
     {
         LC_ERROR("Render to texture fixed pipeline not done");
@@ -204,8 +206,9 @@ void ldxRenderTexture::RenderObject(const ldxObject& rObject, const P3d& rDirect
     m_pDevice->SetRenderState(D3DRS_ZENABLE, TRUE);
 }
 
-void ldxRenderTexture::RenderPostEffect(const ldxRenderTexture& rSource, uint32_t uMode)
+void ldxRenderTexture::RenderPostEffect(const lgRenderTexture& rGraphSource, uint32_t uMode)
 {
+    const ldxRenderTexture& rSource = static_cast<const ldxRenderTexture&>(rGraphSource);
     LC_ASSERT(m_pQuad, "Can't render post effect : E_RT_PARAM_POSTEFFECT was not set at init");
     LC_ASSERT(&rSource != this, "_pSrcTexture != this");
     if (m_pShaders == nullptr)

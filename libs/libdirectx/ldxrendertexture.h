@@ -1,17 +1,18 @@
 #pragma once
 #include <cstdint>
 
+#include "lgrendertexture.h" // base class
+
 struct IDirect3DDevice9;
 struct IDirect3DSurface9;
 struct IDirect3DTexture9;
 struct IDirect3DVertexBuffer9;
-class ldxObject;
 class ldxShaderManager;
 struct P3d;
 
 // An off-screen target: the projected shadows draw object silhouettes into it, and it can run a
 // full-screen post effect from another render texture. Main thread only.
-class ldxRenderTexture
+class ldxRenderTexture : public lgRenderTexture
 {
 public:
     enum : uint32_t
@@ -25,7 +26,7 @@ public:
 
     // Borrowed device and shader manager (null: nothing can be drawn into it).
     ldxRenderTexture(IDirect3DDevice9* pDevice, ldxShaderManager* pShaders);
-    virtual ~ldxRenderTexture(); // releases texture, depth surface and quad
+    ~ldxRenderTexture() override; // releases texture, depth surface and quad
     ldxRenderTexture(const ldxRenderTexture&) = delete;
     ldxRenderTexture& operator=(const ldxRenderTexture&) = delete;
 
@@ -37,9 +38,9 @@ public:
     void Begin();
     void End();
     // The object's silhouette seen from the light along rDirection, opaque black on transparent.
-    virtual void RenderObject(const ldxObject& rObject, const P3d& rDirection);
+    void RenderObject(const lgObject& rObject, const P3d& rDirection) override;
     // The source through the post effect (k_POSTEFFECT_BLUR: a blur) into this texture.
-    virtual void RenderPostEffect(const ldxRenderTexture& rSource, uint32_t uMode);
+    void RenderPostEffect(const lgRenderTexture& rSource, uint32_t uMode) override;
 
     IDirect3DTexture9* GetTexture() const { return m_pTexture; }
     uint32_t GetWidth() const { return m_uWidth; }

@@ -18,6 +18,8 @@ class lgMatrix;
 class lgObject;
 class lgObjectAtomic;
 class lgObjectMain;
+struct lgLensFlare;
+class lgRenderTexture;
 class lgResourceCache;
 class lgTexture;
 struct lgCameraSettings;
@@ -64,6 +66,13 @@ public:
     virtual bool LoadObjectFile(const lcStringAlloc& rName, lcArray<lgObjectMain*>& rList) = 0;
     // The level's skybox (nothing for a scale of 0): built, instanced and made visible; the
     // device owns both until DeleteSkybox (or the next CreateSkybox).
+    // A lens-flare definition built from the description, appended to the list (owned by the
+    // caller); false when none can be built.
+    virtual bool LoadLensFlareObject(const lgLensFlare& rFlare, lcArray<lgObjectMain*>& rList)
+    {
+        (void)rFlare, (void)rList;
+        return false;
+    }
     virtual void CreateSkybox(const lgSkybox& rSkybox) { (void)rSkybox; }
     virtual void DeleteSkybox() {}
     // Hides the instance, then deletes it.
@@ -115,6 +124,13 @@ public:
     virtual lgImmediate3D* CreateImmediate3D(uint32_t uVertexCount)
     {
         (void)uVertexCount;
+        return nullptr;
+    }
+    // A new off-screen target (flags of the device's render textures), owned by the caller; null
+    // when it cannot be made.
+    virtual lgRenderTexture* CreateRenderTexture(uint32_t uWidth, uint32_t uHeight, uint32_t uFlags)
+    {
+        (void)uWidth, (void)uHeight, (void)uFlags;
         return nullptr;
     }
     // The debug shapes of the 3D views (owned by the device); none without one.

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+class lgRenderTexture;
 class lgTexture;
 struct P3d;
 
@@ -21,6 +22,9 @@ public:
     // One vertex (colour channels use their low 8 bits); an index beyond the count is ignored.
     virtual void SetVertex(uint32_t uIndex, const P3d& rPosition, float fU, float fV, int32_t iRed,
                            int32_t iGreen, int32_t iBlue, int32_t iAlpha) = 0;
+    // The same drawing with a render texture of the device (a projected shadow's silhouette).
+    virtual void RenderWithRenderTexture(uint32_t uVertices, const lgRenderTexture* pTexture,
+                                         uint32_t uUnused, uint32_t uBlend) = 0;
     // Draws the first uVertices vertices (more than 2) with the texture, or untextured; blend
     // mode 1 is the plain blend, any other the alternative technique.
     virtual void RenderWithTexture(uint32_t uVertices, const lgTexture* pTexture, uint32_t uUnused,

@@ -51,6 +51,9 @@ public:
 
     virtual bool Init(lgObjectMain* pDefinition); // borrowed definition
     virtual void SetFlags(uint32_t uMask, bool bOn);
+    // The atomics' animation clock advances by the step (wrapping at the definition's period)
+    // and each animated atomic takes its frame; false without atomic animations.
+    virtual bool AnimateAtomics(float fStep) = 0;
     virtual bool AnimateMaterials(float fStep) = 0;
     virtual void SetMatrix(const lgMatrix& rMatrix) = 0;
     virtual void GetMatrix(lgMatrix& rOut) const = 0;

@@ -1,7 +1,13 @@
 #include "lgobjectmain.h"
 
+#include <cstring>
+#include <string>
+
+#include "lcfilemanager.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
+#include "lganimframe.h"
+#include "lganimmanager.h"
 #include "lgdevice.h"
 #include "lgmaterial.h"
 #include "lgmatrix.h"
@@ -43,6 +49,11 @@ lgObjectMain::~lgObjectMain()
 
 void lgObjectMain::FreeContents()
 {
+    for (uint32_t i = 0; i < m_aAtomicAnims.GetSize(); ++i)
+        if (g_pAnimManager != nullptr)
+            g_pAnimManager->ReleaseAnimation(m_aAtomicAnims[i].m_uAnim);
+    m_aAtomicAnims.FreeAll();
+    m_dAnimPeriod = 0.0;
     for (uint32_t i = 0; i < m_vMaterialList.GetSize(); ++i)
         LC_DELETE(m_vMaterialList[i]);
     m_vMaterialList.FreeAll();
@@ -107,8 +118,61 @@ bool lgObjectMain::Transfer(lcStream& rStream)
         !TransferHierarchy(rStream))
         return false;
     if (lgIsReading(rStream))
+    {
         UpdateObjectName();
+        if (m_bHasAnimation != 0)
+            LoadAtomicAnimations();
+    }
     return true;
+}
+
+void lgObjectMain::LoadAtomicAnimations()
+{
+    // The base name: after the last '/', cut at the last '.'.
+    const char* pName = m_sFileName.GetText();
+    const char* pSlash = std::strrchr(pName, '/');
+    std::string sBase(pSlash != nullptr ? pSlash + 1 : pName);
+    const size_t uDot = sBase.rfind('.');
+    if (uDot != std::string::npos)
+        sBase.resize(uDot);
+    if (g_pAnimManager == nullptr)
+        return; // no device: the animations are found when a device reads the file
+    double dPeriodMs = 1.0;
+    for (uint32_t j = 0; j < m_vSubObjects.GetSize(); ++j)
+    {
+        lcStringAlloc sAnim, sFile;
+        sAnim.Format("Objects/%s%u", sBase.c_str(), j);
+        sFile.Format("GFX/Anims/%s.lda", sAnim.GetText());
+        if (g_pFileManager == nullptr || g_pFileManager->FindFileSystem(sFile) == nullptr)
+            continue;
+        const uint32_t uAnim = g_pAnimManager->AddAnimation(sAnim);
+        m_aAtomicAnims.Add({j, uAnim});
+        const double tAnimPeriod = g_pAnimManager->GetTotalTime(uAnim);
+        LC_ASSERT(tAnimPeriod > 0.001f, "Animation total time < 1 ms not supported");
+        if (tAnimPeriod > 0.001)
+            dPeriodMs *= 1000.0 * tAnimPeriod;
+    }
+    if (m_aAtomicAnims.GetSize() == 0)
+    {
+        LC_ERROR("Atomic anim files not found for object %s", sBase.c_str());
+        m_bHasAnimation = 0;
+        return;
+    }
+    m_dAnimPeriod = dPeriodMs / 1000.0;
+}
+
+bool lgObjectMain::EvaluateAtomicAnimation(double tTime, lgAnimFrame* pFrame,
+                                           uint32_t uAtomic) const
+{
+    LC_ASSERT(m_bHasAnimation, "m_bHasAnimation");
+    for (uint32_t i = 0; i < m_aAtomicAnims.GetSize() && g_pAnimManager != nullptr; ++i)
+        if (m_aAtomicAnims[i].m_uAtomic == uAtomic)
+        {
+            g_pAnimManager->Evaluate(m_aAtomicAnims[i].m_uAnim, tTime, pFrame);
+            return true;
+        }
+    pFrame->Reset();
+    return false;
 }
 
 bool lgObjectMain::TransferCounts(lcStream& rStream, uint16_t& rAtomics, uint16_t& rMaterials)

@@ -6,6 +6,8 @@
 #include "lghierarchy.h" // root node, held by value
 #include "p3d.h"         // sphere centre, held by value
 
+class lgAnimFrame;
+
 class lcStream;
 class lgMatrix;
 class lgMaterial;
@@ -78,6 +80,17 @@ public:
     void SetCacheIndex(int32_t iIndex) { m_iCacheIndex = iIndex; }
     bool IsParticle() const { return m_bParticle != 0; }
     bool HasAnimation() const { return m_bHasAnimation != 0; }
+    void SetHasAnimation(bool bOn) { m_bHasAnimation = bOn ? 1 : 0; } // before writing
+    // The atomic animations: for atomic j, "GFX/Anims/Objects/" + base name + j + ".lda" when
+    // that file exists. Read with an object whose animation flag is set; the flag is cleared
+    // (and reported) when no atomic has one.
+    void LoadAtomicAnimations();
+    // The animation of that atomic at the time into the frame; false (the frame reset) when it
+    // has none.
+    bool EvaluateAtomicAnimation(double tTime, lgAnimFrame* pFrame, uint32_t uAtomic) const;
+    bool HasAtomicAnimation() const { return m_bHasAnimation != 0 && m_aAtomicAnims.GetSize() != 0; }
+    // A whole multiple of every atomic animation's total time, seconds.
+    double GetAtomicAnimationPeriod() const { return m_dAnimPeriod; }
 
     P3d m_vSphereCentre;
     float m_fSphereRadius = 0.0f;
@@ -95,6 +108,12 @@ protected:
     uint8_t m_bParticle = 0;
     uint8_t m_bHasAnimation = 0;
     double m_dAnimPeriod = 0.0;  // seconds
+    struct sAtomicAnim
+    {
+        uint32_t m_uAtomic;
+        uint32_t m_uAnim; // an id of g_pAnimManager, held
+    };
+    lcArray<sAtomicAnim> m_aAtomicAnims;
     lcArray<lgObjectAtomic*> m_vSubObjects; // owned
     lcArray<lgMaterial*> m_vMaterialList;   // owned; material i has m_ID i
     lgHierarchy m_Root;

@@ -4,6 +4,7 @@
 #include "lcmemorymanager.h"
 #include "lcstring.h"
 #include "lgdevice.h"
+#include "lglensflare.h"
 #include "lgobject.h"
 #include "lgobjectmain.h"
 #include "lgtexture.h"
@@ -120,6 +121,38 @@ bool lgResourceCache::LoadObjectFile(const lcStringAlloc& rFile)
     }
     aDefinitions.FreeAll();
     return bLoaded;
+}
+
+lgObject* lgResourceCache::GetLensFlareObject(const lgLensFlare& rFlare)
+{
+    const lcStringAlloc sKey = rFlare.GetKey();
+    const lcStringAlloc sNoName("");
+    int32_t iLine = FindLine(sKey, sNoName);
+    if (iLine < 0 && LoadLensFlare(rFlare))
+        iLine = FindLine(sKey, sNoName);
+    if (iLine < 0)
+    {
+        LC_ERROR("not found %s:", sKey.GetText());
+        return nullptr;
+    }
+    lgObject* pObject = nullptr;
+    MakeInstance(static_cast<uint32_t>(iLine), pObject);
+    return pObject;
+}
+
+bool lgResourceCache::LoadLensFlare(const lgLensFlare& rFlare)
+{
+    lcArray<lgObjectMain*> aDefinitions;
+    const bool bBuilt = m_pDevice != nullptr && m_pDevice->LoadLensFlareObject(rFlare, aDefinitions);
+    for (uint32_t i = 0; i < aDefinitions.GetSize(); ++i)
+    {
+        if (bBuilt && aDefinitions[i] != nullptr)
+            FileDefinition(aDefinitions[i]);
+        else
+            LC_DELETE(aDefinitions[i]);
+    }
+    aDefinitions.FreeAll();
+    return bBuilt;
 }
 
 void lgResourceCache::FileDefinition(lgObjectMain* pDefinition)

@@ -8,6 +8,7 @@ class lgDevice;
 class lgObject;
 class lgObjectMain;
 class lgTexture;
+struct lgLensFlare;
 
 // Shares object definitions and textures. A definition is loaded with the other definitions of
 // its file at the first request for any of them and lives while instances of it exist; a texture
@@ -30,6 +31,10 @@ public:
     // no such object, -1 when the file is not loaded.
     int32_t FindLine(const lcStringAlloc& rFile, const lcStringAlloc& rObject) const;
     bool LoadObjectFile(const lcStringAlloc& rFile);
+    // A new instance of the lens flare's definition, filed under the description's key (flares
+    // of one key share it), built by the device on the first request; null with a report.
+    lgObject* GetLensFlareObject(const lgLensFlare& rFlare);
+    bool LoadLensFlare(const lgLensFlare& rFlare);
     // Deletes the instance; the last instance of a definition takes the definition with it.
     void ReleaseObject(lgObject* pObject);
     // Deletes every instance and definition (level unload).

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "coreservices.h"
@@ -12,6 +15,7 @@
 #include "ldxobjectfiletestdata.h"
 #include "lgfrustum.h"
 #include "lgresourcecache.h"
+#include "testtempdir.h"
 
 namespace
 {
@@ -190,4 +194,63 @@ TEST_F(ldxObjectTest, BoundsAndCollisionMeshes)
     LC_DELETE(aLists[0]);
     aLists.FreeAll();
     LC_DELETE(pQuad);
+}
+
+namespace
+{
+// An OBJECT track of two key frames: from the origin at 0 to (0, y, 0) at the total time.
+void WriteRisingTrack(const std::string& sName, double tTotal, float y)
+{
+    const std::filesystem::path sPath = "GFX/Anims/Objects/" + sName + ".lda";
+    std::filesystem::create_directories(sPath.parent_path());
+    std::ofstream(sPath) << "[General]\nNbFrames=2\nTotalTime=" << tTotal
+                         << "\nType=OBJECT\n[KeyFrame0]\nTime=0\nS=1,1,1\nR=0,0,0\nT=0,0,0\n"
+                            "[KeyFrame1]\nTime="
+                         << tTotal << "\nS=1,1,1\nR=0,0,0\nT=0," << y << ",0\n";
+}
+} // namespace
+
+// The files of atomics 0 and 2 animate them; atomic 1 has none. The clock wraps at the product
+// of the totals in milliseconds; each animated batch is its frame times its node matrix.
+TEST_F(ldxObjectTest, AtomicAnimationsMoveTheirBatchesAndWrapAtThePeriod)
+{
+    cTestTempDir tDir;
+    WriteRisingTrack("mill0", 2.0, 4.0f);
+    WriteRisingTrack("mill2", 3.0, 6.0f);
+    ldxObjectMain* pMill = TestDefinition("geometry/mill.ldo");
+    pMill->SetHasAnimation(true);
+    pMill->LoadAtomicAnimations();
+    m_sCore.ClearReports(); // the empty atomic's missing texture
+    ASSERT_TRUE(pMill->HasAtomicAnimation()) << m_sCore.DescribeReports();
+    EXPECT_DOUBLE_EQ(pMill->GetAtomicAnimationPeriod(), 6000.0) << "2000 x 3000 / 1000";
+    ldxObject* p = Make(pMill);
+    lgMatrix mStill;
+    p->GetAtomicMatrix(1, mStill);
+
+    ASSERT_TRUE(p->AnimateAtomics(0.5f));
+    lgMatrix m;
+    p->GetAtomicMatrix(2, m);
+    EXPECT_NEAR(m.GetPosition().y, 2.0f + 1.0f, 1e-4f) << "its node at y 2, risen 6 x 0.5 / 3";
+    EXPECT_NEAR(m.GetPosition().x, 1.0f, 1e-4f);
+    p->GetAtomicMatrix(0, m);
+    EXPECT_NEAR(m.GetPosition().y, 1.0f, 1e-4f) << "risen 4 x 0.5 / 2";
+    p->GetAtomicMatrix(1, m);
+    EXPECT_EQ(m.GetPosition(), mStill.GetPosition()) << "no file: its node matrix";
+
+    // 0.5 + 5999.4 + 0.3 passes the period once: 0.2 s.
+    p->AnimateAtomics(5999.4f);
+    p->AnimateAtomics(0.3f);
+    EXPECT_NEAR(p->GetAtomicClock(), 0.2f, 2e-3f);
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_sCore.DescribeReports();
+
+    // Without any file the flag is cleared with a report, and nothing animates.
+    ldxObjectMain* pStill = TestDefinition("geometry/still.ldo");
+    pStill->SetHasAnimation(true);
+    m_sCore.ClearReports();
+    pStill->LoadAtomicAnimations();
+    EXPECT_FALSE(pStill->HasAnimation());
+    EXPECT_NE(m_sCore.DescribeReports().find("Atomic anim files not found for object still"),
+              std::string::npos)
+        << m_sCore.DescribeReports();
+    EXPECT_FALSE(Make(pStill)->AnimateAtomics(1.0f));
 }

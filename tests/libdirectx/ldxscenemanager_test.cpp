@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -546,6 +547,45 @@ TEST_F(ldxSceneManagerTest, TheSkyboxIsAnInwardCubeOfSixFacesDrawnThroughTheQueu
     EXPECT_EQ(m_pDevice->GetSceneManager()->GetVisibleList().GetSize(), 0u);
     DrawFrame();
     EXPECT_EQ(m_uDrawn, 0u);
+}
+
+// The straight inside a sky box whose six faces have six colours: the sky fills what the road
+// leaves, nothing of the clear colour shows. Regenerate with QUORVEL_UPDATE_REFERENCES=1 (see
+// ldxshader_test.cpp).
+TEST_F(ldxSceneManagerTest, SkyboxFillsTheViewAroundTheTrackAndMatchesItsReference)
+{
+    WriteTestLevel();
+    ASSERT_TRUE(LoadEffect());
+    ASSERT_NE(Place("track/straight.ldo"), nullptr);
+    m_pDevice->LoadLightmaps("Test");
+    const uint8_t aaColours[6][3] = {{200, 60, 60},  {60, 200, 60},  {90, 140, 230},
+                                     {120, 90, 60},  {230, 200, 60}, {200, 90, 200}};
+    lgSkybox sSky;
+    sSky.m_fScale = 200.0f;
+    for (uint32_t i = 0; i < 6; ++i)
+    {
+        sTestImage sFace{16, 16, std::vector<uint8_t>(16 * 16 * 4, 255)};
+        for (size_t p = 0; p < sFace.m_aRgba.size(); p += 4)
+            std::memcpy(&sFace.m_aRgba[p], aaColours[i], 3);
+        const std::string sName = "sky" + std::to_string(i) + ".png";
+        ASSERT_TRUE(WriteTestPng(std::filesystem::path(k_pTEST_TEXTURES) / sName, sFace));
+        sSky.m_asFaces[i].AssignText(sName.c_str());
+    }
+    m_pDevice->CreateSkybox(sSky);
+    DrawFrame();
+    EXPECT_EQ(m_pCore->GetReports().size(), 0u) << m_pCore->DescribeReports();
+    const sTestImage sDrawn = ReadRenderTarget(m_pDevice->GetD3dDevice());
+    // The clear colour is (0, 0, 90): no pixel keeps it.
+    uint32_t uClear = 0;
+    for (size_t p = 0; p < sDrawn.m_aRgba.size(); p += 4)
+        uClear += sDrawn.m_aRgba[p] == 0 && sDrawn.m_aRgba[p + 1] == 0 &&
+                          sDrawn.m_aRgba[p + 2] == 90
+                      ? 1
+                      : 0;
+    EXPECT_EQ(uClear, 0u);
+    ExpectReference(m_pDevice->GetD3dDevice(), sDrawn, "ldxscene_skybox", 6, 0.005,
+                    m_sBuildFolder);
+    m_pDevice->DeleteSkybox();
 }
 
 TEST_F(ldxSceneManagerTest, AnimatedMaterialsGiveTheirCellsTheFrameAtTheObjectsClock)

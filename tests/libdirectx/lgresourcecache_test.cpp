@@ -9,6 +9,8 @@
 #include "coreservices.h"
 #include "ldxdevice.h"
 #include "ldxobjectfiletestdata.h"
+#include "lglensflare.h"
+#include "lgobjectmain.h"
 #include "lgobject.h"
 #include "lgtexture.h"
 #include "testtempdir.h"
@@ -138,4 +140,34 @@ TEST_F(lgResourceCacheTest, TexturesAreCountedAndAForeignTextureIsIgnored)
     EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ASSERT, "wood not found"));
     EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "Texture wood.png not found"));
     EXPECT_EQ(m_pCache->GetTextureCount(lcStringAlloc("wood")), 0u);
+}
+
+// Flares of one texture, size and colour share one definition built by the device; another
+// colour gets its own. Every instance is in lens-flare mode, and the last release frees the line.
+TEST_F(lgResourceCacheTest, LensFlaresOfOneLookShareTheirDefinition)
+{
+    lgLensFlare sFlare;
+    sFlare.m_sTextureName.AssignText("Flares/Lamp.png");
+    sFlare.m_afLengths[0] = 4.0f, sFlare.m_afLengths[1] = 2.0f;
+    sFlare.m_uColor = 0xFFFFFFFFu;
+    lgLensFlare sSame = sFlare;
+    sSame.m_fConeAngle = 30.0f; // not part of the look
+    lgLensFlare sRed = sFlare;
+    sRed.m_uColor = 0xFF0000FFu;
+
+    lgObject* a = m_pCache->GetLensFlareObject(sFlare);
+    lgObject* b = m_pCache->GetLensFlareObject(sSame);
+    lgObject* c = m_pCache->GetLensFlareObject(sRed);
+    ASSERT_TRUE(a != nullptr && b != nullptr && c != nullptr) << m_sCore.DescribeReports();
+    EXPECT_EQ(a->GetMainObject(), b->GetMainObject());
+    EXPECT_NE(a->GetMainObject(), c->GetMainObject());
+    EXPECT_EQ(m_pCache->GetLineCount(), 2u);
+    EXPECT_TRUE(a->HasState(lgObject::k_STATE_LENS_FLARE));
+    EXPECT_NEAR(a->GetMainObject()->m_fSphereRadius, 2.236068f, 1e-4f);
+    EXPECT_STREQ(a->GetMainObject()->GetFileName().GetText(), sFlare.GetKey().GetText());
+
+    for (lgObject* p : {a, b, c})
+        m_pCache->ReleaseObject(p);
+    EXPECT_EQ(m_pCache->GetLineDefinition(0), nullptr);
+    EXPECT_EQ(m_pCache->GetLineDefinition(1), nullptr);
 }

@@ -48,6 +48,7 @@ private:
 class cTestMeshObject : public lgObject
 {
 public:
+    bool AnimateAtomics(float) override { return false; }
     bool AnimateMaterials(float) override { return false; }
     void SetMatrix(const lgMatrix&) override {}
     void GetMatrix(lgMatrix& rOut) const override { rOut.SetIdentity(); }

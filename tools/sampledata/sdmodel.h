@@ -56,6 +56,7 @@ public:
                          bool bAlongX);
     static void Sphere(sdPart& rPart, float fRadius, float fY, uint32_t uRings, uint32_t uSides);
 
+    bool m_bAnimated = false; // its atomics have animations under "GFX/Anims/Objects/"
     std::vector<sdMaterialSpec> m_aMaterials;
     std::vector<sdPart> m_aParts;
     std::vector<sdNode> m_aNodes; // entry 0 stands for the root

@@ -235,6 +235,19 @@ void Table(sdModel& m)
     sdModel::Cylinder(rLeg, 0.1f, 0.0f, 1.0f, 8, false);
 }
 
+// A stand and, on a node of its own at the hub, two crossed blades that turn about the hub's
+// z axis (the fan's atomic 1, animated by "Objects/Fan1.lda").
+void Fan(sdModel& m)
+{
+    const uint32_t uMetal = m.AddMaterial("Metal", "metal.png", k_WHITE);
+    sdModel::Box(m.AddPart(uMetal), -1.0f, 0.0f, -0.25f, 1.0f, 3.0f, 0.25f);
+    const uint32_t uHub = m.AddNode(1, "Blades", 0.0f, 1.8f, 0.4f);
+    sdPart& rBlades = m.AddPart(m.AddMaterial("Blades", "paint_grey.png", k_WHITE), uHub);
+    sdModel::Box(rBlades, -1.6f, -0.15f, -0.05f, 1.6f, 0.15f, 0.05f);
+    sdModel::Box(rBlades, -0.15f, -1.6f, -0.05f, 0.15f, 1.6f, 0.05f);
+    m.m_bAnimated = true;
+}
+
 void Barrel(sdModel& m)
 {
     sdPart& rPart = m.AddPart(m.AddMaterial("Wood", "wood.png", k_WHITE));
@@ -348,7 +361,7 @@ const std::vector<sModelRecipe>& Recipes()
             {"geometry/Barrel", "Barrel", Barrel},
             {"geometry/Box", "Box", [](sdModel& m) { Boxy(m, "wood.png", 1, 1, 1); }},
             {"geometry/Crate", "Crate", [](sdModel& m) { Boxy(m, "wood.png", 1.5f, 1.5f, 1.5f); }},
-            {"geometry/Fan", "Fan", [](sdModel& m) { Boxy(m, "metal.png", 2, 3, 0.5f); }},
+            {"geometry/Fan", "Fan", Fan},
             {"geometry/Goal", "Goal", [](sdModel& m) { Arch(m, k_WHITE); }},
             {"geometry/Hole", "Hole", [](sdModel& m) { sdModel::Cylinder(m.AddPart(m.AddMaterial("Hole", "paint_black.png", k_WHITE)), 0.8f, -0.5f, 0.01f, 16, false); }},
             {"geometry/Indicator", "Indicator", [](sdModel& m) { Boxy(m, "paint_yellow.png", 0.4f, 2, 0.4f); }},
@@ -556,6 +569,7 @@ ldxObjectMain* MakeDefinition(const sdModel& rModel)
             vHigh = P3d(std::max(vHigh.x, v.m_aPosition[0]), std::max(vHigh.y, v.m_aPosition[1]), std::max(vHigh.z, v.m_aPosition[2]));
         }
     }
+    p->SetHasAnimation(rModel.m_bAnimated);
     p->m_vSphereCentre = (vLow + vHigh) * 0.5f;
     p->m_fSphereRadius = std::sqrt((vHigh.x - vLow.x) * (vHigh.x - vLow.x) + (vHigh.y - vLow.y) * (vHigh.y - vLow.y) + (vHigh.z - vLow.z) * (vHigh.z - vLow.z)) * 0.5f;
     return p;
@@ -777,7 +791,7 @@ sPicture SkyPicture(const std::string& sUniverse, const std::string& sFace)
 bool sdObjects::Handles(const std::string& sKind)
 {
     return sKind == "model" || sKind == "texture" || sKind == "lightmap" ||
-           sKind == "lightmaptexture" || sKind == "sky";
+           sKind == "lightmaptexture" || sKind == "sky" || sKind == "flare";
 }
 
 bool sdObjects::Generate(const std::string& sKind, std::istream& rArguments,
@@ -795,6 +809,28 @@ bool sdObjects::Generate(const std::string& sKind, std::istream& rArguments,
         rArguments >> sFace;
         const sPicture s = SkyPicture(sName, sFace);
         rBytes = sdGenerators::EncodePng(s.m_uSize, s.m_uSize, s.m_aRgba);
+        return true;
+    }
+    if (sKind == "flare")
+    {
+        // A round glow of the colour: opaque at the centre, fading to transparent at the rim.
+        const uint32_t uSize = static_cast<uint32_t>(std::atoi(sName.c_str()));
+        uint32_t uRed = 0, uGreen = 0, uBlue = 0;
+        if (uSize < 4 || uSize > 1024 || !(rArguments >> uRed >> uGreen >> uBlue))
+        {
+            rError = "bad flare \"" + sName + "\"";
+            return false;
+        }
+        sPicture s{uSize, std::vector<uint8_t>(uSize * uSize * 4)};
+        for (uint32_t y = 0; y < uSize; ++y)
+            for (uint32_t x = 0; x < uSize; ++x)
+            {
+                const float u = 2.0f * (x + 0.5f) / uSize - 1.0f, v = 2.0f * (y + 0.5f) / uSize - 1.0f;
+                const float f = std::clamp(1.0f - std::sqrt(u * u + v * v), 0.0f, 1.0f);
+                s.Set(x, y, (std::min(uRed, 255u) << 16) | (std::min(uGreen, 255u) << 8) | std::min(uBlue, 255u));
+                s.m_aRgba[4 * (y * uSize + x) + 3] = static_cast<uint8_t>(255.0f * f * f);
+            }
+        rBytes = sdGenerators::EncodePng(uSize, uSize, s.m_aRgba);
         return true;
     }
     if (sKind == "lightmaptexture")

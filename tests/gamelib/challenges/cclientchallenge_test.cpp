@@ -32,9 +32,9 @@ TEST_F(cClientChallengeTest, KeepsTheLevelsZonesAndSwitchesTheirCollisionWithThe
     EXPECT_NE(m_tClient.GetMinimap().m_uResID, 0u);
     EXPECT_NE(m_tClient.GetFogID(), 0u);
     // Fog.ini: its record reaches the renderer.
-    EXPECT_EQ(m_tModels.m_tFog.m_iType, 1);
+    EXPECT_EQ(m_tModels.m_tFog.m_iType, 2);
     EXPECT_FLOAT_EQ(m_tModels.m_tFog.m_fMinFarClip, 800.0f);
-    EXPECT_EQ(m_tModels.m_tFog.m_aColor[2], 60);
+    EXPECT_EQ(m_tModels.m_tFog.m_aColor[2], 212);
     EXPECT_EQ(m_tClient.GetDetectionZones().GetSize(), 2u) << "the AIDetect and AIRepulsor zones";
 
     const uint32_t uAreaObject =

@@ -92,7 +92,7 @@ TEST_F(cDataBankTest, InitLoadsTheWholeSampleDataWithoutAReport)
               &m_pBank->m_sCarBonusData.m_sCarBonusRefill);
     EXPECT_EQ(b.m_sShadowSettings.m_ShadowResolution, 512);
     EXPECT_FLOAT_EQ(b.m_sShadowSettings.m_fStrength, 0.6f * 255.0f);
-    EXPECT_EQ(b.m_sShadowSettings.m_iShadowStyle, 0); // the option
+    EXPECT_EQ(b.m_sShadowSettings.m_iShadowStyle, 1); // the option: parallel decals
     EXPECT_STREQ(b.m_asTeamLayout[8][6].GetText(), "HUD/In/Opponent9.png");
     EXPECT_FLOAT_EQ(b.m_sIABalance.MinIASpeed, 10.0f);
     EXPECT_EQ(b.m_sControlBindings.m_asMain[0].m_aiButton[0], 0x1480000);

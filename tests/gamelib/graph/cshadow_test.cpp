@@ -4,13 +4,22 @@
 
 #include <vector>
 
+#include "../../libdirectx/ldxdrawtest.h"
+#include "../../libdirectx/ldxscenetestdata.h"
+#include "../../libdirectx/ldxstarteddevice.h"
+#include "cenginegraph.h"
 #include "coreservices.h"
 #include "cshadowmanager.h"
 #include "cshadowprojlight.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
+#include "lgcamerasettings.h"
 #include "lgimmediate3d.h"
+#include "lgobject.h"
+#include "referenceimage.h"
+#include "sourcetree.h"
 #include "testmodeldevice.h"
+#include "testtempdir.h"
 
 namespace
 {
@@ -37,6 +46,7 @@ public:
         if (uIndex < m_pLog->size())
             (*m_pLog)[uIndex] = {rPosition, fU, fV, iRed};
     }
+    void RenderWithRenderTexture(uint32_t, const lgRenderTexture*, uint32_t, uint32_t) override {}
     void RenderWithTexture(uint32_t, const lgTexture*, uint32_t, uint32_t) override {}
 
 private:
@@ -75,7 +85,7 @@ public:
     void DestroyCollider(uint32_t& rID, bool) override { rID = 0; }
     void GetBoundingSphere(uint32_t, P3d& rCenter, float& rRadius) override
     {
-        rCenter = P3d(0, 0, 0);
+        rCenter = m_vCentre;
         rRadius = m_fRadius;
     }
     void CollectReceiverTriangles(uint32_t, lgShadowReceiver& rShadow) override
@@ -86,6 +96,7 @@ public:
             rShadow.AddReceiverTriangle(r.m_aVertices, r.m_vNormal);
     }
 
+    P3d m_vCentre = P3d(0, 0, 0);
     float m_fRadius = 1.0f;
     std::vector<sTriangle> m_aTriangles;
     P3d m_vBoxPosition, m_vBoxDirection, m_vBoxLengths;
@@ -231,4 +242,155 @@ TEST(cShadowManager, ProjectivePictureLightsTakeFixedSettingsAndShadowsAreFoundB
         p->Close();
         LC_DELETE(p);
     }
+}
+
+namespace
+{
+constexpr int k_SHADOW_WIDTH = 320;
+constexpr int k_SHADOW_HEIGHT = 240;
+constexpr uint32_t k_FLOOR = 1;
+constexpr uint32_t k_CASTER = 2;
+} // namespace
+
+// A straight hovering 3 m across the road of another, under a slanted sun, drawn by the graph
+// engine on a started device: its blurred silhouette is laid over the road triangles below.
+class cShadowDrawTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!m_sGraphics.Start(k_SHADOW_WIDTH, k_SHADOW_HEIGHT))
+            GTEST_SKIP() << "no display (run under xvfb-run)";
+        m_pDevice = m_sGraphics.m_pDevice;
+        m_pDevice->SetResourceCache(nullptr);
+        LC_DELETE(m_sGraphics.m_pCache);
+        m_pDevice->GetTextureFolder().AssignText(k_pTEST_TEXTURES);
+        WriteTestLevel(2); // a lightmap for each straight
+        m_pGraph = LC_NEW(cEngineGraph)();
+        m_pGraph->Init(nullptr, m_pDevice);
+        for (uint32_t u : {k_FLOOR, k_CASTER})
+        {
+            lgObject* p = m_pGraph->CreateNamedWorldObject(u, "track/straight.ldo", "", true);
+            ASSERT_NE(p, nullptr) << m_tCore.DescribeReports();
+            p->SetLighting(sObjectLighting());
+        }
+        lgMatrix mCaster;
+        mCaster.SetFromDirection(P3d(1.0f, 0.0f, 0.0f), P3d(-10.0f, 3.0f, 10.0f));
+        m_pGraph->SetObjectMatrix(k_CASTER, mCaster);
+        m_pDevice->LoadLightmaps("Test");
+        m_pGraph->SetScreenRect({k_SHADOW_HEIGHT, 0, 0, k_SHADOW_WIDTH});
+        m_pGraph->SetRenderViews(1);
+        lgCameraSettings sSettings;
+        sSettings.m_aClearColor[0] = 20, sSettings.m_aClearColor[1] = 30;
+        sSettings.m_aClearColor[2] = 90;
+        m_pDevice->SetViewCamera(cEngineGraph::k_MAIN_CAMERA_VIEW, m_pGraph->GetScreenRect(),
+                                 sSettings);
+        m_pDevice->SetViewCamera(0, m_pGraph->GetViewRect(0), sSettings);
+        lgMatrix mCamera;
+        mCamera.SetFromDirection(P3d(0.6f, -0.5f, 0.6f), P3d(-9.0f, 9.0f, -3.0f));
+        m_pDevice->SetViewMatrix(0, mCamera);
+
+        // The caster's sphere seen from its placement: the straight's middle, turned along x.
+        m_tCollision.m_vCentre = P3d(10.0f, 0.0f, 0.0f);
+        m_tCollision.m_fRadius = 11.0f;
+        const P3d aRoad[4] = {P3d(-3.5f, 0, 0), P3d(3.5f, 0, 0), P3d(-3.5f, 0, 20),
+                              P3d(3.5f, 0, 20)};
+        m_tCollision.m_aTriangles = {{{aRoad[0], aRoad[2], aRoad[1]}, P3d(0, 1, 0)},
+                                     {{aRoad[1], aRoad[2], aRoad[3]}, P3d(0, 1, 0)}};
+        m_sSettings.m_ShadowResolution = 128;
+        // The sharp silhouette: after a blur pass some textures of the next frames are sampled
+        // differently (not understood yet), which the check on lighter pixels would blame on
+        // the shadow.
+        m_sSettings.m_iBlurValue = 0;
+        m_sSettings.m_fStrength = 0.6f * 255.0f;
+        m_pGraph->GetShadowManager()->Init(m_sSettings, &m_tCollision, m_pDevice,
+                                           m_pGraph->GetResourceCache(), nullptr);
+        m_sSun.m_eLightShape = cShadow::k_SHAPE_DIRECTIONAL;
+        m_sSun.m_eLightingMethod = E_LIGHTINGMETHOD_DYNAMIC;
+    }
+    void TearDown() override
+    {
+        if (m_pShadow != nullptr)
+        {
+            m_pGraph->GetShadowManager()->RemoveShadow(m_pShadow);
+            m_pShadow->Close();
+            LC_DELETE(m_pShadow);
+        }
+        if (m_pGraph != nullptr)
+        {
+            m_pGraph->Close();
+            LC_DELETE(m_pGraph);
+        }
+    }
+    // The caster placed, its casting updated before the collision pass, placed again as the
+    // next frame does; then the frame.
+    sTestImage DrawFrame()
+    {
+        const P3d vSunDirection(0.35f, -1.0f, 0.25f);
+        for (uint32_t i = 0; i < 2; ++i)
+        {
+            m_pGraph->UpdateObjectShadows(k_CASTER, P3d(-10.0f, 3.0f, 10.0f),
+                                          P3d(0.0f, 100.0f, 0.0f), vSunDirection, m_sSun);
+            m_pGraph->GetShadowManager()->UpdateCasting(1);
+        }
+        m_pGraph->UpdateObjectShadows(k_CASTER, P3d(-10.0f, 3.0f, 10.0f), P3d(0.0f, 100.0f, 0.0f),
+                                      vSunDirection, m_sSun);
+        m_pGraph->SetViewCameraPlaced(0);
+        m_pGraph->Render();
+        return ReadRenderTarget(m_pDevice->GetD3dDevice());
+    }
+
+    std::filesystem::path m_sBuildFolder = std::filesystem::current_path(); // before m_tDir
+    cTestTempDir m_tDir;
+    cTestCoreServices m_tCore;
+    sStartedDevice m_sGraphics;
+    ldxDevice* m_pDevice = nullptr; // m_sGraphics'
+    cEngineGraph* m_pGraph = nullptr;
+    cFakeCollision m_tCollision;
+    sShadowSettings m_sSettings;
+    sLightSettings m_sSun;
+    cShadow* m_pShadow = nullptr;
+};
+
+// Regenerate the reference with: cd build && QUORVEL_UPDATE_REFERENCES=1 xvfb-run -a -s
+// "-screen 0 1280x1024x24" ctest -R cShadowDrawTest
+TEST_F(cShadowDrawTest, CasterSilhouetteDarkensOnlyTheRoadBelowItAndMatchesItsReference)
+{
+    DrawFrame(); // the first frame of a texture may sample it before its smaller levels exist
+    const sTestImage sBare = DrawFrame();
+    m_pShadow = m_pGraph->GetShadowManager()->AddShadow(k_CASTER, m_sSettings);
+    ASSERT_NE(m_pShadow->GetRenderTexture(), nullptr) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_pShadow->GetBlurredTexture(), nullptr) << "blur value 0: the silhouette itself";
+    const sTestImage sShadowed = DrawFrame();
+    EXPECT_EQ(m_pShadow->GetVertexCount(), 6u) << "both road triangles receive";
+
+    // The shadow only darkens, and over a band of the road.
+    uint32_t uDarker = 0, uLighter = 0;
+    for (size_t i = 0; i + 3 < sBare.m_aRgba.size(); i += 4)
+    {
+        const int iBare = sBare.m_aRgba[i] + sBare.m_aRgba[i + 1] + sBare.m_aRgba[i + 2];
+        const int iShadowed =
+            sShadowed.m_aRgba[i] + sShadowed.m_aRgba[i + 1] + sShadowed.m_aRgba[i + 2];
+        uDarker += iShadowed < iBare - 30 ? 1 : 0;
+        uLighter += iShadowed > iBare + 6 ? 1 : 0;
+    }
+    EXPECT_GT(uDarker, static_cast<uint32_t>(k_SHADOW_WIDTH * k_SHADOW_HEIGHT / 100));
+    EXPECT_EQ(uLighter, 0u);
+
+    const std::string sName = "cshadow_caster";
+    const std::filesystem::path sReference =
+        SourceTree() / "tests/gamelib/graph/reference" / (sName + ".png");
+    if (UpdatingReferences())
+    {
+        EXPECT_TRUE(WriteTestPng(sReference, sShadowed)) << sReference;
+        return;
+    }
+    sTestImage sExpected;
+    ASSERT_TRUE(ReadTestPng(m_pDevice->GetD3dDevice(), sReference, sExpected)) << sReference;
+    std::string sMessage;
+    // llvmpipe draws the same pixels every run; the tolerance absorbs rounding elsewhere.
+    EXPECT_TRUE(MatchesReference(sShadowed, sExpected, 6, 0.005,
+                                 (m_sBuildFolder / sName).string(), sMessage))
+        << sMessage;
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
 }

@@ -8,6 +8,8 @@
 
 #include "coreservices.h"
 #include "cenginegraph.h"
+#include "cshadowmanager.h"
+#include "cshadowprojlight.h"
 #include "estrings.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
@@ -241,6 +243,44 @@ TEST(cEngines, HudServicesChangeTheElementOfTheGraphEnginesTable)
     pEngines->SetHUDPosition(9, 1.0f, 1.0f);
     pEngines->SetHUDScale(9, 1.0f, 1.0f);
     EXPECT_EQ(tCore.CountReports(E_ERRORCHANNEL_ASSERT), 2) << tCore.DescribeReports();
+    pEngines->Shutdown();
+    LC_DELETE(pEngines);
+}
+
+TEST(cEngines, ShadowCasterPositionMovesTheLastProjectorOfThatLightOnly)
+{
+    cTestTempDir tDir;
+    cTestCoreServices tCore;
+    cEngines* pEngines = LC_NEW(cEngines)();
+    pEngines->StartServices();
+    cShadowManager* pManager = pEngines->GetGraph()->GetShadowManager();
+    pManager->Init(sShadowSettings(), nullptr, nullptr, nullptr, nullptr);
+    tCore.ClearReports();
+    sLightSettings sLight;
+    sLight.m_eLightShape = 3;
+    sLight.m_fConeAngle = 1.0f;
+    sLight.m_fRadius = 40.0f;
+    sLight.m_eLightingMethod = E_LIGHTINGMETHOD_PROJECTIVE_LIGHT;
+    cShadowProjLight* pOlder = pManager->AddProjLight(7, sLight, nullptr);
+    cShadowProjLight* pNewer = pManager->AddProjLight(7, sLight, nullptr);
+    cShadowProjLight* pOther = pManager->AddProjLight(8, sLight, nullptr);
+
+    // Without a light manager the projector keeps its initial direction, +z.
+    pEngines->SetShadowCasterPosition(7, P3d(1.0f, 2.0f, 3.0f));
+    EXPECT_EQ(pNewer->GetCastedPosition(), P3d(1.0f, 2.0f, 4.0f));
+    EXPECT_EQ(pOlder->GetCastedPosition(), P3d(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(pOther->GetCastedPosition(), P3d(0.0f, 0.0f, 0.0f));
+    pEngines->SetShadowCasterPosition(9, P3d(5.0f, 5.0f, 5.0f)); // no shadow: nothing
+    EXPECT_EQ(tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << tCore.DescribeReports();
+    pEngines->SetShadowCasterPosition(7, P3d(NAN, 0.0f, 0.0f));
+    EXPECT_EQ(tCore.CountReports(E_ERRORCHANNEL_ASSERT), 1) << "a position that is not finite";
+
+    for (cShadowProjLight* p : {pOlder, pNewer, pOther})
+    {
+        pManager->RemoveShadow(p);
+        p->Close();
+        LC_DELETE(p);
+    }
     pEngines->Shutdown();
     LC_DELETE(pEngines);
 }
