@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
 #include "cenginegraph.h"
 #include "clanguagemanager.h"
 #include "clooper.h"
+#include "cnet.h"
 #include "coffgame.h"
 #include "lccommandlineparser.h"
 #include "lcglobals.h"
@@ -91,9 +93,28 @@ void cGameLib::InitLooper()
     WriteConsole(lcStringAlloc("GameLoop Init"));
 }
 
+// A game still running at shutdown is stopped and its map unloaded as the front end would, so
+// that the world's residents go through their own destruction before the loop closes.
 void cGameLib::Close()
 {
+    if (m_bInitLooper && m_bGameStarted && m_bMapLoaded)
+    {
+        StopGame();
+    }
+    if (m_bInitLooper && IsNetworkClient())
+    {
+        m_pLooper->GetClientSim()->DestroyClientResidents();
+        m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
+    }
+    if (m_bInitLooper && m_bMapLoaded)
+    {
+        UnloadMap();
+    }
     LC_ASSERT(m_bInitLooper, "Looper already closed");
+    if (m_bInitLooper && m_bGameStarted)
+    {
+        EndGame();
+    }
     m_bMapLoaded = false;
     if (m_bInitLooper)
     {

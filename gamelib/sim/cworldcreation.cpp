@@ -35,13 +35,11 @@ lgMatrix ReadMatrix(const sOrder* pOrder, uint32_t uOffset)
 // Payload sizes of the creation orders without a record type of their own.
 constexpr uint32_t k_WORLD_CREATE_SIZE = 17;
 constexpr uint32_t k_GHOST_CREATE_SIZE = 16;
-constexpr uint32_t k_CHECKPOINT_CREATE_SIZE = 645;
 constexpr uint32_t k_CANDY_CREATE_SIZE = 790;
 constexpr uint32_t k_MANAGER_CAMERA_CREATE_SIZE = 48;
 constexpr uint32_t k_DUMMY_CREATE_SIZE = 216;
 constexpr uint32_t k_DUMMY_VALUE2_SIZE = 224;
 constexpr uint32_t k_GRAPH_NODE_CREATE_SIZE = 28;
-constexpr uint32_t k_CAR_CREATE_SIZE = 25; // id, car, unread word, team, computer-driven byte
 constexpr uint32_t k_ZONE_BOX_SIZE = 224;
 constexpr uint32_t k_ZONE_PRIMITIVE_SIZE = 228;
 
@@ -61,11 +59,11 @@ constexpr sCreation k_aCREATIONS[] = {
     {15, E_RESIDENT_PRIMITIVE, sizeof(sOrderPrimitiveCreate)},
     {16, E_RESIDENT_JOINTPRIMITIVE, sizeof(sOrderJointPrimitiveCreate)},
     {17, E_RESIDENT_BREAKABLE, sizeof(sOrderBreakableCreate)},
-    {51, E_RESIDENT_CAR, k_CAR_CREATE_SIZE},
+    {51, E_RESIDENT_CAR, sizeof(sOrderCarCreate)},
     {12, E_RESIDENT_FROMINI, sizeof(sOrderDefaultObjectCreate)},
     {13, E_RESIDENT_FROMINI, sizeof(sOrderDefaultObjectCreate) + 5},
     {18, E_RESIDENT_TRACKPART, sizeof(sOrderTrackPartCreate)},
-    {19, E_RESIDENT_CHECKPOINT, k_CHECKPOINT_CREATE_SIZE},
+    {19, E_RESIDENT_CHECKPOINT, sizeof(sOrderCheckpointCreate)},
     {20, E_RESIDENT_CANDY, k_CANDY_CREATE_SIZE},
     {21, E_RESIDENT_LOOPING, sizeof(sOrderLoopingCreate)},
     {22, E_RESIDENT_FORCEEMITTER, sizeof(sOrderForceEmitterCreate)},
@@ -101,19 +99,34 @@ const sCreation* FindCreation(uint32_t uType)
     return nullptr;
 }
 
-// Order 19: names of 128 bytes, the validation box, the sound and the challenge's value.
-void InitCheckpoint(cResidentCheckpoint* p, cWorldControllers* pControllers, const sOrder* pOrder)
+P3d Vector(const float (&afValues)[3])
 {
-    const auto sName = Read<lcStringFixed<126>>(pOrder, 12);
-    const auto sMesh = Read<lcStringFixed<126>>(pOrder, 140);
-    const auto sCollision = Read<lcStringFixed<126>>(pOrder, 268);
-    const auto sSound = Read<lcStringFixed<126>>(pOrder, 495);
+    return P3d(afValues[0], afValues[1], afValues[2]);
+}
+
+// Orders 25, 26, 27 and 29 share one layout.
+const sOrderOilCreate& BonusCreate(const sOrder* pOrder)
+{
+    return *static_cast<const sOrderOilCreate*>(pOrder);
+}
+
+// Order 19: names of 128 bytes, the validation box, the sound and the challenge's value.
+void InitCheckpoint(cResidentCheckpoint* p, cWorldControllers* pControllers,
+                    const sOrderCheckpointCreate& r)
+{
+    using tName = lcStringFixed<126>;
+    const tName sName = cResidentObject::RecordOf<tName>(r.m_aName);
+    const tName sMesh = cResidentObject::RecordOf<tName>(r.m_aFileName);
+    const tName sCollision = cResidentObject::RecordOf<tName>(r.m_aCollisionMesh);
+    const tName sSound = cResidentObject::RecordOf<tName>(r.m_aSound);
+    lgMatrix mPlacement;
+    GetPackedMatrix(r.m_aPlacement, mPlacement);
+    mPlacement.SetChanged(true);
     p->Init(pControllers, lcStringAlloc(sName.GetText()), sMesh.GetText(), sCollision.GetText(),
-            ReadMatrix(pOrder, 396), Read<P3d>(pOrder, 464), Read<P3d>(pOrder, 476),
-            Read<uint8_t>(pOrder, 488) != 0, Read<uint32_t>(pOrder, 489),
-            Read<uint8_t>(pOrder, 493) != 0, Read<uint8_t>(pOrder, 494) != 0, sSound.GetText(),
-            Read<P3d>(pOrder, 623), Read<float>(pOrder, 635), Read<uint8_t>(pOrder, 639) != 0,
-            Read<uint8_t>(pOrder, 640) != 0, Read<uint32_t>(pOrder, 641));
+            mPlacement, Vector(r.m_afValidationBoxDown), Vector(r.m_afValidationBoxUp),
+            r.m_uMayHaveTransparency != 0, r.m_uShadowStyle, r.m_uDontCastShadowOnLightMap != 0,
+            r.m_uCollisionMeshReceiveFX != 0, sSound.GetText(), Vector(r.m_afSoundPosition),
+            r.m_fRoughness, r.m_uInvert != 0, r.m_uHidden != 0, r.m_uChallengeValue);
 }
 
 // Order 20: short names of 60 bytes (length word and 58 bytes of text).
@@ -266,8 +279,10 @@ bool cWorld::ProcessCreationOrder(const sOrder* pOrder)
         break;
     case 51:
         if (auto* p = CreateResident<cResidentCar>(uID, pCreation->m_eResident))
-            p->Init(pControllers, pTable, E_CARS(Read<int32_t>(pOrder, 12)),
-                    Read<int32_t>(pOrder, 20), Read<uint8_t>(pOrder, 24) != 0);
+        {
+            const auto& r = *static_cast<const sOrderCarCreate*>(pOrder);
+            p->Init(pControllers, pTable, E_CARS(r.m_iCar), r.m_iTeam, r.m_uLocalComputerDriver != 0);
+        }
         break;
     case 18:
         if (auto* p = CreateResident<cResidentTrackPart>(uID, pCreation->m_eResident))
@@ -275,7 +290,7 @@ bool cWorld::ProcessCreationOrder(const sOrder* pOrder)
         break;
     case 19:
         if (auto* p = CreateResident<cResidentCheckpoint>(uID, pCreation->m_eResident))
-            InitCheckpoint(p, pControllers, pOrder);
+            InitCheckpoint(p, pControllers, *static_cast<const sOrderCheckpointCreate*>(pOrder));
         break;
     case 20:
         if (auto* p = CreateResident<cResidentCandy>(uID, pCreation->m_eResident))
@@ -295,29 +310,33 @@ bool cWorld::ProcessCreationOrder(const sOrder* pOrder)
         break;
     case 24:
         if (auto* p = CreateResident<cResidentCarBonusRocket>(uID, pCreation->m_eResident))
-            p->Init(pControllers, pTable, Read<uint32_t>(pOrder, 12), Read<uint32_t>(pOrder, 16),
-                    Read<int32_t>(pOrder, 20), Read<float>(pOrder, 24));
+        {
+            const auto& r = *static_cast<const sOrderRocketCreate*>(pOrder);
+            p->Init(pControllers, pTable, r.m_uCarID, r.m_iCarValue, r.m_iLauncher, r.m_fHeading);
+        }
         break;
     case 25:
         if (auto* p = CreateResident<cResidentCarBonusOil>(uID, pCreation->m_eResident))
-            p->Init(pControllers, pTable, Read<uint32_t>(pOrder, 12), Read<int32_t>(pOrder, 16));
+            p->Init(pControllers, pTable, BonusCreate(pOrder).m_uCarID, BonusCreate(pOrder).m_iLauncher);
         break;
     case 26:
         if (auto* p = CreateResident<cResidentCarBonusTrap>(uID, pCreation->m_eResident))
-            p->Init(pControllers, pTable, Read<uint32_t>(pOrder, 12), Read<int32_t>(pOrder, 16));
+            p->Init(pControllers, pTable, BonusCreate(pOrder).m_uCarID, BonusCreate(pOrder).m_iLauncher);
         break;
     case 27:
         if (auto* p = CreateResident<cResidentCarBonusObstacle>(uID, pCreation->m_eResident))
-            p->Init(pControllers, pTable, Read<uint32_t>(pOrder, 12), Read<int32_t>(pOrder, 16));
+            p->Init(pControllers, pTable, BonusCreate(pOrder).m_uCarID, BonusCreate(pOrder).m_iLauncher);
         break;
     case 28:
         if (auto* p = CreateResident<cResidentCarBonusFreeze>(uID, pCreation->m_eResident))
-            p->Init(pControllers, pTable, Read<uint32_t>(pOrder, 12), Read<uint32_t>(pOrder, 16),
-                    Read<int32_t>(pOrder, 20));
+        {
+            const auto& r = *static_cast<const sOrderFreezeCreate*>(pOrder);
+            p->Init(pControllers, pTable, r.m_uCarID, r.m_iCarValue, r.m_iLauncher);
+        }
         break;
     case 29:
         if (auto* p = CreateResident<cResidentCarBonusMortar>(uID, pCreation->m_eResident))
-            p->Init(pControllers, pTable, Read<uint32_t>(pOrder, 12), Read<int32_t>(pOrder, 16));
+            p->Init(pControllers, pTable, BonusCreate(pOrder).m_uCarID, BonusCreate(pOrder).m_iLauncher);
         break;
     case 30:
     case 31:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <sys/resource.h>
@@ -319,6 +320,26 @@ TEST_F(cGameLibTest, StartPauseAndStopMoveTheStatusThroughTheServer)
     rGameLib.UnloadMap();
     EXPECT_EQ(rGameLib.m_eGameStatus, E_GAMESTATUS_OFFGAME);
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+// Closing in the middle of a game stops it and unloads its map through the server, as leaving
+// it would, before the loop closes.
+TEST_F(cGameLibTest, ClosingMidGameStopsTheGameAndUnloadsTheMapFirst)
+{
+    cGameLib& rGameLib = StartPass();
+    rGameLib.LoadMap(lcStringAlloc("Bin/Levels/FrBistroDayRace.dam"));
+    rGameLib.StartGame(0);
+    ASSERT_EQ(rGameLib.m_eGameStatus, E_GAMESTATUS_INGAME);
+    m_aRequests.clear();
+    rGameLib.Close();
+    const std::vector<uint32_t> aTypes = RequestTypes();
+    ASSERT_GE(aTypes.size(), 2u);
+    EXPECT_EQ(aTypes[0], 25u) << "the game stops first";
+    EXPECT_NE(std::find(aTypes.begin(), aTypes.end(), 2u), aTypes.end()) << "then the map unloads";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+    LC_DELETE(m_pGameLib);
+    m_pGameLib = nullptr;
 }
 
 TEST_F(cGameLibTest, ClientAddressReachesTheOptionsAndServerMarksTheFrontEnd)
