@@ -703,9 +703,10 @@ bool cMenuSystem::ApplyModeAndDecideRestart()
         g_bRestartApplication = true;
     }
     const int32_t iMode = ScrollerGetValue(m_uResolutionPicker);
-    if (iMode != m_iInitResolution)
+    // A window that a new pass replaces is not resized: the new one opens at the new size.
+    if (iMode != m_iInitResolution && !g_bRestartApplication)
     {
-        if (!g_bRestartApplication && bFullScreen)
+        if (bFullScreen)
         {
             g_bRestartApplication = true;
         }
