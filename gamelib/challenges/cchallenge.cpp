@@ -605,3 +605,32 @@ uint32_t cChallenge::GetCarBodyBox(uint32_t uCarID) const
         dynamic_cast<const cResidentCar*>(m_pWorldAccess->GetResident(uCarID));
     return pCar != nullptr ? pCar->GetChassisID() : 0;
 }
+
+uint32_t cChallenge::GetRoundCount() const
+{
+    const int32_t iRounds = m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_iRounds;
+    LC_ASSERT(iRounds > 0, "uMaxRounds>0");
+    return iRounds > 0 ? static_cast<uint32_t>(iRounds) : 1;
+}
+
+bool cChallenge::EndRound(uint32_t& ruRound, double& rtNextRound)
+{
+    if (ruRound + 1 >= GetRoundCount())
+    {
+        ruRound = 0;
+        FinishChallenge();
+        return true;
+    }
+    ruRound += 1;
+    rtNextRound = GetGameTime();
+    for (uint32_t e = 0; e < k_MAX_PLAYERS; ++e)
+    {
+        const int32_t iState = GetPlayerState(e);
+        if (iState == E_PLAYER_STATE_WAITING || iState == E_PLAYER_STATE_PLAYING)
+        {
+            m_pPlayerManager->SetPlayerState(e, E_PLAYER_STATE_OUT);
+        }
+    }
+    m_eStatus = E_CHALLENGE_STATUS_FINISHED;
+    return false;
+}

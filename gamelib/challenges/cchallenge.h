@@ -119,6 +119,13 @@ public:
     void StartRunning();                            // STARTED to RUNNING only
     bool IsOutOfGameArea(const P3d& rPoint) const;  // the box borders are inside
     void FinishChallenge();
+    // Modes played in rounds (throws, jumps): the level's rounds, at least 1 (none would never
+    // end the game).
+    uint32_t GetRoundCount() const;
+    // The end of round ruRound: the last finishes the game (true, the count back to 0);
+    // otherwise the count goes on, the next round is due from now (rtNextRound), the players
+    // still in play are out and the status is FINISHED until the partial reset.
+    bool EndRound(uint32_t& ruRound, double& rtNextRound);
 
     // What the level loader registers on the host (challengeobjects.cpp).
     void AddOwnResident(uint32_t uID); // appended; destroyed by Close

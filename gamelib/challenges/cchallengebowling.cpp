@@ -62,14 +62,6 @@ void cChallengeBowling::AddPin(uint32_t uID, const lgMatrix& rStart)
     AddOwnResident(uID);
 }
 
-uint32_t cChallengeBowling::GetRounds() const
-{
-    const int32_t iRounds = m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_iRounds;
-    LC_ASSERT(iRounds > 0, "uMaxRounds>0");
-    // No throw at all would never end the game: one throw is played.
-    return iRounds > 0 ? static_cast<uint32_t>(iRounds) : 1;
-}
-
 float cChallengeBowling::SpeedOf(uint32_t uBodyID) const
 {
     if (uBodyID == 0 || !m_pEngines->GetPhysics()->HasPhysicObject(uBodyID))
@@ -309,23 +301,7 @@ void cChallengeBowling::Update()
 
 void cChallengeBowling::OnTimeLimit()
 {
-    if (m_uThrow + 1 >= GetRounds())
-    {
-        m_uThrow = 0;
-        FinishChallenge();
-        return;
-    }
-    m_uThrow += 1;
-    m_tNextThrowTime = GetGameTime();
-    for (uint32_t e = 0; e < k_MAX_PLAYERS; ++e)
-    {
-        const int32_t iState = GetPlayerState(e);
-        if (iState == E_PLAYER_STATE_WAITING || iState == E_PLAYER_STATE_PLAYING)
-        {
-            m_pPlayerManager->SetPlayerState(e, E_PLAYER_STATE_OUT);
-        }
-    }
-    m_eStatus = E_CHALLENGE_STATUS_FINISHED;
+    EndRound(m_uThrow, m_tNextThrowTime);
 }
 
 void cChallengeBowling::SetUpPin(uint32_t uIndex)
@@ -418,7 +394,7 @@ bool cChallengeBowling::CheckValidity(lcStringAlloc& rError)
 
 void cChallengeBowling::GetScoring(sChallengeScoring& rScoring)
 {
-    rScoring.m_iCount = static_cast<int32_t>(GetRounds() * m_asPins.GetSize());
+    rScoring.m_iCount = static_cast<int32_t>(GetRoundCount() * m_asPins.GetSize());
     for (int32_t& rValue : rScoring.m_aiValues)
     {
         rValue = 0;

@@ -62,7 +62,6 @@ private:
     bool IsAnythingMoving() const; // the rest test over the pins and their pieces
     void CountBrokenPins();
     void SetUpPin(uint32_t uIndex);
-    uint32_t GetRounds() const; // at least 1
     float SpeedOf(uint32_t uBodyID) const;
 
     lcArray<sBowlingPin> m_asPins;

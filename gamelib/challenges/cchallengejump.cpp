@@ -74,14 +74,6 @@ void cChallengeJump::SetTarget(uint32_t uID, uint32_t uScoreComputingMode)
     AddOwnResident(uID);
 }
 
-uint32_t cChallengeJump::GetRounds() const
-{
-    const int32_t iRounds = m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_iRounds;
-    LC_ASSERT(iRounds > 0, "uMaxRounds>0");
-    // No round at all would never end the game: one jump is played.
-    return iRounds > 0 ? static_cast<uint32_t>(iRounds) : 1;
-}
-
 int32_t cChallengeJump::ComputePoints(const P3d& rCar) const
 {
     const cResident* pTarget = m_pWorldAccess->GetResident(m_uTargetID);
@@ -180,21 +172,9 @@ void cChallengeJump::PlaceMarker(uint32_t ePlayer, const P3d& rCar)
 
 void cChallengeJump::OnTimeLimit()
 {
-    if (m_uJump + 1 >= GetRounds())
+    if (EndRound(m_uJump, m_tNextJumpTime))
     {
-        m_uJump = 0;
-        FinishChallenge();
         return;
-    }
-    m_uJump += 1;
-    m_tNextJumpTime = GetGameTime();
-    for (uint32_t e = 0; e < k_MAX_PLAYERS; ++e)
-    {
-        const int32_t iState = GetPlayerState(e);
-        if (iState == E_PLAYER_STATE_WAITING || iState == E_PLAYER_STATE_PLAYING)
-        {
-            m_pPlayerManager->SetPlayerState(e, E_PLAYER_STATE_OUT);
-        }
     }
     for (uint32_t e = 0; e < k_MAX_PLAYERS; ++e)
     {
@@ -204,7 +184,6 @@ void cChallengeJump::OnTimeLimit()
                            0.0f, false);
         }
     }
-    m_eStatus = E_CHALLENGE_STATUS_FINISHED;
 }
 
 void cChallengeJump::Update()

@@ -43,7 +43,6 @@ private:
     bool OnLanding(uint32_t uCar, uint32_t uTarget, const sCollisionReport* pReport);
     void PlaceMarker(uint32_t ePlayer, const P3d& rCar);
     void DestroyMarkers();
-    uint32_t GetRounds() const; // at least 1
 
     double m_tNextJumpTime = k_NONE;
     uint32_t m_uJump = 0;

@@ -536,16 +536,23 @@ void cClientChallenge::LoadObjects(lcIni& rDescriptor, sComDatas& rComDatas, uin
 // A validation of the car a local view follows makes one 2D sound.
 void cClientChallenge::OnValidation(const sOrder* pValidation)
 {
+    VoiceValidation(pValidation, E_SOUND_EVENT_POINT, E_SOUND_EVENT_LAP, false);
+}
+
+void cClientChallenge::VoiceValidation(const sOrder* pValidation, uint32_t ePointSound,
+                                       uint32_t eLapSound, bool bPointsForAll)
+{
     LC_ASSERT(pValidation, "pOrder");
     const sOrderValidation* p =
         pValidation != nullptr ? OrderAs<sOrderValidation>(pValidation) : nullptr;
-    if (p == nullptr || p->m_uFlag == 0)
+    if (p == nullptr)
     {
         return;
     }
     const uint32_t ePlayer = PlayerOfCar(pValidation->GetResidentID());
-    if (ePlayer >= k_MAX_PLAYERS ||
-        !m_pClientSim->IsActiveViewCamera(static_cast<int32_t>(ePlayer)))
+    const bool bForAll = bPointsForAll && p->m_iKind == 2;
+    if (!bForAll && (p->m_uFlag == 0 || ePlayer >= k_MAX_PLAYERS ||
+                     !m_pClientSim->IsActiveViewCamera(static_cast<int32_t>(ePlayer))))
     {
         return;
     }
@@ -564,10 +571,10 @@ void cClientChallenge::OnValidation(const sOrder* pValidation)
         eEvent = E_SOUND_EVENT_CHECKPOINT;
         break;
     case 2:
-        eEvent = E_SOUND_EVENT_POINT;
+        eEvent = ePointSound;
         break;
     case 6:
-        eEvent = E_SOUND_EVENT_LAP;
+        eEvent = eLapSound;
         break;
     case 7:
         eEvent = E_SOUND_EVENT_FINISH;

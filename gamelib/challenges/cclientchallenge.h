@@ -160,6 +160,22 @@ protected:
                                    const sCollisionReport* pReport);
     // The car's roof capsule, or its shield while the shield is up, is in the contact.
     static bool IsRoofOrShieldContact(const cResidentCar* pCar, const sCollisionReport* pReport);
+    // Order 88 (deferred) to a primitive or intact breakable of this workstation's world.
+    void PushObjectLocal(uint32_t uResidentID, const P3d& rForce, bool bLocal);
+    // The object a tracker order (111) of the server names and the team of the player it names;
+    // 0 for another order or no player.
+    uint32_t GetTrackedObject(const sOrder* pOrder, int32_t& rTeam) const;
+    // The creation origin of a breakable's creation order (17); 0 when unreadable.
+    static int32_t GetBreakableOrigin(const sOrder* pOrder);
+    // Two objects in contact, each whole (piece -1) or by its piece in the contact, with their
+    // owners: when exactly one side has an owner the other takes it (a whole object by order
+    // 95, a piece directly); an owner is never overwritten. True when one was given.
+    bool SpreadOwner(const uint32_t auIDs[2], cResidentBreakable* const apBreakables[2],
+                     const int32_t aeOwners[2], const int32_t aiPieces[2]);
+    // The validation's sound for a player shown here (points for everybody when asked), with
+    // the mode's point and lap sounds.
+    void VoiceValidation(const sOrder* pValidation, uint32_t ePointSound, uint32_t eLapSound,
+                         bool bPointsForAll);
     // The ball games (cclientchallengeballs.cpp). Registers (true) or releases a mode's sounds.
     void RegisterModeSounds(const uint32_t* peEvents, uint32_t uCount, bool bRegister);
     // The common start of a car hitting a ball: the shield push first (taken), then a ball of

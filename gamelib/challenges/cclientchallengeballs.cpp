@@ -101,15 +101,7 @@ void cClientChallenge::PushBallFromCar(uint32_t uCar, uint32_t uBall, float fSca
     }
     const float v = BodySpeed(pCar->GetChassisID());
     const P3d vForce = d * std::min(fMax, fScale * v * v * v * v);
-    sOrderPush* pPush = NewOrderOf<sOrderPush>(uBall);
-    if (pPush != nullptr)
-    {
-        pPush->m_afForce[0] = vForce.x;
-        pPush->m_afForce[1] = vForce.y;
-        pPush->m_afForce[2] = vForce.z;
-        pPush->m_uFlag = 1;
-        ApplyLocal(pPush, true);
-    }
+    PushObjectLocal(uBall, vForce, true);
 }
 
 bool cClientChallenge::PlayBallHitSound(uint32_t ePlayer, uint32_t eEvent, uint32_t uCar,

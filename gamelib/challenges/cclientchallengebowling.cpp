@@ -24,7 +24,6 @@
 namespace
 {
 constexpr int32_t k_NO_OWNER = 8;
-constexpr uint32_t k_ORIGIN_AT = 528; // of the breakable record in order 17
 
 bool IsOwned(int32_t eOwner)
 {
@@ -134,13 +133,7 @@ void cClientChallengeBowling::ProcessOrder(const sOrder* pOrder)
     case sOrderBreakableCreate::k_TYPE:
     {
         const sOrderBreakableCreate* pCreate = OrderAs<sOrderBreakableCreate>(pOrder);
-        int32_t iOrigin = 0;
-        if (pCreate == nullptr)
-        {
-            return;
-        }
-        std::memcpy(&iOrigin, pCreate->m_aDatas + k_ORIGIN_AT, sizeof(iOrigin));
-        if (iOrigin != k_CREATION_ORIGIN)
+        if (pCreate == nullptr || GetBreakableOrigin(pOrder) != k_CREATION_ORIGIN)
         {
             return;
         }
@@ -170,12 +163,11 @@ void cClientChallengeBowling::ProcessOrder(const sOrder* pOrder)
     }
     case sOrderTrackerOwner::k_TYPE:
     {
-        const sOrderTrackerOwner* pTracker = OrderAs<sOrderTrackerOwner>(pOrder);
-        if (pTracker != nullptr && pTracker->m_uZero == 0 && IsPin(pTracker->m_uResidentID) &&
-            pTracker->m_iPlayer >= 0 && pTracker->m_iPlayer < static_cast<int32_t>(k_MAX_PLAYERS))
+        int32_t iTeam = k_NO_OWNER;
+        const uint32_t uID = GetTrackedObject(pOrder, iTeam);
+        if (uID != 0 && IsPin(uID))
         {
-            SetOwnerLocal(pTracker->m_uResidentID,
-                          GetPlayerTeam(static_cast<uint32_t>(pTracker->m_iPlayer)));
+            SetOwnerLocal(uID, iTeam);
         }
         return;
     }
@@ -322,19 +314,6 @@ bool cClientChallengeBowling::OnPinPin(uint32_t uA, uint32_t uB, const sCollisio
         }
         aeOwners[s] = apPins[s]->GetPieceOwner(static_cast<uint32_t>(aiPieces[s]));
     }
-    if (IsOwned(aeOwners[0]) == IsOwned(aeOwners[1]))
-    {
-        return false; // an owner is never overwritten
-    }
-    const uint32_t uTo = IsOwned(aeOwners[0]) ? 1 : 0;
-    const int32_t eOwner = aeOwners[1 - uTo];
-    if (aiPieces[uTo] >= 0)
-    {
-        apPins[uTo]->SetPieceOwner(static_cast<uint32_t>(aiPieces[uTo]), eOwner);
-    }
-    else
-    {
-        SetOwnerLocal(auIDs[uTo], eOwner);
-    }
-    return true;
+    cResidentBreakable* const apPieces[2] = {apPins[0], apPins[1]};
+    return SpreadOwner(auIDs, apPieces, aeOwners, aiPieces);
 }

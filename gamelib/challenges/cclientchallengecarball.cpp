@@ -73,47 +73,7 @@ bool cClientChallengeCarBall::OnBallHit(uint32_t uCar, uint32_t uBall,
 // Goals are heard by everybody; the other validations only by the players shown here.
 void cClientChallengeCarBall::OnValidation(const sOrder* pValidation)
 {
-    const sOrderValidation* p =
-        pValidation != nullptr ? OrderAs<sOrderValidation>(pValidation) : nullptr;
-    if (p == nullptr)
-    {
-        return;
-    }
-    const uint32_t ePlayer = PlayerOfCar(pValidation->GetResidentID());
-    if (p->m_iKind != 2 &&
-        (p->m_uFlag == 0 || ePlayer >= k_MAX_PLAYERS ||
-         !m_pClientSim->IsActiveViewCamera(static_cast<int32_t>(ePlayer))))
-    {
-        return;
-    }
-    uint32_t eEvent = E_SOUND_EVENT_MAX;
-    bool bRestart = false;
-    switch (p->m_iKind)
-    {
-    case 0:
-        eEvent = p->m_fValue == 0.0f  ? E_SOUND_EVENT_START
-                 : p->m_fValue > 0.0f ? E_SOUND_EVENT_COUNTDOWN
-                                      : E_SOUND_EVENT_MAX;
-        bRestart = p->m_fValue > 0.0f;
-        break;
-    case 1:
-    case 5:
-        eEvent = E_SOUND_EVENT_CHECKPOINT;
-        break;
-    case 2:
-    case 6:
-        eEvent = E_SOUND_EVENT_FOOT_POINT;
-        break;
-    case 7:
-        eEvent = E_SOUND_EVENT_FINISH;
-        break;
-    default:
-        break;
-    }
-    if (eEvent != E_SOUND_EVENT_MAX)
-    {
-        PlaySound(eEvent, bRestart, nullptr, nullptr, true);
-    }
+    VoiceValidation(pValidation, E_SOUND_EVENT_FOOT_POINT, E_SOUND_EVENT_FOOT_POINT, true);
 }
 
 void cClientChallengeCarBall::LoadObjects(lcIni& rDescriptor, sComDatas& rComDatas,

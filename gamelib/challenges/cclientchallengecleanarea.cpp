@@ -26,7 +26,6 @@
 namespace
 {
 constexpr int32_t k_NO_OWNER = 8;
-constexpr uint32_t k_BREAKABLE_ORIGIN_AT = 528; // of the breakable record in order 17
 
 bool IsOwned(int32_t eOwner)
 {
@@ -208,12 +207,7 @@ void cClientChallengeCleanArea::ProcessOrder(const sOrder* pOrder)
     case sOrderBreakableCreate::k_TYPE:
     {
         const sOrderBreakableCreate* pCreate = OrderAs<sOrderBreakableCreate>(pOrder);
-        int32_t iOrigin = 0;
-        if (pCreate != nullptr)
-        {
-            std::memcpy(&iOrigin, pCreate->m_aDatas + k_BREAKABLE_ORIGIN_AT, sizeof(iOrigin));
-        }
-        if (iOrigin == k_CREATION_ORIGIN)
+        if (pCreate != nullptr && GetBreakableOrigin(pOrder) == k_CREATION_ORIGIN)
         {
             m_auBreakables.Add(pCreate->m_uID);
         }
@@ -232,12 +226,11 @@ void cClientChallengeCleanArea::ProcessOrder(const sOrder* pOrder)
     }
     case sOrderTrackerOwner::k_TYPE:
     {
-        const sOrderTrackerOwner* pTracker = OrderAs<sOrderTrackerOwner>(pOrder);
-        if (pTracker != nullptr && pTracker->m_uZero == 0 && IsOwn(pTracker->m_uResidentID) &&
-            pTracker->m_iPlayer >= 0 && pTracker->m_iPlayer < static_cast<int32_t>(k_MAX_PLAYERS))
+        int32_t iTeam = k_NO_OWNER;
+        const uint32_t uID = GetTrackedObject(pOrder, iTeam);
+        if (uID != 0 && IsOwn(uID))
         {
-            SetOwnerLocal(pTracker->m_uResidentID,
-                          GetPlayerTeam(static_cast<uint32_t>(pTracker->m_iPlayer)));
+            SetOwnerLocal(uID, iTeam);
         }
         return;
     }
@@ -322,16 +315,7 @@ bool cClientChallengeCleanArea::OnCarPrimitive(uint32_t uCar, uint32_t uPrimitiv
         }
         if (SpeedOf(pPrimitive->GetMainObjectID()) < k_PUSH_MAX_SPEED)
         {
-            const P3d vPush = NosePush(pCar, k_PUSH_FACTOR);
-            sOrderPush* pPush = NewOrderOf<sOrderPush>(uPrimitive);
-            if (pPush != nullptr)
-            {
-                pPush->m_afForce[0] = vPush.x;
-                pPush->m_afForce[1] = vPush.y;
-                pPush->m_afForce[2] = vPush.z;
-                pPush->m_uFlag = 1;
-                ApplyLocal(pPush, false);
-            }
+            PushObjectLocal(uPrimitive, NosePush(pCar, k_PUSH_FACTOR), false);
         }
     }
     if (ePlayer < k_MAX_PLAYERS && IsRoofOrShieldContact(pCar, pReport))
@@ -381,16 +365,7 @@ bool cClientChallengeCleanArea::OnCarBreakable(uint32_t uCar, uint32_t uBreakabl
         }
         if (SpeedOf(uMain) < k_PUSH_MAX_SPEED)
         {
-            const P3d vPush = NosePush(pCar, k_PUSH_FACTOR);
-            sOrderPush* pPush = NewOrderOf<sOrderPush>(uBreakable);
-            if (pPush != nullptr)
-            {
-                pPush->m_afForce[0] = vPush.x;
-                pPush->m_afForce[1] = vPush.y;
-                pPush->m_afForce[2] = vPush.z;
-                pPush->m_uFlag = 1;
-                ApplyLocal(pPush, false);
-            }
+            PushObjectLocal(uBreakable, NosePush(pCar, k_PUSH_FACTOR), false);
         }
     }
     if (ePlayer < k_MAX_PLAYERS && IsRoofOrShieldContact(pCar, pReport))
@@ -464,19 +439,5 @@ bool cClientChallengeCleanArea::OnObjectObject(uint32_t uA, uint32_t uB,
             return false;
         }
     }
-    if (IsOwned(aeOwners[0]) == IsOwned(aeOwners[1]))
-    {
-        return false; // an owner is never overwritten
-    }
-    const uint32_t uTo = IsOwned(aeOwners[0]) ? 1 : 0;
-    const int32_t eOwner = aeOwners[1 - uTo];
-    if (aiPieces[uTo] >= 0)
-    {
-        apBreakables[uTo]->SetPieceOwner(static_cast<uint32_t>(aiPieces[uTo]), eOwner);
-    }
-    else
-    {
-        SetOwnerLocal(auIDs[uTo], eOwner);
-    }
-    return true;
+    return SpreadOwner(auIDs, apBreakables, aeOwners, aiPieces);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "canimmanager.h"
 #include "cclientchallengeoutput.h"
@@ -26,6 +27,7 @@
 #include "cresidentprimitive.h"
 #include "cworldaccess.h"
 #include "lcglobals.h"
+#include "screationorders.h"
 #include "sorder.h"
 
 namespace
@@ -243,6 +245,70 @@ bool cClientChallenge::IsRoofOrShieldContact(const cResidentCar* pCar,
     return pCar != nullptr &&
            ((pCar->GetRoofCapsuleID() != 0 && Involves(pReport, pCar->GetRoofCapsuleID())) ||
             (pCar->IsShieldUp() && Involves(pReport, pCar->GetShieldSphereID())));
+}
+
+void cClientChallenge::PushObjectLocal(uint32_t uResidentID, const P3d& rForce, bool bLocal)
+{
+    sOrderPush* pPush = NewOrderOf<sOrderPush>(uResidentID);
+    if (pPush != nullptr)
+    {
+        pPush->m_afForce[0] = rForce.x;
+        pPush->m_afForce[1] = rForce.y;
+        pPush->m_afForce[2] = rForce.z;
+        pPush->m_uFlag = 1;
+        ApplyLocal(pPush, bLocal);
+    }
+}
+
+uint32_t cClientChallenge::GetTrackedObject(const sOrder* pOrder, int32_t& rTeam) const
+{
+    const sOrderTrackerOwner* pTracker = pOrder->GetType() == sOrderTrackerOwner::k_TYPE
+                                             ? OrderAs<sOrderTrackerOwner>(pOrder)
+                                             : nullptr;
+    if (pTracker == nullptr || pTracker->m_uZero != 0 || pTracker->m_iPlayer < 0 ||
+        pTracker->m_iPlayer >= static_cast<int32_t>(k_MAX_PLAYERS))
+    {
+        return 0;
+    }
+    rTeam = GetPlayerTeam(static_cast<uint32_t>(pTracker->m_iPlayer));
+    return pTracker->m_uResidentID;
+}
+
+int32_t cClientChallenge::GetBreakableOrigin(const sOrder* pOrder)
+{
+    constexpr uint32_t k_ORIGIN_AT = 528; // of the breakable record in the order
+    const sOrderBreakableCreate* pCreate = pOrder->GetType() == sOrderBreakableCreate::k_TYPE
+                                               ? OrderAs<sOrderBreakableCreate>(pOrder)
+                                               : nullptr;
+    int32_t iOrigin = 0;
+    if (pCreate != nullptr)
+    {
+        std::memcpy(&iOrigin, pCreate->m_aDatas + k_ORIGIN_AT, sizeof(iOrigin));
+    }
+    return iOrigin;
+}
+
+bool cClientChallenge::SpreadOwner(const uint32_t auIDs[2],
+                                   cResidentBreakable* const apBreakables[2],
+                                   const int32_t aeOwners[2], const int32_t aiPieces[2])
+{
+    const bool bOwned0 = aeOwners[0] >= 0 && aeOwners[0] < static_cast<int32_t>(k_MAX_PLAYERS);
+    const bool bOwned1 = aeOwners[1] >= 0 && aeOwners[1] < static_cast<int32_t>(k_MAX_PLAYERS);
+    if (bOwned0 == bOwned1)
+    {
+        return false; // an owner is never overwritten
+    }
+    const uint32_t uTo = bOwned0 ? 1 : 0;
+    const int32_t eOwner = aeOwners[1 - uTo];
+    if (aiPieces[uTo] >= 0 && apBreakables[uTo] != nullptr)
+    {
+        apBreakables[uTo]->SetPieceOwner(static_cast<uint32_t>(aiPieces[uTo]), eOwner);
+    }
+    else
+    {
+        SetOwnerLocal(auIDs[uTo], eOwner);
+    }
+    return true;
 }
 
 bool cClientChallenge::RunBaseCarPrimitive(uint32_t uCar, uint32_t uPrimitive,

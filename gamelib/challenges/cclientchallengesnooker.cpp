@@ -169,19 +169,7 @@ bool cClientChallengeSnooker::OnCarInHole(uint32_t uCar, uint32_t uHole,
 // As every mode's, but points are the snooker's own sound.
 void cClientChallengeSnooker::OnValidation(const sOrder* pValidation)
 {
-    const sOrderValidation* p =
-        pValidation != nullptr ? OrderAs<sOrderValidation>(pValidation) : nullptr;
-    if (p != nullptr && (p->m_iKind == 2 || p->m_iKind == 6))
-    {
-        const uint32_t ePlayer = PlayerOfCar(pValidation->GetResidentID());
-        if (p->m_uFlag != 0 && ePlayer < k_MAX_PLAYERS &&
-            m_pClientSim->IsActiveViewCamera(static_cast<int32_t>(ePlayer)))
-        {
-            PlaySound(E_SOUND_EVENT_SNOOKER_POINT, false, nullptr, nullptr, true);
-        }
-        return;
-    }
-    cClientChallenge::OnValidation(pValidation);
+    VoiceValidation(pValidation, E_SOUND_EVENT_SNOOKER_POINT, E_SOUND_EVENT_SNOOKER_POINT, false);
 }
 
 void cClientChallengeSnooker::LoadObjects(lcIni& rDescriptor, sComDatas& rComDatas,
