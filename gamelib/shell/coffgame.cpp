@@ -1,10 +1,14 @@
 #include "coffgame.h"
 
 #include "cmenu.h"
+#include "coffgameconsole.h"
+#include "coffgameeditor.h"
 #include "coffgamepc.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
 #include "lcstring.h"
+#include "smenustate.h"
+#include "windows.h"
 
 cOffgame::~cOffgame()
 {
@@ -33,6 +37,22 @@ void cOffgame::DeleteFrontEnd()
         }
         LC_DELETE(m_pPC);
     }
+    if (m_pConsole != nullptr)
+    {
+        if (m_pConsole->IsInit())
+        {
+            m_pConsole->Close();
+        }
+        LC_DELETE(m_pConsole);
+    }
+    if (m_pEditor != nullptr)
+    {
+        if (m_pEditor->IsInit())
+        {
+            m_pEditor->Close();
+        }
+        LC_DELETE(m_pEditor);
+    }
 }
 
 void cOffgame::Close()
@@ -60,8 +80,18 @@ void cOffgame::SetKind(int32_t eLauncher)
         m_pPC->GetMenuState().m_Rect[3] = m_aiRect[3];
         m_pPC->Init(m_pEngines, this, m_pRequestInbox, m_pServerSim, m_pClientSim);
         break;
-    case 0: // the editor and console front ends show no pages here
+    case 0:
+        m_pEditor = LC_NEW(cOffgameEditor)();
+        m_pEditor->Init(m_pEngines, this, m_pRequestInbox, m_pServerSim, m_pClientSim);
+        break;
     case 2:
+        m_pConsole = LC_NEW(cOffgameConsole)();
+        m_pConsole->GetMenuState().m_Rect[0] = m_aiRect[0];
+        m_pConsole->GetMenuState().m_Rect[1] = m_aiRect[1];
+        m_pConsole->GetMenuState().m_Rect[2] = m_aiRect[2];
+        m_pConsole->GetMenuState().m_Rect[3] = m_aiRect[3];
+        m_pConsole->Init(m_pEngines, this, m_pRequestInbox, m_pServerSim, m_pClientSim);
+        break;
     case 3:
         break;
     default:
@@ -73,15 +103,33 @@ void cOffgame::SetKind(int32_t eLauncher)
 void cOffgame::Tick()
 {
     LC_ASSERT(m_bInit, "m_bInit");
-    if (m_pPC != nullptr)
+    if (m_pEditor != nullptr)
+    {
+        m_pEditor->Tick();
+    }
+    else if (m_pPC != nullptr)
     {
         m_pPC->Tick();
+    }
+    else if (m_pConsole != nullptr)
+    {
+        const int32_t iPage = m_pConsole->GetMenuState().m_iPage;
+        m_pConsole->Tick();
+        m_pConsole->SetPage(iPage);
+        if (m_pConsole->IsQuitRequested() && m_pConsole->IsActive())
+        {
+            PostQuitMessage(0);
+        }
     }
 }
 
 void cOffgame::OnMenuOrder(int32_t eOrder, int32_t iParameter)
 {
     LC_ASSERT(m_bInit, "m_bInit");
+    if (m_pConsole != nullptr)
+    {
+        m_pConsole->OnMenuOrder(eOrder, iParameter);
+    }
     if (m_pPC == nullptr)
     {
         return;
@@ -132,6 +180,15 @@ void cOffgame::OnInputEvent(const sInputEvent& rEvent)
 void cOffgame::HighlightButton(int32_t iValue)
 {
     LC_ASSERT(m_bInit, "m_bInit");
+    if (m_pConsole != nullptr)
+    {
+        const int32_t iPage = m_pConsole->GetMenuState().m_iPage;
+        if (cMenu* pPage = m_pConsole->GetCurrentPage())
+        {
+            pPage->HighlightButtonByValue(iValue);
+        }
+        m_pConsole->SetPage(iPage);
+    }
     if (m_pPC == nullptr)
     {
         return;
@@ -149,9 +206,25 @@ void cOffgame::HighlightButton(int32_t iValue)
     m_pPC->SetPage(rState.m_iPage);
 }
 
+void cOffgame::OnAnalogStick(const sInputEvent& rEvent)
+{
+    if (m_bInit && m_pConsole != nullptr)
+    {
+        m_pConsole->OnAnalogStick(rEvent);
+    }
+}
+
 void cOffgame::ShowPage(int32_t iPage)
 {
     LC_ASSERT(m_bInit, "m_bInit");
+    if (m_pConsole != nullptr)
+    {
+        sMenuState& rState = m_pConsole->GetMenuState();
+        const int32_t iPrevious = rState.m_iPage;
+        m_pConsole->PlayMusic();
+        rState.m_iPage = iPage;
+        m_pConsole->SetPage(iPrevious);
+    }
     if (m_pPC == nullptr)
     {
         return;

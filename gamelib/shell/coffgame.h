@@ -3,6 +3,8 @@
 
 class cClientSim;
 class cEngines;
+class cOffgameConsole;
+class cOffgameEditor;
 class cOffgamePC;
 class cRequestInbox;
 class cServerSim;
@@ -10,9 +12,9 @@ class lcStringAlloc;
 struct sInputEvent;
 struct sMenuPointer;
 
-// The off-game switch: holds the one front end of the launcher kind (1 the PC front end with
-// the game's menu pages; 0 editor and 2 console have no front end here) and passes it menu
-// orders, pointer and raw input events while no game runs. Owned by the main loop. Main
+// The off-game switch: holds the one front end of the launcher kind (0 the editor's, 1 the PC
+// front end with the game's menu pages, 2 the pad-driven console front end) and passes it
+// menu orders, pointer and raw input events while no game runs. Owned by the main loop. Main
 // thread only.
 class cOffgame
 {
@@ -28,6 +30,7 @@ public:
     void OnMenuOrder(int32_t eOrder, int32_t iParameter);
     void OnPointer(const sMenuPointer& rPointer); // a pointer request to the current page
     void OnInputEvent(const sInputEvent& rEvent); // a raw input event to the current page
+    void OnAnalogStick(const sInputEvent& rEvent); // a pad's stick to the console front end
     void ShowPage(int32_t iPage);
     void HighlightButton(int32_t iValue); // on the current page, then its page switch
     void SetRenderRect(int32_t iBottom, int32_t iTop, int32_t iLeft, int32_t iRight);
@@ -35,7 +38,9 @@ public:
     void SetCommandLineLevel(const lcStringAlloc& rLevel);
     bool IsInit() const { return m_bInit; }
     int32_t GetKind() const { return m_eKind; }
-    cOffgamePC* GetPC() const { return m_pPC; } // null unless the kind is 1
+    cOffgamePC* GetPC() const { return m_pPC; }                // null unless the kind is 1
+    cOffgameConsole* GetConsole() const { return m_pConsole; } // null unless the kind is 2
+    cOffgameEditor* GetEditor() const { return m_pEditor; }    // null unless the kind is 0
 
 private:
     void DeleteFrontEnd();
@@ -43,6 +48,8 @@ private:
     bool m_bInit = false;
     int32_t m_eKind = 3;
     cOffgamePC* m_pPC = nullptr;              // owned
+    cOffgameConsole* m_pConsole = nullptr;    // owned
+    cOffgameEditor* m_pEditor = nullptr;      // owned
     cClientSim* m_pClientSim = nullptr;       // borrowed
     cEngines* m_pEngines = nullptr;           // borrowed
     cRequestInbox* m_pRequestInbox = nullptr; // borrowed

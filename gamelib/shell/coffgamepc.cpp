@@ -36,12 +36,6 @@
 #include "lgdevice.h"
 #include "srequestbase.h"
 
-namespace
-{
-const char* const k_apSOUNDS[4] = {"2d/offgame/validate.wav", "2d/offgame/roll.wav",
-                                   "2d/offgame/no_roll.wav", "2d/offgame/change_line.wav"};
-} // namespace
-
 cOffgamePC::~cOffgamePC()
 {
     LC_ASSERT(m_bInit == false, "close before destroy");
@@ -61,7 +55,7 @@ void cOffgamePC::Init(cEngines* pEngines, cOffgame* pOffgame, cRequestInbox* pRe
     m_pEngines = pEngines;
     m_pClientSim = pClientSim;
     m_bLobby = false;
-    LoadSounds();
+    m_tSounds.Load(pEngines);
     MenuSetGlobals(pEngines, pOffgame, pRequestInbox, pServerSim, pClientSim);
     for (cMenu*& rPage : m_apPages)
     {
@@ -94,74 +88,18 @@ void cOffgamePC::Init(cEngines* pEngines, cOffgame* pOffgame, cRequestInbox* pRe
 
 void cOffgamePC::LoadSounds()
 {
-    UnloadSounds();
-    cEngineSound* pSound = m_pEngines != nullptr ? m_pEngines->GetSound() : nullptr;
-    cDataBank* pBank = m_pEngines != nullptr ? m_pEngines->GetDataBank() : nullptr;
-    if (m_pEngines == nullptr)
-    {
-        return;
-    }
-    m_uMusicID = m_pEngines->GetSoundIDs().GetID();
-    if (pSound != nullptr && pBank != nullptr && pBank->m_sCoreRules.m_sMusic.GetText()[0] != 0)
-    {
-        pSound->LoadMusic(m_uMusicID, pBank->m_sCoreRules.m_sMusic.GetText(), false);
-        pSound->SetPlayStyle(m_uMusicID, 1);
-    }
-    uint32_t auTable[5] = {m_uMusicID, 0, 0, 0, 0};
-    for (uint32_t i = 0; i < 4; ++i)
-    {
-        m_auSoundIDs[i] = m_pEngines->GetSoundIDs().GetID();
-        auTable[i + 1] = m_auSoundIDs[i];
-        if (pSound != nullptr)
-        {
-            pSound->LoadSound(m_auSoundIDs[i], k_apSOUNDS[i], false);
-            pSound->SetPlayStyle(m_auSoundIDs[i], 0);
-        }
-    }
-    cMenu::SetSounds(auTable);
-}
-
-void cOffgamePC::UnloadSounds()
-{
-    if (m_pEngines == nullptr)
-    {
-        return;
-    }
-    cEngineSound* pSound = m_pEngines->GetSound();
-    for (uint32_t* pID : {&m_uMusicID, &m_auSoundIDs[0], &m_auSoundIDs[1], &m_auSoundIDs[2],
-                          &m_auSoundIDs[3]})
-    {
-        if (*pID == 0)
-        {
-            continue;
-        }
-        if (pSound != nullptr)
-        {
-            pSound->Unload(*pID);
-        }
-        m_pEngines->GetSoundIDs().ReleaseID(*pID);
-        *pID = 0;
-    }
-    const uint32_t auNone[5] = {0, 0, 0, 0, 0};
-    cMenu::SetSounds(auNone);
+    m_tSounds.Unload();
+    m_tSounds.Load(m_pEngines);
 }
 
 void cOffgamePC::PlayMusic()
 {
-    cEngineSound* pSound = m_pEngines != nullptr ? m_pEngines->GetSound() : nullptr;
-    if (pSound != nullptr && m_uMusicID != 0)
-    {
-        pSound->Play(m_uMusicID, true, 0);
-    }
+    m_tSounds.PlayMusic();
 }
 
 void cOffgamePC::StopMusic()
 {
-    cEngineSound* pSound = m_pEngines != nullptr ? m_pEngines->GetSound() : nullptr;
-    if (pSound != nullptr && m_uMusicID != 0)
-    {
-        pSound->Stop(m_uMusicID, true);
-    }
+    m_tSounds.StopMusic();
 }
 
 cMenu* cOffgamePC::GetPage(int32_t iPage) const
@@ -345,7 +283,7 @@ void cOffgamePC::Close()
     {
         m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
     }
-    UnloadSounds();
+    m_tSounds.Unload();
     for (cMenu*& rPage : m_apPages)
     {
         LC_DELETE(rPage);

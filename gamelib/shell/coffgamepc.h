@@ -1,7 +1,8 @@
 #pragma once
 #include <cstdint>
 
-#include "smenustate.h" // sMenuState, held by value
+#include "coffgamesounds.h" // cOffgameSounds, held by value
+#include "smenustate.h"     // sMenuState, held by value
 
 class cClientSim;
 class cEngines;
@@ -42,13 +43,10 @@ public:
     bool IsLobby() const { return m_bLobby; }
 
 private:
-    void UnloadSounds();
-
     bool m_bInit = false;
     cEngines* m_pEngines = nullptr;     // borrowed
     cClientSim* m_pClientSim = nullptr; // borrowed
-    uint32_t m_uMusicID = 0;
-    uint32_t m_auSoundIDs[4] = {0, 0, 0, 0}; // validate, roll, no roll, change line
+    cOffgameSounds m_tSounds;
     cMenu* m_apPages[k_PAGE_COUNT] = {};     // owned
     sMenuState m_sMenuState;
     bool m_bLobby = false; // left for or back from the waiting room of a network game

@@ -777,6 +777,7 @@ void cClientSim::OnFrontEndRequest(const sRequestBase* pRequest)
             else if (!m_bIngameMenu)
             {
                 pOffgame->OnInputEvent(p->m_sEvent);
+                pOffgame->OnAnalogStick(p->m_sEvent);
             }
         }
         break;

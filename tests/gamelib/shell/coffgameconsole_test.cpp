@@ -1,0 +1,156 @@
+#include "coffgameconsole.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cengines.h"
+#include "cenginegraph.h"
+#include "cgamelib.h"
+#include "clooper.h"
+#include "cmenu.h"
+#include "coffgame.h"
+#include "coffgameeditor.h"
+#include "coffgamepc.h"
+#include "lcglobals.h"
+#include "smenustate.h"
+#include "coreservices.h"
+#include "databanktestfiles.h"
+#include "lckeys.h"
+#include "lcmemorymanager.h"
+#include "testmodeldevice.h"
+#include "testtempdir.h"
+
+// The pad-driven front end on a whole game library: pages put into its slots, moved by the
+// left sticks of the pads with their repeat, switched as they ask.
+namespace
+{
+double g_dNow = 0.0;
+double TestClock(void*)
+{
+    return g_dNow;
+}
+
+// A page that keeps what reached it.
+class cRecordingPage : public cMenu
+{
+public:
+    explicit cRecordingPage(std::vector<std::string>* pLog) : m_pLog(pLog) {}
+    void Open(sMenuDatas*) override { m_pLog->push_back("open"); }
+    void OnShow(sMenuDatas*) override { m_pLog->push_back("show"); }
+    void Close() override
+    {
+        m_pLog->push_back("close");
+        cMenu::Close();
+    }
+    void OnMove(int32_t eMove, int32_t iPlayer, sMenuDatas* pState) override
+    {
+        m_pLog->push_back("move " + std::to_string(eMove) + " pad " + std::to_string(iPlayer));
+        if (eMove == k_MOVE_VALIDATE)
+            pState->m_iPage = 1; // the next page
+    }
+
+private:
+    std::vector<std::string>* m_pLog;
+};
+
+class cOffgameConsoleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CopySampleData();
+        m_pGameLib = LC_NEW(cGameLib)();
+        m_pGameLib->SetLauncher(E_LAUNCHER_CONSOLE);
+        m_pGameLib->InitServices();
+        m_tModels.SetAnyFileModel({CubePart(0.5f)});
+        Engines().GetGraph()->Init(&Engines(), &m_tModels);
+        g_dNow = 5.0;
+        Engines().SetClock(TestClock, nullptr);
+        Engines().ReadClock();
+        ASSERT_NE(Console(), nullptr);
+        Console()->PutPage(0, LC_NEW(cRecordingPage)(&m_aLog));
+        Console()->PutPage(1, LC_NEW(cRecordingPage)(&m_aLog));
+        Offgame().ShowPage(0);
+        m_aLog.clear();
+    }
+    void TearDown() override
+    {
+        m_pGameLib->Close();
+        LC_DELETE(m_pGameLib);
+    }
+    cEngines& Engines() const { return *m_pGameLib->GetEngines(); }
+    cOffgame& Offgame() const { return *m_pGameLib->GetLooper()->GetOffgame(); }
+    cOffgameConsole* Console() const { return Offgame().GetConsole(); }
+    // The left stick of pad iPad at (x, y), at time dTime.
+    void Stick(double dTime, int32_t iPad, int32_t iX, int32_t iY)
+    {
+        g_dNow = dTime;
+        Engines().ReadClock();
+        sInputEvent sEvent;
+        sEvent.m_eType = E_INPUTEVENT::E_INPUTEVENT_PAD_ANALOGLEFT;
+        sEvent.m_eKey = E_KEYS::lkPAD_LEFTANALOGBUTTON;
+        sEvent.m_eModifiers = 8 + iPad;
+        sEvent.m_iValue = iX;
+        sEvent.m_iY = iY;
+        Offgame().OnAnalogStick(sEvent);
+    }
+
+    cTestTempDir m_tDir;
+    cTestUserHome m_tHome;
+    cTestCoreServices m_tCore;
+    cTestModelDevice m_tModels;
+    cGameLib* m_pGameLib = nullptr;
+    std::vector<std::string> m_aLog;
+};
+} // namespace
+
+TEST_F(cOffgameConsoleTest, AHeldStickMovesAtOnceThenAfterAPauseThenSteadily)
+{
+    // Right held from 5.0 s: a move at once, at 5.3 s, then every 0.1 s; back in the dead band
+    // it stops, and the next push moves at once again.
+    Stick(5.00, 1, 40, 0);
+    Stick(5.20, 1, 40, 0);  // still waiting for the repeat
+    Stick(5.31, 1, 40, 0);
+    Stick(5.35, 1, 40, 0);
+    Stick(5.42, 1, 40, 0);
+    Stick(5.50, 1, 25, 0);  // inside the dead band of 25
+    Stick(5.55, 1, 0, -30); // down, at once
+    Stick(5.60, 2, -26, 3); // another pad, left
+    Stick(5.61, 1, 10, 10); // the key of a stick that is not the left one is not read
+    const std::vector<std::string> aExpected = {"move 4 pad 1", "move 4 pad 1", "move 4 pad 1",
+                                                "move 6 pad 1", "move 3 pad 2"};
+    EXPECT_EQ(m_aLog, aExpected);
+}
+
+TEST_F(cOffgameConsoleTest, APageAskingForAnotherClosesAndTheOtherIsOpenedAndShown)
+{
+    Offgame().OnMenuOrder(k_MOVE_UP, 0); // stays: nothing opens or closes
+    Offgame().OnMenuOrder(k_MOVE_VALIDATE, 3);
+    const std::vector<std::string> aExpected = {"move 5 pad 0", "move 10 pad 3", "close", "open",
+                                                "show"};
+    EXPECT_EQ(m_aLog, aExpected);
+    EXPECT_EQ(Console()->GetMenuState().m_iPage, 1);
+}
+
+// The switch changes front ends as the launcher changes: the console's pages go with it, the
+// editor takes its picture's id, and nothing is reported on the way.
+TEST_F(cOffgameConsoleTest, TheSwitchMovesBetweenTheConsoleTheEditorAndThePCFrontEnds)
+{
+    m_tCore.ClearReports();
+    Offgame().SetKind(E_LAUNCHER_EDITOR);
+    EXPECT_EQ(Offgame().GetConsole(), nullptr);
+    ASSERT_NE(Offgame().GetEditor(), nullptr);
+    const uint32_t uHUD = Offgame().GetEditor()->GetHUD();
+    EXPECT_NE(uHUD, 0u);
+    Offgame().Tick();
+    Offgame().SetKind(E_LAUNCHER_PC);
+    EXPECT_EQ(Offgame().GetEditor(), nullptr);
+    ASSERT_NE(Offgame().GetPC(), nullptr);
+    EXPECT_EQ(Offgame().GetPC()->GetMenuState().m_iPage, 1);
+    Offgame().SetKind(E_LAUNCHER_CONSOLE);
+    EXPECT_EQ(Offgame().GetPC(), nullptr);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
