@@ -44,7 +44,11 @@ void cPNJRoadMap::TakeShortPlan(sAIMotivDatas* pDatas, float fScore) const
     if (fScore > pDatas->m_fScore)
     {
         pDatas->m_fScore = fScore;
-        pDatas->m_vTarget = m_tPathTurning.GetShortSteeringPoint();
+        // Near it the plan stays where the car is (length 0): the car drives into it instead of
+        // steering at itself.
+        pDatas->m_vTarget = m_tPathTurning.GetShortLength() > 0.0f
+                                ? m_tPathTurning.GetShortSteeringPoint()
+                                : m_tPathTurning.GetShortDestination();
         pDatas->m_vAimPoint = m_tPathTurning.GetShortDestination();
     }
 }

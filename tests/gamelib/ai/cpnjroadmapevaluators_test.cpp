@@ -3,17 +3,21 @@
 // hit objects and drive into them until the mode's end.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <memory>
 #include <string>
 
 #include "cchallenge.h"
 #include "cchallengecarball.h"
+#include "cchallengechase.h"
 #include "cchallengegetthecandies.h"
 #include "cchallengemanager.h"
 #include "cchallengesnooker.h"
 #include "cchallengetreasurehunt.h"
 #include "coreservices.h"
+#include "cengineodephysics.h"
 #include "cpnjroadmap.h"
+#include "cresidentcar.h"
 #include "raceworld.h"
 #include "slevelinfo.h"
 #include "testtempdir.h"
@@ -247,5 +251,114 @@ TEST_F(cPNJModesTest, ASnookerDriverPotsItsBall)
         uOnTable += pRules->GetBalls()[u].m_iObjID != 0 ? 1 : 0;
     }
     EXPECT_EQ(uOnTable, 2u) << "the potted ball is off the table";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+namespace
+{
+const sAIMotivDatas* FindMotivation(const cPNJRoadMap* pMap, const char* pName)
+{
+    for (uint32_t u = 0; u < pMap->GetMotivationCount(); ++u)
+    {
+        if (std::string(pMap->GetMotivation(u).m_sName.GetText()) == pName)
+        {
+            return &pMap->GetMotivation(u);
+        }
+    }
+    return nullptr;
+}
+} // namespace
+
+// A bonus pick-up on show ahead draws a racing driver that cares for pick-ups off the road, into
+// it; once taken it is off show until its refill, and draws nobody.
+TEST_F(cPNJModesTest, APickUpOnShowDrawsTheDriverUntilItIsTaken)
+{
+    cRaceWorld::sMode sMode;
+    sMode.m_sObjects =
+        Object("Area", "GameArea.ini", 0, 0) + Object("Box", "PickUpBonus.ini", 60, 30);
+    Play("FrBistroDayRace", sMode, 1);
+    ASSERT_EQ(Rules()->GetPickUpBonusTimers().GetSize(), 1u) << m_tCore.DescribeReports();
+    const sPickUpBonusTimer& rTimer = Rules()->GetPickUpBonusTimers()[0];
+    const cRaceWorld::sRacer& rDriver = m_pWorld->Racers()[0];
+    m_pWorld->Place(rDriver, P3d(60.0f, 0.6f, 20.0f)); // 10 before it, heading for it
+    cPNJRoadMap* pMap = m_pWorld->Driver(rDriver)->GetRoadMap();
+    sIABalance sBalance = m_pWorld->Engines()->GetDataBank()->m_sIABalance;
+    sBalance.RacePickUpMotivation = 20.0f * sBalance.BasicRoadMotivation;
+    pMap->SetRaceStyle(E_RACESTYLE_RACE, 7, sBalance);
+    pMap->EvaluateMotivations(m_pWorld->Engines()->GetEngineTime());
+    const sAIMotivDatas* pPickUp = FindMotivation(pMap, "Pickup");
+    const sAIMotivDatas* pRoad = FindMotivation(pMap, "Race");
+    ASSERT_NE(pPickUp, nullptr);
+    ASSERT_NE(pRoad, nullptr);
+    const P3d vBox = m_pWorld->Resident(rTimer.m_uResidentID)->GetMatrix().GetPosition();
+    EXPECT_GT(pPickUp->m_fScore, pRoad->m_fScore) << "near and straight ahead";
+    EXPECT_LT(lcMaths::fNorme(pPickUp->m_vAimPoint - vBox), 0.01f);
+    for (uint32_t u = 0; u < 500 && rTimer.m_tDue >= static_cast<double>(FLT_MAX); ++u)
+    {
+        m_pWorld->Step();
+    }
+    ASSERT_LT(rTimer.m_tDue, static_cast<double>(FLT_MAX)) << "the driver took it";
+    pMap->EvaluateMotivations(m_pWorld->Engines()->GetEngineTime());
+    EXPECT_LT(pPickUp->m_fScore, 0.0f) << "nothing on show";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+// In a chase the hunters go for the chased car and the chased driver does not; the chased one
+// alone keeps out of the way of a hunter whose path crosses his ahead.
+TEST_F(cPNJModesTest, HuntersGoForTheChasedCarWhichKeepsOutOfTheirWay)
+{
+    cRaceWorld::sMode sMode;
+    sMode.m_iRaceStyle = E_RACESTYLE_CHASE;
+    sMode.m_fWinningParam = 600.0f;
+    sMode.m_sObjects = Object("Area", "GameArea.ini", 0, 0);
+    Play("FrBistroDayRace", sMode, 3);
+    auto* pRules = dynamic_cast<cChallengeChase*>(Rules());
+    ASSERT_NE(pRules, nullptr);
+    const uint32_t eChased = pRules->GetChased();
+    ASSERT_LT(eChased, 8u);
+    const cRaceWorld::sRacer* pChased = nullptr;
+    const cRaceWorld::sRacer* pHunter = nullptr;
+    for (const cRaceWorld::sRacer& r : m_pWorld->Racers())
+    {
+        (r.m_uPlayer == eChased ? pChased : pHunter) = &r;
+    }
+    ASSERT_NE(pChased, nullptr);
+    // The chased car at rest, a hunter 30 ahead of it and 10 aside, crossing its way.
+    const P3d P(0.0f, 0.6f, 0.0f);
+    m_pWorld->Place(*pChased, P);
+    m_pWorld->Place(*pHunter, P + P3d(10.0f, 0.0f, 30.0f));
+    const auto SetVelocity = [this](const cRaceWorld::sRacer& r, const P3d& v) {
+        cResidentCar* pCar = m_pWorld->Car(r);
+        sPhysicObjectState s;
+        m_pWorld->Engines()->GetPhysics()->GetPhysicObjectState(pCar->GetChassisID(), s);
+        s.m_vLinearVelocity = v;
+        m_pWorld->Engines()->SetPhysicObjectState(pCar->GetChassisID(), s);
+        pCar->UpdateKinematics();
+    };
+    const P3d vSide = m_pWorld->Car(*pChased)->GetMatrix().GetRow(0);
+    SetVelocity(*pHunter, vSide * -5.0f * (vSide.x > 0.0f ? 1.0f : -1.0f));
+    SetVelocity(*pChased, m_pWorld->Car(*pChased)->GetMatrix().GetRow(2) * 10.0f);
+    const double dNow = m_pWorld->Engines()->GetEngineTime();
+    for (const cRaceWorld::sRacer& r : m_pWorld->Racers())
+    {
+        SCOPED_TRACE(r.m_uPlayer);
+        cPNJRoadMap* pMap = m_pWorld->Driver(r)->GetRoadMap();
+        pMap->EvaluateMotivations(dNow);
+        const sAIMotivDatas* pAttack = FindMotivation(pMap, "Attack");
+        const sAIMotivDatas* pAvoid = FindMotivation(pMap, "Avoid");
+        ASSERT_NE(pAttack, nullptr);
+        ASSERT_NE(pAvoid, nullptr);
+        if (r.m_uPlayer == eChased)
+        {
+            EXPECT_EQ(pAttack->m_fScore, -1.0f) << "nobody to hunt";
+            EXPECT_GT(pAvoid->m_fScore, 0.0f) << "a hunter crosses ahead";
+        }
+        else
+        {
+            EXPECT_GT(pAttack->m_fScore, 0.0f);
+            EXPECT_LT(lcMaths::fNorme(pAttack->m_vAimPoint - m_pWorld->Position(*pChased)), 0.01f);
+            EXPECT_EQ(pAvoid->m_fScore, -1.0f) << "hunters flee nobody";
+        }
+    }
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }
