@@ -117,8 +117,8 @@ void cResidentCar::CreatePresentation()
             m_pEngines->GetSoundFrequency(m_uEngineSound) + rCar.m_sSound.EngineFrequencyModifier;
         m_iEngineFrequency = m_iEngineBaseFrequency;
     }
-    AddSound("3d events/carbody_ground.wav", rCar.m_sSound.EnginePosition, 1, 0, 1,
-             m_uScrapeSound, false, 0);
+    AddSound("3d events/carbody_ground.wav", rCar.m_sSound.EnginePosition, 1, 0, 1, m_uScrapeSound,
+             false, 0);
     AddSound("3d events/car_landing.wav", rCar.m_sSound.EnginePosition, 0, 1, 0, m_uLandingSound,
              false, 0);
 }

@@ -357,3 +357,33 @@ TEST_F(cResidentCarPresentationTest, PendingTimeWarpShowsItsOverlay)
     EXPECT_NEAR(iShown, iSteps, 3);
     EXPECT_FALSE(rLayout.IsElementVisible(uWarp));
 }
+
+// Driving head-on into a wall: the step of the new front contact measures the crash (the speed
+// lost over 20, at most 1) and the next step forgets it; nothing before the wall counts.
+TEST_F(cResidentCarPresentationTest, HeadOnIntoAWallMeasuresTheCrashOnce)
+{
+    AddGround("test/wall.ldo", {{{P3d(-20, 0, 40), P3d(-20, 6, 40), P3d(20, 6, 40), P3d(20, 0, 40)},
+                                 {0, 1, 3, 1, 2, 3}}});
+    cResidentCar* p = Settled(5, 0, P3d(0, 0.3f, 0));
+    ASSERT_NE(p, nullptr);
+    int32_t iCrashStep = -1;
+    float fStrength = 0.0f, fSpeedBefore = 0.0f, fLastSpeed = 0.0f;
+    for (int32_t i = 0; i < 800 && iCrashStep < 0; ++i)
+    {
+        fLastSpeed = p->GetForwardSpeed();
+        StepAll({p}, 255);
+        if (p->GetCrashStrength() > 0.0f)
+        {
+            iCrashStep = i;
+            fStrength = p->GetCrashStrength();
+            fSpeedBefore = fLastSpeed;
+        }
+    }
+    ASSERT_GE(iCrashStep, 0) << "the car reached the wall at " << Position(p).z;
+    EXPECT_GT(Position(p).z, 30.0f);
+    EXPECT_GT(fSpeedBefore, 5.0f);
+    EXPECT_LE(fStrength, 1.0f);
+    EXPECT_NEAR(fStrength, std::min(1.0f, (fSpeedBefore - p->GetForwardSpeed()) / 20.0f), 0.3f);
+    StepAll({p}, 255);
+    EXPECT_EQ(p->GetCrashStrength(), 0.0f) << "pressed against the wall: no new crash";
+}
