@@ -3,7 +3,10 @@
 #include <cmath>
 #include <vector>
 
+#include "catomicobject.h"
+#include "cdatabank.h"
 #include "cenginegraph.h"
+#include "cshadowmanager.h"
 #include "worldtestfixture.h"
 
 namespace
@@ -39,6 +42,15 @@ public:
         m_mMatrix.SetPosition(m_mMatrix.GetPosition() + m_vVelocity * fSeconds);
     }
     float X() const { return m_mMatrix.GetPosition().x; }
+    // A visible cube registered as a shadow caster of that style.
+    cAtomicObject* AddCaster(uint32_t uStyle)
+    {
+        sCollisionObjectSettings sNone;
+        sNone.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_NONE;
+        cAtomicObject* p = AddMeshOf("geometry/cube.ldo", false, false, sNone);
+        AddShadowCasterStyled(p, uStyle);
+        return p;
+    }
 
     P3d m_vVelocity = P3d(0.0f, 0.0f, 0.0f);
     int32_t m_iSets = 0;
@@ -249,4 +261,47 @@ TEST_F(cResidentObjectTest, DisplayFollowsStampedStatesWithoutJumps)
     EXPECT_LT(fLargestMove, 2.0f * fSpeed * static_cast<float>(dFrame))
         << "no frame moves more than twice the distance the body travels in a frame";
     EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+}
+
+// A caster gets its projected shadow from the shadow manager while shadows are on and the level
+// does not switch them off; closing the resident closes and deletes it.
+TEST_F(cResidentObjectTest, ShadowCastersGetTheirShadowUnlessTheLevelSwitchesThemOff)
+{
+    cShadowManager* pShadows = m_pEngines->GetGraph()->GetShadowManager();
+    ASSERT_TRUE(pShadows->IsInit());
+    sWorldSettings& rWorld = m_pEngines->GetDataBank()->m_sWorldSettings;
+    struct sCase
+    {
+        const char* m_pName;
+        bool m_bNoShadow;
+        int32_t m_iShadowStyle;
+        uint32_t m_uCasterStyle;
+        uint32_t m_uShadows;
+    };
+    const sCase aCases[] = {
+        {"shadows on", false, 1, 2, 1},
+        {"the level switches them off", true, 1, 2, 0},
+        {"the option is off", false, 0, 2, 0},
+        {"style 0 registers nothing", false, 1, 0, 0},
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        rWorld.m_bNoShadow = r.m_bNoShadow;
+        m_pEngines->GetDataBank()->m_sShadowSettings.m_iShadowStyle = r.m_iShadowStyle;
+        cTestBody* pBody = LC_NEW(cTestBody)();
+        pBody->BaseInit(m_pEngines, 101, E_RESIDENT_PRIMITIVE);
+        pBody->Start(Controllers());
+        const cAtomicObject* pCaster = pBody->AddCaster(r.m_uCasterStyle);
+        EXPECT_EQ(pShadows->GetCasterShadowCount(), r.m_uShadows);
+        if (r.m_uShadows != 0)
+        {
+            ASSERT_NE(pShadows->FindCasterShadow(pCaster->GetObjectID()), nullptr);
+        }
+        pBody->Close();
+        LC_DELETE(pBody);
+        EXPECT_EQ(pShadows->GetCasterShadowCount(), 0u) << "closed with its resident";
+    }
+    rWorld.m_bNoShadow = false;
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }
