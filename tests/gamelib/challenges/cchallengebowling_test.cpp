@@ -55,6 +55,12 @@ protected:
         m_pServer->SendOrder(NewOrderOf<sOrderBreak>(Pin(uPin)), 0);
         GameStep();
     }
+    void SetOwner(uint32_t uPin, int32_t iTeam)
+    {
+        sOrderOwner* pOwner = NewOrderOf<sOrderOwner>(Pin(uPin));
+        pOwner->m_iOwner = iTeam;
+        m_pServer->SendOrder(pOwner, 0);
+    }
     // Game time moves on in steps until the rules end the throw (or give up after a minute).
     void WaitForThrowEnd()
     {
@@ -186,4 +192,48 @@ TEST_F(cChallengeBowlingTest, ALevelWithoutPinsIsNotValid)
     lcStringAlloc sError;
     EXPECT_FALSE(Rules()->CheckValidity(sError));
     EXPECT_STREQ(sError.GetText(), "Missing objects to break");
+}
+
+// The client keeps each pin's owner: a car's roof gives its team to the pin it touches (to the
+// piece it touches once the pin is broken), an owned pin passes its owner to an ownerless one
+// it knocks, and an owner is never overwritten that way.
+TEST_F(cChallengeBowlingTest, TheClientKeepsTheLastTeamToTouchEachPin)
+{
+    Start(2, 1, {3, 5});
+    auto Contact = [this](uint32_t eA, uint32_t eB, uint32_t uA, uint32_t uB, uint32_t uObjectA,
+                          uint32_t uObjectB)
+    {
+        sCollisionReport sReport;
+        sReport.m_uFirstObjectID = uObjectA;
+        sReport.m_uSecondObjectID = uObjectB;
+        const sCollisionCallbackEntry& rEntry = m_tClient.m_aCallbacks[eA][eB];
+        return rEntry.m_bSwap ? rEntry.m_pfnCallback(uB, uA, &sReport, &m_tClient)
+                              : rEntry.m_pfnCallback(uA, uB, &sReport, &m_tClient);
+    };
+    const uint32_t uCar = Car(0)->GetResidentID();
+    EXPECT_FALSE(Contact(E_RESIDENT_CAR, E_RESIDENT_BREAKABLE, uCar, Pin(0),
+                         Car(0)->GetChassisID(), PinResident(0)->GetMainObjectID()))
+        << "the body is no roof";
+    EXPECT_GE(PinResident(0)->GetOwner(), 8) << "nobody's";
+    EXPECT_TRUE(Contact(E_RESIDENT_BREAKABLE, E_RESIDENT_CAR, Pin(0), uCar,
+                        PinResident(0)->GetMainObjectID(), Car(0)->GetRoofCapsuleID()));
+    EXPECT_EQ(PinResident(0)->GetOwner(), 3) << "the team of the car's player";
+
+    EXPECT_TRUE(Contact(E_RESIDENT_BREAKABLE, E_RESIDENT_BREAKABLE, Pin(0), Pin(1),
+                        PinResident(0)->GetMainObjectID(), PinResident(1)->GetMainObjectID()));
+    EXPECT_EQ(PinResident(1)->GetOwner(), 3) << "knocked by an owned pin";
+    SetOwner(2, 5);
+    EXPECT_FALSE(Contact(E_RESIDENT_BREAKABLE, E_RESIDENT_BREAKABLE, Pin(2), Pin(1),
+                         PinResident(2)->GetMainObjectID(), PinResident(1)->GetMainObjectID()));
+    EXPECT_EQ(PinResident(1)->GetOwner(), 3) << "never overwritten by a pin";
+
+    cResidentBreakable* pBroken = PinResident(2);
+    m_pServer->SendOrder(NewOrderOf<sOrderBreak>(Pin(2)), 0);
+    pBroken->Break();
+    ASSERT_EQ(pBroken->GetState(), E_BREAKABLE_STATE_BROKEN);
+    const uint32_t uCar1 = Car(1)->GetResidentID();
+    pBroken->SetPieceOwner(1, 8);
+    EXPECT_TRUE(Contact(E_RESIDENT_CAR, E_RESIDENT_BREAKABLE, uCar1, Pin(2),
+                        Car(1)->GetRoofCapsuleID(), pBroken->GetPieceBodyID(1)));
+    EXPECT_EQ(pBroken->GetPieceOwner(1), 5) << "the piece it touched";
 }
