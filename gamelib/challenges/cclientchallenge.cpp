@@ -505,12 +505,12 @@ void cClientChallenge::PostUpdate(bool bHold)
     }
 }
 
-void cClientChallenge::GetPlayerProgress(uint32_t ePlayer, const void* pTracked, float& rOut)
+void cClientChallenge::GetPlayerProgress(uint32_t ePlayer, sRaceRecord& rRecord, float& rOut)
 {
     LC_ERROR("Undefined for current challenge");
 }
 
-void cClientChallenge::FillPlayerLayout(uint32_t ePlayer, void* pLayout)
+void cClientChallenge::FillPlayerLayout(uint32_t ePlayer, sRaceRecord& rRecord)
 {
     LC_ERROR("Undefined for current challenge");
 }

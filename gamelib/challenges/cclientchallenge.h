@@ -12,6 +12,7 @@ class cAnimManager;
 class cClientChallengeLoader;
 class cClientChallengeOutput;
 class cClientSim;
+struct sRaceRecord;
 class cResidentBreakable;
 class cResidentCar;
 class lcIni;
@@ -74,8 +75,11 @@ public:
     virtual void ProcessOrder(const sOrder* pOrder); // orders 34 to 119; reads only
     virtual void Update();                           // every client simulation step
     virtual void PostUpdate(bool bHold);             // later in the frame
-    virtual void GetPlayerProgress(uint32_t ePlayer, const void* pTracked, float& rOut);
-    virtual void FillPlayerLayout(uint32_t ePlayer, void* pLayout);
+    // The advancement of a mode that computes its own (rOut), from the player's race record;
+    // the mode may update the record's score on the way.
+    virtual void GetPlayerProgress(uint32_t ePlayer, sRaceRecord& rRecord, float& rOut);
+    // The mode's part of the player's race record: score or minimap marks.
+    virtual void FillPlayerLayout(uint32_t ePlayer, sRaceRecord& rRecord);
     virtual bool GetPlayerObjectState(uint32_t uResidentID, uint32_t ePlayer);
     virtual int32_t GetPlayerCounter(uint32_t ePlayer);
     // One level object that is not a common one; the new resident id (0 none) in rResidentID.

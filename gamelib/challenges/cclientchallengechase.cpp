@@ -5,7 +5,10 @@
 #include "cchallengechase.h"
 #include "cclientchallengeloader.h"
 #include "cdatabank.h"
+#include "cclientsim.h"
 #include "cengines.h"
+#include "cresidentcar.h"
+#include "globals.h"
 #include "ciniloaderdescriptors.h"
 #include "ciniloaderlevel.h"
 #include "cworldaccess.h"
@@ -157,4 +160,54 @@ void cClientChallengeChase::PostUpdate(bool bHold)
     }
     ApplyLocal(pOrder, false);
     m_uIndicatorMoved = 0;
+}
+
+void cClientChallengeChase::GetPlayerProgress(uint32_t ePlayer, sRaceRecord& rRecord, float& rOut)
+{
+    const int32_t iPlayer = static_cast<int32_t>(ePlayer);
+    const uint32_t uCar = m_pClientSim->GetPlayerCarID(iPlayer);
+    const bool bChased = uCar != 0 && uCar == m_uChasedCar;
+    if (bChased && m_dProgressBase < 0.0)
+    {
+        m_dProgressBase = rRecord.m_iScore;
+    }
+    const sRaceParams& rRace = m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams;
+    const double tRun = m_dProgressBase + (GetGameTime() - m_tChasedSince);
+    const int32_t iState = m_pClientSim->GetPlayerState(iPlayer);
+    if (iState == E_PLAYER_STATE_WAITING && rRace.m_sScoring.m_bShowScores)
+    {
+        rRecord.m_iScore = 0;
+    }
+    else if ((iState == E_PLAYER_STATE_WAITING || iState == E_PLAYER_STATE_PLAYING) && bChased)
+    {
+        rRecord.m_iScore = static_cast<int32_t>(tRun);
+    }
+    rOut = rRace.m_fWinningParam > 0.0f
+               ? static_cast<float>(rRecord.m_iScore) / rRace.m_fWinningParam
+               : 0.0f;
+}
+
+void cClientChallengeChase::FillPlayerLayout(uint32_t ePlayer, sRaceRecord& rRecord)
+{
+    constexpr uint32_t k_OTHERS = 0, k_VIEWER = 1, k_CHASED = 2; // kinds of the position lists
+    constexpr uint32_t k_SLOTS = 9;
+    for (uint32_t i = 0; i < k_MAX_PLAYERS; ++i)
+    {
+        const uint32_t uOwnKind = i == ePlayer ? k_VIEWER : k_OTHERS;
+        rRecord.m_aavPositions[uOwnKind * k_SLOTS + i].RemoveAll();
+        rRecord.m_aavPositions[k_CHASED * k_SLOTS + i].RemoveAll();
+        const uint32_t uCar = m_pClientSim->GetPlayerCarID(static_cast<int32_t>(i));
+        if (uCar == 0)
+        {
+            continue;
+        }
+        const cResidentCar* pCar = GetPlayerCar(i);
+        LC_ASSERT(pCar != nullptr, "pCar");
+        if (pCar == nullptr)
+        {
+            continue;
+        }
+        const uint32_t uKind = uCar == m_uChasedCar ? k_CHASED : uOwnKind;
+        rRecord.m_aavPositions[uKind * k_SLOTS + i].Add(pCar->GetDisplayMatrix().GetPosition());
+    }
 }

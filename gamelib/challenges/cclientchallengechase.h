@@ -14,6 +14,11 @@ public:
     void Init(cWorldAccess* pWorldAccess, cEngines* pEngines, cClientSim* pClientSim) override;
     void ProcessOrder(const sOrder* pOrder) override;
     void PostUpdate(bool bHold) override; // the indicator follows the chased car
+    // The share of the chase duration the player has been chased; while he is chased his
+    // record's score runs on from its value at the start of his turn.
+    void GetPlayerProgress(uint32_t ePlayer, sRaceRecord& rRecord, float& rOut) override;
+    // The minimap's marks: the chased car as the target, the viewer's own car, the others.
+    void FillPlayerLayout(uint32_t ePlayer, sRaceRecord& rRecord) override;
     void LoadObjects(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& rResidentID,
                      cClientChallengeLoader& rLoader, uint32_t& ruLastTrackPart) override;
 

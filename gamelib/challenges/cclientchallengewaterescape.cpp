@@ -8,6 +8,8 @@
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
+#include "globals.h"
+#include "cresidentcar.h"
 #include "ciniloaderdescriptors.h"
 #include "cworldaccess.h"
 #include "lcglobals.h"
@@ -191,4 +193,21 @@ void cClientChallengeWaterEscape::LoadObjects(lcIni& rDescriptor, sComDatas& rCo
         pRules->AddChallengeObject(uID, rComDatas.mPosition);
     }
     rResidentID = uID;
+}
+
+void cClientChallengeWaterEscape::FillPlayerLayout(uint32_t ePlayer, sRaceRecord& rRecord)
+{
+    if (m_pClientSim->GetPlayerState(static_cast<int32_t>(ePlayer)) != E_PLAYER_STATE_PLAYING)
+    {
+        return;
+    }
+    const cResidentCar* pCar = GetPlayerCar(ePlayer);
+    if (pCar == nullptr)
+    {
+        return;
+    }
+    const float fStart = m_fTargetHeight - m_fRange; // the water's height at the start
+    const float fHeight = pCar->GetMatrix().GetPosition().y - fStart;
+    rRecord.m_iScore = static_cast<int32_t>(std::clamp(fHeight, 0.0f, std::max(0.0f, m_fRange)));
+    rRecord.m_bTargetReached = true;
 }

@@ -13,6 +13,8 @@ public:
     void Init(cWorldAccess* pWorldAccess, cEngines* pEngines, cClientSim* pClientSim) override;
     void ProcessOrder(const sOrder* pOrder) override;
     void PostUpdate(bool bHold) override;
+    // A racing player's score is his height above the water's start, within the rise's range.
+    void FillPlayerLayout(uint32_t ePlayer, sRaceRecord& rRecord) override;
     void LoadObjects(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& rResidentID,
                      cClientChallengeLoader& rLoader, uint32_t& ruLastTrackPart) override;
 

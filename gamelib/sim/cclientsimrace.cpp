@@ -582,6 +582,10 @@ float cClientSim::NextAdvancement(uint32_t ePlayer)
     else if (eStyle == E_RACESTYLE_CHASE)
     {
         s.m_fChallengeValue = s.m_fPrevious;
+        if (pChallenge != nullptr)
+        {
+            pChallenge->GetPlayerProgress(ePlayer, m_asRaceRecords[ePlayer & 7], s.m_fChallengeValue);
+        }
     }
     if (s.m_iState == k_STATE_FINISHED && (pRoad != nullptr || eStyle == E_RACESTYLE_RACE ||
                                            eStyle == E_RACESTYLE_DOWNHILL ||
@@ -653,6 +657,13 @@ void cClientSim::FillRaceRecord(uint32_t ePlayer)
     if (eStyle == E_RACESTYLE_PROMENADE)
     {
         return;
+    }
+    if (eStyle == E_RACESTYLE_WATERESCAPE || eStyle == E_RACESTYLE_CHASE)
+    {
+        if (cClientChallenge* pChallenge = m_pChallengeManager->FindChallenge())
+        {
+            pChallenge->FillPlayerLayout(ePlayer, r);
+        }
     }
     if (bArea)
     {

@@ -1,6 +1,7 @@
 #include "cchallengechase.h"
 
 #include "cclientchallengechase.h"
+#include "lcmaths.h"
 #include "modefixture.h"
 #include "slevelinfo.h"
 
@@ -92,4 +93,42 @@ TEST_F(cChallengeChaseTest, ACarOutsideTheGameAreaIsPutBack)
     m_pServer->UpdateSimLoop();
     EXPECT_LT(Car(0)->GetMatrix().GetPosition().x, 200.0f);
     ExpectNoReports();
+}
+
+// The client's view of the chase: the chased player's progress runs on with the game clock from
+// his score at the start of his turn, the others' stays at their score; the minimap marks the
+// chased car as the target, the viewer's own car and the others apart.
+TEST_F(cChallengeChaseTest, TheChasedPlayersProgressRunsOnAndTheMinimapMarksTheTarget)
+{
+    Start(3, 60.0f);
+    const uint32_t eChased = m_pChase->GetChased();
+    ASSERT_LT(eChased, 3u);
+    const uint32_t eViewer = (eChased + 1) % 3;
+    const uint32_t eThird = (eChased + 2) % 3;
+    sRaceRecord sChased;
+    sChased.m_iScore = 12; // from his earlier turns
+    float fProgress = -1.0f;
+    m_pClient->GetPlayerProgress(eChased, sChased, fProgress); // takes the base
+    Advance(18.0);
+    m_pClient->GetPlayerProgress(eChased, sChased, fProgress);
+    EXPECT_NEAR(sChased.m_iScore, 30, 1) << "12 s before, about 18 s of this turn";
+    EXPECT_NEAR(fProgress, sChased.m_iScore / 60.0f, 1e-6f);
+    sRaceRecord sOther;
+    sOther.m_iScore = 6;
+    m_pClient->GetPlayerProgress(eThird, sOther, fProgress);
+    EXPECT_EQ(sOther.m_iScore, 6) << "not chased: the score is the server's";
+    EXPECT_NEAR(fProgress, 0.1f, 1e-6f);
+
+    sRaceRecord sView;
+    sView.m_aavPositions[eChased].Add(P3d(1.0f, 2.0f, 3.0f)); // stale: cleared first
+    m_pClient->FillPlayerLayout(eViewer, sView);
+    const auto Count = [&sView](uint32_t uKind, uint32_t uSlot)
+    { return sView.m_aavPositions[uKind * 9 + uSlot].GetSize(); };
+    EXPECT_EQ(Count(2, eChased), 1u) << "the target";
+    EXPECT_EQ(Count(0, eChased), 0u);
+    EXPECT_EQ(Count(1, eViewer), 1u) << "the viewer's own car";
+    EXPECT_EQ(Count(0, eThird), 1u) << "another car";
+    EXPECT_EQ(Count(2, eThird), 0u);
+    const P3d vMark = sView.m_aavPositions[2 * 9 + eChased][0];
+    EXPECT_LT(lcMaths::fNorme(vMark - Car(eChased)->GetDisplayMatrix().GetPosition()), 1e-3f);
 }

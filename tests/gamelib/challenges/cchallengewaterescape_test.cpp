@@ -149,3 +149,32 @@ TEST_F(cChallengeWaterEscapeTest, ALevelWithoutWaterIsNotValid)
     EXPECT_FALSE(Rules()->CheckValidity(sError));
     EXPECT_STREQ(sError.GetText(), "Missing water");
 }
+
+// A racing player's displayed score is his height above the water's start, within the range.
+TEST_F(cChallengeWaterEscapeTest, TheDisplayedScoreIsTheHeightAboveTheWatersStart)
+{
+    Start(2);
+    const float fStart = WaterHeight();
+    const struct
+    {
+        float m_fY;
+        int32_t m_iScore;
+    } aCases[] = {{fStart + 30.5f, 30}, {fStart + 2.9f, 2}, {fStart + 59.0f, 59}};
+    uint32_t uChecked = 0;
+    for (const auto& r : aCases)
+    {
+        PlaceCar(0, P3d(0.0f, r.m_fY, 0.0f));
+        if (State(0) != E_PLAYER_STATE_PLAYING)
+            continue;
+        sRaceRecord sRecord;
+        Client()->FillPlayerLayout(0, sRecord);
+        EXPECT_EQ(sRecord.m_iScore, r.m_iScore) << r.m_fY;
+        EXPECT_TRUE(sRecord.m_bTargetReached) << "the score row shows";
+        ++uChecked;
+    }
+    EXPECT_EQ(uChecked, 3u) << "every height is above the water and below the escape";
+    sRaceRecord sRecord;
+    sRecord.m_iScore = 7;
+    Client()->FillPlayerLayout(1, sRecord);
+    EXPECT_NE(sRecord.m_iScore, 7) << "player 1 races too";
+}
