@@ -4,6 +4,7 @@
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
+#include "cnet.h"
 #include "ciniloaderlevel.h"
 #include "cservergraphmanager.h"
 #include "cserversim.h"
@@ -62,7 +63,9 @@ void cClientGraphLoader::Load(const lcStringAlloc& rName)
 {
     LC_ASSERT(m_bInit);
     LC_ASSERT(rName.GetLength() > 0, "szGraphFile.GetLength()>0");
-    if (rName.GetLength() == 0 || (m_pServerGraph == nullptr && m_bNetworked))
+    const bool bNetworkClient = m_pEngines != nullptr && m_pEngines->GetNet() != nullptr &&
+                                m_pEngines->GetNet()->IsNetworkClient();
+    if (rName.GetLength() == 0 || (m_pServerGraph == nullptr && (m_bNetworked || bNetworkClient)))
     {
         return; // a network client receives the graph from the server
     }

@@ -1,0 +1,473 @@
+// A network race played by two programs on this machine, no person: the host runs
+// "-server:FrBistroSprint" and the client "-client:127.0.0.1", each in a process of its own on a
+// display of its own (an Xvfb started for it), with its own profiles. They meet in the waiting
+// room; the host presses Enter once both players sit there, which starts the game on both. Each
+// player holds Up from the countdown's go to the finish; both programs must end with the same
+// final positions. The same runs through a relay that drops, duplicates and reorders datagrams,
+// and once with the client killed mid-race: the host finishes its race with the lost player
+// handled. Keys are SDL key events pushed into each program's own queue, decided frame by frame.
+#include "velkorgamepc.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+
+#include <winsock2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "cclientsim.h"
+#include "cgamelib.h"
+#include "clooper.h"
+#include "cnet.h"
+#include "cplayermanager.h"
+#include "coffgame.h"
+#include "coffgamepc.h"
+#include "cengines.h"
+#include "cdatabank.h"
+#include "lcglobals.h"
+#include "testtempdir.h"
+#include "udprelay.h"
+#include "win32_sdl.h"
+#include "windows.h"
+
+namespace
+{
+constexpr uint32_t k_MAX_FRAMES = 9000;        // frames a side may take before it gives up
+constexpr uint32_t k_FRAMES_AFTER_END = 30;    // frames shown after the race, then Alt+F4
+constexpr uint32_t k_FRAMES_BEFORE_KILL = 90;  // frames the client drives before it is killed
+constexpr int k_WALL_LIMIT_S = 240;            // the whole run, only against a hang
+
+// One side of the race, in its own process; what it saw goes to a result file.
+struct sSide
+{
+    bool m_bHost = false;
+    bool m_bExpectLoss = false; // host: the client is killed mid-race
+    std::filesystem::path m_sDir;
+    bool m_bHosting = false;
+    bool m_bStartPressed = false;
+    bool m_bUpHeld = false;
+    uint32_t m_uGoFrame = 0;
+    bool m_bDrivingWritten = false;
+    uint32_t m_uEndFrame = 0;
+    bool m_bAltF4 = false;
+    int32_t m_aiRanks[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    bool m_abRacing[8] = {};
+    bool m_abLost[8] = {};
+    std::vector<std::string> m_aAsserts;
+    std::string m_sStuck;
+};
+sSide* g_pSide = nullptr;
+
+int32_t RecordAssert(const lcErrorReport& rReport)
+{
+    if (g_pSide != nullptr)
+        g_pSide->m_aAsserts.push_back(std::string(rReport.m_pFile != nullptr ? rReport.m_pFile : "") +
+                                      ": " + rReport.m_aMessage);
+    return 0;
+}
+
+// The host's client logs each player it counts out for a lost connection.
+int32_t RecordLog(const lcErrorReport& rReport)
+{
+    const std::string sMessage = rReport.m_aMessage;
+    int iPlayer = -1;
+    if (g_pSide != nullptr && sMessage.find("declared finished because of disconnection") != std::string::npos &&
+        std::sscanf(sMessage.c_str(), "Player %d", &iPlayer) == 1 && iPlayer >= 0 && iPlayer < 8)
+        g_pSide->m_abLost[iPlayer] = true;
+    return 0;
+}
+
+void OnPassStarted(void*)
+{
+    g_pGlobals->SetChannel(E_ERRORCHANNEL_ASSERT, RecordAssert, "ASSERT");
+    g_pGlobals->SetChannel(E_ERRORCHANNEL_LOG, RecordLog, "LOG");
+}
+
+void PushKey(cVelkorGamePC& rApp, SDL_Scancode eCode, bool bDown)
+{
+    SDL_Event tEvent = {};
+    tEvent.type = bDown ? SDL_KEYDOWN : SDL_KEYUP;
+    tEvent.key.windowID = SDL_GetWindowID(Win32GetSdlWindow(rApp.GetMainWindow()));
+    tEvent.key.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+    tEvent.key.keysym.scancode = eCode;
+    tEvent.key.keysym.sym = SDL_GetKeyFromScancode(eCode);
+    SDL_PushEvent(&tEvent);
+}
+
+// Each side has a display of its own, where its window takes the focus.
+void Focus(cVelkorGamePC& rApp)
+{
+    SDL_SysWMinfo sInfo;
+    SDL_VERSION(&sInfo.version);
+    if (!SDL_GetWindowWMInfo(Win32GetSdlWindow(rApp.GetMainWindow()), &sInfo))
+        return;
+    const std::string sWindow = std::to_string(sInfo.info.x11.window);
+    const std::string sCommand = "xdotool windowraise " + sWindow + " windowfocus --sync " + sWindow +
+                                 " > /dev/null 2>&1";
+    if (std::system(sCommand.c_str()) != 0)
+        g_pSide->m_aAsserts.push_back("focus refused");
+}
+
+void Mark(const char* pName)
+{
+    std::ofstream(g_pSide->m_sDir / pName) << "1\n";
+}
+
+void WriteResult(const char* pStuck)
+{
+    sSide& r = *g_pSide;
+    std::ofstream tOut(r.m_sDir / "result.txt");
+    for (uint32_t u = 0; u < 8; ++u)
+        if (r.m_abRacing[u])
+            tOut << "player " << u << " rank " << r.m_aiRanks[u] << " lost " << (r.m_abLost[u] ? 1 : 0) << "\n";
+    for (const std::string& s : r.m_aAsserts)
+        tOut << "assert " << s << "\n";
+    if (pStuck != nullptr)
+        tOut << "stuck " << pStuck << "\n";
+    tOut << "frames: go " << r.m_uGoFrame << ", end " << r.m_uEndFrame << "\n";
+}
+
+void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
+{
+    sSide& r = *g_pSide;
+    if (r.m_bAltF4)
+        return;
+    cGameLib* pLib = rApp.GetGameLib();
+    cLooper* pLooper = pLib->GetLooper();
+    cClientSim* pClient = pLooper->GetClientSim();
+    cEngines* pEngines = pLib->GetEngines();
+    if (uFrame == 2)
+        Focus(rApp);
+    if (uFrame > k_MAX_FRAMES)
+    {
+        WriteResult(r.m_uGoFrame == 0 ? "never started" : "never ended");
+        r.m_bAltF4 = true;
+        PostQuitMessage(3);
+        return;
+    }
+    // Once every racer has its rank (the cars may go with the race's end), a few frames more.
+    if (r.m_uEndFrame != 0 && uFrame >= r.m_uEndFrame + k_FRAMES_AFTER_END)
+    {
+        WriteResult(nullptr);
+        PushKey(rApp, SDL_SCANCODE_UP, false);
+        PushKey(rApp, SDL_SCANCODE_LALT, true);
+        PushKey(rApp, SDL_SCANCODE_F4, true);
+        r.m_bAltF4 = true;
+        return;
+    }
+    const E_NET_STATUS eNet = pEngines->GetNet()->GetStatus();
+    if (r.m_bHost && !r.m_bHosting && eNet == E_NET_STATUS_SERVER)
+    {
+        r.m_bHosting = true;
+        Mark("hosting");
+    }
+    // The host starts once both players sit in its room.
+    cOffgamePC* pPC = pLooper->GetOffgame()->GetPC();
+    if (r.m_bHost && !r.m_bStartPressed && pPC != nullptr && pPC->GetMenuState().m_iPage == 14)
+    {
+        const sGameParams& rParams = pEngines->GetDataBank()->GetLocalGameParams();
+        uint32_t uSeated = 0;
+        for (const sGamePlayer& rPlayer : rParams.sPlayers)
+            uSeated += rPlayer.m_sPlayerInfo.m_bActive ? 1 : 0;
+        if (uSeated == 2)
+        {
+            PushKey(rApp, SDL_SCANCODE_RETURN, true);
+            PushKey(rApp, SDL_SCANCODE_RETURN, false);
+            r.m_bStartPressed = true;
+        }
+    }
+    const int32_t ePlayer = pClient->GetLocalPlayer(0);
+    const bool bCar = ePlayer != cClientSim::k_PLAYER_NONE && pClient->GetPlayerCarID(ePlayer) != 0;
+    if (bCar && pClient->GetCountDownStep() == 0 && !r.m_bUpHeld)
+    {
+        PushKey(rApp, SDL_SCANCODE_UP, true);
+        r.m_bUpHeld = true;
+        r.m_uGoFrame = uFrame;
+    }
+    if (r.m_uGoFrame == 0)
+        return;
+    // A client about to die lets go of Up first: its car stops where it is, so the race can end
+    // only once the host has given up on it.
+    if (!r.m_bHost && r.m_bExpectLoss && r.m_bUpHeld && uFrame == r.m_uGoFrame + k_FRAMES_BEFORE_KILL / 2)
+        PushKey(rApp, SDL_SCANCODE_UP, false);
+    if (!r.m_bHost && r.m_bExpectLoss && !r.m_bDrivingWritten && uFrame >= r.m_uGoFrame + k_FRAMES_BEFORE_KILL)
+    {
+        r.m_bDrivingWritten = true;
+        Mark("driving");
+    }
+    bool bAllRanked = true;
+    for (uint32_t u = 0; u < 8; ++u)
+    {
+        if (pClient->GetPlayerCarID(int32_t(u)) != 0)
+            r.m_abRacing[u] = true;
+        if (!r.m_abRacing[u])
+            continue;
+        r.m_abLost[u] = r.m_abLost[u] || pClient->IsPlayerLost(u) ||
+                        pClient->GetPlayerState(int32_t(u)) == E_PLAYER_STATE_DISCONNECTED;
+        const int32_t iRank = pClient->GetRaceRecord(u).m_iFinalRank;
+        if (iRank >= 1 && iRank <= 8)
+            r.m_aiRanks[u] = iRank;
+        else if (!(r.m_bExpectLoss && r.m_abLost[u]))
+            bAllRanked = false;
+    }
+    bool bAnyLost = false;
+    for (bool b : r.m_abLost)
+        bAnyLost = bAnyLost || b;
+    if (r.m_uEndFrame == 0 && bAllRanked && (!r.m_bExpectLoss || !r.m_bHost || bAnyLost))
+        r.m_uEndFrame = uFrame;
+}
+
+uint16_t FreeUdpPort()
+{
+    WSADATA sData;
+    WSAStartup(MAKEWORD(2, 2), &sData);
+    SOCKET u = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in s = {};
+    s.sin_family = AF_INET;
+    s.sin_addr.s_addr = inet_addr("127.0.0.1");
+    bind(u, reinterpret_cast<sockaddr*>(&s), sizeof(s));
+    int iLength = sizeof(s);
+    getsockname(u, reinterpret_cast<sockaddr*>(&s), &iLength);
+    closesocket(u);
+    WSACleanup();
+    return ntohs(s.sin_port);
+}
+
+// The side's own X server: Xvfb picks a free display and tells its number.
+pid_t StartDisplay()
+{
+    int aiPipe[2];
+    if (pipe(aiPipe) != 0)
+        return -1;
+    const pid_t iX = fork();
+    if (iX == 0)
+    {
+        close(aiPipe[0]);
+        prctl(PR_SET_PDEATHSIG, SIGTERM); // the display goes with its side
+        const int iNull = open("/dev/null", O_WRONLY);
+        dup2(iNull, 1);
+        dup2(iNull, 2);
+        const std::string sFd = std::to_string(aiPipe[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", sFd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(aiPipe[1]);
+    std::string sDisplay;
+    char c = 0;
+    while (read(aiPipe[0], &c, 1) == 1 && c != '\n')
+        sDisplay += c;
+    close(aiPipe[0]);
+    if (sDisplay.empty())
+        return -1;
+    setenv("DISPLAY", (":" + sDisplay).c_str(), 1);
+    return iX;
+}
+
+class cPlayedNetRaceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string sBuild = std::string(QUORVEL_SAMPLEDATA) + " . > sampledata.txt 2>&1";
+        ASSERT_EQ(std::system(sBuild.c_str()), 0);
+        ASSERT_EQ(std::system("command -v Xvfb > /dev/null && command -v xdotool > /dev/null"), 0)
+            << "Xvfb and xdotool are needed";
+        m_uPort = FreeUdpPort();
+    }
+
+    // Writes the side's options (its window, the host's port or the relay's) and runs it in a
+    // child process; returns the child's id.
+    pid_t Launch(const char* pName, const char* pCommandLine, bool bHost, bool bExpectLoss, uint16_t uPort)
+    {
+        const std::filesystem::path sDir = m_tDir.GetPath() / pName;
+        std::filesystem::create_directories(sDir / "user/Nimbrost/Quorvel/Save/Settings");
+        std::ifstream tDefault("Data/Default/Settings/Options.ini");
+        std::stringstream sText;
+        sText << tDefault.rdbuf();
+        std::string sOptions = sText.str();
+        sOptions.replace(sOptions.find("WindowWidth=1024"), 16, "WindowWidth=800");
+        sOptions.replace(sOptions.find("WindowHeight=768"), 16, "WindowHeight=600");
+        sOptions.replace(sOptions.find("Port=3404"), 9, "Port=" + std::to_string(uPort));
+        std::ofstream(sDir / "user/Nimbrost/Quorvel/Save/Settings/Options.ini") << sOptions;
+        std::fflush(nullptr);
+        const pid_t iChild = fork();
+        if (iChild != 0)
+            return iChild;
+        // The child: never back into the test runner.
+        const pid_t iDisplay = StartDisplay();
+        int iCode = 100;
+        if (iDisplay > 0)
+        {
+            setenv("XDG_DATA_HOME", (sDir / "user").c_str(), 1);
+            setenv("QUORVEL_MSGBOX", "ok", 1);
+            sSide tSide;
+            tSide.m_bHost = bHost;
+            tSide.m_bExpectLoss = bExpectLoss;
+            tSide.m_sDir = sDir;
+            g_pSide = &tSide;
+            sRunHooks sHooks;
+            sHooks.m_pfnPassStarted = OnPassStarted;
+            sHooks.m_pfnFrame = OnFrame;
+            iCode = RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), pCommandLine, &sHooks);
+            if (!tSide.m_bAltF4)
+                WriteResult("ended early");
+            kill(iDisplay, SIGTERM);
+            waitpid(iDisplay, nullptr, 0);
+        }
+        _exit(iCode);
+    }
+    bool Exists(const char* pSide, const char* pMark) const
+    {
+        return std::filesystem::exists(m_tDir.GetPath() / pSide / pMark);
+    }
+    std::string Result(const char* pSide) const
+    {
+        std::ifstream tIn(m_tDir.GetPath() / pSide / "result.txt");
+        std::stringstream s;
+        s << tIn.rdbuf();
+        return s.str();
+    }
+    // Runs both sides to their ends; the relay, when there is one, is pumped meanwhile. With
+    // bKill the client is killed once it has driven a while.
+    void Race(cUdpRelay* pRelay, bool bKill)
+    {
+        const auto tStart = std::chrono::steady_clock::now();
+        const auto Late = [&tStart]()
+        { return std::chrono::steady_clock::now() - tStart > std::chrono::seconds(k_WALL_LIMIT_S); };
+        const uint16_t uClientPort = pRelay != nullptr ? pRelay->GetPort() : m_uPort;
+        pid_t iHost = Launch("host", "-server:FrBistroSprint", true, bKill, m_uPort);
+        pid_t iClient = -1;
+        int iHostStatus = -1, iClientStatus = -1;
+        while (iHost > 0 || iClient > 0)
+        {
+            if (pRelay != nullptr)
+                pRelay->Pump();
+            if (iClient < 0 && iClientStatus < 0 && Exists("host", "hosting"))
+                iClient = Launch("client", "-client:127.0.0.1", false, bKill, uClientPort);
+            if (bKill && iClient > 0 && Exists("client", "driving"))
+            {
+                kill(iClient, SIGKILL);
+                bKill = false;
+            }
+            if (iHost > 0 && waitpid(iHost, &iHostStatus, WNOHANG) == iHost)
+                iHost = -1;
+            if (iClient > 0 && waitpid(iClient, &iClientStatus, WNOHANG) == iClient)
+                iClient = -1;
+            if (iHost < 0 && iClient < 0 && iClientStatus < 0)
+                iClientStatus = 0; // the host ended before a client came
+            if (Late())
+            {
+                ADD_FAILURE() << "the race hung; host: " << Result("host") << " client: " << Result("client");
+                for (pid_t i : {iHost, iClient})
+                    if (i > 0)
+                    {
+                        kill(i, SIGKILL);
+                        waitpid(i, nullptr, 0);
+                    }
+                break;
+            }
+            usleep(500);
+        }
+        m_iHostStatus = iHostStatus;
+        m_iClientStatus = iClientStatus;
+    }
+
+    cTestTempDir m_tDir;
+    uint16_t m_uPort = 0;
+    int m_iHostStatus = -1;
+    int m_iClientStatus = -1;
+};
+
+// "player 0 rank 1 lost 0" lines of a side, by player.
+std::map<uint32_t, std::pair<int32_t, int32_t>> Ranks(const std::string& sResult)
+{
+    std::map<uint32_t, std::pair<int32_t, int32_t>> a;
+    std::istringstream tIn(sResult);
+    std::string sWord;
+    while (tIn >> sWord)
+    {
+        if (sWord != "player")
+            continue;
+        uint32_t u = 0;
+        int32_t iRank = 0, iLost = 0;
+        std::string s1, s2;
+        tIn >> u >> s1 >> iRank >> s2 >> iLost;
+        a[u] = {iRank, iLost};
+    }
+    return a;
+}
+
+void ExpectSameFinish(const std::string& sHost, const std::string& sClient)
+{
+    const auto aHost = Ranks(sHost);
+    const auto aClient = Ranks(sClient);
+    ASSERT_EQ(aHost.size(), 2u) << "two players raced on the host:\n" << sHost;
+    EXPECT_EQ(aHost, aClient) << "host:\n" << sHost << "client:\n" << sClient;
+    // Both drive the same line from the same go: they may tie, but first place is taken.
+    bool bFirst = false;
+    for (const auto& r : aHost)
+    {
+        EXPECT_TRUE(r.second.first == 1 || r.second.first == 2) << sHost;
+        EXPECT_EQ(r.second.second, 0) << "nobody was lost\n" << sHost;
+        bFirst = bFirst || r.second.first == 1;
+    }
+    EXPECT_TRUE(bFirst) << sHost;
+    EXPECT_EQ(sHost.find("assert"), std::string::npos) << sHost;
+    EXPECT_EQ(sClient.find("assert"), std::string::npos) << sClient;
+}
+} // namespace
+
+TEST_F(cPlayedNetRaceTest, HostAndClientMeetInTheWaitingRoomAndFinishWithTheSamePositions)
+{
+    Race(nullptr, false);
+    EXPECT_TRUE(WIFEXITED(m_iHostStatus) && WEXITSTATUS(m_iHostStatus) == 0) << Result("host");
+    EXPECT_TRUE(WIFEXITED(m_iClientStatus) && WEXITSTATUS(m_iClientStatus) == 0) << Result("client");
+    ExpectSameFinish(Result("host"), Result("client"));
+}
+
+TEST_F(cPlayedNetRaceTest, ThroughALossyRelayBothFinishWithTheSamePositions)
+{
+    cUdpRelay tRelay(m_uPort, 4321);
+    Race(&tRelay, false);
+    EXPECT_TRUE(WIFEXITED(m_iHostStatus) && WEXITSTATUS(m_iHostStatus) == 0) << Result("host");
+    EXPECT_TRUE(WIFEXITED(m_iClientStatus) && WEXITSTATUS(m_iClientStatus) == 0) << Result("client");
+    ExpectSameFinish(Result("host"), Result("client"));
+    EXPECT_GT(tRelay.m_uDropped, 0u);
+    EXPECT_GT(tRelay.m_uDuplicated, 0u);
+    EXPECT_GT(tRelay.m_uReordered, 0u);
+}
+
+// The client stops and dies mid-race: the host's player finishes first, the host drops the silent
+// workstation, and its player counts as lost so the race ends.
+TEST_F(cPlayedNetRaceTest, TheHostFinishesItsRaceWhenTheClientDiesMidRace)
+{
+    Race(nullptr, true);
+    EXPECT_TRUE(WIFSIGNALED(m_iClientStatus) && WTERMSIG(m_iClientStatus) == SIGKILL) << "the client was killed";
+    EXPECT_TRUE(WIFEXITED(m_iHostStatus) && WEXITSTATUS(m_iHostStatus) == 0) << Result("host");
+    const std::string sHost = Result("host");
+    const auto aHost = Ranks(sHost);
+    ASSERT_EQ(aHost.size(), 2u) << sHost;
+    uint32_t uLost = 0;
+    for (const auto& r : aHost)
+        uLost += r.second.second != 0 ? 1 : 0;
+    EXPECT_EQ(aHost.at(0).first, 1) << "the host's player finishes first\n" << sHost;
+    EXPECT_EQ(aHost.at(0).second, 0) << sHost;
+    EXPECT_EQ(uLost, 1u) << sHost;
+    EXPECT_EQ(sHost.find("assert"), std::string::npos) << sHost;
+}
