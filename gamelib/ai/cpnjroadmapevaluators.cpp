@@ -579,6 +579,16 @@ uint32_t cPNJRoadMap::EvaluateClean(sAIMotivDatas* pDatas)
             const uint32_t uPieces = pBreakable->GetPieceCount();
             LC_ASSERT(uPieces < 6, "uNbPieces < 6");
             pBreakable->GetPhysicState(asStates);
+            if (pBreakable->GetState() == E_BREAKABLE_STATE_INTACT)
+            {
+                // Whole, it is one body: its pieces have no state of their own yet.
+                if (!pChallenge->GetHitObjectFlag(u, 0))
+                {
+                    TakeCleanCandidate(pDatas, pChallenge, pResident->GetMatrix().GetPosition(),
+                                       asStates[0].m_vLinearVelocity, uObject);
+                }
+                continue;
+            }
             for (uint32_t j = 0; j < uPieces && j < sStampedFrame::k_STATES; ++j)
             {
                 if (!pChallenge->GetHitObjectFlag(u, j))

@@ -3,7 +3,10 @@
 // hit objects and drive into them until the mode's end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -360,5 +363,36 @@ TEST_F(cPNJModesTest, HuntersGoForTheChasedCarWhichKeepsOutOfTheirWay)
             EXPECT_EQ(pAvoid->m_fScore, -1.0f) << "hunters flee nobody";
         }
     }
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+// In the sample clean-area game a driver goes for one of the objects still to clean out of the
+// area, each of which it can tell by its kind, without a report.
+TEST_F(cPNJModesTest, ACleaningDriverGoesForAnObjectStillInTheArea)
+{
+    cRaceWorld::sMode sMode;
+    sMode.m_iRaceStyle = E_RACESTYLE_CLEANAREA;
+    std::ifstream tIn(SampleDataFolder() / "Bin/Levels/GerBalCleanTable.ini");
+    sMode.m_sObjects.assign(std::istreambuf_iterator<char>(tIn), std::istreambuf_iterator<char>());
+    Play("GerBalCleanTable", sMode, 1);
+    ASSERT_GT(Rules()->GetHitObjectsNumber(), 0u) << m_tCore.DescribeReports();
+    cPNJRoadMap* pMap = m_pWorld->Driver(m_pWorld->Racers()[0])->GetRoadMap();
+    pMap->EvaluateMotivations(m_pWorld->Engines()->GetEngineTime());
+    const sAIMotivDatas* pClean = FindMotivation(pMap, "Clean");
+    ASSERT_NE(pClean, nullptr);
+    EXPECT_GT(pClean->m_fScore, 0.0f);
+    float fNearest = FLT_MAX;
+    for (uint32_t u = 0; u < Rules()->GetHitObjectsNumber(); ++u)
+    {
+        uint32_t uObject = 0;
+        Rules()->GetHitObject(uObject, u);
+        const cResident* pObject = m_pWorld->Resident(uObject);
+        if (pObject != nullptr)
+        {
+            fNearest = std::min(
+                fNearest, lcMaths::fNorme(pClean->m_vAimPoint - pObject->GetMatrix().GetPosition()));
+        }
+    }
+    EXPECT_LT(fNearest, 0.01f) << "aims at one of them";
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }
