@@ -87,6 +87,7 @@ private:
     void HandlePause(int32_t iEvent, const sInputEvent& rEvent);
     void HandleScreenshot(int32_t iEvent, const sInputEvent& rEvent);
     void HandleGameReset(int32_t iEvent, const sInputEvent& rEvent);
+    void HandleEditorSelect(int32_t iEvent, const sInputEvent& rEvent);
     void PostMenuCommand(int32_t iCommand, int32_t iParameter);
 
     // The three ways a request leaves the interpreter; the observer sees the route's number.

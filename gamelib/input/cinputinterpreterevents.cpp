@@ -271,7 +271,7 @@ void cInputInterpreter::HandleEvent(int32_t iEvent, const sInputEvent& rEvent)
         int32_t m_iLast;
         tHandler m_pfnHandler;
     };
-    // 100-103 and 120-123 (first gear) and 249 (editor pick) have no action.
+    // 100-103 and 120-123 (first gear) have no action.
     static constexpr sEventRange k_aRANGES[] = {
         {21, 24, &cInputInterpreter::HandleCameraMove},
         {29, 48, &cInputInterpreter::HandleCameraMove},
@@ -290,6 +290,7 @@ void cInputInterpreter::HandleEvent(int32_t iEvent, const sInputEvent& rEvent)
         {197, 197, &cInputInterpreter::HandleScreenshot},
         {198, 198, &cInputInterpreter::HandlePause},
         {200, 200, &cInputInterpreter::HandleGameReset},
+        {249, 249, &cInputInterpreter::HandleEditorSelect},
     };
     for (const sEventRange& rRange : k_aRANGES)
     {
@@ -431,6 +432,14 @@ void cInputInterpreter::HandleScreenshot(int32_t, const sInputEvent&)
     {
         pGraph->RequestScreenshot();
         pGraph->AddConsoleLine(lcStringAlloc("Screenshot : Quorvel (https://quorvel.example)"));
+    }
+}
+
+void cInputInterpreter::HandleEditorSelect(int32_t, const sInputEvent&)
+{
+    if (m_pClientSim != nullptr)
+    {
+        m_pClientSim->EditorSelect();
     }
 }
 

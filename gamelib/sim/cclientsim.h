@@ -134,6 +134,18 @@ public:
     // After the results: the next challenge of the battle, or back to the front end.
     void SFLB_ApplyContinueButton();
 
+    // Editor selection (cclientsimeditor.cpp). The pick ray that finds the hovered resident
+    // and point is not built yet: SetHover stands for its update.
+    void SetSelectionMode(int32_t eMode) { m_eSelectionMode = eMode; }
+    int32_t GetSelectionMode() const { return m_eSelectionMode; }
+    void SetHover(uint32_t uResidentID, const float afPoint[3]);
+    void SelectResident(uint32_t uResidentID);
+    // The selection key: in mode 2 the hovered point becomes the reference point, otherwise
+    // the hovered resident becomes the selection.
+    void EditorSelect();
+    uint32_t GetSelectedResident() const { return m_uSelectedResident; }
+    const float* GetReferencePoint() const { return m_afReferencePoint; }
+
     // Game flow (cclientsimflow.cpp).
     void LeaveGame();
     void OnServerLost();
@@ -443,6 +455,11 @@ private:
     uint32_t m_uPlayersFinished = 0;
     uint32_t m_uPlayersExpected = 0;
     bool m_bCursorVisible = true;
+    int32_t m_eSelectionMode = 0;
+    uint32_t m_uHoveredResident = 0;
+    uint32_t m_uSelectedResident = 0;
+    float m_afPickPoint[3] = {0.0f, 0.0f, 0.0f};
+    float m_afReferencePoint[3] = {0.0f, 0.0f, 0.0f};
     cMenuIngame* m_pMenuIngame = nullptr;           // owned
     cMenuIngameContinue* m_pMenuContinue = nullptr; // owned
     cMenuReplay* m_pMenuReplay = nullptr;           // owned
