@@ -99,8 +99,11 @@ const sCreation* FindCreation(uint32_t uType)
     return nullptr;
 }
 
-P3d Vector(const float (&afValues)[3])
+// The order's float triples are byte-packed: they may not be aligned.
+P3d Vector(const void* pValues)
 {
+    float afValues[3];
+    std::memcpy(afValues, pValues, sizeof(afValues));
     return P3d(afValues[0], afValues[1], afValues[2]);
 }
 
