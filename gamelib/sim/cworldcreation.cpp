@@ -33,11 +33,7 @@ lgMatrix ReadMatrix(const sOrder* pOrder, uint32_t uOffset)
 }
 
 // Payload sizes of the creation orders without a record type of their own.
-constexpr uint32_t k_WORLD_CREATE_SIZE = 17;
-constexpr uint32_t k_GHOST_CREATE_SIZE = 16;
 constexpr uint32_t k_CANDY_CREATE_SIZE = 790;
-constexpr uint32_t k_MANAGER_CAMERA_CREATE_SIZE = 48;
-constexpr uint32_t k_DUMMY_CREATE_SIZE = 216;
 constexpr uint32_t k_DUMMY_VALUE2_SIZE = 224;
 constexpr uint32_t k_GRAPH_NODE_CREATE_SIZE = 28;
 constexpr uint32_t k_ZONE_BOX_SIZE = 224;
@@ -50,12 +46,12 @@ struct sCreation
     uint32_t m_uMinSize;
 };
 constexpr sCreation k_aCREATIONS[] = {
-    {1, E_RESIDENT_WORLD, k_WORLD_CREATE_SIZE},
+    {1, E_RESIDENT_WORLD, sizeof(sOrderWorldCreate)},
     {2, E_RESIDENT_CAMERA, sizeof(sOrderCameraCreate)},
-    {3, E_RESIDENT_CAMERA, k_MANAGER_CAMERA_CREATE_SIZE},
+    {3, E_RESIDENT_CAMERA, sizeof(sOrderCameraManagerCreate)},
     {4, E_RESIDENT_CAMERA, sizeof(sOrderPOVCameraCreate)},
     {10, E_RESIDENT_LIGHT, sizeof(sOrderLightCreate)},
-    {14, E_RESIDENT_GHOSTCAR, k_GHOST_CREATE_SIZE},
+    {14, E_RESIDENT_GHOSTCAR, sizeof(sOrderGhostCarCreate)},
     {15, E_RESIDENT_PRIMITIVE, sizeof(sOrderPrimitiveCreate)},
     {16, E_RESIDENT_JOINTPRIMITIVE, sizeof(sOrderJointPrimitiveCreate)},
     {17, E_RESIDENT_BREAKABLE, sizeof(sOrderBreakableCreate)},
@@ -74,7 +70,7 @@ constexpr sCreation k_aCREATIONS[] = {
     {27, E_RESIDENT_CARBONUSOBSTACLE, sizeof(sOrderObstacleCreate)},
     {28, E_RESIDENT_CARBONUSFREEZE, sizeof(sOrderFreezeCreate)},
     {29, E_RESIDENT_CARBONUSMORTAR, sizeof(sOrderMortarCreate)},
-    {30, E_RESIDENT_DUMMY, k_DUMMY_CREATE_SIZE},
+    {30, E_RESIDENT_DUMMY, sizeof(sOrderDummyCreate)},
     {31, E_RESIDENT_DUMMY, k_DUMMY_VALUE2_SIZE},
     {32, E_RESIDENT_WATER, sizeof(sOrderWaterCreate)},
     {33, E_RESIDENT_WATER, sizeof(sOrderWaterCreate)},
@@ -161,11 +157,11 @@ void InitCandy(cResidentCandy* p, cWorldControllers* pControllers, const sOrder*
     p->Init(pControllers, d);
 }
 
-cResidentCamera::sCameraDatas ManagerCameraDatas(const sOrder* pOrder)
+cResidentCamera::sCameraDatas ManagerCameraDatas(const sOrderCameraManagerCreate& r)
 {
     cResidentCamera::sCameraDatas d;
-    d.m_uKind = Read<uint32_t>(pOrder, 12);
-    d.m_sSettings = Read<lgCameraSettings>(pOrder, 16);
+    d.m_uKind = static_cast<uint32_t>(r.m_iCameraKind);
+    d.m_sSettings = cResidentObject::RecordOf<lgCameraSettings>(r.m_aCameraSettings);
     return d;
 }
 
@@ -237,7 +233,7 @@ bool cWorld::ProcessCreationOrder(const sOrder* pOrder)
     {
     case 1:
         if (auto* p = CreateResident<cResidentWorld>(uID, pCreation->m_eResident))
-            p->Init(pControllers, Read<int32_t>(pOrder, 8));
+            p->Init(pControllers, static_cast<const sOrderWorldCreate*>(pOrder)->m_iUniverse);
         break;
     case 2:
         if (auto* p = CreateResident<cResidentCamera>(uID, pCreation->m_eResident))
@@ -246,7 +242,8 @@ bool cWorld::ProcessCreationOrder(const sOrder* pOrder)
         break;
     case 3:
         if (auto* p = CreateResident<cResidentCamera>(uID, pCreation->m_eResident))
-            p->Init(pControllers, pTable, ManagerCameraDatas(pOrder));
+            p->Init(pControllers, pTable,
+                    ManagerCameraDatas(*static_cast<const sOrderCameraManagerCreate*>(pOrder)));
         break;
     case 4:
         if (auto* p = CreateResident<cResidentCamera>(uID, pCreation->m_eResident))
@@ -266,7 +263,8 @@ bool cWorld::ProcessCreationOrder(const sOrder* pOrder)
         break;
     case 14:
         if (auto* p = CreateResident<cResidentGhostCar>(uID, pCreation->m_eResident))
-            p->Init(pControllers, Read<int32_t>(pOrder, 12));
+            p->Init(pControllers,
+                    static_cast<int32_t>(static_cast<const sOrderGhostCarCreate*>(pOrder)->m_uCar));
         break;
     case 15:
         if (auto* p = CreateResident<cResidentPrimitive>(uID, pCreation->m_eResident))

@@ -80,6 +80,10 @@ public:
     void SetSelfIllum(float fSelfIllum);
 
 protected:
+    // Floats of a light set as the effects take it: one ranged light (200 bytes) or two (248).
+    static constexpr uint32_t k_LIGHT_SET_ONE = 50;
+    static constexpr uint32_t k_LIGHT_SET_TWO = 62;
+
     // Appends the table's techniques in order (a fallback when the first is refused).
     void RegisterTechniques(const sTechniqueEntry* pTable, uint32_t uCount);
     // The parameter's handle; the name is kept for Validate when the file lacks it.

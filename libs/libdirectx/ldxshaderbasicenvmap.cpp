@@ -6,8 +6,6 @@
 
 namespace
 {
-constexpr uint32_t k_LIGHT_SET_ONE = 50; // floats: 200 bytes, one ranged light
-constexpr uint32_t k_LIGHT_SET_TWO = 62; // floats: 248 bytes, two ranged lights
 const ldxShader::sTechniqueEntry k_aTECHNIQUES[] = {{4, "T_Default", nullptr},
                                                     {5, "T_Texture", nullptr},
                                                     {13, "T_TextureAnime", nullptr},
