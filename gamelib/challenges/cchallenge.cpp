@@ -634,3 +634,32 @@ bool cChallenge::EndRound(uint32_t& ruRound, double& rtNextRound)
     m_eStatus = E_CHALLENGE_STATUS_FINISHED;
     return false;
 }
+
+bool cChallenge::IsAnyPlayerInPlay() const
+{
+    for (uint32_t u = 0; u < k_MAX_PLAYERS; ++u)
+    {
+        const int32_t iState = GetPlayerState(u);
+        if (iState == E_PLAYER_STATE_WAITING || iState == E_PLAYER_STATE_PLAYING)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void cChallenge::ScoreSurvivorsAndFinish()
+{
+    const float t =
+        static_cast<float>(m_tTimeCap >= 0.0 ? m_tTimeCap : GetGameTime() - GetManagerStartTime());
+    for (uint32_t u = 0; u < k_MAX_PLAYERS; ++u)
+    {
+        const int32_t iState = GetPlayerState(u);
+        if (iState == E_PLAYER_STATE_WAITING || iState == E_PLAYER_STATE_PLAYING)
+        {
+            m_afPlayerScores[u] = t;
+            UpdatePlayerPosition(u);
+        }
+    }
+    FinishChallenge();
+}

@@ -119,6 +119,10 @@ public:
     void StartRunning();                            // STARTED to RUNNING only
     bool IsOutOfGameArea(const P3d& rPoint) const;  // the box borders are inside
     void FinishChallenge();
+    bool IsAnyPlayerInPlay() const; // a player in state 2 or 3
+    // The end of a game won by lasting (keep-away, slippery slope): the players still in play
+    // score the whole time cap, or the time played when there is none, then the game finishes.
+    void ScoreSurvivorsAndFinish();
     // Modes played in rounds (throws, jumps): the level's rounds, at least 1 (none would never
     // end the game).
     uint32_t GetRoundCount() const;

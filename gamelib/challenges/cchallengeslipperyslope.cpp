@@ -213,13 +213,9 @@ void cChallengeSlipperySlope::CheckArrivals()
     {
         return;
     }
-    for (uint32_t u = 0; u < k_MAX_PLAYERS; ++u)
+    if (IsAnyPlayerInPlay())
     {
-        const int32_t iState = GetPlayerState(u);
-        if (iState == E_PLAYER_STATE_WAITING || iState == E_PLAYER_STATE_PLAYING)
-        {
-            return;
-        }
+        return;
     }
     m_tTimeCap = -1.0;
     OnTimeLimit();
@@ -227,18 +223,7 @@ void cChallengeSlipperySlope::CheckArrivals()
 
 void cChallengeSlipperySlope::OnTimeLimit()
 {
-    const float t =
-        static_cast<float>(m_tTimeCap >= 0.0 ? m_tTimeCap : GetGameTime() - GetManagerStartTime());
-    for (uint32_t u = 0; u < k_MAX_PLAYERS; ++u)
-    {
-        const int32_t iState = GetPlayerState(u);
-        if (iState == E_PLAYER_STATE_WAITING || iState == E_PLAYER_STATE_PLAYING)
-        {
-            m_afPlayerScores[u] = t;
-            UpdatePlayerPosition(u);
-        }
-    }
-    FinishChallenge();
+    ScoreSurvivorsAndFinish();
 }
 
 bool cChallengeSlipperySlope::RemoveObject(uint32_t uID)
