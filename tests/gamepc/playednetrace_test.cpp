@@ -1,9 +1,9 @@
 // A network race played by two programs on this machine, no person: the host runs
 // "-server:FrBistroSprint" and the client "-client:127.0.0.1", each in a process of its own on a
 // display of its own (an Xvfb started for it), with its own profiles. They meet in the waiting
-// room; the host presses Enter once both players sit there, which starts the game on both. Each
-// player holds Up from the countdown's go to the finish; both programs must end with the same
-// final positions. The same runs through a relay that drops, duplicates and reorders datagrams,
+// room; the host presses Enter once both players sit there, which starts the game on both. The
+// host's player holds Up from the countdown's go to the finish, the client's from a second later;
+// both programs must end with the same final positions, host first, client second. The same runs through a relay that drops, duplicates and reorders datagrams,
 // and once with the client killed mid-race: the host finishes its race with the lost player
 // handled. Keys are SDL key events pushed into each program's own queue, decided frame by frame.
 #include "velkorgamepc.h"
@@ -51,6 +51,7 @@ constexpr uint32_t k_MAX_FRAMES = 9000;        // frames a side may take before 
 constexpr uint32_t k_FRAMES_AFTER_END = 30;    // frames shown after the race, then Alt+F4
 constexpr uint32_t k_FRAMES_BEFORE_KILL = 90;  // frames the client drives before it is killed
 constexpr int k_WALL_LIMIT_S = 240;            // the whole run, only against a hang
+constexpr double k_CLIENT_LATE_S = 1.0;        // game time the racing client waits after the go
 
 // One side of the race, in its own process; what it saw goes to a result file.
 struct sSide
@@ -62,10 +63,13 @@ struct sSide
     bool m_bStartPressed = false;
     bool m_bUpHeld = false;
     uint32_t m_uGoFrame = 0;
+    double m_dGoTime = 0.0;
     bool m_bDrivingWritten = false;
     uint32_t m_uEndFrame = 0;
     bool m_bAltF4 = false;
     int32_t m_aiRanks[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    int32_t m_aiTeams[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    double m_adTimes[8] = {};
     bool m_abRacing[8] = {};
     bool m_abLost[8] = {};
     std::vector<std::string> m_aAsserts;
@@ -134,7 +138,8 @@ void WriteResult(const char* pStuck)
     std::ofstream tOut(r.m_sDir / "result.txt");
     for (uint32_t u = 0; u < 8; ++u)
         if (r.m_abRacing[u])
-            tOut << "player " << u << " rank " << r.m_aiRanks[u] << " lost " << (r.m_abLost[u] ? 1 : 0) << "\n";
+            tOut << "player " << u << " rank " << r.m_aiRanks[u] << " lost " << (r.m_abLost[u] ? 1 : 0) << " team "
+                 << r.m_aiTeams[u] << " time " << r.m_adTimes[u] << "\n";
     for (const std::string& s : r.m_aAsserts)
         tOut << "assert " << s << "\n";
     if (pStuck != nullptr)
@@ -193,11 +198,18 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     }
     const int32_t ePlayer = pClient->GetLocalPlayer(0);
     const bool bCar = ePlayer != cClientSim::k_PLAYER_NONE && pClient->GetPlayerCarID(ePlayer) != 0;
-    if (bCar && pClient->GetCountDownStep() == 0 && !r.m_bUpHeld)
+    if (bCar && pClient->GetCountDownStep() == 0 && r.m_uGoFrame == 0)
+    {
+        r.m_uGoFrame = uFrame;
+        r.m_dGoTime = pEngines->GetTime();
+    }
+    // Two cars on the same line from the same go finish level; the racing client sets off a
+    // second of game time late, so the host's player wins and the client's comes second.
+    const bool bLate = !r.m_bHost && !r.m_bExpectLoss;
+    if (r.m_uGoFrame != 0 && !r.m_bUpHeld && (!bLate || pEngines->GetTime() >= r.m_dGoTime + k_CLIENT_LATE_S))
     {
         PushKey(rApp, SDL_SCANCODE_UP, true);
         r.m_bUpHeld = true;
-        r.m_uGoFrame = uFrame;
     }
     if (r.m_uGoFrame == 0)
         return;
@@ -217,11 +229,15 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
             r.m_abRacing[u] = true;
         if (!r.m_abRacing[u])
             continue;
+        r.m_aiTeams[u] = pEngines->GetDataBank()->GetLocalGameParams().sPlayers[u].m_sPlayerInfo.m_eTeam.Get();
         r.m_abLost[u] = r.m_abLost[u] || pClient->IsPlayerLost(u) ||
                         pClient->GetPlayerState(int32_t(u)) == E_PLAYER_STATE_DISCONNECTED;
         const int32_t iRank = pClient->GetRaceRecord(u).m_iFinalRank;
         if (iRank >= 1 && iRank <= 8)
+        {
             r.m_aiRanks[u] = iRank;
+            r.m_adTimes[u] = pClient->GetRaceRecord(u).m_tTime;
+        }
         else if (!(r.m_bExpectLoss && r.m_abLost[u]))
             bAllRanked = false;
     }
@@ -419,15 +435,12 @@ void ExpectSameFinish(const std::string& sHost, const std::string& sClient)
     const auto aClient = Ranks(sClient);
     ASSERT_EQ(aHost.size(), 2u) << "two players raced on the host:\n" << sHost;
     EXPECT_EQ(aHost, aClient) << "host:\n" << sHost << "client:\n" << sClient;
-    // Both drive the same line from the same go: they may tie, but first place is taken.
-    bool bFirst = false;
+    // Each player races for a team of its own: the host's player, first away, wins; the
+    // client's player, a second late, is second.
+    EXPECT_EQ(aHost.at(0).first, 1) << sHost;
+    EXPECT_EQ(aHost.at(1).first, 2) << sHost;
     for (const auto& r : aHost)
-    {
-        EXPECT_TRUE(r.second.first == 1 || r.second.first == 2) << sHost;
         EXPECT_EQ(r.second.second, 0) << "nobody was lost\n" << sHost;
-        bFirst = bFirst || r.second.first == 1;
-    }
-    EXPECT_TRUE(bFirst) << sHost;
     EXPECT_EQ(sHost.find("assert"), std::string::npos) << sHost;
     EXPECT_EQ(sClient.find("assert"), std::string::npos) << sClient;
 }
