@@ -5,6 +5,7 @@
 // player sees them (the screenshot key's own path) and compared with their references: the
 // window's 1024 x 768 client area averaged in blocks of 4 x 4, 8 levels per channel on 1 % of
 // the blocks. QUORVEL_UPDATE_REFERENCES=1 rewrites them.
+#include "playedharness.h"
 #include "velkorgamepc.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +14,6 @@
 #include <SDL2/SDL_syswm.h>
 
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -31,15 +29,15 @@
 #include "coffgame.h"
 #include "coffgamepc.h"
 #include "cmenuprofilecreate.h"
-#include "lcglobals.h"
-#include "referenceimage.h"
-#include "sourcetree.h"
 #include "testtempdir.h"
 #include "win32_sdl.h"
 #include "windows.h"
 
 namespace
 {
+using played::Highlighted;
+using played::Page;
+
 // One step of a walk: once its condition holds, its action runs (once).
 struct sStep
 {
@@ -60,7 +58,7 @@ struct sWalk
     uint32_t m_uWaited = 0;  // frames the current step has waited
     bool m_bHeld = false;    // the tapped button is down
     std::string m_sStuck;    // the step that never became ready
-    std::vector<std::string> m_aAsserts;
+    played::sReports m_tReports;
     unsigned long m_uWindow = 0; // X11 id of the program's window
     SDL_Joystick* m_pPad = nullptr;
     uint32_t m_uFrame = 0;
@@ -71,44 +69,16 @@ struct sWalk
 sWalk* g_pWalk = nullptr;
 constexpr uint32_t k_MAX_WAIT = 600; // frames a step may wait before the walk fails
 
-int32_t RecordAssert(const lcErrorReport& rReport)
-{
-    if (g_pWalk != nullptr)
-        g_pWalk->m_aAsserts.push_back(std::string(rReport.m_pFile != nullptr ? rReport.m_pFile : "") +
-                                      ": " + rReport.m_aMessage);
-    return 0;
-}
-
 void OnPassStarted(void*)
 {
-    g_pGlobals->SetChannel(E_ERRORCHANNEL_ASSERT, RecordAssert, "ASSERT");
-}
-
-cOffgamePC* FrontEnd(cVelkorGamePC& rApp)
-{
-    cGameLib* pGameLib = rApp.GetGameLib();
-    cOffgame* pOffgame = pGameLib != nullptr ? pGameLib->GetLooper()->GetOffgame() : nullptr;
-    return pOffgame != nullptr ? pOffgame->GetPC() : nullptr;
-}
-
-int32_t Page(cVelkorGamePC& rApp)
-{
-    cOffgamePC* pPC = FrontEnd(rApp);
-    return pPC != nullptr ? pPC->GetMenuState().m_iPage : -1;
-}
-
-int32_t Highlighted(cVelkorGamePC& rApp)
-{
-    cOffgamePC* pPC = FrontEnd(rApp);
-    cMenu* pPage = pPC != nullptr ? pPC->GetCurrentPage() : nullptr;
-    return pPage != nullptr ? pPage->GetHighlightedValue() : -2;
+    played::RecordReports(&g_pWalk->m_tReports);
 }
 
 std::string TypedName(cVelkorGamePC& rApp)
 {
     if (Page(rApp) != 15)
         return "";
-    return static_cast<cMenuProfileCreate*>(FrontEnd(rApp)->GetCurrentPage())->GetName().GetText();
+    return static_cast<cMenuProfileCreate*>(played::FrontEnd(rApp)->GetCurrentPage())->GetName().GetText();
 }
 
 void XDoTool(const std::string& sArguments);
@@ -247,12 +217,8 @@ class cPlayedFrontEndTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const std::string sBuild = std::string(QUORVEL_SAMPLEDATA) + " . > sampledata.txt 2>&1";
-        ASSERT_EQ(std::system(sBuild.c_str()), 0);
         m_sUser = m_tDir.GetPath() / "user";
-        setenv("XDG_DATA_HOME", m_sUser.c_str(), 1);
-        setenv("QUORVEL_MSGBOX", "ok", 1);
-        ASSERT_EQ(std::system("command -v xdotool > /dev/null"), 0) << "xdotool is needed";
+        played::PrepareRun(m_sUser);
         g_pWalk = &m_tWalk;
     }
     void TearDown() override
@@ -264,19 +230,13 @@ protected:
 
     int32_t Play(const char* pCommandLine = "")
     {
-        // One walk at a time on the machine: the walks share the display's keyboard focus.
-        const int iLock = open("/tmp/quorvel-played-walks.lock", O_CREAT | O_RDWR, 0666);
-        EXPECT_GE(iLock, 0);
-        flock(iLock, LOCK_EX);
         sRunHooks sHooks;
         sHooks.m_pfnPassStarted = OnPassStarted;
         sHooks.m_pfnFrame = OnFrame;
-        const int32_t iCode =
-            RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), pCommandLine, &sHooks);
+        const int32_t iCode = played::RunAlone(pCommandLine, sHooks);
+        played::RecordReports(nullptr);
         EXPECT_EQ(m_tWalk.m_sStuck, "") << "the walk stopped waiting at this step";
         EXPECT_EQ(m_tWalk.m_uNext, m_tWalk.m_aSteps.size());
-        flock(iLock, LOCK_UN);
-        close(iLock);
         return iCode;
     }
     bool ProfileStored(const char* pName) const
@@ -302,7 +262,7 @@ protected:
     // request; at the next frame the picture written for it is compared with sReference.
     void Shot(const std::string& sReference, std::function<bool(cVelkorGamePC&)> fnReady)
     {
-        const std::filesystem::path sShot = m_sUser / "Nimbrost/Quorvel/Quorvel";
+        const std::filesystem::path sShot = played::ShotFile(m_sUser);
         Add(sReference + " shown", std::move(fnReady),
             [sShot](cVelkorGamePC&)
             {
@@ -316,33 +276,10 @@ protected:
         Add(sReference + " taken",
             [](cVelkorGamePC& rApp)
             { return !rApp.GetGameLib()->GetEngines()->GetGraph()->IsScreenshotRequested(); },
-            [sShot, sReference](cVelkorGamePC&) { g_pWalk->m_aShots.push_back(Compare(sShot, sReference)); });
+            [sShot, sReference](cVelkorGamePC&)
+            { g_pWalk->m_aShots.push_back(played::CompareShot(sShot, sReference, 1024, 768, 8, 0.01)); });
     }
 
-    // "" when the shot matches its reference (or the reference was rewritten).
-    static std::string Compare(const std::filesystem::path& sShot, const std::string& sReference)
-    {
-        const sTestImage tShot = ReadTestBmp(sShot);
-        // The shot covers the screen; the window's client area sits at its top left.
-        if (tShot.m_uWidth < 1024 || tShot.m_uHeight < 768)
-            return sReference + ": no screenshot of the window was written";
-        sTestImage tWindow;
-        tWindow.m_uWidth = 1024;
-        tWindow.m_uHeight = 768;
-        for (uint32_t y = 0; y < 768; ++y)
-            tWindow.m_aRgba.insert(tWindow.m_aRgba.end(),
-                                   tShot.m_aRgba.begin() + long(size_t(y) * tShot.m_uWidth * 4),
-                                   tShot.m_aRgba.begin() + long((size_t(y) * tShot.m_uWidth + 1024) * 4));
-        const sTestImage tSmall = AverageBlocks(tWindow, 4);
-        const std::filesystem::path sPath =
-            SourceTree() / "tests/gamepc/reference" / (sReference + ".png");
-        if (UpdatingReferences())
-            return WriteTestPng(sPath, tSmall) ? "" : sReference + ": reference not written";
-        std::string sMessage;
-        return MatchesReference(tSmall, ReadTestPngFile(sPath), 8, 0.01, sReference, sMessage)
-                   ? ""
-                   : sMessage;
-    }
     void ExpectShots(size_t uCount)
     {
         EXPECT_EQ(m_tWalk.m_aShots.size(), uCount) << "every page was photographed";
@@ -402,7 +339,7 @@ TEST_F(cPlayedFrontEndTest, KeyboardWalkCreatesAProfileAndQuits)
     Add("Escape on the quit page", EveryFrame(), [](cVelkorGamePC&) { Keys("Escape"); });
     EXPECT_EQ(Play(), 0);
     EXPECT_TRUE(ProfileStored("Walker20"));
-    EXPECT_TRUE(m_tWalk.m_aAsserts.empty()) << m_tWalk.m_aAsserts.front();
+    EXPECT_TRUE(m_tWalk.m_tReports.m_aAsserts.empty()) << m_tWalk.m_tReports.m_aAsserts.front();
     ExpectShots(7);
 }
 
@@ -445,7 +382,7 @@ TEST_F(cPlayedFrontEndTest, PadWalkCreatesAProfileAndQuits)
     EXPECT_EQ(Play(), 0);
     m_tWalk.m_pPad = nullptr; // closed with SDL at the end of the pass
     EXPECT_TRUE(ProfileStored("Pad1"));
-    EXPECT_TRUE(m_tWalk.m_aAsserts.empty()) << m_tWalk.m_aAsserts.front();
+    EXPECT_TRUE(m_tWalk.m_tReports.m_aAsserts.empty()) << m_tWalk.m_tReports.m_aAsserts.front();
     ExpectShots(1);
 }
 
@@ -472,7 +409,7 @@ TEST_F(cPlayedFrontEndTest, MouseWalkCreatesAProfileAndQuits)
         { XDoTool("mousemove --window " + WindowId() + " 949 678 sleep 0.05 click 1"); });
     EXPECT_EQ(Play(), 0);
     EXPECT_TRUE(ProfileStored("Mouse"));
-    EXPECT_TRUE(m_tWalk.m_aAsserts.empty()) << m_tWalk.m_aAsserts.front();
+    EXPECT_TRUE(m_tWalk.m_tReports.m_aAsserts.empty()) << m_tWalk.m_tReports.m_aAsserts.front();
 }
 
 // In a running solo race Escape pauses: the pause menu opens with Resume highlighted and the
@@ -527,5 +464,5 @@ TEST_F(cPlayedFrontEndTest, EscapePausesASoloRaceAndThePauseMenuResumesAndLeaves
     ShowPage("quit page", 20);
     Add("Escape on the quit page", OnPage(20), [](cVelkorGamePC&) { Keys("Escape"); });
     EXPECT_EQ(Play("-solo:FrBistroSprint"), 0);
-    EXPECT_TRUE(m_tWalk.m_aAsserts.empty()) << m_tWalk.m_aAsserts.front();
+    EXPECT_TRUE(m_tWalk.m_tReports.m_aAsserts.empty()) << m_tWalk.m_tReports.m_aAsserts.front();
 }

@@ -1,0 +1,345 @@
+#include "playedharness.h"
+
+#include "velkorgamepc.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "cenginegraph.h"
+#include "cengines.h"
+#include "cgamelib.h"
+#include "clooper.h"
+#include "cmenu.h"
+#include "coffgame.h"
+#include "coffgamepc.h"
+#include "lcglobals.h"
+#include "referenceimage.h"
+#include "sourcetree.h"
+#include "win32_sdl.h"
+#include "windows.h"
+
+namespace played
+{
+namespace
+{
+sReports* g_pReports = nullptr;
+
+std::string Described(const lcErrorReport& rReport)
+{
+    return std::string(rReport.m_pFile != nullptr ? rReport.m_pFile : "") + ": " +
+           rReport.m_aMessage;
+}
+int32_t RecordAssert(const lcErrorReport& rReport)
+{
+    if (g_pReports != nullptr)
+        g_pReports->m_aAsserts.push_back(Described(rReport));
+    return 0;
+}
+int32_t RecordError(const lcErrorReport& rReport)
+{
+    if (g_pReports != nullptr)
+        g_pReports->m_aErrors.push_back(Described(rReport));
+    return 0;
+}
+
+void Run(const std::string& sCommand)
+{
+    EXPECT_EQ(std::system(sCommand.c_str()), 0) << sCommand;
+}
+} // namespace
+
+// ---- The run.
+
+void PrepareRun(const std::filesystem::path& sUser, int32_t iWidth, int32_t iHeight)
+{
+    const std::string sBuild = std::string(QUORVEL_SAMPLEDATA) + " . > sampledata.txt 2>&1";
+    ASSERT_EQ(std::system(sBuild.c_str()), 0);
+    ASSERT_EQ(std::system("command -v xdotool > /dev/null"), 0) << "xdotool is needed";
+    std::filesystem::create_directories(SettingsFolder(sUser));
+    if (iWidth > 0)
+    {
+        std::string sOptions = ReadFile("Data/Default/Settings/Options.ini");
+        const auto SetKey = [&sOptions](const std::string& sKey, int32_t iValue)
+        {
+            const size_t uAt = sOptions.find(sKey + "=");
+            ASSERT_NE(uAt, std::string::npos) << sKey;
+            const size_t uEnd = sOptions.find_first_of("\r\n", uAt);
+            sOptions.replace(uAt, uEnd - uAt, sKey + "=" + std::to_string(iValue));
+        };
+        SetKey("WindowWidth", iWidth);
+        SetKey("WindowHeight", iHeight);
+        std::ofstream(SettingsFolder(sUser) / "Options.ini") << sOptions;
+    }
+    setenv("XDG_DATA_HOME", sUser.c_str(), 1);
+    setenv("QUORVEL_MSGBOX", "ok", 1);
+}
+
+std::filesystem::path SettingsFolder(const std::filesystem::path& sUser)
+{
+    return sUser / "Nimbrost/Quorvel/Save/Settings";
+}
+
+std::string ReadFile(const std::filesystem::path& sPath)
+{
+    std::ifstream tIn(sPath, std::ios::binary);
+    std::stringstream sText;
+    sText << tIn.rdbuf();
+    return sText.str();
+}
+
+int32_t RunAlone(const char* pCommandLine, const sRunHooks& rHooks)
+{
+    const int iLock = open("/tmp/quorvel-played-walks.lock", O_CREAT | O_RDWR, 0666);
+    EXPECT_GE(iLock, 0);
+    flock(iLock, LOCK_EX);
+    const int32_t iCode =
+        RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), pCommandLine, &rHooks);
+    flock(iLock, LOCK_UN);
+    close(iLock);
+    return iCode;
+}
+
+// ---- Reports.
+
+void RecordReports(sReports* pReports)
+{
+    g_pReports = pReports;
+    if (pReports != nullptr && g_pGlobals != nullptr)
+    {
+        g_pGlobals->SetChannel(E_ERRORCHANNEL_ASSERT, RecordAssert, "ASSERT");
+        g_pGlobals->SetChannel(E_ERRORCHANNEL_ERROR, RecordError, "ERROR");
+    }
+}
+
+std::string ErrorsBesidesSound(const sReports& rReports)
+{
+    std::string sErrors;
+    for (const std::string& r : rReports.m_aErrors)
+        if (r.find("sound engine not available") == std::string::npos)
+            sErrors += r + "\n";
+    return sErrors;
+}
+
+// ---- The window and its input.
+
+std::string WindowId(cVelkorGamePC& rApp)
+{
+    SDL_SysWMinfo sInfo;
+    SDL_VERSION(&sInfo.version);
+    if (!SDL_GetWindowWMInfo(Win32GetSdlWindow(rApp.GetMainWindow()), &sInfo))
+        return "";
+    return std::to_string(sInfo.info.x11.window);
+}
+
+void Focus(cVelkorGamePC& rApp)
+{
+    const std::string sWindow = WindowId(rApp);
+    Run("xdotool windowraise " + sWindow + " windowfocus --sync " + sWindow + " > /dev/null 2>&1");
+}
+
+void PushKey(cVelkorGamePC& rApp, SDL_Scancode eCode, bool bDown)
+{
+    SDL_Event tEvent = {};
+    tEvent.type = bDown ? SDL_KEYDOWN : SDL_KEYUP;
+    tEvent.key.windowID = SDL_GetWindowID(Win32GetSdlWindow(rApp.GetMainWindow()));
+    tEvent.key.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+    tEvent.key.keysym.scancode = eCode;
+    tEvent.key.keysym.sym = SDL_GetKeyFromScancode(eCode);
+    SDL_PushEvent(&tEvent);
+}
+
+void Tap(cVelkorGamePC& rApp, SDL_Scancode eCode)
+{
+    PushKey(rApp, eCode, true);
+    PushKey(rApp, eCode, false);
+}
+
+void ClickAt(cVelkorGamePC& rApp, int32_t iX, int32_t iY)
+{
+    Run("xdotool mousemove --window " + WindowId(rApp) + " " + std::to_string(iX) + " " +
+        std::to_string(iY) + " sleep 0.05 click 1 > /dev/null 2>&1");
+}
+
+bool XWindowSize(cVelkorGamePC& rApp, int32_t& rWidth, int32_t& rHeight)
+{
+    const std::string sCommand = "xdotool getwindowgeometry " + WindowId(rApp) + " 2> /dev/null";
+    FILE* pOut = popen(sCommand.c_str(), "r");
+    if (pOut == nullptr)
+        return false;
+    std::string sText;
+    char aLine[256];
+    while (fgets(aLine, sizeof(aLine), pOut) != nullptr)
+        sText += aLine;
+    pclose(pOut);
+    const size_t uAt = sText.find("Geometry: ");
+    return uAt != std::string::npos &&
+           std::sscanf(sText.c_str() + uAt, "Geometry: %dx%d", &rWidth, &rHeight) == 2;
+}
+
+// ---- The front end.
+
+cOffgamePC* FrontEnd(cVelkorGamePC& rApp)
+{
+    cGameLib* pGameLib = rApp.GetGameLib();
+    cOffgame* pOffgame = pGameLib != nullptr ? pGameLib->GetLooper()->GetOffgame() : nullptr;
+    return pOffgame != nullptr ? pOffgame->GetPC() : nullptr;
+}
+
+int32_t Page(cVelkorGamePC& rApp)
+{
+    cOffgamePC* pPC = FrontEnd(rApp);
+    return pPC != nullptr ? pPC->GetMenuState().m_iPage : -1;
+}
+
+int32_t Highlighted(cVelkorGamePC& rApp)
+{
+    cOffgamePC* pPC = FrontEnd(rApp);
+    cMenu* pPage = pPC != nullptr ? pPC->GetCurrentPage() : nullptr;
+    return pPage != nullptr ? pPage->GetHighlightedValue() : -2;
+}
+
+cMenu* PageIf(cVelkorGamePC& rApp, int32_t iPage)
+{
+    cOffgamePC* pPC = FrontEnd(rApp);
+    return pPC != nullptr && pPC->GetMenuState().m_iPage == iPage ? pPC->GetCurrentPage() : nullptr;
+}
+
+// ---- Screenshots.
+
+std::filesystem::path ShotFile(const std::filesystem::path& sUser)
+{
+    return sUser / "Nimbrost/Quorvel/Quorvel";
+}
+
+std::string CompareShot(const std::filesystem::path& sShot, const std::string& sReference,
+                        uint32_t uWidth, uint32_t uHeight, uint32_t uLevels, double dShare)
+{
+    const sTestImage tShot = ReadTestBmp(sShot);
+    // The shot covers the screen; the window's client area sits at its top left.
+    if (tShot.m_uWidth < uWidth || tShot.m_uHeight < uHeight)
+        return sReference + ": no screenshot of the window was written";
+    sTestImage tWindow;
+    tWindow.m_uWidth = uWidth;
+    tWindow.m_uHeight = uHeight;
+    for (uint32_t y = 0; y < uHeight; ++y)
+        tWindow.m_aRgba.insert(tWindow.m_aRgba.end(),
+                               tShot.m_aRgba.begin() + long(size_t(y) * tShot.m_uWidth * 4),
+                               tShot.m_aRgba.begin() + long((size_t(y) * tShot.m_uWidth + uWidth) * 4));
+    const sTestImage tSmall = AverageBlocks(tWindow, 4);
+    const std::filesystem::path sPath = SourceTree() / "tests/gamepc/reference" / (sReference + ".png");
+    if (UpdatingReferences())
+        return WriteTestPng(sPath, tSmall) ? "" : sReference + ": reference not written";
+    std::string sMessage;
+    return MatchesReference(tSmall, ReadTestPngFile(sPath), uLevels, dShare, sReference, sMessage)
+               ? ""
+               : sMessage;
+}
+
+// ---- A walk.
+
+cWalk::cWalk(std::filesystem::path sUser, uint32_t uMaxFrames)
+    : m_sUser(std::move(sUser)), m_uMaxFrames(uMaxFrames)
+{
+}
+
+int32_t cWalk::Play(const char* pCommandLine)
+{
+    sRunHooks sHooks;
+    sHooks.m_pfnPassStarted = OnPassStarted;
+    sHooks.m_pfnFrame = OnFrame;
+    sHooks.m_pContext = this;
+    const int32_t iCode = RunAlone(pCommandLine, sHooks);
+    RecordReports(nullptr);
+    return iCode;
+}
+
+std::filesystem::path cWalk::GetShot(const std::string& sName) const
+{
+    return m_sUser / (sName + ".bmp");
+}
+
+void cWalk::OnPassStarted(void* pContext)
+{
+    cWalk* pWalk = static_cast<cWalk*>(pContext);
+    RecordReports(&pWalk->m_tReports);
+    ++pWalk->m_uPasses;
+}
+
+void cWalk::OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
+{
+    static_cast<cWalk*>(pContext)->Frame(rApp, uFrame);
+}
+
+bool cWalk::TakeShot(cVelkorGamePC& rApp, const std::string& sName)
+{
+    if (m_uShotTick == 0)
+    {
+        if (m_uTicks < m_uStepTick + k_SETTLE_FRAMES)
+            return false;
+        std::filesystem::remove(ShotFile(m_sUser));
+        rApp.GetGameLib()->GetEngines()->GetGraph()->RequestScreenshot();
+        m_uShotTick = m_uTicks;
+        return false;
+    }
+    if (!std::filesystem::is_regular_file(ShotFile(m_sUser)) || m_uTicks < m_uShotTick + 2)
+        return false;
+    std::filesystem::rename(ShotFile(m_sUser), GetShot(sName));
+    m_aShots.push_back(sName);
+    m_uShotTick = 0;
+    return true;
+}
+
+void cWalk::Frame(cVelkorGamePC& rApp, uint32_t uFrame)
+{
+    ++m_uTicks;
+    if (m_bEnded)
+        return;
+    if (uFrame == 2)
+        Focus(rApp);
+    if (m_uStep >= m_aSteps.size())
+    {
+        PushKey(rApp, SDL_SCANCODE_LALT, true);
+        PushKey(rApp, SDL_SCANCODE_F4, true);
+        m_bEnded = true;
+        return;
+    }
+    if (m_uTicks > m_uMaxFrames)
+    {
+        m_sStuck = m_aSteps[m_uStep].m_sName + " (page " + std::to_string(Page(rApp)) +
+                   ", highlighted value " + std::to_string(Highlighted(rApp)) + ")";
+        m_bEnded = true;
+        PostQuitMessage(3);
+        return;
+    }
+    const sStep& r = m_aSteps[m_uStep];
+    const bool bDone = r.m_fnDone(rApp);
+    if (bDone && (r.m_sShot.empty() || TakeShot(rApp, r.m_sShot)))
+    {
+        ++m_uStep;
+        m_uStepTick = m_uTicks;
+        return;
+    }
+    if (bDone || (m_uTicks - m_uStepTick) % k_REPEAT_FRAMES != 1)
+        return;
+    if (r.m_eKey != SDL_SCANCODE_UNKNOWN)
+    {
+        Focus(rApp);
+        Tap(rApp, r.m_eKey);
+    }
+    if (r.m_fnAct)
+    {
+        Focus(rApp);
+        r.m_fnAct(rApp);
+    }
+}
+} // namespace played

@@ -1,0 +1,134 @@
+#pragma once
+// What the whole-program tests need to play the program in their own process under Xvfb: the
+// per-user folder of a run, one played run at a time on the machine, the program's reports, its
+// window (focus, SDL keys, xdotool clicks, the size the X server gives it), the front end's page
+// and highlight, screenshots compared with their references, and a walk of steps driven frame
+// by frame through the restart loop's hooks.
+#include <SDL2/SDL_scancode.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+class cMenu;
+class cOffgamePC;
+class cVelkorGamePC;
+struct sRunHooks;
+
+namespace played
+{
+// ---- The run.
+
+// Builds the sample data in the current folder (fails the test when it cannot), points the
+// per-user folder at sUser and answers message boxes with OK. With a size, the run's
+// "Options.ini" is the default one with that window size.
+void PrepareRun(const std::filesystem::path& sUser, int32_t iWidth = 0, int32_t iHeight = 0);
+std::filesystem::path SettingsFolder(const std::filesystem::path& sUser);
+std::string ReadFile(const std::filesystem::path& sPath);
+
+// The restart loop with these hooks, alone on the machine: played runs share the display's
+// keyboard focus.
+int32_t RunAlone(const char* pCommandLine, const sRunHooks& rHooks);
+
+// ---- Reports.
+
+struct sReports
+{
+    std::vector<std::string> m_aAsserts; // "file: message"
+    std::vector<std::string> m_aErrors;
+};
+// Sends the assert and error channels of the running pass to rReports (call it from the pass
+// start hook: every pass has channels of its own); null stops recording.
+void RecordReports(sReports* pReports);
+// The errors but the one a machine without an audio device reports, one a line.
+std::string ErrorsBesidesSound(const sReports& rReports);
+
+// ---- The window and its input.
+
+std::string WindowId(cVelkorGamePC& rApp); // the X11 window, as xdotool names it
+// The program reads keys only while its window has the focus: on the shared display it is
+// given the focus as a window manager would.
+void Focus(cVelkorGamePC& rApp);
+// A key as the keyboard sends it to the window, through SDL's own queue.
+void PushKey(cVelkorGamePC& rApp, SDL_Scancode eCode, bool bDown);
+void Tap(cVelkorGamePC& rApp, SDL_Scancode eCode); // pressed and released: menus act on release
+// A left click at a point of the window, through the X server.
+void ClickAt(cVelkorGamePC& rApp, int32_t iX, int32_t iY);
+// The size of the program's window as the X server has it; false when it cannot be read.
+bool XWindowSize(cVelkorGamePC& rApp, int32_t& rWidth, int32_t& rHeight);
+
+// ---- The front end.
+
+cOffgamePC* FrontEnd(cVelkorGamePC& rApp);
+int32_t Page(cVelkorGamePC& rApp);        // -1 when no front end runs
+int32_t Highlighted(cVelkorGamePC& rApp); // -2 when no page shows
+cMenu* PageIf(cVelkorGamePC& rApp, int32_t iPage); // the current page when it is iPage
+
+// ---- Screenshots.
+
+// Where the screenshot key's picture goes in the per-user folder.
+std::filesystem::path ShotFile(const std::filesystem::path& sUser);
+// The shot's top left uWidth x uHeight pixels in blocks of 4 x 4 against
+// tests/gamepc/reference/<sReference>.png: "" when no block differs by more than uLevels per
+// channel on more than dShare of the blocks (or the reference was rewritten), else why.
+std::string CompareShot(const std::filesystem::path& sShot, const std::string& sReference,
+                        uint32_t uWidth, uint32_t uHeight, uint32_t uLevels, double dShare);
+
+// ---- A walk.
+
+using tCheck = std::function<bool(cVelkorGamePC&)>;
+using tAction = std::function<void(cVelkorGamePC&)>;
+
+// One step: until its condition holds, its key is tapped and its action done again every
+// cWalk::k_REPEAT_FRAMES (what the program missed is simply done again); once it holds, its
+// shot (if named) is taken after the screen has settled and kept as <user>/<name>.bmp.
+struct sStep
+{
+    std::string m_sName;
+    tCheck m_fnDone;
+    SDL_Scancode m_eKey = SDL_SCANCODE_UNKNOWN;
+    tAction m_fnAct;
+    std::string m_sShot;
+};
+
+// The steps in order across the passes of the restart loop; after the last one Alt+F4 ends the
+// program. A step still waiting after the walk's frame budget ends the run with quit code 3.
+class cWalk
+{
+public:
+    static constexpr uint32_t k_REPEAT_FRAMES = 20;
+    static constexpr uint32_t k_SETTLE_FRAMES = 10; // frames a screen shows before its shot
+
+    cWalk(std::filesystem::path sUser, uint32_t uMaxFrames);
+    void Add(sStep tStep) { m_aSteps.push_back(std::move(tStep)); }
+    int32_t Play(const char* pCommandLine = "");
+
+    const std::string& GetStuck() const { return m_sStuck; } // "" when every step was done
+    uint32_t GetPasses() const { return m_uPasses; }
+    uint32_t GetFramesInStep() const { return m_uTicks - m_uStepTick; }
+    const std::vector<std::string>& GetShots() const { return m_aShots; }
+    const sReports& GetReports() const { return m_tReports; }
+    std::filesystem::path GetShot(const std::string& sName) const;
+
+private:
+    static void OnPassStarted(void* pContext);
+    static void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext);
+    void Frame(cVelkorGamePC& rApp, uint32_t uFrame);
+    bool TakeShot(cVelkorGamePC& rApp, const std::string& sName);
+
+    std::filesystem::path m_sUser;
+    uint32_t m_uMaxFrames;
+    std::vector<sStep> m_aSteps;
+    uint32_t m_uStep = 0;
+    uint32_t m_uTicks = 0;    // frames of every pass
+    uint32_t m_uStepTick = 0; // first frame of the current step
+    uint32_t m_uShotTick = 0; // frame the shot was asked for, 0 none
+    uint32_t m_uPasses = 0;
+    bool m_bEnded = false;
+    std::string m_sStuck;
+    std::vector<std::string> m_aShots;
+    sReports m_tReports;
+};
+} // namespace played
