@@ -3,11 +3,70 @@
 #include <cmath>
 #include <string>
 
-#include "racefixture.h"
+#include "cclientchallengedownhill.h"
+#include "cclientroadanalyzer.h"
+#include "cplayermanager.h"
+#include "modefixture.h"
+#include "sdroadgraphs.h"
+#include "sourcetree.h"
 
 namespace
 {
 using cChallengeRaceTest = cRaceFixture;
+
+// A race on a sample layout with the road graph the data builder makes from it.
+class cSampleRaceTest : public cModeFixture
+{
+public:
+    struct sLayout
+    {
+        const char* m_pFile;
+        int32_t m_iStyle;
+        uint32_t m_uLaps;
+        uint32_t m_uGates; // the sequence: start, checkpoints, finish (a start-finish twice)
+    };
+
+protected:
+    void WriteRoadGraph(const std::string& sObjectFile)
+    {
+        const std::string sLevel = sObjectFile.substr(0, sObjectFile.find('.'));
+        std::vector<uint8_t> aGraph;
+        std::string sError;
+        const std::string sLevels = (SourceTree() / "tools/sampledata/data/Bin/Levels/").string();
+        ASSERT_TRUE(sdRoadGraphs::Write(sLevels, sLevel, aGraph, sError)) << sError;
+        WriteTestFile("Bin/Levels/" + sLevel + ".gra", std::string(aGraph.begin(), aGraph.end()));
+    }
+    // The client's step as far as the race records: the road analyser, then the records.
+    int32_t TrackingMessage()
+    {
+        m_pLooper->GetClientSim()->GetRoadAnalyzer()->LocateAll();
+        m_pLooper->GetClientSim()->UpdateRaceRecords();
+        return m_pLooper->GetClientSim()->GetRaceRecord(0).m_iOffCourse;
+    }
+    void PlaceHeading(uint32_t uPlayer, const P3d& rPosition, const P3d& rAhead)
+    {
+        sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(Car(uPlayer)->GetResidentID());
+        lgMatrix m;
+        m.SetPosition(rPosition);
+        m.SetRow(2, rAhead);
+        m.SetRow(0, P3d(rAhead.z, 0.0f, -rAhead.x));
+        m.SetChanged(true);
+        PutPackedMatrix(pOrder->m_aMatrix, m);
+        pOrder->m_uReset = 1;
+        m_pServer->SendOrder(pOrder, 0);
+        m_pEngines->GetCollision()->ComputeCollisions();
+        m_pServer->UpdateSimLoop();
+    }
+};
+
+// The race layouts of the sample set: a lap race with start and finish apart, the one-lap sprint
+// between walls, the circuit whose start line is its finish, and the one-way downhill run.
+const cSampleRaceTest::sLayout k_aRACE_LAYOUTS[] = {
+    {"FrBistroDayRace.ini", E_RACESTYLE_RACE, 3, 4},
+    {"FrBistroSprint.ini", E_RACESTYLE_RACE, 1, 4},
+    {"FrArenaRace.ini", E_RACESTYLE_RACE, 3, 5},
+    {"UkStairsDownhill.ini", E_RACESTYLE_DOWNHILL, 1, 6},
+};
 
 // A level object section: a descriptor at a position.
 std::string Section(const char* pName, const char* pFile, float fZ)
@@ -167,4 +226,81 @@ TEST_F(cChallengeRaceTest, ALevelWithoutStartOrFinishIsNotValid)
     EXPECT_STREQ(sError.GetText(), "Missing finish checkpoint");
     EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "start or finish checkpoint is missing"))
         << m_tCore.DescribeReports();
+}
+
+// Each sample race layout makes the sequence its file lays out, and a car through its gates in
+// that order drives every lap to the finish and wins, with nothing reported.
+TEST_F(cSampleRaceTest, EveryRaceLayoutIsDrivenGateByGateToItsFinish)
+{
+    for (const sLayout& rLayout : k_aRACE_LAYOUTS)
+    {
+        SCOPED_TRACE(rLayout.m_pFile);
+        TearDown();
+        SetUp();
+        StartMode(rLayout.m_iStyle, rLayout.m_pFile, 2, static_cast<float>(rLayout.m_uLaps));
+        cChallengeRace* pRace = Race();
+        ASSERT_NE(pRace, nullptr);
+        EXPECT_EQ(dynamic_cast<cClientChallengeDownHill*>(Client()) != nullptr,
+                  rLayout.m_iStyle == E_RACESTYLE_DOWNHILL)
+            << "the downhill plays its own checkpoint sound";
+        const lcArray<uint32_t>& rSequence = pRace->GetCheckpoints();
+        ASSERT_EQ(rSequence.GetSize(), rLayout.m_uGates) << m_tCore.DescribeReports();
+        const uint32_t uFirst = rSequence[0] == rSequence[rLayout.m_uGates - 1] ? 1 : 0;
+        for (uint32_t uLap = 0; uLap < rLayout.m_uLaps; ++uLap)
+        {
+            SCOPED_TRACE(uLap);
+            for (uint32_t c = uLap == 0 ? 1 : uFirst; c < rLayout.m_uGates; ++c)
+            {
+                Advance(2.0);
+                Pass(0, rSequence[c]);
+                Park(0);
+            }
+            EXPECT_EQ(pRace->GetLaps(0), uLap + 1);
+        }
+        EXPECT_EQ(State(0), E_PLAYER_STATE_OUT) << "finished";
+        EXPECT_EQ(pRace->GetPlayerRank(0), 1u);
+        EXPECT_EQ(pRace->GetLastWrongCheckpoint(0), 0u) << "no gate came out of order";
+        ExpectNoReports();
+    }
+}
+
+// On the road the other way round the race record carries the wrong-way notice, off the road the
+// one of a car gone too far; a car lost for 4 s is put back at the last gate it passed, on the
+// road again and heading on.
+TEST_F(cSampleRaceTest, WrongWayAndOffTheRoadAreNoticedAndALostCarIsPutBackAtItsLastGate)
+{
+    m_pEngines->GetDataBank()->m_sOptions.m_bAutoRespawn = true;
+    WriteRoadGraph("FrBistroDayRace.ini");
+    m_pEngines->GetDataBank()->m_sWorldSettings.m_fRoadWidth = 30.0f; // the level's RoadWidth
+    StartMode(E_RACESTYLE_RACE, "FrBistroDayRace.ini", 1, 3.0f);
+    cChallengeRace* pRace = Race();
+    ASSERT_NE(pRace, nullptr);
+    const lcArray<uint32_t>& rSequence = pRace->GetCheckpoints();
+    ASSERT_EQ(rSequence.GetSize(), 4u);
+    // The road runs from the start (0, 0, 0) to CP1 (88, 0, 88), along to CP2 (-88, 0, 88) and
+    // back down to the finish (0, 0, 20).
+    const P3d vNorthEast(0.7071f, 0.0f, 0.7071f);
+    PlaceHeading(0, P3d(30.0f, 1.0f, 30.0f), vNorthEast);
+    EXPECT_EQ(TrackingMessage(), 0) << "on the road, the right way";
+    PlaceHeading(0, P3d(30.0f, 1.0f, 30.0f), vNorthEast * -1.0f);
+    EXPECT_EQ(TrackingMessage(), 1) << "on the road, the wrong way";
+    PlaceHeading(0, P3d(-44.0f, 1.0f, 54.0f), P3d(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(TrackingMessage(), 1) << "heading up the last leg, which runs down";
+
+    Pass(0, rSequence[1]);
+    ASSERT_EQ(pRace->GetNextCheckpoint(0), 2u);
+    const P3d vLost(190.0f, 1.0f, -190.0f);
+    PlaceHeading(0, vLost, P3d(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(TrackingMessage(), 2) << "off the road";
+    Advance(0.0); // the server finds it lost: its count starts now
+    Advance(3.9);
+    EXPECT_EQ(TrackingMessage(), 2);
+    EXPECT_LT(Distance(Car(0)->GetMatrix().GetPosition(), vLost), 1.0f) << "not yet 4 s";
+    Advance(0.2);
+    const P3d vBack = Car(0)->GetMatrix().GetPosition();
+    EXPECT_LT(Distance(vBack, CheckpointPosition(rSequence[1])), 15.0f)
+        << "put back at CP1, the last gate passed: " << vBack.x << "," << vBack.y << "," << vBack.z;
+    EXPECT_EQ(TrackingMessage(), 0) << "on the road again";
+    EXPECT_EQ(pRace->GetNextCheckpoint(0), 2u) << "still on its way to CP2";
+    ExpectNoReports();
 }

@@ -1,0 +1,296 @@
+// Every level of the sample set can be played as its race style needs: its objects exist, a
+// road graph is built from the layout it uses where its style needs one, a lap race can close
+// its lap, and the grid, the gates and the places a car is put back at stand on the floor.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "samplelevelfiles.h"
+#include "sdroadgraphs.h"
+
+using namespace samplelevels;
+
+namespace
+{
+// The universes by the levels' World index, as the game numbers them.
+const char* const k_apUNIVERSES[] = {"FrBistrot",   "WorldTest", "FrArena", "UkMiniGolf",
+                                     "GerBal",      "UkStairs",  "UsRoofs", "GerRamparts",
+                                     "US_ToyStore", "FR_Musee",  "Antartique", "Labo"};
+
+// Styles played by the race rules: gates in sequence, and a car put back at its last gate.
+const std::set<std::string> k_aGATE_STYLES = {"race", "downhill", "weakestlink", "duel"};
+// The weakest-link layout keeps the gates on its floor's corners, to which its computer drivers'
+// game is tuned: a car put back there from slots 2, 4, 6 or 8 stands off the floor.
+const std::set<std::string> k_aCORNER_GATE_LAYOUTS = {"FRA_Musee_Weakest.ini"};
+// Styles whose drivers, ranking or automatic respawn follow the road graph.
+const std::set<std::string> k_aROAD_STYLES = {"race",  "downhill",      "weakestlink", "duel",
+                                              "golf",  "slipperyslope", "freeride",    "slalom"};
+
+struct sBox
+{
+    tVector m_vDown, m_vUp;
+};
+
+struct sLevel
+{
+    std::string m_sName;
+    std::map<std::string, tSection> m_aDefinition;
+    std::string m_sStyle;
+    std::filesystem::path m_tObjects;
+    std::vector<sBox> m_aFloor;
+};
+
+std::vector<sLevel> SampleLevels()
+{
+    std::vector<sLevel> aLevels;
+    for (const auto& rEntry : std::filesystem::directory_iterator(DataDir() / "Levels"))
+    {
+        if (rEntry.path().extension() != ".dam")
+            continue;
+        sLevel s;
+        s.m_sName = rEntry.path().stem().string();
+        s.m_aDefinition = ReadIni(rEntry.path());
+        s.m_sStyle = s.m_aDefinition["base"]["RaceStyle"];
+        s.m_tObjects = ObjectFileOf(s.m_sName);
+        const auto itWorld = s.m_aDefinition["base"].find("World");
+        const int iWorld = itWorld == s.m_aDefinition["base"].end() ? 0 : std::stoi(itWorld->second);
+        if (iWorld >= 0 && iWorld < 12)
+        {
+            const tSection rUniverse =
+                ReadIni(DataDir() / "Universes" / (std::string(k_apUNIVERSES[iWorld]) + ".ini"))["base"];
+            const auto itCollision = rUniverse.find("Collision");
+            if (itCollision != rUniverse.end())
+                for (const auto& [sName, rBox] :
+                     ReadIni(DataDir() / "Levels" / Unquoted(itCollision->second)))
+                    s.m_aFloor.push_back({ReadVector(rBox.at("DownPoint")), ReadVector(rBox.at("UpPoint"))});
+        }
+        aLevels.push_back(s);
+    }
+    return aLevels;
+}
+
+// A point over a floor box's top, from fBelow under it to fAbove over it.
+bool OnFloor(const std::vector<sBox>& aFloor, const tVector& v, float fBelow, float fAbove)
+{
+    for (const sBox& r : aFloor)
+        if (v[0] >= r.m_vDown[0] && v[0] <= r.m_vUp[0] && v[2] >= r.m_vDown[2] &&
+            v[2] <= r.m_vUp[2] && v[1] >= r.m_vUp[1] - fBelow && v[1] <= r.m_vUp[1] + fAbove)
+            return true;
+    return false;
+}
+
+tVector Add(const tVector& a, const tVector& b, float f = 1.0f)
+{
+    return {a[0] + f * b[0], a[1] + f * b[1], a[2] + f * b[2]};
+}
+
+float Distance(const tVector& a, const tVector& b)
+{
+    const tVector d = Add(a, b, -1.0f);
+    return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
+
+// The slots' offsets, DefaultStartPosition1..8: from the default start at the go, and from the
+// car's last gate when the race rules put it back.
+std::vector<tVector> SlotOffsets(const sLevel& rLevel)
+{
+    std::vector<tVector> av;
+    const auto itPositions = rLevel.m_aDefinition.find("Positions");
+    for (int i = 1; i <= 8 && itPositions != rLevel.m_aDefinition.end(); ++i)
+    {
+        const auto it = itPositions->second.find("DefaultStartPosition" + std::to_string(i));
+        av.push_back(it == itPositions->second.end() ? tVector{} : ReadVector(it->second));
+    }
+    return av;
+}
+
+tVector DefaultStart(const sLevel& rLevel)
+{
+    const auto itPositions = rLevel.m_aDefinition.find("Positions");
+    if (itPositions == rLevel.m_aDefinition.end())
+        return {};
+    const auto it = itPositions->second.find("DefaultStartPosition0");
+    return it == itPositions->second.end() ? tVector{} : ReadVector(it->second);
+}
+
+// A gate of the race rules and its frame: forward along DirectionAT, right = up x forward.
+struct sGate
+{
+    std::string m_sName, m_sFile;
+    tVector m_vPosition, m_vForward, m_vUp, m_vRight;
+    tVector Place(const tVector& o) const
+    {
+        return Add(Add(Add(m_vPosition, m_vRight, o[0]), m_vUp, o[1]), m_vForward, o[2]);
+    }
+};
+
+std::vector<sGate> Gates(const std::filesystem::path& tObjects)
+{
+    std::vector<sGate> aGates;
+    for (const auto& [sName, rObject] : ReadIni(tObjects))
+    {
+        const auto itFile = rObject.find("Filename");
+        if (itFile == rObject.end())
+            continue;
+        const std::string sFile = Unquoted(itFile->second);
+        if (sFile != "Start.ini" && sFile != "Checkpoint.ini" && sFile != "Finish.ini" &&
+            sFile != "StartFinish.ini")
+            continue;
+        sGate g;
+        g.m_sName = sName;
+        g.m_sFile = sFile;
+        g.m_vPosition = ReadVector(rObject.count("Position") ? rObject.at("Position") : "");
+        const tVector f = ReadVector(rObject.count("DirectionAT") ? rObject.at("DirectionAT") : "0,0,1");
+        const float fLength = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
+        g.m_vForward = {f[0] / fLength, f[1] / fLength, f[2] / fLength};
+        g.m_vUp = {0.0f, 1.0f, 0.0f};
+        g.m_vRight = {g.m_vUp[1] * g.m_vForward[2] - g.m_vUp[2] * g.m_vForward[1],
+                      g.m_vUp[2] * g.m_vForward[0] - g.m_vUp[0] * g.m_vForward[2],
+                      g.m_vUp[0] * g.m_vForward[1] - g.m_vUp[1] * g.m_vForward[0]};
+        aGates.push_back(g);
+    }
+    return aGates;
+}
+
+// The layout a manifest line "Bin/Levels/<level>.gra gen:roadgraph <layout>" builds from.
+std::string RoadGraphLayout(const std::string& sLevel)
+{
+    std::ifstream tManifest(SourceTree() / "tools/sampledata/manifest.txt");
+    std::string sLine;
+    while (std::getline(tManifest, sLine))
+    {
+        std::istringstream tFields(sLine);
+        std::string sPlacement, sEntry, sGenerator, sLayout;
+        tFields >> sPlacement >> sEntry >> sGenerator >> sLayout;
+        if (sEntry == "Bin/Levels/" + sLevel + ".gra" && sGenerator == "gen:roadgraph")
+            return sLayout;
+    }
+    return {};
+}
+} // namespace
+
+TEST(cSampleLevels, EveryObjectOfALevelIsADescriptorOrAModelTheBuilderMakes)
+{
+    std::ifstream tManifest(SourceTree() / "tools/sampledata/manifest.txt");
+    const std::string sManifest((std::istreambuf_iterator<char>(tManifest)), std::istreambuf_iterator<char>());
+    uint32_t uObjects = 0;
+    for (const sLevel& rLevel : SampleLevels())
+    {
+        SCOPED_TRACE(rLevel.m_sName);
+        ASSERT_FALSE(rLevel.m_tObjects.empty()) << "no object file";
+        ASSERT_TRUE(std::filesystem::exists(rLevel.m_tObjects)) << rLevel.m_tObjects;
+        for (const auto& [sName, rObject] : ReadIni(rLevel.m_tObjects))
+        {
+            const auto itFile = rObject.find("Filename");
+            ASSERT_NE(itFile, rObject.end()) << sName;
+            const std::string sFile = Unquoted(itFile->second);
+            ++uObjects;
+            if (sFile.size() > 4 && sFile.substr(sFile.size() - 4) == ".ldo")
+                EXPECT_NE(sManifest.find("GFX/models/" + sFile), std::string::npos) << sName << ": " << sFile;
+            else
+                EXPECT_TRUE(std::filesystem::exists(DataDir() / "Descriptors" / sFile)) << sName << ": " << sFile;
+        }
+    }
+    EXPECT_GT(uObjects, 500u) << "the sample levels were found";
+}
+
+TEST(cSampleLevels, ARoadStyleHasARoadGraphBuiltFromTheLayoutItPlays)
+{
+    uint32_t uGraphs = 0;
+    for (const sLevel& rLevel : SampleLevels())
+    {
+        if (k_aROAD_STYLES.count(rLevel.m_sStyle) == 0)
+            continue;
+        SCOPED_TRACE(rLevel.m_sName);
+        const std::string sLayout = RoadGraphLayout(rLevel.m_sName);
+        ASSERT_FALSE(sLayout.empty()) << "no road graph in the manifest";
+        EXPECT_EQ(DataDir() / "Levels" / (sLayout + ".ini"), rLevel.m_tObjects)
+            << "the graph is built from another layout than the level's";
+        std::vector<uint8_t> aGraph;
+        std::string sError;
+        EXPECT_TRUE(sdRoadGraphs::Write((DataDir() / "Levels/").string(), sLayout, aGraph, sError)) << sError;
+        EXPECT_NE(std::string(aGraph.begin(), aGraph.end()).find("[edge]"), std::string::npos);
+        ++uGraphs;
+    }
+    EXPECT_GE(uGraphs, 20u);
+}
+
+// A lap ends at the finish and the next one begins at the start: in a race of more than one lap
+// they are one gate, or the start lies within reach of the finish.
+TEST(cSampleLevels, ALapRaceClosesItsLap)
+{
+    uint32_t uLapRaces = 0;
+    for (const sLevel& rLevel : SampleLevels())
+    {
+        if (k_aGATE_STYLES.count(rLevel.m_sStyle) == 0)
+            continue;
+        SCOPED_TRACE(rLevel.m_sName);
+        const tSection& rBase = rLevel.m_aDefinition.at("base");
+        // The duel's laps are its rounds; its winning parameter is the time cap.
+        const std::string sLaps = rLevel.m_sStyle == "duel" ? "Rounds" : "WinningParam";
+        ASSERT_TRUE(rBase.count(sLaps));
+        if (std::stof(rBase.at(sLaps)) < 2.0f)
+            continue;
+        ++uLapRaces;
+        const sGate* pStart = nullptr;
+        const sGate* pFinish = nullptr;
+        const std::vector<sGate> aGates = Gates(rLevel.m_tObjects);
+        for (const sGate& g : aGates)
+        {
+            pStart = g.m_sFile == "Start.ini" || g.m_sFile == "StartFinish.ini" ? &g : pStart;
+            pFinish = g.m_sFile == "Finish.ini" || g.m_sFile == "StartFinish.ini" ? &g : pFinish;
+        }
+        ASSERT_NE(pStart, nullptr);
+        ASSERT_NE(pFinish, nullptr);
+        EXPECT_LE(Distance(pStart->m_vPosition, pFinish->m_vPosition), 30.0f)
+            << pFinish->m_sName << " is far from " << pStart->m_sName << ": the lap is open";
+    }
+    EXPECT_GE(uLapRaces, 10u);
+}
+
+// Every slot starts on the floor, clear of the others. A race puts a car back at its last gate,
+// moved by its slot's offset in the gate's frame: the gates and those places are on the floor.
+TEST(cSampleLevels, GridGatesAndRespawnPlacesStandOnTheFloor)
+{
+    constexpr float k_CAR_LENGTH = 4.5f;
+    uint32_t uGates = 0;
+    for (const sLevel& rLevel : SampleLevels())
+    {
+        SCOPED_TRACE(rLevel.m_sName);
+        ASSERT_FALSE(rLevel.m_aFloor.empty()) << "the universe has no floor";
+        const std::vector<tVector> avOffsets = SlotOffsets(rLevel);
+        const tVector vStart = DefaultStart(rLevel);
+        std::vector<tVector> avGrid;
+        for (const tVector& o : avOffsets)
+            avGrid.push_back(Add(vStart, o));
+        if (avGrid.empty())
+            avGrid.push_back(vStart);
+        for (const tVector& v : avGrid)
+            EXPECT_TRUE(OnFloor(rLevel.m_aFloor, v, 0.1f, 2.0f)) << "start " << v[0] << "," << v[1] << "," << v[2];
+        if (k_aGATE_STYLES.count(rLevel.m_sStyle) == 0)
+            continue;
+        ASSERT_EQ(avGrid.size(), 8u) << "a race has a slot for each of eight cars";
+        for (size_t a = 0; a < avGrid.size(); ++a)
+            for (size_t b = a + 1; b < avGrid.size(); ++b)
+                EXPECT_GE(Distance(avGrid[a], avGrid[b]), k_CAR_LENGTH) << "slots " << a + 1 << " and " << b + 1;
+        for (const sGate& g : Gates(rLevel.m_tObjects))
+        {
+            SCOPED_TRACE(g.m_sName);
+            ++uGates;
+            EXPECT_TRUE(OnFloor(rLevel.m_aFloor, g.m_vPosition, 0.5f, 2.0f)) << "the gate cannot be driven through";
+            if (k_aCORNER_GATE_LAYOUTS.count(rLevel.m_tObjects.filename().string()) != 0)
+                continue;
+            for (const tVector& o : avOffsets)
+            {
+                const tVector v = g.Place(o);
+                EXPECT_TRUE(OnFloor(rLevel.m_aFloor, v, 0.1f, 2.0f))
+                    << "put back off the floor at " << v[0] << "," << v[1] << "," << v[2];
+            }
+        }
+    }
+    EXPECT_GE(uGates, 50u);
+}
