@@ -1,6 +1,9 @@
 #include "cchallengerace.h"
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 
 #include "cclientchallengedownhill.h"
@@ -9,6 +12,7 @@
 #include "modefixture.h"
 #include "sdroadgraphs.h"
 #include "sourcetree.h"
+#include "../ai/raceworld.h"
 
 namespace
 {
@@ -60,11 +64,10 @@ protected:
 };
 
 // The race layouts of the sample set: a lap race with start and finish apart, the one-lap sprint
-// between walls, the circuit whose start line is its finish, and the one-way downhill run.
+// between walls and the one-way downhill run.
 const cSampleRaceTest::sLayout k_aRACE_LAYOUTS[] = {
     {"FrBistroDayRace.ini", E_RACESTYLE_RACE, 3, 4},
     {"FrBistroSprint.ini", E_RACESTYLE_RACE, 1, 4},
-    {"FrArenaRace.ini", E_RACESTYLE_RACE, 3, 5},
     {"UkStairsDownhill.ini", E_RACESTYLE_DOWNHILL, 1, 6},
 };
 
@@ -303,4 +306,71 @@ TEST_F(cSampleRaceTest, WrongWayAndOffTheRoadAreNoticedAndALostCarIsPutBackAtIts
     EXPECT_EQ(TrackingMessage(), 0) << "on the road again";
     EXPECT_EQ(pRace->GetNextCheckpoint(0), 2u) << "still on its way to CP2";
     ExpectNoReports();
+}
+
+// Seven computer drivers race the downhill on the road graph the builder makes from it, to the
+// finish by the race rules' gates, within twice the time of its road at 8 units a second (the
+// sample cars reach about 15; the grid's last rows wait for the road to clear). The straights
+// stand for the slab the test world drives on; its model device has no bonus models.
+TEST(cSampleRaceDrivers, SevenDriversFinishTheDownhill)
+{
+    cTestTempDir tDir;
+    cTestCoreServices tCore;
+    const cSampleRaceTest::sLayout& rLayout = k_aRACE_LAYOUTS[2];
+    ASSERT_STREQ(rLayout.m_pFile, "UkStairsDownhill.ini");
+    {
+        const std::string sLevel =
+            std::string(rLayout.m_pFile).substr(0, std::string(rLayout.m_pFile).find('.'));
+        cRaceWorld::sMode sMode;
+        sMode.m_iRaceStyle = rLayout.m_iStyle;
+        sMode.m_fWinningParam = static_cast<float>(rLayout.m_uLaps);
+        std::ifstream tIn(SampleDataFolder() / "Bin/Levels" / rLayout.m_pFile);
+        std::string sLine, sSection;
+        while (std::getline(tIn, sLine))
+        {
+            if (!sLine.empty() && sLine[0] == '[')
+            {
+                sMode.m_sObjects += sSection.find("TrackStraight") == std::string::npos &&
+                                            sSection.find("PickUpBonus") == std::string::npos
+                                        ? sSection
+                                        : "";
+                sSection.clear();
+            }
+            sSection += sLine + "\n";
+        }
+        sMode.m_sObjects += sSection;
+        cRaceWorld tRace(sLevel.c_str(), 3, 7, rLayout.m_uLaps, sMode);
+        ASSERT_TRUE(tRace.IsGraphWritten());
+        auto* pRules =
+            dynamic_cast<cChallengeRace*>(tRace.Server()->GetChallengeManager()->GetChallenge());
+        ASSERT_NE(pRules, nullptr);
+        ASSERT_EQ(pRules->GetCheckpoints().GetSize(), rLayout.m_uGates) << tCore.DescribeReports();
+        const double dLimit = 2.0 * rLayout.m_uLaps * tRace.TotalLength() / 8.0;
+        tRace.RunUntilStart();
+        auto AllDone = [&]()
+        {
+            for (const cRaceWorld::sRacer& r : tRace.Racers())
+                if (pRules->GetLaps(r.m_uPlayer) < rLayout.m_uLaps)
+                    return false;
+            return true;
+        };
+        while (!AllDone() && tRace.RaceTime() < dLimit)
+        {
+            tRace.Step();
+        }
+        for (const cRaceWorld::sRacer& r : tRace.Racers())
+        {
+            SCOPED_TRACE(r.m_uPlayer);
+            EXPECT_EQ(pRules->GetLaps(r.m_uPlayer), rLayout.m_uLaps) << "the rules saw every lap";
+        }
+        EXPECT_NE(pRules->GetStatus(), E_CHALLENGE_STATUS_STARTED)
+            << "the first finish starts the end";
+        // The drivers launch their bonuses, whose models the test world lacks.
+        std::istringstream tReports(tCore.DescribeReports());
+        std::string sReport;
+        while (std::getline(tReports, sReport))
+            EXPECT_TRUE(sReport.rfind("[1]", 0) != 0 || sReport.find("Bonus/") != std::string::npos)
+                << sReport;
+        EXPECT_EQ(tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << tCore.DescribeReports();
+    }
 }

@@ -17,8 +17,8 @@ using namespace samplelevels;
 namespace
 {
 // The universes by the levels' World index, as the game numbers them.
-const char* const k_apUNIVERSES[] = {"FrBistrot",   "WorldTest", "FrArena", "UkMiniGolf",
-                                     "GerBal",      "UkStairs",  "UsRoofs", "GerRamparts",
+const char* const k_apUNIVERSES[] = {"FrBistrot",   "WorldTest", "FrArena",    "UkMiniGolf",
+                                     "GerBal",      "UkStairs",  "UsRoofs",    "GerRamparts",
                                      "US_ToyStore", "FR_Musee",  "Antartique", "Labo"};
 
 // Styles played by the race rules: gates in sequence, and a car put back at its last gate.
@@ -27,8 +27,8 @@ const std::set<std::string> k_aGATE_STYLES = {"race", "downhill", "weakestlink",
 // game is tuned: a car put back there from slots 2, 4, 6 or 8 stands off the floor.
 const std::set<std::string> k_aCORNER_GATE_LAYOUTS = {"FRA_Musee_Weakest.ini"};
 // Styles whose drivers, ranking or automatic respawn follow the road graph.
-const std::set<std::string> k_aROAD_STYLES = {"race",  "downhill",      "weakestlink", "duel",
-                                              "golf",  "slipperyslope", "freeride",    "slalom"};
+const std::set<std::string> k_aROAD_STYLES = {"race", "downhill",      "weakestlink", "duel",
+                                              "golf", "slipperyslope", "freeride",    "slalom"};
 
 struct sBox
 {
@@ -57,16 +57,18 @@ std::vector<sLevel> SampleLevels()
         s.m_sStyle = s.m_aDefinition["base"]["RaceStyle"];
         s.m_tObjects = ObjectFileOf(s.m_sName);
         const auto itWorld = s.m_aDefinition["base"].find("World");
-        const int iWorld = itWorld == s.m_aDefinition["base"].end() ? 0 : std::stoi(itWorld->second);
+        const int iWorld =
+            itWorld == s.m_aDefinition["base"].end() ? 0 : std::stoi(itWorld->second);
         if (iWorld >= 0 && iWorld < 12)
         {
-            const tSection rUniverse =
-                ReadIni(DataDir() / "Universes" / (std::string(k_apUNIVERSES[iWorld]) + ".ini"))["base"];
+            const tSection rUniverse = ReadIni(
+                DataDir() / "Universes" / (std::string(k_apUNIVERSES[iWorld]) + ".ini"))["base"];
             const auto itCollision = rUniverse.find("Collision");
             if (itCollision != rUniverse.end())
                 for (const auto& [sName, rBox] :
                      ReadIni(DataDir() / "Levels" / Unquoted(itCollision->second)))
-                    s.m_aFloor.push_back({ReadVector(rBox.at("DownPoint")), ReadVector(rBox.at("UpPoint"))});
+                    s.m_aFloor.push_back(
+                        {ReadVector(rBox.at("DownPoint")), ReadVector(rBox.at("UpPoint"))});
         }
         aLevels.push_back(s);
     }
@@ -144,7 +146,8 @@ std::vector<sGate> Gates(const std::filesystem::path& tObjects)
         g.m_sName = sName;
         g.m_sFile = sFile;
         g.m_vPosition = ReadVector(rObject.count("Position") ? rObject.at("Position") : "");
-        const tVector f = ReadVector(rObject.count("DirectionAT") ? rObject.at("DirectionAT") : "0,0,1");
+        const tVector f =
+            ReadVector(rObject.count("DirectionAT") ? rObject.at("DirectionAT") : "0,0,1");
         const float fLength = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
         g.m_vForward = {f[0] / fLength, f[1] / fLength, f[2] / fLength};
         g.m_vUp = {0.0f, 1.0f, 0.0f};
@@ -176,7 +179,8 @@ std::string RoadGraphLayout(const std::string& sLevel)
 TEST(cSampleLevels, EveryObjectOfALevelIsADescriptorOrAModelTheBuilderMakes)
 {
     std::ifstream tManifest(SourceTree() / "tools/sampledata/manifest.txt");
-    const std::string sManifest((std::istreambuf_iterator<char>(tManifest)), std::istreambuf_iterator<char>());
+    const std::string sManifest((std::istreambuf_iterator<char>(tManifest)),
+                                std::istreambuf_iterator<char>());
     uint32_t uObjects = 0;
     for (const sLevel& rLevel : SampleLevels())
     {
@@ -190,9 +194,11 @@ TEST(cSampleLevels, EveryObjectOfALevelIsADescriptorOrAModelTheBuilderMakes)
             const std::string sFile = Unquoted(itFile->second);
             ++uObjects;
             if (sFile.size() > 4 && sFile.substr(sFile.size() - 4) == ".ldo")
-                EXPECT_NE(sManifest.find("GFX/models/" + sFile), std::string::npos) << sName << ": " << sFile;
+                EXPECT_NE(sManifest.find("GFX/models/" + sFile), std::string::npos)
+                    << sName << ": " << sFile;
             else
-                EXPECT_TRUE(std::filesystem::exists(DataDir() / "Descriptors" / sFile)) << sName << ": " << sFile;
+                EXPECT_TRUE(std::filesystem::exists(DataDir() / "Descriptors" / sFile))
+                    << sName << ": " << sFile;
         }
     }
     EXPECT_GT(uObjects, 500u) << "the sample levels were found";
@@ -212,7 +218,8 @@ TEST(cSampleLevels, ARoadStyleHasARoadGraphBuiltFromTheLayoutItPlays)
             << "the graph is built from another layout than the level's";
         std::vector<uint8_t> aGraph;
         std::string sError;
-        EXPECT_TRUE(sdRoadGraphs::Write((DataDir() / "Levels/").string(), sLayout, aGraph, sError)) << sError;
+        EXPECT_TRUE(sdRoadGraphs::Write((DataDir() / "Levels/").string(), sLayout, aGraph, sError))
+            << sError;
         EXPECT_NE(std::string(aGraph.begin(), aGraph.end()).find("[edge]"), std::string::npos);
         ++uGraphs;
     }
@@ -270,18 +277,21 @@ TEST(cSampleLevels, GridGatesAndRespawnPlacesStandOnTheFloor)
         if (avGrid.empty())
             avGrid.push_back(vStart);
         for (const tVector& v : avGrid)
-            EXPECT_TRUE(OnFloor(rLevel.m_aFloor, v, 0.1f, 2.0f)) << "start " << v[0] << "," << v[1] << "," << v[2];
+            EXPECT_TRUE(OnFloor(rLevel.m_aFloor, v, 0.1f, 2.0f))
+                << "start " << v[0] << "," << v[1] << "," << v[2];
         if (k_aGATE_STYLES.count(rLevel.m_sStyle) == 0)
             continue;
         ASSERT_EQ(avGrid.size(), 8u) << "a race has a slot for each of eight cars";
         for (size_t a = 0; a < avGrid.size(); ++a)
             for (size_t b = a + 1; b < avGrid.size(); ++b)
-                EXPECT_GE(Distance(avGrid[a], avGrid[b]), k_CAR_LENGTH) << "slots " << a + 1 << " and " << b + 1;
+                EXPECT_GE(Distance(avGrid[a], avGrid[b]), k_CAR_LENGTH)
+                    << "slots " << a + 1 << " and " << b + 1;
         for (const sGate& g : Gates(rLevel.m_tObjects))
         {
             SCOPED_TRACE(g.m_sName);
             ++uGates;
-            EXPECT_TRUE(OnFloor(rLevel.m_aFloor, g.m_vPosition, 0.5f, 2.0f)) << "the gate cannot be driven through";
+            EXPECT_TRUE(OnFloor(rLevel.m_aFloor, g.m_vPosition, 0.5f, 2.0f))
+                << "the gate cannot be driven through";
             if (k_aCORNER_GATE_LAYOUTS.count(rLevel.m_tObjects.filename().string()) != 0)
                 continue;
             for (const tVector& o : avOffsets)
