@@ -266,7 +266,9 @@ HWND UserWindowFromSdlId(uint32_t uId)
         if (hFirst == nullptr)
             hFirst = p.get();
     }
-    return hFirst; // events without a window go to the first top-level window
+    // Events without a window go to the first top-level window. Those of a window destroyed
+    // since go nowhere: a late size of a window a restart replaced would resize its successor.
+    return uId == 0 ? hFirst : nullptr;
 }
 
 RECT UserFrame(DWORD uStyle)

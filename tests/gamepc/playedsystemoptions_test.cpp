@@ -178,11 +178,11 @@ TEST_F(cPlayedSystemOptionsTest, ABindingAndANewSizeOutliveTheRestart)
     Add("the new pass's window",
         [&tSecond](cVelkorGamePC& rApp)
         {
-            // The mode the new pass opened its window in (see the note at the end).
+            // The mode the new pass opened its window in, and the window the X server shows.
             const lwDisplay* pDisplay = static_cast<const lwDisplay*>(rApp.GetDisplay());
             tSecond.m_aiMode[0] = pDisplay != nullptr ? pDisplay->m_iWidth : 0;
             tSecond.m_aiMode[1] = pDisplay != nullptr ? pDisplay->m_iHeight : 0;
-            return true;
+            return played::XWindowSize(rApp, tSecond.m_aiWindow[0], tSecond.m_aiWindow[1]);
         });
     Add("down to Options again", OnPage(w, 1, 4, 2), SDL_SCANCODE_DOWN);
     Add("Return opens them", OnPage(w, 5, -2, 2), SDL_SCANCODE_RETURN);
@@ -206,10 +206,11 @@ TEST_F(cPlayedSystemOptionsTest, ABindingAndANewSizeOutliveTheRestart)
     const played::sReports& rReports = m_tWalk.GetReports();
     EXPECT_TRUE(rReports.m_aAsserts.empty()) << rReports.m_aAsserts.front();
 
-    // The new pass opens its window in the new mode. (Under Xvfb the X window of a second pass
-    // keeps the first pass's size: the SDL window reports it, so the client area is not checked.)
+    // The new pass opens its window in the new mode, and the window on the screen has its size.
     EXPECT_EQ(tSecond.m_aiMode[0], k_NEW_WIDTH);
     EXPECT_EQ(tSecond.m_aiMode[1], k_NEW_HEIGHT);
+    EXPECT_EQ(tSecond.m_aiWindow[0], k_NEW_WIDTH);
+    EXPECT_EQ(tSecond.m_aiWindow[1], k_NEW_HEIGHT);
     const std::filesystem::path sSettings = played::SettingsFolder(m_sUser);
     const std::string sOptions = played::ReadFile(sSettings / "Options.ini");
     EXPECT_NE(sOptions.find("WindowWidth = 1024"), std::string::npos) << sOptions;

@@ -448,6 +448,55 @@ TEST_F(Win32User, WindowStateEventsGiveSizeMessages)
     EXPECT_EQ(tClient.bottom, 768);
 }
 
+// A restart destroys the program's window and opens one of the new size: what the host still
+// had queued for the old window (its last size, a key) must not reach the new one, while events
+// that name no window still go to the first window.
+TEST_F(Win32User, EventsOfADestroyedWindowDoNotReachItsSuccessor)
+{
+    const Uint32 uOldId = m_uId;
+    RECT tRect = {0, 0, 640, 480};
+    AdjustWindowRect(&tRect, WS_OVERLAPPEDWINDOW, FALSE);
+    ASSERT_TRUE(DestroyWindow(m_hMain));
+    m_hMain = CreateWindowExA(0, k_CLASS, "Test", WS_OVERLAPPEDWINDOW, 0, 0, tRect.right - tRect.left,
+                              tRect.bottom - tRect.top, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(m_hMain, nullptr);
+    m_uId = SDL_GetWindowID(Win32GetSdlWindow(m_hMain));
+    ASSERT_NE(m_uId, uOldId);
+    Drain();
+    g_aReceived.clear();
+
+    struct sCase
+    {
+        const char* m_pName;
+        Uint32 m_uWindow;
+        size_t m_uKeys; // key messages the new window gets
+    };
+    for (const sCase& r : {sCase{"the destroyed window's", uOldId, 0u},
+                           sCase{"no window's", 0u, 2u}})
+    {
+        SCOPED_TRACE(r.m_pName);
+        g_aReceived.clear();
+        SDL_Event tEvent = {};
+        tEvent.type = SDL_WINDOWEVENT;
+        tEvent.window.windowID = uOldId;
+        tEvent.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+        tEvent.window.data1 = 1280;
+        tEvent.window.data2 = 1024;
+        ASSERT_EQ(SDL_PushEvent(&tEvent), 1);
+        m_uId = r.m_uWindow;
+        Key(SDL_SCANCODE_A, true);
+        Key(SDL_SCANCODE_A, false);
+        m_uId = SDL_GetWindowID(Win32GetSdlWindow(m_hMain));
+        Drain();
+        EXPECT_EQ(Received({WM_SIZE}).size(), 0u);
+        EXPECT_EQ(KeyMessages().size(), r.m_uKeys);
+        RECT tClient;
+        ASSERT_TRUE(GetClientRect(m_hMain, &tClient));
+        EXPECT_EQ(tClient.right, 640);
+        EXPECT_EQ(tClient.bottom, 480);
+    }
+}
+
 TEST_F(Win32User, CloseEventDestroysTheWindowThroughTheDefaultProcedure)
 {
     WindowEvent(SDL_WINDOWEVENT_CLOSE);
