@@ -280,7 +280,16 @@ TEST(cSampleLevels, GridGatesAndRespawnPlacesStandOnTheFloor)
             EXPECT_TRUE(OnFloor(rLevel.m_aFloor, v, 0.1f, 2.0f))
                 << "start " << v[0] << "," << v[1] << "," << v[2];
         if (k_aGATE_STYLES.count(rLevel.m_sStyle) == 0)
+        {
+            // Free ride and slalom put a car back their own way, but their gates are driven too.
+            for (const sGate& g : Gates(rLevel.m_tObjects))
+            {
+                ++uGates;
+                EXPECT_TRUE(OnFloor(rLevel.m_aFloor, g.m_vPosition, 0.5f, 2.0f))
+                    << g.m_sName << " cannot be driven through";
+            }
             continue;
+        }
         ASSERT_EQ(avGrid.size(), 8u) << "a race has a slot for each of eight cars";
         for (size_t a = 0; a < avGrid.size(); ++a)
             for (size_t b = a + 1; b < avGrid.size(); ++b)
