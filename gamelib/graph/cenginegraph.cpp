@@ -20,6 +20,7 @@
 #include "lgobjectmain.h"
 #include "ldxobject.h"
 #include "lgresourcecache.h"
+#include "lgshapemanager.h"
 
 cEngineGraph* g_pGraphEngine = nullptr;
 
@@ -38,6 +39,16 @@ int32_t DisplayConsole(const lcErrorReport& rReport)
         g_pGraphEngine->AddConsoleLine(lcStringAlloc(rReport.m_aMessage));
     }
     return 0;
+}
+
+// Debug shapes are drawn with the current matrix of the engine object of their id.
+void ShapeTransform(int32_t iID, lgMatrix& rWorld)
+{
+    rWorld.SetIdentity();
+    if (g_pEngines != nullptr && iID > 0)
+    {
+        g_pEngines->GetObjectMatrix(static_cast<uint32_t>(iID), rWorld);
+    }
 }
 
 sViewRect ToViewRect(const sScreenRect& r)
@@ -114,6 +125,10 @@ void cEngineGraph::Init(cEngines* pEngines, lgDevice* pDevice)
         for (uint32_t v = 0; v < k_MAX_LOCAL_VIEWS; ++v)
         {
             pTarget->SetViewCamera(v, m_sScreen, sDefault);
+        }
+        if (lgShapeManager* pShapes = pTarget->GetShapeManager())
+        {
+            pShapes->SetTransformCallback(ShapeTransform);
         }
     }
     if (m_pCollisionServices->IsInit())

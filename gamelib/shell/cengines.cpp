@@ -695,7 +695,8 @@ void cEngines::PrepareRenderObjects()
 
 uint32_t cEngines::RemoveShape(int32_t iShapeID)
 {
-    lgShapeManager* pShapes = m_pDevice != nullptr ? m_pDevice->GetShapeManager() : nullptr;
+    const lgDevice* pDevice = m_pGraph != nullptr ? m_pGraph->GetDevice() : m_pDevice;
+    lgShapeManager* pShapes = pDevice != nullptr ? pDevice->GetShapeManager() : nullptr;
     if (pShapes == nullptr)
     {
         return 0;

@@ -10,6 +10,7 @@
 #include "corderinbox.h"
 #include "crequestinbox.h"
 #include "cplayermanager.h"
+#include "cresident.h"
 #include "cserversim.h"
 #include "cstringmanager.h"
 #include "cworldaccess.h"
@@ -552,4 +553,25 @@ bool cLooper::LoadMap(const lcStringAlloc& rName)
     m_pOffgame->SetCommandLineLevel(rName);
     m_pOffgame->OnMenuOrder(10, 0);
     return true;
+}
+
+void cLooper::SendChallengeResidentOrder(uint32_t uResidentID, uint8_t uSelected)
+{
+    const cResident* pResident =
+        m_pWorldAccess != nullptr ? m_pWorldAccess->GetResident(uResidentID) : nullptr;
+    if (pResident == nullptr || m_pServerSim == nullptr)
+    {
+        return;
+    }
+    const E_RESIDENTS eType = pResident->GetResidentType();
+    if (eType != E_RESIDENT_FROMINI && eType != E_RESIDENT_LIGHT && eType != E_RESIDENT_TRACKPART)
+    {
+        return;
+    }
+    sOrderDebugShape* pOrder = NewOrderOf<sOrderDebugShape>(uResidentID);
+    if (pOrder != nullptr)
+    {
+        pOrder->m_uShown = uSelected;
+        m_pServerSim->SendOrder(pOrder, 0);
+    }
 }

@@ -62,6 +62,9 @@ public:
     void SetOffgameActive(bool bActive);
     void SetActive(bool bActive) { m_bActive = bActive; }
     void SetLauncher(int32_t eLauncher) { m_eLauncher = eLauncher; }
+    // The editor's selection notice: order 127 with the byte, through the server, to a decor,
+    // light or track-part resident; other residents are not told.
+    void SendChallengeResidentOrder(uint32_t uResidentID, uint8_t uSelected);
 
     int32_t GetGameStatus() const { return m_eGameStatus; }
     bool IsInit() const { return m_bInit; }

@@ -132,6 +132,18 @@ void cClientSim::ResetState()
     m_uLoadingScreen = m_uLoadingCar = m_uLoadingTitle = m_uLoadingBlack = m_uLoadingProgress = 0;
     m_bLoadingScreenShown = false;
     m_uLoadingExpected = m_uLoadingCreated = 0;
+    m_uHoveredResident = m_uSelectedResident = 0;
+    m_bHoverBoxShown = m_bSelectionBoxShown = m_bSelectionTagShown = false;
+    m_bPickingEnabled = true;
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        m_afPickPoint[i] = m_afReferencePoint[i] = 0.0f;
+    }
+    m_iSelectionFilter = 0;
+    if (m_eSelectionMode != 0)
+    {
+        ResetSelectionMode();
+    }
     SetViewport(768, 0, 0, 1024);
 }
 
@@ -146,6 +158,7 @@ void cClientSim::Close()
 {
     LC_ASSERT(m_bInit, "init before close");
     m_bInit = false;
+    DestroyPickObjects(); // a world closed without its destroy order leaves them
     m_pChallengeManager->Close();
     m_pCameraManager->Close();
     m_pRoadAnalyzer->Close();
@@ -429,6 +442,10 @@ void cClientSim::PostSimLoop()
     m_pRoadAnalyzer->LocateAll();
     UpdateRaceRecords();
     UpdateIntroAndReadiness();
+    if (m_pEngines->nGetNetStatus() == E_NET_STATUS_SOLO)
+    {
+        UpdateSelection();
+    }
 }
 
 // The world is interpolated and every view's camera placed, then each render view is drawn

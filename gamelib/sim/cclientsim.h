@@ -24,6 +24,8 @@ class cMenuReplay;
 class cRequestInbox;
 class cWorldAccess;
 class lcIni;
+class lgMatrix;
+struct P3d;
 struct sGameParams;
 struct sLevelRecord;
 struct sInputEvent;
@@ -134,15 +136,41 @@ public:
     // After the results: the next challenge of the battle, or back to the front end.
     void SFLB_ApplyContinueButton();
 
-    // Editor selection (cclientsimeditor.cpp). The pick ray that finds the hovered resident
-    // and point is not built yet: SetHover stands for its update.
+    // Editor selection (cclientsimeditor.cpp), with the editor launcher only: a ray from the
+    // free camera through the pointer finds the hovered resident (or point, in mode 2); the
+    // selection key selects it. Markers are debug boxes of four dummy objects.
+    static constexpr float k_PICK_RAY_LENGTH = 5000.0f;
+    enum : uint32_t
+    {
+        k_MARKER_HOVER = 0,
+        k_MARKER_SELECTION,
+        k_MARKER_TAG,
+        k_MARKER_ORIGIN,
+        k_MARKER_COUNT
+    };
     void SetSelectionMode(int32_t eMode) { m_eSelectionMode = eMode; }
     int32_t GetSelectionMode() const { return m_eSelectionMode; }
-    void SetHover(uint32_t uResidentID, const float afPoint[3]);
+    void SetSelectionFilter(int32_t iFilter) { m_iSelectionFilter = iFilter; }
+    void ResetSelectionMode();
+    // Pointer position in pixels of the view, y counted from the bottom.
+    void AimPickRay(int32_t iX, int32_t iY, int32_t iWidth, int32_t iHeight);
+    void UpdateSelection();
     void SelectResident(uint32_t uResidentID);
+    void ClearHover();
+    void ClearSelectionMarkers();
+    bool PassesSelectionFilter(uint32_t uResidentID, int32_t iFilter) const;
+    void SetHoverColour(float fR, float fG, float fB);
+    void SetSelectionColour(float fR, float fG, float fB);
     // The selection key: in mode 2 the hovered point becomes the reference point, otherwise
     // the hovered resident becomes the selection.
     void EditorSelect();
+    uint32_t GetPickRayID() const { return m_uObjectPointer; }
+    uint32_t GetMarkerID(uint32_t uMarker) const { return m_auMarkers[uMarker]; }
+    bool IsHoverBoxShown() const { return m_bHoverBoxShown; }
+    bool IsSelectionBoxShown() const { return m_bSelectionBoxShown; }
+    bool IsPickingEnabled() const { return m_bPickingEnabled; }
+    uint32_t GetHoveredResident() const { return m_uHoveredResident; }
+    const float* GetPickPoint() const { return m_afPickPoint; }
     uint32_t GetSelectedResident() const { return m_uSelectedResident; }
     const float* GetReferencePoint() const { return m_afReferencePoint; }
 
@@ -341,10 +369,24 @@ public:
     cAchievementManager* GetAchievementManager() const { return m_pAchievementManager; }
 
 private:
+    // The editor's pick objects (cclientsimeditor.cpp), made with the world, gone with it.
+    void CreatePickObjects();
+    void DestroyPickObjects();
+    void ShowOriginMarker(bool bShown);
+    void SetMarkerShown(uint32_t uMarker, bool bShown, bool& rShown);
+    void DrawMarkerBox(uint32_t uMarker, const P3d& rA, const P3d& rB, const float afColour[3],
+                       bool bAligned);
+    bool GetResidentBox(uint32_t uResidentID, P3d& rCentre, P3d& rHalf, lgMatrix& rMatrix) const;
+    void PlaceMarker(uint32_t uMarker, const lgMatrix& rMatrix);
+    void HoverResident(uint32_t uResidentID);
+    void HoverPoint(const P3d& rPoint);
+    void FollowSelection();
+
     // The dispatcher (cclientsimorders.cpp): one handler per order type.
     void PreProcessDestroy(const sOrder* pOrder);
     void ProcessOrderByType(const sOrder* pOrder);
     void OnWorldCreate(const sOrder* pOrder);
+    void OnChallengeRebuild();
     void OnCameraCreate(const sOrder* pOrder);
     void OnLevelLoad(const sOrder* pOrder);
     void OnLevelOrder(const sOrder* pOrder);
@@ -455,11 +497,21 @@ private:
     uint32_t m_uPlayersFinished = 0;
     uint32_t m_uPlayersExpected = 0;
     bool m_bCursorVisible = true;
-    int32_t m_eSelectionMode = 0;
+    // Editor selection.
+    uint32_t m_uObjectPointer = 0; // the pick ray, 0 none
+    uint32_t m_auMarkers[k_MARKER_COUNT] = {};
+    int32_t m_eSelectionMode = 3;
+    int32_t m_iSelectionFilter = 8;
+    bool m_bPickingEnabled = true;
+    bool m_bHoverBoxShown = false;
+    bool m_bSelectionBoxShown = false;
+    bool m_bSelectionTagShown = false;
     uint32_t m_uHoveredResident = 0;
     uint32_t m_uSelectedResident = 0;
     float m_afPickPoint[3] = {0.0f, 0.0f, 0.0f};
     float m_afReferencePoint[3] = {0.0f, 0.0f, 0.0f};
+    float m_afHoverColour[3] = {1.0f, 1.0f, 0.0f};
+    float m_afSelectionColour[3] = {1.0f, 0.0f, 0.0f};
     cMenuIngame* m_pMenuIngame = nullptr;           // owned
     cMenuIngameContinue* m_pMenuContinue = nullptr; // owned
     cMenuReplay* m_pMenuReplay = nullptr;           // owned

@@ -195,14 +195,14 @@ void cClientSim::ProcessOrderByType(const sOrder* pOrder)
     case sOrderMortarCreate::k_TYPE:
         OnResidentCreated(pOrder, false, true);
         break;
-    case 40:
-    case 84:
-    case 109:
-    case 111:
-    case 113:
-    case 114:
-    case 116:
-    case 117:
+    case sOrderAnimationAttach::k_TYPE:
+    case sOrderRespawn::k_TYPE:
+    case sOrder109::k_TYPE:
+    case sOrderTrackerOwner::k_TYPE:
+    case sOrderSetMatrix::k_TYPE:
+    case sOrderObjectState::k_TYPE:
+    case sOrderObjectState4::k_TYPE:
+    case sOrderObjectState5::k_TYPE:
         m_pChallengeManager->ProcessOrder(pOrder);
         break;
     case sOrderGameReset::k_TYPE:
@@ -261,6 +261,9 @@ void cClientSim::ProcessOrderByType(const sOrder* pOrder)
     case sOrderLoadingProgress::k_TYPE:
         ApplyLoadingStatus(pOrder);
         break;
+    case sOrderChallengeRebuild::k_TYPE:
+        OnChallengeRebuild();
+        break;
     case sOrder99::k_TYPE:
     case sOrder100::k_TYPE:
     case sOrder110::k_TYPE:
@@ -292,6 +295,26 @@ void cClientSim::OnWorldCreate(const sOrder* pOrder)
     }
     SetClientResident(true, m_uWorldID);
     m_pChallengeManager->CreateChallenge(GameParams()->m_sRaceParams.m_iRaceStyle);
+    if (m_eLauncher == E_LAUNCHER_EDITOR)
+    {
+        CreatePickObjects();
+    }
+}
+
+// The editor's reload of the level's challenge: the markers go, the challenge is made again.
+void cClientSim::OnChallengeRebuild()
+{
+    LC_ASSERT(m_eLauncher == E_LAUNCHER_EDITOR, "m_eLauncher == E_LAUNCHER_EDITOR");
+    if (m_uObjectPointer != 0)
+    {
+        ClearHover();
+        ClearSelectionMarkers();
+    }
+    if (m_pChallengeManager->FindChallenge() != nullptr)
+    {
+        m_pChallengeManager->DestroyChallenge();
+        m_pChallengeManager->CreateChallenge(GameParams()->m_sRaceParams.m_iRaceStyle);
+    }
 }
 
 // The level's free camera (kind 0) is the one this client moves; the first replay camera
@@ -531,6 +554,13 @@ void cClientSim::OnGameStart(const sOrder* pOrder)
         SFLB__ActivateLocalCameras();
         StartChallengeIntro();
         ApplyAchievementOrder(pOrder);
+        if (m_uObjectPointer != 0)
+        {
+            ClearHover();
+            ClearSelectionMarkers();
+            m_bPickingEnabled = false;
+            ShowOriginMarker(false);
+        }
     }
     else
     {
@@ -539,6 +569,11 @@ void cClientSim::OnGameStart(const sOrder* pOrder)
         m_bPhysicsFrozen = true;
         m_bChampionship = false;
         SFLB__DeActivateLocalCameras();
+        if (m_uObjectPointer != 0)
+        {
+            m_bPickingEnabled = true;
+            ShowOriginMarker(true);
+        }
     }
     m_pChallengeManager->ProcessOrder(pOrder);
 }
@@ -564,6 +599,7 @@ void cClientSim::OnDestroy(const sOrder* pOrder)
     }
     if (uID != 0 && uID == m_uWorldID)
     {
+        DestroyPickObjects();
         m_pChallengeManager->DestroyChallenge();
         if (g_pGameLib != nullptr)
         {
@@ -744,6 +780,14 @@ void cClientSim::ProcessLocalRequest(sRequestBase* pRequest)
 // Menu commands, pointer and raw input requests go to the front end's current page.
 void cClientSim::OnFrontEndRequest(const sRequestBase* pRequest)
 {
+    const sRequestMouseEvent* pPointer = pRequest->m_eRequestType == sRequestMouseEvent::k_TYPE
+                                             ? RequestAs<sRequestMouseEvent>(pRequest)
+                                             : nullptr;
+    if (pPointer != nullptr && m_pEngines->nGetNetStatus() == E_NET_STATUS_SOLO)
+    {
+        AimPickRay(pPointer->m_iX, pPointer->m_iHeight - pPointer->m_iY, pPointer->m_iWidth,
+                   pPointer->m_iHeight);
+    }
     cOffgame* pOffgame = m_pLooper != nullptr ? m_pLooper->GetOffgame() : nullptr;
     if (pOffgame == nullptr || !pOffgame->IsInit())
     {

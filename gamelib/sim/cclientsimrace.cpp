@@ -28,6 +28,7 @@
 #include "slevelinfo.h"
 #include "sorder.h"
 #include "srequestbase.h"
+#include "screationorders.h"
 
 namespace
 {
@@ -1089,7 +1090,7 @@ void cClientSim::AddInterestingObject(const sOrder* pOrder)
     bool bAdd = false;
     switch (pOrder->GetType())
     {
-    case 15:
+    case sOrderPrimitiveCreate::k_TYPE:
         if (ReadOrderWord(pOrder, 395, iRole) && ReadOrderWord(pOrder, 385, iTeam))
         {
             bAdd = ((eStyle == E_RACESTYLE_GOLF || eStyle == E_RACESTYLE_SNOOKER) && iRole == 5 &&
@@ -1111,18 +1112,18 @@ void cClientSim::AddInterestingObject(const sOrder* pOrder)
             }
         }
         break;
-    case 17:
+    case sOrderBreakableCreate::k_TYPE:
         bAdd = eStyle == E_RACESTYLE_CLEANAREA && ReadOrderWord(pOrder, 740, iRole) && iRole == 5;
         break;
-    case 19:
+    case sOrderCheckpointCreate::k_TYPE:
         bAdd = eStyle == E_RACESTYLE_FREERIDE;
         break;
-    case 20:
+    case sOrderValidationBoxCreate::k_TYPE:
         bAdd = ReadOrderWord(pOrder, 786, iRole) &&
                ((eStyle == E_RACESTYLE_JUMP && (iRole == 5 || iRole == 6)) ||
                 (eStyle == E_RACESTYLE_GETTHECANDIES && iRole == 5));
         break;
-    case 39:
+    case sOrderDefiCreate::k_TYPE:
         bAdd = eStyle == E_RACESTYLE_TREASUREHUNT && ReadOrderWord(pOrder, 504, iRole) && iRole == 5;
         break;
     default:

@@ -13,6 +13,7 @@
 #include "lcglobals.h"
 #include "screationorders.h"
 #include "sdescriptordatas.h"
+#include "sorder.h"
 
 namespace
 {
@@ -24,20 +25,7 @@ template <typename T> T Read(const sOrder* pOrder, uint32_t uOffset)
     return t;
 }
 
-lgMatrix ReadMatrix(const sOrder* pOrder, uint32_t uOffset)
-{
-    lgMatrix m;
-    std::memcpy(m.GetData(), reinterpret_cast<const uint8_t*>(pOrder) + uOffset, 64);
-    m.SetChanged(true);
-    return m;
-}
-
-// Payload sizes of the creation orders without a record type of their own.
-constexpr uint32_t k_CANDY_CREATE_SIZE = 790;
-constexpr uint32_t k_DUMMY_VALUE2_SIZE = 224;
-constexpr uint32_t k_GRAPH_NODE_CREATE_SIZE = 28;
-constexpr uint32_t k_ZONE_BOX_SIZE = 224;
-constexpr uint32_t k_ZONE_PRIMITIVE_SIZE = 228;
+constexpr uint32_t k_COM_DATAS_END = 212; // header, id and the common datas
 
 struct sCreation
 {
@@ -60,7 +48,7 @@ constexpr sCreation k_aCREATIONS[] = {
     {13, E_RESIDENT_FROMINI, sizeof(sOrderDefaultObjectCreate) + 5},
     {18, E_RESIDENT_TRACKPART, sizeof(sOrderTrackPartCreate)},
     {19, E_RESIDENT_CHECKPOINT, sizeof(sOrderCheckpointCreate)},
-    {20, E_RESIDENT_CANDY, k_CANDY_CREATE_SIZE},
+    {20, E_RESIDENT_CANDY, sizeof(sOrderValidationBoxCreate)},
     {21, E_RESIDENT_LOOPING, sizeof(sOrderLoopingCreate)},
     {22, E_RESIDENT_FORCEEMITTER, sizeof(sOrderForceEmitterCreate)},
     {23, E_RESIDENT_PICKUPBONUS, sizeof(sOrderPickUpBonusCreate)},
@@ -71,16 +59,16 @@ constexpr sCreation k_aCREATIONS[] = {
     {28, E_RESIDENT_CARBONUSFREEZE, sizeof(sOrderFreezeCreate)},
     {29, E_RESIDENT_CARBONUSMORTAR, sizeof(sOrderMortarCreate)},
     {30, E_RESIDENT_DUMMY, sizeof(sOrderDummyCreate)},
-    {31, E_RESIDENT_DUMMY, k_DUMMY_VALUE2_SIZE},
+    {31, E_RESIDENT_DUMMY, sizeof(sOrderChallengeDummyCreate)},
     {32, E_RESIDENT_WATER, sizeof(sOrderWaterCreate)},
     {33, E_RESIDENT_WATER, sizeof(sOrderWaterCreate)},
     {34, E_RESIDENT_DETECT, sizeof(sOrderAIDetectCreate)},
-    {35, E_RESIDENT_DETECT, k_ZONE_BOX_SIZE},
-    {36, E_RESIDENT_DETECT, 212},
-    {37, E_RESIDENT_DETECT, k_ZONE_BOX_SIZE},
-    {38, E_RESIDENT_DETECT, k_ZONE_PRIMITIVE_SIZE},
+    {35, E_RESIDENT_DETECT, sizeof(sOrderGameAreaCreate)},
+    {36, E_RESIDENT_DETECT, k_COM_DATAS_END},
+    {37, E_RESIDENT_DETECT, sizeof(sOrderGameAreaCreate)},
+    {38, E_RESIDENT_DETECT, sizeof(sOrderCameraAreaCreate)},
     {39, E_RESIDENT_PICKUP, sizeof(sOrderDefiCreate)},
-    {45, E_RESIDENT_GRAPHNODE, k_GRAPH_NODE_CREATE_SIZE},
+    {45, E_RESIDENT_GRAPHNODE, sizeof(sOrderGraphNodeCreate)},
 };
 
 const sCreation* FindCreation(uint32_t uType)
@@ -128,32 +116,39 @@ void InitCheckpoint(cResidentCheckpoint* p, cWorldControllers* pControllers,
             r.m_fRoughness, r.m_uInvert != 0, r.m_uHidden != 0, r.m_uChallengeValue);
 }
 
-// Order 20: short names of 60 bytes (length word and 58 bytes of text).
-void InitCandy(cResidentCandy* p, cWorldControllers* pControllers, const sOrder* pOrder)
+// Order 20: short names of 60 bytes; the second name is the neutral mesh, the file names the
+// owners' meshes.
+void InitCandy(cResidentCandy* p, cWorldControllers* pControllers,
+               const sOrderValidationBoxCreate& r)
 {
-    lcStringFixed<58> asNames[11];
-    const uint32_t auOffsets[11] = {12, 72, 132, 192, 252, 312, 372, 432, 492, 552, 710};
-    for (uint32_t i = 0; i < 11; ++i)
+    using tName = lcStringFixed<58>;
+    const tName sName = cResidentObject::RecordOf<tName>(r.m_aName);
+    tName asFiles[sOrderValidationBoxCreate::k_FILE_NAMES];
+    for (uint32_t i = 0; i < sOrderValidationBoxCreate::k_FILE_NAMES; ++i)
     {
-        asNames[i] = Read<lcStringFixed<58>>(pOrder, auOffsets[i]);
+        asFiles[i] = cResidentObject::RecordOf<tName>(r.m_aaFileNames[i]);
     }
+    const tName sSound = cResidentObject::RecordOf<tName>(r.m_aSound);
+    const tName sNeutral = cResidentObject::RecordOf<tName>(r.m_aSecondName);
+    static_assert(sOrderValidationBoxCreate::k_FILE_NAMES == cResidentCandy::k_MAX_PLAYERS);
     cResidentCandy::sCandyDatas d;
-    d.m_pName = asNames[0].GetText();
-    d.m_pNeutralMesh = asNames[1].GetText();
+    d.m_pName = sName.GetText();
+    d.m_pNeutralMesh = sNeutral.GetText();
     for (uint32_t i = 0; i < cResidentCandy::k_MAX_PLAYERS; ++i)
     {
-        d.m_apOwnerMeshes[i] = asNames[2 + i].GetText();
+        d.m_apOwnerMeshes[i] = asFiles[i].GetText();
     }
-    d.m_mPlacement = ReadMatrix(pOrder, 612);
-    d.m_vBoxDown = Read<P3d>(pOrder, 680);
-    d.m_vBoxUp = Read<P3d>(pOrder, 692);
-    d.m_bTransparency = Read<uint8_t>(pOrder, 704) != 0;
-    d.m_bAnimated = Read<uint8_t>(pOrder, 705) != 0;
-    d.m_uShadowStyle = Read<uint32_t>(pOrder, 706);
-    d.m_pSound = asNames[10].GetText();
-    d.m_vSoundPosition = Read<P3d>(pOrder, 770);
-    d.m_iOwner = Read<int32_t>(pOrder, 782);
-    d.m_iRole = Read<int32_t>(pOrder, 786);
+    GetPackedMatrix(r.m_aPlacement, d.m_mPlacement);
+    d.m_mPlacement.SetChanged(true);
+    d.m_vBoxDown = Vector(r.m_afValidationBoxDown);
+    d.m_vBoxUp = Vector(r.m_afValidationBoxUp);
+    d.m_bTransparency = r.m_uMayHaveTransparency != 0;
+    d.m_bAnimated = r.m_uAnimate != 0;
+    d.m_uShadowStyle = r.m_uShadowStyle;
+    d.m_pSound = sSound.GetText();
+    d.m_vSoundPosition = Vector(r.m_afSoundPosition);
+    d.m_iOwner = static_cast<int32_t>(r.m_uOwnerTeam);
+    d.m_iRole = static_cast<int32_t>(r.m_uCreationOrigin);
     p->Init(pControllers, d);
 }
 
@@ -178,28 +173,48 @@ cResidentCamera::sCameraDatas PovCameraDatas(const sOrderPOVCameraCreate& r,
     return d;
 }
 
+// Order 30's word, or the bits of order 31's last float: the dummy reads the word at the end.
+int32_t DummyValue(const sOrder* pOrder)
+{
+    if (pOrder->GetType() == sOrderDummyCreate::k_TYPE)
+    {
+        return static_cast<int32_t>(static_cast<const sOrderDummyCreate*>(pOrder)->m_uValue);
+    }
+    int32_t iWord = 0;
+    std::memcpy(&iWord, &static_cast<const sOrderChallengeDummyCreate*>(pOrder)->m_fLaunchSpeedFactor,
+                sizeof(iWord));
+    return iWord;
+}
+
+// Orders 34 to 38: the zone's shape; the fog's is a sphere of 10.
 cResidentDetect::sDetectDatas ZoneDatas(const sOrder* pOrder)
 {
     cResidentDetect::sDetectDatas d;
     switch (pOrder->GetType())
     {
-    case 34:
-        d.m_ePrimitive = Read<int32_t>(pOrder, 212);
-        d.m_vSize = Read<P3d>(pOrder, 216);
-        d.m_iDetectFlag = Read<int32_t>(pOrder, 228);
-        d.m_eZoneRole = Read<int32_t>(pOrder, 232);
+    case sOrderAIDetectCreate::k_TYPE:
+    {
+        const auto& r = *static_cast<const sOrderAIDetectCreate*>(pOrder);
+        d.m_ePrimitive = r.m_iPrimitiveType;
+        d.m_vSize = Vector(r.m_aLengths);
+        d.m_iDetectFlag = r.m_iOne;
+        d.m_eZoneRole = r.m_iZoneKind;
         break;
-    case 36:
+    }
+    case sOrderFogCreate::k_TYPE:
         d.m_ePrimitive = E_PRIMITIVES::E_PRIMITIVE_SPHERE;
         d.m_vSize = P3d(10.0f, 10.0f, 10.0f);
         break;
-    case 38:
-        d.m_ePrimitive = Read<int32_t>(pOrder, 212);
-        d.m_vSize = Read<P3d>(pOrder, 216);
+    case sOrderCameraAreaCreate::k_TYPE:
+    {
+        const auto& r = *static_cast<const sOrderCameraAreaCreate*>(pOrder);
+        d.m_ePrimitive = r.m_iPrimitiveType;
+        d.m_vSize = Vector(r.m_aLengths);
         break;
-    default: // 35 and 37: a box of the sizes at 212
+    }
+    default: // the minimap's and the game area's boxes: their lengths follow the common datas
         d.m_ePrimitive = E_PRIMITIVES::E_PRIMITIVE_BOX;
-        d.m_vSize = Read<P3d>(pOrder, 212);
+        d.m_vSize = Vector(static_cast<const sOrderGameAreaCreate*>(pOrder)->m_aLengths);
         break;
     }
     return d;
@@ -231,139 +246,140 @@ bool cWorld::ProcessCreationOrder(const sOrder* pOrder)
     const sComDatas sCom = pOrder->GetSize() >= 212 ? Read<sComDatas>(pOrder, 12) : sComDatas();
     switch (uType)
     {
-    case 1:
+    case sOrderWorldCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentWorld>(uID, pCreation->m_eResident))
             p->Init(pControllers, static_cast<const sOrderWorldCreate*>(pOrder)->m_iUniverse);
         break;
-    case 2:
+    case sOrderCameraCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentCamera>(uID, pCreation->m_eResident))
             p->Init(pControllers, pTable,
                     cResidentCamera::DatasOf(*static_cast<const sOrderCameraCreate*>(pOrder)));
         break;
-    case 3:
+    case sOrderCameraManagerCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentCamera>(uID, pCreation->m_eResident))
             p->Init(pControllers, pTable,
                     ManagerCameraDatas(*static_cast<const sOrderCameraManagerCreate*>(pOrder)));
         break;
-    case 4:
+    case sOrderPOVCameraCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentCamera>(uID, pCreation->m_eResident))
             p->Init(pControllers, pTable,
                     PovCameraDatas(*static_cast<const sOrderPOVCameraCreate*>(pOrder),
                                    m_pEngines->GetDataBank()->m_sWorldSettings.m_sCameraSettings));
         break;
-    case 10:
+    case sOrderLightCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentLight>(uID, pCreation->m_eResident))
             p->Init(pControllers, pTable, *static_cast<const sOrderLightCreate*>(pOrder));
         break;
-    case 12:
-    case 13:
+    case sOrderDefaultObjectCreate::k_TYPE:
+    case sOrderChallengeObjectCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentFromIni>(uID, pCreation->m_eResident))
             p->Init(pControllers, pTable, sCom, Read<sDefaultObjectDatas>(pOrder, 212),
                     uType == 12 || Read<uint8_t>(pOrder, 668) != 0);
         break;
-    case 14:
+    case sOrderGhostCarCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentGhostCar>(uID, pCreation->m_eResident))
             p->Init(pControllers,
                     static_cast<int32_t>(static_cast<const sOrderGhostCarCreate*>(pOrder)->m_uCar));
         break;
-    case 15:
+    case sOrderPrimitiveCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentPrimitive>(uID, pCreation->m_eResident))
             p->Init(pControllers, *static_cast<const sOrderPrimitiveCreate*>(pOrder));
         break;
-    case 16:
+    case sOrderJointPrimitiveCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentJointPrimitive>(uID, pCreation->m_eResident))
             p->Init(pControllers, sCom, Read<sJointPrimitiveDatas>(pOrder, 212));
         break;
-    case 17:
+    case sOrderBreakableCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentBreakable>(uID, pCreation->m_eResident))
             p->Init(pControllers, sCom, Read<sBreakableDatas>(pOrder, 212));
         break;
-    case 51:
+    case sOrderCarCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentCar>(uID, pCreation->m_eResident))
         {
             const auto& r = *static_cast<const sOrderCarCreate*>(pOrder);
             p->Init(pControllers, pTable, E_CARS(r.m_iCar), r.m_iTeam, r.m_uLocalComputerDriver != 0);
         }
         break;
-    case 18:
+    case sOrderTrackPartCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentTrackPart>(uID, pCreation->m_eResident))
             p->Init(pControllers, *static_cast<const sOrderTrackPartCreate*>(pOrder));
         break;
-    case 19:
+    case sOrderCheckpointCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentCheckpoint>(uID, pCreation->m_eResident))
             InitCheckpoint(p, pControllers, *static_cast<const sOrderCheckpointCreate*>(pOrder));
         break;
-    case 20:
+    case sOrderValidationBoxCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentCandy>(uID, pCreation->m_eResident))
-            InitCandy(p, pControllers, pOrder);
+            InitCandy(p, pControllers, *static_cast<const sOrderValidationBoxCreate*>(pOrder));
         break;
-    case 21:
+    case sOrderLoopingCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentLooping>(uID, pCreation->m_eResident))
             p->Init(pControllers, *static_cast<const sOrderLoopingCreate*>(pOrder));
         break;
-    case 22:
+    case sOrderForceEmitterCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentForceEmitter>(uID, pCreation->m_eResident))
             p->Init(pControllers, sCom, Read<sForceEmitterDatas>(pOrder, 212));
         break;
-    case 23:
+    case sOrderPickUpBonusCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentPickUpBonus>(uID, pCreation->m_eResident))
             p->Init(pControllers, *static_cast<const sOrderPickUpBonusCreate*>(pOrder));
         break;
-    case 24:
+    case sOrderRocketCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentCarBonusRocket>(uID, pCreation->m_eResident))
         {
             const auto& r = *static_cast<const sOrderRocketCreate*>(pOrder);
             p->Init(pControllers, pTable, r.m_uCarID, r.m_iCarValue, r.m_iLauncher, r.m_fHeading);
         }
         break;
-    case 25:
+    case sOrderOilCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentCarBonusOil>(uID, pCreation->m_eResident))
             p->Init(pControllers, pTable, BonusCreate(pOrder).m_uCarID, BonusCreate(pOrder).m_iLauncher);
         break;
-    case 26:
+    case sOrderTrapCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentCarBonusTrap>(uID, pCreation->m_eResident))
             p->Init(pControllers, pTable, BonusCreate(pOrder).m_uCarID, BonusCreate(pOrder).m_iLauncher);
         break;
-    case 27:
+    case sOrderObstacleCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentCarBonusObstacle>(uID, pCreation->m_eResident))
             p->Init(pControllers, pTable, BonusCreate(pOrder).m_uCarID, BonusCreate(pOrder).m_iLauncher);
         break;
-    case 28:
+    case sOrderFreezeCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentCarBonusFreeze>(uID, pCreation->m_eResident))
         {
             const auto& r = *static_cast<const sOrderFreezeCreate*>(pOrder);
             p->Init(pControllers, pTable, r.m_uCarID, r.m_iCarValue, r.m_iLauncher);
         }
         break;
-    case 29:
+    case sOrderMortarCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentCarBonusMortar>(uID, pCreation->m_eResident))
             p->Init(pControllers, pTable, BonusCreate(pOrder).m_uCarID, BonusCreate(pOrder).m_iLauncher);
         break;
-    case 30:
-    case 31:
+    case sOrderDummyCreate::k_TYPE:
+    case sOrderChallengeDummyCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentDummy>(uID, pCreation->m_eResident))
-            p->Init(pControllers, sCom, Read<int32_t>(pOrder, uType == 30 ? 212 : 220));
+            p->Init(pControllers, sCom, DummyValue(pOrder));
         break;
-    case 32:
-    case 33:
+    case sOrderWaterCreate::k_TYPE:
+    case sOrderChallengeWaterCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentWater>(uID, pCreation->m_eResident))
             p->Init(pControllers, sCom, Read<sWaterDatas>(pOrder, 212));
         break;
-    case 34:
-    case 35:
-    case 36:
-    case 37:
-    case 38:
+    case sOrderAIDetectCreate::k_TYPE:
+    case sOrderMinimapCreate::k_TYPE:
+    case sOrderFogCreate::k_TYPE:
+    case sOrderGameAreaCreate::k_TYPE:
+    case sOrderCameraAreaCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentDetect>(uID, pCreation->m_eResident))
             p->Init(pControllers, sCom, ZoneDatas(pOrder));
         break;
-    case 39:
+    case sOrderDefiCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentPickUp>(uID, pCreation->m_eResident))
             p->Init(pControllers, *static_cast<const sOrderDefiCreate*>(pOrder));
         break;
-    case 45:
+    case sOrderGraphNodeCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentGraphNode>(uID, pCreation->m_eResident))
-            p->Init(pControllers, Read<P3d>(pOrder, 16));
+            p->Init(pControllers,
+                    Vector(static_cast<const sOrderGraphNodeCreate*>(pOrder)->m_afPosition));
         break;
     default:
         break;

@@ -18,6 +18,7 @@
 #include "lcidmanager.h"
 #include "lcstringfixed.h"
 #include "sorder.h"
+#include "screationorders.h"
 
 namespace
 {
@@ -72,33 +73,33 @@ void cWorld::ProcessWorldOrder(const sOrder* pOrder)
     case sOrderConsoleLine::k_TYPE:
         ShowConsoleLine(OrderAs<sOrderConsoleLine>(pOrder));
         break;
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 46:
-    case 50:
+    case sOrderLevelLoad::k_TYPE:
+    case sOrderLightmapLoad::k_TYPE:
+    case sOrderGraphSceneOptimize::k_TYPE:
+    case sOrderChallengeLoad::k_TYPE:
+    case sOrderRoadGraphLink::k_TYPE:
+    case sOrderGameStart::k_TYPE:
     case 52:
-    case 54:
+    case sOrderPlayerLostReset::k_TYPE:
     case 55:
-    case 56:
-    case 57:
-    case 58:
-    case 61:
-    case 62:
-    case 63:
-    case 64:
-    case 83:
-    case 107:
-    case 109:
-    case 110:
-    case 111:
-    case 112:
-    case 120:
+    case sOrder56::k_TYPE:
+    case sOrderLocalPlayer::k_TYPE:
+    case sOrderLocalPlayerRemoved::k_TYPE:
+    case sOrderPlayerState::k_TYPE:
+    case sOrderGameParams::k_TYPE:
+    case sOrderServerLost::k_TYPE:
+    case sOrderPlayerLost::k_TYPE:
+    case sOrderScriptedCamera::k_TYPE:
+    case sOrderRoadGraphData::k_TYPE:
+    case sOrder109::k_TYPE:
+    case sOrder110::k_TYPE:
+    case sOrderTrackerOwner::k_TYPE:
+    case sOrderClientPause::k_TYPE:
+    case sOrderLoadingProgress::k_TYPE:
     case 121:
     case 122:
     case 123:
-    case 126:
+    case sOrderChallengeRebuild::k_TYPE:
         break;
     default:
         LC_TRACE("unmanaged order:%u", pOrder->GetType());

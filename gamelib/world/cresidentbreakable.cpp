@@ -575,27 +575,29 @@ void cResidentBreakable::ProcessOrder(const sOrder* pOrder)
     lgMatrix m;
     switch (pOrder->GetType())
     {
-    case 72:
+    case sOrderResidentPreStep::k_TYPE:
         m_mSavedDisplayMatrix = m_mDisplay;
         m_mDisplay = m_mMatrix;
         UpdateAtomicMatrix(0);
         break;
-    case 73:
+    case sOrderResidentPrePhysics::k_TYPE:
         ApplyAirFriction();
         break;
-    case 75:
+    case sOrderPhysicsStep::k_TYPE:
         UpdateFromStampedFrames();
         UpdateFromBodies();
         break;
-    case 88:
-        if (m_bDynamic && ReadPayload(pOrder, 8, &vForce, sizeof(vForce)))
+    case sOrderPush::k_TYPE:
+        if (const sOrderPush* pPush = OrderAs<sOrderPush>(pOrder); pPush != nullptr && m_bDynamic)
         {
+            std::memcpy(static_cast<void*>(&vForce), pPush->m_afForce, sizeof(vForce));
             m_pEngines->GetPhysics()->AddForceAtRelPos(FirstBodyID(), vForce, m_vGravityCenter);
         }
         break;
-    case 91:
-        if (ReadPayload(pOrder, 8, &uByte, 1))
+    case sOrderPhysicsEnable::k_TYPE:
+        if (const sOrderPhysicsEnable* pEnable = OrderAs<sOrderPhysicsEnable>(pOrder))
         {
+            uByte = pEnable->m_uEnabled;
             if (m_eBreakableState == E_BREAKABLE_STATE_INTACT)
             {
                 if (m_bDynamic)
@@ -609,9 +611,10 @@ void cResidentBreakable::ProcessOrder(const sOrder* pOrder)
             }
         }
         break;
-    case 92:
-        if (ReadPayload(pOrder, 8, &uByte, 1))
+    case sOrderTriggerEnable::k_TYPE:
+        if (const sOrderTriggerEnable* pSwitch = OrderAs<sOrderTriggerEnable>(pOrder))
         {
+            uByte = pSwitch->m_uOn;
             if (m_eBreakableState == E_BREAKABLE_STATE_INTACT)
             {
                 EnableCollisions(uByte != 0);
@@ -630,24 +633,26 @@ void cResidentBreakable::ProcessOrder(const sOrder* pOrder)
             ShowOrHide(uByte != 0);
         }
         break;
-    case 95:
-        if (ReadPayload(pOrder, 8, &m_eOwner, 4))
+    case sOrderOwner::k_TYPE:
+        if (const sOrderOwner* pOwner = OrderAs<sOrderOwner>(pOrder))
         {
+            m_eOwner = pOwner->m_iOwner;
             for (uint32_t i = 0; i < m_asPieces.GetSize(); ++i)
                 m_asPieces[i].m_eOwner = m_eOwner;
         }
         break;
-    case 96:
+    case sOrderBreak::k_TYPE:
         if (m_eBreakableState == E_BREAKABLE_STATE_INTACT)
         {
             ClearStampedFrames();
             m_eBreakableState = E_BREAKABLE_STATE_BREAK;
         }
         break;
-    case 113:
-        if (ReadPayload(pOrder, 8, m.GetData(), 16 * sizeof(float)) &&
-            ReadPayload(pOrder, 76, &uByte, 1))
+    case sOrderSetMatrix::k_TYPE:
+        if (const sOrderSetMatrix* pSet = OrderAs<sOrderSetMatrix>(pOrder))
         {
+            m = MatrixOf(pSet->m_aMatrix);
+            uByte = pSet->m_uReset;
             m_mMatrix = m;
             m_mMatrix.SetChanged(true);
             if (uByte != 0)
@@ -665,13 +670,13 @@ void cResidentBreakable::ProcessOrder(const sOrder* pOrder)
             ClearStampedFrames();
         }
         break;
-    case 114:
+    case sOrderObjectState::k_TYPE:
         ProcessIntactState(pOrder);
         break;
-    case 116:
+    case sOrderObjectState4::k_TYPE:
         AddPackedBodyStates(pOrder, 16, 4);
         break;
-    case 117:
+    case sOrderObjectState5::k_TYPE:
         AddPackedBodyStates(pOrder, 16, 5);
         break;
     default:
@@ -682,11 +687,12 @@ void cResidentBreakable::ProcessOrder(const sOrder* pOrder)
 
 void cResidentBreakable::ProcessIntactState(const sOrder* pOrder)
 {
-    int32_t iWorkstation = 0;
-    if (!ReadPayload(pOrder, 34, &iWorkstation, 4))
+    const sOrderObjectState* pState = OrderAs<sOrderObjectState>(pOrder);
+    if (pState == nullptr)
     {
         return;
     }
+    const int32_t iWorkstation = pState->m_iWorkstation;
     if (m_pEngines->nGetNetStatus() != E_NET_STATUS_SOLO &&
         iWorkstation == m_pEngines->nGetMyWorkstationID())
     {

@@ -164,31 +164,28 @@ void cResidentCamera::Attach(uint32_t uCarID, bool bAttach)
 
 void cResidentCamera::SetViewTarget(const sOrder* pOrder)
 {
-    uint32_t auIDs[2] = {};
-    uint8_t uEnabled = 0;
-    uint32_t uView = 0;
-    if (!cResidentObject::ReadPayload(pOrder, 8, auIDs, sizeof(auIDs)) ||
-        !cResidentObject::ReadPayload(pOrder, 16, &uEnabled, 1) ||
-        !cResidentObject::ReadPayload(pOrder, 17, &uView, 4))
+    const sOrderCameraViewOverride* pTarget = OrderAs<sOrderCameraViewOverride>(pOrder);
+    if (pTarget == nullptr)
     {
         return;
     }
+    const uint32_t uView = pTarget->m_uView;
     if (uView >= k_MAX_VIEWS)
     {
         LC_ERROR("view %u out of range", uView);
         return;
     }
-    m_asViewTargets[uView] = {uEnabled != 0, auIDs[0], auIDs[1]};
+    m_asViewTargets[uView] = {pTarget->m_uOn != 0, pTarget->m_uFollowTarget, pTarget->m_uCarID};
 }
 
 void cResidentCamera::SetMatrixFromOrder(const sOrder* pOrder)
 {
-    lgMatrix m;
-    if (!cResidentObject::ReadPayload(pOrder, 8, m.GetData(), 16 * sizeof(float)))
+    const sOrderSetMatrix* pSet = OrderAs<sOrderSetMatrix>(pOrder);
+    if (pSet == nullptr)
     {
         return;
     }
-    m.SetChanged(true);
+    const lgMatrix m = cResidentObject::MatrixOf(pSet->m_aMatrix);
     m_mView = m;
     m_mMatrix = m;
     if (m_uSphereID != 0)
@@ -200,27 +197,24 @@ void cResidentCamera::SetMatrixFromOrder(const sOrder* pOrder)
 
 void cResidentCamera::ProcessOrder(const sOrder* pOrder)
 {
-    uint32_t uValue = 0;
-    uint8_t uFlag = 0;
     switch (pOrder->GetType())
     {
-    case 9:
-        if (cResidentObject::ReadPayload(pOrder, 8, &uValue, 4))
+    case sOrderFreeCameraKey::k_TYPE:
+        if (const sOrderFreeCameraKey* pKey = OrderAs<sOrderFreeCameraKey>(pOrder))
         {
-            m_mMatrix.Move(2.0f, uValue);
+            m_mMatrix.Move(2.0f, static_cast<uint32_t>(pKey->m_iKey));
         }
         break;
-    case 69:
-        if (cResidentObject::ReadPayload(pOrder, 8, &uValue, 4) &&
-            cResidentObject::ReadPayload(pOrder, 12, &uFlag, 1))
+    case sOrderCameraAttach::k_TYPE:
+        if (const sOrderCameraAttach* pAttach = OrderAs<sOrderCameraAttach>(pOrder))
         {
-            Attach(uValue, uFlag != 0);
+            Attach(pAttach->m_uCarID, pAttach->m_uAttach != 0);
         }
         break;
-    case 87:
+    case sOrderCameraViewOverride::k_TYPE:
         SetViewTarget(pOrder);
         break;
-    case 113:
+    case sOrderSetMatrix::k_TYPE:
         SetMatrixFromOrder(pOrder);
         break;
     default:

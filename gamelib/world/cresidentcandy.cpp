@@ -91,19 +91,18 @@ void cResidentCandy::SetOwner(int32_t iOwner)
 void cResidentCandy::ProcessOrder(const sOrder* pOrder)
 {
     LC_ASSERT(m_bInit);
-    int32_t iOwner = 0;
     switch (pOrder->GetType())
     {
-    case 92:
+    case sOrderTriggerEnable::k_TYPE:
         ProcessSwitchCollision(pOrder, m_uZoneObjectID);
         break;
-    case 95:
-        if (ReadPayload(pOrder, 8, &iOwner, 4))
+    case sOrderOwner::k_TYPE:
+        if (const sOrderOwner* pOwner = OrderAs<sOrderOwner>(pOrder))
         {
-            SetOwner(iOwner);
+            SetOwner(pOwner->m_iOwner);
         }
         break;
-    case 113:
+    case sOrderSetMatrix::k_TYPE:
         ProcessSetMatrix(pOrder);
         break;
     default:

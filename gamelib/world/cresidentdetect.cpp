@@ -88,10 +88,10 @@ void cResidentDetect::ProcessOrder(const sOrder* pOrder)
     LC_ASSERT(m_bInit);
     switch (pOrder->GetType())
     {
-    case 92:
+    case sOrderTriggerEnable::k_TYPE:
         ProcessSwitchCollision(pOrder, m_uZoneObjectID);
         break;
-    case 113:
+    case sOrderSetMatrix::k_TYPE:
         ProcessSetMatrix(pOrder);
         break;
     default:

@@ -41,10 +41,10 @@ void cResidentDummy::ProcessOrder(const sOrder* pOrder)
     LC_ASSERT(m_bInit);
     switch (pOrder->GetType())
     {
-    case 92:
+    case sOrderTriggerEnable::k_TYPE:
         ProcessSwitchCollision(pOrder, m_uMainObjectID);
         break;
-    case 113:
+    case sOrderSetMatrix::k_TYPE:
         ProcessSetMatrix(pOrder);
         break;
     default:

@@ -108,7 +108,7 @@ void cResidentForceEmitter::Close()
 void cResidentForceEmitter::ProcessOrder(const sOrder* pOrder)
 {
     LC_ASSERT(m_bInit);
-    if (pOrder->GetType() == 113)
+    if (pOrder->GetType() == sOrderSetMatrix::k_TYPE)
     {
         ProcessSetMatrix(pOrder);
         return;

@@ -9,6 +9,7 @@
 #include "lcmemorymanager.h"
 #include "screationorders.h"
 #include "sdescriptordatas.h"
+#include "sorder.h"
 
 cResidentFromIni::~cResidentFromIni()
 {
@@ -163,10 +164,9 @@ void cResidentFromIni::ProcessAttachLensFlare(const sOrder* pOrder)
 void cResidentFromIni::ProcessOrder(const sOrder* pOrder)
 {
     LC_ASSERT(m_bInit);
-    uint8_t uFlag = 0;
     switch (pOrder->GetType())
     {
-    case 40:
+    case sOrderAnimationAttach::k_TYPE:
         if (pOrder->GetSize() >= sizeof(sOrderAnimationAttach))
         {
             const sOrderAnimationAttach& r = *static_cast<const sOrderAnimationAttach*>(pOrder);
@@ -177,25 +177,25 @@ void cResidentFromIni::ProcessOrder(const sOrder* pOrder)
             AddAnimationBox(sAnimation);
         }
         break;
-    case 41:
+    case sOrderParticlesAttach::k_TYPE:
         ProcessAttachMesh(pOrder);
         break;
-    case 42:
+    case sOrderBillboardAttach::k_TYPE:
         ProcessAttachBillboard(pOrder);
         break;
-    case 43:
+    case sOrderLensFlareAttach::k_TYPE:
         ProcessAttachLensFlare(pOrder);
         break;
-    case 44:
-    case 127:
+    case sOrderReflectorAttach::k_TYPE:
+    case sOrderDebugShape::k_TYPE:
         break; // the reflector and its editor box belong to the graph objects
-    case 93:
-        if (ReadPayload(pOrder, 8, &uFlag, 1))
+    case sOrderVisible::k_TYPE:
+        if (const sOrderVisible* pVisible = OrderAs<sOrderVisible>(pOrder))
         {
-            SetVisible(uFlag != 0);
+            SetVisible(pVisible->m_uVisible != 0);
         }
         break;
-    case 113:
+    case sOrderSetMatrix::k_TYPE:
         ProcessSetMatrix(pOrder);
         break;
     default:

@@ -9,6 +9,7 @@
 #include "lcglobals.h"
 #include "sdescriptordatas.h"
 #include "sorder.h"
+#include "screationorders.h"
 
 namespace
 {
@@ -158,12 +159,13 @@ bool cResidentGenericTrackPart::ProcessGenericOrder(const sOrder* pOrder)
     lgMatrix mMatrix;
     switch (pOrder->GetType())
     {
-    case 44:
-    case 127:
+    case sOrderReflectorAttach::k_TYPE:
+    case sOrderDebugShape::k_TYPE:
         return true; // the reflector and its editor box belong to the graph objects
-    case 113:
-        if (ReadPayload(pOrder, 8, mMatrix.GetData(), 16 * sizeof(float)))
+    case sOrderSetMatrix::k_TYPE:
+        if (const sOrderSetMatrix* pSet = OrderAs<sOrderSetMatrix>(pOrder))
         {
+            mMatrix = MatrixOf(pSet->m_aMatrix);
             m_mMatrix = mMatrix;
             ApplyInversion();
             UpdateCollisionMatrix(0);

@@ -1,5 +1,6 @@
 #include "cresidentghostcar.h"
 
+#include <cstring>
 #include <cfloat>
 
 #include "catomicobject.h"
@@ -60,13 +61,13 @@ void cResidentGhostCar::Close()
 
 void cResidentGhostCar::ProcessSetMatrixReset(const sOrder* pOrder)
 {
-    lgMatrix m;
-    uint8_t uReset = 0;
-    if (!ReadPayload(pOrder, 8, m.GetData(), 16 * sizeof(float)) ||
-        !ReadPayload(pOrder, 76, &uReset, 1))
+    const sOrderSetMatrix* pSet = OrderAs<sOrderSetMatrix>(pOrder);
+    if (pSet == nullptr)
     {
         return;
     }
+    const lgMatrix m = MatrixOf(pSet->m_aMatrix);
+    const uint8_t uReset = pSet->m_uReset;
     if (uReset != 0)
     {
         m_mDisplay = m;
@@ -78,11 +79,14 @@ void cResidentGhostCar::ProcessSetMatrixReset(const sOrder* pOrder)
 
 void cResidentGhostCar::ProcessCarState(const sOrder* pOrder)
 {
-    uint16_t auPacked[cResidentCar::k_PACKED_CAR_STATE];
-    if (!ReadPayload(pOrder, 8, auPacked, sizeof(auPacked)))
+    const sOrderCarState* pState = OrderAs<sOrderCarState>(pOrder);
+    if (pState == nullptr)
     {
         return;
     }
+    uint16_t auPacked[cResidentCar::k_PACKED_CAR_STATE];
+    static_assert(sizeof(auPacked) == sizeof(pState->m_aState));
+    std::memcpy(auPacked, pState->m_aState, sizeof(auPacked));
     if (!cResidentCar::IsPackedStateFinite(auPacked, cResidentCar::k_PACKED_CAR_STATE))
     {
         LC_TRACE("ghost car state with a value that is not finite: dropped");
@@ -110,10 +114,10 @@ void cResidentGhostCar::ProcessOrder(const sOrder* pOrder)
     LC_ASSERT(m_bInit);
     switch (pOrder->GetType())
     {
-    case 113:
+    case sOrderSetMatrix::k_TYPE:
         ProcessSetMatrixReset(pOrder);
         break;
-    case 118:
+    case sOrderCarState::k_TYPE:
         ProcessCarState(pOrder);
         break;
     default:

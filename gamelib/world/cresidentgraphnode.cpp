@@ -59,16 +59,15 @@ void cResidentGraphNode::ShowDebugMesh(bool bShow)
 void cResidentGraphNode::ProcessOrder(const sOrder* pOrder)
 {
     LC_ASSERT(m_bInit);
-    uint8_t uShow = 0;
     switch (pOrder->GetType())
     {
-    case 113:
+    case sOrderSetMatrix::k_TYPE:
         ProcessSetMatrix(pOrder);
         break;
-    case 127:
-        if (ReadPayload(pOrder, 8, &uShow, 1))
+    case sOrderDebugShape::k_TYPE:
+        if (const sOrderDebugShape* pShape = OrderAs<sOrderDebugShape>(pOrder))
         {
-            ShowDebugMesh(uShow != 0);
+            ShowDebugMesh(pShape->m_uShown != 0);
         }
         break;
     default:

@@ -245,45 +245,44 @@ void cResidentJointPrimitive::UpdateFromBody()
 void cResidentJointPrimitive::ProcessOrder(const sOrder* pOrder)
 {
     LC_ASSERT(m_bInit);
-    uint8_t uByte = 0;
     P3d vForce;
-    lgMatrix m;
     switch (pOrder->GetType())
     {
-    case 72:
+    case sOrderResidentPreStep::k_TYPE:
         break;
-    case 73:
+    case sOrderResidentPrePhysics::k_TYPE:
         PostStepBody(GetPhysicObjectID(), m_mSavedDisplayMatrix, m_fAirFriction);
         break;
-    case 75:
+    case sOrderPhysicsStep::k_TYPE:
         UpdateFromStampedFrames();
         if (IsPhysicEnabled())
         {
             UpdateFromBody();
         }
         break;
-    case 88:
-        if (HasBody() && ReadPayload(pOrder, 8, &vForce, sizeof(vForce)))
+    case sOrderPush::k_TYPE:
+        if (const sOrderPush* pPush = OrderAs<sOrderPush>(pOrder); pPush != nullptr && HasBody())
         {
+            std::memcpy(static_cast<void*>(&vForce), pPush->m_afForce, sizeof(vForce));
             m_pEngines->GetPhysics()->AddForceAtRelPos(GetPhysicObjectID(), vForce,
                                                        m_vGravityCenter);
         }
         break;
-    case 91:
-        if (HasBody() && ReadPayload(pOrder, 8, &uByte, 1))
+    case sOrderPhysicsEnable::k_TYPE:
+        if (const sOrderPhysicsEnable* pEnable = OrderAs<sOrderPhysicsEnable>(pOrder);
+            pEnable != nullptr && HasBody())
         {
-            m_pEngines->SetPhysicObjectEnabled(GetPhysicObjectID(), uByte != 0);
+            m_pEngines->SetPhysicObjectEnabled(GetPhysicObjectID(), pEnable->m_uEnabled != 0);
         }
         break;
-    case 113:
-        if (ReadPayload(pOrder, 8, m.GetData(), 16 * sizeof(float)) &&
-            ReadPayload(pOrder, 76, &uByte, 1))
+    case sOrderSetMatrix::k_TYPE:
+        if (const sOrderSetMatrix* pSet = OrderAs<sOrderSetMatrix>(pOrder))
         {
-            SetMatrix(m, uByte != 0);
+            SetMatrix(MatrixOf(pSet->m_aMatrix), pSet->m_uReset != 0);
             ClearStampedFrames();
         }
         break;
-    case 114:
+    case sOrderObjectState::k_TYPE:
         AddPackedBodyStates(pOrder, 8, 1);
         break;
     default:

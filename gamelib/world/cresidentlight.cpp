@@ -262,19 +262,19 @@ void cResidentLight::ProcessOrder(const sOrder* pOrder)
 {
     LC_ASSERT(m_bInit);
     lgMatrix m;
-    uint8_t uVisible = 0;
     switch (pOrder->GetType())
     {
-    case 113:
-        if (cResidentObject::ReadPayload(pOrder, 8, m.GetData(), 16 * sizeof(float)))
+    case sOrderSetMatrix::k_TYPE:
+        if (const sOrderSetMatrix* pSet = OrderAs<sOrderSetMatrix>(pOrder))
         {
+            m = cResidentObject::MatrixOf(pSet->m_aMatrix);
             SetPositionDirection(m.GetRow(3), m.GetRow(2));
         }
         break;
-    case 127:
-        if (cResidentObject::ReadPayload(pOrder, 8, &uVisible, 1))
+    case sOrderDebugShape::k_TYPE:
+        if (const sOrderDebugShape* pShape = OrderAs<sOrderDebugShape>(pOrder))
         {
-            ShowDummy(uVisible != 0);
+            ShowDummy(pShape->m_uShown != 0);
         }
         break;
     default:

@@ -652,12 +652,12 @@ void cResidentObject::ReportUnmanagedOrder(const sOrder* pOrder)
 
 void cResidentObject::ProcessSetMatrix(const sOrder* pOrder)
 {
-    lgMatrix mMatrix;
-    if (!ReadPayload(pOrder, 8, mMatrix.GetData(), 16 * sizeof(float)))
+    const sOrderSetMatrix* pSet = OrderAs<sOrderSetMatrix>(pOrder);
+    if (pSet == nullptr)
     {
         return;
     }
-    m_mMatrix = mMatrix;
+    m_mMatrix = MatrixOf(pSet->m_aMatrix);
     m_mMatrix.SetChanged(true);
     UpdateCollisionMatrix(0);
     UpdateSoundPositions(P3d(0.0f, 0.0f, 0.0f));
@@ -793,10 +793,10 @@ void cResidentObject::ProcessAttachBillboard(const sOrder* pOrder)
 
 void cResidentObject::ProcessSwitchCollision(const sOrder* pOrder, uint32_t uObjectID)
 {
-    uint8_t uOn = 0;
-    if (ReadPayload(pOrder, 8, &uOn, 1))
+    const sOrderTriggerEnable* pSwitch = OrderAs<sOrderTriggerEnable>(pOrder);
+    if (pSwitch != nullptr)
     {
-        m_pEngines->GetCollision()->EnableObject(uObjectID, uOn != 0);
+        m_pEngines->GetCollision()->EnableObject(uObjectID, pSwitch->m_uOn != 0);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "lcglobals.h"
 #include "screationorders.h"
 #include "sdescriptordatas.h"
+#include "sorder.h"
 
 cResidentPickUp::~cResidentPickUp()
 {
@@ -61,19 +62,19 @@ void cResidentPickUp::ProcessOrder(const sOrder* pOrder)
     LC_ASSERT(m_bInit);
     switch (pOrder->GetType())
     {
-    case 41:
+    case sOrderParticlesAttach::k_TYPE:
         ProcessAttachMesh(pOrder);
         break;
-    case 42:
+    case sOrderBillboardAttach::k_TYPE:
         ProcessAttachBillboard(pOrder);
         break;
-    case 103:
+    case sOrderPickUpTaken::k_TYPE:
         SetTaken(true);
         break;
-    case 104:
+    case sOrder104::k_TYPE:
         SetTaken(false);
         break;
-    case 113:
+    case sOrderSetMatrix::k_TYPE:
         ProcessSetMatrix(pOrder);
         break;
     default:

@@ -5,6 +5,7 @@
 #include "cengines.h"
 #include "lcglobals.h"
 #include "screationorders.h"
+#include "sorder.h"
 
 cResidentPickUpBonus::~cResidentPickUpBonus()
 {
@@ -62,12 +63,14 @@ void cResidentPickUpBonus::Close()
 
 void cResidentPickUpBonus::ProcessRespawn(const sOrder* pOrder)
 {
-    uint8_t uSound = 0;
-    int32_t aiBonus[2] = {};
-    if (!ReadPayload(pOrder, 8, aiBonus, sizeof(aiBonus)) || !ReadPayload(pOrder, 16, &uSound, 1))
+    const sOrderPickUpRespawn* pRespawn = OrderAs<sOrderPickUpRespawn>(pOrder);
+    if (pRespawn == nullptr)
     {
         return;
     }
+    const uint8_t uSound = pRespawn->m_uFlag;
+    const int32_t aiBonus[2] = {static_cast<int32_t>(pRespawn->m_uBonusType),
+                                static_cast<int32_t>(pRespawn->m_uAmount)};
     if (uSound != 0)
     {
         ActivateSound(m_uRespawnSound, true, false);
@@ -87,21 +90,21 @@ void cResidentPickUpBonus::ProcessOrder(const sOrder* pOrder)
     LC_ASSERT(m_bInit);
     switch (pOrder->GetType())
     {
-    case 41:
+    case sOrderParticlesAttach::k_TYPE:
         ProcessAttachMesh(pOrder);
         break;
-    case 42:
+    case sOrderBillboardAttach::k_TYPE:
         ProcessAttachBillboard(pOrder);
         break;
-    case 101:
+    case sOrderPickUpHide::k_TYPE:
         m_pEngines->GetCollision()->EnableObject(m_uZoneObjectID, false);
         SetVisible(false);
         m_bAvailable = false;
         break;
-    case 102:
+    case sOrderPickUpRespawn::k_TYPE:
         ProcessRespawn(pOrder);
         break;
-    case 113:
+    case sOrderSetMatrix::k_TYPE:
         ProcessSetMatrix(pOrder);
         break;
     default:

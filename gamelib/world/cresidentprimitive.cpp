@@ -1,5 +1,6 @@
 #include "cresidentprimitive.h"
 
+#include <cstring>
 #include <cfloat>
 
 #include "catomicobject.h"
@@ -162,13 +163,13 @@ void cResidentPrimitive::FrameUpdate()
 
 void cResidentPrimitive::ProcessSetMatrixReset(const sOrder* pOrder)
 {
-    lgMatrix m;
-    uint8_t uReset = 0;
-    if (!ReadPayload(pOrder, 8, m.GetData(), 16 * sizeof(float)) ||
-        !ReadPayload(pOrder, 76, &uReset, 1))
+    const sOrderSetMatrix* pSet = OrderAs<sOrderSetMatrix>(pOrder);
+    if (pSet == nullptr)
     {
         return;
     }
+    const lgMatrix m = MatrixOf(pSet->m_aMatrix);
+    const uint8_t uReset = pSet->m_uReset;
     m_mMatrix = m;
     m_mMatrix.SetChanged(true);
     if (uReset != 0)
@@ -190,52 +191,57 @@ void cResidentPrimitive::ProcessSetMatrixReset(const sOrder* pOrder)
 void cResidentPrimitive::ProcessOrder(const sOrder* pOrder)
 {
     LC_ASSERT(m_bInit);
-    uint8_t uByte = 0;
-    P3d vForce;
     switch (pOrder->GetType())
     {
-    case 41:
+    case sOrderParticlesAttach::k_TYPE:
         ProcessAttachMesh(pOrder);
         break;
-    case 42:
+    case sOrderBillboardAttach::k_TYPE:
         ProcessAttachBillboard(pOrder);
         break;
-    case 72:
+    case sOrderResidentPreStep::k_TYPE:
         break;
-    case 73:
+    case sOrderResidentPrePhysics::k_TYPE:
         PostStepBody(GetMainObjectID(), m_mSavedDisplayMatrix, m_fAirFriction);
         break;
-    case 75:
+    case sOrderPhysicsStep::k_TYPE:
         FrameUpdate();
         break;
-    case 88:
-        if (HasBody() && ReadPayload(pOrder, 8, &vForce, sizeof(vForce)))
+    case sOrderPush::k_TYPE:
+        if (const sOrderPush* pPush = OrderAs<sOrderPush>(pOrder); pPush != nullptr && HasBody())
         {
+            P3d vForce;
+            std::memcpy(static_cast<void*>(&vForce), pPush->m_afForce, sizeof(vForce));
             m_pEngines->GetPhysics()->AddForceAtRelPos(GetMainObjectID(), vForce, m_vGravityCenter);
         }
         break;
-    case 90:
-        if (ReadPayload(pOrder, 8, &uByte, 1) && ReadPayload(pOrder, 9, &m_fHeightLimit, 4))
+    case sOrderHeightClamp::k_TYPE:
+        if (const sOrderHeightClamp* pClamp = OrderAs<sOrderHeightClamp>(pOrder))
         {
-            m_bHeightClamp = uByte != 0;
+            m_bHeightClamp = pClamp->m_uOn != 0;
+            m_fHeightLimit = pClamp->m_fHeightLimit;
         }
         break;
-    case 91:
-        if (HasBody() && ReadPayload(pOrder, 8, &uByte, 1))
+    case sOrderPhysicsEnable::k_TYPE:
+        if (const sOrderPhysicsEnable* pEnable = OrderAs<sOrderPhysicsEnable>(pOrder);
+            pEnable != nullptr && HasBody())
         {
-            m_pEngines->SetPhysicObjectEnabled(GetMainObjectID(), uByte != 0);
+            m_pEngines->SetPhysicObjectEnabled(GetMainObjectID(), pEnable->m_uEnabled != 0);
         }
         break;
-    case 93:
-        if (ReadPayload(pOrder, 8, &uByte, 1))
+    case sOrderVisible::k_TYPE:
+        if (const sOrderVisible* pVisible = OrderAs<sOrderVisible>(pOrder))
         {
-            SetVisible(uByte != 0);
+            SetVisible(pVisible->m_uVisible != 0);
         }
         break;
-    case 95:
-        ReadPayload(pOrder, 8, &m_eOwner, 4);
+    case sOrderOwner::k_TYPE:
+        if (const sOrderOwner* pOwner = OrderAs<sOrderOwner>(pOrder))
+        {
+            m_eOwner = pOwner->m_iOwner;
+        }
         break;
-    case 113:
+    case sOrderSetMatrix::k_TYPE:
         ProcessSetMatrixReset(pOrder);
         break;
     default:

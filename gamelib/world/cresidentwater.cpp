@@ -98,7 +98,7 @@ void cResidentWater::Close()
 void cResidentWater::ProcessOrder(const sOrder* pOrder)
 {
     LC_ASSERT(m_bInit);
-    if (pOrder->GetType() == 113)
+    if (pOrder->GetType() == sOrderSetMatrix::k_TYPE)
     {
         ProcessSetMatrix(pOrder);
         return;

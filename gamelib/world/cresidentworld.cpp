@@ -15,6 +15,7 @@
 #include "lcmaths.h"
 #include "lcstringfixed.h"
 #include "sorder.h"
+#include "screationorders.h"
 
 cResidentWorld::~cResidentWorld()
 {
@@ -215,18 +216,18 @@ void cResidentWorld::ShowSkybox(const sWorldSettings& w)
 
 void cResidentWorld::ProcessOrder(const sOrder* pOrder)
 {
-    if (pOrder->GetType() != 48)
+    if (pOrder->GetType() != sOrderPreload::k_TYPE)
     {
         ReportUnmanagedOrder(pOrder);
         return;
     }
-    uint8_t aName[128];
-    uint8_t uKind = 0;
-    if (!ReadPayload(pOrder, 8, aName, sizeof(aName)) || !ReadPayload(pOrder, 136, &uKind, 1))
+    const sOrderPreload* pPreload = OrderAs<sOrderPreload>(pOrder);
+    if (pPreload == nullptr)
     {
         return;
     }
-    const lcStringFixed<126> sFile = FixedStringOf(aName);
+    const lcStringFixed<126> sFile = FixedStringOf(pPreload->m_aFileName);
+    const uint8_t uKind = pPreload->m_uFlag;
     if (uKind != 0)
     {
         m_asPreloadedTextures.Add(lcStringAlloc::FromLiteral(sFile.GetText()));

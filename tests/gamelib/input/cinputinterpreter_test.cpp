@@ -498,9 +498,8 @@ TEST_F(cInputInterpreterTest, MainLoopStatusPausesThePadOutput)
 }
 
 // The screenshot key asks the graph engine for a picture of the next frame and says so on the
-// console; the editor's selection key takes the hovered point in point mode and the hovered
-// resident otherwise.
-TEST_F(cInputInterpreterTest, ScreenshotKeyAndEditorSelectionKey)
+// console. (The editor's selection key is played in the client simulation's editor tests.)
+TEST_F(cInputInterpreterTest, ScreenshotKeyAsksForAPicture)
 {
     cEngineGraph* pGraph = m_pEngines->GetGraph();
     ASSERT_NE(pGraph, nullptr);
@@ -511,20 +510,4 @@ TEST_F(cInputInterpreterTest, ScreenshotKeyAndEditorSelectionKey)
     ASSERT_EQ(pGraph->GetConsoleShown(), 1u);
     EXPECT_EQ(std::string(pGraph->GetConsoleLine(0).GetText()).rfind("Screenshot : Quorvel (", 0), 0u)
         << pGraph->GetConsoleLine(0).GetText();
-
-    cClientSim* pClientSim = m_pLooper->GetClientSim();
-    SetStatus(2);
-    const float afPoint[3] = {1.0f, 2.0f, 3.0f};
-    pClientSim->SetHover(7, afPoint);
-    Process({Event(MU, E_KEYS::lkMOUSE_LEFTBUTTON)});
-    EXPECT_EQ(pClientSim->GetSelectedResident(), 7u);
-    EXPECT_EQ(pClientSim->GetReferencePoint()[1], 0.0f) << "the point waits for point mode";
-
-    pClientSim->SetSelectionMode(2);
-    const float afOther[3] = {4.0f, 5.0f, 6.0f};
-    pClientSim->SetHover(9, afOther);
-    Process({Event(MU, E_KEYS::lkMOUSE_LEFTBUTTON)});
-    EXPECT_EQ(pClientSim->GetSelectedResident(), 7u) << "point mode keeps the selection";
-    EXPECT_EQ(std::vector<float>(pClientSim->GetReferencePoint(), pClientSim->GetReferencePoint() + 3),
-              (std::vector<float>{4.0f, 5.0f, 6.0f}));
 }
