@@ -88,13 +88,13 @@ void cResidentCarBonus::ProcessOrder(const sOrder* pOrder)
     }
     switch (pOrder->GetType())
     {
-    case 72:
+    case sOrderResidentPreStep::k_TYPE:
         PreStep();
         break;
-    case 73:
+    case sOrderResidentPrePhysics::k_TYPE:
         PostPhysics();
         break;
-    case 75:
+    case sOrderPhysicsStep::k_TYPE:
         if (m_eLifeStatus == E_CARBONUS_STATUS_LIVING)
         {
             LivingStep();
@@ -109,11 +109,11 @@ void cResidentCarBonus::ProcessOrder(const sOrder* pOrder)
         }
         EndStep();
         break;
-    case 105:
+    case sOrder105::k_TYPE:
         ReadPayload(pOrder, 8, &m_eLifeStatus, sizeof(m_eLifeStatus));
         break;
     default:
-        if (pOrder->GetType() == 113 && TakesMatrix())
+        if (pOrder->GetType() == sOrderSetMatrix::k_TYPE && TakesMatrix())
         {
             ProcessMatrix(pOrder);
         }

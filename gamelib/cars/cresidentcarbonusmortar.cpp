@@ -80,7 +80,7 @@ void cResidentCarBonusMortar::SetTarget(uint32_t uTargetID)
 bool cResidentCarBonusMortar::ProcessOwnOrder(const sOrder* pOrder)
 {
     uint32_t uTarget = 0;
-    if (pOrder->GetType() != 108)
+    if (pOrder->GetType() != sOrderBonusTarget::k_TYPE)
     {
         return false;
     }

@@ -219,7 +219,7 @@ void cResidentCarBonusObstacle::EndStep()
 
 bool cResidentCarBonusObstacle::ProcessOwnOrder(const sOrder* pOrder)
 {
-    if (pOrder->GetType() != 115)
+    if (pOrder->GetType() != sOrder115::k_TYPE)
     {
         return false;
     }

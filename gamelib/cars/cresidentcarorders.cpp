@@ -42,13 +42,13 @@ void cResidentCar::ProcessOrder(const sOrder* pOrder)
     }
     switch (pOrder->GetType())
     {
-    case 61:
+    case sOrderPlayerState::k_TYPE:
         Read(pOrder, 12, m_iPlayerState);
         break;
-    case 70:
+    case sOrderCarControl::k_TYPE:
         ProcessControl(pOrder);
         break;
-    case 71:
+    case sOrderCarAnalog::k_TYPE:
     {
         int32_t iStick = 0, iY = 0;
         if (Read(pOrder, 8, iStick) && Read(pOrder, 16, iY) && iStick == 1)
@@ -57,28 +57,28 @@ void cResidentCar::ProcessOrder(const sOrder* pOrder)
         }
         break;
     }
-    case 72:
+    case sOrderResidentPreStep::k_TYPE:
         ProcessPreStep();
         break;
-    case 73:
+    case sOrderResidentPrePhysics::k_TYPE:
         DriveStep();
         break;
-    case 75:
+    case sOrderPhysicsStep::k_TYPE:
         UpdateFromStampedFrames();
         PostStep();
         break;
-    case 78:
+    case sOrderCarCameraType::k_TYPE:
         ProcessCameraSwitch(pOrder);
         break;
-    case 79:
+    case sOrderPlayerReset::k_TYPE:
         ProcessReset(pOrder);
         break;
-    case 80:
+    case sOrderValidation::k_TYPE:
         ProcessValidation(pOrder);
         break;
     case 81:
         break;
-    case 82:
+    case sOrderLoopForce::k_TYPE:
     {
         uint8_t uFlag = 0;
         if (Read(pOrder, 8, m_fLoopStickFactor) && Read(pOrder, 12, uFlag))
@@ -87,7 +87,7 @@ void cResidentCar::ProcessOrder(const sOrder* pOrder)
         }
         break;
     }
-    case 83:
+    case sOrderScriptedCamera::k_TYPE:
     {
         uint8_t uFlag = 0;
         if (Read(pOrder, 20, uFlag))
@@ -96,7 +96,7 @@ void cResidentCar::ProcessOrder(const sOrder* pOrder)
         }
         break;
     }
-    case 84:
+    case sOrderRespawn::k_TYPE:
     {
         lgMatrix m;
         if (ReadPayload(pOrder, 8, m.GetData(), 16 * sizeof(float)))
@@ -110,7 +110,7 @@ void cResidentCar::ProcessOrder(const sOrder* pOrder)
         }
         break;
     }
-    case 85:
+    case sOrder85::k_TYPE:
     {
         uint8_t uDirection = 0, uOn = 0;
         if (Read(pOrder, 8, uDirection) && Read(pOrder, 9, uOn))
@@ -119,7 +119,7 @@ void cResidentCar::ProcessOrder(const sOrder* pOrder)
         }
         break;
     }
-    case 86:
+    case sOrder86::k_TYPE:
     {
         uint8_t uFloating = 0;
         if (Read(pOrder, 8, uFloating))
@@ -128,7 +128,7 @@ void cResidentCar::ProcessOrder(const sOrder* pOrder)
         }
         break;
     }
-    case 88:
+    case sOrderPush::k_TYPE:
     {
         P3d vForce;
         uint8_t uPersistent = 0;
@@ -145,22 +145,22 @@ void cResidentCar::ProcessOrder(const sOrder* pOrder)
         }
         break;
     }
-    case 89:
-    case 99:
+    case sOrderFollowCar::k_TYPE:
+    case sOrder99::k_TYPE:
         break; // followed objects and pick-up sounds: not carried by this car yet
-    case 97:
+    case sOrderBonusState::k_TYPE:
         ProcessBonusAction(pOrder);
         break;
-    case 98:
+    case sOrder98::k_TYPE:
         ProcessBonusHit(pOrder);
         break;
-    case 100:
+    case sOrder100::k_TYPE:
         ProcessBonusAmount(pOrder);
         break;
-    case 106:
+    case sOrderCarValue::k_TYPE:
         Read(pOrder, 8, m_fTank);
         break;
-    case 113:
+    case sOrderSetMatrix::k_TYPE:
     {
         lgMatrix m;
         uint8_t uReset = 0;
@@ -171,10 +171,10 @@ void cResidentCar::ProcessOrder(const sOrder* pOrder)
         }
         break;
     }
-    case 118:
+    case sOrderCarState::k_TYPE:
         ProcessCarState(pOrder);
         break;
-    case 124:
+    case sOrderCarsReload::k_TYPE:
         CreatePhysics();
         UpdateTankMode();
         m_mMatrix.SetChanged(true);
