@@ -11,8 +11,7 @@
 
 namespace
 {
-const std::filesystem::path k_sEffects =
-    SourceTree() / "tools/sampledata/effects";
+const std::filesystem::path k_sEffects = SourceTree() / "tools/sampledata/effects";
 
 std::string ReadFile(const std::filesystem::path& rPath)
 {
@@ -240,4 +239,56 @@ TEST(ID3DXEffectFiles, SpritesAndTexturedMeshesDrawThroughTheSampleEffects)
     pTexture->Release();
     pImmediate->Release();
     pBasic->Release();
+}
+
+// The game makes its effects without state saving, so a sampler that leaves its addressing or
+// filtering unsaid takes whatever the effect drawn before left: the blur pass's clamped
+// addressing smeared every tiled road texture of the following frames. Every sampler of every
+// technique must set its whole state over a device left in states no effect asks for.
+TEST(ID3DXEffectFiles, EverySamplerSetsItsFilteringAndAddressingWhateverCameBefore)
+{
+    cD3d9TestDevice sDev;
+    D3D9_REQUIRE_DEVICE(sDev);
+    cFolderInclude sInclude;
+    const D3DSAMPLERSTATETYPE aStates[] = {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER, D3DSAMP_MIPFILTER,
+                                           D3DSAMP_ADDRESSU,  D3DSAMP_ADDRESSV,  D3DSAMP_ADDRESSW};
+    constexpr DWORD k_LEFTOVER = 0x7E; // no filter nor address mode has this value
+    for (const sEffectFile& r : k_aFiles)
+    {
+        SCOPED_TRACE(r.m_pFile);
+        // Samplers take the stages in the order the file declares them.
+        const std::string sText =
+            ReadFile(k_sEffects / "linear" / (std::string(r.m_pFile) + ".fxo"));
+        DWORD uSamplers = 0;
+        for (size_t u = sText.find("\nsampler"); u != std::string::npos;
+             u = sText.find("\nsampler", u + 1))
+            ++uSamplers;
+        std::string sErrors;
+        ID3DXEffect* pEffect = LoadFile(sDev.Get(), r.m_pFile, &sInclude, &sErrors);
+        ASSERT_NE(pEffect, nullptr) << sErrors;
+        for (const char* pTechnique : r.m_aTechniques)
+        {
+            SCOPED_TRACE(pTechnique);
+            for (DWORD s = 0; s < uSamplers; ++s)
+                for (D3DSAMPLERSTATETYPE e : aStates)
+                    sDev->SetSamplerState(s, e, k_LEFTOVER);
+            pEffect->SetTechnique(pTechnique);
+            UINT uPasses = 0;
+            pEffect->Begin(&uPasses, 0);
+            for (UINT p = 0; p < uPasses; ++p)
+            {
+                pEffect->BeginPass(p);
+                for (DWORD s = 0; s < uSamplers; ++s)
+                    for (D3DSAMPLERSTATETYPE e : aStates)
+                    {
+                        DWORD uValue = 0;
+                        sDev->GetSamplerState(s, e, &uValue);
+                        EXPECT_NE(uValue, k_LEFTOVER) << "stage " << s << ", state " << e;
+                    }
+                pEffect->EndPass();
+            }
+            pEffect->End();
+        }
+        pEffect->Release();
+    }
 }

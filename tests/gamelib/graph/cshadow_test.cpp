@@ -40,8 +40,8 @@ public:
         m_pLog->resize(uCount);
         return true;
     }
-    void SetVertex(uint32_t uIndex, const P3d& rPosition, float fU, float fV, int32_t iRed,
-                   int32_t, int32_t, int32_t) override
+    void SetVertex(uint32_t uIndex, const P3d& rPosition, float fU, float fV, int32_t iRed, int32_t,
+                   int32_t, int32_t) override
     {
         if (uIndex < m_pLog->size())
             (*m_pLog)[uIndex] = {rPosition, fU, fV, iRed};
@@ -144,8 +144,8 @@ TEST_F(cShadowTest, PointLightReachIsTheZoneOrWhatTheLightHasLeft)
         float m_fReach;
         bool m_bReported;
     };
-    for (const sCase& r : {sCase{60.0f, 40.0f, false}, sCase{20.0f, 50.0f, false},
-                           sCase{100.0f, 0.0f, true}})
+    for (const sCase& r :
+         {sCase{60.0f, 40.0f, false}, sCase{20.0f, 50.0f, false}, sCase{100.0f, 0.0f, true}})
     {
         SCOPED_TRACE(r.m_fDistance);
         m_tCore.ClearReports();
@@ -236,8 +236,8 @@ TEST(cShadowManager, ProjectivePictureLightsTakeFixedSettingsAndShadowsAreFoundB
 
     tManager.Close();
     EXPECT_EQ(tManager.GetCasterShadowCount(), 0u) << "the residents delete their shadows";
-    for (cShadow* p : {static_cast<cShadow*>(pPicture), static_cast<cShadow*>(pPool), pFirst,
-                       pSecond})
+    for (cShadow* p :
+         {static_cast<cShadow*>(pPicture), static_cast<cShadow*>(pPool), pFirst, pSecond})
     {
         p->Close();
         LC_DELETE(p);
@@ -298,10 +298,10 @@ protected:
         m_tCollision.m_aTriangles = {{{aRoad[0], aRoad[2], aRoad[1]}, P3d(0, 1, 0)},
                                      {{aRoad[1], aRoad[2], aRoad[3]}, P3d(0, 1, 0)}};
         m_sSettings.m_ShadowResolution = 128;
-        // The sharp silhouette: after a blur pass some textures of the next frames are sampled
-        // differently (not understood yet), which the check on lighter pixels would blame on
-        // the shadow.
-        m_sSettings.m_iBlurValue = 0;
+        // The game's blur: the silhouette softened into a texture a quarter of its side. Its
+        // pass leaves clamped addressing behind, which the road's tiled textures must not take
+        // up in the frames after (the lighter-pixel check below).
+        m_sSettings.m_iBlurValue = 2;
         m_sSettings.m_fStrength = 0.6f * 255.0f;
         m_pGraph->GetShadowManager()->Init(m_sSettings, &m_tCollision, m_pDevice,
                                            m_pGraph->GetResourceCache(), nullptr);
@@ -360,7 +360,7 @@ TEST_F(cShadowDrawTest, CasterSilhouetteDarkensOnlyTheRoadBelowItAndMatchesItsRe
     const sTestImage sBare = DrawFrame();
     m_pShadow = m_pGraph->GetShadowManager()->AddShadow(k_CASTER, m_sSettings);
     ASSERT_NE(m_pShadow->GetRenderTexture(), nullptr) << m_tCore.DescribeReports();
-    EXPECT_EQ(m_pShadow->GetBlurredTexture(), nullptr) << "blur value 0: the silhouette itself";
+    ASSERT_NE(m_pShadow->GetBlurredTexture(), nullptr) << "blur value 2: a softened copy";
     const sTestImage sShadowed = DrawFrame();
     EXPECT_EQ(m_pShadow->GetVertexCount(), 6u) << "both road triangles receive";
 
@@ -389,8 +389,8 @@ TEST_F(cShadowDrawTest, CasterSilhouetteDarkensOnlyTheRoadBelowItAndMatchesItsRe
     ASSERT_TRUE(ReadTestPng(m_pDevice->GetD3dDevice(), sReference, sExpected)) << sReference;
     std::string sMessage;
     // llvmpipe draws the same pixels every run; the tolerance absorbs rounding elsewhere.
-    EXPECT_TRUE(MatchesReference(sShadowed, sExpected, 6, 0.005,
-                                 (m_sBuildFolder / sName).string(), sMessage))
+    EXPECT_TRUE(MatchesReference(sShadowed, sExpected, 6, 0.005, (m_sBuildFolder / sName).string(),
+                                 sMessage))
         << sMessage;
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
 }
