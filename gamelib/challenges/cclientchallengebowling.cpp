@@ -179,8 +179,7 @@ void cClientChallengeBowling::ProcessOrder(const sOrder* pOrder)
 void cClientChallengeBowling::PostUpdate(bool bHold)
 {
     cClientChallenge::PostUpdate(bHold);
-    const bool bNetworkClient = m_pEngines->nGetNetStatus() == E_NET_STATUS_CLIENT_LAN ||
-                                m_pEngines->nGetNetStatus() == E_NET_STATUS_CLIENT_INTERNET;
+    const bool bNetworkClient = m_pEngines->GetNet()->IsNetworkClient();
     for (uint32_t u = m_auPins.GetSize(); u-- > 0;)
     {
         cResidentBreakable* pPin =

@@ -31,8 +31,9 @@ E_NET_STATUS NetStatus()
 
 bool IsNetworkClient()
 {
-    const E_NET_STATUS e = NetStatus();
-    return e == E_NET_STATUS_CLIENT_LAN || e == E_NET_STATUS_CLIENT_INTERNET;
+    cEngines* pEngines = g_sMenuGlobals.m_pEngines;
+    return pEngines != nullptr && pEngines->GetNet() != nullptr &&
+           pEngines->GetNet()->IsNetworkClient();
 }
 
 sGameParams* GameParams()
