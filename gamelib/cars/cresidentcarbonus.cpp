@@ -110,7 +110,10 @@ void cResidentCarBonus::ProcessOrder(const sOrder* pOrder)
         EndStep();
         break;
     case sOrder105::k_TYPE:
-        ReadPayload(pOrder, 8, &m_eLifeStatus, sizeof(m_eLifeStatus));
+        if (const sOrder105* pStatus = OrderAs<sOrder105>(pOrder))
+        {
+            m_eLifeStatus = static_cast<decltype(m_eLifeStatus)>(pStatus->m_iValue);
+        }
         break;
     default:
         if (pOrder->GetType() == sOrderSetMatrix::k_TYPE && TakesMatrix())
@@ -127,10 +130,9 @@ void cResidentCarBonus::ProcessOrder(const sOrder* pOrder)
 
 void cResidentCarBonus::ProcessMatrix(const sOrder* pOrder)
 {
-    lgMatrix m;
-    if (ReadPayload(pOrder, 8, m.GetData(), 16 * sizeof(float)))
+    if (const sOrderSetMatrix* pSet = OrderAs<sOrderSetMatrix>(pOrder))
     {
-        Place(m);
+        Place(MatrixOf(pSet->m_aMatrix));
         ClearStampedFrames();
     }
 }

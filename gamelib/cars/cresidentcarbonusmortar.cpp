@@ -79,14 +79,13 @@ void cResidentCarBonusMortar::SetTarget(uint32_t uTargetID)
 
 bool cResidentCarBonusMortar::ProcessOwnOrder(const sOrder* pOrder)
 {
-    uint32_t uTarget = 0;
     if (pOrder->GetType() != sOrderBonusTarget::k_TYPE)
     {
         return false;
     }
-    if (ReadPayload(pOrder, 8, &uTarget, sizeof(uTarget)))
+    if (const sOrderBonusTarget* pTarget = OrderAs<sOrderBonusTarget>(pOrder))
     {
-        SetTarget(uTarget);
+        SetTarget(pTarget->m_uTargetCarID);
     }
     return true;
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "catomiccarbonus.h"
 #include "catomiclensflare.h"
@@ -28,10 +29,6 @@ lgMatrix RotationAbout(const P3d& rAxis, float fAngle)
     return m;
 }
 
-template <typename T> bool Read(const sOrder* pOrder, uint32_t uOffset, T& rOut)
-{
-    return cResidentObject::ReadPayload(pOrder, uOffset, &rOut, sizeof(T));
-}
 } // namespace
 
 void cResidentCar::ProcessOrder(const sOrder* pOrder)
@@ -43,17 +40,20 @@ void cResidentCar::ProcessOrder(const sOrder* pOrder)
     switch (pOrder->GetType())
     {
     case sOrderPlayerState::k_TYPE:
-        Read(pOrder, 12, m_iPlayerState);
+        if (const sOrderPlayerState* pState = OrderAs<sOrderPlayerState>(pOrder))
+        {
+            m_iPlayerState = pState->m_iState;
+        }
         break;
     case sOrderCarControl::k_TYPE:
         ProcessControl(pOrder);
         break;
     case sOrderCarAnalog::k_TYPE:
     {
-        int32_t iStick = 0, iY = 0;
-        if (Read(pOrder, 8, iStick) && Read(pOrder, 16, iY) && iStick == 1)
+        const sOrderCarAnalog* pAnalog = OrderAs<sOrderCarAnalog>(pOrder);
+        if (pAnalog != nullptr && pAnalog->m_iKind == 1)
         {
-            m_bRearViewWanted = iY < -25;
+            m_bRearViewWanted = pAnalog->m_iValue2 < -25;
         }
         break;
     }
@@ -80,28 +80,26 @@ void cResidentCar::ProcessOrder(const sOrder* pOrder)
         break;
     case sOrderLoopForce::k_TYPE:
     {
-        uint8_t uFlag = 0;
-        if (Read(pOrder, 8, m_fLoopStickFactor) && Read(pOrder, 12, uFlag))
+        if (const sOrderLoopForce* pLoop = OrderAs<sOrderLoopForce>(pOrder))
         {
-            m_bLoopStick = uFlag != 0;
+            m_fLoopStickFactor = pLoop->m_fLoopForceFactor;
+            m_bLoopStick = pLoop->m_uFlag != 0;
         }
         break;
     }
     case sOrderScriptedCamera::k_TYPE:
     {
-        uint8_t uFlag = 0;
-        if (Read(pOrder, 20, uFlag))
+        if (const sOrderScriptedCamera* pScripted = OrderAs<sOrderScriptedCamera>(pOrder))
         {
-            m_bReticuleHidden = uFlag != 0;
+            m_bReticuleHidden = pScripted->m_uOn != 0;
         }
         break;
     }
     case sOrderRespawn::k_TYPE:
     {
-        lgMatrix m;
-        if (ReadPayload(pOrder, 8, m.GetData(), 16 * sizeof(float)))
+        if (const sOrderRespawn* pRespawn = OrderAs<sOrderRespawn>(pOrder))
         {
-            SetMatrix(m, true);
+            SetMatrix(MatrixOf(pRespawn->m_aPlacement), true);
             if (!IsPhysicEnabled())
             {
                 SetPhysicEnabled(true);
@@ -112,29 +110,28 @@ void cResidentCar::ProcessOrder(const sOrder* pOrder)
     }
     case sOrder85::k_TYPE:
     {
-        uint8_t uDirection = 0, uOn = 0;
-        if (Read(pOrder, 8, uDirection) && Read(pOrder, 9, uOn))
+        if (const sOrder85* pHue = OrderAs<sOrder85>(pOrder))
         {
-            m_iHueStep = uOn != 0 ? (uDirection != 0 ? 1 : -1) : 0;
+            m_iHueStep = pHue->m_uValue2 != 0 ? (pHue->m_uValue1 != 0 ? 1 : -1) : 0;
         }
         break;
     }
     case sOrder86::k_TYPE:
     {
-        uint8_t uFloating = 0;
-        if (Read(pOrder, 8, uFloating))
+        if (const sOrder86* pFloat = OrderAs<sOrder86>(pOrder))
         {
-            SetFloating(uFloating != 0);
+            SetFloating(pFloat->m_aValues[0] != 0);
         }
         break;
     }
     case sOrderPush::k_TYPE:
     {
         P3d vForce;
-        uint8_t uPersistent = 0;
-        if (Read(pOrder, 8, vForce) && Read(pOrder, 20, uPersistent))
+        const sOrderPush* pPush = OrderAs<sOrderPush>(pOrder);
+        if (pPush != nullptr)
         {
-            if (uPersistent != 0)
+            std::memcpy(static_cast<void*>(&vForce), pPush->m_afForce, sizeof(vForce));
+            if (pPush->m_uFlag != 0)
             {
                 m_vExternalForce = vForce;
             }
@@ -158,15 +155,16 @@ void cResidentCar::ProcessOrder(const sOrder* pOrder)
         ProcessBonusAmount(pOrder);
         break;
     case sOrderCarValue::k_TYPE:
-        Read(pOrder, 8, m_fTank);
+        if (const sOrderCarValue* pTank = OrderAs<sOrderCarValue>(pOrder))
+        {
+            m_fTank = pTank->m_fValue;
+        }
         break;
     case sOrderSetMatrix::k_TYPE:
     {
-        lgMatrix m;
-        uint8_t uReset = 0;
-        if (ReadPayload(pOrder, 8, m.GetData(), 16 * sizeof(float)) && Read(pOrder, 76, uReset))
+        if (const sOrderSetMatrix* pSet = OrderAs<sOrderSetMatrix>(pOrder))
         {
-            SetMatrix(m, uReset != 0);
+            SetMatrix(MatrixOf(pSet->m_aMatrix), pSet->m_uReset != 0);
             ClearStampedFrames();
         }
         break;
@@ -190,12 +188,13 @@ void cResidentCar::ProcessOrder(const sOrder* pOrder)
 
 void cResidentCar::ProcessControl(const sOrder* pOrder)
 {
-    int32_t iControl = 0;
-    uint8_t uAmount = 0;
-    if (!Read(pOrder, 8, iControl) || !Read(pOrder, 12, uAmount))
+    const sOrderCarControl* pControl = OrderAs<sOrderCarControl>(pOrder);
+    if (pControl == nullptr)
     {
         return;
     }
+    const int32_t iControl = pControl->m_iControl;
+    const uint8_t uAmount = pControl->m_uValue;
     const cDataBank* pBank = m_pEngines->GetDataBank();
     const double dRatio = pBank->GetLoopDelayInput() / pBank->GetLoopDelaySim();
     const float fThrottleStep =
@@ -265,11 +264,14 @@ void cResidentCar::ProcessCarState(const sOrder* pOrder)
     {
         return;
     }
-    uint16_t a[k_PACKED_CAR_STATE];
-    if (!ReadPayload(pOrder, 8, a, sizeof(a)))
+    const sOrderCarState* pState = OrderAs<sOrderCarState>(pOrder);
+    if (pState == nullptr)
     {
         return;
     }
+    uint16_t a[k_PACKED_CAR_STATE];
+    static_assert(sizeof(a) == sizeof(pState->m_aState));
+    std::memcpy(a, pState->m_aState, sizeof(a));
     if (!IsPackedStateFinite(a, k_PACKED_CAR_STATE))
     {
         LC_TRACE("car state with a value that is not finite: dropped");
@@ -283,11 +285,13 @@ void cResidentCar::ProcessCarState(const sOrder* pOrder)
 
 void cResidentCar::ProcessCameraSwitch(const sOrder* pOrder)
 {
-    int32_t iKind = 0, iMode = 0;
-    if (!Read(pOrder, 8, iKind) || !Read(pOrder, 12, iMode))
+    const sOrderCarCameraType* pSwitch = OrderAs<sOrderCarCameraType>(pOrder);
+    if (pSwitch == nullptr)
     {
         return;
     }
+    const int32_t iKind = pSwitch->m_iCameraType;
+    const int32_t iMode = pSwitch->m_iAction;
     const uint32_t uPlay = m_tCamera.GetPlayCameraCount();
     const uint32_t uCurrent = m_tCamera.GetCurrentCamera();
     if (iMode == 1)
@@ -343,8 +347,8 @@ void cResidentCar::ProcessCameraSwitch(const sOrder* pOrder)
 
 void cResidentCar::ProcessReset(const sOrder* pOrder)
 {
-    uint8_t uKeepBonuses = 0;
-    Read(pOrder, 8, uKeepBonuses);
+    const sOrderPlayerReset* pReset = OrderAs<sOrderPlayerReset>(pOrder);
+    const uint8_t uKeepBonuses = pReset != nullptr ? pReset->m_uValue : 0;
     ClearStampedFrames();
     m_tLayout.Reset();
     SetPhysicEnabled(false);
@@ -374,14 +378,14 @@ void cResidentCar::ProcessReset(const sOrder* pOrder)
 
 void cResidentCar::ProcessValidation(const sOrder* pOrder)
 {
-    int32_t iKind = 0;
-    float fValue = 0.0f;
-    uint8_t uShow = 0;
-    if (!Read(pOrder, 8, iKind) || !Read(pOrder, 12, fValue))
+    const sOrderValidation* pValidation = OrderAs<sOrderValidation>(pOrder);
+    if (pValidation == nullptr)
     {
         return;
     }
-    Read(pOrder, 20, uShow);
+    const int32_t iKind = pValidation->m_iKind;
+    const float fValue = pValidation->m_fValue;
+    const uint8_t uShow = pValidation->m_uFlag;
     if (uShow != 0 && m_tLayout.IsInit())
     {
         ShowValidation(iKind, fValue);
