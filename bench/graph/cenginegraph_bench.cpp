@@ -1,10 +1,11 @@
 // A full sample level (FrBistroDayRace) drawn at 1280 x 720 through the graph engine on Mesa's
 // llvmpipe. The game runs in this process (its restart loop with a frame hook) on sample data
 // built into a temporary folder; once the level is loaded, the hook times frames of the level
-// seen from above its middle: the whole frame, then each part alone (the view's scene with its
-// reflections, late alpha and shadows, the overlay pass with the HUDs) and an empty frame; each
-// presents, so llvmpipe finishes its work inside the timed frame, and a part costs its time
-// less the empty frame's.
+// seen from above its middle: the whole frame as a playing frame draws it (every caster shadow
+// placed again, so its silhouette and blur are drawn), then each part alone (the view's scene
+// with its reflections and late alpha; the caster shadows' silhouettes, blurs and decals; the
+// overlay pass with the HUDs) and an empty frame; each presents, so llvmpipe finishes its work
+// inside the timed frame, and a part costs its time less the empty frame's.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -18,7 +19,10 @@
 #include "cenginegraph.h"
 #include "cengines.h"
 #include "cgamelib.h"
+#include "cshadow.h"
+#include "cshadowmanager.h"
 #include "ldxdevice.h"
+#include "ldxreflectionmanager.h"
 #include "ldxscenemanager.h"
 #include "lgobject.h"
 #include "velkorgamepc.h"
@@ -30,6 +34,7 @@ enum E_PART
 {
     E_PART_FRAME,    // Render: every part
     E_PART_SCENE,    // the view: scene, reflections, late alpha
+    E_PART_SHADOWS,  // the caster shadows: silhouettes, blurs, decals in the view
     E_PART_OVERLAYS, // time warp, sprites, HUD layers, texts
     E_PART_PRESENT,  // an empty frame: the floor under every part
 };
@@ -98,11 +103,23 @@ lgMatrix LevelCamera(ldxDevice& rDevice)
     return m;
 }
 
+// What a simulation step does for each caster: the shadow placed where its caster is, which
+// draws the caster's silhouette from the light and blurs it (the receivers stay).
+void PlaceShadows(cShadowManager& rShadows)
+{
+    for (uint32_t i = 0; i < rShadows.GetCasterShadowCount(); ++i)
+    {
+        cShadow* p = rShadows.GetCasterShadow(i);
+        p->SetCasterPosition(p->GetLastCasterPosition());
+    }
+}
+
 void TimedFrames(cVelkorGamePC& rApp, sBenchRun& rRun)
 {
     cEngines* pEngines = rApp.GetGameLib()->GetEngines();
     cEngineGraph* pGraph = pEngines->GetGraph();
     ldxDevice* pDevice = static_cast<ldxDevice*>(pEngines->GetDevice());
+    cShadowManager* pShadows = pGraph->GetShadowManager();
     const lgMatrix mCamera = LevelCamera(*pDevice);
     for (auto _ : *rRun.m_pState)
     {
@@ -111,13 +128,26 @@ void TimedFrames(cVelkorGamePC& rApp, sBenchRun& rRun)
         switch (rRun.m_ePart)
         {
         case E_PART_FRAME:
+            PlaceShadows(*pShadows);
             pGraph->Render();
             break;
         case E_PART_SCENE:
             pDevice->CheckDevice();
             pDevice->BeginScene();
             pDevice->PrepareView(true);
-            pGraph->RenderView(0);
+            pDevice->SelectView(0);
+            pDevice->RenderScene();
+            pDevice->RenderLateAlpha();
+            pDevice->EndScene();
+            pDevice->Present();
+            break;
+        case E_PART_SHADOWS:
+            pDevice->CheckDevice();
+            pDevice->BeginScene();
+            PlaceShadows(*pShadows);
+            pDevice->SelectView(0);
+            pShadows->Draw();
+            pShadows->ClearDrawn();
             pDevice->EndScene();
             pDevice->Present();
             break;
@@ -136,6 +166,14 @@ void TimedFrames(cVelkorGamePC& rApp, sBenchRun& rRun)
     }
     rRun.m_pState->counters["visible_objects"] =
         static_cast<double>(pDevice->GetSceneManager()->GetVisibleList().GetSize());
+    rRun.m_pState->counters["caster_shadows"] =
+        static_cast<double>(pShadows->GetCasterShadowCount());
+    uint32_t uDrawn = 0;
+    for (uint32_t i = 0; i < pShadows->GetCasterShadowCount(); ++i)
+        uDrawn += pShadows->GetCasterShadow(i)->GetVertexCount() > 0 ? 1u : 0u;
+    rRun.m_pState->counters["shadows_with_receivers"] = static_cast<double>(uDrawn);
+    rRun.m_pState->counters["mirrors"] =
+        static_cast<double>(pDevice->GetReflectionManager()->GetRequestCount());
 }
 
 void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
@@ -180,8 +218,13 @@ void BM_LevelFrame(benchmark::State& rState, E_PART ePart)
 }
 } // namespace
 
-BENCHMARK_CAPTURE(BM_LevelFrame, whole_frame, E_PART_FRAME)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_LevelFrame, whole_frame, E_PART_FRAME)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(BM_LevelFrame, scene_and_reflections, E_PART_SCENE)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_LevelFrame, caster_shadows, E_PART_SHADOWS)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_LevelFrame, overlays_and_hud, E_PART_OVERLAYS)

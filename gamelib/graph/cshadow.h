@@ -63,6 +63,7 @@ public:
     uint32_t GetVertexCount() const { return m_uVertexCount; }
     uint32_t GetColliderID() const { return m_uColliderID; }
     float GetRealShadowRadius() const { return m_fRealShadowRadius; }
+    const P3d& GetLastCasterPosition() const { return m_vLastCasterPosition; }
     const P3d& GetCastedPosition() const { return m_fCastedPosition; }
     const P3d& GetCasterDirection() const { return m_fCasterDirection; }
     const sShadowSettings& GetSettings() const { return m_sShadowSettings; }

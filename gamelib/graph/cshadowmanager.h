@@ -38,6 +38,7 @@ public:
 
     const sShadowSettings& GetSettings() const { return m_sSettings; }
     uint32_t GetCasterShadowCount() const { return m_apCasterShadows.GetSize(); }
+    cShadow* GetCasterShadow(uint32_t u) const { return m_apCasterShadows[u]; }
     uint32_t GetLightShadowCount() const { return m_apLightShadows.GetSize(); }
 
 private:
