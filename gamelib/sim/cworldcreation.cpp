@@ -243,7 +243,12 @@ bool cWorld::ProcessCreationOrder(const sOrder* pOrder)
     const uint32_t uID = Read<uint32_t>(pOrder, uType == 1 ? 12 : 8);
     cResidentController* pTable = m_pResidentController;
     cWorldControllers* pControllers = m_pWorldControllers;
-    const sComDatas sCom = pOrder->GetSize() >= 212 ? Read<sComDatas>(pOrder, 12) : sComDatas();
+    // Every creation with common datas lays them out after its id, as the dummy's record does.
+    const sComDatas sCom =
+        pOrder->GetSize() >= sizeof(sOrderDummyCreate) - sizeof(uint32_t)
+            ? cResidentObject::RecordOf<sComDatas>(
+                  static_cast<const sOrderDummyCreate*>(pOrder)->m_aComDatas)
+            : sComDatas();
     switch (uType)
     {
     case sOrderWorldCreate::k_TYPE:
@@ -273,8 +278,11 @@ bool cWorld::ProcessCreationOrder(const sOrder* pOrder)
     case sOrderDefaultObjectCreate::k_TYPE:
     case sOrderChallengeObjectCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentFromIni>(uID, pCreation->m_eResident))
-            p->Init(pControllers, pTable, sCom, Read<sDefaultObjectDatas>(pOrder, 212),
-                    uType == 12 || Read<uint8_t>(pOrder, 668) != 0);
+            p->Init(pControllers, pTable, sCom,
+                    cResidentObject::RecordOf<sDefaultObjectDatas>(
+                        static_cast<const sOrderDefaultObjectCreate*>(pOrder)->m_aDatas),
+                    uType == sOrderDefaultObjectCreate::k_TYPE ||
+                        static_cast<const sOrderChallengeObjectCreate*>(pOrder)->m_uFlag != 0);
         break;
     case sOrderGhostCarCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentGhostCar>(uID, pCreation->m_eResident))
@@ -287,11 +295,15 @@ bool cWorld::ProcessCreationOrder(const sOrder* pOrder)
         break;
     case sOrderJointPrimitiveCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentJointPrimitive>(uID, pCreation->m_eResident))
-            p->Init(pControllers, sCom, Read<sJointPrimitiveDatas>(pOrder, 212));
+            p->Init(pControllers, sCom,
+                    cResidentObject::RecordOf<sJointPrimitiveDatas>(
+                        static_cast<const sOrderJointPrimitiveCreate*>(pOrder)->m_aDatas));
         break;
     case sOrderBreakableCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentBreakable>(uID, pCreation->m_eResident))
-            p->Init(pControllers, sCom, Read<sBreakableDatas>(pOrder, 212));
+            p->Init(pControllers, sCom,
+                    cResidentObject::RecordOf<sBreakableDatas>(
+                        static_cast<const sOrderBreakableCreate*>(pOrder)->m_aDatas));
         break;
     case sOrderCarCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentCar>(uID, pCreation->m_eResident))
@@ -318,7 +330,9 @@ bool cWorld::ProcessCreationOrder(const sOrder* pOrder)
         break;
     case sOrderForceEmitterCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentForceEmitter>(uID, pCreation->m_eResident))
-            p->Init(pControllers, sCom, Read<sForceEmitterDatas>(pOrder, 212));
+            p->Init(pControllers, sCom,
+                    cResidentObject::RecordOf<sForceEmitterDatas>(
+                        static_cast<const sOrderForceEmitterCreate*>(pOrder)->m_aDatas));
         break;
     case sOrderPickUpBonusCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentPickUpBonus>(uID, pCreation->m_eResident))
@@ -362,7 +376,9 @@ bool cWorld::ProcessCreationOrder(const sOrder* pOrder)
     case sOrderWaterCreate::k_TYPE:
     case sOrderChallengeWaterCreate::k_TYPE:
         if (auto* p = CreateResident<cResidentWater>(uID, pCreation->m_eResident))
-            p->Init(pControllers, sCom, Read<sWaterDatas>(pOrder, 212));
+            p->Init(pControllers, sCom,
+                    cResidentObject::RecordOf<sWaterDatas>(
+                        static_cast<const sOrderWaterCreate*>(pOrder)->m_aDatas));
         break;
     case sOrderAIDetectCreate::k_TYPE:
     case sOrderMinimapCreate::k_TYPE:
