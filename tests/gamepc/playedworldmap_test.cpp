@@ -3,8 +3,9 @@
 // program's event queue and the click goes through the X server (xdotool). From the main menu
 // the walk opens the world map (Adventure) and goes back, opens the battle selection and goes
 // back, opens the arcade and goes back, opens the world map again and clicks the day race, the
-// one race a new profile has open: its level must load with the player's car. A screenshot of
-// each of the three screens must match its reference, and Alt+F4 must end the program with 0.
+// one race a new profile has open: its level must load with the player's car. The pause menu
+// then leaves the game for its waiting room, and back from there is the world map. A screenshot of each of the
+// three screens must match its reference, and Alt+F4 must end the program with 0.
 #include "playedharness.h"
 #include "velkorgamepc.h"
 
@@ -19,6 +20,7 @@
 #include "cengines.h"
 #include "cgamelib.h"
 #include "clooper.h"
+#include "cmenuingame.h"
 #include "coffgamepc.h"
 #include "testtempdir.h"
 
@@ -52,6 +54,13 @@ void ClickDayRace(cVelkorGamePC& rApp)
         rApp.GetGameLib()->GetLooper()->GetClientSim()->GetChampionshipLayout(4);
     played::ClickAt(rApp, k_CENTRING + 80 + 18 * r.m_iColumn + 27,
                     k_CENTRING + 160 + 18 * r.m_iLine + 18);
+}
+
+// The game is paused on its pause menu.
+bool Paused(cVelkorGamePC& rApp)
+{
+    const cLooper* pLooper = rApp.GetGameLib()->GetLooper();
+    return pLooper->GetGameStatus() == E_GAMESTATUS_PAUSE && pLooper->GetClientSim()->IsIngameMenuShown();
 }
 
 // What the started game showed.
@@ -102,7 +111,7 @@ protected:
 };
 } // namespace
 
-TEST_F(cPlayedWorldMapTest, MainMenuToTheChallengeScreensAndBackThenADayRaceFromTheMap)
+TEST_F(cPlayedWorldMapTest, MainMenuToTheChallengeScreensAndBackThenADayRaceFromTheMapAndBack)
 {
     sGame tGame;
     // Main menu values: 0 Adventure, 1 Arcade, 2 Battle; world map challenge c has value c + 3.
@@ -133,6 +142,28 @@ TEST_F(cPlayedWorldMapTest, MainMenuToTheChallengeScreensAndBackThenADayRaceFrom
             return tGame.m_bCarMade;
         });
     Add("the game runs a while", [this](cVelkorGamePC&) { return m_tWalk.GetFramesInStep() > 30; });
+    // Back: Escape pauses the game (the first press may only end the level's intro), the pause
+    // menu's last button leaves it for its waiting room, and back from there is the world map
+    // the game was started from.
+    Add("Escape pauses the game", Paused, SDL_SCANCODE_ESCAPE);
+    Add("down to the last button",
+        [](cVelkorGamePC& rApp)
+        {
+            const cMenuIngame* pMenu = rApp.GetGameLib()->GetLooper()->GetClientSim()->GetIngameMenu();
+            return Paused(rApp) && pMenu->GetHighlightedValue() == cMenuIngame::k_WAITING_ROOM;
+        },
+        SDL_SCANCODE_DOWN);
+    Add("Return leaves the game for its waiting room",
+        [](cVelkorGamePC& rApp)
+        {
+            return rApp.GetGameLib()->GetLooper()->GetGameStatus() == E_GAMESTATUS_OFFGAME &&
+                   !rApp.GetGameLib()->IsMapLoaded() && OnPage(22)(rApp);
+        },
+        SDL_SCANCODE_RETURN);
+    // (The waiting room takes Escape for no move of its own; Space is its back move.)
+    Add("Space goes back to the world map", OnPage(2), SDL_SCANCODE_SPACE, nullptr,
+        "worldmap_after_game");
+    Add("Escape goes back to the main menu at last", OnPage(1), SDL_SCANCODE_ESCAPE);
     EXPECT_EQ(m_tWalk.Play(), 0) << "the program ends with 0";
     EXPECT_EQ(m_tWalk.GetStuck(), "") << "the walk never got past this step";
     EXPECT_EQ(tGame.m_sLevel, "FrBistroDayRace") << "the clicked challenge is the game's";
@@ -143,8 +174,13 @@ TEST_F(cPlayedWorldMapTest, MainMenuToTheChallengeScreensAndBackThenADayRaceFrom
     EXPECT_TRUE(rReports.m_aAsserts.empty()) << rReports.m_aAsserts.front();
     // A machine without an audio device plays without sound, which the sound engine reports.
     EXPECT_EQ(played::ErrorsBesidesSound(rReports), "");
-    const std::vector<std::string> aShots = {"worldmap_amateur", "battle", "arcade"};
+    const std::vector<std::string> aShots = {"worldmap_amateur", "battle", "arcade",
+                                             "worldmap_after_game"};
     ASSERT_EQ(m_tWalk.GetShots(), aShots);
-    for (const std::string& s : aShots)
+    for (const char* s : {"worldmap_amateur", "battle", "arcade"})
         CompareShot(s);
+    // Back from the game the map is as it was before (the day race was not won).
+    EXPECT_EQ(played::CompareShot(m_tWalk.GetShot("worldmap_after_game"), "played_worldmap_amateur",
+                                  k_WIDTH, k_HEIGHT, 6, 0.0005),
+              "");
 }
