@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "cclientsim.h"
 #include "cdatabank.h"
@@ -14,6 +15,12 @@
 #include "cserversim.h"
 #include "lcfilemanager.h"
 #include "lcglobals.h"
+#include "lcini.h"
+#include "lcinimanager.h"
+#include "lckeys.h"
+#include "lwfileutils.h"
+#include "lwinternetsession.h"
+#include "lwthreadhttp.h"
 #include "smenustate.h"
 #include "srequestbase.h"
 
@@ -39,6 +46,35 @@ const char* const k_apMODELS[12] = {"Bug",   "Wunder", "Bison",  "Pallas",  "Nim
 const char* const k_apFIFTH[12] = {"Noire", "Grise", "Noir",  "Grise", "grise", "Noire",
                                    "grise", "Grise", "Noire", "Noire", "Noire", "Grise"};
 const char* const k_apCOLOURS[8] = {"Orange", "Bleue", "Verte", "Rouge", nullptr, "Jaune", "Rose", "Blanche"};
+
+// The pad's hints: picture, caption (0 none), position, and whether only a host's room acts on it.
+struct sPadHint
+{
+    const char* m_pPicture;
+    int32_t m_iCaption;
+    int32_t m_iX, m_iY;
+    bool m_bHostOnly;
+};
+const sPadHint k_aPAD_HINTS[cMenuWaitingRoom::k_PAD_HINTS] = {
+    {"Controls_Joypad_LB", 0, 692, 398, false},   {"Controls_Joypad_RB", 0, 692, 435, true},
+    {"Controls_Joypad_Y", 176, 300, 599, false},  {"Controls_Joypad_Arrow_Left_Right", 291, 70, 599, true},
+    {"Controls_Joypad_X", 292, 300, 639, true},   {"Controls_Joypad_B", 3, 500, 599, false},
+    {"Controls_Joypad_A", 294, 500, 639, false},
+};
+
+// Words typed in the chat box of a solo or hosting room: profile flags and the confirmation.
+struct sChatCheat
+{
+    const char* m_pWord;
+    uint32_t m_uFlags; // 1 every bonus, 2 every challenge, 4 every battle
+    int32_t m_iText;
+};
+const sChatCheat k_aCHAT_CHEATS[] = {
+    {"WindyBark", 1, 191}, {"MintCove", 2, 192}, {"RedPlumes", 4, 193}, {"LowBrimHat", 7, 194}};
+
+// The server list's address; the path of the game's entries follows it.
+constexpr const char* k_pSERVER_LIST = "http://localhost/QuorvelOnline/";
+constexpr const char* k_pSERVER_BUSY = "**ERROR : Server Busy, please retry**";
 
 int32_t Wrap(int32_t iValue, int32_t iCount)
 {
@@ -140,6 +176,12 @@ int32_t cMenuWaitingRoom::SteppedCarType(int32_t iType, int32_t iDirection, int3
 void cMenuWaitingRoom::Open(sMenuDatas* pState)
 {
     m_bPadLayout = false;
+    for (lcStringAlloc& r : m_asChatLines)
+    {
+        r.Free();
+    }
+    m_uChatSeen = g_sMenuGlobals.m_pClientSim != nullptr ? g_sMenuGlobals.m_pClientSim->GetChatLineCount() : 0;
+    m_bRegistered = false;
     m_eStatus = pState != nullptr ? pState->m_eWaitingRoomStatus : E_WAITINGROOM_STATUS_SOLO;
     m_iRoomMode = (m_eStatus == E_WAITINGROOM_STATUS_SOLO || m_eStatus == E_WAITINGROOM_STATUS_SERVER) ? 2 : 1;
     m_dKeepAlive = 0.0;
@@ -188,6 +230,28 @@ void cMenuWaitingRoom::Open(sMenuDatas* pState)
     {
         ButtonSetStatus(m_uStart, E_BUTTON_HIDDEN);
     }
+    for (uint32_t k = 0; k < k_CHAT_SHOWN; ++k)
+    {
+        m_auChatLines[k] = SFLB__CreateDescriptionT(sNone, P2d{220, 535 + 18 * int32_t(k)}, false, true, 0,
+                                                    E_TEXT_ALIGN_LEFT);
+    }
+    m_uChatBox = CreateButton("Menu_Boite_TresGrande_off", "Menu_Boite_TresGrande_on", E_STRINGS(0), P2d{220, 690},
+                              k_BUTTON_CHAT, 4);
+    ButtonSetText(m_uChatBox, m_sChatEntry);
+    for (int32_t i = 0; i < k_PAD_HINTS; ++i)
+    {
+        const sPadHint& r = k_aPAD_HINTS[i];
+        lcStringAlloc sCaption;
+        if (r.m_iCaption != 0)
+        {
+            GetString(E_STRINGS(r.m_iCaption), sCaption);
+        }
+        m_auPadHints[i] = SFLB__CreateLabelT(sCaption, r.m_pPicture, P2d{r.m_iX, r.m_iY}, false, 1, 0, 0, false);
+    }
+    if (pState != nullptr && pState->m_bCommandLineServer)
+    {
+        RequestServerList(true);
+    }
 
     sGameParams* pParams = Params();
     if (pParams != nullptr)
@@ -219,6 +283,7 @@ void cMenuWaitingRoom::Open(sMenuDatas* pState)
         HighlightButtonByValue(k_BUTTON_START);
     }
     m_bPadLayout = IsPadInUse();
+    ShowPadHints();
     if (pState != nullptr && m_iMapShown >= 0)
     {
         pState->m_ePreviousChallenge = E_CHALLENGES(m_iMapShown);
@@ -255,6 +320,14 @@ void cMenuWaitingRoom::ShowMap(int32_t iChallenge)
     }
     TextUpdate(m_uMapName, sName);
     TextUpdate(m_uMapDescription, sDescription);
+    const cClientSim* pClient = g_sMenuGlobals.m_pClientSim;
+    const char* pPreview = "TN_PreviewUnknown";
+    if (iChallenge >= 0 && iChallenge < k_CUSTOM_MAP && pClient != nullptr &&
+        pClient->GetChampionshipLayout(uint32_t(iChallenge)).m_asPreviews[0].GetLength() > 0)
+    {
+        pPreview = pClient->GetChampionshipLayout(uint32_t(iChallenge)).m_asPreviews[0].GetText();
+    }
+    SetPreview(pPreview);
     m_bLevelRead = false;
     lcStringAlloc sPath;
     sPath.AssignText("Bin/Levels/");
@@ -308,6 +381,16 @@ void cMenuWaitingRoom::Refresh(sMenuDatas*)
         }
         SFLB__ScrollerSetStatus(m_auCountry[i], bOwn ? 4 : E_BUTTON_DISABLED);
     }
+    if (pClient != nullptr)
+    {
+        const uint32_t uCount = pClient->GetChatLineCount();
+        uint32_t n = uCount - m_uChatSeen > cClientSim::k_CHAT_LINES ? uCount - cClientSim::k_CHAT_LINES : m_uChatSeen;
+        for (; n < uCount; ++n)
+        {
+            AddChatLine(pClient->GetChatLine(n));
+        }
+        m_uChatSeen = uCount;
+    }
     SetCarPicture(CarPicture(*pParams));
     ShowMap(pParams->m_eChallenge.Get());
     ScrollerSetValue(m_uAILevel, pParams->m_sRaceParams.m_iDifficulty - 1);
@@ -349,6 +432,171 @@ void cMenuWaitingRoom::SetCarPicture(int32_t iPicture)
     SetElementScale(m_uCarPictureID);
 }
 
+void cMenuWaitingRoom::SetPreview(const char* pPicture)
+{
+    if (pPicture != nullptr && m_uPreviewID != 0 && std::strcmp(pPicture, m_sPreviewShown.GetText()) == 0)
+    {
+        return;
+    }
+    if (m_uPreviewID != 0)
+    {
+        DestroyElement(m_uPreviewID);
+        m_uPreviewID = 0;
+    }
+    m_sPreviewShown.Free();
+    if (pPicture == nullptr)
+    {
+        return;
+    }
+    m_sPreviewShown.AssignText(pPicture);
+    m_uPreviewID = NewSprite(pPicture, -1, -1, 3, true, 710, 511);
+    SetElementScale(m_uPreviewID);
+}
+
+bool cMenuWaitingRoom::IsPadHintShown(int32_t iHint) const
+{
+    return iHint >= 0 && iHint < k_PAD_HINTS && GetText(m_auPadHints[iHint]).m_bVisible != 0;
+}
+
+// The hints show with a pad; those of the host's actions only where the room is editable.
+void cMenuWaitingRoom::ShowPadHints()
+{
+    for (int32_t i = 0; i < k_PAD_HINTS; ++i)
+    {
+        TextSetVisible(m_auPadHints[i], m_bPadLayout && (IsEditable() || !k_aPAD_HINTS[i].m_bHostOnly));
+    }
+}
+
+void cMenuWaitingRoom::AddChatLine(const char* pLine)
+{
+    for (uint32_t k = 0; k + 1 < k_CHAT_SHOWN; ++k)
+    {
+        m_asChatLines[k].AssignText(m_asChatLines[k + 1].GetText());
+    }
+    m_asChatLines[k_CHAT_SHOWN - 1].AssignText(pLine != nullptr ? pLine : "");
+    if (!m_bOpen && m_auChatLines[0] == m_auChatLines[1])
+    {
+        return; // no widgets yet
+    }
+    for (uint32_t k = 0; k < k_CHAT_SHOWN; ++k)
+    {
+        TextUpdate(m_auChatLines[k], m_asChatLines[k]);
+    }
+}
+
+uint32_t cMenuWaitingRoom::ChatCheat(const char* pText)
+{
+    for (const sChatCheat& r : k_aCHAT_CHEATS)
+    {
+        if (pText != nullptr && strcasecmp(pText, r.m_pWord) == 0)
+        {
+            return r.m_uFlags;
+        }
+    }
+    return 0;
+}
+
+// The entry goes to the server as request 13 behind the first four letters of local player 0's
+// name; in a solo or hosting room a cheat word sets its flags and is replaced by its confirmation.
+void cMenuWaitingRoom::SendChat()
+{
+    if (m_sChatEntry.IsEmpty())
+    {
+        return;
+    }
+    cEngines* pEngines = g_sMenuGlobals.m_pEngines;
+    cDataBank* pBank = pEngines != nullptr ? pEngines->GetDataBank() : nullptr;
+    lcStringAlloc sText;
+    sText.AssignText(m_sChatEntry.GetText());
+    const int32_t iNet = pEngines != nullptr ? pEngines->nGetNetStatus() : E_NET_STATUS_SOLO;
+    if (iNet == E_NET_STATUS_SOLO || iNet == E_NET_STATUS_SERVER)
+    {
+        for (const sChatCheat& r : k_aCHAT_CHEATS)
+        {
+            if (strcasecmp(m_sChatEntry.GetText(), r.m_pWord) != 0)
+            {
+                continue;
+            }
+            if (pBank != nullptr)
+            {
+                sPlayerProfile& rProfile = pBank->GetPlayerProfile(0);
+                rProfile.m_uFlag1 = (r.m_uFlags & 1) != 0 ? 1 : rProfile.m_uFlag1;
+                rProfile.m_uFlag0 = (r.m_uFlags & 2) != 0 ? 1 : rProfile.m_uFlag0;
+                rProfile.m_uFlag2 = (r.m_uFlags & 4) != 0 ? 1 : rProfile.m_uFlag2;
+            }
+            GetString(E_STRINGS(r.m_iText), sText);
+            break;
+        }
+    }
+    char aName[5] = {};
+    if (pBank != nullptr)
+    {
+        const char* pName = pBank->GetPlayerProfile(0).m_sPlayerInfo.m_sName.GetText();
+        for (uint32_t i = 0; i < 4 && pName[i] != 0; ++i)
+        {
+            aName[i] = pName[i];
+        }
+    }
+    lcStringAlloc sLine;
+    sLine.AssignText(aName);
+    sLine.AppendText(" : ");
+    sLine.AppendText(sText.GetText());
+    sRequestWaitingRoomName sChat;
+    sChat.m_ePlayer = 11;
+    sChat.m_sName.AssignString(sLine);
+    PostRequest(NewRequest(sChat));
+    m_sChatEntry.Free();
+    ButtonSetText(m_uChatBox, m_sChatEntry);
+}
+
+// The server list answers through the web request worker; a registration it refuses shows in
+// the chat lines.
+bool cMenuWaitingRoom::RequestServerList(bool bRegister)
+{
+    lcStringAlloc sUrl;
+    sUrl.AssignText(k_pSERVER_LIST);
+    if (bRegister)
+    {
+        m_bRegistered = true;
+        lcStringAlloc sName, sPassword;
+        lcStringAlloc sFolder = GetLocalAppDataFolder();
+        sFolder.AppendText("Save/Settings/");
+        sFolder.AppendText("CommOptions.ini");
+        lcIni* pIni = g_pIniManager != nullptr ? g_pIniManager->Open(sFolder) : nullptr;
+        if (pIni == nullptr && g_pIniManager != nullptr)
+        {
+            pIni = g_pIniManager->Open("Default/Settings/CommOptions.ini");
+        }
+        LC_ASSERT(pIni != nullptr, "pOptionsIni");
+        if (pIni != nullptr)
+        {
+            sName = pIni->GetString("System", "ServerName");
+            sPassword = pIni->GetString("System", "ServerPwd");
+            g_pIniManager->Release(pIni);
+        }
+        sUrl.AppendText("register.php?name=");
+        sUrl.AppendText(sName.GetText());
+        sUrl.AppendText("&pass=");
+        sUrl.AppendText(sPassword.GetText());
+    }
+    else
+    {
+        m_bRegistered = false;
+        sUrl.AppendText("remove.php");
+    }
+    sHTTPRequestSink sSink;
+    const bool bAnswered = lwInternetSession::Request(sSink, sUrl.GetText(), 1.0) && sSink.m_pResult != nullptr;
+    if (sSink.m_pResult != nullptr)
+    {
+        LC_DELETE(sSink.m_pResult);
+    }
+    if (bRegister && !bAnswered)
+    {
+        AddChatLine(k_pSERVER_BUSY);
+    }
+    return bAnswered;
+}
+
 void cMenuWaitingRoom::Render(sMenuDatas* pState)
 {
     Refresh(pState);
@@ -356,6 +604,10 @@ void cMenuWaitingRoom::Render(sMenuDatas* pState)
     if (m_uCarPictureID != 0)
     {
         Draw(m_uCarPictureID);
+    }
+    if (m_uPreviewID != 0)
+    {
+        Draw(m_uPreviewID);
     }
     cEngines* pEngines = g_sMenuGlobals.m_pEngines;
     cNet* pNet = pEngines != nullptr ? pEngines->GetNet() : nullptr;
@@ -376,7 +628,12 @@ void cMenuWaitingRoom::Render(sMenuDatas* pState)
 
 void cMenuWaitingRoom::Close()
 {
+    if (m_bRegistered)
+    {
+        RequestServerList(false);
+    }
     SetCarPicture(-2);
+    SetPreview(nullptr);
     SFLB__CloseAll();
     m_bOpen = false;
 }
@@ -540,11 +797,17 @@ void cMenuWaitingRoom::ChangeSlotStatus(int32_t iRow, int32_t iDirection, sMenuD
     PostGameParams();
 }
 
+// Any room but a client's starts; the game is a championship one when the room is adventure's.
 void cMenuWaitingRoom::Start(sMenuDatas* pState)
 {
-    if (!IsEditable())
+    if (m_eStatus == E_WAITINGROOM_STATUS_CLIENT)
     {
         return;
+    }
+    pState->m_iMode = m_eStatus == E_WAITINGROOM_STATUS_ADVENTURE ? 1 : 0;
+    if (pState->m_bCommandLineServer)
+    {
+        RequestServerList(false);
     }
     pState->m_iPage = k_PAGE_LEAVE;
 }
@@ -600,6 +863,10 @@ void cMenuWaitingRoom::Act(int32_t iValue, sMenuDatas* pState)
     {
         ChangeCarType(iValue == k_BUTTON_CAR_NEXT ? 1 : -1);
     }
+    else if (iValue == k_BUTTON_CHAT)
+    {
+        SendChat();
+    }
     else if (iValue == k_BUTTON_START)
     {
         Start(pState);
@@ -610,9 +877,31 @@ void cMenuWaitingRoom::Act(int32_t iValue, sMenuDatas* pState)
     }
 }
 
+void cMenuWaitingRoom::OnChar(const sInputEvent* pEvent, sMenuDatas*)
+{
+    if (pEvent == nullptr || pEvent->m_eType.Get() != E_INPUTEVENT::E_INPUTEVENT_CHAR ||
+        m_iHighlight != static_cast<int32_t>(m_uChatBox) || m_sChatEntry.GetLength() >= k_CHAT_TYPED)
+    {
+        return;
+    }
+    const int32_t c = pEvent->m_iValue;
+    if (c < 32 || c > 126) // the line travels as narrow text
+    {
+        return;
+    }
+    const char aText[2] = {static_cast<char>(c), 0};
+    m_sChatEntry.AppendText(aText);
+    ButtonSetText(m_uChatBox, m_sChatEntry);
+}
+
 void cMenuWaitingRoom::OnMove(int32_t eMove, int32_t iPlayer, sMenuDatas* pState)
 {
-    m_bPadLayout = IsPadInUse();
+    const bool bPadLayout = IsPadInUse();
+    if (bPadLayout != m_bPadLayout)
+    {
+        m_bPadLayout = bPadLayout;
+        ShowPadHints();
+    }
     sGameParams* pParams = Params();
     if (iPlayer >= 1 && iPlayer <= 3)
     {
@@ -663,6 +952,15 @@ void cMenuWaitingRoom::OnMove(int32_t eMove, int32_t iPlayer, sMenuDatas* pState
         }
         break;
     case k_MOVE_SELECT:
+        if (m_iHighlight == static_cast<int32_t>(m_uChatBox))
+        {
+            if (!m_sChatEntry.IsEmpty())
+            {
+                m_sChatEntry.Truncate(m_sChatEntry.GetLength() - 1);
+                ButtonSetText(m_uChatBox, m_sChatEntry);
+            }
+            break;
+        }
         PlaySound(1);
         Leave(pState);
         break;

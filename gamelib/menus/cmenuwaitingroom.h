@@ -41,14 +41,19 @@ public:
     static constexpr int32_t k_BUTTON_AI_NEXT = 1049;
     static constexpr int32_t k_BUTTON_CAR_PREVIOUS = 1050;
     static constexpr int32_t k_BUTTON_CAR_NEXT = 1051;
+    static constexpr int32_t k_BUTTON_CHAT = 1056;
     static constexpr int32_t k_BUTTON_START = 1057;
     static constexpr int32_t k_BUTTON_BACK = 1058;
     static constexpr double k_KEEP_ALIVE_PERIOD = 5.0; // seconds between a client's keep-alives
+    static constexpr uint32_t k_CHAT_TYPED = 25;        // characters of a chat entry
+    static constexpr uint32_t k_CHAT_SHOWN = 8;         // chat lines, oldest first
+    static constexpr int32_t k_PAD_HINTS = 7;
 
     cMenuWaitingRoom();
     ~cMenuWaitingRoom() override;
     void Open(sMenuDatas* pState) override;
     void OnMove(int32_t eMove, int32_t iPlayer, sMenuDatas* pState) override;
+    void OnChar(const sInputEvent* pEvent, sMenuDatas* pState) override;
     void Render(sMenuDatas* pState) override;
     void Close() override;
 
@@ -69,6 +74,15 @@ public:
     int32_t GetRowCursor() const { return m_iRowCursor; }
     int32_t GetShownCarPicture() const { return m_iCarPicture; }
     uint32_t GetStartButton() const { return m_uStart; }
+    uint32_t GetChatBox() const { return m_uChatBox; }
+    const char* GetChatEntry() const { return m_sChatEntry.GetText(); }
+    const char* GetChatLine(uint32_t uLine) const { return m_asChatLines[uLine % k_CHAT_SHOWN].GetText(); }
+    bool IsRegistered() const { return m_bRegistered; }
+    const char* GetPreviewShown() const { return m_sPreviewShown.GetText(); }
+    bool IsPadHintShown(int32_t iHint) const;
+    // The cheat a chat text is, whole and in any case: 0 none, else the flags it sets (1 every
+    // bonus, 2 every challenge, 4 every battle).
+    static uint32_t ChatCheat(const char* pText);
 
 private:
     void Refresh(sMenuDatas* pState);
@@ -84,6 +98,11 @@ private:
     void PostGameParams();
     void PostPlayer(int32_t iRow, int32_t iLocal, bool bComputer);
     void SetCarPicture(int32_t iPicture);
+    void SetPreview(const char* pPicture);
+    void SendChat();
+    void AddChatLine(const char* pLine);
+    bool RequestServerList(bool bRegister);
+    void ShowPadHints();
 
     int32_t m_eStatus = E_WAITINGROOM_STATUS_SOLO;
     uint32_t m_auCountry[k_ROWS] = {};
@@ -106,4 +125,13 @@ private:
     double m_dKeepAlive = 0.0; // engine time of the last keep-alive
     bool m_bPadLayout = false;
     bool m_bOpen = false;
+    uint32_t m_uChatBox = 0;
+    lcStringAlloc m_sChatEntry;
+    uint32_t m_auChatLines[k_CHAT_SHOWN] = {};
+    lcStringAlloc m_asChatLines[k_CHAT_SHOWN];
+    uint32_t m_uChatSeen = 0; // chat lines of the client simulation already shown
+    bool m_bRegistered = false;
+    uint32_t m_auPadHints[k_PAD_HINTS] = {};
+    uint32_t m_uPreviewID = 0; // HUD element of the map preview
+    lcStringAlloc m_sPreviewShown;
 };

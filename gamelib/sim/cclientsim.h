@@ -92,6 +92,11 @@ public:
     void ReleasePlayerControls(int32_t ePlayer);
     bool IsLocalComputerDriver(uint32_t ePlayer) const;
 
+    // The waiting room's chat (order 11): the last k_CHAT_LINES lines and the count of all.
+    static constexpr uint32_t k_CHAT_LINES = 8;
+    uint32_t GetChatLineCount() const { return m_uChatLines; }
+    const char* GetChatLine(uint32_t uNumber) const; // "" once it is not among the last lines
+
     // Local views (cclientsimviews.cpp).
     void SFLB__ActivateLocalCameras();
     void SFLB__DeActivateLocalCameras();
@@ -396,6 +401,7 @@ private:
     void OnLocalPlayerRemoved(const sOrder* pOrder);
     void OnSetViewCamera(const sOrder* pOrder);
     void OnGameParams(const sOrder* pOrder);
+    void OnChatLine(const sOrder* pOrder);
     void OnPlayerLost(const sOrder* pOrder);
     void OnGameStart(const sOrder* pOrder);
     void OnDestroy(const sOrder* pOrder);
@@ -583,6 +589,8 @@ private:
     int32_t m_iLastSoloMedal = -1;
     cAchievementManager* m_pAchievementManager = nullptr; // owned
 
+    char m_aaChatLines[k_CHAT_LINES][127] = {}; // line n at n % k_CHAT_LINES
+    uint32_t m_uChatLines = 0;
     uint32_t m_uOrdersProcessed = 0; // orders consumed since Init
     uint32_t m_uFramesRendered = 0;  // frames drawn since Init
 };

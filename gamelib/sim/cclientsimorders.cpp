@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "cclientcameramanager.h"
 #include "cclientchallengemanager.h"
@@ -236,6 +237,9 @@ void cClientSim::ProcessOrderByType(const sOrder* pOrder)
         break;
     case sOrderGameParams::k_TYPE:
         OnGameParams(pOrder);
+        break;
+    case sOrderChatLine::k_TYPE:
+        OnChatLine(pOrder);
         break;
     case sOrderServerLost::k_TYPE:
         OnServerLost();
@@ -512,6 +516,29 @@ void cClientSim::OnGameParams(const sOrder* pOrder)
     rParams = pParams->m_sGameParams;
     rParams.m_iSimLoop = iSimLoop;
     rParams.m_bChanged = true;
+}
+
+void cClientSim::OnChatLine(const sOrder* pOrder)
+{
+    const sOrderChatLine* pChat = OrderAs<sOrderChatLine>(pOrder);
+    if (pChat == nullptr)
+    {
+        return;
+    }
+    lcStringFixed<126> sLine;
+    GetPackedString(pChat->m_aLine, 126, sizeof(pChat->m_aLine), sLine);
+    char* pDest = m_aaChatLines[m_uChatLines % k_CHAT_LINES];
+    std::memset(pDest, 0, sizeof(m_aaChatLines[0]));
+    if (!sLine.IsWide())
+    {
+        std::memcpy(pDest, sLine.GetText(), std::min<uint32_t>(sLine.GetLength(), 126));
+    }
+    ++m_uChatLines;
+}
+
+const char* cClientSim::GetChatLine(uint32_t uNumber) const
+{
+    return uNumber < m_uChatLines && m_uChatLines - uNumber <= k_CHAT_LINES ? m_aaChatLines[uNumber % k_CHAT_LINES] : "";
 }
 
 void cClientSim::OnPlayerLost(const sOrder* pOrder)

@@ -105,6 +105,7 @@ private:
     void OnPlayerInfo(const sRequestBase* pRequest);
     void SendWorldOrder(uint32_t uType, uint32_t uSize);
     void SetGameParams(const sRequestBase* pRequest);
+    void RelayChatLine(const sRequestBase* pRequest);
     void SetPlayerInfo(const sRequestBase* pRequest);
     void ChangeTeam(const sRequestBase* pRequest);
     void StartGame(const sRequestBase* pRequest);

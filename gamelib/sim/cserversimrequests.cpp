@@ -18,6 +18,7 @@
 #include "creplaymanager.h"
 #include "lcglobals.h"
 #include "lcidmanager.h"
+#include "lcstringfixed.h"
 #include "sorder.h"
 #include "srequestbase.h"
 
@@ -224,8 +225,10 @@ bool cServerSim::ProcessRequest(sRequestBase* pRequest)
     case E_REQUESTTYPE_OPTIMIZESCENE:
         SendLoadingStep(sOrderGraphSceneOptimize::k_TYPE);
         break;
-    case E_REQUESTTYPE_10:
     case E_REQUESTTYPE_WAITINGROOMNAME:
+        RelayChatLine(pRequest);
+        break;
+    case E_REQUESTTYPE_10:
     case E_REQUESTTYPE_16:
     case E_REQUESTTYPE_18:
     case E_REQUESTTYPE_19:
@@ -417,6 +420,44 @@ void cServerSim::SetGameParams(const sRequestBase* pRequest)
     if (pParams->m_sGameParams.m_sRaceParams.m_iRaceStyle != iRaceStyle)
     {
         m_pChallengeManager->ChangeRaceStyle(pParams->m_sGameParams.m_sRaceParams.m_iRaceStyle);
+    }
+}
+
+// A waiting room's chat line goes to every workstation; an empty one is a client's keep-alive.
+// The text is narrow, stops at its first terminator and loses its control characters.
+void cServerSim::RelayChatLine(const sRequestBase* pRequest)
+{
+    const sRequestWaitingRoomName* pChat = RequestAs<sRequestWaitingRoomName>(pRequest);
+    if (pChat == nullptr)
+    {
+        return;
+    }
+    lcStringFixed<126> sText;
+    GetPackedString(reinterpret_cast<const uint8_t*>(&pChat->m_sName), 126, sizeof(pChat->m_sName), sText);
+    if (sText.IsWide())
+    {
+        LC_TRACE("chat line in wide characters refused");
+        return;
+    }
+    char aLine[127] = {};
+    uint32_t uLength = 0;
+    for (uint32_t i = 0; i < sText.GetLength() && sText.GetText()[i] != 0; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(sText.GetText()[i]);
+        if (c >= 32)
+        {
+            aLine[uLength++] = static_cast<char>(c);
+        }
+    }
+    if (uLength == 0)
+    {
+        return;
+    }
+    sOrderChatLine* pOrder = NewOrderOf<sOrderChatLine>();
+    if (pOrder != nullptr)
+    {
+        PutPackedString(pOrder->m_aLine, 126, aLine);
+        SendOrder(pOrder, 0);
     }
 }
 

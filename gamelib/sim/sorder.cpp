@@ -99,6 +99,7 @@ constexpr sCatalogueRow k_aROWS[] = {
     Row<sOrderChallengeLoad>(k_W),
     Row<sOrderFreeCameraKey>(k_R),
     Row<sOrderLightCreate>(k_W),
+    Row<sOrderChatLine>(k_W),
     Row<sOrderDefaultObjectCreate>(k_W),
     Row<sOrderChallengeObjectCreate>(k_W),
     Row<sOrderGhostCarCreate>(k_W),

@@ -163,6 +163,14 @@ struct sOrderFreeCameraKey : sOrder
 };
 static_assert(sizeof(sOrderFreeCameraKey) == 12);
 
+// 11: a line of the waiting room's chat, from the server to every workstation (the text at 8).
+struct sOrderChatLine : sOrder
+{
+    static constexpr uint32_t k_TYPE = 11;
+    uint8_t m_aLine[128];
+};
+static_assert(sizeof(sOrderChatLine) == 136);
+
 // 13: a decor object of a client challenge.
 struct sOrderChallengeObjectCreate : sOrder
 {

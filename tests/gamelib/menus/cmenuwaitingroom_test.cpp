@@ -2,14 +2,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "cdatabank.h"
+#include "cenginegraph.h"
+#include "cgamelib.h"
+#include "clooper.h"
 #include "cnet.h"
+#include "cnetactivity.h"
+#include "coffgame.h"
+#include "coffgamepc.h"
+#include "databanktestfiles.h"
+#include "lcglobals.h"
+#include "lwinternetsession.h"
+#include "lwthreadhttp.h"
 #include "menutestscreen.h"
+#include "netloopback.h"
 #include "smenustate.h"
+#include "sorder.h"
+#include "srequestbase.h"
+#include "testmodeldevice.h"
+#include "testtempdir.h"
 
 namespace
 {
@@ -82,7 +98,8 @@ protected:
     {
         std::vector<std::string> a;
         for (const auto& r : m_tScreen.m_tDevice.m_aNames)
-            if (r.second.find("TN_") != std::string::npos && m_tScreen.Hud(r.first) != nullptr)
+            if (r.second.find("TN_") != std::string::npos && r.second.find("TN_Preview") == std::string::npos &&
+                m_tScreen.Hud(r.first) != nullptr)
                 a.push_back(r.second.substr(r.second.find("TN_")));
         return a;
     }
@@ -171,4 +188,192 @@ TEST_F(cMenuWaitingRoomTest, OnlyAnEditableRoomStartsAndAClientLeavesToTheOnline
     m_tRoom.OnMove(k_MOVE_SELECT, 0, &m_tState);
     EXPECT_EQ(m_tState.m_iPage, 3);
     EXPECT_EQ(rNet.GetStatus(), E_NET_STATUS_SOLO);
+}
+
+// A hosted room on the whole PC front end with a client of this process joined over loopback.
+namespace
+{
+class cMenuWaitingRoomHostTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CopySampleData();
+        m_pGameLib = LC_NEW(cGameLib)();
+        m_pGameLib->SetLauncher(E_LAUNCHER_PC);
+        m_pGameLib->InitServices();
+        m_tModels.SetAnyFileModel({CubePart(0.5f)});
+        m_pGameLib->GetEngines()->GetGraph()->Init(m_pGameLib->GetEngines(), &m_tModels);
+        Bank().m_sOptions.m_uPort = 0;
+        Bank().GetPlayerProfile(0).m_sPlayerInfo.m_sName.AssignText("Hostess");
+        m_tClient.Init();
+    }
+    void TearDown() override
+    {
+        m_tClient.Close();
+        Net().SetStatus(E_NET_STATUS_SOLO);
+        m_pGameLib->Close();
+        LC_DELETE(m_pGameLib);
+        g_pHTTPThreads = nullptr;
+    }
+    cDataBank& Bank() const { return *m_pGameLib->GetEngines()->GetDataBank(); }
+    cOffgame& Offgame() const { return *m_pGameLib->GetLooper()->GetOffgame(); }
+    sMenuState& State() const { return Offgame().GetPC()->GetMenuState(); }
+    cMenuWaitingRoom& Room() const { return *static_cast<cMenuWaitingRoom*>(Offgame().GetPC()->GetCurrentPage()); }
+    cNet& Net() const { return *m_pGameLib->GetEngines()->GetNet(); }
+    // Hosts from the online selection, then opens the host's room with the client joined.
+    void HostRoom()
+    {
+        Offgame().HighlightButton(3);
+        Offgame().OnMenuOrder(k_MOVE_VALIDATE, 0);
+        ASSERT_EQ(State().m_iPage, 3);
+        Offgame().GetPC()->GetCurrentPage()->HighlightButtonByValue(0);
+        Offgame().OnMenuOrder(k_MOVE_VALIDATE, 0);
+        ASSERT_EQ(Net().GetStatus(), E_NET_STATUS_SERVER);
+        Offgame().ShowPage(14);
+        ASSERT_EQ(State().m_iPage, 14);
+        ASSERT_TRUE(JoinOnLoopback(m_tClient, Net()));
+        sRequestPlayerInfo sJoin;
+        sJoin.m_iWorkstation = m_tClient.GetMyWorkstationID();
+        sJoin.m_iNetStatus = E_NET_STATUS_CLIENT_INTERNET;
+        sJoin.m_sPlayerInfo.m_sName.AssignText("Far");
+        m_tClient.SendRequest(&sJoin, true);
+        Frames(40);
+        DrainClient();
+    }
+    // The host's frames: the client's and host's network passes, the main loop, the room drawn.
+    void Frames(int iCount)
+    {
+        for (int i = 0; i < iCount; ++i)
+        {
+            m_tClient.Update();
+            WaitForLoopback({&m_tClient, &Net()});
+            Net().Update();
+            m_pGameLib->GetLooper()->Tick();
+            Room().Render(&State());
+        }
+    }
+    void Type(const char* pText)
+    {
+        for (const char* p = pText; *p != 0; ++p)
+        {
+            sInputEvent sEvent;
+            sEvent.m_eType = E_INPUTEVENT::E_INPUTEVENT_CHAR;
+            sEvent.m_iValue = static_cast<unsigned char>(*p);
+            Offgame().OnInputEvent(sEvent);
+        }
+    }
+    // The chat lines the client was sent since the last call.
+    std::vector<std::string> DrainClient()
+    {
+        std::vector<std::string> a;
+        lcArray<sOrder*>& rOrders = m_tClient.GetActivity()->GetReceivedOrders();
+        for (uint32_t i = 0; i < rOrders.GetSize(); ++i)
+        {
+            if (const sOrderChatLine* p = OrderAs<sOrderChatLine>(rOrders[i]))
+                a.push_back(std::string(reinterpret_cast<const char*>(p->m_aLine) + 2, p->m_aLine[0]));
+            FreeOrder(rOrders[i]);
+        }
+        rOrders.RemoveAll();
+        return a;
+    }
+    void ClientSays(const std::vector<uint8_t>& aText, uint16_t uLengthWord)
+    {
+        sRequestWaitingRoomName sChat;
+        sChat.m_ePlayer = 11;
+        uint8_t* pField = reinterpret_cast<uint8_t*>(&sChat.m_sName);
+        std::memset(pField, 0, sizeof(sChat.m_sName));
+        std::memcpy(pField, &uLengthWord, 2);
+        std::memcpy(pField + 2, aText.data(), std::min<size_t>(aText.size(), 126));
+        m_tClient.SendRequest(&sChat, true);
+    }
+    // The room's chat lines counted from the newest, 1.
+    std::string Line(uint32_t uFromLast) const { return Room().GetChatLine(cMenuWaitingRoom::k_CHAT_SHOWN - uFromLast); }
+    std::string LastLine() const { return Line(1); }
+
+    cTestTempDir m_tDir;
+    cTestUserHome m_tHome;
+    cTestCoreServices m_tCore;
+    cTestModelDevice m_tModels;
+    cGameLib* m_pGameLib = nullptr;
+    cNet m_tClient;
+    lcArray<lwThreadHTTP*> m_aThreads; // the web requests' threads, when a test lets them run
+};
+} // namespace
+
+// What a player types in the chat box goes to the server behind the first four letters of the
+// name and comes back to every workstation; a client's lines reach the host's room. An empty
+// line (a client's keep-alive) shows nowhere, and control characters and a lying length word
+// from the network never reach a room.
+TEST_F(cMenuWaitingRoomHostTest, ChatLinesGoThroughTheServerToEveryRoom)
+{
+    HostRoom();
+    Room().HighlightButtonByValue(cMenuWaitingRoom::k_BUTTON_CHAT);
+    Type("Hello\x01 there, this line is far too long");
+    EXPECT_STREQ(Room().GetChatEntry(), "Hello there, this line is") << "25 characters, no control";
+    for (int i = 0; i < 14; ++i)
+        Offgame().OnMenuOrder(k_MOVE_SELECT, 0); // back takes a character while the box is highlighted
+    EXPECT_STREQ(Room().GetChatEntry(), "Hello there") << "and the room stays open";
+    EXPECT_EQ(State().m_iPage, 14);
+    Offgame().OnMenuOrder(k_MOVE_VALIDATE, 0);
+    EXPECT_STREQ(Room().GetChatEntry(), "");
+    Frames(30);
+    EXPECT_EQ(LastLine(), "Host : Hello there");
+    EXPECT_EQ(DrainClient(), std::vector<std::string>{"Host : Hello there"});
+
+    ClientSays({'F', 'a', 'r', ' ', ':', ' ', 'h', 'i', 0x07, '!'}, 10);
+    ClientSays({}, 0); // keep-alive
+    std::vector<uint8_t> aLong(126, 'x');
+    ClientSays(aLong, 0x7FFF); // a length word past the record, no terminator
+    Frames(30);
+    EXPECT_EQ(Line(2), "Far : hi!");
+    EXPECT_EQ(LastLine(), std::string(125, 'x'));
+    EXPECT_EQ(DrainClient(), (std::vector<std::string>{"Far : hi!", std::string(125, 'x')}));
+    EXPECT_EQ(Line(3), "Host : Hello there");
+}
+
+// In a hosting (or solo) room the cheat words set local player 0's flags and are announced by
+// their confirmation instead; a word inside a longer line is only chat.
+TEST_F(cMenuWaitingRoomHostTest, CheatWordsInTheChatUnlockAndAreReplacedByTheirConfirmation)
+{
+    HostRoom();
+    sPlayerProfile& rProfile = Bank().GetPlayerProfile(0);
+    Room().HighlightButtonByValue(cMenuWaitingRoom::k_BUTTON_CHAT);
+    Type("mintcove please");
+    Offgame().OnMenuOrder(k_MOVE_VALIDATE, 0);
+    Frames(20);
+    EXPECT_EQ(LastLine(), "Host : mintcove please");
+    EXPECT_EQ(rProfile.m_uFlag0 + rProfile.m_uFlag1 + rProfile.m_uFlag2, 0);
+    Type("REDPLUMES");
+    Offgame().OnMenuOrder(k_MOVE_VALIDATE, 0);
+    Frames(20);
+    lcStringAlloc sText;
+    cMenu::GetString(E_STRINGS(193), sText);
+    EXPECT_EQ(LastLine(), std::string("Host : ") + sText.GetText());
+    EXPECT_EQ(DrainClient().back(), std::string("Host : ") + sText.GetText()) << "the client sees it too";
+    EXPECT_EQ(rProfile.m_uFlag2, 1) << "every battle";
+    EXPECT_EQ(rProfile.m_uFlag0 + rProfile.m_uFlag1, 0);
+    Type("LowBrimHat");
+    Offgame().OnMenuOrder(k_MOVE_VALIDATE, 0);
+    EXPECT_EQ(rProfile.m_uFlag0 + rProfile.m_uFlag1 + rProfile.m_uFlag2, 3);
+}
+
+// A game hosted from the command line registers on the server list when its room opens; the
+// list never answers here, so the room says so in its chat lines, and the entry is removed when
+// the room closes.
+TEST_F(cMenuWaitingRoomHostTest, AServerListThatDoesNotAnswerShowsInTheChat)
+{
+    lcArray<lwThreadHTTP*>& aThreads = m_aThreads;
+    g_pHTTPThreads = &aThreads;
+    State().m_bCommandLineServer = true;
+    HostRoom();
+    EXPECT_TRUE(Room().IsRegistered());
+    EXPECT_EQ(LastLine(), "**ERROR : Server Busy, please retry**");
+    EXPECT_EQ(Line(2), "");
+    const uint32_t uRequests = aThreads.GetSize();
+    EXPECT_GE(uRequests, 1u);
+    Offgame().ShowPage(24);
+    EXPECT_GT(aThreads.GetSize(), uRequests) << "the removal went out";
+    Offgame().ShowPage(14);
+    EXPECT_EQ(LastLine(), "**ERROR : Server Busy, please retry**") << "registered again";
 }
