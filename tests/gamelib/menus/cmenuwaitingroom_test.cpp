@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cclientsim.h"
 #include "cdatabank.h"
 #include "cenginegraph.h"
 #include "cgamelib.h"
@@ -376,4 +377,49 @@ TEST_F(cMenuWaitingRoomHostTest, AServerListThatDoesNotAnswerShowsInTheChat)
     EXPECT_GT(aThreads.GetSize(), uRequests) << "the removal went out";
     Offgame().ShowPage(14);
     EXPECT_EQ(LastLine(), "**ERROR : Server Busy, please retry**") << "registered again";
+}
+
+// The pad's hints show once a pad is used; those of the host's actions (player type, team colour,
+// car type) only in a room that edits. The map's preview is its championship picture, and a
+// custom map shows the unknown one.
+TEST_F(cMenuWaitingRoomHostTest, PadHintsAndTheMapPreviewFollowTheRoom)
+{
+    Bank().GetLocalGameParams().m_eChallenge = E_CHALLENGES(0);
+    HostRoom();
+    const std::string sPreview = m_pGameLib->GetLooper()->GetClientSim()->GetChampionshipLayout(0).m_asPreviews[0].GetText();
+    ASSERT_FALSE(sPreview.empty());
+    EXPECT_EQ(Room().GetPreviewShown(), sPreview);
+    for (int32_t i = 0; i < cMenuWaitingRoom::k_PAD_HINTS; ++i)
+        EXPECT_FALSE(Room().IsPadHintShown(i)) << "no pad yet " << i;
+    m_pGameLib->m_eLastInputModifier = 8;
+    Offgame().OnMenuOrder(k_MOVE_DOWN, 0);
+    for (int32_t i = 0; i < cMenuWaitingRoom::k_PAD_HINTS; ++i)
+        EXPECT_TRUE(Room().IsPadHintShown(i)) << "host " << i;
+
+    Bank().GetLocalGameParams().m_eChallenge = E_CHALLENGES(46);
+    State().m_eWaitingRoomStatus = E_WAITINGROOM_STATUS_CLIENT;
+    Offgame().ShowPage(22);
+    ASSERT_EQ(State().m_iPage, 22);
+    EXPECT_EQ(Room().GetPreviewShown(), std::string("TN_PreviewUnknown"));
+    const bool abShown[cMenuWaitingRoom::k_PAD_HINTS] = {true, false, true, false, false, true, true};
+    for (int32_t i = 0; i < cMenuWaitingRoom::k_PAD_HINTS; ++i)
+        EXPECT_EQ(Room().IsPadHintShown(i), abShown[i]) << "client " << i;
+}
+
+// An adventure room is read-only but starts its game, as a championship game; a solo room's game
+// is not one.
+TEST_F(cMenuWaitingRoomTest, AnAdventureRoomStartsAChampionshipGame)
+{
+    for (int32_t eStatus : {E_WAITINGROOM_STATUS_ADVENTURE, E_WAITINGROOM_STATUS_SOLO})
+    {
+        OpenRoom(eStatus);
+        EXPECT_EQ(m_tRoom.IsEditable(), eStatus == E_WAITINGROOM_STATUS_SOLO);
+        m_tState.m_iPage = 14;
+        m_tState.m_iMode = 4;
+        m_tRoom.SetPendingValue(cMenuWaitingRoom::k_BUTTON_START);
+        m_tRoom.OnMove(k_MOVE_VALIDATE, 0, &m_tState);
+        EXPECT_EQ(m_tState.m_iPage, k_PAGE_LEAVE) << eStatus;
+        EXPECT_EQ(m_tState.m_iMode, eStatus == E_WAITINGROOM_STATUS_ADVENTURE ? 1 : 0) << eStatus;
+        m_tRoom.Close();
+    }
 }
