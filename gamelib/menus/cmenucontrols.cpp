@@ -17,6 +17,7 @@ constexpr uint32_t k_TURN_RIGHT = 3;
 constexpr int32_t k_FIRST_ACTION_VALUE = 7;
 constexpr int32_t k_LAST_ACTION_VALUE = k_FIRST_ACTION_VALUE + k_CONTROL_BINDINGS - 1;
 constexpr int32_t k_RESET_VALUE = 4;
+constexpr int32_t k_OK_VALUE = 5;
 constexpr int32_t k_PAD_NAME_BASE = 325; // the name of pad key k is text 325 + k
 constexpr int32_t k_FIRST_PAD_KEY = E_KEYS::lkPAD_LEFT;
 constexpr int32_t k_LAST_PAD_KEY = E_KEYS::lkPAD_RIGHTANALOGBUTTON;
@@ -228,7 +229,7 @@ void cMenuControls::BuildButtons()
                                          k_RESET_VALUE, 4);
     lcStringAlloc sEmpty;
     SFLB__CreateButtonT("Menu_Bouton_Arcade_Off", "Menu_Bouton_Arcade_Off", "Menu_Bouton_Arcade_On",
-                        sEmpty, P2d{885, 630}, 5, 0);
+                        sEmpty, P2d{885, 630}, k_OK_VALUE, 0);
     SFLB__CreateButtonT("Menu_Bouton_Back_Off", "Menu_Bouton_Back_Off", "Menu_Bouton_Back_On",
                         sEmpty, P2d{3, 630}, 6, 0);
     for (uint32_t i = 0; i < k_CONTROL_BINDINGS; ++i)
@@ -288,7 +289,8 @@ void cMenuControls::OnMove(int32_t eMove, int32_t, sMenuDatas* pState)
     TextSetVisible(m_uLabelLB, bPad);
     TextSetVisible(m_uLabelRB, bPad);
     const int32_t iValue = GetHighlightedValue();
-    if (bPad && ((iValue >= 0 && iValue <= 3) || iValue == 5 || iValue == 6))
+    // OK keeps the highlight: a pad validates it there, as it reaches it in the ring.
+    if (bPad && ((iValue >= 0 && iValue <= 3) || iValue == 6))
     {
         ButtonSetStatus(m_auActionButtons[0], E_BUTTON_HIGHLIGHTED);
     }
@@ -319,21 +321,43 @@ void cMenuControls::OnMove(int32_t eMove, int32_t, sMenuDatas* pState)
     }
 }
 
-// The actions and the reset button form a ring. From anywhere else (the pointer left the
-// highlight on OK, Back or an arrow, or nothing is highlighted) up enters it at the last
-// action and down at the first.
+// The actions, the reset button and OK form a ring, so that the keys and a pad reach OK as the
+// pointer does. From anywhere else (the pointer left the highlight on Back or an arrow, or
+// nothing is highlighted) up enters it at the last action and down at the first.
 void cMenuControls::MoveInRing(int32_t eMove)
 {
     const int32_t iValue = GetHighlightedValue();
     const bool bUp = eMove == k_MOVE_UP;
     if (iValue == k_RESET_VALUE)
     {
-        ButtonSetStatus(m_auActionButtons[bUp ? k_CONTROL_BINDINGS - 1 : 0], E_BUTTON_HIGHLIGHTED);
+        if (bUp)
+        {
+            ButtonSetStatus(m_auActionButtons[k_CONTROL_BINDINGS - 1], E_BUTTON_HIGHLIGHTED);
+        }
+        else
+        {
+            HighlightButtonByValue(k_OK_VALUE);
+        }
+    }
+    else if (iValue == k_OK_VALUE)
+    {
+        if (bUp)
+        {
+            ButtonSetStatus(m_uResetButton, E_BUTTON_HIGHLIGHTED);
+        }
+        else
+        {
+            ButtonSetStatus(m_auActionButtons[0], E_BUTTON_HIGHLIGHTED);
+        }
     }
     else if (iValue >= k_FIRST_ACTION_VALUE && iValue <= k_LAST_ACTION_VALUE)
     {
         const int32_t iNext = iValue + (bUp ? -1 : 1);
-        if (iNext < k_FIRST_ACTION_VALUE || iNext > k_LAST_ACTION_VALUE)
+        if (iNext < k_FIRST_ACTION_VALUE)
+        {
+            HighlightButtonByValue(k_OK_VALUE);
+        }
+        else if (iNext > k_LAST_ACTION_VALUE)
         {
             ButtonSetStatus(m_uResetButton, E_BUTTON_HIGHLIGHTED);
         }
@@ -367,7 +391,7 @@ void cMenuControls::Validate(sMenuDatas* pState)
         SetDefaultBindings(m_sBindings);
         RefreshShownPlayer();
         break;
-    case 5:
+    case k_OK_VALUE:
         SaveControls();
         pState->m_iPage = 5;
         break;

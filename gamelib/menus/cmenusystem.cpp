@@ -371,25 +371,8 @@ void cMenuSystem::OnMove(int32_t eMove, int32_t, sMenuDatas* pState)
         OnSideways(eMove);
         break;
     case k_MOVE_UP:
-        if (GetHighlightedValue() == k_FULL_SCREEN)
-        {
-            ButtonSetStatus(m_asCheckboxes[m_uReplayBox].m_uButton, E_BUTTON_HIGHLIGHTED);
-        }
-        else
-        {
-            MoveHighlight(eMove, true);
-        }
-        PlaySound(4);
-        break;
     case k_MOVE_DOWN:
-        if (GetHighlightedValue() == k_REPLAY)
-        {
-            ButtonSetStatus(m_asCheckboxes[m_uFullScreenBox].m_uButton, E_BUTTON_HIGHLIGHTED);
-        }
-        else
-        {
-            MoveHighlight(eMove, true);
-        }
+        MoveInRing(eMove);
         PlaySound(4);
         break;
     case k_MOVE_SELECT:
@@ -402,6 +385,36 @@ void cMenuSystem::OnMove(int32_t eMove, int32_t, sMenuDatas* pState)
         break;
     default:
         break;
+    }
+}
+
+// Up and down run through the widgets in a ring from full screen to replay. Without a pad the
+// ring passes through Apply between them, so that the keys reach it as the pointer does (a pad
+// applies with validate from anywhere).
+void cMenuSystem::MoveInRing(int32_t eMove)
+{
+    const bool bUp = eMove == k_MOVE_UP;
+    const int32_t iValue = GetHighlightedValue();
+    const uint32_t uFirst = m_asCheckboxes[m_uFullScreenBox].m_uButton;
+    const uint32_t uLast = m_asCheckboxes[m_uReplayBox].m_uButton;
+    if (iValue == (bUp ? k_FULL_SCREEN : k_REPLAY))
+    {
+        if (m_bPadMode)
+        {
+            ButtonSetStatus(bUp ? uLast : uFirst, E_BUTTON_HIGHLIGHTED);
+        }
+        else
+        {
+            HighlightButtonByValue(k_APPLY);
+        }
+    }
+    else if (iValue == k_APPLY)
+    {
+        ButtonSetStatus(bUp ? uLast : uFirst, E_BUTTON_HIGHLIGHTED);
+    }
+    else
+    {
+        MoveHighlight(eMove, true);
     }
 }
 

@@ -33,6 +33,7 @@ private:
     void RefreshStep(bool bNext);
     void SetModeIndex(int32_t iMode);
     void FollowPadMode();
+    void MoveInRing(int32_t eMove);
     bool OnPickerBase(int32_t eMove);
     void OnSideways(int32_t eMove);
     void OnValidate(sMenuDatas* pState);

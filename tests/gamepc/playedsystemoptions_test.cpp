@@ -1,10 +1,10 @@
 // The system screens played as a user plays them: the program runs in this process on the sample
-// data under Xvfb, keys are SDL key events pushed into its queue and clicks come from xdotool.
-// The walk reads the credits and the additional maps, rebinds player 1's Accelerate to T on the
-// controls screen and keeps it with OK (over a "Controls.ini" that already exists), then picks a
-// smaller size and another language on the system screen and applies them: the program ends its
-// pass and the restart loop starts the next one, whose window has the new size and whose player
-// still accelerates with T. Each screen's shot is compared with its reference.
+// data under Xvfb and the keys are SDL key events pushed into its queue. The walk reads the
+// credits and the additional maps, rebinds player 1's Accelerate to T on the controls screen
+// and keeps it with OK (over a "Controls.ini" that already exists), then picks a smaller size
+// and another language on the system screen and applies them: the program ends its pass and
+// the restart loop starts the next one, whose window has the new size and whose player still
+// accelerates with T. OK and Apply are reached with the arrows, as a player without a mouse does. Each screen's shot is compared with its reference.
 #include "playedharness.h"
 #include "velkorgamepc.h"
 
@@ -32,11 +32,9 @@ using played::PageIf;
 using played::tCheck;
 
 constexpr uint32_t k_MAX_FRAMES = 5000; // frames the whole walk may take before it fails
-// The window fills the display, so that the device's shot is the frame as drawn; the menus keep
-// scale 1 and are centred 128 pixels in from both sides.
+// The window fills the display, so that the device's shot is the frame as drawn.
 constexpr int32_t k_WIDTH = 1280;
 constexpr int32_t k_HEIGHT = 1024;
-constexpr int32_t k_CENTRING = 128;
 // The new size: four sizes before 1280 x 1024 in the mode list, and one that fits the display
 // with the window's frame (a larger window is cut to the display).
 constexpr int32_t k_NEW_WIDTH = 1024;
@@ -66,13 +64,6 @@ tCheck OnPage(const cWalk& rWalk, int32_t iPage, int32_t iValue = -2, uint32_t u
         return rWalk.GetPasses() == uPass && pPage != nullptr &&
                (iValue == -2 || pPage->GetHighlightedValue() == iValue);
     };
-}
-
-// A click on the middle of a 128 x 96 button at a menu position.
-played::tAction Click(P2d tAt)
-{
-    return [tAt](cVelkorGamePC& rApp)
-    { played::ClickAt(rApp, k_CENTRING + tAt.x + 64, k_CENTRING + tAt.y + 48); };
 }
 
 played::tAction ShowPage(int32_t iPage)
@@ -158,7 +149,8 @@ TEST_F(cPlayedSystemOptionsTest, ABindingAndANewSizeOutliveTheRestart)
                    p->GetBindings().m_asMain[0].m_aiButton[0] == k_T_RELEASED;
         },
         SDL_SCANCODE_T, nullptr, "controls");
-    Add("a click on OK keeps it", OnPage(w, 5), SDL_SCANCODE_UNKNOWN, Click({885, 630}));
+    Add("up to OK", OnPage(w, 21, 5), SDL_SCANCODE_UP);
+    Add("Return on OK keeps it", OnPage(w, 5), SDL_SCANCODE_RETURN);
     Add("up to System", OnPage(w, 5, 3), SDL_SCANCODE_UP);
     Add("Return opens the system options", OnPage(w, 19), SDL_SCANCODE_RETURN, nullptr, "system");
     Add("down to the smaller size", OnPage(w, 19, 7), SDL_SCANCODE_DOWN);
@@ -173,8 +165,8 @@ TEST_F(cPlayedSystemOptionsTest, ABindingAndANewSizeOutliveTheRestart)
             return p != nullptr && p->ScrollerGetValue(p->GetLanguagePicker()) == 0;
         },
         SDL_SCANCODE_RETURN);
-    Add("a click on Apply restarts the program", OnPage(w, 1, -2, 2), SDL_SCANCODE_UNKNOWN,
-        Click({885, 630}));
+    Add("down to Apply", OnPage(w, 19, 20), SDL_SCANCODE_DOWN);
+    Add("Return on Apply restarts the program", OnPage(w, 1, -2, 2), SDL_SCANCODE_RETURN);
     Add("the new pass's window",
         [&tSecond](cVelkorGamePC& rApp)
         {

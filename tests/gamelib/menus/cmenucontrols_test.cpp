@@ -7,9 +7,11 @@
 #include <string>
 
 #include "cdatabank.h"
+#include "cgamelib.h"
 #include "databanktestfiles.h"
 #include "lcglobals.h"
 #include "lckeys.h"
+#include "lcmemorymanager.h"
 #include "menutestscreen.h"
 #include "smenustate.h"
 #include "testtempdir.h"
@@ -300,5 +302,42 @@ TEST_F(cMenuControlsTest, WhatBindsAndWhatKeepsTheActionWaiting)
         EXPECT_EQ(m_tScreen.GetWaitingAction(), cMenuControls::k_NO_ACTION);
         EXPECT_EQ(m_tScreen.GetHighlightedValue(), r.m_bKeepsWaiting ? iHighlight : 14);
         Validate(4); // back to the defaults for the next row
+    }
+}
+
+// OK is in the ring of the actions and the reset button, so that the keys and a pad reach it:
+// down from the last action goes to reset, then OK, then the first action, and up the other way
+// round. A pad's moves no longer pull the highlight off OK, and validating there keeps the
+// bindings as a click does.
+TEST_F(cMenuControlsTest, TheKeysAndAPadReachOkThroughTheRing)
+{
+    for (const bool bPad : {false, true})
+    {
+        SCOPED_TRACE(bPad ? "pad" : "keys");
+        cGameLib* pGameLib = LC_NEW(cGameLib)(); // holds the last input's device
+        pGameLib->m_eLastInputModifier = bPad ? 8 : 0;
+        m_tScreen.Close();
+        m_sState.m_iPage = 21;
+        m_tScreen.Open(&m_sState);
+        WaitOn(0, 0);
+        Send(KeyUp(E_KEYS::lkT, 0x14, false));
+        const auto Move = [this](int32_t eMove)
+        {
+            m_tScreen.OnMove(eMove, 0, &m_sState);
+            return m_tScreen.GetHighlightedValue();
+        };
+        ASSERT_LT(m_tScreen.HighlightButtonByValue(15), m_tScreen.GetButtonCount());
+        EXPECT_EQ(Move(k_MOVE_DOWN), 4);
+        EXPECT_EQ(Move(k_MOVE_DOWN), 5);
+        EXPECT_EQ(Move(k_MOVE_DOWN), 7);
+        EXPECT_EQ(Move(k_MOVE_UP), 5);
+        EXPECT_EQ(Move(k_MOVE_UP), 4);
+        EXPECT_EQ(Move(k_MOVE_DOWN), 5);
+        m_tScreen.OnMove(k_MOVE_VALIDATE, 0, &m_sState);
+        EXPECT_EQ(m_sState.m_iPage, 5);
+        EXPECT_EQ(Bank().m_sControlBindings.m_asMain[0].m_aiButton[0], Key(0x14, false, true))
+            << "OK kept the new binding";
+        LC_DELETE(pGameLib);
+        cMenuControls::SetDefaultBindings(Bank().m_sControlBindings);
     }
 }

@@ -247,3 +247,26 @@ TEST_F(cMenuSystemTest, WithAPadSidewaysChangesTheHighlightedWidgetAndValidateAp
     EXPECT_EQ(Options().m_iMusicVolume, 150 - 51) << "two tenths of 255 less";
     EXPECT_FALSE(g_bRestartApplication);
 }
+
+// Without a pad, up and down pass through Apply between the replay box and full screen, so that
+// the keys apply as a click does.
+TEST_F(cMenuSystemTest, TheKeysReachApplyBetweenTheLastAndTheFirstWidget)
+{
+    const auto Move = [this](int32_t eMove)
+    {
+        Offgame().OnMenuOrder(eMove, 0);
+        return Screen().GetHighlightedValue();
+    };
+    Choose(17); // auto respawn off
+    Offgame().HighlightButton(19);
+    EXPECT_EQ(Move(k_MOVE_DOWN), 20);
+    EXPECT_EQ(Move(k_MOVE_DOWN), 0);
+    EXPECT_EQ(Move(k_MOVE_UP), 20);
+    EXPECT_EQ(Move(k_MOVE_UP), 19);
+    EXPECT_EQ(Move(k_MOVE_DOWN), 20);
+    EXPECT_EQ(State().m_iPage, 19) << "moving applies nothing";
+    Move(k_MOVE_VALIDATE);
+    EXPECT_EQ(State().m_iPage, 5);
+    EXPECT_FALSE(Options().m_bAutoRespawn);
+    EXPECT_NE(OptionsFile(), "");
+}
