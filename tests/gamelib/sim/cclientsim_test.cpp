@@ -57,10 +57,8 @@ protected:
     void SetUp() override
     {
         cServerSimFixture::SetUp();
-        m_tDevice.SetAnyFileModel({CubePart(0.5f)});
-        m_pEngines->GetGraph()->Init(m_pEngines, &m_tDevice);
+        DrawWith(m_tDevice);
         m_pClient = m_pLooper->GetClientSim();
-        WriteTestFile("Bin/Descriptors/Crate.ini", "[Crate]\nObjectType=primitive\nPrimitiveType=BOX\nFilename=\"geometry/Box.ldo\"\nMass=1\n");
         WriteTestFile("Bin/Levels/FrBistroDayRace",
                       Section("A", "geometry/a.ldo") + Section("B", "geometry/b.ldo") +
                           Section("Crate", "Crate.ini"));

@@ -90,14 +90,10 @@ protected:
     void SetUp() override
     {
         cServerSimFixture::SetUp();
-        m_tDevice.SetAnyFileModel({CubePart(0.5f)});
-        m_pEngines->GetGraph()->Init(m_pEngines, &m_tDevice);
+        DrawWith(m_tDevice);
         m_pClient = m_pLooper->GetClientSim();
         m_pClient->Init(m_pLooper->GetWorldAccess(), m_pEngines, m_pLooper->GetRequestInbox(),
                         m_pLooper, E_LAUNCHER_EDITOR);
-        WriteTestFile("Bin/Descriptors/Crate.ini", "[Crate]\nObjectType=primitive\n"
-                                                   "PrimitiveType=BOX\nFilename=\"geometry/Box.ldo\"\n"
-                                                   "Mass=1\n");
         WriteTestFile("Bin/Levels/FrBistroDayRace",
                       Crate("Near", 3.0f) + Crate("Far", 20.0f));
         m_tCore.ClearReports();

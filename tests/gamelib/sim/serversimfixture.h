@@ -118,6 +118,15 @@ protected:
     {
         Post(NewRequest(sRequestCountDownAck(iPlayer, iStep)));
     }
+    // The graph engine draws through this device, on which every model is a unit cube; and a
+    // descriptor of a one-unit crate for the tests' levels ("Crate.ini").
+    void DrawWith(cTestModelDevice& rDevice)
+    {
+        rDevice.SetAnyFileModel({CubePart(0.5f)});
+        m_pEngines->GetGraph()->Init(m_pEngines, &rDevice);
+        WriteTestFile("Bin/Descriptors/Crate.ini", "[Crate]\nObjectType=primitive\nPrimitiveType=BOX\n"
+                                                   "Filename=\"geometry/Box.ldo\"\nMass=1\n");
+    }
     uint32_t Orders() const { return m_pLooper->GetClientSim()->GetOrdersProcessed(); }
     int32_t State(uint32_t uPlayer) { return m_pPlayers->GetPlayerData(uPlayer).m_iState; }
     sGameParams& Params() { return m_pEngines->GetDataBank()->GetLocalGameParams(); }
