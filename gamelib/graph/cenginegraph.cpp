@@ -144,7 +144,8 @@ void cEngineGraph::Init(cEngines* pEngines, lgDevice* pDevice)
     {
         sShadows = m_pEngines->GetDataBank()->m_sShadowSettings;
     }
-    m_pShadowManager->Init(sShadows, m_pCollisionServices->IsInit() ? m_pCollisionServices : nullptr,
+    m_pShadowManager->Init(sShadows,
+                           m_pCollisionServices->IsInit() ? m_pCollisionServices : nullptr,
                            GetDevice(), m_pResourceCache, g_pLightManager);
     m_tFps = lgFps();
     m_tFps.Update(Now());
@@ -567,7 +568,8 @@ void cEngineGraph::AddConsoleLine(const lcStringAlloc& rText)
 
 const lcStringAlloc& cEngineGraph::GetConsoleLine(uint32_t uShown) const
 {
-    const uint32_t uOldest = (m_uConsoleWrite + k_CONSOLE_LINES - m_uConsoleShown) % k_CONSOLE_LINES;
+    const uint32_t uOldest =
+        (m_uConsoleWrite + k_CONSOLE_LINES - m_uConsoleShown) % k_CONSOLE_LINES;
     return m_asConsole[(uOldest + uShown) % k_CONSOLE_LINES];
 }
 
@@ -658,6 +660,20 @@ void cEngineGraph::SetObjectVisible(uint32_t uID, bool bVisible)
             GetDevice()->SetObjectVisible(pObject, bVisible);
         }
     }
+}
+
+void cEngineGraph::SetObjectRenderFlag(uint32_t uID, uint32_t uFlag, bool bOn)
+{
+    if (lgObject* pObject = FindWorldObject(uID))
+    {
+        pObject->SetRenderFlag(uFlag, bOn);
+    }
+}
+
+bool cEngineGraph::HasObjectRenderFlag(uint32_t uID, uint32_t uFlag) const
+{
+    const lgObject* pObject = FindWorldObject(uID);
+    return pObject != nullptr && pObject->HasRenderFlag(uFlag);
 }
 
 bool cEngineGraph::IsObjectVisible(uint32_t uID) const
@@ -847,7 +863,6 @@ void cEngineGraph::DestroyWorldObject(uint32_t uID)
     }
 }
 
-
 bool cEngineGraph::AreCasterShadowsOn() const
 {
     const cDataBank* pBank = m_pEngines != nullptr ? m_pEngines->GetDataBank() : nullptr;
@@ -879,7 +894,8 @@ void cEngineGraph::UpdateObjectShadows(uint32_t uID, const P3d& rObjectPosition,
     if (cShadow* pShadow = m_pShadowManager->FindCasterShadow(uID))
     {
         pShadow->SetLight(rLightPosition, rLightDirection, rLight);
-        pShadow->SetCasterObject(uID < m_apWorldObjects.GetSize() ? m_apWorldObjects[uID] : nullptr);
+        pShadow->SetCasterObject(uID < m_apWorldObjects.GetSize() ? m_apWorldObjects[uID]
+                                                                  : nullptr);
         LC_ASSERT(std::isfinite(rObjectPosition.x) && std::isfinite(rObjectPosition.y) &&
                       std::isfinite(rObjectPosition.z),
                   "_finite(fObjectInstantPosition.x) && _finite(fObjectInstantPosition.y) && "

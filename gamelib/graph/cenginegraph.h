@@ -127,6 +127,10 @@ public:
     bool GetObjectMatrix(uint32_t uID, lgMatrix& rOut) const; // false without a graph object
     void SetObjectVisible(uint32_t uID, bool bVisible);
     bool IsObjectVisible(uint32_t uID) const;
+    // A render flag of the id's graph object (lgObject::k_RENDER_WARP_LOOK: it keeps its look
+    // under the time warp); nothing, or false, when the id has no graph object.
+    void SetObjectRenderFlag(uint32_t uID, uint32_t uFlag, bool bOn);
+    bool HasObjectRenderFlag(uint32_t uID, uint32_t uFlag) const;
     void DestroyObject(uint32_t uID);
     // Bit 2: the object is animated; bit 3: one of its materials carries the material flag.
     uint32_t GetObjectFlags(uint32_t uID) const;

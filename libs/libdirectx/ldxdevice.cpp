@@ -307,8 +307,8 @@ bool ldxDevice::Init(HWND__* hWindow)
     m_pTimeWarp = LC_NEW(ldxTimeWarpEffect)();
     m_pTimeWarp->Init(m_pDevice, m_pShaderManager);
     m_bTimeWarp = m_pShaderManager != nullptr &&
-                  m_pTimeWarp->CreateResources(m_sParams.BackBufferWidth, m_sParams.BackBufferHeight,
-                                               D3DFMT_A8R8G8B8);
+                  m_pTimeWarp->CreateResources(m_sParams.BackBufferWidth,
+                                               m_sParams.BackBufferHeight, D3DFMT_A8R8G8B8);
     m_pReflections->Init(this, m_pShaderManager, m_sCaps.m_bStencil);
     m_pSceneManager->Init(this, m_pReflections);
     if (!Start2D())
@@ -947,8 +947,19 @@ bool ldxDevice::SetTimeWarp(float fRate)
 
 void ldxDevice::RenderTimeWarp()
 {
-    if (m_bTimeWarp)
-        m_pTimeWarp->Render();
+    if (!m_bTimeWarp)
+        return;
+    m_pTimeWarp->Render();
+    // The objects that keep their look are drawn again over the blend, view by view.
+    if (m_pTimeWarp->GetRate() <= 0.0f || m_pSceneManager == nullptr)
+        return;
+    const uint32_t uCurrent = m_uCurrentView;
+    for (uint32_t v = 0; v < m_uViewCount && v < k_MAX_LOCAL_VIEWS; ++v)
+    {
+        SelectView(v);
+        m_pSceneManager->RenderWarpLook(m_aViews[v]);
+    }
+    SelectView(uCurrent);
 }
 
 ldxRenderTexture* ldxDevice::CreateRenderTexture(uint32_t uWidth, uint32_t uHeight, uint32_t uFlags)

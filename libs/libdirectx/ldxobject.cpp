@@ -174,6 +174,22 @@ void ldxObject::GetDummyMatrix(uint32_t uNode, lgMatrix& rOut) const
     rOut = rOut * m_mWorld;
 }
 
+static_assert(ldxObject::k_RENDER_WARP == 1u << lgObject::k_RENDER_WARP_LOOK);
+
+void ldxObject::SetRenderFlag(uint32_t uFlag, bool bOn)
+{
+    LC_ASSERT(uFlag < 8, "render flag %u", uFlag);
+    if (uFlag >= 8)
+        return;
+    const uint8_t uBit = static_cast<uint8_t>(1u << uFlag);
+    m_uRenderFlags = static_cast<uint8_t>(bOn ? m_uRenderFlags | uBit : m_uRenderFlags & ~uBit);
+}
+
+bool ldxObject::HasRenderFlag(uint32_t uFlag) const
+{
+    return uFlag < 8 && (m_uRenderFlags & (1u << uFlag)) != 0;
+}
+
 bool ldxObject::SetLighting(const sObjectLighting& rSettings)
 {
     const uint8_t f = rSettings.m_uFlags;

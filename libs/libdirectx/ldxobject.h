@@ -35,6 +35,7 @@ public:
     enum : uint8_t
     {
         k_RENDER_LATE_ALPHA = 0x1,
+        k_RENDER_WARP = 0x2, // drawn again over the time warp
         k_RENDER_SPECULAR = 0x4,
         k_RENDER_BUMP = 0x8
     };
@@ -56,6 +57,8 @@ public:
     void GetBoundingBox(P3d& rMin, P3d& rMax) const override;
     void SetShown(bool bShown) override;
     void UpdateRenderFlags() override;
+    void SetRenderFlag(uint32_t uFlag, bool bOn) override;
+    bool HasRenderFlag(uint32_t uFlag) const override;
 
     // The object faces each view's camera; then the render flags.
     bool SetBillboard();

@@ -244,6 +244,56 @@ uint32_t ldxSceneManager::RenderLateAlpha()
     return m_sCounts.m_uDrawn;
 }
 
+uint32_t ldxSceneManager::RenderWarpLook(const ldxRenderView& rView)
+{
+    if (!m_bInit || !BeginFrame())
+        return 0;
+    SetView(rView);
+    // The warp's full-screen blend leaves depth off and culling none.
+    SetRenderState(D3DRS_ZENABLE, TRUE);
+    SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+    for (uint32_t i = 0; i < m_aVisible.GetSize(); ++i)
+    {
+        const ldxObject* pObject = static_cast<const ldxObject*>(m_aVisible[i]);
+        if (!pObject->HasState(lgObject::k_STATE_SHOWN) ||
+            !pObject->HasRenderFlag(lgObject::k_RENDER_WARP_LOOK))
+            continue;
+        for (uint32_t b = 0; b < pObject->GetBatchCount(); ++b)
+        {
+            const lcArray<sRenderCell*>& rCells = pObject->GetBatch(b)->GetCells();
+            for (uint32_t c = 0; c < rCells.GetSize(); ++c)
+            {
+                const sRenderCell& rCell = *rCells[c];
+                if (rCell.m_uShader >= ldxShaderManager::k_NUM_SHADERS ||
+                    rCell.m_sMatParams.m_pMaterial == nullptr ||
+                    m_pShaders->GetShader(static_cast<E_SHADER>(rCell.m_uShader)) == nullptr)
+                    continue;
+                const bool bAlpha =
+                    (rCell.m_sMatParams.m_pMaterial->m_Style & lgMaterial::k_STYLE_ALPHA) != 0;
+                SetRenderState(D3DRS_ALPHABLENDENABLE, bAlpha);
+                SetRenderState(D3DRS_ALPHATESTENABLE, bAlpha);
+                m_uShader = rCell.m_uShader;
+                SetCamera();
+                const uint32_t uPasses = BeginTechnique(rCell.m_uTechnique);
+                for (uint32_t p = 0; p < uPasses; ++p)
+                {
+                    Effect()->BeginPass(p);
+                    SetMaterial(*rCell.m_sMatParams.m_pMaterial);
+                    DrawCell(rCell);
+                    Effect()->EndPass();
+                }
+                EndTechnique();
+            }
+        }
+    }
+    SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    m_uShader = k_NO_SHADER;
+    m_pShaders = nullptr;
+    return m_sCounts.m_uDrawn;
+}
+
 void ldxSceneManager::RenderShaderGraph(const ldxShaderGraph& rGraph)
 {
     if (rGraph.GetGroupCount() > 0 && m_pShaders->GetShader(static_cast<E_SHADER>(m_uShader)))

@@ -66,6 +66,9 @@ public:
     uint32_t RenderScene(const ldxRenderView& rView);
     // The late transparent graph, then the lens flares.
     uint32_t RenderLateAlpha();
+    // The cells of the visible objects with the warp-look flag drawn again in the view, over the
+    // time warp's blend of the finished frame, against the scene's depth. The number drawn.
+    uint32_t RenderWarpLook(const ldxRenderView& rView);
     // Every batch of the visible objects optimised once.
     void OptimizeScene();
 

@@ -65,6 +65,11 @@ public:
     virtual void GetBoundingBox(P3d& rMin, P3d& rMax) const = 0;
     virtual void SetShown(bool bShown);
     virtual void UpdateRenderFlags();
+    // Render flags the game sets on an object (k_RENDER_WARP_LOOK: it keeps its look while the
+    // time warp blurs the screen). An object without render flags keeps none.
+    static constexpr uint32_t k_RENDER_WARP_LOOK = 1;
+    virtual void SetRenderFlag(uint32_t uFlag, bool bOn) { (void)uFlag, (void)bOn; }
+    virtual bool HasRenderFlag(uint32_t uFlag) const { return (void)uFlag, false; }
     // A planar mirror in the object's plane (the Direct3D object registers it); false when it
     // cannot have one.
     virtual bool SetReflector(const lgReflector& rSettings)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -138,7 +139,8 @@ TEST_F(cEngineGraphTest, SplitScreenLayoutsCoverTheScreenAsDescribed)
         {2, false, {{768, 0, 512, 1024}, {768, 0, 0, 512}}}, // view 0 on the right
         {2, true, {{384, 0, 0, 1024}, {768, 384, 0, 1024}}}, // view 0 above
         {3, false, {{768, 0, 0, 512}, {384, 0, 512, 1024}, {768, 384, 512, 1024}}},
-        {4, false,
+        {4,
+         false,
          {{384, 0, 0, 512}, {384, 0, 512, 1024}, {768, 384, 0, 512}, {768, 384, 512, 1024}}},
     };
     for (const sCase& r : aCases)
@@ -172,10 +174,10 @@ TEST_F(cEngineGraphTest, FrameDrawsOnlyViewsWhoseCameraWasPlacedThisFrame)
     m_pGraph->RequestScreenshot();
     m_pGraph->Render();
     const std::vector<std::string> aFirst = {
-        "CheckDevice",       "BeginScene",     "PrepareView clear",      "SelectView 0",
-        "RenderScene",       "RenderLateAlpha", "SelectView 2",          "RenderScene",
-        "RenderLateAlpha",   "SelectView 4",    "RenderTimeWarp",         "SwapSpriteBuffers",
-        "RenderOverlays",    "EndScene",        "SaveScreenshot Quorvel", "Present"};
+        "CheckDevice",     "BeginScene",      "PrepareView clear",      "SelectView 0",
+        "RenderScene",     "RenderLateAlpha", "SelectView 2",           "RenderScene",
+        "RenderLateAlpha", "SelectView 4",    "RenderTimeWarp",         "SwapSpriteBuffers",
+        "RenderOverlays",  "EndScene",        "SaveScreenshot Quorvel", "Present"};
     EXPECT_EQ(m_tDevice.m_aLog, aFirst);
 
     // Nothing placed the cameras again, the screenshot was taken, and a lost device skips the
@@ -414,13 +416,55 @@ TEST_F(cEngineGraphDrawTest, SplitScreenOfTwoThreeAndFourViewsMatchesItsReferenc
             continue;
         }
         sTestImage sExpected;
-        ASSERT_TRUE(ReadTestPng(m_pDevice->GetD3dDevice(), sReference, sExpected))
-            << sReference;
+        ASSERT_TRUE(ReadTestPng(m_pDevice->GetD3dDevice(), sReference, sExpected)) << sReference;
         std::string sMessage;
         // llvmpipe draws the same pixels every run; the tolerance absorbs rounding elsewhere.
-        EXPECT_TRUE(MatchesReference(sDrawn, sExpected, 6, 0.005,
-                                     (m_sBuildFolder / sName).string(), sMessage))
+        EXPECT_TRUE(MatchesReference(sDrawn, sExpected, 6, 0.005, (m_sBuildFolder / sName).string(),
+                                     sMessage))
             << sMessage;
     }
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// Under the time warp's blend the objects with the warp-look flag are drawn again, so they keep
+// the look they have without the warp while the rest of each view changes.
+TEST_F(cEngineGraphDrawTest, WarpLookObjectsKeepTheirPixelsUnderTheTimeWarpInEveryView)
+{
+    m_pGraph->SetObjectRenderFlag(2, lgObject::k_RENDER_WARP_LOOK, true);
+    m_pGraph->SetObjectRenderFlag(99, lgObject::k_RENDER_WARP_LOOK, true); // no such object
+    EXPECT_TRUE(m_pGraph->HasObjectRenderFlag(2, lgObject::k_RENDER_WARP_LOOK));
+    EXPECT_FALSE(m_pGraph->HasObjectRenderFlag(1, lgObject::k_RENDER_WARP_LOOK));
+    EXPECT_FALSE(m_pGraph->HasObjectRenderFlag(99, lgObject::k_RENDER_WARP_LOOK));
+    DrawViews(2); // the first frame of a texture may sample it before its smaller levels exist
+    const sTestImage sPlain = DrawViews(2);
+    // Where the flagged straight alone is drawn: the pixels it owns.
+    m_pGraph->SetObjectVisible(1, false);
+    m_pGraph->SetObjectVisible(3, false);
+    const sTestImage sAlone = DrawViews(2);
+    m_pGraph->SetObjectVisible(2, false);
+    const sTestImage sNone = DrawViews(2);
+    for (uint32_t u = 1; u <= 3; ++u)
+        m_pGraph->SetObjectVisible(u, true);
+    ASSERT_TRUE(m_pDevice->SetTimeWarp(0.8f));
+    const sTestImage sWarped = DrawViews(2);
+    ASSERT_TRUE(m_pDevice->SetTimeWarp(0.0f));
+
+    auto Differ = [](const sTestImage& a, const sTestImage& b, size_t i, int iBy)
+    {
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int(a.m_aRgba[i + c]) - int(b.m_aRgba[i + c])) > iBy)
+                return true;
+        return false;
+    };
+    uint32_t uOwned = 0, uOwnedChanged = 0, uRest = 0, uRestChanged = 0;
+    for (size_t i = 0; i + 3 < sPlain.m_aRgba.size(); i += 4)
+    {
+        const bool bOwned = Differ(sAlone, sNone, i, 0) && !Differ(sAlone, sPlain, i, 0);
+        (bOwned ? uOwned : uRest) += 1;
+        (bOwned ? uOwnedChanged : uRestChanged) += Differ(sWarped, sPlain, i, 6) ? 1 : 0;
+    }
+    ASSERT_GT(uOwned, static_cast<uint32_t>(k_DRAW_WIDTH * k_DRAW_HEIGHT / 50));
+    EXPECT_LT(uOwnedChanged, uOwned / 100) << "the flagged straight keeps its look";
+    EXPECT_GT(uRestChanged, uRest / 3) << "the rest of the views is warped";
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
 }
