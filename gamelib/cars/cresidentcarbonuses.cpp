@@ -332,14 +332,21 @@ void cResidentCar::EndShield()
     }
 }
 
+// The launcher's team keeps the full pace through a time warp: the chassis's island steps by
+// a step of its own (the rules' physics speed, unslowed) while the world's step shrinks.
 void cResidentCar::StartWarpSleep()
 {
     m_iWarpSleepCounter = 0;
+    const cDataBank* pBank = m_pEngines->GetDataBank();
+    m_pEngines->SetPhysicObjectAutoDisableStep(
+        GetChassisID(), pBank->m_sCoreRules.PhysicSimSpeed * pBank->GetLoopDelaySim());
+    m_pEngines->EnablePhysicObjectAutoDisableStep(GetChassisID(), true);
 }
 
 void cResidentCar::EndWarpSleep()
 {
     m_iWarpSleepCounter = -1;
+    m_pEngines->EnablePhysicObjectAutoDisableStep(GetChassisID(), false);
 }
 
 void cResidentCar::ProcessBonusHit(const sOrder* pOrder)

@@ -849,6 +849,24 @@ void cEngines::SetPhysicObjectAutoDisableThresholds(uint32_t uID, float fHorizon
     }
 }
 
+void cEngines::SetPhysicObjectAutoDisableStep(uint32_t uID, double dStep)
+{
+    dxBody* pBody = BodyOf(m_pPhysics, uID);
+    if (pBody != nullptr)
+    {
+        pBody->own_step = static_cast<float>(dStep);
+    }
+}
+
+void cEngines::EnablePhysicObjectAutoDisableStep(uint32_t uID, bool bEnabled)
+{
+    dxBody* pBody = BodyOf(m_pPhysics, uID);
+    if (pBody != nullptr)
+    {
+        pBody->flags = bEnabled ? (pBody->flags | dxBodyOwnStep) : (pBody->flags & ~dxBodyOwnStep);
+    }
+}
+
 void cEngines::BindCollisionObjectToPhysicObject(uint32_t uCollisionID, uint32_t uPhysicID)
 {
     dxBody* pBody = m_pPhysics != nullptr ? m_pPhysics->GetBody(uPhysicID) : nullptr;

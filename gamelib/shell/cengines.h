@@ -110,6 +110,10 @@ public:
     // Idle thresholds (speeds; their squares are stored).
     void SetPhysicObjectAutoDisableThresholds(uint32_t uID, float fHorizontal, float fVertical,
                                               float fAngular);
+    // The body's own time step (seconds), and whether its island steps and counts idle time by
+    // it instead of the world step.
+    void SetPhysicObjectAutoDisableStep(uint32_t uID, double dStep);
+    void EnablePhysicObjectAutoDisableStep(uint32_t uID, bool bEnabled);
     // The collision object's geometry follows the body of another object.
     void BindCollisionObjectToPhysicObject(uint32_t uCollisionID, uint32_t uPhysicID);
     // 0 no gravity, 1 the world's, 2 the body's own vector.

@@ -397,6 +397,7 @@ private:
     void OnLevelOrder(const sOrder* pOrder);
     void OnResidentCreated(const sOrder* pOrder, bool bChallenge, bool bSimulated);
     void OnCarCreate(const sOrder* pOrder);
+    void OnTimeWarp(const sOrder* pOrder);
     void OnLocalPlayer(const sOrder* pOrder);
     void OnLocalPlayerRemoved(const sOrder* pOrder);
     void OnSetViewCamera(const sOrder* pOrder);

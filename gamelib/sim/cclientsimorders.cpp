@@ -24,6 +24,7 @@
 #include "cmenuingamecontinue.h"
 #include "coffgame.h"
 #include "cnet.h"
+#include "cresidentcar.h"
 #include "cresidentobject.h"
 #include "crequestinbox.h"
 #include "cworldaccess.h"
@@ -219,6 +220,9 @@ void cClientSim::ProcessOrderByType(const sOrder* pOrder)
         break;
     case sOrderCarCreate::k_TYPE:
         OnCarCreate(pOrder);
+        break;
+    case sOrderTimeWarp::k_TYPE:
+        OnTimeWarp(pOrder);
         break;
     case sOrderPlayerLostReset::k_TYPE:
         ResetDisconnectionStatus();
@@ -442,6 +446,29 @@ void cClientSim::OnCarCreate(const sOrder* pOrder)
     SetSimulatedResident(pCar->m_uID, true);
     m_pRoadAnalyzer->TrackObject(pCar->m_uID);
     m_asPlayersData[pCar->m_iPlayer].m_uCarID = pCar->m_uID;
+}
+
+// Each car learns whether the time warp is its own team's (it keeps its pace) or not.
+void cClientSim::OnTimeWarp(const sOrder* pOrder)
+{
+    const sOrderTimeWarp* pWarp = OrderAs<sOrderTimeWarp>(pOrder);
+    if (pWarp == nullptr || !CheckIndex(pOrder, "player", pWarp->m_iLauncher, k_PLAYERS))
+    {
+        return;
+    }
+    const cResidentCar* pLauncher = PlayerCar(static_cast<uint32_t>(pWarp->m_iLauncher));
+    for (uint32_t u = 0; u < k_MAX_PLAYERS; ++u)
+    {
+        const cResidentCar* pCar = PlayerCar(u);
+        sOrder98* pHit = pCar != nullptr ? NewOrderOf<sOrder98>(pCar->GetResidentID()) : nullptr;
+        if (pHit != nullptr)
+        {
+            pHit->m_iKind = E_CARBONUS_TYPE::E_CARBONUS_TYPE_TIMEWARP;
+            const bool bOwnTeam = pLauncher != nullptr && pCar->GetTeam() == pLauncher->GetTeam();
+            pHit->m_uValue = bOwnTeam ? 1 : 0;
+            ApplyLocalOrder(pHit, true);
+        }
+    }
 }
 
 void cClientSim::OnLocalPlayer(const sOrder* pOrder)

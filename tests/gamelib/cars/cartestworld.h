@@ -142,7 +142,17 @@ protected:
             }
             Send(p, 73);
         }
-        m_pEngines->StepPhysicsWorld(m_pEngines->GetDataBank()->GetLoopDelaySim());
+        if (m_bWorldPhysicsStep)
+        {
+            // The world's own physics order: its time warp scales the step.
+            sOrder* pPhysics = NewOrder(75, 9, 0);
+            m_pWorldAccess->ProcessOrder(pPhysics);
+            FreeOrder(pPhysics);
+        }
+        else
+        {
+            m_pEngines->StepPhysicsWorld(m_pEngines->GetDataBank()->GetLoopDelaySim());
+        }
         for (cResidentCar* p : apCars)
         {
             Send(p, 75, 9);
@@ -158,5 +168,6 @@ protected:
     static P3d Position(const cResidentCar* p) { return p->GetMatrix().GetPosition(); }
 
     uint32_t m_uLoop = 0;
+    bool m_bWorldPhysicsStep = false; // the physics step through the world's order 75
     std::vector<uint32_t> m_auGround;
 };

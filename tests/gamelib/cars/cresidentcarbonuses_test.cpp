@@ -104,6 +104,51 @@ TEST_F(cResidentCarBonusesTest, BoostAndTimeWarp)
     EXPECT_LT(m_pCar->GetWarpSleepCounter(), 0) << "\"LifeTime\" 6 s";
 }
 
+// A time warp slows the world; the launcher's team (the flagged hit) keeps its pace for the
+// warp's "LifeTime" 6 s while the other team crawls at the warp's "Speed" 0.5 and sees its
+// overlay; then both drive alike again.
+TEST_F(cResidentCarBonusesTest, TimeWarpLeavesTheLaunchersTeamAtFullPace)
+{
+    m_bWorldPhysicsStep = true;
+    lgMatrix m;
+    m.SetPosition(P3d(10.0f, 0.3f, 0.0f));
+    Place(m_pOther, m, true);
+    Send(m_pCar, 80, 21);
+    Send(m_pOther, 80, 21);
+    Run(100, 255);
+    const auto fnAdvance = [this](uint32_t uSteps)
+    {
+        const P3d a = Position(m_pCar), b = Position(m_pOther);
+        Run(uSteps, 255);
+        return std::make_pair(Position(m_pCar).z - a.z, Position(m_pOther).z - b.z);
+    };
+    const auto [fCarBefore, fOtherBefore] = fnAdvance(50);
+    ASSERT_GT(fCarBefore, 1.0f);
+    EXPECT_NEAR(fCarBefore, fOtherBefore, 0.05f * fCarBefore) << "alike before the warp";
+
+    sOrder* pWarp = NewOrder(47, 12, 0);
+    const int32_t iLauncher = 0;
+    std::memcpy(reinterpret_cast<uint8_t*>(pWarp) + 8, &iLauncher, 4);
+    m_pWorldAccess->ProcessOrder(pWarp);
+    FreeOrder(pWarp);
+    Hit(m_pCar, k_TIMEWARP, true);
+    Hit(m_pOther, k_TIMEWARP, false);
+    Run(150, 255); // the world slows down for a second
+    EXPECT_GE(m_pCar->GetWarpSleepCounter(), 0);
+    EXPECT_GE(m_pOther->GetWarpPendingCounter(), 0);
+    EXPECT_GT(m_pOther->GetWarpProgress(), 0.2f) << "no device warp here: the overlay shows";
+    EXPECT_EQ(m_pCar->GetWarpProgress(), 0.0f);
+    const auto [fCarWarped, fOtherWarped] = fnAdvance(200);
+    EXPECT_GT(fCarWarped, 1.7f * fOtherWarped) << "the launcher's team at full pace";
+    EXPECT_GT(fOtherWarped, 0.5f) << "the others slowed, not stopped";
+
+    Run(262, 255); // past the warp's six seconds and the counters' last step
+    EXPECT_LT(m_pCar->GetWarpSleepCounter(), 0);
+    EXPECT_LT(m_pOther->GetWarpPendingCounter(), 0);
+    const auto [fCarAfter, fOtherAfter] = fnAdvance(50);
+    EXPECT_NEAR(fCarAfter, fOtherAfter, 0.05f * fCarAfter) << "alike again";
+}
+
 // Oil on a slow car uses up its duration without skidding; a fast car skids and wobbles.
 TEST_F(cResidentCarBonusesTest, OilSkidsOnlyAFastCar)
 {

@@ -1,11 +1,13 @@
 #include "catomiccarbonus.h"
+#include "cinput.h"
+#include "cinputinterpreter.h"
 #include "cresidentcar.h"
 #include "cresidentcarbonus.h"
 #include "serversimfixture.h"
 
 namespace
 {
-constexpr int32_t k_ROCKET = 0, k_OIL = 1, k_EMP = 4, k_MORTAR = 10, k_NONE = 12;
+constexpr int32_t k_ROCKET = 0, k_OIL = 1, k_EMP = 4, k_TIMEWARP = 9, k_MORTAR = 10, k_NONE = 12;
 
 // Three players in a started game, each with a car on the race's slab; players 0 and 1 of
 // one team, player 2 of another unless the test says otherwise.
@@ -140,6 +142,70 @@ TEST_F(cPlayerManagerBonusTest, EMPHitsOtherTeamsOnly)
         }
         Post(NewRequest(sRequestUnloadMap()));
     }
+}
+
+// A time warp reaches every car through the world's order: the launcher's team keeps its pace
+// (the sleep), the other team is warped (the pending warp and its overlay).
+TEST_F(cPlayerManagerBonusTest, TimeWarpTellsEachCarItsSide)
+{
+    StartGame({0, 0, 1});
+    GiveReady(1, k_TIMEWARP, 1);
+    Launch(1);
+    EXPECT_EQ(Bonus(1).GetEntry(k_TIMEWARP).m_sState.m_uAmount, 0u) << "launched";
+    for (uint32_t u = 0; u < 2; ++u)
+    {
+        EXPECT_GE(Car(u)->GetWarpSleepCounter(), 0) << "player " << u;
+        EXPECT_LT(Car(u)->GetWarpPendingCounter(), 0) << "player " << u;
+    }
+    EXPECT_LT(Car(2)->GetWarpSleepCounter(), 0);
+    EXPECT_GE(Car(2)->GetWarpPendingCounter(), 0);
+    EXPECT_EQ(m_pPlayers->GetLaunchedBonusCount(), 0u) << "no resident";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// The quick-bonus keys of the first controller (3 boost ... 9 freeze; 1 and 2 step through the
+// bonuses): the key of a held bonus selects it, the key of the selected, ready bonus launches
+// it; the key of a bonus the car does not hold does nothing.
+TEST_F(cPlayerManagerBonusTest, QuickBonusKeysSelectAndLaunch)
+{
+    constexpr int32_t k_BOOST = 2, k_SHIELD = 7;
+    StartGame({0, 0, 1});
+    cInputInterpreter* pInput = m_pLooper->GetInputInterpreter();
+    pInput->SetGameStatus(3);
+    const int32_t iMe = m_pLooper->GetClientSim()->GetLocalPlayer(0); // the keyboard's player
+    ASSERT_GE(iMe, 0);
+    const uint32_t uMe = static_cast<uint32_t>(iMe);
+    const auto fnKey = [&](int32_t iKey)
+    {
+        sInputEvent sEvent;
+        sEvent.m_eType = E_INPUTEVENT::E_INPUTEVENT_KEY_UP;
+        sEvent.m_eKey = iKey;
+        sEvent.m_eModifiers = E_KEYMODIFER::E_KEYMODIFER_NONE;
+        m_pEngines->GetInput()->GetEvents().Add(sEvent);
+        pInput->ProcessInput();
+        for (int32_t i = 0; i < 20; ++i)
+        {
+            Advance(0.1); // the server's answer and any reload
+        }
+    };
+    sOrder100* pShield = NewOrderOf<sOrder100>(Car(uMe)->GetResidentID());
+    pShield->m_uValue1 = static_cast<uint32_t>(k_SHIELD);
+    pShield->m_uValue2 = 1;
+    m_pServer->SendOrder(pShield, 0);
+    GiveReady(uMe, k_BOOST, 1);
+    ASSERT_EQ(Bonus(uMe).GetSelectedBonus(), k_BOOST);
+
+    fnKey(E_KEYS::lk9); // freeze: not held
+    EXPECT_EQ(Bonus(uMe).GetSelectedBonus(), k_BOOST);
+    fnKey(E_KEYS::lk8); // shield: held, not selected
+    EXPECT_EQ(Bonus(uMe).GetSelectedBonus(), k_SHIELD) << "selected by its key";
+    EXPECT_EQ(Bonus(uMe).GetEntry(k_SHIELD).m_sState.m_uAmount, 1u) << "not launched";
+    EXPECT_FALSE(Car(uMe)->IsShieldUp());
+    fnKey(E_KEYS::lk8); // shield: selected and ready
+    EXPECT_EQ(Bonus(uMe).GetEntry(k_SHIELD).m_sState.m_uAmount, 0u) << "launched";
+    EXPECT_EQ(Bonus(uMe).GetEntry(k_BOOST).m_sState.m_uAmount, 1u);
+    EXPECT_TRUE(Car(uMe)->IsShieldUp());
+    pInput->SetGameStatus(0);
 }
 
 // A launched bonus: dying once "LifeTime" has passed (the order repeats until the status
