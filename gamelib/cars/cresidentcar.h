@@ -127,7 +127,12 @@ public:
     int32_t GetTrailCount() const { return m_iTrailCount; }
     cAtomicObject* GetGhostTail(uint32_t uIndex) const { return m_apGhostTails[uIndex]; }
     uint32_t GetEngineSoundID() const { return m_uEngineSound; }
+    uint32_t GetLandingSoundID() const { return m_uLandingSound; }
     uint32_t GetScrapeSoundID() const { return m_uScrapeSound; }
+    const cAtomicObject* GetSpark(uint32_t uSide) const // 0 right, 1 left
+    {
+        return uSide < 2 ? m_apSparks[uSide] : nullptr;
+    }
     int32_t GetEngineFrequency() const { return m_iEngineFrequency; }
     int32_t GetEngineBaseFrequency() const { return m_iEngineBaseFrequency; }
     float GetReticuleX() const { return m_fReticuleX; }

@@ -9,6 +9,7 @@
 #include "cengineodecollision.h"
 #include "cengineodephysics.h"
 #include "cengines.h"
+#include "cenginesound.h"
 #include "cresidentcar.h"
 #include "lcglobals.h"
 #include "lcmaths.h"
@@ -576,6 +577,12 @@ void cResidentCar::UpdateAirborne()
         }
         const int32_t iVolume = std::min(2 * m_iAirborneCounter, 200);
         m_fLandingStrength = static_cast<float>(iVolume) / 200.0f;
+        // The longer the fall, the louder the landing.
+        if (m_pEngines->GetSound() != nullptr && m_uLandingSound != 0)
+        {
+            m_pEngines->GetSound()->SetVolume(m_uLandingSound, iVolume);
+            ActivateSound(m_uLandingSound, true, false);
+        }
     }
     m_iAirborneCounter = k_IDLE;
 }

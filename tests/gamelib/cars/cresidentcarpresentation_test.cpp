@@ -152,6 +152,100 @@ TEST_F(cResidentCarPresentationTest, EngineLoopFollowsTheRevs)
     m_pEngines->SetSoundVolume(uEngine, 50); // an unloaded sound: reported, nothing breaks
 }
 
+// A car landing from a fall sounds as loud as the fall was long (2 a step in the air after
+// the first 0.05 s, at most 200) and reports that as its landing strength; a car that never
+// leaves the ground makes no landing sound.
+TEST_F(cResidentCarPresentationTest, LandingSoundsWithTheLengthOfTheFall)
+{
+    StartSound(E_CARS(E_CARS::E_CAR_BUG));
+    cResidentCar* p = Settled(5, 0, P3d(0, 0.3f, 0));
+    ASSERT_NE(p, nullptr);
+    Send(p, 80, 21); // the start releases the car
+    cEngineSound* pSound = m_pEngines->GetSound();
+    const uint32_t uLanding = p->GetLandingSoundID();
+    ASSERT_NE(uLanding, 0u);
+    pSound->SetVolume(uLanding, 0);
+    StepAll({p}, 0);
+    EXPECT_EQ(pSound->GetVolume(uLanding), 0) << "resting on its wheels";
+    int32_t iPrevious = 0;
+    for (float fHeight : {1.0f, 4.0f, 20.0f})
+    {
+        SCOPED_TRACE(fHeight);
+        lgMatrix m;
+        m.SetPosition(P3d(0.0f, fHeight, 0.0f));
+        Place(p, m, true);
+        float fStrength = 0.0f;
+        for (int32_t i = 0; i < 400 && fStrength == 0.0f; ++i)
+        {
+            StepAll({p}, 0);
+            fStrength = p->GetLandingStrength();
+        }
+        const int32_t iVolume = pSound->GetVolume(uLanding);
+        EXPECT_GT(iVolume, iPrevious) << "a longer fall, a louder landing";
+        EXPECT_NEAR(fStrength, static_cast<float>(iVolume) / 200.0f, 1e-6f);
+        // Free fall from the wheels' height: 2 a step, less the first 0.05 s.
+        const float fSteps = std::sqrt(2.0f * (fHeight - 0.3f) / 9.81f) / 0.01f - 5.0f;
+        EXPECT_NEAR(static_cast<float>(iVolume), std::min(200.0f, 2.0f * fSteps), 24.0f);
+        iPrevious = iVolume;
+        for (int32_t i = 0; i < 100; ++i)
+        {
+            StepAll({p}, 0);
+        }
+    }
+    EXPECT_EQ(iPrevious, 200) << "at most 200";
+}
+
+// Scraping along a wall: above speed 10 the spark of the touching side shows, the other stays
+// hidden; a slower scrape shows none but still sounds; away from the wall both
+// sparks go and the scrape falls silent. Right side first, then left.
+TEST_F(cResidentCarPresentationTest, ScrapingAWallSparksOnItsSide)
+{
+    m_tModels.AddModel("Cars/Sparkle.ldo", {CubePart(0.1f)});
+    StartSound(E_CARS(E_CARS::E_CAR_BUG));
+    cEngineSound* pSound = m_pEngines->GetSound();
+    for (float fSide : {1.0f, -1.0f})
+    {
+        SCOPED_TRACE(fSide);
+        // The side ray reaches 0.2 beyond the body's 0.9 half width; the body clears the wall.
+        const float x0 = fSide > 0.0f ? 0.0f : 20.0f, x = x0 + fSide * 1.05f;
+        AddGround(fSide > 0.0f ? "test/wall_right.ldo" : "test/wall_left.ldo",
+                  {{{P3d(x, 0, -50), P3d(x, 3, -50), P3d(x, 3, 300), P3d(x, 0, 300)},
+                    {0, 1, 3, 1, 2, 3, 3, 1, 0, 3, 2, 1}}});
+        cResidentCar* p = Settled(5, 0, P3d(x0, 0.3f, 0));
+        ASSERT_NE(p, nullptr);
+        Send(p, 80, 21);
+        const uint32_t uNear = p->GetSpark(fSide > 0.0f ? 0 : 1)->GetObjectID();
+        const uint32_t uFar = p->GetSpark(fSide > 0.0f ? 1 : 0)->GetObjectID();
+        const uint32_t uScrape = p->GetScrapeSoundID();
+        for (int32_t i = 0; i < 1000 && p->GetSpeed() <= 11.0f; ++i)
+        {
+            StepAll({p}, 255);
+        }
+        ASSERT_GT(p->GetSpeed(), 11.0f);
+        EXPECT_TRUE(Visible(uNear)) << "the touching side sparks";
+        EXPECT_FALSE(Visible(uFar));
+        EXPECT_GT(pSound->GetVolume(uScrape), 0);
+
+        for (int32_t i = 0; i < 300 && p->GetSpeed() > 6.0f; ++i)
+        {
+            StepAll({p}, -255);
+        }
+        StepAll({p}, 0);
+        ASSERT_GT(p->GetSpeed(), 1.5f);
+        ASSERT_LT(p->GetSpeed(), 10.0f);
+        EXPECT_FALSE(Visible(uNear)) << "too slow to spark";
+        EXPECT_GT(pSound->GetVolume(uScrape), 0) << "but it still scrapes";
+
+        lgMatrix m;
+        m.SetPosition(P3d(x0 - fSide * 8.0f, 0.3f, 0.0f));
+        Place(p, m, true);
+        StepAll({p}, 0);
+        EXPECT_FALSE(Visible(uNear));
+        EXPECT_EQ(pSound->GetVolume(uScrape), 0) << "silent off the wall";
+        Table()->DestroyResident(5);
+    }
+}
+
 // With sound off the facade's sound services do nothing and give 0; the car drives silently.
 TEST_F(cResidentCarPresentationTest, SoundOffLeavesTheCarSilent)
 {
@@ -171,7 +265,7 @@ TEST_F(cResidentCarPresentationTest, SoundOffLeavesTheCarSilent)
 // those it has and reports nothing.
 TEST_F(cResidentCarPresentationTest, LampsLightTheFlaresTheCarHas)
 {
-    m_tModels.AddModel("Graph/Fx/Flare.png", {Slab(0.1f, 0.1f, 0.1f)});
+    m_tModels.AddModel("Flares/CarRear.png", {Slab(0.1f, 0.1f, 0.1f)});
     sCarData& rCar = m_pEngines->GetDataBank()->GetCarData(E_CARS(E_CARS::E_CAR_BUG));
     const sCarLight sSaved = rCar.m_sLight;
     for (uint32_t uFlares = 0; uFlares <= 8; ++uFlares)
@@ -179,12 +273,12 @@ TEST_F(cResidentCarPresentationTest, LampsLightTheFlaresTheCarHas)
         SCOPED_TRACE(uFlares);
         // The level's graphics hold the flare picture (the last car took it with it).
         ASSERT_TRUE(m_pEngines->GetGraph()->GetResourceCache()->LoadObjectFile(
-            lcStringAlloc("Graph/Fx/Flare.png")));
+            lcStringAlloc("Flares/CarRear.png")));
         for (uint32_t i = 0; i < 10; ++i)
         {
             if (i < uFlares)
             {
-                rCar.m_sLight.m_asLensFlares[i].Filename.AssignText("Graph/Fx/Flare.png");
+                rCar.m_sLight.m_asLensFlares[i].Filename.AssignText("Flares/CarRear.png");
             }
             else
             {
