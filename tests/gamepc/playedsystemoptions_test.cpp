@@ -49,6 +49,7 @@ struct sSecondPass
     int32_t m_aiWindow[2] = {0, 0}; // the window's size as the X server has it
     sControlBindings m_sBindings = {};
     std::string m_sCaption;
+    std::vector<std::string> m_aTexts; // a text of the controls, system, world map, extra maps
 };
 
 template <typename T> T* PageAs(cVelkorGamePC& rApp, int32_t iPage)
@@ -189,6 +190,12 @@ TEST_F(cPlayedSystemOptionsTest, ABindingAndANewSizeOutliveTheRestart)
             lcStringAlloc sName;
             cMenuControls::GetBindingName(0, p->GetBindings().m_asMain[0].m_aiButton[0], sName);
             tSecond.m_sCaption = sName.GetText();
+            for (const int32_t iText : {29, 40, 80, 325})
+            {
+                lcStringAlloc sText;
+                cMenu::GetString(E_STRINGS(iText), sText);
+                tSecond.m_aTexts.push_back(sText.GetText());
+            }
             return true;
         },
         SDL_SCANCODE_RETURN);
@@ -214,6 +221,10 @@ TEST_F(cPlayedSystemOptionsTest, ABindingAndANewSizeOutliveTheRestart)
     EXPECT_EQ(tSecond.m_sBindings.m_asMain[0].m_aiButton[0], k_T_RELEASED);
     EXPECT_EQ(tSecond.m_sBindings.m_asMain[0].m_aiController[0], 0);
     EXPECT_EQ(tSecond.m_sCaption, "T");
+    // The new pass speaks French (the game's texts are Latin-1).
+    const std::vector<std::string> aFrench = {"Tourner \xE0 gauche", "Plein \xE9" "cran",
+                                              "Choisissez un d\xE9" "fi", "Cartes suppl\xE9mentaires"};
+    EXPECT_EQ(tSecond.m_aTexts, aFrench);
 
     const std::vector<std::string> aShots = {"credits", "additionalmaps", "controls", "system"};
     ASSERT_EQ(m_tWalk.GetShots(), aShots);
