@@ -248,6 +248,11 @@ void cMenuWaitingRoom::Open(sMenuDatas* pState)
         }
         m_auPadHints[i] = SFLB__CreateLabelT(sCaption, r.m_pPicture, P2d{r.m_iX, r.m_iY}, false, 1, 0, 0, false);
     }
+    for (int32_t i = 0; i < k_ROWS; ++i)
+    {
+        m_auRowHighlights[i] =
+            SFLB__CreateLabelT(sNone, "Menu_Waiting_Highlight", P2d{10, 177 + 49 * i}, false, 1, 4, 0, false);
+    }
     if (pState != nullptr && pState->m_bCommandLineServer)
     {
         RequestServerList(true);
@@ -458,12 +463,22 @@ bool cMenuWaitingRoom::IsPadHintShown(int32_t iHint) const
     return iHint >= 0 && iHint < k_PAD_HINTS && GetText(m_auPadHints[iHint]).m_bVisible != 0;
 }
 
-// The hints show with a pad; those of the host's actions only where the room is editable.
+bool cMenuWaitingRoom::IsRowHighlightShown(int32_t iRow) const
+{
+    return iRow >= 0 && iRow < k_ROWS && GetText(m_auRowHighlights[iRow]).m_bVisible != 0;
+}
+
+// The hints show with a pad; those of the host's actions only where the room is editable. The
+// pad's row cursor shows as the highlight of its row.
 void cMenuWaitingRoom::ShowPadHints()
 {
     for (int32_t i = 0; i < k_PAD_HINTS; ++i)
     {
         TextSetVisible(m_auPadHints[i], m_bPadLayout && (IsEditable() || !k_aPAD_HINTS[i].m_bHostOnly));
+    }
+    for (int32_t i = 0; i < k_ROWS; ++i)
+    {
+        TextSetVisible(m_auRowHighlights[i], m_bPadLayout && i == m_iRowCursor);
     }
 }
 
@@ -939,6 +954,7 @@ void cMenuWaitingRoom::OnMove(int32_t eMove, int32_t iPlayer, sMenuDatas* pState
         if (m_bPadLayout)
         {
             m_iRowCursor = Wrap(m_iRowCursor + (eMove == k_MOVE_DOWN ? 1 : -1), k_ROWS);
+            ShowPadHints();
         }
         else
         {

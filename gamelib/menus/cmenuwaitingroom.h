@@ -80,6 +80,7 @@ public:
     bool IsRegistered() const { return m_bRegistered; }
     const char* GetPreviewShown() const { return m_sPreviewShown.GetText(); }
     bool IsPadHintShown(int32_t iHint) const;
+    bool IsRowHighlightShown(int32_t iRow) const;
     // The cheat a chat text is, whole and in any case: 0 none, else the flags it sets (1 every
     // bonus, 2 every challenge, 4 every battle).
     static uint32_t ChatCheat(const char* pText);
@@ -132,6 +133,7 @@ private:
     uint32_t m_uChatSeen = 0; // chat lines of the client simulation already shown
     bool m_bRegistered = false;
     uint32_t m_auPadHints[k_PAD_HINTS] = {};
+    uint32_t m_auRowHighlights[k_ROWS] = {};
     uint32_t m_uPreviewID = 0; // HUD element of the map preview
     lcStringAlloc m_sPreviewShown;
 };

@@ -230,3 +230,52 @@ TEST_F(cMenuOnlineTest, AServerThatNeverAnswersLeadsToTheJoinFailure)
     EXPECT_EQ(Page(), 3);
     Net().SetClock(nullptr, nullptr);
 }
+
+// A joined client's room tells the host it is there with an empty chat line whenever more than
+// five seconds of engine time have passed since the last one; the host shows nothing for it.
+TEST_F(cMenuOnlineTest, AJoinedClientsRoomSendsAnEmptyChatLineEveryFiveSeconds)
+{
+    ASSERT_TRUE(HostOnFreePort(m_tHost));
+    Options().m_uPort = m_tHost.GetBoundPort();
+    strcpy(Options().m_szIpServer, "127.0.0.1");
+    Net().SetConnectYield([](void* p) { static_cast<cNet*>(p)->Update(); }, &m_tHost);
+    ToOnline();
+    Choose(2);
+    ASSERT_EQ(Page(), 22);
+    struct sClock
+    {
+        double m_dNow = 0.0;
+        static double Read(void* p) { return static_cast<sClock*>(p)->m_dNow; }
+    } tClock;
+    cEngines& rEngines = *m_pGameLib->GetEngines();
+    rEngines.SetClock(&sClock::Read, &tClock);
+    cNetActivity* pHost = m_tHost.GetActivity();
+    uint32_t uEmpty = 0;
+    const double adTimes[] = {3.0, 5.0, 5.01, 8.0, 10.01, 10.02};
+    const uint32_t auExpected[] = {0, 0, 1, 1, 1, 2}; // strictly more than 5 s after the last
+    for (size_t t = 0; t < std::size(adTimes); ++t)
+    {
+        tClock.m_dNow = adTimes[t];
+        rEngines.ReadClock();
+        Current()->Render(&State());
+        for (int i = 0; i < 20; ++i)
+        {
+            Net().Update();
+            WaitForLoopback({&m_tHost, &Net()}, 500);
+            m_tHost.Update();
+        }
+        lcArray<sRequestBase*>& rGot = pHost->GetReceivedRequests();
+        for (uint32_t i = 0; i < rGot.GetSize(); ++i)
+        {
+            if (const sRequestWaitingRoomName* p = RequestAs<sRequestWaitingRoomName>(rGot[i]))
+            {
+                EXPECT_EQ(p->m_sName.GetLength(), 0u);
+                ++uEmpty;
+            }
+            FreeRequest(rGot[i]);
+        }
+        rGot.RemoveAll();
+        EXPECT_EQ(uEmpty, auExpected[t]) << "at " << adTimes[t] << " s";
+    }
+    rEngines.SetClock(nullptr, nullptr);
+}

@@ -379,8 +379,8 @@ TEST_F(cMenuWaitingRoomHostTest, AServerListThatDoesNotAnswerShowsInTheChat)
     EXPECT_EQ(LastLine(), "**ERROR : Server Busy, please retry**") << "registered again";
 }
 
-// The pad's hints show once a pad is used; those of the host's actions (player type, team colour,
-// car type) only in a room that edits. The map's preview is its championship picture, and a
+// The pad's hints and the cursor row's highlight show once a pad is used; the hints of the host's
+// actions (player type, team colour, car type) only in a room that edits. The map's preview is its championship picture, and a
 // custom map shows the unknown one.
 TEST_F(cMenuWaitingRoomHostTest, PadHintsAndTheMapPreviewFollowTheRoom)
 {
@@ -391,10 +391,15 @@ TEST_F(cMenuWaitingRoomHostTest, PadHintsAndTheMapPreviewFollowTheRoom)
     EXPECT_EQ(Room().GetPreviewShown(), sPreview);
     for (int32_t i = 0; i < cMenuWaitingRoom::k_PAD_HINTS; ++i)
         EXPECT_FALSE(Room().IsPadHintShown(i)) << "no pad yet " << i;
+    EXPECT_FALSE(Room().IsRowHighlightShown(0));
     m_pGameLib->m_eLastInputModifier = 8;
     Offgame().OnMenuOrder(k_MOVE_DOWN, 0);
     for (int32_t i = 0; i < cMenuWaitingRoom::k_PAD_HINTS; ++i)
         EXPECT_TRUE(Room().IsPadHintShown(i)) << "host " << i;
+    Offgame().OnMenuOrder(k_MOVE_UP, 0);
+    Offgame().OnMenuOrder(k_MOVE_UP, 0); // the cursor wraps to the last row
+    for (int32_t i = 0; i < cMenuWaitingRoom::k_ROWS; ++i)
+        EXPECT_EQ(Room().IsRowHighlightShown(i), i == 7) << i;
 
     Bank().GetLocalGameParams().m_eChallenge = E_CHALLENGES(46);
     State().m_eWaitingRoomStatus = E_WAITINGROOM_STATUS_CLIENT;
