@@ -1,9 +1,11 @@
 // A race played from the command line as a player plays it: "-solo:FrBistroSprint" runs in this
 // process on the sample data under Xvfb, and the player's keys are SDL key events pushed into the
 // program's event queue: Up pressed at the countdown's go and held drives the car through the
-// start, both checkpoints and the finish of the level's one lap. The finish must reach the client, a
-// screenshot taken at a fixed moment (the countdown's last step, when nothing moves) must match
-// its reference, and Alt+F4 must end the program with 0.
+// start, both checkpoints and the finish of the level's one lap. The finish must reach the client,
+// the shots at the countdown's last step and after the finish must match their references, Alt+F4
+// must end the program with 0, and a second program given the same keys must finish the same race.
+// The engines' clock is driven by the test: every frame is 0.04 s of game time (four steps),
+// however long the machine takes to draw it, so the same keys give the same race.
 #include "velkorgamepc.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -32,6 +35,8 @@
 #include "cserversim.h"
 #include "srequestbase.h"
 #include "lcglobals.h"
+#include "cworldaccess.h"
+#include "cresident.h"
 #include "referenceimage.h"
 #include "sourcetree.h"
 #include "testtempdir.h"
@@ -42,6 +47,20 @@ namespace
 {
 constexpr uint32_t k_MAX_FRAMES = 3000;     // frames the whole race may take before it fails
 constexpr uint32_t k_FRAMES_AFTER_FINISH = 30; // frames shown after the finish, then Alt+F4
+constexpr uint32_t k_SHOT_AFTER_FINISH = 20;   // the end shot: the finish display is up
+constexpr double k_FRAME_SECONDS = 0.04;       // game time per frame on the driven clock: 4 steps
+
+// The engines' clock as the test drives it: each read (one per frame) moves it one frame on.
+struct sDrivenClock
+{
+    double m_dNow = 0.0;
+    static double Read(void* pContext)
+    {
+        sDrivenClock& r = *static_cast<sDrivenClock*>(pContext);
+        r.m_dNow += k_FRAME_SECONDS;
+        return r.m_dNow;
+    }
+};
 
 // What the race showed, frame by frame.
 struct sRace
@@ -57,10 +76,36 @@ struct sRace
     uint32_t m_uFinishFrame = 0;           // 0 until the client saw the player finish
     int32_t m_iClientState = 0;            // the player's state as the client keeps it
     bool m_bShotRequested = false;
+    bool m_bEndShotRequested = false;
+    std::filesystem::path m_sShotFile;    // where the program writes its screenshots
+    std::filesystem::path m_sPendingShot; // where the shot being written is to be kept
+    std::filesystem::path m_sCountdownShot;
+    std::filesystem::path m_sEndShot;
+    uint32_t m_uGoFrame = 0;
+    double m_dRaceTime = -1.0; // the player's race time as the client shows it, at the finish
+    P3d m_vCarAtFinish = {};
+    P3d m_vCarAtEnd = {};      // when Alt+F4 is pushed
     bool m_bAltF4 = false;
     std::string m_sStuck;
+    sDrivenClock m_tClock;
 };
 sRace* g_pRace = nullptr;
+
+// What a run showed, the race's own figures bit for bit: the frames from go to the finish (the
+// loading before may take more or fewer frames), the race time, and the car where it finished and
+// when Alt+F4 was pushed.
+std::string Describe(int32_t iCode, const sRace& r)
+{
+    char aText[512];
+    std::snprintf(aText, sizeof(aText),
+                  "code %d stuck '%s' asserts %zu finished %d\n"
+                  "frames %u time %a\nfinish %a %a %a\nend %a %a %a\n",
+                  iCode, r.m_sStuck.c_str(), r.m_aAsserts.size(), r.m_uFinishFrame != 0 ? 1 : 0,
+                  r.m_uFinishFrame - r.m_uGoFrame, r.m_dRaceTime, double(r.m_vCarAtFinish.x),
+                  double(r.m_vCarAtFinish.y), double(r.m_vCarAtFinish.z), double(r.m_vCarAtEnd.x),
+                  double(r.m_vCarAtEnd.y), double(r.m_vCarAtEnd.z));
+    return aText;
+}
 
 int32_t RecordAssert(const lcErrorReport& rReport)
 {
@@ -134,8 +179,19 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
         PostQuitMessage(3);
         return;
     }
+    if (uFrame == 0)
+    {
+        rRace.m_tClock.m_dNow = rApp.GetGameLib()->GetEngines()->GetTime();
+        rApp.GetGameLib()->GetEngines()->SetClock(&sDrivenClock::Read, &rRace.m_tClock);
+    }
     if (uFrame == 2)
         Focus(rApp);
+    // A shot is written at the next render under one fixed name: it is moved to its own.
+    if (!rRace.m_sPendingShot.empty() && std::filesystem::is_regular_file(rRace.m_sShotFile))
+    {
+        std::filesystem::rename(rRace.m_sShotFile, rRace.m_sPendingShot);
+        rRace.m_sPendingShot.clear();
+    }
 
     const int32_t ePlayer = pClient->GetLocalPlayer(0);
     rRace.m_uCarID = ePlayer != cClientSim::k_PLAYER_NONE ? pClient->GetPlayerCarID(ePlayer) : 0;
@@ -149,11 +205,13 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     {
         rApp.GetGameLib()->GetEngines()->GetGraph()->RequestScreenshot();
         rRace.m_bShotRequested = true;
+        rRace.m_sPendingShot = rRace.m_sCountdownShot;
     }
     if (iCountDown == 0 && !rRace.m_bUpHeld)
     {
         PushKey(rApp, SDL_SCANCODE_UP, true);
         rRace.m_bUpHeld = true;
+        rRace.m_uGoFrame = uFrame;
     }
     if (const cChallengeRace* pRace = ServerRace(pLooper))
     {
@@ -164,10 +222,25 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
         rRace.m_uLaps = pRace->GetLaps(static_cast<uint32_t>(ePlayer));
     }
     rRace.m_iClientState = pClient->GetPlayerState(ePlayer);
+    const cResident* pCar = pLooper->GetWorldAccess()->GetResident(rRace.m_uCarID);
     if (rRace.m_uFinishFrame == 0 && rRace.m_iClientState == 4)
+    {
         rRace.m_uFinishFrame = uFrame;
+        rRace.m_dRaceTime = pClient->GetRaceRecord(static_cast<uint32_t>(ePlayer)).m_tTime;
+        if (pCar != nullptr)
+            rRace.m_vCarAtFinish = pCar->GetMatrix().GetPosition();
+    }
+    if (rRace.m_uFinishFrame != 0 && uFrame == rRace.m_uFinishFrame + k_SHOT_AFTER_FINISH &&
+        !rRace.m_bEndShotRequested && rRace.m_sPendingShot.empty())
+    {
+        rApp.GetGameLib()->GetEngines()->GetGraph()->RequestScreenshot();
+        rRace.m_bEndShotRequested = true;
+        rRace.m_sPendingShot = rRace.m_sEndShot;
+    }
     if (rRace.m_uFinishFrame != 0 && uFrame >= rRace.m_uFinishFrame + k_FRAMES_AFTER_FINISH)
     {
+        if (pCar != nullptr)
+            rRace.m_vCarAtEnd = pCar->GetMatrix().GetPosition();
         PushKey(rApp, SDL_SCANCODE_UP, false);
         PushKey(rApp, SDL_SCANCODE_LALT, true);
         PushKey(rApp, SDL_SCANCODE_F4, true);
@@ -183,17 +256,28 @@ protected:
         const std::string sBuild = std::string(QUORVEL_SAMPLEDATA) + " . > sampledata.txt 2>&1";
         ASSERT_EQ(std::system(sBuild.c_str()), 0);
         m_sUser = m_tDir.GetPath() / "user";
-        // An 800 x 600 window: the screenshot's size.
+        // A window that fills the display: the in-race display's right-aligned and centred
+        // elements are placed against the whole display, so the shots must cover it.
         std::filesystem::create_directories(m_sUser / "Nimbrost/Quorvel/Save/Settings");
         std::ifstream tDefault("Data/Default/Settings/Options.ini");
         std::stringstream sText;
         sText << tDefault.rdbuf();
         std::string sOptions = sText.str();
-        sOptions.replace(sOptions.find("WindowWidth=1024"), 16, "WindowWidth=800");
-        sOptions.replace(sOptions.find("WindowHeight=768"), 16, "WindowHeight=600");
+        sOptions.replace(sOptions.find("WindowWidth=1024"), 16, "WindowWidth=1280");
+        sOptions.replace(sOptions.find("WindowHeight=768"), 16, "WindowHeight=1024");
         std::ofstream(m_sUser / "Nimbrost/Quorvel/Save/Settings/Options.ini") << sOptions;
         setenv("XDG_DATA_HOME", m_sUser.c_str(), 1);
         setenv("QUORVEL_MSGBOX", "ok", 1);
+        NewRace();
+    }
+    // A fresh record for the next run.
+    void NewRace()
+    {
+        m_tRace = sRace();
+        // The shot goes to the saved-games folder under the graph engine's name for it.
+        m_tRace.m_sShotFile = m_sUser / "Nimbrost/Quorvel/Quorvel";
+        m_tRace.m_sCountdownShot = m_tDir.GetPath() / "countdown.bmp";
+        m_tRace.m_sEndShot = m_tDir.GetPath() / "end.bmp";
         g_pRace = &m_tRace;
     }
     void TearDown() override { g_pRace = nullptr; }
@@ -213,11 +297,44 @@ protected:
         close(iLock);
         return iCode;
     }
-    // The shot goes to the saved-games folder under the graph engine's name for it.
-    std::filesystem::path Screenshot() const
+    // A shot of the whole window against its reference, in blocks of 4 x 4 pixels (an edge's pixel
+    // does not count).
+    static void MatchShot(const std::filesystem::path& sShot, const char* pName, uint32_t uTolerance,
+                          double fShare)
     {
-        const std::filesystem::path sShot = m_sUser / "Nimbrost/Quorvel/Quorvel";
-        return std::filesystem::is_regular_file(sShot) ? sShot : std::filesystem::path();
+        ASSERT_TRUE(std::filesystem::is_regular_file(sShot)) << pName << ": the shot was written";
+        const sTestImage tShot = ReadTestBmp(sShot);
+        ASSERT_EQ(tShot.m_uWidth, 1280u);
+        ASSERT_EQ(tShot.m_uHeight, 1024u);
+        const sTestImage tSmall = AverageBlocks(tShot, 4);
+        const std::filesystem::path sReference =
+            SourceTree() / "tests/gamepc/reference" / (std::string(pName) + ".png");
+        if (UpdatingReferences())
+        {
+            ASSERT_TRUE(WriteTestPng(sReference, tSmall));
+            return;
+        }
+        std::string sMessage;
+        EXPECT_TRUE(MatchesReference(tSmall, ReadTestPngFile(sReference), uTolerance, fShare, pName,
+                                     sMessage))
+            << sMessage;
+    }
+    // What every run of the race must show.
+    void ExpectFinishedRace(int32_t iCode) const
+    {
+        EXPECT_EQ(iCode, 0) << "Alt+F4 ends the program with 0";
+        EXPECT_EQ(m_tRace.m_sStuck, "") << "the race never finished";
+        EXPECT_NE(m_tRace.m_uCarID, 0u) << "the player's car was created";
+        EXPECT_EQ(m_tRace.m_iLowestCountDown, 0) << "the countdown reached go";
+        EXPECT_NE(m_tRace.m_uFinishFrame, 0u) << "the client saw the player finish";
+        EXPECT_EQ(m_tRace.m_iClientState, 4);
+        EXPECT_TRUE(m_tRace.m_aAsserts.empty()) << m_tRace.m_aAsserts.front();
+        // A machine without an audio device plays without sound, which the sound engine reports.
+        std::string sErrors;
+        for (const std::string& r : m_tRace.m_aErrors)
+            if (r.find("sound engine not available") == std::string::npos)
+                sErrors += r + "\n";
+        EXPECT_EQ(sErrors, "");
     }
 
     cTestTempDir m_tDir;
@@ -228,49 +345,43 @@ protected:
 
 TEST_F(cPlayedRaceTest, UpHeldDrivesTheCarThroughEveryCheckpointToTheFinish)
 {
-    EXPECT_EQ(Play("-solo:FrBistroSprint"), 0) << "Alt+F4 ends the program with 0";
-    EXPECT_EQ(m_tRace.m_sStuck, "") << "the race never finished";
-    EXPECT_NE(m_tRace.m_uCarID, 0u) << "the player's car was created";
-    EXPECT_EQ(m_tRace.m_iLowestCountDown, 0) << "the countdown reached go";
+    ExpectFinishedRace(Play("-solo:FrBistroSprint"));
     // Start, two checkpoints, finish: the next expected index ran 1, 2, 3, then back to the start.
     EXPECT_EQ(m_tRace.m_uCheckpointsInSequence, 4u);
     const std::vector<uint32_t> aExpected = {0, 1, 2, 3, 0};
     EXPECT_EQ(m_tRace.m_aNextExpected, aExpected);
     EXPECT_EQ(m_tRace.m_uLaps, 1u);
-    EXPECT_NE(m_tRace.m_uFinishFrame, 0u) << "the client saw the player finish";
-    EXPECT_EQ(m_tRace.m_iClientState, 4);
-    EXPECT_TRUE(m_tRace.m_aAsserts.empty()) << m_tRace.m_aAsserts.front();
-    // A machine without an audio device plays without sound, which the sound engine reports.
-    std::string sErrors;
-    for (const std::string& r : m_tRace.m_aErrors)
-        if (r.find("sound engine not available") == std::string::npos)
-            sErrors += r + "\n";
-    EXPECT_EQ(sErrors, "");
-    // The shot taken at the countdown's last step, against its reference.
+    EXPECT_GT(m_tRace.m_dRaceTime, 0.0) << "the race time ran";
+    // The shot taken at the countdown's last step, when nothing moves, against its reference.
     ASSERT_TRUE(m_tRace.m_bShotRequested);
-    const std::filesystem::path sShot = Screenshot();
-    ASSERT_FALSE(sShot.empty()) << "the screenshot was written";
-    const sTestImage tShot = ReadTestBmp(sShot);
-    // The shot covers the screen; the window's 800 x 600 client area sits at its top left.
-    ASSERT_GE(tShot.m_uWidth, 800u);
-    ASSERT_GE(tShot.m_uHeight, 600u);
-    sTestImage tWindow;
-    tWindow.m_uWidth = 800;
-    tWindow.m_uHeight = 600;
-    for (uint32_t y = 0; y < 600; ++y)
-        tWindow.m_aRgba.insert(tWindow.m_aRgba.end(),
-                               tShot.m_aRgba.begin() + long(size_t(y) * tShot.m_uWidth * 4),
-                               tShot.m_aRgba.begin() + long((size_t(y) * tShot.m_uWidth + 800) * 4));
-    const sTestImage tSmall = AverageBlocks(tWindow, 4); // an edge's pixel does not count
-    const std::filesystem::path sReference =
-        SourceTree() / "tests/gamepc/reference/playedrace_countdown.png";
-    if (UpdatingReferences())
-    {
-        ASSERT_TRUE(WriteTestPng(sReference, tSmall));
-        return;
-    }
-    std::string sMessage;
-    EXPECT_TRUE(MatchesReference(tSmall, ReadTestPngFile(sReference), 12, 0.02, "playedrace_countdown",
-                                 sMessage))
-        << sMessage;
+    MatchShot(m_tRace.m_sCountdownShot, "playedrace_countdown", 12, 0.02);
+    // The end of a solo race against the clock: the finish display with the best times.
+    ASSERT_TRUE(m_tRace.m_bEndShotRequested);
+    MatchShot(m_tRace.m_sEndShot, "playedrace_finish", 8, 0.005);
+
+    // The same keys at the same frames give the same race again, bit for bit: the steps run on
+    // game time, not on how fast the machine draws. The second race is a program of its own, as a
+    // player starts it twice.
+    const std::string sFirst = Describe(0, m_tRace);
+    const std::filesystem::path sResult = m_tDir.GetPath() / "race.txt";
+    const std::string sCommand = "QUORVEL_RACE_RESULT='" + sResult.string() + "' " +
+                                 std::filesystem::read_symlink("/proc/self/exe").string() +
+                                 " --gtest_also_run_disabled_tests"
+                                 " --gtest_filter=cPlayedRaceTest.DISABLED_OneRaceForTheRepeat"
+                                 " > race.log 2>&1";
+    EXPECT_EQ(std::system(sCommand.c_str()), 0) << "see race.log";
+    std::ifstream tIn(sResult);
+    std::stringstream sSecond;
+    sSecond << tIn.rdbuf();
+    EXPECT_EQ(sSecond.str(), sFirst);
+}
+
+// One race for the repeat above, run in a program of its own: what it saw goes to the file named
+// by QUORVEL_RACE_RESULT.
+TEST_F(cPlayedRaceTest, DISABLED_OneRaceForTheRepeat)
+{
+    const char* pResult = std::getenv("QUORVEL_RACE_RESULT");
+    ASSERT_NE(pResult, nullptr);
+    const int32_t iCode = Play("-solo:FrBistroSprint");
+    std::ofstream(pResult) << Describe(iCode, m_tRace);
 }
