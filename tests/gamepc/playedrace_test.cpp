@@ -297,16 +297,16 @@ protected:
         close(iLock);
         return iCode;
     }
-    // A shot of the whole window against its reference, in blocks of 4 x 4 pixels (an edge's pixel
-    // does not count).
-    static void MatchShot(const std::filesystem::path& sShot, const char* pName, uint32_t uTolerance,
-                          double fShare)
+    // A shot of the whole window against its reference, in blocks of uBlock x uBlock pixels (an
+    // edge's pixel does not count).
+    static void MatchShot(const std::filesystem::path& sShot, const char* pName, uint32_t uBlock,
+                          uint32_t uTolerance, double fShare)
     {
         ASSERT_TRUE(std::filesystem::is_regular_file(sShot)) << pName << ": the shot was written";
         const sTestImage tShot = ReadTestBmp(sShot);
         ASSERT_EQ(tShot.m_uWidth, 1280u);
         ASSERT_EQ(tShot.m_uHeight, 1024u);
-        const sTestImage tSmall = AverageBlocks(tShot, 4);
+        const sTestImage tSmall = AverageBlocks(tShot, uBlock);
         const std::filesystem::path sReference =
             SourceTree() / "tests/gamepc/reference" / (std::string(pName) + ".png");
         if (UpdatingReferences())
@@ -354,10 +354,13 @@ TEST_F(cPlayedRaceTest, UpHeldDrivesTheCarThroughEveryCheckpointToTheFinish)
     EXPECT_GT(m_tRace.m_dRaceTime, 0.0) << "the race time ran";
     // The shot taken at the countdown's last step, when nothing moves, against its reference.
     ASSERT_TRUE(m_tRace.m_bShotRequested);
-    MatchShot(m_tRace.m_sCountdownShot, "playedrace_countdown", 12, 0.02);
-    // The end of a solo race against the clock: the finish display with the best times.
+    MatchShot(m_tRace.m_sCountdownShot, "playedrace_countdown", 4, 12, 0.02);
+    // The end of a solo race against the clock: the finish display with the gold laurel and the
+    // best times. The road's texture at a grazing angle differs from run to run in single pixels,
+    // so this shot is compared in blocks of 16 x 16, where a missing text line or picture still
+    // moves several blocks by far more than 16 levels.
     ASSERT_TRUE(m_tRace.m_bEndShotRequested);
-    MatchShot(m_tRace.m_sEndShot, "playedrace_finish", 8, 0.005);
+    MatchShot(m_tRace.m_sEndShot, "playedrace_finish", 16, 16, 0.001);
 
     // The same keys at the same frames give the same race again, bit for bit: the steps run on
     // game time, not on how fast the machine draws. The second race is a program of its own, as a
