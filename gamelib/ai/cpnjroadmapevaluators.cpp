@@ -124,8 +124,12 @@ uint32_t cPNJRoadMap::FindContactZone(int32_t iKind, P3d& rContact) const
         {
             continue;
         }
-        const uint32_t uOther =
-            m_pEngines->GetObject(bFirst ? r.m_uSecondObjectID : r.m_uFirstObjectID);
+        const uint32_t uOtherObject = bFirst ? r.m_uSecondObjectID : r.m_uFirstObjectID;
+        if (uOtherObject == 0)
+        {
+            continue; // a contact with no object on the other side is no zone
+        }
+        const uint32_t uOther = m_pEngines->GetObject(uOtherObject);
         const auto* pDetect = dynamic_cast<const cResidentDetect*>(pWorld->GetResident(uOther));
         if (pDetect == nullptr || pDetect->GetZoneRole() != iKind)
         {

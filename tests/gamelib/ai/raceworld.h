@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cclientroadanalyzer.h"
@@ -58,13 +59,19 @@ public:
         double m_dLongestStuck = 0.0; // seconds
     };
 
-    // A game of another challenge mode: its race style, the rules' winning parameter and the
-    // level objects the level loader creates (an object file's text; the slab stays the ground).
+    // A game of another challenge mode: its race style, the rules' winning parameter and
+    // rounds, the challenge whose definition gives the start places, and the level objects the
+    // level loader creates (an object file's text; the slab stays the ground).
     struct sMode
     {
         int32_t m_iRaceStyle = 1;
         float m_fWinningParam = 1.0f;
+        int32_t m_iRounds = 0;
+        int32_t m_eChallenge = E_CHALLENGES::E_CHALLENGE_FRBISTRODAYRACE;
         std::string m_sObjects;
+        // Model files whose objects are looked up by name (a breakable and its pieces), each
+        // object a small cube; any other file is one cube.
+        std::vector<std::pair<std::string, std::vector<std::string>>> m_aNamedModels;
     };
 
     cRaceWorld(const char* pLevel, int32_t iDifficulty, uint32_t uDrivers, uint32_t uLaps)
@@ -86,6 +93,10 @@ public:
         m_pEngines->SetClock(&cRaceWorld::ReadClock, this);
         m_pEngines->StartServices();
         m_tModels.SetAnyFileModel({CubePart(0.5f)});
+        for (const auto& r : m_sMode.m_aNamedModels)
+        {
+            m_tModels.AddNamedModels(r.first.c_str(), r.second, {CubePart(0.2f)});
+        }
         m_tModels.AddModel("race/ground.ldo", {Ground()});
         m_pEngines->GetGraph()->Init(m_pEngines, &m_tModels);
         // The cubes have no car parts: the cars drive without their models.
@@ -102,11 +113,12 @@ public:
         m_pLooper->Init(m_pEngines);
         m_pServer = m_pLooper->GetServerSim();
         sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
-        rParams.m_eChallenge = E_CHALLENGES(E_CHALLENGES::E_CHALLENGE_FRBISTRODAYRACE);
+        rParams.m_eChallenge = E_CHALLENGES(m_sMode.m_eChallenge);
         rParams.m_sLevelName.AssignText("FrBistroDayRace"); // the displays show its bests
         rParams.m_sRaceParams.m_iCountdownStart = 3;
         rParams.m_sRaceParams.m_iRaceStyle = m_sMode.m_iRaceStyle;
         rParams.m_sRaceParams.m_fWinningParam = m_sMode.m_fWinningParam;
+        rParams.m_sRaceParams.m_iRounds = m_sMode.m_iRounds;
         rParams.m_sRaceParams.m_iDifficulty = iDifficulty;
         StartRace(pLevel, uDrivers);
     }

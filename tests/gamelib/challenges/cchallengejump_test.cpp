@@ -7,13 +7,17 @@
 
 namespace
 {
-// The sample level UkMiniGolfJump: a target 40 long at (0, 0, 150) scoring along its third
-// axis (100 at the centre, 5 points less per unit), a game area.
+// The sample level UkMiniGolfJump: a target 40 long at (0, 0, 150), here one scoring along its
+// third axis (100 at the centre, 5 points less per unit), a game area.
 class cChallengeJumpTest : public cModeGameFixture<cClientChallengeJump>
 {
 protected:
     void Start(uint32_t uPlayers, float fJumpTime, int32_t iRounds)
     {
+        WriteTestFile("Bin/Descriptors/JumpTarget.ini",
+                      "[JumpTarget]\nObjectType=jumptarget\nFilename0=\"geometry/JumpTarget.ldo\"\n"
+                      "ValidationBoxDownPoint=-20,0,-20\nValidationBoxUpPoint=20,2,20\n"
+                      "ScoreComputingMode=1\n");
         StartGame(E_RACESTYLE_JUMP, "UkMiniGolfJump.ini", uPlayers, fJumpTime, iRounds);
         m_pRules = dynamic_cast<cChallengeJump*>(Rules());
         ASSERT_NE(m_pRules, nullptr);

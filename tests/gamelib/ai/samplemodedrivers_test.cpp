@@ -1,0 +1,188 @@
+// Computer drivers alone play the party modes on their sample levels, with no window and on the
+// race world's own clock: the level's object file and rules as the data set holds them (the
+// level's meshes are one flat slab), the drivers find the mode's objects through the server
+// challenge and the game reaches its end with the result the mode gives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "cchallenge.h"
+#include "cchallengebowling.h"
+#include "cchallengegetthecandies.h"
+#include "cchallengejump.h"
+#include "cchallengemanager.h"
+#include "cchallengetreasurehunt.h"
+#include "cchallengewaterescape.h"
+#include "coreservices.h"
+#include "raceworld.h"
+#include "slevelinfo.h"
+#include "testtempdir.h"
+
+namespace
+{
+class cSampleModeDriversTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { m_pWorld.reset(); }
+    // The sample challenge of that name, on its own object file and rules, with drivers of
+    // their own teams, run through the countdown.
+    void Play(int32_t eChallenge, uint32_t uDrivers)
+    {
+        const std::string sName = GetChallengeName(eChallenge);
+        const std::filesystem::path sLevels = SampleDataFolder() / "Bin/Levels";
+        sLevelInfo sLevel;
+        cDataBank::LoadLevelInfo(lcStringAlloc((sLevels / (sName + ".dam")).string().c_str()),
+                                 sLevel);
+        cRaceWorld::sMode sMode;
+        sMode.m_iRaceStyle = sLevel.m_iRaceStyle;
+        sMode.m_fWinningParam = sLevel.m_sRules.m_fWinningParam;
+        sMode.m_iRounds = sLevel.m_sRules.m_iRounds;
+        sMode.m_eChallenge = eChallenge;
+        sMode.m_sObjects = ReadTestFile(sLevels / (sName + ".ini"));
+        // The breakables' files hold the whole object and its pieces, as the builder makes them.
+        sMode.m_aNamedModels = {{"geometry/Pin.ldo", {"Pin", "Pin1", "Pin2"}},
+                                {"geometry/Crate.ldo", {"Crate", "Crate1", "Crate2", "Crate3", "Crate4"}}};
+        ASSERT_FALSE(sMode.m_sObjects.empty()) << sName;
+        m_pWorld = std::make_unique<cRaceWorld>(sName.c_str(), 3, uDrivers, 1, sMode);
+        m_pWorld->RunUntilStart();
+        ASSERT_NE(Rules(), nullptr);
+        lcStringAlloc sError;
+        ASSERT_TRUE(Rules()->CheckValidity(sError)) << sError.GetText();
+    }
+    cChallenge* Rules() const
+    {
+        return m_pWorld->Server()->GetChallengeManager()->GetChallenge();
+    }
+    // Steps until the game has finished or the game clock passes the limit (seconds); true
+    // when it finished.
+    bool RunUntilFinished(double dLimit)
+    {
+        for (uint32_t u = 0; u < dLimit / cRaceWorld::k_STEP &&
+                             Rules()->GetStatus() != E_CHALLENGE_STATUS_FINISHED;
+             ++u)
+        {
+            m_pWorld->Step();
+        }
+        return Rules()->GetStatus() == E_CHALLENGE_STATUS_FINISHED;
+    }
+    // A game of rounds ends each round with the status FINISHED too, and stamps the next
+    // round's start; the game is over when it finished with no next round due.
+    template <typename tRules> bool RunUntilLastRoundEnds(double dLimit, double (tRules::*pNext)() const)
+    {
+        const tRules* pRules = dynamic_cast<const tRules*>(Rules());
+        auto IsOver = [&]
+        {
+            return pRules->GetStatus() == E_CHALLENGE_STATUS_FINISHED &&
+                   (pRules->*pNext)() == tRules::k_NONE;
+        };
+        for (uint32_t u = 0; u < dLimit / cRaceWorld::k_STEP && !IsOver(); ++u)
+        {
+            m_pWorld->Step();
+        }
+        return IsOver();
+    }
+    float Score(const cRaceWorld::sRacer& r) const { return Rules()->GetPlayerScore(r.m_uPlayer); }
+    float BestScore() const
+    {
+        float fBest = 0.0f;
+        for (const cRaceWorld::sRacer& r : m_pWorld->Racers())
+        {
+            fBest = std::max(fBest, Score(r));
+        }
+        return fBest;
+    }
+    void ExpectNoReports()
+    {
+        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+    }
+
+    cTestTempDir m_tDir;
+    cTestCoreServices m_tCore;
+    std::unique_ptr<cRaceWorld> m_pWorld;
+};
+} // namespace
+
+TEST_F(cSampleModeDriversTest, WaterEscapeDriversLeaveTheAreaBeforeTheWaterReachesThem)
+{
+    Play(E_CHALLENGES::E_CHALLENGE_GER_REMP_ESCAPE, 2);
+    auto* pRules = dynamic_cast<cChallengeWaterEscape*>(Rules());
+    ASSERT_NE(pRules, nullptr);
+    auto WaterHeight = [&]
+    { return m_pWorld->Resident(pRules->GetWaterID())->GetMatrix().GetPosition().y; };
+    const float fWaterStart = WaterHeight();
+    EXPECT_TRUE(RunUntilFinished(120.0));
+    for (const cRaceWorld::sRacer& r : m_pWorld->Racers())
+    {
+        SCOPED_TRACE(r.m_uPlayer);
+        EXPECT_EQ(Score(r), pRules->GetRange()) << "escaped: the whole range";
+        EXPECT_GT(pRules->GetExitTime(r.m_uPlayer), 0.0);
+    }
+    EXPECT_GT(WaterHeight(), fWaterStart) << "the water rose meanwhile";
+    ExpectNoReports();
+}
+
+// Three throws of 20 s down the lane: the drivers go for the pins, knock some down and the
+// third throw ends the game, ranked by pins.
+TEST_F(cSampleModeDriversTest, BowlingDriversKnockPinsDownInEveryThrowUntilTheLast)
+{
+    Play(E_CHALLENGES::E_CHALLENGE_FRA_MUSEE_BOWLING, 2);
+    auto* pRules = dynamic_cast<cChallengeBowling*>(Rules());
+    ASSERT_NE(pRules, nullptr);
+    ASSERT_EQ(pRules->GetPins().GetSize(), 3u);
+    EXPECT_TRUE(RunUntilLastRoundEnds(200.0, &cChallengeBowling::GetNextThrowTime));
+    EXPECT_GE(BestScore(), 1.0f) << "a pin down";
+    const uint32_t eFirst = pRules->GetPositions()[0];
+    EXPECT_EQ(pRules->GetPlayerScore(eFirst), BestScore()) << "ranked by pins";
+    ExpectNoReports();
+}
+
+// Each driver drives onto the target in each of the jumps; every landing scores and leaves a
+// marker, and the last jump ends the game.
+TEST_F(cSampleModeDriversTest, JumpDriversLandOnTheTargetInEveryJump)
+{
+    Play(E_CHALLENGES::E_CHALLENGE_UKMINIGOLFJUMP, 2);
+    auto* pRules = dynamic_cast<cChallengeJump*>(Rules());
+    ASSERT_NE(pRules, nullptr);
+    EXPECT_TRUE(RunUntilLastRoundEnds(200.0, &cChallengeJump::GetNextJumpTime));
+    EXPECT_EQ(pRules->GetMarkers().GetSize(), 2u * 3u) << "two drivers, three jumps";
+    for (const cRaceWorld::sRacer& r : m_pWorld->Racers())
+    {
+        EXPECT_GT(Score(r), 0.0f) << r.m_uPlayer;
+    }
+    ExpectNoReports();
+}
+
+// The hunt on the sample level: every treasure found, one point each.
+TEST_F(cSampleModeDriversTest, TreasureHuntDriversFindEveryTreasure)
+{
+    Play(E_CHALLENGES::E_CHALLENGE_UKSTAIRSSPECIAL, 2);
+    auto* pRules = dynamic_cast<cChallengeTreasureHunt*>(Rules());
+    ASSERT_NE(pRules, nullptr);
+    const uint32_t uTreasures = pRules->GetTreasures().GetSize();
+    ASSERT_GT(uTreasures, 0u);
+    EXPECT_TRUE(RunUntilFinished(180.0));
+    EXPECT_EQ(pRules->GetTreasuresLeft(), 0u);
+    float fTotal = 0.0f;
+    for (const cRaceWorld::sRacer& r : m_pWorld->Racers())
+    {
+        fTotal += Score(r);
+    }
+    EXPECT_EQ(fTotal, static_cast<float>(uTreasures));
+    ExpectNoReports();
+}
+
+// Candies on the sample level: a driver brings full sets home until the winning score.
+TEST_F(cSampleModeDriversTest, CandyDriversPlayToTheWinningScore)
+{
+    Play(E_CHALLENGES::E_CHALLENGE_UKSTAIRSGETCANDIES, 2);
+    auto* pRules = dynamic_cast<cChallengeGetTheCandies*>(Rules());
+    ASSERT_NE(pRules, nullptr);
+    EXPECT_TRUE(RunUntilFinished(600.0));
+    const uint32_t eFirst = pRules->GetPositions()[0];
+    EXPECT_EQ(pRules->GetPlayerScore(eFirst),
+              m_pWorld->Engines()->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_fWinningParam);
+    ExpectNoReports();
+}
