@@ -21,6 +21,7 @@
 #include "lcmaths.h"
 #include "sdatabankrecords.h"
 #include "sgraphorders.h"
+#include "slevelinfo.h"
 
 namespace
 {
@@ -447,10 +448,7 @@ void cPNJRoadMap::CheckRespawn()
     const sTrackedObject* pRecord =
         m_pAnalyzer != nullptr ? m_pAnalyzer->FindTracked(m_uCarResident) : nullptr;
     LC_ASSERT(pRecord != nullptr, "object not tracked");
-    const int32_t iStyle = m_pPNJ->GetRaceParams().m_iRaceStyle;
-    const bool bRoadStyle =
-        iStyle == 1 || iStyle == 5 || iStyle == 6 || iStyle == 8 || iStyle == 9 || iStyle == 13;
-    if (bRoadStyle && pRecord != nullptr &&
+    if (IsRoadRaceStyle(m_pPNJ->GetRaceParams().m_iRaceStyle) && pRecord != nullptr &&
         pRecord->m_sPosition.m_iState == cClientRoadAnalyzer::E_ROAD_STATE_OFF_ROAD &&
         IsRespawnAllowed())
     {

@@ -635,6 +635,20 @@ bool cChallenge::EndRound(uint32_t& ruRound, double& rtNextRound)
     return false;
 }
 
+bool cChallenge::CheckNeeds(std::initializer_list<sLevelNeed> aNeeds, lcStringAlloc& rError)
+{
+    rError.Truncate(0);
+    for (const sLevelNeed& r : aNeeds)
+    {
+        if (!r.m_bMet)
+        {
+            rError.AssignText(r.m_pMissing);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool cChallenge::IsAnyPlayerInPlay() const
 {
     for (uint32_t u = 0; u < k_MAX_PLAYERS; ++u)

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 
 #include "ccollisiondispatcher.h" // cCollisionDispatcher, the base
 #include "lcarray.h"              // lcArray, the lists held by value
@@ -120,6 +121,16 @@ public:
     bool IsOutOfGameArea(const P3d& rPoint) const;  // the box borders are inside
     void FinishChallenge();
     bool IsAnyPlayerInPlay() const; // a player in state 2 or 3
+    // One need of a mode's level for CheckValidity: whether it is met, and the text that says
+    // what is missing.
+    struct sLevelNeed
+    {
+        bool m_bMet;
+        const char* m_pMissing;
+    };
+    // The needs in the mode's order: the first one not met puts its text in rError (false);
+    // with all met rError is empty (true).
+    static bool CheckNeeds(std::initializer_list<sLevelNeed> aNeeds, lcStringAlloc& rError);
     // The end of a game won by lasting (keep-away, slippery slope): the players still in play
     // score the whole time cap, or the time played when there is none, then the game finishes.
     void ScoreSurvivorsAndFinish();

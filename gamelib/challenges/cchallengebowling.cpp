@@ -378,18 +378,9 @@ void cChallengeBowling::ComputeGameArea()
 
 bool cChallengeBowling::CheckValidity(lcStringAlloc& rError)
 {
-    rError.Truncate(0);
-    if (m_uGameAreaID == 0)
-    {
-        rError.AssignText("Missing game area");
-        return false;
-    }
-    if (m_asPins.GetSize() == 0)
-    {
-        rError.AssignText("Missing objects to break");
-        return false;
-    }
-    return true;
+    return CheckNeeds({{m_uGameAreaID != 0, "Missing game area"},
+                       {m_asPins.GetSize() != 0, "Missing objects to break"}},
+                      rError);
 }
 
 void cChallengeBowling::GetScoring(sChallengeScoring& rScoring)

@@ -322,23 +322,10 @@ void cChallengeCarBall::ComputeGameArea()
 
 bool cChallengeCarBall::CheckValidity(lcStringAlloc& rError)
 {
-    rError.Truncate(0);
-    if (m_asGoals.GetSize() == 0)
-    {
-        rError.AssignText("Missing goals");
-        return false;
-    }
-    if (m_sBall.m_iObjID == 0)
-    {
-        rError.AssignText("Missing ball");
-        return false;
-    }
-    if (m_uGameAreaID == 0)
-    {
-        rError.AssignText("Missing game area");
-        return false;
-    }
-    return true;
+    return CheckNeeds({{m_asGoals.GetSize() != 0, "Missing goals"},
+                       {m_sBall.m_iObjID != 0, "Missing ball"},
+                       {m_uGameAreaID != 0, "Missing game area"}},
+                      rError);
 }
 
 void cChallengeCarBall::GetScoring(sChallengeScoring& rScoring)

@@ -43,6 +43,7 @@ void cChallengeChase::Reset(bool bPartial)
     const uint32_t uCount = CountPlayingPlayers();
     if (uCount == 0)
     {
+        m_eChased = k_PLAYER_NONE; // not the chased player of an earlier game
         return;
     }
     uint32_t k = static_cast<uint32_t>(lcRand()) % uCount;
@@ -194,18 +195,9 @@ bool cChallengeChase::RemoveObject(uint32_t uID)
 
 bool cChallengeChase::CheckValidity(lcStringAlloc& rError)
 {
-    rError.Truncate(0);
-    if (m_uGameAreaID == 0)
-    {
-        rError.AssignText("Missing game area");
-        return false;
-    }
-    if (m_uChasedIndicator == 0)
-    {
-        rError.AssignText("Missing chased indicator");
-        return false;
-    }
-    return true;
+    return CheckNeeds({{m_uGameAreaID != 0, "Missing game area"},
+                       {m_uChasedIndicator != 0, "Missing chased indicator"}},
+                      rError);
 }
 
 void cChallengeChase::GetScoring(sChallengeScoring& rScoring)

@@ -207,18 +207,9 @@ bool cChallengeCleanArea::RemoveObject(uint32_t uID)
 
 bool cChallengeCleanArea::CheckValidity(lcStringAlloc& rError)
 {
-    rError.Truncate(0);
-    if (m_uGameAreaID == 0)
-    {
-        rError.AssignText("Missing game area");
-        return false;
-    }
-    if (m_asChallengeObjects.GetSize() == 0)
-    {
-        rError.AssignText("Missing physic objects to clean");
-        return false;
-    }
-    return true;
+    return CheckNeeds({{m_uGameAreaID != 0, "Missing game area"},
+                       {m_asChallengeObjects.GetSize() != 0, "Missing physic objects to clean"}},
+                      rError);
 }
 
 void cChallengeCleanArea::GetScoring(sChallengeScoring& rScoring)

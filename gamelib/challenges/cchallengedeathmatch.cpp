@@ -214,13 +214,7 @@ void cChallengeDeathMatch::OnPlayerDisconnected(uint32_t ePlayer)
 
 bool cChallengeDeathMatch::CheckValidity(lcStringAlloc& rError)
 {
-    rError.Truncate(0);
-    if (m_uGameAreaID == 0)
-    {
-        rError.AssignText("Missing game area");
-        return false;
-    }
-    return true;
+    return CheckNeeds({{m_uGameAreaID != 0, "Missing game area"}}, rError);
 }
 
 void cChallengeDeathMatch::GetScoring(sChallengeScoring& rScoring)

@@ -164,18 +164,9 @@ bool cChallengeFreeRide::RemoveObject(uint32_t uID)
 
 bool cChallengeFreeRide::CheckValidity(lcStringAlloc& rError)
 {
-    rError.Truncate(0);
-    if (m_uStart == 0)
-    {
-        rError.AssignText("Missing start checkpoint");
-        return false;
-    }
-    if (m_uFinish == 0)
-    {
-        rError.AssignText("Missing finish checkpoint");
-        return false;
-    }
-    return true;
+    return CheckNeeds({{m_uStart != 0, "Missing start checkpoint"},
+                       {m_uFinish != 0, "Missing finish checkpoint"}},
+                      rError);
 }
 
 void cChallengeFreeRide::GetRespawnPoint(uint32_t ePlayer, uint32_t& rResident)

@@ -259,18 +259,9 @@ bool cChallengeGetTheCandies::RemoveObject(uint32_t uID)
 
 bool cChallengeGetTheCandies::CheckValidity(lcStringAlloc& rError)
 {
-    rError.Truncate(0);
-    if (m_auCandies.GetSize() == 0)
-    {
-        rError.AssignText("Missing candies");
-        return false;
-    }
-    if (m_uGameAreaID == 0)
-    {
-        rError.AssignText("Missing game area");
-        return false;
-    }
-    return true;
+    return CheckNeeds({{m_auCandies.GetSize() != 0, "Missing candies"},
+                       {m_uGameAreaID != 0, "Missing game area"}},
+                      rError);
 }
 
 void cChallengeGetTheCandies::GetScoring(sChallengeScoring& rScoring)

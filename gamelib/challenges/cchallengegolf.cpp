@@ -241,23 +241,10 @@ void cChallengeGolf::FreezeObjects(bool bFreeze)
 
 bool cChallengeGolf::CheckValidity(lcStringAlloc& rError)
 {
-    rError.Truncate(0);
-    if (m_asBalls.GetSize() == 0)
-    {
-        rError.AssignText("Missing balls");
-        return false;
-    }
-    if (m_uHoleID == 0)
-    {
-        rError.AssignText("Missing hole");
-        return false;
-    }
-    if (m_uGameAreaID == 0)
-    {
-        rError.AssignText("Missing game area");
-        return false;
-    }
-    return true;
+    return CheckNeeds({{m_asBalls.GetSize() != 0, "Missing balls"},
+                       {m_uHoleID != 0, "Missing hole"},
+                       {m_uGameAreaID != 0, "Missing game area"}},
+                      rError);
 }
 
 void cChallengeGolf::GetScoring(sChallengeScoring& rScoring)

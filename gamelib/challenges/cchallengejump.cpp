@@ -221,18 +221,9 @@ bool cChallengeJump::RemoveObject(uint32_t uID)
 
 bool cChallengeJump::CheckValidity(lcStringAlloc& rError)
 {
-    rError.Truncate(0);
-    if (m_uTargetID == 0)
-    {
-        rError.AssignText("Missing target");
-        return false;
-    }
-    if (m_uGameAreaID == 0)
-    {
-        rError.AssignText("Missing game area");
-        return false;
-    }
-    return true;
+    return CheckNeeds({{m_uTargetID != 0, "Missing target"},
+                       {m_uGameAreaID != 0, "Missing game area"}},
+                      rError);
 }
 
 void cChallengeJump::GetScoring(sChallengeScoring& rScoring)

@@ -172,18 +172,9 @@ bool cChallengeKeepAway::RemoveObject(uint32_t uID)
 
 bool cChallengeKeepAway::CheckValidity(lcStringAlloc& rError)
 {
-    rError.Truncate(0);
-    if (m_uLauncherID == 0)
-    {
-        rError.AssignText("Missing launcher");
-        return false;
-    }
-    if (m_uGameAreaID == 0)
-    {
-        rError.AssignText("Missing game area");
-        return false;
-    }
-    return true;
+    return CheckNeeds({{m_uLauncherID != 0, "Missing launcher"},
+                       {m_uGameAreaID != 0, "Missing game area"}},
+                      rError);
 }
 
 void cChallengeKeepAway::OnValidationRequest(uint32_t ePlayer, int32_t iValidation)

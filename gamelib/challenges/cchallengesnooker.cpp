@@ -349,23 +349,10 @@ void cChallengeSnooker::FreezeObjects(bool bFreeze)
 
 bool cChallengeSnooker::CheckValidity(lcStringAlloc& rError)
 {
-    rError.Truncate(0);
-    if (m_asBalls.GetSize() == 0)
-    {
-        rError.AssignText("Missing balls");
-        return false;
-    }
-    if (m_asHoles.GetSize() == 0)
-    {
-        rError.AssignText("Missing holes");
-        return false;
-    }
-    if (m_uGameAreaID == 0)
-    {
-        rError.AssignText("Missing game area");
-        return false;
-    }
-    return true;
+    return CheckNeeds({{m_asBalls.GetSize() != 0, "Missing balls"},
+                       {m_asHoles.GetSize() != 0, "Missing holes"},
+                       {m_uGameAreaID != 0, "Missing game area"}},
+                      rError);
 }
 
 void cChallengeSnooker::GetScoring(sChallengeScoring& rScoring)

@@ -185,18 +185,9 @@ bool cChallengeTreasureHunt::RemoveObject(uint32_t uID)
 
 bool cChallengeTreasureHunt::CheckValidity(lcStringAlloc& rError)
 {
-    rError.Truncate(0);
-    if (m_auTreasures.GetSize() == 0)
-    {
-        rError.AssignText("Missing treasures");
-        return false;
-    }
-    if (m_uGameAreaID == 0)
-    {
-        rError.AssignText("Missing game area");
-        return false;
-    }
-    return true;
+    return CheckNeeds({{m_auTreasures.GetSize() != 0, "Missing treasures"},
+                       {m_uGameAreaID != 0, "Missing game area"}},
+                      rError);
 }
 
 void cChallengeTreasureHunt::GetScoring(sChallengeScoring& rScoring)

@@ -192,18 +192,9 @@ bool cChallengeWaterEscape::RemoveObject(uint32_t uID)
 
 bool cChallengeWaterEscape::CheckValidity(lcStringAlloc& rError)
 {
-    rError.Truncate(0);
-    if (m_uGameAreaID == 0)
-    {
-        rError.AssignText("Missing game area");
-        return false;
-    }
-    if (m_uWaterID == 0)
-    {
-        rError.AssignText("Missing water");
-        return false;
-    }
-    return true;
+    return CheckNeeds({{m_uGameAreaID != 0, "Missing game area"},
+                       {m_uWaterID != 0, "Missing water"}},
+                      rError);
 }
 
 void cChallengeWaterEscape::GetScoring(sChallengeScoring& rScoring)

@@ -28,6 +28,14 @@ enum E_RACESTYLES : int32_t
     E_RACESTYLE_SLALOM,
     E_RACESTYLE_MAX
 };
+// The styles driven along the road graph: there a car off the road is lost and may be put
+// back; in the others a car is lost outside the game area.
+constexpr bool IsRoadRaceStyle(int32_t iStyle)
+{
+    return iStyle == E_RACESTYLE_RACE || iStyle == E_RACESTYLE_GOLF ||
+           iStyle == E_RACESTYLE_JUMP || iStyle == E_RACESTYLE_BOWLING ||
+           iStyle == E_RACESTYLE_DOWNHILL || iStyle == E_RACESTYLE_WEAKESTLINK;
+}
 // Names of the race styles, by value; the end entry is {20, 0, "The end"}.
 extern const sEnumName k_aRACESTYLE_NAMES[21];
 

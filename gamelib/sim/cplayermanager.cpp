@@ -698,11 +698,8 @@ void cPlayerManager::SendCarValues()
 
 bool cPlayerManager::IsCarLost(uint32_t uPlayer, const cResidentCar& rCar)
 {
-    const int32_t iStyle = 
-        m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_iRaceStyle;
-    const bool bRoadStyle =
-        iStyle == 1 || iStyle == 5 || iStyle == 6 || iStyle == 8 || iStyle == 9 || iStyle == 13;
-    if (!bRoadStyle)
+    if (!IsRoadRaceStyle(
+            m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_iRaceStyle))
     {
         return m_pClientSim->CheckCarInGameArea(static_cast<int32_t>(uPlayer)) == 2;
     }

@@ -84,6 +84,32 @@ TEST_F(cChallengeChaseTest, TheFirstToBeChasedForTheDurationWins)
     ExpectNoReports();
 }
 
+// A reset while nobody is in the game (all back in the front end) leaves nobody chased, not
+// the chased player of the game before; when the players come back, time passing the duration
+// ends nothing, as nobody's chased time runs.
+TEST_F(cChallengeChaseTest, AResetWithNobodyInTheGameLeavesNobodyChased)
+{
+    Start(2, 60.0f);
+    ASSERT_LT(m_pChase->GetChased(), 2u);
+    for (uint32_t u = 0; u < 2; ++u)
+    {
+        m_pPlayers->SetPlayerState(u, E_PLAYER_STATE_JOINED);
+    }
+    m_pChase->Reset(false);
+    EXPECT_EQ(m_pChase->GetChased(), cChallenge::k_PLAYER_NONE);
+    for (uint32_t u = 0; u < 2; ++u)
+    {
+        m_pPlayers->SetPlayerState(u, E_PLAYER_STATE_PLAYING);
+        m_pChase->Start(u);
+    }
+    Advance(70.0);
+    Park(0);
+    EXPECT_EQ(m_pChase->GetStatus(), E_CHALLENGE_STATUS_STARTED);
+    EXPECT_EQ(m_pChase->GetPlayerScore(0), 0.0f);
+    EXPECT_EQ(m_pChase->GetPlayerScore(1), 0.0f);
+    ExpectNoReports();
+}
+
 // A car that leaves the game area is put back, every step until it is inside again.
 TEST_F(cChallengeChaseTest, ACarOutsideTheGameAreaIsPutBack)
 {

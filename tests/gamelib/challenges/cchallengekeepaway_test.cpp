@@ -2,6 +2,7 @@
 
 #include "cclientchallengekeepaway.h"
 #include "cengineodecollision.h"
+#include "lcmaths.h"
 #include "modefixture.h"
 #include "slevelinfo.h"
 
@@ -86,4 +87,23 @@ TEST_F(cChallengeKeepAwayTest, TheLastPlayerTouchedEndsTheGame)
     m_pKeepAway->GetScoring(sScoring);
     EXPECT_EQ(sScoring.m_aiValues[8], 6) << "the greatest number once the cap is gone";
     ExpectNoReports();
+}
+
+// A launcher whose descriptor names no launchable throws nothing all game long and draws no
+// random number for it: the shared sequence is where it was.
+TEST_F(cChallengeKeepAwayTest, ALauncherWithoutLaunchablesThrowsNothing)
+{
+    WriteTestFile("Bin/Descriptors/Launcher.ini",
+                  "[Launcher]\nObjectType=launcher\nLaunchPower=40\nInterval=3.0\n"
+                  "LaunchingRange=60\nMaxLaunched=6\nNumLaunchables=0\n");
+    Start(2, 60.0f);
+    lcSrand(7);
+    const int32_t iFirstDraw = lcRand();
+    lcSrand(7);
+    Advance(20.0);
+    EXPECT_EQ(m_pKeepAway->GetLaunched().GetSize(), 0u);
+    EXPECT_EQ(lcRand(), iFirstDraw) << "no draw was made";
+    EXPECT_EQ(State(0), E_PLAYER_STATE_PLAYING) << "the game goes on";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 1) << "the reader's, of the count 0";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
 }

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "cclientchallengeslipperyslope.h"
+#include "lcmaths.h"
 #include "modefixture.h"
 #include "slevelinfo.h"
 
@@ -94,4 +95,23 @@ TEST_F(cChallengeSlipperySlopeTest, AFreeObjectIsReusedByTheNextDrop)
     EXPECT_LT(m_pSlope->GetDropped()[0].m_tFreeSince, 0.0) << "in play again";
     EXPECT_EQ(PositionOf(uObject).y, 40.0f) << "back at the launcher";
     ExpectNoReports();
+}
+
+// A launcher whose descriptor names no launchable drops nothing all game long and draws no
+// random number for it: the shared sequence is where it was.
+TEST_F(cChallengeSlipperySlopeTest, ALauncherWithoutLaunchablesDropsNothing)
+{
+    WriteTestFile("Bin/Descriptors/SlopeLauncher.ini",
+                  "[SlopeLauncher]\nObjectType=launcher\nLaunchPower=0\nInterval=2.0\n"
+                  "LaunchingRange=100\nMaxLaunched=10\nNumLaunchables=0\n");
+    Start(2, 60.0f);
+    lcSrand(7);
+    const int32_t iFirstDraw = lcRand();
+    lcSrand(7);
+    Advance(20.0);
+    EXPECT_EQ(m_pSlope->GetDropped().GetSize(), 0u);
+    EXPECT_EQ(lcRand(), iFirstDraw) << "no draw was made";
+    EXPECT_EQ(State(0), E_PLAYER_STATE_PLAYING) << "the game goes on";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 1) << "the reader's, of the count 0";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
 }
