@@ -42,8 +42,9 @@ protected:
         sMode.m_eChallenge = eChallenge;
         sMode.m_sObjects = ReadTestFile(sLevels / (sName + ".ini"));
         // The breakables' files hold the whole object and its pieces, as the builder makes them.
-        sMode.m_aNamedModels = {{"geometry/Pin.ldo", {"Pin", "Pin1", "Pin2"}},
-                                {"geometry/Crate.ldo", {"Crate", "Crate1", "Crate2", "Crate3", "Crate4"}}};
+        sMode.m_aNamedModels = {
+            {"geometry/Pin.ldo", {"Pin", "Pin1", "Pin2"}},
+            {"geometry/Crate.ldo", {"Crate", "Crate1", "Crate2", "Crate3", "Crate4"}}};
         ASSERT_FALSE(sMode.m_sObjects.empty()) << sName;
         m_pWorld = std::make_unique<cRaceWorld>(sName.c_str(), 3, uDrivers, 1, sMode);
         m_pWorld->RunUntilStart();
@@ -51,16 +52,13 @@ protected:
         lcStringAlloc sError;
         ASSERT_TRUE(Rules()->CheckValidity(sError)) << sError.GetText();
     }
-    cChallenge* Rules() const
-    {
-        return m_pWorld->Server()->GetChallengeManager()->GetChallenge();
-    }
+    cChallenge* Rules() const { return m_pWorld->Server()->GetChallengeManager()->GetChallenge(); }
     // Steps until the game has finished or the game clock passes the limit (seconds); true
     // when it finished.
     bool RunUntilFinished(double dLimit)
     {
-        for (uint32_t u = 0; u < dLimit / cRaceWorld::k_STEP &&
-                             Rules()->GetStatus() != E_CHALLENGE_STATUS_FINISHED;
+        for (uint32_t u = 0;
+             u < dLimit / cRaceWorld::k_STEP && Rules()->GetStatus() != E_CHALLENGE_STATUS_FINISHED;
              ++u)
         {
             m_pWorld->Step();
@@ -69,7 +67,8 @@ protected:
     }
     // A game of rounds ends each round with the status FINISHED too, and stamps the next
     // round's start; the game is over when it finished with no next round due.
-    template <typename tRules> bool RunUntilLastRoundEnds(double dLimit, double (tRules::*pNext)() const)
+    template <typename tRules>
+    bool RunUntilLastRoundEnds(double dLimit, double (tRules::*pNext)() const)
     {
         const tRules* pRules = dynamic_cast<const tRules*>(Rules());
         auto IsOver = [&]
@@ -105,6 +104,8 @@ protected:
 };
 } // namespace
 
+// The drivers follow the road out of the well while the water rises behind them: both escape,
+// scoring the whole range.
 TEST_F(cSampleModeDriversTest, WaterEscapeDriversLeaveTheAreaBeforeTheWaterReachesThem)
 {
     Play(E_CHALLENGES::E_CHALLENGE_GER_REMP_ESCAPE, 2);
@@ -126,7 +127,7 @@ TEST_F(cSampleModeDriversTest, WaterEscapeDriversLeaveTheAreaBeforeTheWaterReach
 
 // Three throws of 20 s down the lane: the drivers go for the pins, knock some down and the
 // third throw ends the game, ranked by pins.
-TEST_F(cSampleModeDriversTest, BowlingDriversKnockPinsDownInEveryThrowUntilTheLast)
+TEST_F(cSampleModeDriversTest, BowlingDriversKnockPinsDownAndTheLastThrowEndsTheGame)
 {
     Play(E_CHALLENGES::E_CHALLENGE_FRA_MUSEE_BOWLING, 2);
     auto* pRules = dynamic_cast<cChallengeBowling*>(Rules());
@@ -182,7 +183,8 @@ TEST_F(cSampleModeDriversTest, CandyDriversPlayToTheWinningScore)
     ASSERT_NE(pRules, nullptr);
     EXPECT_TRUE(RunUntilFinished(600.0));
     const uint32_t eFirst = pRules->GetPositions()[0];
-    EXPECT_EQ(pRules->GetPlayerScore(eFirst),
-              m_pWorld->Engines()->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_fWinningParam);
+    EXPECT_EQ(
+        pRules->GetPlayerScore(eFirst),
+        m_pWorld->Engines()->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_fWinningParam);
     ExpectNoReports();
 }
