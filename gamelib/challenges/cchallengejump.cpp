@@ -221,9 +221,8 @@ bool cChallengeJump::RemoveObject(uint32_t uID)
 
 bool cChallengeJump::CheckValidity(lcStringAlloc& rError)
 {
-    return CheckNeeds({{m_uTargetID != 0, "Missing target"},
-                       {m_uGameAreaID != 0, "Missing game area"}},
-                      rError);
+    return CheckNeeds(
+        {{m_uTargetID != 0, "Missing target"}, {m_uGameAreaID != 0, "Missing game area"}}, rError);
 }
 
 void cChallengeJump::GetScoring(sChallengeScoring& rScoring)

@@ -172,9 +172,9 @@ bool cChallengeKeepAway::RemoveObject(uint32_t uID)
 
 bool cChallengeKeepAway::CheckValidity(lcStringAlloc& rError)
 {
-    return CheckNeeds({{m_uLauncherID != 0, "Missing launcher"},
-                       {m_uGameAreaID != 0, "Missing game area"}},
-                      rError);
+    return CheckNeeds(
+        {{m_uLauncherID != 0, "Missing launcher"}, {m_uGameAreaID != 0, "Missing game area"}},
+        rError);
 }
 
 void cChallengeKeepAway::OnValidationRequest(uint32_t ePlayer, int32_t iValidation)

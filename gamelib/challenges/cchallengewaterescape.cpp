@@ -192,9 +192,8 @@ bool cChallengeWaterEscape::RemoveObject(uint32_t uID)
 
 bool cChallengeWaterEscape::CheckValidity(lcStringAlloc& rError)
 {
-    return CheckNeeds({{m_uGameAreaID != 0, "Missing game area"},
-                       {m_uWaterID != 0, "Missing water"}},
-                      rError);
+    return CheckNeeds(
+        {{m_uGameAreaID != 0, "Missing game area"}, {m_uWaterID != 0, "Missing water"}}, rError);
 }
 
 void cChallengeWaterEscape::GetScoring(sChallengeScoring& rScoring)

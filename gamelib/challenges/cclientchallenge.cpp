@@ -9,15 +9,20 @@
 #include "cdatabank.h"
 #include "cenginegraph.h"
 #include "cengines.h"
+#include "ciniloaderdescriptors.h"
 #include "cplayermanager.h"
 #include "cresidentcar.h"
 #include "cresidentobject.h"
 #include "cworldaccess.h"
 #include "lcglobals.h"
+#include "lcstring.h"
+#include "lcini.h"
+#include "lcinimanager.h"
 #include "lcmemorymanager.h"
 #include "lgdevice.h"
 #include "lgfog.h"
 #include "screationorders.h"
+#include "sdescriptordatas.h"
 #include "sorder.h"
 
 namespace
@@ -113,6 +118,12 @@ void cClientChallenge::Init(cWorldAccess* pWorldAccess, cEngines* pEngines, cCli
 void cClientChallenge::Close()
 {
     LC_ASSERT(m_bInit, "init before close");
+    if (m_bInit)
+    {
+        SendModeSounds(false);
+    }
+    m_peModeSounds = nullptr;
+    m_uModeSounds = 0;
     if (m_pAnimManager != nullptr)
     {
         m_pAnimManager->Close();
@@ -469,6 +480,7 @@ void cClientChallenge::SetZonesCollision(bool bEnable)
 
 void cClientChallenge::Update()
 {
+    UpdateBallHitSounds();
     DispatchCollisions();
     UpdatePlayers();
     for (sHitGuard& rGuard : m_asHitGuards)
@@ -531,6 +543,75 @@ void cClientChallenge::LoadObjects(lcIni& rDescriptor, sComDatas& rComDatas, uin
                                    cClientChallengeLoader& rLoader, uint32_t& ruLastTrackPart)
 {
     rResidentID = rLoader.CreateDescriptorObject(rDescriptor, rComDatas, ruLastTrackPart);
+}
+
+uint32_t cClientChallenge::LoadGoalBox(lcIni& rDescriptor, const sComDatas& rComDatas,
+                                       int32_t iOrigin, cClientChallengeLoader& rLoader,
+                                       sGoalDatas& rDatas)
+{
+    const uint32_t uID = rLoader.NewResidentID();
+    cIniLoader::ReadGoal(&rDescriptor, rDatas);
+    sOrderValidationBoxCreate* pOrder = NewCreationOrder<sOrderValidationBoxCreate>();
+    if (pOrder == nullptr)
+    {
+        return 0;
+    }
+    pOrder->Init(uID, rComDatas.m_sFileName, rDatas.m_asFileNames[0], &rDatas.m_asFileNames[1],
+                 rComDatas.mPosition, rDatas.m_vValidationBoxDown, rDatas.m_vValidationBoxUp,
+                 rDatas.m_bMayHaveTransparency, rDatas.m_bAnimate, rDatas.m_uShadowStyle,
+                 rDatas.m_sSoundFile, rDatas.m_vSoundPosition, rDatas.m_uOwner, iOrigin);
+    rLoader.SendOrder(pOrder);
+    return uID;
+}
+
+void cClientChallenge::SendLauncherDummy(uint32_t uID, const sComDatas& rComDatas,
+                                         float fLaunchPower, float fSpeedFactor,
+                                         cClientChallengeLoader& rLoader)
+{
+    sOrderChallengeDummyCreate* pOrder = NewCreationOrder<sOrderChallengeDummyCreate>();
+    if (pOrder == nullptr)
+    {
+        return;
+    }
+    sOrderDefaultObjectCreate sComDatasOnly;
+    sComDatasOnly.Init(uID, rComDatas, sDefaultObjectDatas());
+    pOrder->m_uID = uID;
+    std::memcpy(pOrder->m_aComDatas, sComDatasOnly.m_aComDatas, sizeof(pOrder->m_aComDatas));
+    pOrder->m_uValue1 = 0;
+    pOrder->m_fLaunchPower = fLaunchPower;
+    pOrder->m_fLaunchSpeedFactor = fSpeedFactor;
+    rLoader.SendOrder(pOrder);
+}
+
+bool cClientChallenge::LoadLaunchable(const sLaunchableDatas& rEntry, sPhysicObjectDatas& rPhysic,
+                                      sAnimParticleDatas* pAnim, cClientChallengeLoader& rLoader)
+{
+    lcStringAlloc sPath;
+    sPath.AssignText("Bin/Descriptors/");
+    sPath.AppendText(rEntry.m_sFileName.GetText());
+    lcIni* pIni = g_pIniManager->Open(sPath);
+    if (pIni == nullptr)
+    {
+        LC_ERROR("Descriptor %s cannot be opened", sPath.GetText());
+        return false;
+    }
+    lcStringAlloc sType;
+    cIniLoader::ReadObjectType(*pIni, sType);
+    LC_ASSERT(sType.EqualsNoCase(lcStringAlloc::FromLiteral("primitive")),
+              "Only primitives can be launched");
+    cIniLoader::ReadPhysicObject(pIni, rPhysic);
+    if (pAnim != nullptr)
+    {
+        cIniLoader::ReadAnimParticles(pIni, *pAnim);
+    }
+    g_pIniManager->Release(pIni);
+    sOrderPreload* pPreload = NewCreationOrder<sOrderPreload>();
+    if (pPreload != nullptr)
+    {
+        pPreload->Init(0, rPhysic.m_sFileName, false);
+        rLoader.SendOrder(pPreload);
+    }
+    return true;
 }
 
 // A validation of the car a local view follows makes one 2D sound.

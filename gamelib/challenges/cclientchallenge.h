@@ -19,6 +19,10 @@ class lcIni;
 class lgMatrix;
 struct lgFog;
 struct sComDatas;
+struct sGoalDatas;
+struct sAnimParticleDatas;
+struct sLaunchableDatas;
+struct sPhysicObjectDatas;
 struct sOrder;
 struct sOrderSoundEventPlay;
 
@@ -180,8 +184,23 @@ protected:
     // the mode's point and lap sounds.
     void VoiceValidation(const sOrder* pValidation, uint32_t ePointSound, uint32_t eLapSound,
                          bool bPointsForAll);
-    // The ball games (cclientchallengeballs.cpp). Registers (true) or releases a mode's sounds.
-    void RegisterModeSounds(const uint32_t* peEvents, uint32_t uCount, bool bRegister);
+    // A goal, hole or candy of the level (read as a goal into rDatas): a new resident id and
+    // its validation-box creation order with the creation origin, sent through the loader. The
+    // id; 0 when no order could be made.
+    uint32_t LoadGoalBox(lcIni& rDescriptor, const sComDatas& rComDatas, int32_t iOrigin,
+                         cClientChallengeLoader& rLoader, sGoalDatas& rDatas);
+    // A launcher of the level: its dummy with the launch power and speed factor, sent through
+    // the loader.
+    void SendLauncherDummy(uint32_t uID, const sComDatas& rComDatas, float fLaunchPower,
+                           float fSpeedFactor, cClientChallengeLoader& rLoader);
+    // One launchable a launcher names: its descriptor (a primitive) read into rPhysic and, when
+    // given, pAnim, and its model preloaded through the loader. False, reported, when the
+    // descriptor does not open.
+    bool LoadLaunchable(const sLaunchableDatas& rEntry, sPhysicObjectDatas& rPhysic,
+                        sAnimParticleDatas* pAnim, cClientChallengeLoader& rLoader);
+    // The ball games (cclientchallengeballs.cpp). Registers a mode's sounds (a static table),
+    // released by Close.
+    void RegisterModeSounds(const uint32_t* peEvents, uint32_t uCount);
     // The common start of a car hitting a ball: the shield push first (taken), then a ball of
     // the challenge's creation origin in front of the car touched by its roof capsule (a hit,
     // the ball marked as driven here for a local player), else missed.
@@ -198,7 +217,7 @@ protected:
     // The player's hit sound at the midpoint of car and ball unless one played in the last 40
     // updates; true when it played. Players of 8 or more have no cool-down record.
     bool PlayBallHitSound(uint32_t ePlayer, uint32_t eEvent, uint32_t uCar, uint32_t uBall);
-    void UpdateBallHitSounds(); // the cool-down; the ball modes' Update runs it first
+    void UpdateBallHitSounds(); // the cool-down; Update runs it first
     // A car that drove into a hole: the player's force manager holds the force for fSeconds,
     // keyed by the hole, and his pad feels the hole.
     void ThrowOutOfHole(uint32_t ePlayer, const P3d& rForce, double fSeconds, uint32_t uHoleID);
@@ -218,6 +237,8 @@ protected:
                                 const sCollisionReport* pReport);
 
     bool m_bInit = false;
+    const uint32_t* m_peModeSounds = nullptr; // the mode's registered sounds, until Close
+    uint32_t m_uModeSounds = 0;
     double m_tStartTime = -1.0;         // game time of the go, when the scoring asks for it
     cClientSim* m_pClientSim = nullptr; // borrowed
     cClientChallengeOutput* m_pOutput = nullptr; // owned, from Init to Close
@@ -243,6 +264,7 @@ private:
                          uint32_t uZoneObject, const sCollisionReport* pReport);
     bool OnCarWater(uint32_t uCar, uint32_t uWater, const sCollisionReport* pReport);
     void RegisterSoundEvents(bool bRegister);
+    void SendModeSounds(bool bRegister); // the registered mode sounds, on or off
     void OnGameStart(bool bStart);
     void OnZoneCreated(const sOrder* pOrder);
     void OnDestroy(uint32_t uResidentID);

@@ -33,15 +33,21 @@ float Length(const P3d& v)
 }
 } // namespace
 
-void cClientChallenge::RegisterModeSounds(const uint32_t* peEvents, uint32_t uCount,
-                                          bool bRegister)
+void cClientChallenge::RegisterModeSounds(const uint32_t* peEvents, uint32_t uCount)
 {
-    for (uint32_t u = 0; u < uCount; ++u)
+    m_peModeSounds = peEvents;
+    m_uModeSounds = uCount;
+    SendModeSounds(true);
+}
+
+void cClientChallenge::SendModeSounds(bool bRegister)
+{
+    for (uint32_t u = 0; u < m_uModeSounds; ++u)
     {
         sOrderSoundEventRegister* pOrder = NewOrderOf<sOrderSoundEventRegister>();
         if (pOrder != nullptr)
         {
-            pOrder->m_uEvent = peEvents[u];
+            pOrder->m_uEvent = m_peModeSounds[u];
             pOrder->m_uRegister = bRegister ? 1 : 0;
             ApplyLocal(pOrder, true);
         }

@@ -31,22 +31,7 @@ void cClientChallengeCarBall::Init(cWorldAccess* pWorldAccess, cEngines* pEngine
                                    cClientSim* pClientSim)
 {
     cClientChallenge::Init(pWorldAccess, pEngines, pClientSim);
-    RegisterModeSounds(k_aCARBALL_SOUNDS, k_CARBALL_SOUNDS, true);
-}
-
-void cClientChallengeCarBall::Close()
-{
-    if (m_bInit)
-    {
-        RegisterModeSounds(k_aCARBALL_SOUNDS, k_CARBALL_SOUNDS, false);
-    }
-    cClientChallenge::Close();
-}
-
-void cClientChallengeCarBall::Update()
-{
-    UpdateBallHitSounds();
-    cClientChallenge::Update();
+    RegisterModeSounds(k_aCARBALL_SOUNDS, k_CARBALL_SOUNDS);
 }
 
 void cClientChallengeCarBall::RegisterCollisionCallbacks()
@@ -112,20 +97,13 @@ void cClientChallengeCarBall::LoadObjects(lcIni& rDescriptor, sComDatas& rComDat
     }
     if (bGoal)
     {
-        const uint32_t uID = rLoader.NewResidentID();
         sGoalDatas sDatas;
-        cIniLoader::ReadGoal(&rDescriptor, sDatas);
-        sOrderValidationBoxCreate* pOrder = NewCreationOrder<sOrderValidationBoxCreate>();
-        if (pOrder == nullptr)
+        const uint32_t uID =
+            LoadGoalBox(rDescriptor, rComDatas, k_CREATION_ORIGIN, rLoader, sDatas);
+        if (uID == 0)
         {
             return;
         }
-        pOrder->Init(uID, rComDatas.m_sFileName, sDatas.m_asFileNames[0],
-                     &sDatas.m_asFileNames[1], rComDatas.mPosition, sDatas.m_vValidationBoxDown,
-                     sDatas.m_vValidationBoxUp, sDatas.m_bMayHaveTransparency, sDatas.m_bAnimate,
-                     sDatas.m_uShadowStyle, sDatas.m_sSoundFile, sDatas.m_vSoundPosition,
-                     sDatas.m_uOwner, k_CREATION_ORIGIN);
-        rLoader.SendOrder(pOrder);
         if (pRules != nullptr)
         {
             pRules->AddGoal(uID, sDatas.m_uOwner);

@@ -14,8 +14,6 @@ public:
 
     ~cClientChallengeCarBall() override = default;
     void Init(cWorldAccess* pWorldAccess, cEngines* pEngines, cClientSim* pClientSim) override;
-    void Close() override;
-    void Update() override;
     void RegisterCollisionCallbacks() override;
     void OnValidation(const sOrder* pValidation) override;
     void LoadObjects(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& rResidentID,

@@ -21,27 +21,15 @@ void cClientChallengeGetTheCandies::LoadObjects(lcIni& rDescriptor, sComDatas& r
                                       ruLastTrackPart);
         return;
     }
-    const uint32_t uID = rLoader.NewResidentID();
     sGoalDatas sDatas;
-    cIniLoader::ReadGoal(&rDescriptor, sDatas);
-    sOrderValidationBoxCreate* pOrder = NewCreationOrder<sOrderValidationBoxCreate>();
-    rResidentID = 0;
-    if (pOrder == nullptr)
-    {
-        return;
-    }
-    pOrder->Init(uID, rComDatas.m_sFileName, sDatas.m_asFileNames[0], &sDatas.m_asFileNames[1],
-                 rComDatas.mPosition, sDatas.m_vValidationBoxDown, sDatas.m_vValidationBoxUp,
-                 sDatas.m_bMayHaveTransparency, sDatas.m_bAnimate, sDatas.m_uShadowStyle,
-                 sDatas.m_sSoundFile, sDatas.m_vSoundPosition, sDatas.m_uOwner,
-                 cChallengeGetTheCandies::k_CREATION_ORIGIN);
-    rLoader.SendOrder(pOrder);
+    const uint32_t uID = LoadGoalBox(rDescriptor, rComDatas,
+                                     cChallengeGetTheCandies::k_CREATION_ORIGIN, rLoader, sDatas);
+    rResidentID = uID;
     cChallengeGetTheCandies* pRules =
         dynamic_cast<cChallengeGetTheCandies*>(rLoader.GetServerChallenge());
-    if (pRules != nullptr)
+    if (uID != 0 && pRules != nullptr)
     {
         pRules->AddCandy(uID);
         pRules->AddOwnResident(uID);
     }
-    rResidentID = uID;
 }

@@ -52,22 +52,7 @@ void cClientChallengeGolf::Init(cWorldAccess* pWorldAccess, cEngines* pEngines,
                                 cClientSim* pClientSim)
 {
     cClientChallenge::Init(pWorldAccess, pEngines, pClientSim);
-    RegisterModeSounds(k_aGOLF_SOUNDS, k_GOLF_SOUNDS, true);
-}
-
-void cClientChallengeGolf::Close()
-{
-    if (m_bInit)
-    {
-        RegisterModeSounds(k_aGOLF_SOUNDS, k_GOLF_SOUNDS, false);
-    }
-    cClientChallenge::Close();
-}
-
-void cClientChallengeGolf::Update()
-{
-    UpdateBallHitSounds();
-    cClientChallenge::Update();
+    RegisterModeSounds(k_aGOLF_SOUNDS, k_GOLF_SOUNDS);
 }
 
 void cClientChallengeGolf::RegisterCollisionCallbacks()
@@ -160,20 +145,13 @@ void cClientChallengeGolf::LoadObjects(lcIni& rDescriptor, sComDatas& rComDatas,
                                       ruLastTrackPart);
         return;
     }
-    const uint32_t uID = rLoader.NewResidentID();
     sGoalDatas sDatas;
-    cIniLoader::ReadGoal(&rDescriptor, sDatas);
-    sOrderValidationBoxCreate* pOrder = NewCreationOrder<sOrderValidationBoxCreate>();
-    if (pOrder == nullptr)
+    const uint32_t uID =
+        LoadGoalBox(rDescriptor, rComDatas, cChallengeGolf::k_CREATION_ORIGIN, rLoader, sDatas);
+    if (uID == 0)
     {
         return;
     }
-    pOrder->Init(uID, rComDatas.m_sFileName, sDatas.m_asFileNames[0], &sDatas.m_asFileNames[1],
-                 rComDatas.mPosition, sDatas.m_vValidationBoxDown, sDatas.m_vValidationBoxUp,
-                 sDatas.m_bMayHaveTransparency, sDatas.m_bAnimate, sDatas.m_uShadowStyle,
-                 sDatas.m_sSoundFile, sDatas.m_vSoundPosition, sDatas.m_uOwner,
-                 cChallengeGolf::k_CREATION_ORIGIN);
-    rLoader.SendOrder(pOrder);
     if (pRules != nullptr)
     {
         pRules->SetHole(uID);

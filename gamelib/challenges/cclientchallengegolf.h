@@ -10,8 +10,6 @@ class cClientChallengeGolf : public cClientChallenge
 public:
     ~cClientChallengeGolf() override = default;
     void Init(cWorldAccess* pWorldAccess, cEngines* pEngines, cClientSim* pClientSim) override;
-    void Close() override;
-    void Update() override;
     void RegisterCollisionCallbacks() override;
     void LoadObjects(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& rResidentID,
                      cClientChallengeLoader& rLoader, uint32_t& ruLastTrackPart) override;

@@ -105,18 +105,8 @@ void cClientChallengeKeepAway::LoadObjects(lcIni& rDescriptor, sComDatas& rComDa
     const uint32_t uID = rLoader.NewResidentID();
     sLauncherDatas sLauncher;
     cIniLoader::ReadLauncher(&rDescriptor, sLauncher);
-    sOrderChallengeDummyCreate* pOrder = NewCreationOrder<sOrderChallengeDummyCreate>();
-    if (pOrder != nullptr)
-    {
-        sOrderDefaultObjectCreate sComDatasOnly;
-        sComDatasOnly.Init(uID, rComDatas, sDefaultObjectDatas());
-        pOrder->m_uID = uID;
-        std::memcpy(pOrder->m_aComDatas, sComDatasOnly.m_aComDatas, sizeof(pOrder->m_aComDatas));
-        pOrder->m_uValue1 = 0;
-        pOrder->m_fLaunchPower = sLauncher.m_fLaunchPower;
-        pOrder->m_fLaunchSpeedFactor = sLauncher.m_fLaunchedSpeedFactor;
-        rLoader.SendOrder(pOrder);
-    }
+    SendLauncherDummy(uID, rComDatas, sLauncher.m_fLaunchPower, sLauncher.m_fLaunchedSpeedFactor,
+                      rLoader);
     if (pKeepAway != nullptr)
     {
         pKeepAway->SetLauncher(uID, sLauncher.m_dInterval, sLauncher.m_uMaxLaunched);
@@ -125,33 +115,12 @@ void cClientChallengeKeepAway::LoadObjects(lcIni& rDescriptor, sComDatas& rComDa
     for (uint32_t u = 0; u < sLauncher.m_aLaunchables.GetSize(); ++u)
     {
         const sLaunchableDatas& rEntry = sLauncher.m_aLaunchables[u];
-        lcStringAlloc sPath;
-        sPath.AssignText("Bin/Descriptors/");
-        sPath.AppendText(rEntry.m_sFileName.GetText());
-        lcIni* pIni = g_pIniManager->Open(sPath);
-        if (pIni == nullptr)
-        {
-            LC_ERROR("Descriptor %s cannot be opened", sPath.GetText());
-            continue;
-        }
-        lcStringAlloc sLaunchableType;
-        cIniLoader::ReadObjectType(*pIni, sLaunchableType);
-        LC_ASSERT(sLaunchableType.EqualsNoCase(lcStringAlloc::FromLiteral("primitive")),
-                  "Only primitives can be launched");
         cChallengeKeepAway::sLaunchable sLaunchable;
-        cIniLoader::ReadPhysicObject(pIni, sLaunchable.m_sPhysic);
-        cIniLoader::ReadAnimParticles(pIni, sLaunchable.m_sAnim);
         sLaunchable.m_vAngles = rEntry.m_vAngle;
-        g_pIniManager->Release(pIni);
-        if (pKeepAway != nullptr)
+        if (LoadLaunchable(rEntry, sLaunchable.m_sPhysic, &sLaunchable.m_sAnim, rLoader) &&
+            pKeepAway != nullptr)
         {
             pKeepAway->AddLaunchable(sLaunchable);
-        }
-        sOrderPreload* pPreload = NewCreationOrder<sOrderPreload>();
-        if (pPreload != nullptr)
-        {
-            pPreload->Init(0, sLaunchable.m_sPhysic.m_sFileName, false);
-            rLoader.SendOrder(pPreload);
         }
     }
     sLauncher.m_aLaunchables.FreeStorage();

@@ -68,18 +68,7 @@ uint32_t cClientChallengeSlipperySlope::LoadLauncher(lcIni& rDescriptor, sComDat
     cIniLoader::ReadLauncher(&rDescriptor, sLauncher);
     LC_ASSERT(sLauncher.m_fLaunchPower == 0.0f,
               "Launch power is not implemented in slippery slope challenge. Set value to 0");
-    sOrderChallengeDummyCreate* pOrder = NewCreationOrder<sOrderChallengeDummyCreate>();
-    if (pOrder != nullptr)
-    {
-        sOrderDefaultObjectCreate sComDatasOnly;
-        sComDatasOnly.Init(uID, rComDatas, sDefaultObjectDatas());
-        pOrder->m_uID = uID;
-        std::memcpy(pOrder->m_aComDatas, sComDatasOnly.m_aComDatas, sizeof(pOrder->m_aComDatas));
-        pOrder->m_uValue1 = 0;
-        pOrder->m_fLaunchPower = 0.0f;
-        pOrder->m_fLaunchSpeedFactor = sLauncher.m_fLaunchedSpeedFactor;
-        rLoader.SendOrder(pOrder);
-    }
+    SendLauncherDummy(uID, rComDatas, 0.0f, sLauncher.m_fLaunchedSpeedFactor, rLoader);
     const uint32_t uLauncher = pSlope != nullptr ? pSlope->AddLauncher(uID, sLauncher.m_dInterval,
                                                                        sLauncher.m_fLaunchingRange,
                                                                        sLauncher.m_uMaxLaunched)
@@ -87,32 +76,11 @@ uint32_t cClientChallengeSlipperySlope::LoadLauncher(lcIni& rDescriptor, sComDat
     for (uint32_t u = 0; u < sLauncher.m_aLaunchables.GetSize(); ++u)
     {
         const sLaunchableDatas& rEntry = sLauncher.m_aLaunchables[u];
-        lcStringAlloc sPath;
-        sPath.AssignText("Bin/Descriptors/");
-        sPath.AppendText(rEntry.m_sFileName.GetText());
-        lcIni* pIni = g_pIniManager->Open(sPath);
-        if (pIni == nullptr)
-        {
-            LC_ERROR("Descriptor %s cannot be opened", sPath.GetText());
-            continue;
-        }
-        lcStringAlloc sType;
-        cIniLoader::ReadObjectType(*pIni, sType);
-        LC_ASSERT(sType.EqualsNoCase(lcStringAlloc::FromLiteral("primitive")),
-                  "Only primitives can be launched");
         cChallengeSlipperySlope::sLaunchable sLaunchable;
-        cIniLoader::ReadPhysicObject(pIni, sLaunchable.m_sPhysic);
         sLaunchable.m_vAngles = rEntry.m_vAngle;
-        g_pIniManager->Release(pIni);
-        if (pSlope != nullptr)
+        if (LoadLaunchable(rEntry, sLaunchable.m_sPhysic, nullptr, rLoader) && pSlope != nullptr)
         {
             pSlope->AddLaunchable(uLauncher, sLaunchable);
-        }
-        sOrderPreload* pPreload = NewCreationOrder<sOrderPreload>();
-        if (pPreload != nullptr)
-        {
-            pPreload->Init(0, sLaunchable.m_sPhysic.m_sFileName, false);
-            rLoader.SendOrder(pPreload);
         }
     }
     sLauncher.m_aLaunchables.FreeStorage();

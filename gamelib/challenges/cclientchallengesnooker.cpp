@@ -64,22 +64,7 @@ void cClientChallengeSnooker::Init(cWorldAccess* pWorldAccess, cEngines* pEngine
                                    cClientSim* pClientSim)
 {
     cClientChallenge::Init(pWorldAccess, pEngines, pClientSim);
-    RegisterModeSounds(k_aSNOOKER_SOUNDS, k_SNOOKER_SOUNDS, true);
-}
-
-void cClientChallengeSnooker::Close()
-{
-    if (m_bInit)
-    {
-        RegisterModeSounds(k_aSNOOKER_SOUNDS, k_SNOOKER_SOUNDS, false);
-    }
-    cClientChallenge::Close();
-}
-
-void cClientChallengeSnooker::Update()
-{
-    UpdateBallHitSounds();
-    cClientChallenge::Update();
+    RegisterModeSounds(k_aSNOOKER_SOUNDS, k_SNOOKER_SOUNDS);
 }
 
 void cClientChallengeSnooker::RegisterCollisionCallbacks()
@@ -205,20 +190,13 @@ void cClientChallengeSnooker::LoadObjects(lcIni& rDescriptor, sComDatas& rComDat
                                       ruLastTrackPart);
         return;
     }
-    const uint32_t uID = rLoader.NewResidentID();
     sGoalDatas sDatas;
-    cIniLoader::ReadGoal(&rDescriptor, sDatas);
-    sOrderValidationBoxCreate* pOrder = NewCreationOrder<sOrderValidationBoxCreate>();
-    if (pOrder == nullptr)
+    const uint32_t uID =
+        LoadGoalBox(rDescriptor, rComDatas, cChallengeSnooker::k_CREATION_ORIGIN, rLoader, sDatas);
+    if (uID == 0)
     {
         return;
     }
-    pOrder->Init(uID, rComDatas.m_sFileName, sDatas.m_asFileNames[0], &sDatas.m_asFileNames[1],
-                 rComDatas.mPosition, sDatas.m_vValidationBoxDown, sDatas.m_vValidationBoxUp,
-                 sDatas.m_bMayHaveTransparency, sDatas.m_bAnimate, sDatas.m_uShadowStyle,
-                 sDatas.m_sSoundFile, sDatas.m_vSoundPosition, sDatas.m_uOwner,
-                 cChallengeSnooker::k_CREATION_ORIGIN);
-    rLoader.SendOrder(pOrder);
     if (pRules != nullptr)
     {
         pRules->AddHole(uID, sDatas.m_uOwner);

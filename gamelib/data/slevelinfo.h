@@ -32,9 +32,9 @@ enum E_RACESTYLES : int32_t
 // back; in the others a car is lost outside the game area.
 constexpr bool IsRoadRaceStyle(int32_t iStyle)
 {
-    return iStyle == E_RACESTYLE_RACE || iStyle == E_RACESTYLE_GOLF ||
-           iStyle == E_RACESTYLE_JUMP || iStyle == E_RACESTYLE_BOWLING ||
-           iStyle == E_RACESTYLE_DOWNHILL || iStyle == E_RACESTYLE_WEAKESTLINK;
+    return iStyle == E_RACESTYLE_RACE || iStyle == E_RACESTYLE_GOLF || iStyle == E_RACESTYLE_JUMP ||
+           iStyle == E_RACESTYLE_BOWLING || iStyle == E_RACESTYLE_DOWNHILL ||
+           iStyle == E_RACESTYLE_WEAKESTLINK;
 }
 // Names of the race styles, by value; the end entry is {20, 0, "The end"}.
 extern const sEnumName k_aRACESTYLE_NAMES[21];
