@@ -23,9 +23,6 @@ const char* const k_apUNIVERSES[] = {"FrBistrot",   "WorldTest", "FrArena",    "
 
 // Styles played by the race rules: gates in sequence, and a car put back at its last gate.
 const std::set<std::string> k_aGATE_STYLES = {"race", "downhill", "weakestlink", "duel"};
-// The weakest-link layout keeps the gates on its floor's corners, to which its computer drivers'
-// game is tuned: a car put back there from slots 2, 4, 6 or 8 stands off the floor.
-const std::set<std::string> k_aCORNER_GATE_LAYOUTS = {"FRA_Musee_Weakest.ini"};
 // Styles whose drivers, ranking or automatic respawn follow the road graph.
 const std::set<std::string> k_aROAD_STYLES = {"race", "downhill",      "weakestlink", "duel",
                                               "golf", "slipperyslope", "freeride",    "slalom"};
@@ -301,8 +298,6 @@ TEST(cSampleLevels, GridGatesAndRespawnPlacesStandOnTheFloor)
             ++uGates;
             EXPECT_TRUE(OnFloor(rLevel.m_aFloor, g.m_vPosition, 0.5f, 2.0f))
                 << "the gate cannot be driven through";
-            if (k_aCORNER_GATE_LAYOUTS.count(rLevel.m_tObjects.filename().string()) != 0)
-                continue;
             for (const tVector& o : avOffsets)
             {
                 const tVector v = g.Place(o);
