@@ -110,7 +110,10 @@ void PlaceShadows(cShadowManager& rShadows)
     for (uint32_t i = 0; i < rShadows.GetCasterShadowCount(); ++i)
     {
         cShadow* p = rShadows.GetCasterShadow(i);
-        p->SetCasterPosition(p->GetLastCasterPosition());
+        // A caster that no light has reached yet is not placed by the game either.
+        const P3d& d = p->GetCasterDirection();
+        if (d.x != 0.0f || d.y != 0.0f || d.z != 0.0f)
+            p->SetCasterPosition(p->GetLastCasterPosition());
     }
 }
 
@@ -168,9 +171,14 @@ void TimedFrames(cVelkorGamePC& rApp, sBenchRun& rRun)
         static_cast<double>(pDevice->GetSceneManager()->GetVisibleList().GetSize());
     rRun.m_pState->counters["caster_shadows"] =
         static_cast<double>(pShadows->GetCasterShadowCount());
-    uint32_t uDrawn = 0;
+    uint32_t uLit = 0, uDrawn = 0;
     for (uint32_t i = 0; i < pShadows->GetCasterShadowCount(); ++i)
+    {
+        const P3d& d = pShadows->GetCasterShadow(i)->GetCasterDirection();
+        uLit += d.x != 0.0f || d.y != 0.0f || d.z != 0.0f ? 1u : 0u;
         uDrawn += pShadows->GetCasterShadow(i)->GetVertexCount() > 0 ? 1u : 0u;
+    }
+    rRun.m_pState->counters["lit_casters"] = static_cast<double>(uLit);
     rRun.m_pState->counters["shadows_with_receivers"] = static_cast<double>(uDrawn);
     rRun.m_pState->counters["mirrors"] =
         static_cast<double>(pDevice->GetReflectionManager()->GetRequestCount());

@@ -140,3 +140,28 @@ TEST_F(cCollisionForGraphTest, CollectsTheTouchedTrianglesExceptTheCasters)
     EXPECT_FALSE(Collision()->HasObject(uKept)) << "the collision object goes with the id";
     m_pEngines->DestroyObject(uFloor);
 }
+
+// A universe's floor receives through its mesh, which the world makes immaterial and static
+// with only the receiving category (its collision boxes below are for the bodies): the shadow's
+// immaterial box still collects its triangles.
+TEST_F(cCollisionForGraphTest, TheImmaterialMeshOfAUniverseReceivesLikeASolidOne)
+{
+    const uint32_t uUniverse = m_pEngines->GetObjectIDs().GetID();
+    sCollisionObjectSettings s;
+    s.m_bStatic = true;
+    s.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_IMMATERIAL;
+    s.m_uCategoryBits = cCollisionForGraph::k_RECEIVER_CATEGORY;
+    Collision()->CreateMesh(uUniverse, s, "floor.ldo", "", true);
+    m_pEngines->RegisterObject(uUniverse, 0);
+    uint32_t uBox = 0;
+    m_tServices.CreateBoxCollider(uBox, false);
+    m_tServices.UpdateBoxCollider(P3d(-4, 2, 3), P3d(0.3f, -1, 0), P3d(2, 2, 6), uBox, false);
+    Collision()->ComputeCollisions();
+    cTestReceiver tShadow(9999, 1000);
+    m_tServices.CollectReceiverTriangles(uBox, tShadow);
+    ASSERT_FALSE(tShadow.m_afNormals.empty());
+    for (const P3d& v : tShadow.m_afVertices)
+        EXPECT_EQ(v.y, 0.0f);
+    m_tServices.DestroyCollider(uBox, false);
+    m_pEngines->DestroyObject(uUniverse);
+}
