@@ -76,6 +76,23 @@ protected:
 TEST_F(cNetHostTest, AHostileClientChangesNothingOnTheHostAndIsLogged)
 {
     ASSERT_EQ(Player(0).m_iWorkstation, 0) << "the host's own player";
+    // The client joins with a player of its own, and drives it: its requests do arrive.
+    m_pLooper->PostGameStatus(E_GAMESTATUS_OFFGAME);
+    sRequestPlayerInfo sJoin;
+    sJoin.m_iWorkstation = m_tClient.GetMyWorkstationID();
+    sJoin.m_iNetStatus = E_NET_STATUS_CLIENT_INTERNET;
+    m_tClient.SendRequest(&sJoin, true);
+    Frames(60);
+    int32_t iOwn = -1;
+    for (uint32_t u = 1; u < 8; ++u)
+        if (Player(u).m_iWorkstation == 1 && Player(u).m_iState != E_PLAYER_STATE_FREE)
+            iOwn = int32_t(u);
+    ASSERT_GT(iOwn, 0) << m_tCore.DescribeReports();
+    sRequestCarControl sOwn(uint8_t(iOwn), 3, true);
+    m_tClient.SendRequest(&sOwn, true);
+    Frames(30);
+    ASSERT_NE(Player(uint32_t(iOwn)).m_auControls[3], 0) << "a client drives its own car";
+    m_tCore.ClearReports();
     const int32_t iStatus = m_pLooper->GetServerSim()->GetGameStatus();
     const sPlayerData sBefore = Player(0);
     // Another player's index, a control number out of the table, a status record claiming
