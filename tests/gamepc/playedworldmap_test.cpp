@@ -1,16 +1,17 @@
 // The challenge screens played as a user plays them: the program runs in this process on the
 // sample data under Xvfb with a new profile, the keys are SDL key events pushed into the
-// program's event queue and the click goes through the X server (xdotool). From the main menu
-// the walk opens the world map (Adventure) and goes back, opens the battle selection and goes
-// back, opens the arcade and goes back, opens the world map again and clicks the day race, the
-// one race a new profile has open: its level must load with the player's car. The pause menu
-// then leaves the game for its waiting room, and back from there is the world map. A screenshot of each of the
-// three screens must match its reference, and Alt+F4 must end the program with 0.
+// program's event queue and the clicks go through the X server (xdotool). From the main menu
+// the walk opens the world map (Adventure), turns to its PRO page and back, and goes back; opens
+// the battle selection and goes back; opens the arcade and goes back; opens the world map again
+// and clicks the day race, the one race a new profile has open: its level must load with the
+// player's car. The pause menu then leaves the game for its waiting room, and back from there is
+// the world map. A screenshot of each screen must match its reference.
 #include "playedharness.h"
 #include "velkorgamepc.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "cgamelib.h"
 #include "clooper.h"
 #include "cmenuingame.h"
+#include "cmenuworldmap.h"
 #include "coffgamepc.h"
 #include "testtempdir.h"
 
@@ -43,6 +45,27 @@ tCheck OnPage(int32_t iPage, int32_t iValue = -2)
     {
         return played::Page(rApp) == iPage &&
                (iValue == -2 || played::Highlighted(rApp) == iValue);
+    };
+}
+
+// The world map shows this page of challenges.
+tCheck OnTier(bool bPro)
+{
+    return [bPro](cVelkorGamePC& rApp)
+    {
+        const cMenuWorldMap* pMap = static_cast<cMenuWorldMap*>(played::PageIf(rApp, 2));
+        return pMap != nullptr && pMap->IsPro() == bPro;
+    };
+}
+
+// A click on the middle of a 128 x 96 button at a menu position; the pointer then rests off the
+// window, where it highlights nothing the next shots show.
+played::tAction ClickButton(P2d tAt)
+{
+    return [tAt](cVelkorGamePC& rApp)
+    {
+        played::ClickAt(rApp, k_CENTRING + tAt.x + 64, k_CENTRING + tAt.y + 48);
+        EXPECT_EQ(std::system("xdotool mousemove 0 0 > /dev/null 2>&1"), 0);
     };
 }
 
@@ -119,6 +142,9 @@ TEST_F(cPlayedWorldMapTest, MainMenuToTheChallengeScreensAndBackThenADayRaceFrom
     Add("down to Adventure", OnPage(1, 0), SDL_SCANCODE_DOWN);
     Add("Return opens the world map", OnPage(2), SDL_SCANCODE_RETURN);
     Add("the world map's Amateur page", OnPage(2), SDL_SCANCODE_UNKNOWN, nullptr, "worldmap_amateur");
+    Add("a click on PRO turns to the PRO page", OnTier(true), SDL_SCANCODE_UNKNOWN,
+        ClickButton({885, 630}), "worldmap_pro");
+    Add("a click on Amateur turns back", OnTier(false), SDL_SCANCODE_UNKNOWN, ClickButton({3, 630}));
     Add("Escape goes back to the main menu", OnPage(1), SDL_SCANCODE_ESCAPE);
     Add("down to Battle", OnPage(1, 2), SDL_SCANCODE_DOWN);
     Add("Return opens the battles", OnPage(23), SDL_SCANCODE_RETURN);
@@ -174,10 +200,10 @@ TEST_F(cPlayedWorldMapTest, MainMenuToTheChallengeScreensAndBackThenADayRaceFrom
     EXPECT_TRUE(rReports.m_aAsserts.empty()) << rReports.m_aAsserts.front();
     // A machine without an audio device plays without sound, which the sound engine reports.
     EXPECT_EQ(played::ErrorsBesidesSound(rReports), "");
-    const std::vector<std::string> aShots = {"worldmap_amateur", "battle", "arcade",
-                                             "worldmap_after_game"};
+    const std::vector<std::string> aShots = {"worldmap_amateur", "worldmap_pro", "battle",
+                                             "arcade", "worldmap_after_game"};
     ASSERT_EQ(m_tWalk.GetShots(), aShots);
-    for (const char* s : {"worldmap_amateur", "battle", "arcade"})
+    for (const char* s : {"worldmap_amateur", "worldmap_pro", "battle", "arcade"})
         CompareShot(s);
     // Back from the game the map is as it was before (the day race was not won).
     EXPECT_EQ(played::CompareShot(m_tWalk.GetShot("worldmap_after_game"), "played_worldmap_amateur",
