@@ -57,6 +57,7 @@ public:
 
     cAtomicCarBonus();
     ~cAtomicCarBonus() override; // "close before destroy"
+    using cAtomicObject::Init;   // the base's, for the atoms made without a car's context
     void Init(cEngines* pEngines, cWorldControllers* pWorldControllers,
               cResidentController* pResidents, uint32_t uOwner, bool bFirstFlag,
               bool bSecondFlag);

@@ -23,7 +23,6 @@
 namespace
 {
 const char* const k_FALLBACK_MESH = "geometry/cube.ldo";
-const char* const k_DUMMY_MODEL = "geometry/rocket.ldo";
 
 void ZeroBounds(sCollisionObject& rObject)
 {

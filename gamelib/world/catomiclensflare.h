@@ -22,6 +22,7 @@ public:
     void Close() override;
     void UpdateSubObject(uint32_t uView) override;
 
+    using cAtomicObject::Init;
     // bOccludedByOwnResident: contacts with the own resident's objects hide the flare too.
     void Init(cEngines* pEngines, cWorldControllers* pWorldControllers,
               cResidentController* pResidentTable, uint32_t uOwner,
