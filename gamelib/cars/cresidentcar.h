@@ -204,6 +204,7 @@ private:
     void EndShield();
     void EndFreeze();
     void EndWarpSleep();
+    void SetWarpLook(bool bOn);
     void SetChassisLengths(float fCapsuleRadius, float fCapsuleLength, const P3d& rBox);
     void UpdateOil(int32_t iSteps);
     void UpdateFreeze(int32_t iSteps);

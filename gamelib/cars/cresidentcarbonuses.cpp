@@ -9,6 +9,7 @@
 #include "catomicobject.h"
 #include "cdatabank.h"
 #include "cengineodecollision.h"
+#include "cenginegraph.h"
 #include "cengines.h"
 #include "cresidentcar.h"
 #include "csoundeventmanager.h"
@@ -16,6 +17,7 @@
 #include "lcglobals.h"
 #include "lcmaths.h"
 #include "lcmemorymanager.h"
+#include "lgobject.h"
 #include "sorder.h"
 
 namespace
@@ -341,12 +343,46 @@ void cResidentCar::StartWarpSleep()
     m_pEngines->SetPhysicObjectAutoDisableStep(
         GetChassisID(), pBank->m_sCoreRules.PhysicSimSpeed * pBank->GetLoopDelaySim());
     m_pEngines->EnablePhysicObjectAutoDisableStep(GetChassisID(), true);
+    SetWarpLook(true);
 }
 
 void cResidentCar::EndWarpSleep()
 {
     m_iWarpSleepCounter = -1;
     m_pEngines->EnablePhysicObjectAutoDisableStep(GetChassisID(), false);
+    SetWarpLook(false);
+}
+
+// The launcher's team keeps its look over the warp's blend: the car's own meshes and the bonus
+// meshes it carries (the time warp's own living mesh excepted).
+void cResidentCar::SetWarpLook(bool bOn)
+{
+    cEngineGraph* pGraph = m_pEngines->GetGraph();
+    if (pGraph == nullptr)
+    {
+        return;
+    }
+    const auto fnSet = [pGraph, bOn](uint32_t uID)
+    {
+        if (uID != 0)
+        {
+            pGraph->SetObjectRenderFlag(uID, lgObject::k_RENDER_WARP_LOOK, bOn);
+        }
+    };
+    for (const cAtomicObject* p : {m_pBodyMesh, m_apWheelMeshes[0], m_apWheelMeshes[1],
+                                   m_apWheelMeshes[2], m_apWheelMeshes[3], m_pFrozenMesh,
+                                   m_pMortarTargetMesh})
+    {
+        fnSet(p != nullptr ? p->GetObjectID() : 0);
+    }
+    for (int32_t e = 0; m_pBonus != nullptr && e < static_cast<int32_t>(cAtomicCarBonus::k_TYPES);
+         ++e)
+    {
+        const sCarBonusEntry& r = m_pBonus->GetEntry(e);
+        fnSet(r.m_uLoadID);
+        fnSet(r.m_uUnloadID);
+        fnSet(e != k_TIMEWARP ? r.m_uLivingID : 0);
+    }
 }
 
 void cResidentCar::ProcessBonusHit(const sOrder* pOrder)

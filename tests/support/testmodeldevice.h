@@ -55,6 +55,12 @@ public:
     int32_t FindDummy(const lcStringAlloc&) const override { return -1; }
     void GetDummyMatrix(uint32_t, lgMatrix& rOut) const override { rOut.SetIdentity(); }
     bool SetLighting(const sObjectLighting&) override { return true; }
+    void SetRenderFlag(uint32_t uFlag, bool bOn) override
+    {
+        const uint32_t uBit = 1u << uFlag;
+        m_uRenderFlags = bOn ? (m_uRenderFlags | uBit) : (m_uRenderFlags & ~uBit);
+    }
+    bool HasRenderFlag(uint32_t uFlag) const override { return (m_uRenderFlags >> uFlag) & 1u; }
     uint32_t BuildCollisionMesh(lcArray<sTriangleList*>& rList) override
     {
         uint32_t uTotal = 0;
@@ -106,6 +112,7 @@ public:
     }
 
 private:
+    uint32_t m_uRenderFlags = 0;
     const std::vector<sTestMeshPart>& Parts() const
     {
         return static_cast<const cTestMeshDefinition*>(GetMainObject())->GetParts();

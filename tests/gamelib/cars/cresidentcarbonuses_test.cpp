@@ -1,5 +1,8 @@
 #include "bonustestworld.h"
 
+#include "cenginegraph.h"
+#include "lgobject.h"
+
 namespace
 {
 constexpr int32_t k_OIL = 1, k_BOOST = 2, k_REFILL = 3, k_EMP = 4, k_SHIELD = 7, k_FREEZE = 8;
@@ -138,6 +141,18 @@ TEST_F(cResidentCarBonusesTest, TimeWarpLeavesTheLaunchersTeamAtFullPace)
     EXPECT_GE(m_pOther->GetWarpPendingCounter(), 0);
     EXPECT_GT(m_pOther->GetWarpProgress(), 0.2f) << "no device warp here: the overlay shows";
     EXPECT_EQ(m_pCar->GetWarpProgress(), 0.0f);
+    // The launcher's team keeps its look over the warp's blend, the others do not.
+    const auto fnWarpLook = [this](const cResidentCar* p)
+    {
+        return m_pEngines->GetGraph()->HasObjectRenderFlag(p->GetFrozenMeshID(),
+                                                           lgObject::k_RENDER_WARP_LOOK);
+    };
+    EXPECT_TRUE(fnWarpLook(m_pCar));
+    EXPECT_FALSE(fnWarpLook(m_pOther));
+    const uint32_t uTimewarpLoad = Inventory(m_pCar).GetEntry(k_TIMEWARP).m_uLoadID;
+    ASSERT_NE(uTimewarpLoad, 0u);
+    EXPECT_TRUE(m_pEngines->GetGraph()->HasObjectRenderFlag(uTimewarpLoad,
+                                                            lgObject::k_RENDER_WARP_LOOK));
     const auto [fCarWarped, fOtherWarped] = fnAdvance(200);
     EXPECT_GT(fCarWarped, 1.7f * fOtherWarped) << "the launcher's team at full pace";
     EXPECT_GT(fOtherWarped, 0.5f) << "the others slowed, not stopped";
@@ -145,6 +160,7 @@ TEST_F(cResidentCarBonusesTest, TimeWarpLeavesTheLaunchersTeamAtFullPace)
     Run(262, 255); // past the warp's six seconds and the counters' last step
     EXPECT_LT(m_pCar->GetWarpSleepCounter(), 0);
     EXPECT_LT(m_pOther->GetWarpPendingCounter(), 0);
+    EXPECT_FALSE(fnWarpLook(m_pCar)) << "its look goes with the warp";
     const auto [fCarAfter, fOtherAfter] = fnAdvance(50);
     EXPECT_NEAR(fCarAfter, fOtherAfter, 0.05f * fCarAfter) << "alike again";
 }
