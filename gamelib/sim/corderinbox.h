@@ -18,6 +18,7 @@ public:
     void Init(cWorldAccess* pWorldAccess, cEngines* pEngines, cClientSim* pClientSim);
     void Close();
     void ReceiveOrder(sOrder* pOrder); // takes the order
+    cWorldAccess* GetWorldAccess() const { return m_pWorldAccess; }
 
 private:
     bool m_bInit = false;

@@ -8,6 +8,9 @@
 #include "cengines.h"
 #include "cenginesound.h"
 #include "corderinbox.h"
+#include "cworld.h"
+#include "cworldaccess.h"
+#include "cworldcontrollers.h"
 #include "lcchunkmanager.h"
 #include "lcfilemanager.h"
 #include "lcfilesystem.h"
@@ -305,10 +308,7 @@ void cReplayManager::SwitchMode(int32_t eMode)
             break;
         }
         m_eReplayMode = E_REPLAY_NONE;
-        if (m_pClientSim != nullptr)
-        {
-            m_pClientSim->SetLiveGame(true);
-        }
+        SetLiveGame(true);
         break;
     case E_REPLAY_RECORD:
         if (m_eReplayMode != E_REPLAY_NONE)
@@ -326,29 +326,20 @@ void cReplayManager::SwitchMode(int32_t eMode)
         break;
     case E_REPLAY_PLAY:
     case E_REPLAY_DEMOLIST:
-        if (m_pClientSim != nullptr)
-        {
-            m_pClientSim->SetLiveGame(false);
-        }
+        SetLiveGame(false);
         if (m_eReplayMode != E_REPLAY_NONE)
         {
             // A demo list goes on through its own stop: keep its list.
             const bool bKeep = m_bKeepPlaying;
             SwitchMode(E_REPLAY_NONE);
             m_bKeepPlaying = bKeep;
-            if (m_pClientSim != nullptr)
-            {
-                m_pClientSim->SetLiveGame(false);
-            }
+            SetLiveGame(false);
         }
         m_bKeepPlaying = true;
         if (!OpenDemoStream(true))
         {
             m_bKeepPlaying = false;
-            if (m_pClientSim != nullptr)
-            {
-                m_pClientSim->SetLiveGame(true);
-            }
+            SetLiveGame(true);
             return;
         }
         m_bUntimed = false;
@@ -369,6 +360,21 @@ void cReplayManager::SwitchMode(int32_t eMode)
     default:
         LC_ERROR("unmanaged replay mode");
         break;
+    }
+}
+
+// The client and the world learn together whether the game is live or a replay plays back.
+void cReplayManager::SetLiveGame(bool bLive)
+{
+    if (m_pClientSim != nullptr)
+    {
+        m_pClientSim->SetLiveGame(bLive);
+    }
+    cWorldAccess* pAccess = m_pOrderInbox != nullptr ? m_pOrderInbox->GetWorldAccess() : nullptr;
+    cWorld* pWorld = pAccess != nullptr ? pAccess->GetWorld() : nullptr;
+    if (pWorld != nullptr && pWorld->GetWorldControllers() != nullptr)
+    {
+        pWorld->GetWorldControllers()->SetPlayingBack(!bLive);
     }
 }
 

@@ -109,6 +109,7 @@ private:
     bool ReadDemoEntry();
     void NextDemoChunk();
     void DeliverRemainingMuted();
+    void SetLiveGame(bool bLive);
     void SelectDemo(uint32_t uIndex);
     void CloseDemoList();
 

@@ -244,6 +244,15 @@ void cResidentPrimitive::ProcessOrder(const sOrder* pOrder)
     case sOrderSetMatrix::k_TYPE:
         ProcessSetMatrixReset(pOrder);
         break;
+    case sOrderObjectState::k_TYPE:
+        // A recorded body state counts only while a replay plays back, and not for a body put to
+        // rest: live play keeps its own physics.
+        if (m_pWorldControllers != nullptr && m_pWorldControllers->IsPlayingBack() &&
+            IsPhysicEnabled())
+        {
+            AddPackedBodyStates(pOrder, 8, 1);
+        }
+        break;
     default:
         LC_TRACE("unmanaged order%d", static_cast<int32_t>(pOrder->GetType()));
         break;

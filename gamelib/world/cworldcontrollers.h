@@ -82,6 +82,10 @@ public:
     uint32_t GetReplayCameraID() const { return m_uReplayCameraID; }
     const lcArray<uint32_t>& GetReplayCameras() const { return m_auReplayCameras; }
     const lcArray<uint32_t>& GetCameras() const { return m_auCameras; }
+    // Set by the replay manager while a replay plays back: recorded body states then drive the
+    // primitives.
+    void SetPlayingBack(bool bPlayingBack) { m_bPlayingBack = bPlayingBack; }
+    bool IsPlayingBack() const { return m_bPlayingBack; }
 
     // Per rendered frame: lights of methods 1, 2 and 4 follow their residents.
     void UpdateLights();
@@ -132,5 +136,6 @@ private:
     lcArray<uint32_t> m_auReplayCameras;
     lcArray<uint32_t> m_auCameras;
     int32_t m_iReplayView = -1;
+    bool m_bPlayingBack = false;
     lcArray<uint32_t> m_auCars;
 };

@@ -13,6 +13,9 @@
 #include "coreservices.h"
 #include "creplaymanager.h"
 #include "cresidentghostcar.h"
+#include "cworld.h"
+#include "cworldaccess.h"
+#include "cworldcontrollers.h"
 #include "testtempdir.h"
 
 namespace
@@ -190,6 +193,8 @@ TEST_F(cReplayManagerTest, RecordedRaceReplaysToTheSameFinalState)
     tRace.SetClockDrifting(false);
     ASSERT_EQ(pReplay->GetMode(), E_REPLAY_PLAY);
     EXPECT_FALSE(tRace.Client()->IsLiveGame());
+    const cWorldControllers* pControllers = tRace.WorldAccess()->GetWorld()->GetWorldControllers();
+    EXPECT_TRUE(pControllers->IsPlayingBack()) << "recorded body states drive the primitives";
     EXPECT_EQ(pReplay->GetCurrentChunk(), E_REPLAYCHUNK_MAIN) << "start orders all at once";
     // Each step of the race as it was recorded, to the last.
     const uint32_t uPlayStart = pReplay->GetStartLoop();
@@ -224,6 +229,7 @@ TEST_F(cReplayManagerTest, RecordedRaceReplaysToTheSameFinalState)
     pReplay->SetMode(E_REPLAY_NONE);
     EXPECT_EQ(pReplay->GetMode(), E_REPLAY_NONE);
     EXPECT_TRUE(tRace.Client()->IsLiveGame());
+    EXPECT_FALSE(pControllers->IsPlayingBack());
     EXPECT_EQ(sRaceState::Of(tRace).m_aBytes, sStopped.m_aBytes);
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();

@@ -1,10 +1,15 @@
 #include "cresidentprimitive.h"
 
+#include <cstring>
+
 #include "cengineodephysics.h"
+#include "cresidentcar.h"
+#include "cworldcontrollers.h"
 #include "lcmaths.h"
 #include "physicstep.h"
 #include "screationorders.h"
 #include "sdescriptordatas.h"
+#include "sorder.h"
 #include "worldtestfixture.h"
 
 using cResidentPrimitiveTest = cWorldTest;
@@ -46,5 +51,74 @@ TEST_F(cResidentPrimitiveTest, FallsAndComesBackOnReset)
     m_pEngines->GetPhysics()->GetPhysicObjectState(p->GetMainObjectID(), s);
     EXPECT_FLOAT_EQ(lcMaths::fNorme(s.m_vLinearVelocity), 0.0f);
     EXPECT_NEAR(s.m_mMatrix.GetPosition().y, 20.0f, 1e-4f);
+    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+}
+
+// A recorded body state (order 114) moves a primitive only while a replay plays back, and not
+// when its body was put to rest; in live play the ball keeps its own physics.
+TEST_F(cResidentPrimitiveTest, RecordedBodyStatesDriveItOnlyDuringPlayback)
+{
+    struct sCase
+    {
+        const char* m_pName;
+        bool m_bPlayingBack;
+        bool m_bEnabled;
+        bool m_bFollowsTheRecord;
+    };
+    const sCase aCases[] = {
+        {"playback", true, true, true},
+        {"live play", false, true, false},
+        {"playback, body at rest", true, false, false},
+    };
+    SetGravity(m_pEngines);
+    uint32_t uID = 6;
+    for (const sCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_pName);
+        lcStringFixed<126> sDescriptor;
+        sDescriptor.AssignText("Ball.ini");
+        sPhysicObjectDatas d;
+        d.m_sFileName.AssignText("geometry/Ball.ldo");
+        d.m_ePrimitiveType = E_PRIMITIVES::E_PRIMITIVE_SPHERE;
+        d.m_fMass = 1.0f;
+        d.m_bEnablePhysicAtStart = c.m_bEnabled;
+        lgMatrix mStart;
+        mStart.SetPosition(P3d(0, 20, 0));
+        sOrder* pCreate = NewOrder(sOrderPrimitiveCreate::k_TYPE, sizeof(sOrderPrimitiveCreate));
+        static_cast<sOrderPrimitiveCreate*>(pCreate)->Init(uID, sDescriptor, mStart, d);
+        m_pWorldAccess->ProcessOrder(pCreate);
+        LC_FREE(pCreate);
+        cResidentPrimitive* p = dynamic_cast<cResidentPrimitive*>(Table()->GetResident(uID));
+        ASSERT_NE(p, nullptr);
+        Controllers()->SetPlayingBack(c.m_bPlayingBack);
+
+        // The recording has the ball elsewhere, at the next step's loop.
+        sPhysicObjectState sRecorded;
+        sRecorded.m_mMatrix.SetPosition(P3d(5, 3, 0));
+        sOrderObjectState* pState =
+            static_cast<sOrderObjectState*>(NewOrder(sOrderObjectState::k_TYPE, 42, uID));
+        uint16_t auPacked[cResidentCar::k_PACKED_BODY_STATE];
+        cResidentCar::PackBodyState(sRecorded, auPacked);
+        std::memcpy(pState->m_aState, auPacked, sizeof(auPacked));
+        pState->StampServer(101);
+        m_pWorldAccess->ProcessOrder(pState);
+        LC_FREE(pState);
+        SetSimLoop(101);
+        StepResidents(m_pEngines, m_pWorldAccess, {uID}, 1);
+
+        const P3d v = p->GetMatrix().GetPosition();
+        if (c.m_bFollowsTheRecord)
+        {
+            EXPECT_NEAR(v.x, 5.0f, 0.01f);
+            EXPECT_NEAR(v.y, 3.0f, 0.01f);
+        }
+        else
+        {
+            EXPECT_NEAR(v.x, 0.0f, 0.01f);
+            EXPECT_GT(v.y, 19.0f) << "it stays with its own physics";
+        }
+        ++uID;
+    }
+    Controllers()->SetPlayingBack(false);
     EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
 }
