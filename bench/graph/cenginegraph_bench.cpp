@@ -3,9 +3,10 @@
 // built into a temporary folder; once the level is loaded, the hook times frames of the level
 // seen from above its middle: the whole frame as a playing frame draws it (every caster shadow
 // placed again, so its silhouette and blur are drawn), then each part alone (the view's scene
-// with its reflections and late alpha; the caster shadows' silhouettes, blurs and decals; the
-// overlay pass with the HUDs) and an empty frame; each presents, so llvmpipe finishes its work
-// inside the timed frame, and a part costs its time less the empty frame's.
+// with its reflections and late alpha, also with the level's floor made a mirror; the caster
+// shadows' silhouettes, blurs and decals; the overlay pass with the HUDs) and an empty frame;
+// each presents, so llvmpipe finishes its work inside the timed frame, and a part costs its
+// time less the empty frame's.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "ldxreflectionmanager.h"
 #include "ldxscenemanager.h"
 #include "lgobject.h"
+#include "lgreflector.h"
 #include "velkorgamepc.h"
 #include "windows.h"
 
@@ -35,6 +37,7 @@ enum E_PART
     E_PART_FRAME,    // Render: every part
     E_PART_SCENE,    // the view: scene, reflections, late alpha
     E_PART_SHADOWS,  // the caster shadows: silhouettes, blurs, decals in the view
+    E_PART_MIRROR,   // the view's scene with the floor made a mirror: its reflection pass
     E_PART_OVERLAYS, // time warp, sprites, HUD layers, texts
     E_PART_PRESENT,  // an empty frame: the floor under every part
 };
@@ -117,6 +120,30 @@ void PlaceShadows(cShadowManager& rShadows)
     }
 }
 
+// The level has no mirror: its floor, the widest object below the sky, is made one, so that
+// its reflection pass (the scene drawn again mirrored) can be timed.
+void MirrorTheFloor(ldxDevice& rDevice)
+{
+    const lcArray<lgObject*>& rVisible = rDevice.GetSceneManager()->GetVisibleList();
+    lgObject* pFloor = nullptr;
+    float fWidest = 0.0f;
+    for (uint32_t i = 0; i < rVisible.GetSize(); ++i)
+    {
+        P3d vCentre;
+        float fRadius = 0.0f;
+        rVisible[i]->GetBoundingSphere(vCentre, fRadius);
+        if (fRadius < 500.0f && fRadius > fWidest)
+        {
+            fWidest = fRadius;
+            pFloor = rVisible[i];
+        }
+    }
+    lgReflector sMirror;
+    sMirror.m_vNormal = P3d(0.0f, 1.0f, 0.0f);
+    if (pFloor != nullptr)
+        pFloor->SetReflector(sMirror);
+}
+
 void TimedFrames(cVelkorGamePC& rApp, sBenchRun& rRun)
 {
     cEngines* pEngines = rApp.GetGameLib()->GetEngines();
@@ -124,6 +151,8 @@ void TimedFrames(cVelkorGamePC& rApp, sBenchRun& rRun)
     ldxDevice* pDevice = static_cast<ldxDevice*>(pEngines->GetDevice());
     cShadowManager* pShadows = pGraph->GetShadowManager();
     const lgMatrix mCamera = LevelCamera(*pDevice);
+    if (rRun.m_ePart == E_PART_MIRROR)
+        MirrorTheFloor(*pDevice);
     for (auto _ : *rRun.m_pState)
     {
         pDevice->SetViewMatrix(0, mCamera);
@@ -135,6 +164,7 @@ void TimedFrames(cVelkorGamePC& rApp, sBenchRun& rRun)
             pGraph->Render();
             break;
         case E_PART_SCENE:
+        case E_PART_MIRROR:
             pDevice->CheckDevice();
             pDevice->BeginScene();
             pDevice->PrepareView(true);
@@ -230,6 +260,9 @@ BENCHMARK_CAPTURE(BM_LevelFrame, whole_frame, E_PART_FRAME)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_LevelFrame, scene_and_reflections, E_PART_SCENE)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_LevelFrame, scene_with_a_mirror_floor, E_PART_MIRROR)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_LevelFrame, caster_shadows, E_PART_SHADOWS)
