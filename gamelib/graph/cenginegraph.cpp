@@ -21,6 +21,7 @@
 #include "ldxobject.h"
 #include "lgresourcecache.h"
 #include "lgshapemanager.h"
+#include "lwfileutils.h"
 
 cEngineGraph* g_pGraphEngine = nullptr;
 
@@ -366,7 +367,10 @@ void cEngineGraph::RenderOverlays()
     pDevice->EndScene();
     if (m_uScreenshotRequest != 0)
     {
-        pDevice->SaveScreenshot(m_sScreenshotName.GetText());
+        // A dated, numbered file of its own: no shot overwrites an earlier one.
+        lcStringAlloc sFile;
+        MakeScreenshotName(sFile, m_sScreenshotName);
+        pDevice->SaveScreenshot(sFile.GetText());
         m_uScreenshotRequest = 0;
         m_sScreenshotName.AssignText("Quorvel");
     }

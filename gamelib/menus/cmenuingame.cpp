@@ -12,6 +12,7 @@
 #include "cserversim.h"
 #include "globalsbase.h"
 #include "lcglobals.h"
+#include "slevelinfo.h"
 #include "sorder.h"
 #include "srequestbase.h"
 
@@ -268,12 +269,7 @@ void cMenuIngame::OnMove(int32_t eMove, int32_t, sMenuDatas*)
         }
         LC_ASSERT(pParams->m_uDefiChallengeIndex < k_LAST_BATTLE_STEP,
                   "g_pEngines->dLocalGameParams()->m_uDefiChallengeIndex < 4");
-        ++pParams->m_uDefiChallengeIndex;
-        const E_CHALLENGES eNext = cEngines::GetDefiChallenge(
-            static_cast<uint32_t>(pParams->m_iBattleSeries), pParams->m_uDefiChallengeIndex);
-        pParams->m_eChallenge = eNext;
-        const char* pName = GetChallengeName(eNext);
-        pParams->m_sLevelName.AssignText(pName != nullptr ? pName : "");
+        StepBattle(g_sMenuGlobals.m_pEngines, *pParams);
         if (cLooper* pLooper = g_pGameLib != nullptr ? g_pGameLib->GetLooper() : nullptr)
         {
             pLooper->PostGameParams(*pParams);
@@ -299,4 +295,33 @@ void cMenuIngame::OnMove(int32_t eMove, int32_t, sMenuDatas*)
     default:
         break;
     }
+}
+
+void cMenuIngame::StepBattle(cEngines* pEngines, sGameParams& rParams)
+{
+    ++rParams.m_uDefiChallengeIndex;
+    const E_CHALLENGES eNext = cEngines::GetDefiChallenge(
+        static_cast<uint32_t>(rParams.m_iBattleSeries), rParams.m_uDefiChallengeIndex);
+    rParams.m_eChallenge = eNext;
+    const char* pName = GetChallengeName(eNext);
+    rParams.m_sLevelName.AssignText(pName != nullptr ? pName : "");
+    if (pEngines == nullptr || pEngines->GetDataBank() == nullptr || pName == nullptr)
+    {
+        return;
+    }
+    const sLevelInfo& rLevel = pEngines->GetLevelFileName(eNext);
+    if (rLevel.m_iRaceStyle == E_RACESTYLE_MAX)
+    {
+        return; // the level file was not read (its reader reported it): keep what is set
+    }
+    const sLevelRules& rRules = rLevel.m_sRules;
+    sRaceParams& rRace = rParams.m_sRaceParams;
+    rRace.m_iRaceStyle = rLevel.m_iRaceStyle;
+    rRace.m_fWinningParam = rRules.m_fWinningParam;
+    rRace.m_iRounds = rRules.m_iRounds;
+    rRace.m_iCountdownStart = rRules.m_iCountdownStart;
+    rRace.m_iDefaultCamera = rRules.m_iDefaultCamera;
+    rRace.m_eCarType = rRules.m_eCarType;
+    rRace.m_asSpectatorCameras[0] = rRules.m_asSpectatorCameras[0];
+    rRace.m_asSpectatorCameras[1] = rRules.m_asSpectatorCameras[1];
 }

@@ -3,6 +3,9 @@
 
 #include "cmenu.h" // base class
 
+class cEngines;
+struct sGameParams;
+
 // The pause menu of a running game: Resume, Restart, View Replay, Next Battle and Waiting Room,
 // as the game allows them, stacked at the screen's centre. Opened by the client simulation on
 // the paused status (or as the network game's overlay, which does not stop the game); acts by
@@ -30,6 +33,11 @@ public:
     static void Resume();
     // The game is stopped, its level unloaded and the front end takes over.
     static void EndGame();
+
+    // A battle's next challenge: the game parameters name it and take the rules of its level,
+    // read from the level file into the data bank's record, so that what is posted describes
+    // the next level rather than the one just played.
+    static void StepBattle(cEngines* pEngines, sGameParams& rParams);
 
     // The window's client rectangle {bottom, top, left, right} the buttons are scaled to.
     static void ClientRect(int32_t aiRect[4]);

@@ -199,12 +199,7 @@ void cClientSim::SFLB_ApplyContinueButton()
     int32_t iPage = -1;
     if (rParams.m_iBattleSeries != k_NO_BATTLE && rParams.m_uDefiChallengeIndex < k_LAST_BATTLE_STEP)
     {
-        ++rParams.m_uDefiChallengeIndex;
-        const E_CHALLENGES eNext = cEngines::GetDefiChallenge(
-            static_cast<uint32_t>(rParams.m_iBattleSeries), rParams.m_uDefiChallengeIndex);
-        rParams.m_eChallenge = eNext;
-        const char* pName = GetChallengeName(eNext);
-        rParams.m_sLevelName.AssignText(pName != nullptr ? pName : "");
+        cMenuIngame::StepBattle(m_pEngines, rParams);
         if (m_pLooper != nullptr)
         {
             m_pLooper->PostGameParams(rParams);

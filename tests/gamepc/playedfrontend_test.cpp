@@ -3,8 +3,8 @@
 // virtual game controller. Each walk creates a profile by typing its name, opens and leaves the
 // options, and ends the program with exit code 0. On the way the pages are photographed as the
 // player sees them (the screenshot key's own path) and compared with their references: the
-// window's 1024 x 768 client area averaged in blocks of 4 x 4, 8 levels per channel on 1 % of
-// the blocks. QUORVEL_UPDATE_REFERENCES=1 rewrites them.
+// whole 1024 x 768 window averaged in blocks of 4 x 4, 8 levels per channel on 1 % of the
+// blocks. QUORVEL_UPDATE_REFERENCES=1 rewrites them.
 #include "playedharness.h"
 #include "velkorgamepc.h"
 
@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,7 @@ struct sWalk
     uint32_t m_uFrame = 0;
     uint32_t m_uMark = 0;              // a frame a later step counts from
     std::vector<std::string> m_aShots; // what each page's screenshot showed against its reference
+    std::vector<std::filesystem::path> m_aShotFiles; // the file each shot was written to
 };
 
 sWalk* g_pWalk = nullptr;
@@ -262,13 +265,9 @@ protected:
     // request; at the next frame the picture written for it is compared with sReference.
     void Shot(const std::string& sReference, std::function<bool(cVelkorGamePC&)> fnReady)
     {
-        const std::filesystem::path sShot = played::ShotFile(m_sUser);
+        const std::filesystem::path sUser = m_sUser;
         Add(sReference + " shown", std::move(fnReady),
-            [sShot](cVelkorGamePC&)
-            {
-                g_pWalk->m_uMark = g_pWalk->m_uFrame;
-                std::filesystem::remove(sShot);
-            });
+            [](cVelkorGamePC&) { g_pWalk->m_uMark = g_pWalk->m_uFrame; });
         Add(sReference + " settled",
             [](cVelkorGamePC&) { return g_pWalk->m_uFrame >= g_pWalk->m_uMark + 8; },
             [](cVelkorGamePC& rApp)
@@ -276,15 +275,30 @@ protected:
         Add(sReference + " taken",
             [](cVelkorGamePC& rApp)
             { return !rApp.GetGameLib()->GetEngines()->GetGraph()->IsScreenshotRequested(); },
-            [sShot, sReference](cVelkorGamePC&)
-            { g_pWalk->m_aShots.push_back(played::CompareShot(sShot, sReference, 1024, 768, 8, 0.01)); });
+            [sUser, sReference](cVelkorGamePC&)
+            {
+                const std::filesystem::path sShot = played::ShotFile(sUser);
+                g_pWalk->m_aShotFiles.push_back(sShot);
+                g_pWalk->m_aShots.push_back(played::CompareShot(sShot, sReference, 1024, 768, 8, 0.01));
+            });
     }
 
+    // Every page was photographed, each shot into a dated, numbered bitmap of its own that is
+    // still there at the end (none overwrote another), and each matched its reference.
     void ExpectShots(size_t uCount)
     {
         EXPECT_EQ(m_tWalk.m_aShots.size(), uCount) << "every page was photographed";
         for (const std::string& r : m_tWalk.m_aShots)
             EXPECT_EQ(r, "");
+        const std::regex tName("[0-9]{6}_Quorvel[0-9]{3,}\\.bmp");
+        std::set<std::filesystem::path> aDistinct;
+        for (const std::filesystem::path& r : m_tWalk.m_aShotFiles)
+        {
+            EXPECT_TRUE(std::regex_match(r.filename().string(), tName)) << r;
+            EXPECT_TRUE(std::filesystem::is_regular_file(r)) << r;
+            aDistinct.insert(r);
+        }
+        EXPECT_EQ(aDistinct.size(), uCount) << "no shot took an earlier one's file";
     }
 
     cTestTempDir m_tDir;

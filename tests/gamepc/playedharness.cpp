@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -218,23 +219,46 @@ cMenu* PageIf(cVelkorGamePC& rApp, int32_t iPage)
 
 std::filesystem::path ShotFile(const std::filesystem::path& sUser)
 {
-    return sUser / "Nimbrost/Quorvel/Quorvel";
+    std::filesystem::path sNewest;
+    std::filesystem::file_time_type tNewest{};
+    std::error_code tError;
+    for (const auto& rEntry :
+         std::filesystem::directory_iterator(sUser / "Nimbrost/Quorvel/Save/Screenshots", tError))
+    {
+        if (!rEntry.is_regular_file(tError) || rEntry.path().extension() != ".bmp")
+            continue;
+        const auto tWritten = rEntry.last_write_time(tError);
+        // Within a day the numbers count up: on equal times the later name is the newer shot.
+        if (sNewest.empty() || tWritten > tNewest ||
+            (tWritten == tNewest && rEntry.path().filename() > sNewest.filename()))
+        {
+            sNewest = rEntry.path();
+            tNewest = tWritten;
+        }
+    }
+    return sNewest;
 }
 
 std::string CompareShot(const std::filesystem::path& sShot, const std::string& sReference,
                         uint32_t uWidth, uint32_t uHeight, uint32_t uLevels, double dShare)
 {
     const sTestImage tShot = ReadTestBmp(sShot);
-    // The shot covers the screen; the window's client area sits at its top left.
     if (tShot.m_uWidth < uWidth || tShot.m_uHeight < uHeight)
         return sReference + ": no screenshot of the window was written";
     sTestImage tWindow;
     tWindow.m_uWidth = uWidth;
     tWindow.m_uHeight = uHeight;
+    tWindow.m_aRgba.reserve(size_t(uWidth) * uHeight * 4);
     for (uint32_t y = 0; y < uHeight; ++y)
-        tWindow.m_aRgba.insert(tWindow.m_aRgba.end(),
-                               tShot.m_aRgba.begin() + long(size_t(y) * tShot.m_uWidth * 4),
-                               tShot.m_aRgba.begin() + long((size_t(y) * tShot.m_uWidth + uWidth) * 4));
+    {
+        const size_t uRow = size_t(y) * tShot.m_uHeight / uHeight;
+        for (uint32_t x = 0; x < uWidth; ++x)
+        {
+            const size_t uAt = (uRow * tShot.m_uWidth + size_t(x) * tShot.m_uWidth / uWidth) * 4;
+            tWindow.m_aRgba.insert(tWindow.m_aRgba.end(), tShot.m_aRgba.begin() + long(uAt),
+                                   tShot.m_aRgba.begin() + long(uAt + 4));
+        }
+    }
     const sTestImage tSmall = AverageBlocks(tWindow, 4);
     const std::filesystem::path sPath = SourceTree() / "tests/gamepc/reference" / (sReference + ".png");
     if (UpdatingReferences())

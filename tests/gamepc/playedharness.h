@@ -68,9 +68,11 @@ cMenu* PageIf(cVelkorGamePC& rApp, int32_t iPage); // the current page when it i
 
 // ---- Screenshots.
 
-// Where the screenshot key's picture goes in the per-user folder.
+// The newest picture the screenshot key wrote in the per-user folder below sUser (each shot is a
+// dated, numbered file of its own); an empty path while there is none.
 std::filesystem::path ShotFile(const std::filesystem::path& sUser);
-// The shot's top left uWidth x uHeight pixels in blocks of 4 x 4 against
+// A windowed shot has the screen's size: the uWidth x uHeight window stretched over it. Brought
+// back to the window's size (nearest pixel), in blocks of 4 x 4 against
 // tests/gamepc/reference/<sReference>.png: "" when no block differs by more than uLevels per
 // channel on more than dShare of the blocks (or the reference was rewritten), else why.
 std::string CompareShot(const std::filesystem::path& sShot, const std::string& sReference,

@@ -35,6 +35,7 @@
 #include "cserversim.h"
 #include "srequestbase.h"
 #include "lcglobals.h"
+#include "playedharness.h"
 #include "cworldaccess.h"
 #include "cresident.h"
 #include "referenceimage.h"
@@ -77,7 +78,7 @@ struct sRace
     int32_t m_iClientState = 0;            // the player's state as the client keeps it
     bool m_bShotRequested = false;
     bool m_bEndShotRequested = false;
-    std::filesystem::path m_sShotFile;    // where the program writes its screenshots
+    std::filesystem::path m_sShotUser;    // the per-user folder the program's screenshots go in
     std::filesystem::path m_sPendingShot; // where the shot being written is to be kept
     std::filesystem::path m_sCountdownShot;
     std::filesystem::path m_sEndShot;
@@ -186,10 +187,12 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     }
     if (uFrame == 2)
         Focus(rApp);
-    // A shot is written at the next render under one fixed name: it is moved to its own.
-    if (!rRace.m_sPendingShot.empty() && std::filesystem::is_regular_file(rRace.m_sShotFile))
+    // A shot is written at the next render into a file of its own: it is moved to its name.
+    const std::filesystem::path sWritten =
+        rRace.m_sPendingShot.empty() ? std::filesystem::path() : played::ShotFile(rRace.m_sShotUser);
+    if (!sWritten.empty())
     {
-        std::filesystem::rename(rRace.m_sShotFile, rRace.m_sPendingShot);
+        std::filesystem::rename(sWritten, rRace.m_sPendingShot);
         rRace.m_sPendingShot.clear();
     }
 
@@ -274,8 +277,7 @@ protected:
     void NewRace()
     {
         m_tRace = sRace();
-        // The shot goes to the saved-games folder under the graph engine's name for it.
-        m_tRace.m_sShotFile = m_sUser / "Nimbrost/Quorvel/Quorvel";
+        m_tRace.m_sShotUser = m_sUser;
         m_tRace.m_sCountdownShot = m_tDir.GetPath() / "countdown.bmp";
         m_tRace.m_sEndShot = m_tDir.GetPath() / "end.bmp";
         g_pRace = &m_tRace;

@@ -4,6 +4,8 @@
 #include <SDL2/SDL.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -282,6 +284,31 @@ TEST(IDirect3DDevice9, IndexedMeshWithAVertexDeclaration)
     EXPECT_TRUE(ColorNear(a[0 * 64 + 40], 0x0000FF, 8));
     EXPECT_TRUE(ColorNear(a[47 * 64 + 40], 0xFFFF00, 8));
     EXPECT_TRUE(ColorNear(a[24 * 64 + 20], 0x000000, 0));
+}
+
+// A screenshot of a window smaller than the screen: the back buffer (a depth buffer of its own
+// size bound) is stretched over a larger texture, which it must cover whole.
+TEST(IDirect3DDevice9, StretchRectIntoALargerTargetCoversItWhole)
+{
+    cD3d9TestDevice sDev;
+    D3D9_REQUIRE_DEVICE(sDev);
+    sDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
+    IDirect3DSurface9* pBackBuffer = nullptr;
+    sDev->GetRenderTarget(0, &pBackBuffer);
+    IDirect3DTexture9* pCopy = nullptr;
+    ASSERT_EQ(sDev->CreateTexture(160, 128, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
+                                  D3DPOOL_DEFAULT, &pCopy, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* pCopySurface = nullptr;
+    pCopy->GetSurfaceLevel(0, &pCopySurface);
+    ASSERT_EQ(sDev->StretchRect(pBackBuffer, nullptr, pCopySurface, nullptr, D3DTEXF_NONE), D3D_OK);
+    const std::vector<uint32_t> a = cD3d9TestDevice::ReadSurface(pCopySurface);
+    ASSERT_EQ(a.size(), 160u * 128u);
+    for (const auto& [x, y] : {std::pair{0, 0}, {63, 47}, {100, 40}, {40, 100}, {159, 127}})
+        EXPECT_TRUE(ColorNear(a[size_t(y) * 160 + size_t(x)], 0x0000FF, 0)) << x << ", " << y;
+    pCopySurface->Release();
+    pCopy->Release();
+    pBackBuffer->Release();
 }
 
 TEST(IDirect3DDevice9, RenderTargetCopiedByStretchRectKeepsItsOrientation)

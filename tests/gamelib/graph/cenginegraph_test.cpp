@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "sourcetree.h"
 #include "testmodeldevice.h"
 #include "testtempdir.h"
+#include "windows.h"
 
 namespace
 {
@@ -42,7 +46,15 @@ public:
     void SwapSpriteBuffers() override { Log("SwapSpriteBuffers"); }
     void RenderOverlays() override { Log("RenderOverlays"); }
     void EndScene() override { Log("EndScene"); }
-    void SaveScreenshot(const char* pName) override { Log(std::string("SaveScreenshot ") + pName); }
+    // Writes an empty file where the real device writes its picture.
+    void SaveScreenshot(const char* pName) override
+    {
+        Log(std::string("SaveScreenshot ") + pName);
+        const std::filesystem::path sPath =
+            std::filesystem::path(getenv("XDG_DATA_HOME")) / "Nimbrost/Quorvel" / pName;
+        std::filesystem::create_directories(sPath.parent_path());
+        std::ofstream(sPath) << "";
+    }
     void Present() override { Log("Present"); }
     void DrawDebugText(const char* pText, uint32_t uX, uint32_t uY) override
     {
@@ -91,12 +103,17 @@ bool SameRect(const sScreenRect& a, const sScreenRect& b)
 }
 } // namespace
 
-// A graph engine on a logging device, its screen 1024 x 768, its clock in m_dNow.
+// A graph engine on a logging device, its screen 1024 x 768, its clock in m_dNow; the per-user
+// folders lie in a folder of the test's own.
 class cEngineGraphTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        const char* pData = getenv("XDG_DATA_HOME");
+        m_bDataSet = pData != nullptr;
+        m_sSavedData = pData != nullptr ? pData : "";
+        setenv("XDG_DATA_HOME", m_tDir.GetPath().c_str(), 1);
         m_pGraph = LC_NEW(cEngineGraph)();
         m_pGraph->Init(nullptr, &m_tDevice);
         m_pGraph->SetClock(&TestClock, &m_dNow);
@@ -108,6 +125,20 @@ protected:
     {
         m_pGraph->Close();
         LC_DELETE(m_pGraph);
+        if (m_bDataSet)
+            setenv("XDG_DATA_HOME", m_sSavedData.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
+    }
+    // "Save/Screenshots/YYMMDD_" of today.
+    static std::string TodaysShots()
+    {
+        SYSTEMTIME tNow;
+        GetLocalTime(&tNow);
+        char aPrefix[64];
+        snprintf(aPrefix, sizeof(aPrefix), "Save/Screenshots/%02d%02d%02d_", tNow.wYear - 2000,
+                 tNow.wMonth, tNow.wDay);
+        return aPrefix;
     }
     cLogHud* AddHud(uint32_t uID, const char* pName, int32_t iLayer)
     {
@@ -118,6 +149,9 @@ protected:
         return p;
     }
 
+    cTestTempDir m_tDir;
+    bool m_bDataSet = false;
+    std::string m_sSavedData;
     cTestCoreServices m_tCore;
     cFrameLogDevice m_tDevice;
     cEngineGraph* m_pGraph = nullptr;
@@ -174,10 +208,11 @@ TEST_F(cEngineGraphTest, FrameDrawsOnlyViewsWhoseCameraWasPlacedThisFrame)
     m_pGraph->RequestScreenshot();
     m_pGraph->Render();
     const std::vector<std::string> aFirst = {
-        "CheckDevice",     "BeginScene",      "PrepareView clear",      "SelectView 0",
-        "RenderScene",     "RenderLateAlpha", "SelectView 2",           "RenderScene",
-        "RenderLateAlpha", "SelectView 4",    "RenderTimeWarp",         "SwapSpriteBuffers",
-        "RenderOverlays",  "EndScene",        "SaveScreenshot Quorvel", "Present"};
+        "CheckDevice",     "BeginScene",      "PrepareView clear", "SelectView 0",
+        "RenderScene",     "RenderLateAlpha", "SelectView 2",      "RenderScene",
+        "RenderLateAlpha", "SelectView 4",    "RenderTimeWarp",    "SwapSpriteBuffers",
+        "RenderOverlays",  "EndScene",
+        "SaveScreenshot " + TodaysShots() + "Quorvel000.bmp",     "Present"};
     EXPECT_EQ(m_tDevice.m_aLog, aFirst);
 
     // Nothing placed the cameras again, the screenshot was taken, and a lost device skips the
@@ -189,6 +224,26 @@ TEST_F(cEngineGraphTest, FrameDrawsOnlyViewsWhoseCameraWasPlacedThisFrame)
         "CheckDevice",    "SelectView 4", "RenderTimeWarp", "SwapSpriteBuffers",
         "RenderOverlays", "EndScene",     "Present"};
     EXPECT_EQ(m_tDevice.m_aLog, aSecond);
+}
+
+// Every shot is a dated bitmap of its own: three shots leave three files, none overwritten.
+TEST_F(cEngineGraphTest, EachScreenshotIsANewDatedBitmap)
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        m_pGraph->RequestScreenshot();
+        m_pGraph->Render();
+        m_pGraph->Render(); // no request: no shot
+    }
+    const std::filesystem::path sShots = m_tDir.GetPath() / "Nimbrost/Quorvel";
+    for (const char* pNumber : {"000", "001", "002"})
+    {
+        EXPECT_TRUE(std::filesystem::is_regular_file(sShots / (TodaysShots() + "Quorvel" + pNumber + ".bmp")))
+            << pNumber;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sShots / "Save/Screenshots"),
+                            std::filesystem::directory_iterator()),
+              3);
 }
 
 TEST_F(cEngineGraphTest, HudsAreDrawnLayerByLayerThenTheMainViewOnceQueued)

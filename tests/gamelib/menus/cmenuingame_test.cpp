@@ -21,6 +21,7 @@
 #include "cserversim.h"
 #include "databanktestfiles.h"
 #include "lcmemorymanager.h"
+#include "slevelinfo.h"
 #include "smenustate.h"
 #include "testmodeldevice.h"
 #include "testtempdir.h"
@@ -151,6 +152,9 @@ TEST_F(cMenuIngameTest, ContinueWaitsALittleTakesOnlyLocalPlayersAndGoesOnThroug
     EXPECT_EQ(Params().m_uDefiChallengeIndex, 2u);
     EXPECT_EQ(Params().m_eChallenge, cEngines::GetDefiChallenge(1, 2));
     EXPECT_STREQ(Params().m_sLevelName.GetText(), GetChallengeName(cEngines::GetDefiChallenge(1, 2)));
+    EXPECT_EQ(Params().m_sRaceParams.m_iRaceStyle,
+              Engines().GetDataBank()->m_asLevelInfos[cEngines::GetDefiChallenge(1, 2)].m_iRaceStyle)
+        << "the next level's rules";
     EXPECT_NE(Page(), 31) << "the front end shows a page for the next step";
 
     // Outside a battle the game goes back to the arcade grid.
@@ -161,4 +165,38 @@ TEST_F(cMenuIngameTest, ContinueWaitsALittleTakesOnlyLocalPlayersAndGoesOnThroug
     rContinue.OnMove(k_MOVE_VALIDATE, 0, nullptr);
     EXPECT_EQ(Params().m_uDefiChallengeIndex, 5u);
     EXPECT_EQ(Page(), 24);
+}
+
+// Next Battle on the pause menu steps the battle on: the next challenge, whose level file is
+// read and whose rules replace those of the level just played.
+TEST_F(cMenuIngameTest, NextBattleTakesTheNextChallengeAndItsLevelsRules)
+{
+    m_pGameLib->GetLooper()->SetupPlayers(1, 0);
+    Params().m_iBattleSeries = 2;
+    Params().m_uDefiChallengeIndex = 1;
+    const E_CHALLENGES eNext = cEngines::GetDefiChallenge(2, 2);
+    sLevelInfo& rRecord = Engines().GetDataBank()->m_asLevelInfos[eNext];
+    rRecord = sLevelInfo(); // not read yet
+    sRaceParams& rRace = Params().m_sRaceParams;
+    rRace.m_iRaceStyle = -1; // the rules of the level just played
+    rRace.m_iRounds = -1;
+    rRace.m_iDefaultCamera = -1;
+    rRace.m_eCarType = E_CAR_TYPES(7);
+
+    cMenuIngame& rMenu = *Client().GetIngameMenu();
+    rMenu.Close();
+    rMenu.Open(nullptr);
+    rMenu.HighlightButtonByValue(cMenuIngame::k_NEXT_BATTLE);
+    ASSERT_EQ(rMenu.GetHighlightedValue(), cMenuIngame::k_NEXT_BATTLE);
+    rMenu.OnMove(k_MOVE_VALIDATE, 0, nullptr);
+
+    EXPECT_EQ(Params().m_uDefiChallengeIndex, 2u);
+    EXPECT_EQ(Params().m_eChallenge, eNext);
+    EXPECT_STREQ(Params().m_sLevelName.GetText(), GetChallengeName(eNext));
+    EXPECT_STREQ(rRecord.m_sName.GetText(), GetChallengeName(eNext)) << "the level file was read";
+    ASSERT_NE(rRecord.m_iRaceStyle, E_RACESTYLE_MAX);
+    EXPECT_EQ(rRace.m_iRaceStyle, rRecord.m_iRaceStyle);
+    EXPECT_EQ(rRace.m_iRounds, rRecord.m_sRules.m_iRounds);
+    EXPECT_EQ(rRace.m_iDefaultCamera, rRecord.m_sRules.m_iDefaultCamera);
+    EXPECT_EQ(rRace.m_eCarType.Get(), rRecord.m_sRules.m_eCarType.Get());
 }

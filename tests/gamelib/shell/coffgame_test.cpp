@@ -212,6 +212,32 @@ TEST_F(cOffgameTest, DeletingTheLastProfileLeavesAFreshPlayerOne)
     EXPECT_EQ(sProfile.m_sPlayerInfo.m_iDifficulty, 1);
 }
 
+// Nine profile files still open the creation page; a tenth opens the limit page instead, which
+// only leads back to the options and writes nothing.
+TEST_F(cOffgameTest, ATenthProfileOpensTheLimitPageInstead)
+{
+    const std::filesystem::path sProfiles = m_tHome.UserFolder() / "Save/User/Profile";
+    const auto Count = [&sProfiles]()
+    {
+        std::error_code tError;
+        return std::distance(std::filesystem::directory_iterator(sProfiles, tError),
+                             std::filesystem::directory_iterator());
+    };
+    for (int i = 0; Count() < 9; ++i)
+        ASSERT_TRUE(m_pGameLib->CreateProfile(lcStringAlloc(("Nine" + std::to_string(i)).c_str()), 0, 1));
+    OpenProfileCreation();
+    Order(k_MOVE_DOWN); // off the name box: back leaves
+    Order(k_MOVE_BACK);
+    ASSERT_EQ(Page(), 5);
+
+    ASSERT_TRUE(m_pGameLib->CreateProfile(lcStringAlloc("Tenth"), 0, 1));
+    Choose(0); // New profile
+    EXPECT_EQ(Page(), 16);
+    Order(k_MOVE_VALIDATE);
+    EXPECT_EQ(Page(), 5);
+    EXPECT_EQ(Count(), 10) << "the limit page writes nothing";
+}
+
 // The choice screen lists the loadable profiles and gives the chosen one to the slot picked.
 TEST_F(cOffgameTest, ChosenProfileGoesToThePickedSlot)
 {
