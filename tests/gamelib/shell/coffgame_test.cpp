@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,23 @@ TEST_F(cOffgameTest, EmptyOrTakenNamesCreateNothing)
     Order(k_MOVE_DOWN); // off the name box: back leaves
     Order(k_MOVE_BACK);
     EXPECT_EQ(Page(), 5);
+}
+
+// A profile file that cannot be written (its folder is a file here): OK stays on the page with
+// the typed name, and player 1 keeps the profile he had.
+TEST_F(cOffgameTest, AProfileThatCannotBeWrittenKeepsThePageAndTheName)
+{
+    const std::string sBefore = SlotName(0);
+    std::filesystem::create_directories(m_tHome.UserFolder() / "Save/User");
+    std::ofstream(m_tHome.UserFolder() / "Save/User/Profile") << "not a folder";
+    OpenProfileCreation();
+    Type("Carol");
+    Choose(6);
+    EXPECT_EQ(Page(), 15);
+    EXPECT_STREQ(static_cast<cMenuProfileCreate*>(Current())->GetName().GetText(), "Carol");
+    EXPECT_FALSE(RemoteExists("Carol"));
+    EXPECT_EQ(SlotName(0), sBefore);
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "Can't open file")) << m_tCore.DescribeReports();
 }
 
 // Deleting the only listed profile leaves a fresh "Player1"; a delete that fails creates
