@@ -418,7 +418,9 @@ TEST_F(cPlayedFrontEndTest, MouseWalkCreatesAProfileAndQuits)
         [](cVelkorGamePC&) {});
     ClickUntil("OK, at (885, 630)", 949, 678, OnPage(5));
     ClickUntil("Back, at (885, 630)", 949, 678, OnPage(1));
-    Add("Exit Game, at (885, 630)", EveryFrame(),
+    // The quit page, shown when changed settings need a restart: its button quits.
+    ShowPage("quit page", 20);
+    Add("Exit Game on the quit page, at (885, 630)", OnPage(20),
         [](cVelkorGamePC&)
         { XDoTool("mousemove --window " + WindowId() + " 949 678 sleep 0.05 click 1"); });
     EXPECT_EQ(Play(), 0);
