@@ -606,6 +606,20 @@ uint32_t cChallenge::GetCarBodyBox(uint32_t uCarID) const
     return pCar != nullptr ? pCar->GetChassisID() : 0;
 }
 
+uint32_t cChallenge::PlayerTouching(uint32_t uCarID, uint32_t uObjectID,
+                                    const sCollisionReport* pReport) const
+{
+    const uint32_t ePlayer = m_pPlayerManager->GetPlayerFromCar(uCarID);
+    const int32_t iState = GetPlayerState(ePlayer);
+    if (ePlayer >= k_MAX_PLAYERS ||
+        (iState != E_PLAYER_STATE_WAITING && iState != E_PLAYER_STATE_PLAYING) ||
+        !IsBetween(pReport, GetCarBodyBox(uCarID), uObjectID))
+    {
+        return k_PLAYER_NONE;
+    }
+    return ePlayer;
+}
+
 uint32_t cChallenge::GetRoundCount() const
 {
     const int32_t iRounds = m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_iRounds;

@@ -202,6 +202,10 @@ protected:
     static bool Involves(const sCollisionReport* pReport, uint32_t uObjectID);
     static bool IsBetween(const sCollisionReport* pReport, uint32_t uA, uint32_t uB);
     uint32_t GetCarBodyBox(uint32_t uCarID) const; // 0 when not a car
+    // The player of the car when he is in play (state 2 or 3) and the contact is between the
+    // car's body box and the object; k_PLAYER_NONE otherwise.
+    uint32_t PlayerTouching(uint32_t uCarID, uint32_t uObjectID,
+                            const sCollisionReport* pReport) const;
 
     bool m_bInit = false;
     cPlayerManager* m_pPlayerManager = nullptr; // borrowed

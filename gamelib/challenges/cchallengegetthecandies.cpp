@@ -67,14 +67,8 @@ bool cChallengeGetTheCandies::OnTouch(uint32_t uCar, uint32_t uCandy,
     {
         return false;
     }
-    const uint32_t ePlayer = m_pPlayerManager->GetPlayerFromCar(uCar);
-    const int32_t iState = GetPlayerState(ePlayer);
-    if (ePlayer >= k_MAX_PLAYERS ||
-        (iState != E_PLAYER_STATE_WAITING && iState != E_PLAYER_STATE_PLAYING))
-    {
-        return false;
-    }
-    if (!IsBetween(pReport, GetCarBodyBox(uCar), pCandy->GetMainObjectID()))
+    const uint32_t ePlayer = PlayerTouching(uCar, pCandy->GetMainObjectID(), pReport);
+    if (ePlayer >= k_MAX_PLAYERS)
     {
         return false;
     }

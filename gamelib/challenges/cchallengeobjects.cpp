@@ -315,13 +315,12 @@ bool cChallengeCallbacks::CarPickUp(uint32_t uCar, uint32_t uPickUp,
                                     const sCollisionReport* pReport, cCollisionDispatcher* pSelf)
 {
     cChallenge* p = Self(pSelf);
-    const uint32_t ePlayer = p->m_pPlayerManager->GetPlayerFromCar(uCar);
-    const int32_t iState = p->GetPlayerState(ePlayer);
     const cResidentPickUp* pPickUp =
         dynamic_cast<const cResidentPickUp*>(p->m_pWorldAccess->GetResident(uPickUp));
-    if ((iState != E_PLAYER_STATE_WAITING && iState != E_PLAYER_STATE_PLAYING) ||
-        pPickUp == nullptr ||
-        !cChallenge::IsBetween(pReport, p->GetCarBodyBox(uCar), pPickUp->GetMainObjectID()))
+    const uint32_t ePlayer = pPickUp != nullptr
+                                 ? p->PlayerTouching(uCar, pPickUp->GetMainObjectID(), pReport)
+                                 : cChallenge::k_PLAYER_NONE;
+    if (ePlayer >= cChallenge::k_MAX_PLAYERS)
     {
         return false;
     }
