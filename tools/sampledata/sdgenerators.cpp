@@ -47,7 +47,7 @@ void PutChunk(std::vector<uint8_t>& rOut, const char* pType, const std::vector<u
 } // namespace
 
 std::vector<uint8_t> sdGenerators::MakePng(uint32_t uWidth, uint32_t uHeight, uint8_t uRed,
-                                           uint8_t uGreen, uint8_t uBlue)
+                                           uint8_t uGreen, uint8_t uBlue, uint8_t uAlpha)
 {
     std::vector<uint8_t> aRgba;
     for (uint32_t y = 0; y < uHeight; ++y)
@@ -58,7 +58,7 @@ std::vector<uint8_t> sdGenerators::MakePng(uint32_t uWidth, uint32_t uHeight, ui
             aRgba.push_back(bFrame ? uRed / 4 : uRed);
             aRgba.push_back(bFrame ? uGreen / 4 : uGreen);
             aRgba.push_back(bFrame ? uBlue / 4 : uBlue);
-            aRgba.push_back(255);
+            aRgba.push_back(uAlpha);
         }
     }
     return EncodePng(uWidth, uHeight, aRgba);
@@ -141,11 +141,13 @@ bool sdGenerators::Generate(const std::string& sArguments, std::vector<uint8_t>&
     }
     if (sKind == "png")
     {
-        uint32_t uWidth = 0, uHeight = 0, uRed = 0, uGreen = 0, uBlue = 0;
+        uint32_t uWidth = 0, uHeight = 0, uRed = 0, uGreen = 0, uBlue = 0, uAlpha = 255;
         if (tIn >> uWidth >> uHeight >> uRed >> uGreen >> uBlue && uWidth > 0 && uHeight > 0)
         {
+            tIn >> uAlpha; // optional: opaque when absent
             rBytes = MakePng(uWidth, uHeight, static_cast<uint8_t>(uRed),
-                             static_cast<uint8_t>(uGreen), static_cast<uint8_t>(uBlue));
+                             static_cast<uint8_t>(uGreen), static_cast<uint8_t>(uBlue),
+                             static_cast<uint8_t>(uAlpha));
             return true;
         }
     }
