@@ -61,3 +61,17 @@ struct sLevelInfo
     float m_fAISpeedMax = 0.0f;
     float m_fAISpeedExpected = 0.0f;
 };
+
+// A level's rules as a game takes them: its style, winning value, rounds, countdown, camera and
+// spectator cameras (the car each player drives is the caller's choice).
+inline void TakeLevelRules(const sLevelInfo& rLevel, sRaceParams& rRace)
+{
+    const sLevelRules& rRules = rLevel.m_sRules;
+    rRace.m_iRaceStyle = rLevel.m_iRaceStyle;
+    rRace.m_fWinningParam = rRules.m_fWinningParam;
+    rRace.m_iRounds = rRules.m_iRounds;
+    rRace.m_iCountdownStart = rRules.m_iCountdownStart;
+    rRace.m_iDefaultCamera = rRules.m_iDefaultCamera;
+    rRace.m_asSpectatorCameras[0] = rRules.m_asSpectatorCameras[0];
+    rRace.m_asSpectatorCameras[1] = rRules.m_asSpectatorCameras[1];
+}

@@ -314,14 +314,6 @@ void cMenuIngame::StepBattle(cEngines* pEngines, sGameParams& rParams)
     {
         return; // the level file was not read (its reader reported it): keep what is set
     }
-    const sLevelRules& rRules = rLevel.m_sRules;
-    sRaceParams& rRace = rParams.m_sRaceParams;
-    rRace.m_iRaceStyle = rLevel.m_iRaceStyle;
-    rRace.m_fWinningParam = rRules.m_fWinningParam;
-    rRace.m_iRounds = rRules.m_iRounds;
-    rRace.m_iCountdownStart = rRules.m_iCountdownStart;
-    rRace.m_iDefaultCamera = rRules.m_iDefaultCamera;
-    rRace.m_eCarType = rRules.m_eCarType;
-    rRace.m_asSpectatorCameras[0] = rRules.m_asSpectatorCameras[0];
-    rRace.m_asSpectatorCameras[1] = rRules.m_asSpectatorCameras[1];
+    TakeLevelRules(rLevel, rParams.m_sRaceParams);
+    rParams.m_sRaceParams.m_eCarType = rLevel.m_sRules.m_eCarType;
 }

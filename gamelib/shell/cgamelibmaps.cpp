@@ -138,14 +138,7 @@ void cGameLib::PostLevelGameParams(const sLevelInfo& rLevel)
     sGameParams sParams = m_pEngines->GetDataBank()->GetLocalGameParams();
     const sLevelRules& rRules = rLevel.m_sRules;
     sParams.m_sLevelName = rLevel.m_sName;
-    sRaceParams& rRace = sParams.m_sRaceParams;
-    rRace.m_iRaceStyle = rLevel.m_iRaceStyle;
-    rRace.m_fWinningParam = rRules.m_fWinningParam;
-    rRace.m_iRounds = rRules.m_iRounds;
-    rRace.m_iCountdownStart = rRules.m_iCountdownStart;
-    rRace.m_iDefaultCamera = rRules.m_iDefaultCamera;
-    rRace.m_asSpectatorCameras[0] = rRules.m_asSpectatorCameras[0];
-    rRace.m_asSpectatorCameras[1] = rRules.m_asSpectatorCameras[1];
+    TakeLevelRules(rLevel, sParams.m_sRaceParams);
     for (sGamePlayer& rPlayer : sParams.sPlayers)
     {
         if (rPlayer.m_sPlayerInfo.m_bActive)

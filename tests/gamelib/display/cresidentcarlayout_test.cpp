@@ -130,6 +130,11 @@ protected:
     bool Visible(const std::string& s) const { return m_tLayout.IsElementVisible(Find(s)); }
     lgHud* Hud(uint32_t uID) const { return m_tScreen.Hud(uID); }
 
+    bool WrongCheckpointShown() const
+    {
+        return m_tLayout.IsElementVisible(Find("Wrong checkpoint !"));
+    }
+
     cMenuTestScreen m_tScreen;
     double m_dNow = 100.0;
     lcArray<sInterfaceObject> m_aElements;
@@ -724,4 +729,73 @@ TEST_F(cResidentCarLayoutTest, ValuesOutOfTheirRangeAreShownWithoutOverflow)
     m_tLayout.ShowCountText(true);
     Tick(0.0);
     EXPECT_NE(Find("(2147483647)"), 0u);
+}
+
+// The "Wrong checkpoint !" notice: hidden until the rules report a gate taken out of order,
+// shown for a second, hidden again by a new start.
+TEST_F(cResidentCarLayoutTest, TheWrongCheckpointNoticeShowsForASecondAndANewStartHidesIt)
+{
+    Start(1);
+    ASSERT_NE(Find("Wrong checkpoint !"), 0u) << "the race display has the notice";
+    EXPECT_FALSE(WrongCheckpointShown());
+    Tick(0.5);
+    EXPECT_FALSE(WrongCheckpointShown()) << "nothing shows it before a wrong gate";
+    m_tLayout.ShowWrongCheckpoint();
+    EXPECT_TRUE(WrongCheckpointShown());
+    Tick(0.9);
+    EXPECT_TRUE(WrongCheckpointShown());
+    // A second wrong gate restarts the second.
+    m_tLayout.ShowWrongCheckpoint();
+    Tick(0.9);
+    EXPECT_TRUE(WrongCheckpointShown());
+    Tick(0.2);
+    EXPECT_FALSE(WrongCheckpointShown()) << "a second after the last wrong gate";
+    // A restart of the race clears a notice still showing.
+    m_tLayout.ShowWrongCheckpoint();
+    m_tLayout.Reset();
+    EXPECT_FALSE(WrongCheckpointShown());
+    Tick(0.1);
+    EXPECT_FALSE(WrongCheckpointShown());
+    EXPECT_EQ(m_tScreen.m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0)
+        << m_tScreen.m_tCore.DescribeReports();
+}
+
+// The styles that drive gates in sequence show the notice; the others never do, even when
+// asked, since they have no gate order to break.
+TEST_F(cResidentCarLayoutTest, OnlyGateStylesShowTheWrongCheckpointNotice)
+{
+    const struct
+    {
+        int32_t m_iStyle;
+        bool m_bShown;
+    } k_aROWS[] = {
+        {1, true},   // race
+        {9, true},   // downhill
+        {13, true},  // weakest link
+        {3, false},  // car-ball
+        {11, false}, // death-match
+    };
+    for (const auto& rRow : k_aROWS)
+    {
+        SCOPED_TRACE(rRow.m_iStyle);
+        lcArray<sInterfaceObject> aElements;
+        cResidentCarLayout tLayout;
+        m_sInfos.m_eRaceStyle = rRow.m_iStyle;
+        m_tScreen.m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_iRaceStyle =
+            rRow.m_iStyle;
+        tLayout.Init(m_tScreen.m_pEngines, &aElements, m_sInfos, 0);
+        tLayout.Reset();
+        tLayout.ShowWrongCheckpoint();
+        m_dNow += 0.1;
+        m_tScreen.m_pEngines->ReadClock();
+        tLayout.Update(m_sPlayer, nullptr);
+        bool bShown = false;
+        for (uint32_t i = 0; i < aElements.GetSize(); ++i)
+        {
+            const uint32_t uID = aElements[i].m_uHUDID;
+            bShown = bShown || (m_tScreen.Text(uID) == "Wrong checkpoint !" &&
+                                tLayout.IsElementVisible(uID));
+        }
+        EXPECT_EQ(bShown, rRow.m_bShown);
+    }
 }
