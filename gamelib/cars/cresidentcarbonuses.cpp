@@ -40,11 +40,6 @@ constexpr float k_FROZEN_WIDTH = 4.7f, k_FROZEN_DEPTH = 8.0f;
 constexpr float k_FROZEN_SLIP = 0.01f;
 constexpr float k_OIL_MIN_SPEED = 5.0f;
 
-template <typename T> bool Read(const sOrder* pOrder, uint32_t uOffset, T& rOut)
-{
-    return cResidentObject::ReadPayload(pOrder, uOffset, &rOut, sizeof(T));
-}
-
 uint32_t ObjectOf(const cAtomicObject* pAtom)
 {
     return pAtom != nullptr ? pAtom->GetObjectID() : 0;
@@ -205,11 +200,13 @@ void cResidentCar::PlaceBonusAtom()
 
 void cResidentCar::ProcessBonusAction(const sOrder* pOrder)
 {
-    int32_t iAction = 0, iValue = 0;
-    if (!Read(pOrder, 8, iAction) || !Read(pOrder, 12, iValue))
+    const sOrderBonusState* pState = OrderAs<sOrderBonusState>(pOrder);
+    if (pState == nullptr)
     {
         return;
     }
+    const int32_t iAction = pState->m_iKind;
+    const int32_t iValue = pState->m_iBonusType;
     switch (iAction)
     {
     case 1:
@@ -242,8 +239,10 @@ void cResidentCar::ProcessBonusAction(const sOrder* pOrder)
 
 void cResidentCar::ProcessBonusAmount(const sOrder* pOrder)
 {
-    int32_t eType = 0, iAdded = 0;
-    if (!Read(pOrder, 8, eType) || !Read(pOrder, 12, iAdded) || eType < 0 || eType >= k_NONE)
+    const sOrder100* pAmount = OrderAs<sOrder100>(pOrder);
+    const int32_t eType = pAmount != nullptr ? static_cast<int32_t>(pAmount->m_uValue1) : -1;
+    const int32_t iAdded = pAmount != nullptr ? static_cast<int32_t>(pAmount->m_uValue2) : 0;
+    if (eType < 0 || eType >= k_NONE)
     {
         LC_ERROR("bonus amount order of an unknown bonus type");
         return;
@@ -387,12 +386,13 @@ void cResidentCar::SetWarpLook(bool bOn)
 
 void cResidentCar::ProcessBonusHit(const sOrder* pOrder)
 {
-    int32_t iKind = 0;
-    uint8_t uFlag = 0;
-    if (!Read(pOrder, 8, iKind) || !Read(pOrder, 12, uFlag))
+    const sOrder98* pHit = OrderAs<sOrder98>(pOrder);
+    if (pHit == nullptr)
     {
         return;
     }
+    const int32_t iKind = pHit->m_iKind;
+    const uint8_t uFlag = pHit->m_uValue;
     switch (iKind)
     {
     case k_OIL:

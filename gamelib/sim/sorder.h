@@ -621,6 +621,14 @@ struct sOrderVisible : sOrder
 };
 static_assert(sizeof(sOrderVisible) == 9);
 
+// 94: built by nobody; a breakable still shows or hides itself by it.
+struct sOrder94 : sOrder
+{
+    static constexpr uint32_t k_TYPE = 94;
+    uint8_t m_uShown;
+};
+static_assert(sizeof(sOrder94) == 9);
+
 struct sOrderOwner : sOrder
 {
     static constexpr uint32_t k_TYPE = 95;

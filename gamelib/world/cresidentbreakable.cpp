@@ -627,10 +627,10 @@ void cResidentBreakable::ProcessOrder(const sOrder* pOrder)
             }
         }
         break;
-    case 94:
-        if (ReadPayload(pOrder, 8, &uByte, 1))
+    case sOrder94::k_TYPE:
+        if (const sOrder94* pShow = OrderAs<sOrder94>(pOrder))
         {
-            ShowOrHide(uByte != 0);
+            ShowOrHide(pShow->m_uShown != 0);
         }
         break;
     case sOrderOwner::k_TYPE:
