@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,6 +36,25 @@
 
 namespace
 {
+// "YYMMDD_Quorvel" and a number of three digits or more, ".bmp" (std::regex trips GCC 12's
+// uninitialised-use warning in the sanitized build).
+bool IsShotName(const std::string& s)
+{
+    const std::string sMiddle = "_Quorvel";
+    const std::string sEnd = ".bmp";
+    auto Digits = [&s](size_t uFrom, size_t uTo) {
+        for (size_t u = uFrom; u < uTo; ++u)
+            if (s[u] < '0' || s[u] > '9')
+                return false;
+        return true;
+    };
+    const size_t uNumber = 6 + sMiddle.size();
+    return s.size() >= uNumber + 3 + sEnd.size() && Digits(0, 6) &&
+           s.compare(6, sMiddle.size(), sMiddle) == 0 &&
+           s.compare(s.size() - sEnd.size(), sEnd.size(), sEnd) == 0 &&
+           Digits(uNumber, s.size() - sEnd.size());
+}
+
 using played::Highlighted;
 using played::Page;
 
@@ -290,11 +308,10 @@ protected:
         EXPECT_EQ(m_tWalk.m_aShots.size(), uCount) << "every page was photographed";
         for (const std::string& r : m_tWalk.m_aShots)
             EXPECT_EQ(r, "");
-        const std::regex tName("[0-9]{6}_Quorvel[0-9]{3,}\\.bmp");
         std::set<std::filesystem::path> aDistinct;
         for (const std::filesystem::path& r : m_tWalk.m_aShotFiles)
         {
-            EXPECT_TRUE(std::regex_match(r.filename().string(), tName)) << r;
+            EXPECT_TRUE(IsShotName(r.filename().string())) << r;
             EXPECT_TRUE(std::filesystem::is_regular_file(r)) << r;
             aDistinct.insert(r);
         }
