@@ -285,7 +285,10 @@ protected:
         uint8_t* pField = reinterpret_cast<uint8_t*>(&sChat.m_sName);
         std::memset(pField, 0, sizeof(sChat.m_sName));
         std::memcpy(pField, &uLengthWord, 2);
-        std::memcpy(pField + 2, aText.data(), std::min<size_t>(aText.size(), 126));
+        if (!aText.empty()) // an empty vector's data may be null
+        {
+            std::memcpy(pField + 2, aText.data(), std::min<size_t>(aText.size(), 126));
+        }
         m_tClient.SendRequest(&sChat, true);
     }
     // The room's chat lines counted from the newest, 1.
