@@ -358,11 +358,12 @@ TEST_F(cPlayedRaceTest, UpHeldDrivesTheCarThroughEveryCheckpointToTheFinish)
     ASSERT_TRUE(m_tRace.m_bShotRequested);
     MatchShot(m_tRace.m_sCountdownShot, "playedrace_countdown", 4, 12, 0.02);
     // The end of a solo race against the clock: the finish display with the gold laurel and the
-    // best times. The road's texture at a grazing angle differs from run to run in single pixels,
-    // so this shot is compared in blocks of 16 x 16, where a missing text line or picture still
-    // moves several blocks by far more than 16 levels.
+    // best times. The road's texture at a grazing angle differs from run to run in single pixels
+    // (in the sanitized build about 1 % of the blocks, by up to 22 levels), so this shot is
+    // compared in blocks of 16 x 16, where a missing text line or picture still moves several
+    // blocks by far more than 32 levels.
     ASSERT_TRUE(m_tRace.m_bEndShotRequested);
-    MatchShot(m_tRace.m_sEndShot, "playedrace_finish", 16, 16, 0.001);
+    MatchShot(m_tRace.m_sEndShot, "playedrace_finish", 16, 32, 0.002);
 
     // The same keys at the same frames give the same race again, bit for bit: the steps run on
     // game time, not on how fast the machine draws. The second race is a program of its own, as a
