@@ -92,6 +92,10 @@ public:
     bool IsUpsideDown() const { return m_iUpsideDownCounter >= 0; }
     bool IsAirborne() const { return m_iAirborneCounter >= 0; }
     bool IsFloating() const { return m_bFloating; }
+    // The start countdown waits for a car that is not ready: one whose Init has not built its
+    // body, physics and displays yet, or one that holds the start itself.
+    bool IsNotReady() const { return !m_bCarInit || m_bNotReady; }
+    void SetNotReady(bool bNotReady) { m_bNotReady = bNotReady; }
     const P3d& GetVelocity() const { return m_vVelocity; }
     const sCarPhysic& GetTuning() const { return m_sPhysic; }
     const P3d& GetWheelAnchor(uint32_t uWheel) const { return m_avAnchors[uWheel]; }
@@ -241,6 +245,7 @@ private:
     bool UpdateReticule();
 
     bool m_bCarInit = false;
+    bool m_bNotReady = false; // holds the start countdown while set
     E_CARS m_eCar;
     int32_t m_iTeam = 9;
     bool m_bComputerDriven = false;

@@ -15,6 +15,8 @@
 #include "cclientroadanalyzer.h"
 #include "cdatabank.h"
 #include "cengines.h"
+#include "cnet.h"
+#include "cnetactivity.h"
 #include "cresidentbreakable.h"
 #include "cresidentcandy.h"
 #include "cengineodecollision.h"
@@ -274,6 +276,25 @@ void cClientSim::UpdateIntroAndReadiness()
         }
     }
     if (m_iCountDownStep != k_COUNTDOWN_WAITING_FOR_CARS || m_bReadySent)
+    {
+        return;
+    }
+    // The countdown waits for every local car, and for upstreams that can carry the start.
+    for (int32_t ePlayer : m_aeLocalPlayers)
+    {
+        const uint32_t uCar = ePlayer >= 0 && static_cast<uint32_t>(ePlayer) < k_MAX_PLAYERS
+                                  ? m_asPlayersData[ePlayer].m_uCarID
+                                  : 0;
+        const cResidentCar* pCar =
+            uCar != 0 ? dynamic_cast<const cResidentCar*>(m_pWorldAccess->GetResident(uCar)) : nullptr;
+        if (pCar != nullptr && pCar->IsNotReady())
+        {
+            return;
+        }
+    }
+    const cNetActivity* pActivity =
+        m_pEngines->GetNet() != nullptr ? m_pEngines->GetNet()->GetActivity() : nullptr;
+    if (pActivity != nullptr && pActivity->IsAnyWorkstationBlocked())
     {
         return;
     }

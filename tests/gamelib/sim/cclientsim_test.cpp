@@ -10,8 +10,10 @@
 #include "cclientcameramanager.h"
 #include "cclientchallengemanager.h"
 #include "cnet.h"
+#include "cnetactivity.h"
 #include "corderinbox.h"
 #include "cresidentcamera.h"
+#include "cresidentcar.h"
 #include "cworld.h"
 #include "cworldcontrollers.h"
 #include "lghud.h"
@@ -586,3 +588,102 @@ TEST_F(cClientSimTest, ChallengeFollowsTheWorldAndWrongOrderCallsLeaveOneOrNone)
     pManager->DestroyChallenge();
 }
 } // namespace
+
+namespace
+{
+// A started game of one local player waiting at "every car ready": the intro is over and the
+// server has sent the step to the car. On a host when bHost (the network activity exists then).
+class cClientSimReadinessTest : public cClientSimTest
+{
+protected:
+    void StartToWaitingForCars(bool bHost)
+    {
+        if (bHost)
+        {
+            ASSERT_TRUE(HostOnFreePort(*m_pEngines->GetNet()));
+        }
+        m_iHere = bHost ? m_pEngines->GetNet()->GetMyWorkstationID() : k_LOCAL;
+        Post(NewRequest(sRequestGameStatus(m_iHere, 1)), m_iHere);
+        sRequestPlayerInfo sJoin;
+        sJoin.m_iWorkstation = m_iHere;
+        sJoin.m_iSlot = 0;
+        sJoin.m_iLocalPlayer = 0;
+        Post(NewRequest(sJoin), m_iHere);
+        Post(NewRequest(sRequestLevelObjectFile("FrBistroDayRace")), m_iHere);
+        Post(NewRequest(sRequestStartGame(1, 0)), m_iHere);
+        ASSERT_NE(m_pClient->GetPlayerCarID(0), 0u);
+        ASSERT_EQ(m_pClient->GetLocalPlayer(0), 0);
+        if (!bHost)
+        {
+            m_pClient->EndChallengeIntro(); // a network game sends its end at once
+        }
+        ASSERT_EQ(m_pServer->GetCountDownStep(), cServerSim::k_COUNTDOWN_WAITING_FOR_CARS)
+            << m_tCore.DescribeReports();
+        ASSERT_EQ(m_pClient->GetCountDownStep(), cServerSim::k_COUNTDOWN_WAITING_FOR_CARS);
+    }
+    void TearDown() override
+    {
+        if (m_iHere != k_LOCAL)
+        {
+            Post(NewRequest(sRequestStartGame(0, 0)), m_iHere);
+            Post(NewRequest(sRequestUnloadMap()), m_iHere);
+            m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
+        }
+        cClientSimTest::TearDown();
+    }
+    // Client steps, each followed by the server's post-step a tenth of a second on.
+    void Steps(uint32_t uCount)
+    {
+        for (uint32_t u = 0; u < uCount; ++u)
+        {
+            m_pClient->PostSimLoop();
+            Advance(0.1);
+        }
+    }
+    cResidentCar* Car() const
+    {
+        return dynamic_cast<cResidentCar*>(
+            m_pLooper->GetWorldAccess()->GetResident(m_pClient->GetPlayerCarID(0)));
+    }
+    int32_t m_iHere = k_LOCAL;
+};
+} // namespace
+
+// The client tells the server that its cars are ready only once each is: a car that is not
+// ready holds the countdown, and the next step after it is ready starts it.
+TEST_F(cClientSimReadinessTest, TheCountdownWaitsForALocalCarThatIsNotReady)
+{
+    StartToWaitingForCars(false);
+    cResidentCar* pCar = Car();
+    ASSERT_NE(pCar, nullptr);
+    EXPECT_FALSE(pCar->IsNotReady()) << "built by its creation order";
+    pCar->SetNotReady(true);
+    Steps(20);
+    EXPECT_EQ(m_pServer->GetCountDownStep(), cServerSim::k_COUNTDOWN_WAITING_FOR_CARS)
+        << "two seconds on, the start still waits for the car";
+    pCar->SetNotReady(false);
+    Advance(0.1);
+    EXPECT_EQ(m_pServer->GetCountDownStep(), cServerSim::k_COUNTDOWN_WAITING_FOR_CARS)
+        << "no acknowledgement was sent while the car was not ready";
+    Steps(1);
+    EXPECT_EQ(m_pServer->GetCountDownStep(), 3) << "the car is ready: the countdown starts";
+}
+
+// On a host, a client workstation whose upstream is blocked keeps this machine from telling
+// the server that it is ready; once the block is gone, the next client step acknowledges and
+// the countdown starts.
+TEST_F(cClientSimReadinessTest, TheCountdownWaitsWhileAWorkstationIsBlocked)
+{
+    StartToWaitingForCars(true);
+    cNetActivity* pActivity = m_pEngines->GetNet()->GetActivity();
+    ASSERT_NE(pActivity, nullptr);
+    pActivity->GetEndpointStats(k_REMOTE).m_bBlocked = 1;
+    Steps(20);
+    EXPECT_EQ(m_pServer->GetCountDownStep(), cServerSim::k_COUNTDOWN_WAITING_FOR_CARS);
+    pActivity->GetEndpointStats(k_REMOTE).m_bBlocked = 0;
+    Advance(0.1);
+    EXPECT_EQ(m_pServer->GetCountDownStep(), cServerSim::k_COUNTDOWN_WAITING_FOR_CARS)
+        << "the server has no acknowledgement yet: the client held it back while blocked";
+    Steps(1);
+    EXPECT_EQ(m_pServer->GetCountDownStep(), 3);
+}
