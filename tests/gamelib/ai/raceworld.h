@@ -72,6 +72,9 @@ public:
         // Model files whose objects are looked up by name (a breakable and its pieces), each
         // object a small cube; any other file is one cube.
         std::vector<std::pair<std::string, std::vector<std::string>>> m_aNamedModels;
+        // The drivers' teams in slot order, set once they joined; a driver beyond the list
+        // keeps the team its slot gives.
+        std::vector<int32_t> m_aiTeams;
     };
 
     cRaceWorld(const char* pLevel, int32_t iDifficulty, uint32_t uDrivers, uint32_t uLaps)
@@ -321,6 +324,11 @@ private:
             sJoin.m_sPlayerInfo.eCountry = E_COUNTRIES(static_cast<int32_t>(u % 4));
             sJoin.m_sPlayerInfo.eCar = E_CARS(static_cast<int32_t>(u % 13));
             Post(NewRequest(sJoin));
+            if (u - uFirst < m_sMode.m_aiTeams.size())
+            {
+                m_pEngines->GetDataBank()->GetLocalGameParams().sPlayers[u].m_sPlayerInfo.m_eTeam =
+                    E_PLAYER_TEAMS(m_sMode.m_aiTeams[u - uFirst]);
+            }
         }
         Post(NewRequest(sRequestCreateWorld(2)));
         AddGround();

@@ -7,12 +7,16 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cchallenge.h"
 #include "cchallengebowling.h"
+#include "cchallengecarball.h"
+#include "cchallengegolf.h"
 #include "cchallengegetthecandies.h"
 #include "cchallengejump.h"
 #include "cchallengemanager.h"
+#include "cchallengesnooker.h"
 #include "cchallengetreasurehunt.h"
 #include "cchallengewaterescape.h"
 #include "coreservices.h"
@@ -27,8 +31,9 @@ class cSampleModeDriversTest : public ::testing::Test
 protected:
     void TearDown() override { m_pWorld.reset(); }
     // The sample challenge of that name, on its own object file and rules, with drivers of
-    // their own teams, run through the countdown.
-    void Play(int32_t eChallenge, uint32_t uDrivers)
+    // the teams given (in slot order; beyond them, each of its own team), run through the
+    // countdown.
+    void Play(int32_t eChallenge, uint32_t uDrivers, std::vector<int32_t> aiTeams = {})
     {
         const std::string sName = GetChallengeName(eChallenge);
         const std::filesystem::path sLevels = SampleDataFolder() / "Bin/Levels";
@@ -41,6 +46,7 @@ protected:
         sMode.m_iRounds = sLevel.m_sRules.m_iRounds;
         sMode.m_eChallenge = eChallenge;
         sMode.m_sObjects = ReadTestFile(sLevels / (sName + ".ini"));
+        sMode.m_aiTeams = std::move(aiTeams);
         // The breakables' files hold the whole object and its pieces, as the builder makes them.
         sMode.m_aNamedModels = {
             {"geometry/Pin.ldo", {"Pin", "Pin1", "Pin2"}},
@@ -186,5 +192,101 @@ TEST_F(cSampleModeDriversTest, CandyDriversPlayToTheWinningScore)
     EXPECT_EQ(
         pRules->GetPlayerScore(eFirst),
         m_pWorld->Engines()->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_fWinningParam);
+    ExpectNoReports();
+}
+
+// Car-ball on the sample level, a driver for each side: goals are scored, each stops the play
+// and the next count-down starts it again, until a side reaches the level's winning score.
+TEST_F(cSampleModeDriversTest, CarBallDriversScoreGoalsUntilASideReachesTheWinningScore)
+{
+    Play(E_CHALLENGES::E_CHALLENGE_FRBISTROBABYFOOT, 2, {0, 1});
+    auto* pRules = dynamic_cast<cChallengeCarBall*>(Rules());
+    ASSERT_NE(pRules, nullptr);
+    const uint32_t uWinning = pRules->GetWinningScore();
+    ASSERT_GT(uWinning, 1u) << "more than one goal: the play resumes after a goal";
+    // A goal that does not decide finishes the play too, until the reset two seconds later.
+    auto IsOver = [&]
+    {
+        return pRules->GetStatus() == E_CHALLENGE_STATUS_FINISHED &&
+               pRules->GetGoalTime() == cChallengeCarBall::k_NONE;
+    };
+    uint32_t uGoals = 0;
+    bool bStopped = false;
+    for (uint32_t u = 0; u < 3000.0 / cRaceWorld::k_STEP && !IsOver(); ++u)
+    {
+        m_pWorld->Step();
+        const bool bNow = pRules->GetStatus() == E_CHALLENGE_STATUS_FINISHED;
+        uGoals += bNow && !bStopped ? 1 : 0;
+        bStopped = bNow;
+    }
+    EXPECT_TRUE(IsOver());
+    const uint32_t eFirst = pRules->GetPositions()[0];
+    EXPECT_EQ(pRules->GetPlayerScore(eFirst), static_cast<float>(uWinning));
+    EXPECT_GE(uGoals, uWinning);
+    EXPECT_EQ(Score(m_pWorld->Racers()[0]) + Score(m_pWorld->Racers()[1]),
+              static_cast<float>(uGoals))
+        << "a point for each goal, to the side whose goal it is";
+    ExpectNoReports();
+}
+
+// Snooker on the sample level, a driver for each side: the drivers pot balls of their own
+// side, a point each, until one side has none left on the table, which ends the game.
+TEST_F(cSampleModeDriversTest, SnookerDriversPotTheirBallsUntilASideHasNoneLeft)
+{
+    Play(E_CHALLENGES::E_CHALLENGE_FRBISTROPOOL, 2, {0, 1});
+    auto* pRules = dynamic_cast<cChallengeSnooker*>(Rules());
+    ASSERT_NE(pRules, nullptr);
+    uint32_t auBalls[2] = {0, 0};
+    for (uint32_t u = 0; u < pRules->GetBalls().GetSize(); ++u)
+    {
+        ASSERT_LT(pRules->GetBalls()[u].m_eOwner, 2u) << "every ball belongs to a side";
+        ++auBalls[pRules->GetBalls()[u].m_eOwner];
+    }
+    EXPECT_TRUE(RunUntilFinished(600.0));
+    // The drivers are in slot order, side 0 then side 1.
+    uint32_t uPotted = 0;
+    for (uint32_t u = 0; u < pRules->GetBalls().GetSize(); ++u)
+    {
+        uPotted += pRules->GetBalls()[u].m_iObjID == 0 ? 1 : 0;
+    }
+    EXPECT_GT(uPotted, 0u);
+    EXPECT_EQ(Score(m_pWorld->Racers()[0]) + Score(m_pWorld->Racers()[1]),
+              static_cast<float>(uPotted))
+        << "a point for each ball potted";
+    const uint32_t uEnder = pRules->GetTeamBalls(0) == 0 ? 0 : 1;
+    EXPECT_EQ(pRules->GetTeamBalls(uEnder), 0u) << "a side has none left";
+    EXPECT_EQ(Score(m_pWorld->Racers()[uEnder]), static_cast<float>(auBalls[uEnder]))
+        << "that side potted all its balls";
+    ExpectNoReports();
+}
+
+// Golf on the sample level, a driver for each side: each pushes its own ball down the course
+// into the hole and finishes with the time it took, before the time limit ends the game.
+TEST_F(cSampleModeDriversTest, GolfDriversHoleTheirBallsAndFinishWithTheirTimes)
+{
+    Play(E_CHALLENGES::E_CHALLENGE_UKMINIGOLFGOLF, 2, {0, 1});
+    auto* pRules = dynamic_cast<cChallengeGolf*>(Rules());
+    ASSERT_NE(pRules, nullptr);
+    const double tStart = m_pWorld->Server()->GetChallengeManager()->GetStartTime();
+    // The first ball holed starts the time limit, which ends the game for those still out.
+    EXPECT_TRUE(RunUntilFinished(600.0));
+    const double tNow = m_pWorld->Engines()->GetTime();
+    for (const cRaceWorld::sRacer& r : m_pWorld->Racers())
+    {
+        SCOPED_TRACE(r.m_uPlayer);
+        EXPECT_EQ(m_pWorld->Server()->GetPlayerManager()->GetPlayerData(r.m_uPlayer).m_iState,
+                  E_PLAYER_STATE_OUT);
+        EXPECT_GT(Score(r), 0.0f);
+        EXPECT_LE(Score(r), tNow - tStart + 1e-3) << "holed, in the time since the start";
+    }
+    for (uint32_t u = 0; u < pRules->GetBalls().GetSize(); ++u)
+    {
+        EXPECT_EQ(pRules->GetBalls()[u].m_iObjID, 0u) << "ball " << u << " is off the course";
+    }
+    const uint32_t eFirst = pRules->GetPositions()[0];
+    for (const cRaceWorld::sRacer& r : m_pWorld->Racers())
+    {
+        EXPECT_LE(pRules->GetPlayerScore(eFirst), Score(r)) << "the fastest ranks first";
+    }
     ExpectNoReports();
 }

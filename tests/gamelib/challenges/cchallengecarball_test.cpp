@@ -8,7 +8,7 @@
 namespace
 {
 // The sample level FrBistroBabyFoot: the ball at the centre, the goal of team 0 at z -50 and
-// the goal of team 1 at z 50, a game area 400 wide.
+// the goal of team 1 at z 50, a pitch 80 wide and 140 long.
 class cChallengeCarBallTest : public cModeGameFixture<cClientChallengeCarBall>
 {
 protected:
