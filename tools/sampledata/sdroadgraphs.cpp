@@ -1,10 +1,13 @@
 #include "sdroadgraphs.h"
 
 #include "ciniloaderlevel.h"
+#include "lcchunkmanager.h"
 #include "lcglobals.h"
 #include "lciniwriter.h"
 #include "lcmaths.h"
 #include "lcstreammem.h"
+#include "lgmatrix.h"
+#include "sorder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +17,8 @@
 namespace
 {
 constexpr float k_NODE_SPACING = 20.0f;
+constexpr double k_STEP_SECONDS = 0.01; // one simulation step
+constexpr uint32_t k_GHOST_STEPS = 4;   // steps between two places of a ghost
 
 struct sObject
 {
@@ -174,7 +179,7 @@ std::vector<P3d> Route(const std::string& sLevels, const std::string& sLayout, b
 
 bool sdRoadGraphs::Handles(const std::string& sKind)
 {
-    return sKind == "roadgraph";
+    return sKind == "roadgraph" || sKind == "ghost";
 }
 
 bool sdRoadGraphs::Generate(const std::string& sKind, std::istream& rArguments,
@@ -182,13 +187,23 @@ bool sdRoadGraphs::Generate(const std::string& sKind, std::istream& rArguments,
 {
     std::string sLayout;
     rArguments >> sLayout;
+    const std::string sLevels = std::string(QUORVEL_SAMPLEDATA_DIR) + "/data/Bin/Levels/";
+    if (sKind == "ghost")
+    {
+        double dSeconds = 0.0;
+        if (!(rArguments >> dSeconds))
+        {
+            rError = "ghost: no seconds for \"" + sLayout + "\"";
+            return false;
+        }
+        return WriteGhost(sLevels, sLayout, dSeconds, rBytes, rError);
+    }
     if (sKind != "roadgraph")
     {
         rError = "roadgraph: unknown kind \"" + sKind + "\"";
         return false;
     }
-    return Write(std::string(QUORVEL_SAMPLEDATA_DIR) + "/data/Bin/Levels/", sLayout, rBytes,
-                 rError);
+    return Write(sLevels, sLayout, rBytes, rError);
 }
 
 bool sdRoadGraphs::Write(const std::string& sLevels, const std::string& sLayout,
@@ -242,6 +257,114 @@ bool sdRoadGraphs::Write(const std::string& sLevels, const std::string& sLayout,
     if (!bOk)
     {
         rError = "roadgraph: cannot write the graph of " + sLayout;
+    }
+    return bOk;
+}
+
+bool sdRoadGraphs::WriteGhost(const std::string& sLevels, const std::string& sLayout,
+                              double dSeconds, std::vector<uint8_t>& rBytes, std::string& rError)
+{
+    if (sLayout.empty() || !std::ifstream(sLevels + sLayout + ".ini"))
+    {
+        rError = "ghost: no level object file for \"" + sLayout + "\"";
+        return false;
+    }
+    if (!(dSeconds >= 1.0 && dSeconds <= 600.0))
+    {
+        rError = "ghost: the run of " + sLayout + " must last 1 to 600 seconds";
+        return false;
+    }
+    // From the first start place (the grid's rear is no place of a car) along the road, at the
+    // start place's height: the sample levels are flat.
+    bool bLeadIn = false;
+    std::vector<P3d> aPath = Route(sLevels, sLayout, bLeadIn);
+    if (bLeadIn)
+    {
+        aPath.erase(aPath.begin());
+    }
+    P3d vFirst;
+    const std::vector<P3d> aGrid = StartGrid(sLevels + sLayout + ".dam", vFirst);
+    if (!aGrid.empty())
+    {
+        aPath.insert(aPath.begin(), aGrid[0]);
+    }
+    const float fHeight = aPath[0].y;
+    std::vector<float> afAt(1, 0.0f); // distance along the path at each point
+    for (size_t u = 0; u < aPath.size(); ++u)
+    {
+        aPath[u].y = fHeight;
+        if (u > 0)
+        {
+            afAt.push_back(afAt.back() + lcMaths::fNorme(aPath[u] - aPath[u - 1]));
+        }
+    }
+    if (afAt.back() <= 0.0f)
+    {
+        rError = "ghost: the road of " + sLayout + " has no length";
+        return false;
+    }
+    lcGlobals* pGlobals = g_pGlobals == nullptr ? new lcGlobals() : nullptr;
+    bool bOk = true;
+    {
+        // The car's run: a container of {stamp, size, set-matrix order}.
+        lcStreamMem tRun;
+        tRun.Open(0, 0, true);
+        tRun.m_eMode = lcStream::E_IO_MODE_WRITE;
+        lcChunkManager tRunChunks;
+        bOk = tRunChunks.SFLB_Init(&tRun, false);
+        const uint32_t uSteps = static_cast<uint32_t>(std::lround(dSeconds / k_STEP_SECONDS));
+        size_t uSegment = 1;
+        // The last place is the road's end, however the steps divide.
+        for (uint32_t uStamp = 0; bOk; uStamp = std::min(uStamp + k_GHOST_STEPS, uSteps))
+        {
+            const float fAt = afAt.back() * static_cast<float>(uStamp) / static_cast<float>(uSteps);
+            while (uSegment + 1 < aPath.size() && afAt[uSegment] < fAt)
+            {
+                ++uSegment;
+            }
+            const P3d vFrom = aPath[uSegment - 1];
+            const P3d vStep = aPath[uSegment] - vFrom;
+            const float fLength = afAt[uSegment] - afAt[uSegment - 1];
+            const float fRatio = fLength > 0.0f ? (fAt - afAt[uSegment - 1]) / fLength : 0.0f;
+            lgMatrix mPlace;
+            mPlace.SetFromDirection(fLength > 0.0f ? vStep * (1.0f / fLength) : P3d(0.0f, 0.0f, 1.0f),
+                                    vFrom + vStep * std::min(fRatio, 1.0f));
+            sOrderSetMatrix sPlace = {};
+            sPlace.SetTypeAndSize(sOrderSetMatrix::k_TYPE, sizeof(sOrderSetMatrix));
+            PutPackedMatrix(sPlace.m_aMatrix, mPlace);
+            sPlace.m_uReset = uStamp == 0 ? 1 : 0; // the first place is taken at once
+            uint32_t uStampWritten = uStamp;
+            uint32_t uSize = sizeof(sOrderSetMatrix);
+            bOk = tRunChunks.Serialize(&uStampWritten, 4) && tRunChunks.Serialize(&uSize, 4) &&
+                  tRunChunks.Serialize(&sPlace, uSize);
+            if (uStamp == uSteps)
+            {
+                break;
+            }
+        }
+        tRunChunks.Close(false);
+        // The file: the best time, the one run with its length, an empty last chunk.
+        lcStreamMem tFile;
+        tFile.Open(0, 0, true);
+        tFile.m_eMode = lcStream::E_IO_MODE_WRITE;
+        lcChunkManager tChunks;
+        uint32_t uLength = static_cast<uint32_t>(tRun.Tell());
+        double dBest = dSeconds;
+        bOk = bOk && tChunks.SFLB_Init(&tFile, false) && tChunks.Serialize(&dBest, 8) &&
+              tChunks.NextChunk() && tChunks.Serialize(&uLength, 4) &&
+              tChunks.Serialize(tRun.GetBuffer(), uLength) && tChunks.NextChunk();
+        tChunks.Close(false);
+        if (bOk)
+        {
+            rBytes.assign(tFile.GetBuffer(), tFile.GetBuffer() + tFile.Tell());
+        }
+        tRun.Close();
+        tFile.Close();
+    }
+    delete pGlobals;
+    if (!bOk)
+    {
+        rError = "ghost: cannot write the ghost of " + sLayout;
     }
     return bOk;
 }

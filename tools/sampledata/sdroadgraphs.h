@@ -7,7 +7,7 @@
 // Road graphs (".gra") of the sample levels, written through the game's road-graph writers.
 namespace sdRoadGraphs
 {
-bool Handles(const std::string& sKind); // "roadgraph"
+bool Handles(const std::string& sKind); // "roadgraph", "ghost"
 // "roadgraph <layout>": the road of the level object file "<layout>.ini": from its start (a
 // Start or StartFinish object, else the level's first start position) through its checkpoints
 // in file order to its end (Finish, FinishArea, Hole or JumpTarget; else 120 units ahead),
@@ -17,8 +17,13 @@ bool Handles(const std::string& sKind); // "roadgraph"
 // that first link. False with a message.
 bool Generate(const std::string& sKind, std::istream& rArguments, std::vector<uint8_t>& rBytes,
               std::string& rError);
+// "ghost <layout> <seconds>": a ghost file (".ght") of one car that drives the same road from
+// the level's first start place to its end in the given seconds at an even pace, its place set
+// every fourth simulation step; the seconds are the file's best time.
 // The same from the level files of a folder ("<folder><layout>.ini", ".dam"); the race tests
 // and benchmarks read the sample levels' road graphs through it.
 bool Write(const std::string& sLevelsFolder, const std::string& sLayout,
            std::vector<uint8_t>& rBytes, std::string& rError);
+bool WriteGhost(const std::string& sLevelsFolder, const std::string& sLayout, double dSeconds,
+                std::vector<uint8_t>& rBytes, std::string& rError);
 } // namespace sdRoadGraphs

@@ -6,10 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../ai/raceworld.h"
+#include "databanktestfiles.h"
+#include "sdroadgraphs.h"
+#include "sourcetree.h"
 #include "coreservices.h"
 #include "creplaymanager.h"
 #include "cresidentghostcar.h"
@@ -280,6 +284,74 @@ TEST_F(cReplayManagerTest, GhostSavedAfterARaceDrivesTheSamePath)
     Post(tRace, NewRequest(sRequestStartGame(0, 0)));
     EXPECT_EQ(pReplay->GetGhostCount(), 0u);
     EXPECT_EQ(ReadFile(m_tDir.GetPath() / k_GHOST), sFile);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// The sample data's ghost of the sprint, made by the data builder from its manifest line, loads
+// whole and its car drives the road as the level lays it: from the first start place through
+// both checkpoints to the finish, heading down the road, and stands there once its time is up.
+TEST_F(cReplayManagerTest, TheSampleSprintGhostLoadsAndDrivesItsRoad)
+{
+    std::ifstream tManifest(SourceTree() / "tools/sampledata/manifest.txt");
+    std::string sLine, sPath, sArguments;
+    while (std::getline(tManifest, sLine) && sArguments.empty())
+    {
+        const size_t uAt = sLine.find("gen:ghost FrBistroSprint ");
+        if (uAt != std::string::npos && sLine.rfind("loose", 0) == 0)
+        {
+            std::istringstream tIn(sLine);
+            std::string sPlacement;
+            tIn >> sPlacement >> sPath;
+            sArguments = sLine.substr(uAt + 10);
+        }
+    }
+    ASSERT_FALSE(sArguments.empty()) << "the manifest ships the sprint's ghost";
+    EXPECT_EQ(sPath, "Save/User/Ghosts/FrBistroSprint.ght");
+    std::istringstream tArguments(sArguments);
+    std::vector<uint8_t> aBytes;
+    std::string sError;
+    ASSERT_TRUE(sdRoadGraphs::Generate("ghost", tArguments, aBytes, sError)) << sError;
+    WriteFile(m_tDir.GetPath() / sPath, std::string(aBytes.begin(), aBytes.end()));
+
+    cRaceWorld tRace("FrBistroSprint", 2, 1, 1);
+    cReplayManager* pReplay = tRace.Server()->GetReplayManager();
+    RestartWithMode(tRace, sPath.c_str(), E_REPLAY_GHOST_PLAY);
+    EXPECT_EQ(pReplay->GetBestGhostTime(), 12.5) << "the file's best time";
+    std::vector<cResidentGhostCar*> apGhosts = GhostCars(tRace);
+    ASSERT_EQ(apGhosts.size(), 1u);
+    ASSERT_NE(apGhosts[0], nullptr);
+    // The level: first start place (0, 1, -70), checkpoints at z -15 and 30, finish at z 75.
+    const float afMarks[3] = {-15.0f, 30.0f, 75.0f};
+    float afNearest[3] = {1e9f, 1e9f, 1e9f};
+    float fWidest = 0.0f;
+    tRace.Step(); // the first place, taken at once
+    const P3d vFirst = apGhosts[0]->GetMatrix().GetPosition();
+    P3d vLast = vFirst;
+    uint32_t uMoving = 0;
+    for (uint32_t u = 0; u < 1700; ++u)
+    {
+        tRace.Step();
+        const lgMatrix& m = apGhosts[0]->GetMatrix();
+        const P3d v = m.GetPosition();
+        uMoving += lcMaths::fNorme(v - vLast) > 1e-4f ? 1 : 0;
+        vLast = v;
+        fWidest = std::max(fWidest, std::fabs(v.x));
+        for (int i = 0; i < 3; ++i)
+        {
+            afNearest[i] = std::min(afNearest[i], std::fabs(v.z - afMarks[i]));
+        }
+        EXPECT_GT(m.GetRow(2).z, 0.99f) << "heading down the road at step " << u;
+    }
+    EXPECT_NEAR(vFirst.z, -70.0f, 0.5f) << "starts at the first start place";
+    EXPECT_LT(fWidest, 0.5f) << "stays on the road's middle";
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_LT(afNearest[i], 0.5f) << "passes z " << afMarks[i];
+    }
+    EXPECT_NEAR(vLast.z, 75.0f, 0.01f) << "stands at the finish at the end of its run";
+    // A new place every fourth step from the first place to the finish: 12.5 s of steps.
+    EXPECT_NEAR(static_cast<double>(uMoving), 1250.0 / 4.0, 2.0);
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
 }
