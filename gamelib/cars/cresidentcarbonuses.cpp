@@ -39,6 +39,7 @@ constexpr float k_FROZEN_RADIUS = 2.35f, k_FROZEN_LENGTH = 3.3f;
 constexpr float k_FROZEN_WIDTH = 4.7f, k_FROZEN_DEPTH = 8.0f;
 constexpr float k_FROZEN_SLIP = 0.01f;
 constexpr float k_OIL_MIN_SPEED = 5.0f;
+constexpr float k_ROOF_CLEARANCE = 0.5f; // above the body box: clear of a rocket's half height
 
 uint32_t ObjectOf(const cAtomicObject* pAtom)
 {
@@ -106,7 +107,11 @@ void cResidentCar::CreateBonusObjects()
     m_pBonus->Init(m_pEngines, m_pWorldControllers, m_pResidents, m_uResidentID, true, true);
     m_asInterfaceObjects.RemoveAll();
     m_pBonus->CreateInterface(this);
+    // Without its dummy a bonus sits on the roof of the body box, not at the car's origin under
+    // the floor, where a launched rocket or ray would meet the road at once.
     lgMatrix mLast;
+    const P3d& rBox = m_sCollision.BodyLengths;
+    mLast.SetPosition(m_sCollision.BodyPosition + P3d(0.0f, rBox.y * 0.5f + k_ROOF_CLEARANCE, 0.0f));
     const uint32_t uBody = ObjectOf(m_pBodyMesh);
     for (int32_t e = 0; e < k_NONE; ++e)
     {
