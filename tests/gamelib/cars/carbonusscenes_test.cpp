@@ -321,3 +321,156 @@ TEST_F(cCarBonusSceneTest, LaunchedAtTheCarAheadItHitsAndWearsOff)
         ExpectCleanEnd();
     }
 }
+
+// Dropped behind the car ahead, a slick or a trap catches the car that follows over it; the
+// effect lasts its "EffectTime" 2 s (a slick makes a fast car skid) and the bonus is gone after.
+TEST_F(cCarBonusSceneTest, DroppedBeforeTheFollowingCarItCatchesIt)
+{
+    struct sRow
+    {
+        const char* m_pName;
+        int32_t m_eType;
+        std::function<bool(const cResidentCar&)> m_fnActive;
+    };
+    const sRow aRows[] = {
+        {"oil", k_OIL, [](const cResidentCar& r) { return r.GetOilCounter() >= 0; }},
+        {"trap", k_TRAP, [](const cResidentCar& r) { return r.GetTrapCounter() >= 0; }},
+    };
+    for (const sRow& r : aRows)
+    {
+        SCOPED_TRACE(r.m_pName);
+        Place(0, P3d(30.0f, 0.6f, -100.0f));
+        Place(1, P3d(30.0f, 0.6f, -120.0f));
+        Run(1.0);
+        Press(0, k_THROTTLE, true);
+        Press(1, k_THROTTLE, true);
+        Run(2.0);
+        Pick(0, r.m_eType);
+        ASSERT_GT(Car(1)->GetForwardSpeed(), 5.0f);
+        Launch(0);
+        ASSERT_NE(FindBonus(r.m_eType), nullptr) << "dropped";
+        ASSERT_GE(RunUntil(5.0, [&] { return r.m_fnActive(*Car(1)); }), 0.0) << "never caught";
+        EXPECT_FALSE(r.m_fnActive(*Car(0))) << "the launcher drove on";
+        float fWobble = 0.0f;
+        const double dLasted = RunUntil(5.0,
+                                        [&]
+                                        {
+                                            fWobble = std::max(fWobble,
+                                                               std::fabs(Car(1)->GetSteeringAngle()));
+                                            return !r.m_fnActive(*Car(1));
+                                        });
+        EXPECT_NEAR(dLasted, 2.0, 0.05) << "for its duration";
+        if (r.m_eType == k_OIL)
+        {
+            EXPECT_GT(fWobble, 0.05f) << "the fast car skids";
+        }
+        Press(0, k_THROTTLE, false);
+        Press(1, k_THROTTLE, false);
+        ExpectCleanEnd();
+    }
+}
+
+// A raised shield hides its car from the rocket's aim and takes the blast of a rocket fired
+// straight at it for its "LifeTime" 6 s; once it is down, the next rocket throws the car.
+TEST_F(cCarBonusSceneTest, ShieldTakesTheRocketForItsDuration)
+{
+    LineUp();
+    Pick(1, k_SHIELD);
+    Launch(1);
+    ASSERT_TRUE(Car(1)->IsShieldUp());
+    Pick(0, k_ROCKET);
+    EXPECT_EQ(Car(0)->GetBonusTarget(), 0u) << "a shielded car is no target";
+    Launch(0);
+    float fTop = 0.0f;
+    ASSERT_GE(RunUntil(3.0,
+                       [&]
+                       {
+                           fTop = std::max(fTop, Position(1).y);
+                           return FindBonus(k_ROCKET) == nullptr;
+                       }),
+              0.0)
+        << "the rocket never ended";
+    EXPECT_LT(fTop, 0.5f) << "the shield took the blast";
+    const double dShield = RunUntil(6.0, [&] { return !Car(1)->IsShieldUp(); });
+    EXPECT_GT(dShield, 0.0);
+    EXPECT_FALSE(m_pEngines->GetCollision()->IsObjectEnabled(Car(1)->GetShieldSphereID()))
+        << "down after its six seconds";
+
+    Pick(0, k_ROCKET);
+    EXPECT_EQ(Car(0)->GetBonusTarget(), Car(1)->GetResidentID());
+    Launch(0);
+    ASSERT_GE(RunUntil(3.0, [&] { return Position(1).y > 1.0f; }), 0.0) << "thrown this time";
+    ExpectCleanEnd();
+}
+
+// A boost pushes its own car for its "LifeTime" 3 s, then stops; the other car stays put.
+TEST_F(cCarBonusSceneTest, BoostPushesItsCarForItsDuration)
+{
+    Place(0, P3d(30.0f, 0.6f, -100.0f));
+    Place(1, P3d(36.0f, 0.6f, -100.0f));
+    Run(1.0);
+    Pick(0, k_BOOST);
+    const P3d vStart0 = Position(0), vStart1 = Position(1);
+    Launch(0);
+    ASSERT_GE(Car(0)->GetBoostCounter(), 0);
+    const double dLasted = RunUntil(5.0, [&] { return Car(0)->GetBoostCounter() < 0; });
+    EXPECT_NEAR(dLasted, 3.0, 0.05) << "for its duration";
+    EXPECT_GT(Position(0).z, vStart0.z + 1.0f) << "pushed ahead";
+    EXPECT_NEAR(Position(1).z, vStart1.z, 0.2f) << "only the launcher";
+    const float fSpeed = Car(0)->GetForwardSpeed();
+    Run(1.0);
+    EXPECT_LT(Car(0)->GetForwardSpeed(), fSpeed) << "no push once it is over";
+    ExpectCleanEnd();
+}
+
+// A homing bonus launched with no car in its sights (the other car stands behind) flies on
+// until its life ends and is destroyed without a report; nobody is hit.
+TEST_F(cCarBonusSceneTest, WithoutATargetTheBonusEndsCleanly)
+{
+    for (int32_t eType : {k_ROCKET, k_FREEZE})
+    {
+        SCOPED_TRACE(eType);
+        Place(0, P3d(30.0f, 0.6f, 0.0f));
+        Place(1, P3d(30.0f, 0.6f, -30.0f));
+        Run(1.0);
+        Pick(0, eType);
+        EXPECT_EQ(Car(0)->GetBonusTarget(), 0u);
+        Launch(0);
+        ASSERT_NE(FindBonus(eType), nullptr);
+        EXPECT_GE(RunUntil(20.0, [&] { return FindBonus(eType) == nullptr; }), 1.0)
+            << "flew on, then was destroyed";
+        EXPECT_LT(Car(1)->GetFreezeCounter(), 0);
+        EXPECT_LT(Position(1).y, 0.5f) << "the car behind was never hit";
+        ExpectCleanEnd();
+    }
+}
+
+// A homing bonus whose target leaves the world in mid-flight (its player's machine is lost
+// and the server destroys the car) flies on and ends cleanly.
+class cCarBonusTargetLeavesTest : public cCarBonusSceneTest,
+                                  public ::testing::WithParamInterface<int32_t>
+{
+};
+
+TEST_P(cCarBonusTargetLeavesTest, TheBonusEndsCleanly)
+{
+    const int32_t eType = GetParam();
+    Place(0, P3d(30.0f, 0.6f, 0.0f));
+    Place(1, P3d(30.0f, 0.6f, 50.0f)); // in range of both, a second's flight or more
+    Run(1.0);
+    Pick(0, eType);
+    EXPECT_EQ(Car(0)->GetBonusTarget(), Car(1)->GetResidentID());
+    Launch(0);
+    ASSERT_NE(FindBonus(eType), nullptr);
+    Step();
+    m_pPlayers->SetPlayerState(1, E_PLAYER_STATE_DISCONNECTED);
+    m_pPlayers->DestroyPlayerCar(1);
+    Step();
+    ASSERT_EQ(Car(1), nullptr) << "the target left the world";
+    EXPECT_GE(RunUntil(20.0, [&] { return FindBonus(eType) == nullptr; }), 0.5)
+        << "flew on, then was destroyed";
+    ExpectCleanEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(HomingBonuses, cCarBonusTargetLeavesTest,
+                         ::testing::Values(k_ROCKET, k_FREEZE));
