@@ -732,18 +732,37 @@ void cEngineGraph::AnimateObject(uint32_t uID, bool bAtomics, bool bMaterials)
     }
 }
 
+// Named parts are the nodes of the object's definition: a track part's exit, a breakable's piece
+// places. A missing name is no fault here: the callers trace it themselves.
 int32_t cEngineGraph::GetObjectAtomicIndex(uint32_t uID, const char* pName) const
 {
-    (void)uID;
-    (void)pName;
+    const lgObject* pObject = FindWorldObject(uID);
+    const lgObjectMain* pMain = pObject != nullptr ? pObject->GetMainObject() : nullptr;
+    if (pMain == nullptr || pName == nullptr)
+    {
+        return -1;
+    }
+    const lcStringAlloc sName(pName);
+    for (uint32_t i = 1; i < pMain->GetNodeCount(); ++i)
+    {
+        if (pMain->GetNode(i)->GetName().EqualsNoCase(sName))
+        {
+            return static_cast<int32_t>(i);
+        }
+    }
     return -1;
 }
 
+// The part's matrix in the object's own space.
 void cEngineGraph::GetObjectAtomicMatrix(uint32_t uID, int32_t iIndex, lgMatrix& rOut) const
 {
-    (void)uID;
-    (void)iIndex;
     rOut.SetIdentity();
+    const lgObject* pObject = FindWorldObject(uID);
+    const lgObjectMain* pMain = pObject != nullptr ? pObject->GetMainObject() : nullptr;
+    if (pMain != nullptr && iIndex > 0 && static_cast<uint32_t>(iIndex) < pMain->GetNodeCount())
+    {
+        pMain->GetNodeMatrix(rOut, static_cast<uint32_t>(iIndex));
+    }
 }
 
 // ---- World objects.

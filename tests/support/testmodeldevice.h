@@ -141,6 +141,12 @@ public:
     {
         m_aNamed.push_back({pFile, std::move(aNames), std::move(aParts)});
     }
+    // Named nodes, each with its matrix in the model's space, for a model added with AddModel
+    // (a track part's exit, for one).
+    void AddNodes(const char* pFile, std::vector<std::pair<std::string, lgMatrix>> aNodes)
+    {
+        m_aNodes.emplace_back(pFile, std::move(aNodes));
+    }
     // Every file that was not added holds this model instead of being missing.
     void SetAnyFileModel(std::vector<sTestMeshPart> aParts)
     {
@@ -165,7 +171,18 @@ public:
         {
             if (r.first == rName.GetText())
             {
-                rList.Add(LC_NEW(cTestMeshDefinition)(r.first.c_str(), r.second));
+                cTestMeshDefinition* pDefinition = LC_NEW(cTestMeshDefinition)(r.first.c_str(), r.second);
+                for (const auto& rNodes : m_aNodes)
+                {
+                    for (const auto& rNode : rNodes.second)
+                    {
+                        if (rNodes.first == rName.GetText())
+                        {
+                            pDefinition->AddNode(0, rNode.second, lcStringAlloc(rNode.first.c_str()));
+                        }
+                    }
+                }
+                rList.Add(pDefinition);
                 return true;
             }
         }
@@ -216,6 +233,7 @@ private:
     };
     std::vector<sNamedModels> m_aNamed;
     std::vector<std::pair<std::string, std::vector<sTestMeshPart>>> m_aModels;
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, lgMatrix>>>> m_aNodes;
     std::vector<sTestMeshPart> m_aAnyFile;
     bool m_bAnyFile = false;
     lgDisplay::tModes m_tModes;

@@ -166,3 +166,48 @@ TEST_F(cResidentCarOrdersTest, OwnStateRoundTrip)
     EXPECT_NEAR(fTurn, -m_pCar->GetSteeringAngle(), 2e-3f);
     EXPECT_NE(m_pCar->GetSteeringAngle(), 0.0f);
 }
+
+// The camera switch steps through the play cameras and round to the first; "switch and
+// remember" then "end" comes back to the remembered one. A car made without camera settings has
+// no play camera: the switch leaves its camera alone and the car drives on.
+TEST_F(cResidentCarOrdersTest, CameraSwitchCyclesThePlayCameras)
+{
+    auto Switch = [this](cResidentCar* p, int32_t iAction) {
+        sOrderCarCameraType* pOrder = NewOrderOf<sOrderCarCameraType>(p->GetResidentID());
+        pOrder->m_iCameraType = 0;
+        pOrder->m_iAction = iAction;
+        p->ProcessOrder(pOrder);
+        FreeOrder(pOrder);
+        return p->GetCamera().GetCurrentCamera();
+    };
+    const uint32_t uPlay = m_pCar->GetCamera().GetPlayCameraCount();
+    ASSERT_EQ(uPlay, 5u) << "the sample settings: five cameras and their mirrors";
+    const uint32_t uStandBy = m_pCar->GetCamera().GetCurrentCamera();
+    EXPECT_EQ(Switch(m_pCar, 0), uStandBy) << "waiting on the stand-by camera";
+    Send(m_pCar, 80, 21); // countdown 0: the start puts the car's own camera on
+    const uint32_t uStart = m_pCar->GetCamera().GetCurrentCamera();
+    ASSERT_LT(uStart, uPlay);
+    for (uint32_t i = 1; i <= uPlay; ++i)
+    {
+        EXPECT_EQ(Switch(m_pCar, 0), (uStart + i) % uPlay);
+    }
+    const uint32_t uRemembered = Switch(m_pCar, 1);
+    EXPECT_EQ(uRemembered, (uStart + 1) % uPlay);
+    EXPECT_EQ(Switch(m_pCar, 0), uRemembered) << "held while switched";
+    EXPECT_EQ(Switch(m_pCar, 2), uStart);
+
+    std::filesystem::remove(cCameraCar::k_SETTINGS_FILE);
+    m_tCore.ClearReports();
+    cResidentCar* q = MakeCar(6, E_CARS::E_CAR_BUG, P3d(10, 0.3f, 0));
+    ASSERT_NE(q, nullptr);
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "no camera settings"))
+        << m_tCore.DescribeReports();
+    EXPECT_EQ(q->GetCamera().GetPlayCameraCount(), 0u);
+    const uint32_t uStill = q->GetCamera().GetCurrentCamera();
+    for (int32_t iAction : {0, 1, 0, 2})
+    {
+        EXPECT_EQ(Switch(q, iAction), uStill);
+    }
+    Run(q, 100, 255, 0);
+    EXPECT_GT(q->GetForwardSpeed(), 1.0f);
+}
