@@ -1,6 +1,7 @@
 #include "cpnjroadmap.h"
 
 #include <algorithm>
+#include <cfloat>
 
 #include "cclientgraphmanager.h"
 #include "cclientroadanalyzer.h"
@@ -19,6 +20,7 @@
 #include "globals.h"
 #include "lcglobals.h"
 #include "lcmaths.h"
+#include "lcnodemodule.h"
 #include "sdatabankrecords.h"
 #include "sgraphorders.h"
 #include "slevelinfo.h"
@@ -277,28 +279,44 @@ float cPNJRoadMap::FollowRoad(float fSpeed, uint32_t uResidentID, P3d& rOut) con
             return 1.0f;
         }
         float fBudget = fLookAhead - fRemaining;
-        while (pEnd != nullptr && !pNode->GetOutgoing().empty() && fBudget > 0.0f)
+        bool bWrapped = false;
+        while (pEnd != nullptr && fBudget > 0.0f)
         {
-            uint32_t uChosen = 0;
-            float fBestValue = 0.0f;
-            for (uint32_t u = 0; u < pNode->GetOutgoing().size(); ++u)
+            const cResNode* pNext = nullptr;
+            if (pNode->GetOutgoing().empty())
             {
-                const auto* pNext = static_cast<const cResNode*>(pNode->GetOutgoingNode(u));
-                const sGraphNodeInfo* pInfo = pNext->GetInfo();
-                if (pInfo == nullptr)
+                // A lap's end: the road goes on over the start line, once per look-ahead.
+                pNext = bWrapped ? nullptr : LapContinuation(pEnd->GetMatrix().GetPosition());
+                bWrapped = true;
+                if (pNext == nullptr)
                 {
-                    continue;
-                }
-                const int32_t iRandom = GraphNodeInfo::GetRandomMotiv(*pInfo);
-                const float fValue = GraphNodeInfo::GetWayMotiv(*pInfo) +
-                                     (iRandom > 0 ? static_cast<float>(lcRand() % iRandom) : 0.0f);
-                if (fValue > fBestValue)
-                {
-                    fBestValue = fValue;
-                    uChosen = u;
+                    break;
                 }
             }
-            const auto* pNext = static_cast<const cResNode*>(pNode->GetOutgoingNode(uChosen));
+            else
+            {
+                uint32_t uChosen = 0;
+                float fBestValue = 0.0f;
+                for (uint32_t u = 0; u < pNode->GetOutgoing().size(); ++u)
+                {
+                    const auto* pBranch = static_cast<const cResNode*>(pNode->GetOutgoingNode(u));
+                    const sGraphNodeInfo* pInfo = pBranch->GetInfo();
+                    if (pInfo == nullptr)
+                    {
+                        continue;
+                    }
+                    const int32_t iRandom = GraphNodeInfo::GetRandomMotiv(*pInfo);
+                    const float fValue =
+                        GraphNodeInfo::GetWayMotiv(*pInfo) +
+                        (iRandom > 0 ? static_cast<float>(lcRand() % iRandom) : 0.0f);
+                    if (fValue > fBestValue)
+                    {
+                        fBestValue = fValue;
+                        uChosen = u;
+                    }
+                }
+                pNext = static_cast<const cResNode*>(pNode->GetOutgoingNode(uChosen));
+            }
             const cResident* pNextResident = pWorld->GetResident(pNext->GetResidentID());
             if (pNextResident == nullptr)
             {
@@ -323,6 +341,52 @@ float cPNJRoadMap::FollowRoad(float fSpeed, uint32_t uResidentID, P3d& rOut) con
         rOut = pObject->GetMatrix().GetPosition() + pObject->GetMatrix().GetRow(2) * 40.0f;
     }
     return 0.0f;
+}
+
+const cResNode* cPNJRoadMap::LapContinuation(const P3d& rEnd) const
+{
+    const lcNodeModule* pGraph = m_pGraph != nullptr ? m_pGraph->GetGraph() : nullptr;
+    const cWorldAccess* pWorld = m_pGraph != nullptr ? m_pGraph->GetWorldAccess() : nullptr;
+    if (pGraph == nullptr || pWorld == nullptr || pGraph->GetDepthCount() == 0)
+    {
+        return nullptr;
+    }
+    const cResNode* pBest = nullptr;
+    float fNearest = FLT_MAX;
+    for (uint32_t k = 0; k < pGraph->GetNodeCountAtDepth(0); ++k)
+    {
+        const lcNode* pStart = pGraph->GetNode(pGraph->GetNodeIndexAtDepth(0, k));
+        const cResident* pFrom =
+            pStart != nullptr
+                ? pWorld->GetResident(static_cast<const cResNode*>(pStart)->GetResidentID())
+                : nullptr;
+        for (uint32_t u = 0; pFrom != nullptr && u < pStart->GetOutgoing().size(); ++u)
+        {
+            const auto* pTo = static_cast<const cResNode*>(pStart->GetOutgoingNode(u));
+            const cResident* pToResident = pWorld->GetResident(pTo->GetResidentID());
+            if (pToResident == nullptr)
+            {
+                continue;
+            }
+            const P3d A = pFrom->GetMatrix().GetPosition();
+            const P3d d = pToResident->GetMatrix().GetPosition() - A;
+            const float fLength2 = lcMaths::fDotProduct(d, d);
+            if (fLength2 == 0.0f)
+            {
+                continue;
+            }
+            const float t = std::clamp(lcMaths::fDotProduct(rEnd - A, d) / fLength2, 0.0f, 1.0f);
+            const float fDistance = lcMaths::fNorme(rEnd - (A + d * t));
+            const float fWidth =
+                pTo->GetInfo() != nullptr ? GraphNodeInfo::GetRoadWidth(*pTo->GetInfo()) : FLT_MAX;
+            if (fDistance < fWidth && fDistance < fNearest)
+            {
+                fNearest = fDistance;
+                pBest = pTo;
+            }
+        }
+    }
+    return pBest;
 }
 
 const cResident* cPNJRoadMap::FindResident(uint32_t uResidentID) const
@@ -412,8 +476,8 @@ P3d cPNJRoadMap::PushTarget(const lgMatrix& rCar, const P3d& rH, const P3d& rHea
         }
         return rH - rHeading * std::max(k_PUSH_RUN_UP, fAlong - k_PUSH_LOOK_AHEAD);
     }
-    const P3d vSide = fAcross > 0.0f ? vAcross * (-1.0f / fAcross)
-                                     : P3d(rHeading.z, 0.0f, -rHeading.x);
+    const P3d vSide =
+        fAcross > 0.0f ? vAcross * (-1.0f / fAcross) : P3d(rHeading.z, 0.0f, -rHeading.x);
     return rH + (vSide - rHeading) * k_PUSH_BEHIND;
 }
 

@@ -17,6 +17,7 @@ class cEngines;
 class cPNJ;
 class cPNJDriver;
 class cResident;
+class cResNode;
 class cServerSim;
 struct sIABalance;
 struct sOrder;
@@ -87,8 +88,8 @@ public:
     void ProcessOrder(const sOrder* pOrder);
 
     // The road point ahead of a tracked object: look-ahead 20 (speed < 15) or 40 along the
-    // links, preferring the branch of the greatest way motivation. 1 when found; else 0 with
-    // the point 40 ahead of the object.
+    // links, preferring the branch of the greatest way motivation, and on a circuit over the
+    // lap line onto the road's start. 1 when found; else 0 with the point 40 ahead of the object.
     float FollowRoad(float fSpeed, uint32_t uResidentID, P3d& rOut) const;
 
     // Scores of reaching a place, higher for nearer and straighter: 1 / (100 x the angle off
@@ -143,13 +144,17 @@ private:
     void TakeCleanCandidate(sAIMotivDatas* pDatas, cChallenge* pChallenge, const P3d& rPosition,
                             const P3d& rVelocity, uint32_t uObject);
     uint32_t TargetPlayer(cChallenge* pChallenge) const; // the chase's target; 9 none
-    cChallenge* CurrentChallenge() const; // the server's; null when none
+    cChallenge* CurrentChallenge() const;                // the server's; null when none
     // A candidate of score fScore replaces the record's when higher, taking the short plan.
     void TakeShortPlan(sAIMotivDatas* pDatas, float fScore) const;
     void TakeFullPlan(sAIMotivDatas* pDatas, float fScore) const; // the arrive plan
-    const cResident* PlayerCar(int32_t ePlayer) const; // null unless the player plays
+    const cResident* PlayerCar(int32_t ePlayer) const;            // null unless the player plays
     tEvaluator MakeEvaluator(E_EVALUATOR eEvaluator);
     const cResident* FindResident(uint32_t uResidentID) const;
+    // Where the road goes on from its end, which has no link onward: the end node of the start
+    // link (from a node without incoming links) passing nearest the end, within that link's road
+    // width, as the road analyser follows a car over a lap line; null for a one-way road.
+    const cResNode* LapContinuation(const P3d& rEnd) const;
     float Attraction(const P3d& rPoint, float fPlanLength) const;
     bool IsPlaying() const; // the driver's player's state is 3
     P3d PushTarget(const lgMatrix& rCar, const P3d& rH, const P3d& rHeading);

@@ -195,6 +195,48 @@ TEST_F(cPNJRoadMapTest, FollowRoadLooksAheadAlongTheLinks)
     EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
 }
 
+// A circuit as the data builder lays it out: a lead-in from behind the grid to the start line,
+// the lap, and the lap's last node on the start line again. The graph cannot link the last node
+// to the first (no cycles), so the look-ahead goes on over the line along the start's link, as
+// the road analyser follows a car there; without that the road scored 0 near the line and any
+// pick-up, even one behind the car, drew the drivers off the road.
+TEST_F(cPNJRoadMapTest, FollowRoadGoesOnOverTheLapLineOfACircuit)
+{
+    const P3d aNodes[] = {P3d(0.0f, 0.0f, -10.0f), P3d(0.0f, 0.0f, 0.0f),  P3d(0.0f, 0.0f, 30.0f),
+                          P3d(30.0f, 0.0f, 30.0f), P3d(30.0f, 0.0f, 0.0f), P3d(0.0f, 0.0f, 0.0f)};
+    for (uint32_t u = 0; u < 6; ++u)
+    {
+        AddNode(static_cast<int32_t>(u), 100 + u, aNodes[u], 5.0f);
+    }
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        AddEdge(i, i + 1);
+    }
+    m_tAnalyzer.ComputeAdvancement();
+    struct sRow
+    {
+        float m_fCarX; // on the last leg, driving to the line
+        float m_fSpeed;
+        P3d m_vPoint;
+    };
+    const sRow aRows[] = {
+        {15.0f, 0.0f, P3d(0.0f, 0.0f, 30.0f)},  // 15 to the line, 5 beyond: the first leg's end
+        {8.0f, 20.0f, P3d(30.0f, 0.0f, 30.0f)}, // 40 ahead: over the line, the first leg, on
+    };
+    for (const sRow& rRow : aRows)
+    {
+        SCOPED_TRACE(rRow.m_fCarX);
+        lgMatrix mCar;
+        mCar.SetPosition(P3d(rRow.m_fCarX, 0.0f, 0.0f));
+        PlaceTracked(m_tAnalyzer, k_CAR, mCar);
+        P3d vPoint;
+        EXPECT_EQ(m_tRoadMap.FollowRoad(rRow.m_fSpeed, k_CAR, vPoint), 1.0f);
+        EXPECT_EQ(vPoint.x, rRow.m_vPoint.x);
+        EXPECT_EQ(vPoint.z, rRow.m_vPoint.z);
+    }
+    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+}
+
 TEST_F(cPNJRoadMapTest, TheBestMotivationGivesTheDriversTarget)
 {
     BuildRoad({0.0f, 10.0f, 20.0f, 30.0f, 40.0f});

@@ -101,6 +101,10 @@ public:
             m_tModels.AddNamedModels(r.first.c_str(), r.second, {CubePart(0.2f)});
         }
         m_tModels.AddModel("race/ground.ldo", {Ground()});
+        for (const char* pGate : k_apGATE_MODELS)
+        {
+            m_tModels.AddModel(pGate, {OverTheRoad(CubePart(0.5f))});
+        }
         m_pEngines->GetGraph()->Init(m_pEngines, &m_tModels);
         // The cubes have no car parts: the cars drive without their models.
         for (sCarData& rCar : m_pEngines->GetDataBank()->m_asCarData)
@@ -297,6 +301,19 @@ private:
         cRaceWorld* pRace = static_cast<cRaceWorld*>(pContext);
         pRace->m_dNow += pRace->m_bLoading ? 0.001 : 0.0;
         return pRace->m_dNow;
+    }
+
+    // A gate is driven through: its stand-in hangs over the road, not in the cars' way.
+    static constexpr const char* k_apGATE_MODELS[] = {
+        "geometry/Race_Start.ldo", "geometry/Race_StartFinish.ldo", "geometry/Race_Finish.ldo",
+        "geometry/Race_Checkpoint.ldo"};
+    static sTestMeshPart OverTheRoad(sTestMeshPart sPart)
+    {
+        for (P3d& v : sPart.m_afVertices)
+        {
+            v.y += 8.0f;
+        }
+        return sPart;
     }
 
     // The level lies within x -150..150, z -60..160; the slab reaches well beyond.

@@ -64,11 +64,12 @@ protected:
 };
 
 // The race layouts of the sample set: a lap race with start and finish apart, the one-lap sprint
-// between walls and the one-way downhill run.
+// between walls, the one-way downhill run and the circuit whose start line is its finish.
 const cSampleRaceTest::sLayout k_aRACE_LAYOUTS[] = {
     {"FrBistroDayRace.ini", E_RACESTYLE_RACE, 3, 4},
     {"FrBistroSprint.ini", E_RACESTYLE_RACE, 1, 4},
     {"UkStairsDownhill.ini", E_RACESTYLE_DOWNHILL, 1, 6},
+    {"FrArenaRace.ini", E_RACESTYLE_RACE, 3, 5},
 };
 
 // A level object section: a descriptor at a position.
