@@ -157,8 +157,8 @@ void DestroyIfOpen(HWND hWindow)
     }
 }
 
-// One pass; false when the process must end at once (second instance declined).
-bool RunPass(HINSTANCE hInstance, const char* pCommandLine, const sRunHooks* pHooks)
+// One pass; its quit message's code (a declined second instance ends the process at once).
+int32_t RunPass(HINSTANCE hInstance, const char* pCommandLine, const sRunHooks* pHooks)
 {
     SteamAPI_Init();
     g_bRestartApplication = false;
@@ -182,7 +182,7 @@ bool RunPass(HINSTANCE hInstance, const char* pCommandLine, const sRunHooks* pHo
     }
     RegisterWindowClass(hInstance);
     pApp->CreateMainWindow(hInstance, pCommandLine);
-    pApp->Run();
+    const int32_t iCode = pApp->Run();
     SteamAPI_Shutdown();
     pApp->Shutdown();
     // A new pass needs the windows gone; at a normal end those still open go too, so that a
@@ -193,7 +193,7 @@ bool RunPass(HINSTANCE hInstance, const char* pCommandLine, const sRunHooks* pHo
     g_pGamePC = nullptr;
     delete pGlobals;
     UnregisterClassA(k_CLASS_NAME, hInstance);
-    return true;
+    return iCode;
 }
 } // namespace
 
@@ -399,9 +399,12 @@ void cVelkorGamePC::OnInput(sInputEvent* pEvent)
 
 int32_t RunRestartLoop(HINSTANCE__* hInstance, const char* pCommandLine, const sRunHooks* pHooks)
 {
+    // The last pass's quit code: whoever ended the program with a failure is heard by the
+    // caller (a script, the tests).
+    int32_t iCode = 0;
     do
     {
-        RunPass(hInstance, pCommandLine, pHooks);
+        iCode = RunPass(hInstance, pCommandLine, pHooks);
     } while (g_bRestartApplication);
-    return 0;
+    return iCode;
 }

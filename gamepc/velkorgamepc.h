@@ -52,5 +52,5 @@ extern cVelkorGamePC* g_pGamePC;
 
 // The restart loop: one pass builds the run-time services, the application and the game,
 // runs the message loop and tears it all down; a pass ending with g_bRestartApplication set
-// starts the next. Returns 0 after a normal end.
+// starts the next. Returns the code the last pass's quit message carries: 0 after a normal end.
 int32_t RunRestartLoop(HINSTANCE__* hInstance, const char* pCommandLine, const sRunHooks* pHooks);

@@ -981,6 +981,14 @@ void cMenuWaitingRoom::OnMove(int32_t eMove, int32_t iPlayer, sMenuDatas* pState
         Leave(pState);
         break;
     case k_MOVE_Y:
+        // The keyboard's Escape and the pad's Y send the same move: only Y changes the country,
+        // Escape is the back key of every other page.
+        if (!m_bPadLayout)
+        {
+            PlaySound(1);
+            Leave(pState);
+            break;
+        }
         if ((IsEditable() || m_iRowCursor == 0) && pParams != nullptr &&
             pParams->sPlayers[m_iRowCursor].m_iSlotUse != E_SLOT_STATUS_CLOSED)
         {

@@ -70,6 +70,9 @@ struct sRun
 {
     uint32_t m_uRestarts = 0;
     uint32_t m_uPasses = 0;
+    // The quit codes of the passes that restart and of the last one; -1 for the last: Alt+F4.
+    int32_t m_iRestartQuitCode = 0;
+    int32_t m_iLastQuitCode = -1;
     std::vector<int32_t> m_aClientWidths;
     std::vector<int32_t> m_aClientHeights;
     std::vector<bool> m_aArchiveMounted;
@@ -150,7 +153,12 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
     if (pRun->m_uPasses <= pRun->m_uRestarts)
     {
         g_bRestartApplication = true; // as the system options do after a display change
-        PostQuitMessage(0);
+        PostQuitMessage(pRun->m_iRestartQuitCode);
+        return;
+    }
+    if (pRun->m_iLastQuitCode >= 0)
+    {
+        PostQuitMessage(pRun->m_iLastQuitCode);
         return;
     }
     // Alt, then F4, as the keyboard sends them: scan code in bits 16-23, Alt held in bit 29.
@@ -256,6 +264,27 @@ TEST_F(cVelkorGamePCTest, RestartBuildsANewPassTwiceWithoutLeaks)
     }
     EXPECT_FALSE(g_bRestartApplication);
     EXPECT_TRUE(g_aLeakReports.empty()) << g_aLeakReports.front();
+}
+
+// A pass ended with a failure code ends the program with it; only the last pass's code counts.
+TEST_F(cVelkorGamePCTest, TheProgramEndsWithTheLastPassesQuitCode)
+{
+    struct sCase
+    {
+        uint32_t m_uRestarts;
+        int32_t m_iRestartQuitCode, m_iLastQuitCode, m_iExpected;
+    };
+    const sCase aCases[] = {{0, 0, 3, 3}, {1, 0, 4, 4}, {1, 7, 0, 0}};
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << r.m_uRestarts << " restarts, last code " << r.m_iLastQuitCode);
+        sRun tRun;
+        tRun.m_uRestarts = r.m_uRestarts;
+        tRun.m_iRestartQuitCode = r.m_iRestartQuitCode;
+        tRun.m_iLastQuitCode = r.m_iLastQuitCode;
+        EXPECT_EQ(Run(tRun), r.m_iExpected);
+        EXPECT_EQ(tRun.m_uPasses, r.m_uRestarts + 1);
+    }
 }
 
 TEST_F(cVelkorGamePCTest, SoloLevelOnTheCommandLineIsLoadedThroughTheLevelLoader)

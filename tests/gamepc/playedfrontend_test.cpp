@@ -1,10 +1,10 @@
 // The front end played as a user plays it: the program runs in this process on the sample data
 // under Xvfb; keys and the mouse come from xdotool through the X server, the pad is an SDL
 // virtual game controller. Each walk creates a profile by typing its name, opens and leaves the
-// options, and ends the program with exit code 0. On the way the pages are photographed as the
-// player sees them (the screenshot key's own path) and compared with their references: the
-// whole 1024 x 768 window averaged in blocks of 4 x 4, 8 levels per channel on 1 % of the
-// blocks. QUORVEL_UPDATE_REFERENCES=1 rewrites them.
+// options, and ends the program on the quit page with exit code 0. On the way the pages are
+// photographed as the player sees them (the screenshot key's own path) and compared with their
+// references: the whole 1024 x 768 window averaged in blocks of 4 x 4, 8 levels per channel on
+// 1 % of the blocks. QUORVEL_UPDATE_REFERENCES=1 rewrites them.
 #include "playedharness.h"
 #include "velkorgamepc.h"
 
@@ -69,6 +69,8 @@ struct sStep
     // An xdotool command (keys, a click) run until m_fnReady holds, again every 60 frames: what
     // the program missed while another window of the test run held the focus is done again.
     std::string m_sRepeat;
+    // The walk's last step: its tap or repeat goes on until the program ends (never "ready").
+    bool m_bEnds = false;
 };
 
 struct sWalk
@@ -83,6 +85,7 @@ struct sWalk
     SDL_Joystick* m_pPad = nullptr;
     uint32_t m_uFrame = 0;
     uint32_t m_uMark = 0;              // a frame a later step counts from
+    int32_t m_iLastPage = -1;          // the front end's page at the last frame
     std::vector<std::string> m_aShots; // what each page's screenshot showed against its reference
     std::vector<std::filesystem::path> m_aShotFiles; // the file each shot was written to
 };
@@ -127,12 +130,6 @@ std::string WindowId()
     return std::to_string(g_pWalk->m_uWindow);
 }
 
-// Keys through the X server to the focused program window.
-void Keys(const std::string& sKeys)
-{
-    XDoTool("key --delay 30 " + sKeys);
-}
-
 // A pad button pressed for this frame, released at the next (the menus act on release).
 void PadPress(int32_t eButton)
 {
@@ -147,6 +144,7 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
 {
     sWalk& rWalk = *g_pWalk;
     rWalk.m_uFrame = uFrame;
+    rWalk.m_iLastPage = Page(rApp); // after the frame's tick: the page that took the last input
     if (uFrame == 2)
     {
         SDL_SysWMinfo sInfo;
@@ -257,7 +255,9 @@ protected:
         const int32_t iCode = played::RunAlone(pCommandLine, sHooks);
         played::RecordReports(nullptr);
         EXPECT_EQ(m_tWalk.m_sStuck, "") << "the walk stopped waiting at this step";
-        EXPECT_EQ(m_tWalk.m_uNext, m_tWalk.m_aSteps.size());
+        const bool bEnds = !m_tWalk.m_aSteps.empty() && m_tWalk.m_aSteps.back().m_bEnds;
+        EXPECT_EQ(m_tWalk.m_uNext, m_tWalk.m_aSteps.size() - (bEnds ? 1 : 0))
+            << "the program ended at the walk's last step";
         return iCode;
     }
     bool ProfileStored(const char* pName) const
@@ -271,6 +271,22 @@ protected:
     {
         m_tWalk.m_aSteps.push_back({sName, std::move(fnReady), std::move(fnAction), -1, ""});
     }
+
+    // The quit page, shown as when changed settings need a restart, and the player's input there
+    // (a pad button tapped, or an xdotool command) again and again until the program ends; the
+    // caller checks that it ended there, with 0.
+    void QuitOnTheQuitPage(int32_t eTapButton, const std::string& sRepeat)
+    {
+        ShowPage("quit page", k_QUIT_PAGE);
+        Add("quit page shown", OnPage(k_QUIT_PAGE), [](cVelkorGamePC&) {});
+        EndWith("the quit page ends the program", eTapButton, sRepeat);
+    }
+    void EndWith(const std::string& sName, int32_t eTapButton, const std::string& sRepeat)
+    {
+        m_tWalk.m_aSteps.push_back(
+            {sName, [](cVelkorGamePC&) { return false; }, nullptr, eTapButton, sRepeat, true});
+    }
+    static constexpr int32_t k_QUIT_PAGE = 20;
 
     // The page shown through the front end, as the game shows pages when it returns to it.
     void ShowPage(const std::string& sName, int32_t iPage)
@@ -365,10 +381,11 @@ TEST_F(cPlayedFrontEndTest, KeyboardWalkCreatesAProfileAndQuits)
     KeysUntil("Escape leaves the deletion", "Escape", OnPage(5));
     KeysUntil("Escape leaves the options", "Escape", OnPage(1));
     // The quit page, shown when changed settings need a restart: Escape quits as Exit does.
-    ShowPage("quit page", 20);
-    Shot("frontend_quit", OnPage(20));
-    Add("Escape on the quit page", EveryFrame(), [](cVelkorGamePC&) { Keys("Escape"); });
+    ShowPage("quit page", k_QUIT_PAGE);
+    Shot("frontend_quit", OnPage(k_QUIT_PAGE));
+    EndWith("Escape on the quit page", -1, "key Escape");
     EXPECT_EQ(Play(), 0);
+    EXPECT_EQ(m_tWalk.m_iLastPage, k_QUIT_PAGE);
     EXPECT_TRUE(ProfileStored("Walker20"));
     EXPECT_TRUE(m_tWalk.m_tReports.m_aAsserts.empty()) << m_tWalk.m_tReports.m_aAsserts.front();
     ExpectShots(7);
@@ -405,12 +422,9 @@ TEST_F(cPlayedFrontEndTest, PadWalkCreatesAProfileAndQuits)
     TapUntil("down to OK", SDL_CONTROLLER_BUTTON_DPAD_DOWN, OnValue(15, 6));
     TapUntil("A on OK", SDL_CONTROLLER_BUTTON_A, OnPage(5));
     TapUntil("B leaves the options", SDL_CONTROLLER_BUTTON_B, OnPage(1));
-    TapUntil("down to Exit Game", SDL_CONTROLLER_BUTTON_DPAD_DOWN, OnValue(1, 7));
-    Add("A on Exit Game", EveryFrame(), [](cVelkorGamePC&) { PadPress(SDL_CONTROLLER_BUTTON_A); });
-    for (int i = 0; i < 4; ++i)
-        Add("held", EveryFrame(), [](cVelkorGamePC&) {});
-    Add("released", EveryFrame(), [](cVelkorGamePC&) { PadRelease(SDL_CONTROLLER_BUTTON_A); });
+    QuitOnTheQuitPage(SDL_CONTROLLER_BUTTON_A, "");
     EXPECT_EQ(Play(), 0);
+    EXPECT_EQ(m_tWalk.m_iLastPage, k_QUIT_PAGE);
     m_tWalk.m_pPad = nullptr; // closed with SDL at the end of the pass
     EXPECT_TRUE(ProfileStored("Pad1"));
     EXPECT_TRUE(m_tWalk.m_tReports.m_aAsserts.empty()) << m_tWalk.m_tReports.m_aAsserts.front();
@@ -435,12 +449,10 @@ TEST_F(cPlayedFrontEndTest, MouseWalkCreatesAProfileAndQuits)
         [](cVelkorGamePC&) {});
     ClickUntil("OK, at (885, 630)", 949, 678, OnPage(5));
     ClickUntil("Back, at (885, 630)", 949, 678, OnPage(1));
-    // The quit page, shown when changed settings need a restart: its button quits.
-    ShowPage("quit page", 20);
-    Add("Exit Game on the quit page, at (885, 630)", OnPage(20),
-        [](cVelkorGamePC&)
-        { XDoTool("mousemove --window " + WindowId() + " 949 678 sleep 0.05 click 1"); });
+    // The quit page's one button, Exit Game at (885, 630), quits.
+    QuitOnTheQuitPage(-1, "mousemove --window %W 949 678 sleep 0.05 click 1");
     EXPECT_EQ(Play(), 0);
+    EXPECT_EQ(m_tWalk.m_iLastPage, k_QUIT_PAGE);
     EXPECT_TRUE(ProfileStored("Mouse"));
     EXPECT_TRUE(m_tWalk.m_tReports.m_aAsserts.empty()) << m_tWalk.m_tReports.m_aAsserts.front();
 }
@@ -494,8 +506,8 @@ TEST_F(cPlayedFrontEndTest, EscapePausesASoloRaceAndThePauseMenuResumesAndLeaves
                        cMenuIngame::k_WAITING_ROOM; });
     KeysUntil("Return leaves the game", "Return", [Looper](cVelkorGamePC& rApp)
               { return Looper(rApp)->GetGameStatus() == 1 && Page(rApp) != 31 && Page(rApp) != 32; });
-    ShowPage("quit page", 20);
-    Add("Escape on the quit page", OnPage(20), [](cVelkorGamePC&) { Keys("Escape"); });
+    QuitOnTheQuitPage(-1, "key Escape");
     EXPECT_EQ(Play("-solo:FrBistroSprint"), 0);
+    EXPECT_EQ(m_tWalk.m_iLastPage, k_QUIT_PAGE);
     EXPECT_TRUE(m_tWalk.m_tReports.m_aAsserts.empty()) << m_tWalk.m_tReports.m_aAsserts.front();
 }

@@ -431,3 +431,33 @@ TEST_F(cMenuWaitingRoomTest, AnAdventureRoomStartsAChampionshipGame)
         m_tRoom.Close();
     }
 }
+
+// The keyboard's Escape and the pad's Y send the same move: Escape leaves a solo room for the
+// arcade as Back does and changes nothing, Y steps the first slot's country and stays.
+TEST_F(cMenuWaitingRoomHostTest, EscapeLeavesTheRoomAndThePadsYStepsTheCountry)
+{
+    struct sCase
+    {
+        const char* m_pName;
+        int32_t m_eModifier; // of the last input: 0 the keyboard, 8 the first pad
+        int32_t m_iPage;
+        int32_t m_iCountryStep;
+    };
+    const sCase aCases[] = {{"Escape", 0, 24, 0}, {"pad Y", 8, 14, 1}};
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        m_pGameLib->GetLooper()->SetupPlayers(1, 0); // as the arcade button does
+        Bank().GetLocalGameParams().m_iBattleSeries = 4; // no battle: back is the arcade
+        State().m_eWaitingRoomStatus = E_WAITINGROOM_STATUS_SOLO;
+        Offgame().ShowPage(14);
+        ASSERT_EQ(State().m_iPage, 14);
+        const sPlayerInfo& rFirst = Bank().GetLocalGameParams().sPlayers[0].m_sPlayerInfo;
+        ASSERT_TRUE(rFirst.m_bActive) << "the player sits in the first slot";
+        const int32_t iCountry = rFirst.eCountry;
+        m_pGameLib->m_eLastInputModifier = r.m_eModifier;
+        Offgame().OnMenuOrder(k_MOVE_BACK, 0);
+        EXPECT_EQ(State().m_iPage, r.m_iPage);
+        EXPECT_EQ(int32_t(rFirst.eCountry), (iCountry + r.m_iCountryStep) % 4);
+    }
+}
