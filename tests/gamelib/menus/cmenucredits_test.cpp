@@ -13,6 +13,7 @@
 #include "coreservices.h"
 #include "cstringmanager.h"
 #include "databanktestfiles.h"
+#include "frontendtest.h"
 #include "lcmemorymanager.h"
 #include "menutestscreen.h"
 #include "smenustate.h"
@@ -27,26 +28,15 @@ int64_t TestClock(void* pContext)
 
 // The credits on the whole PC front end over the sample data (its cheat codes), with a clock
 // the test moves.
-class cMenuCreditsTest : public ::testing::Test
+class cMenuCreditsTest : public cFrontEndTest<cMenuTestDevice>
 {
 protected:
     void SetUp() override
     {
-        CopySampleData();
-        m_pGameLib = LC_NEW(cGameLib)();
-        m_pGameLib->SetLauncher(E_LAUNCHER_PC);
-        m_pGameLib->InitServices();
-        m_pGameLib->GetEngines()->GetGraph()->Init(m_pGameLib->GetEngines(), &m_tDevice);
+        cFrontEndTest::SetUp();
         Screen().SetClock(TestClock, &m_iNowMs);
         Offgame().ShowPage(4);
     }
-    void TearDown() override
-    {
-        m_pGameLib->Close();
-        LC_DELETE(m_pGameLib);
-    }
-    cOffgame& Offgame() const { return *m_pGameLib->GetLooper()->GetOffgame(); }
-    sMenuState& State() const { return Offgame().GetPC()->GetMenuState(); }
     cMenuCredits& Screen() const
     {
         return *static_cast<cMenuCredits*>(Offgame().GetPC()->GetPage(4));
@@ -88,11 +78,6 @@ protected:
         ASSERT_EQ(Screen().GetPage(), cMenuCredits::k_LAST_PAGE);
     }
 
-    cTestTempDir m_tDir;
-    cTestUserHome m_tHome;
-    cTestCoreServices m_tCore;
-    cMenuTestDevice m_tDevice;
-    cGameLib* m_pGameLib = nullptr;
     int64_t m_iNowMs = 10000;
 };
 } // namespace

@@ -20,6 +20,7 @@
 #include "creplaymanager.h"
 #include "cserversim.h"
 #include "databanktestfiles.h"
+#include "frontendtest.h"
 #include "lcmemorymanager.h"
 #include "slevelinfo.h"
 #include "smenustate.h"
@@ -36,36 +37,25 @@ double TestClock(void*)
     return g_dNow;
 }
 
-class cMenuIngameTest : public ::testing::Test
+class cMenuIngameTest : public cFrontEndTest<>
 {
 protected:
     void SetUp() override
     {
-        CopySampleData();
-        m_pGameLib = LC_NEW(cGameLib)();
-        m_pGameLib->SetLauncher(E_LAUNCHER_PC);
-        m_pGameLib->InitServices();
-        m_tModels.SetAnyFileModel({CubePart(0.5f)});
-        Engines().GetGraph()->Init(&Engines(), &m_tModels);
+        cFrontEndTest::SetUp();
         g_dNow = 10.0;
         Engines().SetClock(TestClock, nullptr);
         Engines().ReadClock();
     }
     void TearDown() override
     {
-        Engines().GetNet()->SetStatus(E_NET_STATUS_SOLO);
+        Net().SetStatus(E_NET_STATUS_SOLO);
         Client().GetIngameMenu()->Close();
         Client().GetContinueMenu()->Close();
-        m_pGameLib->Close();
-        LC_DELETE(m_pGameLib);
+        cFrontEndTest::TearDown();
     }
-    cEngines& Engines() const { return *m_pGameLib->GetEngines(); }
     cClientSim& Client() const { return *m_pGameLib->GetLooper()->GetClientSim(); }
-    sGameParams& Params() const { return Engines().GetDataBank()->GetLocalGameParams(); }
-    int32_t Page() const
-    {
-        return m_pGameLib->GetLooper()->GetOffgame()->GetPC()->GetMenuState().m_iPage;
-    }
+    sGameParams& Params() const { return Bank().GetLocalGameParams(); }
     // The pause menu built afresh: its buttons' values, hidden ones marked by a minus.
     std::vector<int32_t> Buttons()
     {
@@ -80,12 +70,6 @@ protected:
         }
         return aValues;
     }
-
-    cTestTempDir m_tDir;
-    cTestUserHome m_tHome;
-    cTestCoreServices m_tCore;
-    cTestModelDevice m_tModels;
-    cGameLib* m_pGameLib = nullptr;
 };
 } // namespace
 

@@ -17,7 +17,7 @@
 #include "coffgame.h"
 #include "coffgamepc.h"
 #include "coreservices.h"
-#include "databanktestfiles.h"
+#include "frontendtest.h"
 #include "lcglobals.h"
 #include "lckeys.h"
 #include "lcmemorymanager.h"
@@ -30,50 +30,21 @@
 // joining over loopback on ports the system picks.
 namespace
 {
-class cMenuOnlineTest : public ::testing::Test
+class cMenuOnlineTest : public cFrontEndTest<>
 {
 protected:
     void SetUp() override
     {
-        CopySampleData();
-        m_pGameLib = LC_NEW(cGameLib)();
-        m_pGameLib->SetLauncher(E_LAUNCHER_PC);
-        m_pGameLib->InitServices();
-        m_tModels.SetAnyFileModel({CubePart(0.5f)});
-        m_pGameLib->GetEngines()->GetGraph()->Init(m_pGameLib->GetEngines(), &m_tModels);
+        cFrontEndTest::SetUp();
         Options().m_uPort = 0; // a host here takes any free port
         m_tHost.Init();
     }
     void TearDown() override
     {
-        Net().SetStatus(E_NET_STATUS_SOLO);
-        m_pGameLib->Close();
-        LC_DELETE(m_pGameLib);
+        cFrontEndTest::TearDown();
         m_tHost.Close();
     }
-    cOffgame& Offgame() const { return *m_pGameLib->GetLooper()->GetOffgame(); }
-    sMenuState& State() const { return Offgame().GetPC()->GetMenuState(); }
-    int32_t Page() const { return State().m_iPage; }
-    cMenu* Current() const { return Offgame().GetPC()->GetCurrentPage(); }
-    cNet& Net() const { return *m_pGameLib->GetEngines()->GetNet(); }
-    sGameOptions& Options() const { return m_pGameLib->GetEngines()->GetDataBank()->m_sOptions; }
-    void Order(int32_t eMove) { Offgame().OnMenuOrder(eMove, 0); }
-    void Type(const char* pText)
-    {
-        for (const char* p = pText; *p != 0; ++p)
-        {
-            sInputEvent sEvent;
-            sEvent.m_eType = E_INPUTEVENT::E_INPUTEVENT_CHAR;
-            sEvent.m_iValue = static_cast<unsigned char>(*p);
-            Offgame().OnInputEvent(sEvent);
-        }
-    }
-    void Choose(int32_t iValue)
-    {
-        ASSERT_NE(Current(), nullptr) << "page " << Page();
-        ASSERT_LT(Current()->HighlightButtonByValue(iValue), Current()->GetButtonCount()) << iValue;
-        Order(k_MOVE_VALIDATE);
-    }
+    sGameOptions& Options() const { return Bank().m_sOptions; }
     // The main menu reaches the online selection by value 3, which no button of it carries.
     void ToOnline()
     {
@@ -86,11 +57,6 @@ protected:
         return static_cast<cMenuOnlineClientIP*>(Current())->GetAddress().GetText();
     }
 
-    cTestTempDir m_tDir;
-    cTestUserHome m_tHome;
-    cTestCoreServices m_tCore;
-    cTestModelDevice m_tModels;
-    cGameLib* m_pGameLib = nullptr;
     cNet m_tHost;
 };
 } // namespace

@@ -16,6 +16,7 @@
 #include "coffgamepc.h"
 #include "coreservices.h"
 #include "databanktestfiles.h"
+#include "frontendtest.h"
 #include "lcmemorymanager.h"
 #include "lwdisplay.h"
 #include "smenustate.h"
@@ -52,22 +53,18 @@ private:
 
 // The system options on the whole PC front end over the sample data, with six display modes:
 // two sizes with two rates each, a 16-bit mode and a size with one rate.
-class cMenuSystemTest : public ::testing::Test
+class cMenuSystemTest : public cFrontEndTest<cModeDevice>
 {
 protected:
     void SetUp() override
     {
-        CopySampleData();
         m_tDevice.AddMode(800, 600, 60);
         m_tDevice.AddMode(800, 600, 75);
         m_tDevice.AddMode(1024, 768, 60);
         m_tDevice.AddMode(1024, 768, 75);
         m_tDevice.AddMode(1280, 720, 60, 16);
         m_tDevice.AddMode(1280, 1024, 60);
-        m_pGameLib = LC_NEW(cGameLib)();
-        m_pGameLib->SetLauncher(E_LAUNCHER_PC);
-        m_pGameLib->InitServices();
-        m_pGameLib->GetEngines()->GetGraph()->Init(m_pGameLib->GetEngines(), &m_tDevice);
+        cFrontEndTest::SetUp();
         g_bRestartApplication = false;
         Options().m_bFullScreen = false;
         Options().m_iWindowWidth = 1024;
@@ -82,16 +79,13 @@ protected:
         {
         }
         g_bRestartApplication = false;
-        m_pGameLib->Close();
-        LC_DELETE(m_pGameLib);
+        cFrontEndTest::TearDown();
     }
-    cOffgame& Offgame() const { return *m_pGameLib->GetLooper()->GetOffgame(); }
-    sMenuState& State() const { return Offgame().GetPC()->GetMenuState(); }
     cMenuSystem& Screen() const
     {
         return *static_cast<cMenuSystem*>(Offgame().GetPC()->GetPage(19));
     }
-    sGameOptions& Options() const { return m_pGameLib->GetEngines()->GetDataBank()->m_sOptions; }
+    sGameOptions& Options() const { return Bank().m_sOptions; }
     void Choose(int32_t iValue)
     {
         ASSERT_EQ(State().m_iPage, 19);
@@ -108,12 +102,6 @@ protected:
         return ReadTestFile(std::string(getenv("XDG_DATA_HOME")) +
                             "/Nimbrost/Quorvel/Save/Settings/Options.ini");
     }
-
-    cTestTempDir m_tDir;
-    cTestUserHome m_tHome;
-    cTestCoreServices m_tCore;
-    cModeDevice m_tDevice;
-    cGameLib* m_pGameLib = nullptr;
 };
 } // namespace
 

@@ -17,6 +17,7 @@
 #include "coffgame.h"
 #include "coffgamepc.h"
 #include "databanktestfiles.h"
+#include "frontendtest.h"
 #include "lcglobals.h"
 #include "lwinternetsession.h"
 #include "lwthreadhttp.h"
@@ -194,17 +195,12 @@ TEST_F(cMenuWaitingRoomTest, OnlyAnEditableRoomStartsAndAClientLeavesToTheOnline
 // A hosted room on the whole PC front end with a client of this process joined over loopback.
 namespace
 {
-class cMenuWaitingRoomHostTest : public ::testing::Test
+class cMenuWaitingRoomHostTest : public cFrontEndTest<>
 {
 protected:
     void SetUp() override
     {
-        CopySampleData();
-        m_pGameLib = LC_NEW(cGameLib)();
-        m_pGameLib->SetLauncher(E_LAUNCHER_PC);
-        m_pGameLib->InitServices();
-        m_tModels.SetAnyFileModel({CubePart(0.5f)});
-        m_pGameLib->GetEngines()->GetGraph()->Init(m_pGameLib->GetEngines(), &m_tModels);
+        cFrontEndTest::SetUp();
         Bank().m_sOptions.m_uPort = 0;
         Bank().GetPlayerProfile(0).m_sPlayerInfo.m_sName.AssignText("Hostess");
         m_tClient.Init();
@@ -212,16 +208,10 @@ protected:
     void TearDown() override
     {
         m_tClient.Close();
-        Net().SetStatus(E_NET_STATUS_SOLO);
-        m_pGameLib->Close();
-        LC_DELETE(m_pGameLib);
+        cFrontEndTest::TearDown();
         g_pHTTPThreads = nullptr;
     }
-    cDataBank& Bank() const { return *m_pGameLib->GetEngines()->GetDataBank(); }
-    cOffgame& Offgame() const { return *m_pGameLib->GetLooper()->GetOffgame(); }
-    sMenuState& State() const { return Offgame().GetPC()->GetMenuState(); }
-    cMenuWaitingRoom& Room() const { return *static_cast<cMenuWaitingRoom*>(Offgame().GetPC()->GetCurrentPage()); }
-    cNet& Net() const { return *m_pGameLib->GetEngines()->GetNet(); }
+    cMenuWaitingRoom& Room() const { return *static_cast<cMenuWaitingRoom*>(Current()); }
     // Hosts from the online selection, then opens the host's room with the client joined.
     void HostRoom()
     {
@@ -252,16 +242,6 @@ protected:
             Net().Update();
             m_pGameLib->GetLooper()->Tick();
             Room().Render(&State());
-        }
-    }
-    void Type(const char* pText)
-    {
-        for (const char* p = pText; *p != 0; ++p)
-        {
-            sInputEvent sEvent;
-            sEvent.m_eType = E_INPUTEVENT::E_INPUTEVENT_CHAR;
-            sEvent.m_iValue = static_cast<unsigned char>(*p);
-            Offgame().OnInputEvent(sEvent);
         }
     }
     // The chat lines the client was sent since the last call.
@@ -295,11 +275,6 @@ protected:
     std::string Line(uint32_t uFromLast) const { return Room().GetChatLine(cMenuWaitingRoom::k_CHAT_SHOWN - uFromLast); }
     std::string LastLine() const { return Line(1); }
 
-    cTestTempDir m_tDir;
-    cTestUserHome m_tHome;
-    cTestCoreServices m_tCore;
-    cTestModelDevice m_tModels;
-    cGameLib* m_pGameLib = nullptr;
     cNet m_tClient;
     lcArray<lwThreadHTTP*> m_aThreads; // the web requests' threads, when a test lets them run
 };

@@ -20,6 +20,7 @@
 #include "coffgamepc.h"
 #include "coreservices.h"
 #include "databanktestfiles.h"
+#include "../menus/frontendtest.h"
 #include "lcglobals.h"
 #include "lckeys.h"
 #include "lcmemorymanager.h"
@@ -31,28 +32,10 @@
 // that the client simulation hands over.
 namespace
 {
-class cOffgameTest : public ::testing::Test
+class cOffgameTest : public cFrontEndTest<>
 {
 protected:
-    void SetUp() override
-    {
-        CopySampleData();
-        m_pGameLib = LC_NEW(cGameLib)();
-        m_pGameLib->SetLauncher(E_LAUNCHER_PC);
-        m_pGameLib->InitServices();
-        m_tModels.SetAnyFileModel({CubePart(0.5f)});
-        m_pGameLib->GetEngines()->GetGraph()->Init(m_pGameLib->GetEngines(), &m_tModels);
-    }
-    void TearDown() override
-    {
-        m_pGameLib->Close();
-        LC_DELETE(m_pGameLib);
-    }
-    cOffgame& Offgame() const { return *m_pGameLib->GetLooper()->GetOffgame(); }
-    sMenuState& State() const { return Offgame().GetPC()->GetMenuState(); }
-    int32_t Page() const { return State().m_iPage; }
-    cMenu* Current() const { return Offgame().GetPC()->GetCurrentPage(); }
-    void Order(int32_t eMove) { Offgame().OnMenuOrder(eMove, 0); }
+    using cFrontEndTest::Type;
     void Type(const std::vector<int32_t>& aCharacters)
     {
         for (int32_t c : aCharacters)
@@ -62,20 +45,6 @@ protected:
             sEvent.m_iValue = c;
             Offgame().OnInputEvent(sEvent);
         }
-    }
-    void Type(const char* pText)
-    {
-        std::vector<int32_t> a;
-        for (const char* p = pText; *p != 0; ++p)
-            a.push_back(static_cast<unsigned char>(*p));
-        Type(a);
-    }
-    // Highlights the button of that value on the current page and validates it.
-    void Choose(int32_t iValue)
-    {
-        ASSERT_NE(Current(), nullptr);
-        ASSERT_LT(Current()->HighlightButtonByValue(iValue), Current()->GetButtonCount()) << iValue;
-        Order(k_MOVE_VALIDATE);
     }
     bool RemoteExists(const char* pName) const
     {
@@ -92,12 +61,6 @@ protected:
         Choose(0); // New profile
         ASSERT_EQ(Page(), 15);
     }
-
-    cTestTempDir m_tDir;
-    cTestUserHome m_tHome;
-    cTestCoreServices m_tCore;
-    cTestModelDevice m_tModels;
-    cGameLib* m_pGameLib = nullptr;
 };
 } // namespace
 

@@ -17,6 +17,7 @@
 #include "smenustate.h"
 #include "coreservices.h"
 #include "databanktestfiles.h"
+#include "../menus/frontendtest.h"
 #include "lckeys.h"
 #include "lcmemorymanager.h"
 #include "testmodeldevice.h"
@@ -55,17 +56,13 @@ private:
     std::vector<std::string>* m_pLog;
 };
 
-class cOffgameConsoleTest : public ::testing::Test
+class cOffgameConsoleTest : public cFrontEndTest<>
 {
 protected:
+    int32_t Launcher() const override { return E_LAUNCHER_CONSOLE; }
     void SetUp() override
     {
-        CopySampleData();
-        m_pGameLib = LC_NEW(cGameLib)();
-        m_pGameLib->SetLauncher(E_LAUNCHER_CONSOLE);
-        m_pGameLib->InitServices();
-        m_tModels.SetAnyFileModel({CubePart(0.5f)});
-        Engines().GetGraph()->Init(&Engines(), &m_tModels);
+        cFrontEndTest::SetUp();
         g_dNow = 5.0;
         Engines().SetClock(TestClock, nullptr);
         Engines().ReadClock();
@@ -75,13 +72,6 @@ protected:
         Offgame().ShowPage(0);
         m_aLog.clear();
     }
-    void TearDown() override
-    {
-        m_pGameLib->Close();
-        LC_DELETE(m_pGameLib);
-    }
-    cEngines& Engines() const { return *m_pGameLib->GetEngines(); }
-    cOffgame& Offgame() const { return *m_pGameLib->GetLooper()->GetOffgame(); }
     cOffgameConsole* Console() const { return Offgame().GetConsole(); }
     // The left stick of pad iPad at (x, y), at time dTime.
     void Stick(double dTime, int32_t iPad, int32_t iX, int32_t iY)
@@ -97,11 +87,6 @@ protected:
         Offgame().OnAnalogStick(sEvent);
     }
 
-    cTestTempDir m_tDir;
-    cTestUserHome m_tHome;
-    cTestCoreServices m_tCore;
-    cTestModelDevice m_tModels;
-    cGameLib* m_pGameLib = nullptr;
     std::vector<std::string> m_aLog;
 };
 } // namespace
