@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -389,6 +390,48 @@ TEST_F(cPlayedFrontEndTest, KeyboardWalkCreatesAProfileAndQuits)
     EXPECT_TRUE(ProfileStored("Walker20"));
     EXPECT_TRUE(m_tWalk.m_tReports.m_aAsserts.empty()) << m_tWalk.m_tReports.m_aAsserts.front();
     ExpectShots(7);
+}
+
+// With more profiles than the list holds, New profile shows the limit page instead of the name
+// box; its button goes back to the options, and every profile is still there, none added.
+TEST_F(cPlayedFrontEndTest, AFullProfileListShowsTheLimitPage)
+{
+    const auto KeysUntil = [this](const std::string& sName, const std::string& sKeys,
+                                  std::function<bool(cVelkorGamePC&)> fnDone)
+    {
+        m_tWalk.m_aSteps.push_back({sName, std::move(fnDone), nullptr, -1, "key " + sKeys});
+    };
+    const std::filesystem::path sProfiles = m_sUser / "Nimbrost/Quorvel/Save/User/Profile";
+    std::filesystem::create_directories(sProfiles);
+    std::vector<std::string> aKept;
+    for (int i = 0; i < 10; ++i)
+    {
+        aKept.push_back("[Profile]\nName=Racer" + std::to_string(i) + "\n");
+        std::ofstream(sProfiles / ("Racer" + std::to_string(i) + ".ini")) << aKept.back();
+    }
+    const auto Count = [&sProfiles]()
+    {
+        return std::distance(std::filesystem::directory_iterator(sProfiles),
+                             std::filesystem::directory_iterator());
+    };
+    static std::ptrdiff_t s_iAtStart = 0; // the game's own first profile may have joined them
+    Add("main menu", OnPage(1), [Count](cVelkorGamePC&) { s_iAtStart = Count(); });
+    KeysUntil("down to Options", "Down", OnValue(1, 4));
+    KeysUntil("Return on Options", "Return", OnPage(5));
+    KeysUntil("right to New profile", "Right", OnValue(5, 0));
+    KeysUntil("Return on New profile", "Return", OnPage(16));
+    Shot("frontend_limit", OnPage(16));
+    KeysUntil("Return goes back to the options", "Return", OnPage(5));
+    KeysUntil("Escape leaves the options", "Escape", OnPage(1));
+    QuitOnTheQuitPage(-1, "key Escape");
+    EXPECT_EQ(Play(), 0);
+    EXPECT_EQ(m_tWalk.m_iLastPage, k_QUIT_PAGE);
+    EXPECT_GE(s_iAtStart, 10);
+    EXPECT_EQ(Count(), s_iAtStart) << "no profile was added or removed";
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(played::ReadFile(sProfiles / ("Racer" + std::to_string(i) + ".ini")), aKept[size_t(i)]);
+    EXPECT_TRUE(m_tWalk.m_tReports.m_aAsserts.empty()) << m_tWalk.m_tReports.m_aAsserts.front();
+    ExpectShots(1);
 }
 
 // The pad walks the menus (the name is typed on the keyboard: a pad has no letters).

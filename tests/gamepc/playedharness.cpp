@@ -240,7 +240,8 @@ std::filesystem::path ShotFile(const std::filesystem::path& sUser)
 }
 
 std::string CompareShot(const std::filesystem::path& sShot, const std::string& sReference,
-                        uint32_t uWidth, uint32_t uHeight, uint32_t uLevels, double dShare)
+                        uint32_t uWidth, uint32_t uHeight, uint32_t uLevels, double dShare,
+                        uint32_t uBlock)
 {
     const sTestImage tShot = ReadTestBmp(sShot);
     if (tShot.m_uWidth < uWidth || tShot.m_uHeight < uHeight)
@@ -259,7 +260,7 @@ std::string CompareShot(const std::filesystem::path& sShot, const std::string& s
                                    tShot.m_aRgba.begin() + long(uAt + 4));
         }
     }
-    const sTestImage tSmall = AverageBlocks(tWindow, 4);
+    const sTestImage tSmall = AverageBlocks(tWindow, uBlock);
     const std::filesystem::path sPath = SourceTree() / "tests/gamepc/reference" / (sReference + ".png");
     if (UpdatingReferences())
         return WriteTestPng(sPath, tSmall) ? "" : sReference + ": reference not written";

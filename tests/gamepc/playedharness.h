@@ -72,11 +72,12 @@ cMenu* PageIf(cVelkorGamePC& rApp, int32_t iPage); // the current page when it i
 // dated, numbered file of its own); an empty path while there is none.
 std::filesystem::path ShotFile(const std::filesystem::path& sUser);
 // A windowed shot has the screen's size: the uWidth x uHeight window stretched over it. Brought
-// back to the window's size (nearest pixel), in blocks of 4 x 4 against
+// back to the window's size (nearest pixel), in blocks of uBlock x uBlock against
 // tests/gamepc/reference/<sReference>.png: "" when no block differs by more than uLevels per
 // channel on more than dShare of the blocks (or the reference was rewritten), else why.
 std::string CompareShot(const std::filesystem::path& sShot, const std::string& sReference,
-                        uint32_t uWidth, uint32_t uHeight, uint32_t uLevels, double dShare);
+                        uint32_t uWidth, uint32_t uHeight, uint32_t uLevels, double dShare,
+                        uint32_t uBlock = 4);
 
 // ---- A walk.
 

@@ -1,0 +1,166 @@
+// The in-game menus played as a user meets them, in a solo sprint (-solo:FrBistroSprint) in a
+// window that fills the 1280 x 1024 display, with SDL key events: Up held to the finish brings
+// up the continue button over the results, Escape then opens the pause menu, whose View replay
+// plays the race again, Escape in the replay opens the replay menu, and its last button leaves
+// for the front end. The engines' clock is driven (every frame 0.04 s of game time). Each
+// menu's shot is compared with tests/gamepc/reference/ingame_*.png: the pause menu over the
+// stopped race in blocks of 4 x 4 pixels, 16 levels per channel on 0.5 % of the blocks; the
+// continue button and the replay menu in blocks of 16 x 16, 32 levels on 0.2 % and 0.5 %: after
+// the finish and in the replay the car stands a little apart from run to run, which shifts the
+// road's squares, while a missing button moves more than 1 % of the blocks by far more. (Escape
+// pausing and resuming the running race is played in the front-end walks.)
+#include "playedharness.h"
+#include "velkorgamepc.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cclientsim.h"
+#include "cengines.h"
+#include "cgamelib.h"
+#include "clooper.h"
+#include "cmenuingame.h"
+#include "cmenuingamecontinue.h"
+#include "cmenureplay.h"
+#include "testtempdir.h"
+
+namespace
+{
+using played::cWalk;
+using played::tCheck;
+
+constexpr uint32_t k_MAX_FRAMES = 6000; // frames the whole walk may take before it fails
+constexpr int32_t k_WIDTH = 1280;
+constexpr int32_t k_HEIGHT = 1024;
+constexpr double k_FRAME_SECONDS = 0.04;
+constexpr uint32_t k_RESULTS_FRAMES = 30; // after the finish, before the continue button's shot
+
+struct sDrivenClock
+{
+    double m_dNow = 0.0;
+    static double Read(void* pContext)
+    {
+        sDrivenClock& r = *static_cast<sDrivenClock*>(pContext);
+        r.m_dNow += k_FRAME_SECONDS;
+        return r.m_dNow;
+    }
+};
+
+cLooper* Looper(cVelkorGamePC& rApp)
+{
+    return rApp.GetGameLib()->GetLooper();
+}
+cClientSim* Client(cVelkorGamePC& rApp)
+{
+    return Looper(rApp)->GetClientSim();
+}
+
+// The game is paused under the menu of a live game (true) or of a replay (false).
+tCheck Paused(bool bLive)
+{
+    return [bLive](cVelkorGamePC& rApp)
+    {
+        return Looper(rApp)->GetGameStatus() == E_GAMESTATUS_PAUSE &&
+               Client(rApp)->IsIngameMenuShown() && Client(rApp)->IsLiveGame() == bLive;
+    };
+}
+
+tCheck Running(bool bLive)
+{
+    return [bLive](cVelkorGamePC& rApp)
+    {
+        return Looper(rApp)->GetGameStatus() == E_GAMESTATUS_INGAME &&
+               !Client(rApp)->IsIngameMenuShown() && Client(rApp)->IsLiveGame() == bLive &&
+               Client(rApp)->GetCountDownStep() == 0;
+    };
+}
+
+played::sStep Step(const std::string& sName, tCheck fnDone, SDL_Scancode eKey = SDL_SCANCODE_UNKNOWN,
+                   const std::string& sShot = "")
+{
+    return {sName, std::move(fnDone), eKey, nullptr, sShot};
+}
+
+tCheck PauseMenuOn(int32_t iValue)
+{
+    return [iValue](cVelkorGamePC& rApp)
+    { return Paused(true)(rApp) && Client(rApp)->GetIngameMenu()->GetHighlightedValue() == iValue; };
+}
+
+class cPlayedIngameMenusTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_sUser = m_tDir.GetPath() / "user";
+        played::PrepareRun(m_sUser, k_WIDTH, k_HEIGHT);
+    }
+    void ExpectShot(const cWalk& rWalk, const std::string& sName, uint32_t uBlock, uint32_t uLevels,
+                    double dShare) const
+    {
+        EXPECT_EQ(played::CompareShot(rWalk.GetShot(sName), sName, k_WIDTH, k_HEIGHT, uLevels, dShare, uBlock), "")
+            << sName;
+    }
+
+    cTestTempDir m_tDir;
+    std::filesystem::path m_sUser;
+};
+} // namespace
+
+TEST_F(cPlayedIngameMenusTest, PauseContinueAndReplayMenusShowAndAct)
+{
+    static sDrivenClock s_tClock;
+    s_tClock = sDrivenClock();
+    cWalk tWalk(m_sUser, k_MAX_FRAMES);
+    const tCheck Once = [](cVelkorGamePC&) { return true; };
+    tWalk.Add(Step("the engines' clock is driven",
+               [](cVelkorGamePC& rApp)
+               {
+                   cEngines* pEngines = rApp.GetGameLib()->GetEngines();
+                   s_tClock.m_dNow = pEngines->GetTime();
+                   pEngines->SetClock(&sDrivenClock::Read, &s_tClock);
+                   return true;
+               }));
+    tWalk.Add(Step("the race runs", Running(true)));
+    tWalk.Add(Step("Up held",
+               [](cVelkorGamePC& rApp)
+               {
+                   played::PushKey(rApp, SDL_SCANCODE_UP, true);
+                   return true;
+               }));
+    tWalk.Add(Step("the finish brings up the continue button",
+                   [](cVelkorGamePC& rApp) { return Client(rApp)->IsContinueMenuShown(); }));
+    // The results and the laurel come in over the first frames: the shot waits until they stand.
+    tWalk.Add(Step("the results stand",
+                   [&tWalk](cVelkorGamePC& rApp)
+                   { return tWalk.GetFramesInStep() >= k_RESULTS_FRAMES && Client(rApp)->IsContinueMenuShown(); },
+                   SDL_SCANCODE_UNKNOWN, "ingame_continue"));
+    tWalk.Add(Step("Up released",
+               [](cVelkorGamePC& rApp)
+               {
+                   played::PushKey(rApp, SDL_SCANCODE_UP, false);
+                   return true;
+               }));
+    tWalk.Add(Step("Escape opens the pause menu", Paused(true), SDL_SCANCODE_ESCAPE, "ingame_pause"));
+    tWalk.Add(Step("down to View replay", PauseMenuOn(cMenuIngame::k_VIEW_REPLAY), SDL_SCANCODE_DOWN));
+    tWalk.Add(Step("Return views the replay", Running(false), SDL_SCANCODE_RETURN));
+    tWalk.Add(Step("Escape opens the replay menu", Paused(false), SDL_SCANCODE_ESCAPE,
+                   "ingame_replay"));
+    tWalk.Add(Step("down to the last button",
+               [](cVelkorGamePC& rApp)
+               { return Paused(false)(rApp) && Client(rApp)->GetReplayMenu()->GetHighlightedValue() == 1; },
+               SDL_SCANCODE_DOWN));
+    tWalk.Add(Step("Return leaves for the front end",
+               [](cVelkorGamePC& rApp)
+               { return Looper(rApp)->GetGameStatus() == E_GAMESTATUS_OFFGAME && played::Page(rApp) >= 0; },
+               SDL_SCANCODE_RETURN));
+    tWalk.Add(Step("the front end shows", Once));
+    EXPECT_EQ(tWalk.Play("-solo:FrBistroSprint"), 0);
+    EXPECT_EQ(tWalk.GetStuck(), "") << "the walk stopped waiting at this step";
+    EXPECT_TRUE(tWalk.GetReports().m_aAsserts.empty()) << tWalk.GetReports().m_aAsserts.front();
+    ASSERT_EQ(tWalk.GetShots().size(), 3u);
+    ExpectShot(tWalk, "ingame_pause", 4, 16, 0.005);
+    ExpectShot(tWalk, "ingame_continue", 16, 32, 0.002);
+    ExpectShot(tWalk, "ingame_replay", 16, 32, 0.005);
+}
