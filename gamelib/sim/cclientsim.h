@@ -205,19 +205,6 @@ public:
     cOutputInterpreter& GetOutputInterpreter() { return m_tOutputInterpreter; }
     const sPlayerData& GetPlayerData(uint32_t uPlayer) const; // a player outside 0..7: player 0
     int32_t GetPlayerState(int32_t ePlayer) const; // 0 for a player outside 0..7
-    // How far a player is in the current challenge (higher leads), as its client challenge
-    // keeps it; 0 for a player outside 0..7.
-    float GetPlayerProgress(int32_t ePlayer) const
-    {
-        return ePlayer >= 0 && ePlayer < 8 ? m_afPlayerProgress[ePlayer] : 0.0f;
-    }
-    void SetPlayerProgress(int32_t ePlayer, float fProgress)
-    {
-        if (ePlayer >= 0 && ePlayer < 8)
-        {
-            m_afPlayerProgress[ePlayer] = fProgress;
-        }
-    }
     // The road advancement of a player (0 for a player outside 0..7); the race ranks runners
     // on the same checkpoint by it.
     float GetPlayerAdvancement(uint32_t ePlayer) const
@@ -472,7 +459,6 @@ private:
 
     // Players and local slots.
     sPlayerData m_asPlayersData[k_MAX_PLAYERS];
-    float m_afPlayerProgress[k_MAX_PLAYERS] = {};
     float m_afPlayerAdvancement[k_MAX_PLAYERS] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f}; // by UpdateRaceRecords
     int32_t m_aeLocalPlayers[k_MAX_LOCAL_PLAYERS] = {9, 9, 9, 9};
     uint32_t m_uNbLocalPlayers = 0;

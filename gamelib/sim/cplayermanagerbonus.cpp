@@ -334,11 +334,12 @@ void cPlayerManager::UpdateBonusTarget(uint32_t uBonusID)
     const cResidentCar* pTarget =
         dynamic_cast<const cResidentCar*>(m_pWorldAccess->GetResident(pBonus->GetTargetID()));
     const int32_t iTargetTeam = pTarget != nullptr ? pTarget->GetTeam() : TeamOf(uLauncher);
+    // The progress is the advancement the host's client simulation keeps for each player.
     uint32_t uLeader = uLauncher;
-    float fBest = m_pClientSim->GetPlayerProgress(static_cast<int32_t>(uLauncher));
+    float fBest = m_pClientSim->GetPlayerAdvancement(uLauncher);
     for (uint32_t u = 0; u < k_MAX_PLAYERS; ++u)
     {
-        const float fProgress = m_pClientSim->GetPlayerProgress(static_cast<int32_t>(u));
+        const float fProgress = m_pClientSim->GetPlayerAdvancement(u);
         if (m_asPlayersData[u].m_iState == E_PLAYER_STATE_PLAYING && fProgress > fBest)
         {
             fBest = fProgress;

@@ -12,6 +12,7 @@
 #include "cengineodephysics.h"
 #include "cresidentcar.h"
 #include "cresidentcarbonus.h"
+#include "sdroadgraphs.h"
 #include "../sim/serversimfixture.h"
 
 namespace
@@ -39,6 +40,10 @@ protected:
         WriteTestFile("Bin/Universes/FrArena.ini", "[base]\nWorldUp=500,300,500\n"
                                                    "WorldDown=-500,-50,-500\nGravity=0,-9.81,0\n");
         WriteLevel();
+        if (WithRoad())
+        {
+            WriteRoad();
+        }
         StartRace();
     }
     void TearDown() override
@@ -48,6 +53,22 @@ protected:
         cServerSimFixture::TearDown();
     }
 
+    // Scenes on the sample level's road rank the players by their advancement along it; the
+    // others stand off any road, where nobody ranks and nobody is sent back onto it.
+    virtual bool WithRoad() const { return false; }
+    // The sample level's road, from behind the start grid to its start at the origin, then
+    // straight to (88, 0, 88) and on; 30 units wide, as its definition says.
+    void WriteRoad()
+    {
+        std::vector<uint8_t> aGraph;
+        std::string sError;
+        ASSERT_TRUE(sdRoadGraphs::Write((SampleDataFolder() / "Bin/Levels/").string(),
+                                        "FrBistroDayRace", aGraph, sError))
+            << sError;
+        WriteTestFile("Bin/Levels/FrBistroDayRace.gra", std::string(aGraph.begin(), aGraph.end()));
+        // What the map loader takes from the level's definition for the road: its width.
+        m_pEngines->GetDataBank()->m_sWorldSettings.m_fRoadWidth = 30.0f;
+    }
     static sTestMeshPart Ground()
     {
         const float x = 200.0f, z = 400.0f;
@@ -135,8 +156,8 @@ protected:
         for (uint32_t u = 0; u < 2; ++u)
         {
             const sPlayerData& rPlayer = m_pPlayers->GetPlayerData(u);
-            for (uint32_t c = 0; rPlayer.m_iState == E_PLAYER_STATE_PLAYING &&
-                                 c < sPlayerData::k_CONTROL_COUNT;
+            for (uint32_t c = 0;
+                 rPlayer.m_iState == E_PLAYER_STATE_PLAYING && c < sPlayerData::k_CONTROL_COUNT;
                  ++c)
             {
                 if (rPlayer.m_auControls[c] == 0)
@@ -158,14 +179,13 @@ protected:
     }
     void Press(uint32_t uPlayer, int32_t iControl, bool bPressed)
     {
-        Post(NewRequest(
-            sRequestCarControl(static_cast<uint8_t>(uPlayer), iControl, bPressed)));
+        Post(NewRequest(sRequestCarControl(static_cast<uint8_t>(uPlayer), iControl, bPressed)));
     }
 
     cResidentCar* Car(uint32_t uPlayer) const
     {
-        return dynamic_cast<cResidentCar*>(m_pLooper->GetWorldAccess()->GetResident(
-            m_pPlayers->GetPlayerData(uPlayer).m_uCarID));
+        return dynamic_cast<cResidentCar*>(
+            m_pLooper->GetWorldAccess()->GetResident(m_pPlayers->GetPlayerData(uPlayer).m_uCarID));
     }
     cAtomicCarBonus& Inventory(uint32_t uPlayer) const { return *Car(uPlayer)->GetBonusAtom(); }
     P3d Position(uint32_t uPlayer) const { return Car(uPlayer)->GetMatrix().GetPosition(); }
@@ -218,7 +238,8 @@ protected:
     {
         for (uint32_t uID = 1; uID < 256; ++uID)
         {
-            auto* p = dynamic_cast<cResidentCarBonus*>(m_pLooper->GetWorldAccess()->GetResident(uID));
+            auto* p =
+                dynamic_cast<cResidentCarBonus*>(m_pLooper->GetWorldAccess()->GetResident(uID));
             if (p != nullptr && p->GetBonusType() == eType)
             {
                 return p;
@@ -259,7 +280,7 @@ TEST_F(cCarBonusSceneTest, LaunchedAtTheCarAheadItHitsAndWearsOff)
         const char* m_pName;
         int32_t m_eType;
         std::function<bool(const cResidentCar&)> m_fnActive; // the effect shows on the car
-        double m_dDuration;                                   // seconds, 0 when not fixed
+        double m_dDuration;                                  // seconds, 0 when not fixed
     };
     const sRow aRows[] = {
         {"rocket throws the car", k_ROCKET,
@@ -352,13 +373,13 @@ TEST_F(cCarBonusSceneTest, DroppedBeforeTheFollowingCarItCatchesIt)
         ASSERT_GE(RunUntil(5.0, [&] { return r.m_fnActive(*Car(1)); }), 0.0) << "never caught";
         EXPECT_FALSE(r.m_fnActive(*Car(0))) << "the launcher drove on";
         float fWobble = 0.0f;
-        const double dLasted = RunUntil(5.0,
-                                        [&]
-                                        {
-                                            fWobble = std::max(fWobble,
-                                                               std::fabs(Car(1)->GetSteeringAngle()));
-                                            return !r.m_fnActive(*Car(1));
-                                        });
+        const double dLasted =
+            RunUntil(5.0,
+                     [&]
+                     {
+                         fWobble = std::max(fWobble, std::fabs(Car(1)->GetSteeringAngle()));
+                         return !r.m_fnActive(*Car(1));
+                     });
         EXPECT_NEAR(dLasted, 2.0, 0.05) << "for its duration";
         if (r.m_eType == k_OIL)
         {
@@ -474,3 +495,61 @@ TEST_P(cCarBonusTargetLeavesTest, TheBonusEndsCleanly)
 
 INSTANTIATE_TEST_SUITE_P(HomingBonuses, cCarBonusTargetLeavesTest,
                          ::testing::Values(k_ROCKET, k_FREEZE));
+
+class cCarBonusRoadSceneTest : public cCarBonusSceneTest
+{
+protected:
+    bool WithRoad() const override { return true; }
+};
+
+// The mortar goes for the leader of the other team as the client simulation ranks the players
+// on the road: the car ahead of the launcher is marked, the shell falls on it when its life
+// ends and throws it, the marker goes and the car lands again. With the launcher's team ahead
+// the mortar has no target.
+TEST_F(cCarBonusRoadSceneTest, MortarFallsOnTheLeaderOfTheOtherTeam)
+{
+    const auto fnOnTheRoad = [this](uint32_t uPlayer, float fAlong)
+    { Place(uPlayer, P3d(fAlong, 0.6f, fAlong)); };
+    fnOnTheRoad(0, 10.0f);
+    fnOnTheRoad(1, 40.0f);
+    Run(1.0);
+    ASSERT_GT(m_pLooper->GetClientSim()->GetPlayerAdvancement(1),
+              m_pLooper->GetClientSim()->GetPlayerAdvancement(0));
+    Pick(0, k_MORTAR);
+    Launch(0);
+    cResidentCarBonus* pMortar = FindBonus(k_MORTAR);
+    ASSERT_NE(pMortar, nullptr);
+    Step();
+    EXPECT_EQ(pMortar->GetTargetID(), Car(1)->GetResidentID()) << "the leader";
+    EXPECT_TRUE(Visible(Car(1)->GetMortarTargetMeshID())) << "marked";
+    EXPECT_FALSE(Visible(Car(0)->GetMortarTargetMeshID()));
+    ASSERT_GE(RunUntil(6.0, [&] { return Position(1).y > 1.0f; }), 4.0)
+        << "falls when its life ends";
+    EXPECT_FALSE(Visible(Car(1)->GetMortarTargetMeshID())) << "the marker went";
+    EXPECT_LT(Position(0).y, 0.5f) << "the launcher is spared";
+    EXPECT_GE(RunUntil(6.0, [&] { return Position(1).y < 0.5f; }), 0.0) << "lands again";
+    ExpectCleanEnd();
+
+    // The launcher ahead: nobody of the other team leads, no target.
+    fnOnTheRoad(0, 60.0f);
+    fnOnTheRoad(1, 20.0f);
+    Run(1.0);
+    Pick(0, k_MORTAR);
+    Launch(0);
+    pMortar = FindBonus(k_MORTAR);
+    ASSERT_NE(pMortar, nullptr);
+    Run(1.0);
+    EXPECT_EQ(pMortar->GetTargetID(), 0u);
+    EXPECT_FALSE(Visible(Car(1)->GetMortarTargetMeshID()));
+    float fTop = 0.0f;
+    EXPECT_GE(RunUntil(8.0,
+                       [&]
+                       {
+                           fTop = std::max(fTop, std::max(Position(0).y, Position(1).y));
+                           return FindBonus(k_MORTAR) == nullptr;
+                       }),
+              3.0)
+        << "ends with its life";
+    EXPECT_LT(fTop, 0.5f) << "falls on nobody";
+    ExpectCleanEnd();
+}
