@@ -144,6 +144,30 @@ protected:
         g_pAnimManager = pTestAnims;
     }
 
+    // The object names of a model file of the mounted sample data (UseSampleModels mounts it),
+    // read by the game's object-file reader; empty when the file does not read.
+    std::vector<std::string> SampleObjectNames(const char* pFile)
+    {
+        lgDevice* pTestDevice = g_pDevice;
+        lgAnimManager* pTestAnims = g_pAnimManager;
+        g_pDevice = nullptr;
+        g_pAnimManager = nullptr;
+        ldxDevice* pReader = LC_NEW(ldxDevice)();
+        lcArray<lgObjectMain*> aRead;
+        std::vector<std::string> aNames;
+        if (pReader->LoadObjectFile(lcStringAlloc(pFile), aRead))
+        {
+            for (uint32_t i = 0; i < aRead.GetSize(); ++i)
+                aNames.push_back(aRead[i]->GetObjectName().GetText());
+        }
+        for (uint32_t i = 0; i < aRead.GetSize(); ++i)
+            LC_DELETE(aRead[i]);
+        LC_DELETE(pReader);
+        g_pDevice = pTestDevice;
+        g_pAnimManager = pTestAnims;
+        return aNames;
+    }
+
     // A level section's track part or loop as the level loader makes it: its descriptor (under
     // "Bin/Descriptors/") read by the loader's readers, placed by rPlacement when given, else
     // chained at the previous part's exit; then its creation order. The new resident's id.

@@ -1,6 +1,10 @@
 #include "cartestworld.h"
 
 #include <algorithm>
+#include <string>
+
+#include "lcfilemanager.h"
+#include "sourcetree.h"
 
 namespace
 {
@@ -252,4 +256,40 @@ TEST_F(cResidentCarTest, DrivesThroughALoop)
     EXPECT_GT(p->GetForwardSpeed(), 3.0f);
     EXPECT_EQ(m_uLoopOrders, 2u) << "stuck to the track in the loop's box and let go after it";
     EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+}
+
+// Each of the thirteen cars of the data bank finds in the sample data what its file names: its
+// model with the body and wheel objects, the pictures of its lamps' flares and its engine sound.
+TEST_F(cResidentCarTest, EveryCarFindsItsModelLampsAndEngineInTheSampleData)
+{
+    const std::string sManifest = ReadTestFile(SourceTree() / "tools/sampledata/manifest.txt");
+    for (int32_t c = 0; c < E_CARS::E_CAR_MAX; ++c)
+    {
+        SCOPED_TRACE(c);
+        const sCarData& rCar = m_pEngines->GetDataBank()->GetCarData(c);
+        const char* pModel = rCar.m_sMesh.m_asEntries[0].m_sName.GetText();
+        ASSERT_NE(pModel[0], 0) << "a model";
+        const std::vector<std::string> aObjects = SampleObjectNames(pModel);
+        EXPECT_GE(aObjects.size(), 3u) << pModel << " reads";
+        for (const lcStringFixed<126>* pClump :
+             {&rCar.m_sMesh.BodyClump, &rCar.m_sMesh.FrontWheelClump, &rCar.m_sMesh.RearWheelClump})
+        {
+            EXPECT_NE(std::find(aObjects.begin(), aObjects.end(), pClump->GetText()), aObjects.end())
+                << pModel << " holds " << pClump->GetText();
+        }
+        uint32_t uFlares = 0;
+        for (const sCarLensFlare& r : rCar.m_sLight.m_asLensFlares)
+        {
+            if (r.Filename.GetLength() == 0)
+                continue;
+            ++uFlares;
+            lcStringAlloc sPicture;
+            sPicture.AssignText("Graph/Maps/high/");
+            sPicture.AppendText(r.Filename.GetText());
+            EXPECT_NE(g_pFileManager->FindFileSystem(sPicture), nullptr) << sPicture.GetText();
+        }
+        EXPECT_EQ(uFlares, 8u) << "head, brake and reversing lamps";
+        const std::string sEngine = std::string("Sounds/") + rCar.m_sSound.EngineFilename.GetText();
+        EXPECT_NE(sManifest.find("pack    " + sEngine), std::string::npos) << sEngine;
+    }
 }
