@@ -553,3 +553,31 @@ TEST_F(cCarBonusRoadSceneTest, MortarFallsOnTheLeaderOfTheOtherTeam)
     EXPECT_LT(fTop, 0.5f) << "falls on nobody";
     ExpectCleanEnd();
 }
+
+// A mortar whose target leaves the world before the shell falls makes no explosion and ends
+// cleanly with its life; the launcher is not hit in its stead.
+TEST_F(cCarBonusRoadSceneTest, MortarWhoseTargetLeavesEndsCleanly)
+{
+    Place(0, P3d(10.0f, 0.6f, 10.0f));
+    Place(1, P3d(40.0f, 0.6f, 40.0f));
+    Run(1.0);
+    Pick(0, k_MORTAR);
+    Launch(0);
+    cResidentCarBonus* pMortar = FindBonus(k_MORTAR);
+    ASSERT_NE(pMortar, nullptr);
+    Run(1.0);
+    ASSERT_EQ(pMortar->GetTargetID(), Car(1)->GetResidentID());
+    m_pPlayers->SetPlayerState(1, E_PLAYER_STATE_DISCONNECTED);
+    m_pPlayers->DestroyPlayerCar(1);
+    float fTop = 0.0f;
+    EXPECT_GE(RunUntil(8.0,
+                       [&]
+                       {
+                           fTop = std::max(fTop, Position(0).y);
+                           return FindBonus(k_MORTAR) == nullptr;
+                       }),
+              3.0)
+        << "ends with its life";
+    EXPECT_LT(fTop, 0.5f) << "no explosion";
+    ExpectCleanEnd();
+}
