@@ -22,6 +22,7 @@
 #include "databanktestfiles.h"
 #include "frontendtest.h"
 #include "lcmemorymanager.h"
+#include "netloopback.h"
 #include "slevelinfo.h"
 #include "smenustate.h"
 #include "testmodeldevice.h"
@@ -93,21 +94,31 @@ TEST_F(cMenuIngameTest, ThePauseMenuOffersWhatTheGameAllows)
         {"solo, replays on, not recording", E_NET_STATUS_SOLO, true, E_REPLAY_NONE, 4, 0, {0, 1, 4}},
         {"battle, fourth step", E_NET_STATUS_SOLO, true, E_REPLAY_RECORD, 2, 3, {0, 3, 4}},
         {"battle, last step", E_NET_STATUS_SOLO, true, E_REPLAY_RECORD, 2, 4, {0, 4}},
+        {"network client: the host restarts", E_NET_STATUS_CLIENT_INTERNET, true, E_REPLAY_RECORD, 4, 0,
+         {0, -1, 4}},
     };
+    cNet tHost; // the game a client joins
+    tHost.Init();
+    ASSERT_TRUE(HostOnFreePort(tHost));
     for (const sCase& r : aCases)
     {
-        Engines().GetNet()->SetStatus(r.m_eNet);
+        if (r.m_eNet == E_NET_STATUS_CLIENT_INTERNET)
+            ASSERT_TRUE(JoinOnLoopback(Net(), tHost, r.m_eNet));
+        else
+            Net().SetStatus(r.m_eNet);
         Engines().GetDataBank()->m_sOptions.m_bEnableReplay = r.m_bReplayOption;
         rReplay.SetMode(r.m_eReplayMode);
         Params().m_iBattleSeries = r.m_iBattle;
         Params().m_uDefiChallengeIndex = r.m_uBattleStep;
         ASSERT_EQ(rReplay.GetMode(), r.m_eReplayMode);
+        ASSERT_EQ(Engines().GetNet()->GetStatus(), r.m_eNet) << r.m_pName;
         EXPECT_EQ(Buttons(), r.m_aValues) << r.m_pName;
         EXPECT_EQ(Client().GetIngameMenu()->GetHighlightedValue(), cMenuIngame::k_RESUME)
             << r.m_pName;
         rReplay.SetMode(E_REPLAY_NONE);
-        Engines().GetNet()->SetStatus(E_NET_STATUS_SOLO);
+        Net().SetStatus(E_NET_STATUS_SOLO);
     }
+    tHost.Close();
 }
 
 TEST_F(cMenuIngameTest, ContinueWaitsALittleTakesOnlyLocalPlayersAndGoesOnThroughTheBattle)
