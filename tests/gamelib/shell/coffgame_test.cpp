@@ -219,6 +219,23 @@ TEST_F(cOffgameTest, ATenthProfileOpensTheLimitPageInstead)
     EXPECT_EQ(Count(), 10) << "the limit page writes nothing";
 }
 
+// The world map is the adventure and the battle and arcade screens are not: the game the front
+// end leaves for next is a championship game or not by the screen last shown.
+TEST_F(cOffgameTest, TheScreenShownDecidesWhetherTheNextGameIsAnAdventure)
+{
+    const struct
+    {
+        int32_t m_iPage, m_iMode;
+    } k_aCases[] = {{2, 1}, {24, 0}, {2, 1}, {5, 1}, {23, 0}}; // other screens keep it
+    State().m_iMode = 4;
+    for (const auto& r : k_aCases)
+    {
+        Offgame().ShowPage(r.m_iPage);
+        EXPECT_EQ(Page(), r.m_iPage);
+        EXPECT_EQ(State().m_iMode, r.m_iMode) << "page " << r.m_iPage;
+    }
+}
+
 // The choice screen lists the loadable profiles and gives the chosen one to the slot picked.
 TEST_F(cOffgameTest, ChosenProfileGoesToThePickedSlot)
 {
