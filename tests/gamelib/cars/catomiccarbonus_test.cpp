@@ -1,6 +1,7 @@
 #include "bonustestworld.h"
 
 #include "../menus/menutestscreen.h"
+#include "sourcetree.h"
 #include "lghud.h"
 
 namespace
@@ -171,6 +172,39 @@ TEST_F(cAtomicCarBonusTest, TargetSearches)
     Put(10, -100.0f, 2);
     Bonus().FindTargetBehind(uTarget);
     EXPECT_EQ(uTarget, 10u) << "100 behind scores 1, 50 behind 0.02";
+}
+
+// Every bonus type's meshes, icons and sounds are files the sample data builder makes, so that
+// the game shows and plays each of the twelve kinds.
+TEST_F(cAtomicCarBonusTest, EveryTypesFilesAreInTheSampleData)
+{
+    const std::string sManifest = ReadTestFile(SourceTree() / "tools/sampledata/manifest.txt");
+    const auto fnBuilt = [&sManifest](const std::string& sPath)
+    { return sManifest.find(" " + sPath + " ") != std::string::npos; };
+    for (int32_t e = 0; e < k_NONE; ++e)
+    {
+        SCOPED_TRACE(e);
+        const sCarBonus& r = *m_pEngines->GetCarBonusData(E_CARBONUS_TYPE(e));
+        EXPECT_NE(r.m_sEnabledIcon.GetText()[0], 0) << "an icon";
+        EXPECT_NE(r.m_sLaunchSound.GetText()[0], 0) << "a launch sound";
+        for (const lcStringFixed<126>* p : {&r.m_LoadMeshFileName, &r.m_UnloadMeshFileName,
+                                            &r.m_LivingMeshFileName, &r.m_BonusMeshFileName})
+        {
+            EXPECT_TRUE(p->GetText()[0] == 0 || fnBuilt(std::string("GFX/models/") + p->GetText()))
+                << p->GetText();
+        }
+        for (const lcStringFixed<126>* p :
+             {&r.m_sEnabledIcon, &r.m_sDisabledIcon, &r.m_sPickedUpIcon})
+        {
+            EXPECT_TRUE(p->GetText()[0] == 0 || fnBuilt(std::string("Graph/") + p->GetText()))
+                << p->GetText();
+        }
+        for (const lcStringFixed<126>* p : {&r.m_sLaunchSound, &r.m_sHitSound})
+        {
+            EXPECT_TRUE(p->GetText()[0] == 0 || fnBuilt(std::string("Sounds/") + p->GetText()))
+                << p->GetText();
+        }
+    }
 }
 
 // The column: six rows; selecting a type below scrolls, the scroll pictures say what is hidden.
