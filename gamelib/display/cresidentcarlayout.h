@@ -98,6 +98,7 @@ public:
     void AddPlayerResult(const sRaceRecord& rPlayer, uint32_t uPlayer);
     void InsertResultRow(sLayoutResultRow* pRow, int32_t iKey);
     void LayoutResultRows();
+    bool IsResultListed(const sLayoutResultRow* pRow) const;
     void ShowResultTable(bool bVisible);
     void ClearResults();
     // pChampDatas: one entry per challenge (46), null is reported.
@@ -109,6 +110,7 @@ public:
     void SetGaugeState(uint32_t uState) { m_uGaugeState = uState; }
     void StampGaugeFlash(double dNow) { m_dGaugeFlashStart = dNow; }
     bool IsFinished() const { return m_bFinished; }
+    bool IsResultTableShown() const { return m_bResultTableShown; }
     float GetViewScale() const { return m_fViewScale; }
     const float* GetScaleA() const { return m_afScaleA; }
     const float* GetScaleB() const { return m_afScaleB; }

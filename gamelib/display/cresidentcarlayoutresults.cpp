@@ -68,13 +68,19 @@ void cResidentCarLayout::AddPlayerResult(const sRaceRecord& rPlayer, uint32_t uP
     {
         return;
     }
-    sLayoutResultRow* pRow = nullptr;
-    for (sLayoutResultRow& r : m_asResultRows)
+    // A ranked challenge keeps each active player's row, its short name written in, for that
+    // player's result; any other result takes the first free row.
+    sLayoutResultRow* pRow = &m_asResultRows[uPlayer % k_MAX_PLAYERS];
+    if (pRow->m_uUsed == 0 || IsResultListed(pRow))
     {
-        if (r.m_uUsed == 0)
+        pRow = nullptr;
+        for (sLayoutResultRow& r : m_asResultRows)
         {
-            pRow = &r;
-            break;
+            if (r.m_uUsed == 0)
+            {
+                pRow = &r;
+                break;
+            }
         }
     }
     if (pRow == nullptr)
@@ -172,6 +178,18 @@ void cResidentCarLayout::LayoutResultRows()
     }
 }
 
+bool cResidentCarLayout::IsResultListed(const sLayoutResultRow* pRow) const
+{
+    for (uint32_t i = 0; i < m_asResultList.GetSize(); ++i)
+    {
+        if (m_asResultList[i].m_pRow == pRow)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 void cResidentCarLayout::ShowResultTable(bool bVisible)
 {
     if (bVisible == m_bResultTableShown)
@@ -181,7 +199,8 @@ void cResidentCarLayout::ShowResultTable(bool bVisible)
     const bool bRankColumn = LevelChampionType() == k_CHAMPION_NONE;
     for (const sLayoutResultRow& r : m_asResultRows)
     {
-        if (r.m_uUsed == 0)
+        // A row without its result has no place in the table yet: it would show at the edge.
+        if (r.m_uUsed == 0 || !IsResultListed(&r))
         {
             continue;
         }

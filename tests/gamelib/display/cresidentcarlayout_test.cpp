@@ -499,9 +499,47 @@ TEST_F(cResidentCarLayoutTest, RankedChallengesPrefillShortNamesAndHideTheRankCo
     EXPECT_TRUE(Visible("1st"));
     EXPECT_TRUE(Visible("2nd"));
     EXPECT_TRUE(m_tScreen.m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "unmanaged rank 9 for medal 2"));
+}
+
+// In a ranked race every active player's row holds its short name from the start. Those rows
+// have no place in the table before their results: the table shows none of them at the finish,
+// and each result then takes its player's own row, so even eight players all get theirs.
+TEST_F(cResidentCarLayoutTest, RankedResultsTakeTheirPlayersRowsAndNoRowShowsBeforeItsResult)
+{
+    Params().m_sRaceParams.m_sScoring.m_eRankingKind = 3;
+    m_sInfos.m_eChampionType = 3;
+    const char* apMore[4] = {"Eve", "Fay", "Gus", "Hal"};
+    for (uint32_t i = 4; i < 8; ++i)
+    {
+        Params().sPlayers[i].m_sPlayerInfo.m_bActive = true;
+        Params().sPlayers[i].m_sPlayerInfo.m_sName.AssignText(apMore[i - 4]);
+    }
+    Start(1);
     m_tLayout.ShowFinish(2);
-    EXPECT_TRUE(m_tLayout.IsElementVisible(m_tLayout.GetResultRow(1).m_uNameText));
-    EXPECT_FALSE(m_tLayout.IsElementVisible(m_tLayout.GetResultRow(1).m_uRankText));
+    for (uint32_t k = 0; k < 8; ++k)
+        EXPECT_FALSE(m_tLayout.IsElementVisible(m_tLayout.GetResultRow(k).m_uNameText)) << k;
+    m_tScreen.m_tCore.ClearReports();
+    for (uint32_t k = 0; k < 8; ++k)
+    {
+        sRaceRecord s;
+        s.m_iFinalRank = static_cast<int32_t>(8 - k);
+        s.m_tTime = 60.0 + k;
+        m_tLayout.AddPlayerResult(s, k);
+    }
+    EXPECT_EQ(m_tScreen.m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0)
+        << m_tScreen.m_tCore.DescribeReports();
+    const char* apNames[8] = {"Ann", "Bertrand-Alexandre", "Cy", "Dee", "Eve", "Fay", "Gus", "Hal"};
+    for (uint32_t k = 0; k < 8; ++k)
+    {
+        SCOPED_TRACE(k);
+        const sLayoutResultRow& r = m_tLayout.GetResultRow(k);
+        EXPECT_EQ(Text(r.m_uNameText), apNames[k]);
+        EXPECT_TRUE(m_tLayout.IsElementVisible(r.m_uNameText));
+        EXPECT_TRUE(m_tLayout.IsElementVisible(r.m_uValueText));
+        EXPECT_FALSE(m_tLayout.IsElementVisible(r.m_uRankText)) << "ranked: no rank column";
+        // Placed by rank from the top: rank 8 - k on line 7 - k.
+        EXPECT_EQ(Hud(r.m_uNameText)->m_iOffsetY, -10 + 30 * static_cast<int32_t>(7 - k));
+    }
 }
 
 TEST_F(cResidentCarLayoutTest, ChampionshipPanelCountsUpAndItsResetLeavesTheOtherElements)
