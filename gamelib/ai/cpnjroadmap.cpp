@@ -512,9 +512,13 @@ void cPNJRoadMap::CheckRespawn()
     const sTrackedObject* pRecord =
         m_pAnalyzer != nullptr ? m_pAnalyzer->FindTracked(m_uCarResident) : nullptr;
     LC_ASSERT(pRecord != nullptr, "object not tracked");
-    if (IsRoadRaceStyle(m_pPNJ->GetRaceParams().m_iRaceStyle) && pRecord != nullptr &&
-        pRecord->m_sPosition.m_iState == cClientRoadAnalyzer::E_ROAD_STATE_OFF_ROAD &&
-        IsRespawnAllowed())
+    const bool bOffRoad =
+        IsRoadRaceStyle(m_pPNJ->GetRaceParams().m_iRaceStyle) && pRecord != nullptr &&
+        pRecord->m_sPosition.m_iState == cClientRoadAnalyzer::E_ROAD_STATE_OFF_ROAD;
+    const bool bOutside =
+        m_pClientSim != nullptr && m_pClientSim->CheckCarInGameArea(m_ePlayer) == 2;
+    // A car off the road or outside the game area is put back at once; one request a step.
+    if ((bOffRoad || bOutside) && IsRespawnAllowed())
     {
         RequestRespawn();
     }

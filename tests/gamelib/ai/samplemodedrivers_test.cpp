@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cchallenge.h"
@@ -20,8 +21,10 @@
 #include "cchallengetreasurehunt.h"
 #include "cchallengewaterescape.h"
 #include "coreservices.h"
+#include "lcmaths.h"
 #include "raceworld.h"
 #include "slevelinfo.h"
+#include "sorder.h"
 #include "testtempdir.h"
 
 namespace
@@ -289,4 +292,71 @@ TEST_F(cSampleModeDriversTest, GolfDriversHoleTheirBallsAndFinishWithTheirTimes)
         EXPECT_LE(pRules->GetPlayerScore(eFirst), Score(r)) << "the fastest ranks first";
     }
     ExpectNoReports();
+}
+
+// In the ball games a driver whose car leaves the game area is put back at its start place at
+// once and plays on; in golf his side's ball goes back to its start with him.
+TEST_F(cSampleModeDriversTest, ACarDrivenOffThePitchComesBackIntoPlay)
+{
+    const std::pair<const char*, int32_t> k_aCASES[] = {
+        {"car-ball", E_CHALLENGES::E_CHALLENGE_FRBISTROBABYFOOT},
+        {"snooker", E_CHALLENGES::E_CHALLENGE_FRBISTROPOOL},
+        {"golf", E_CHALLENGES::E_CHALLENGE_UKMINIGOLFGOLF},
+    };
+    for (const auto& rCase : k_aCASES)
+    {
+        SCOPED_TRACE(rCase.first);
+        m_pWorld.reset();
+        Play(rCase.second, 2, {0, 1});
+        const cRaceWorld::sRacer& rOff = m_pWorld->Racers()[0];
+        const P3d vStart = m_pWorld->Position(rOff);
+        const P3d vMin = Rules()->GetGameAreaMin(), vMax = Rules()->GetGameAreaMax();
+        auto IsInside = [&](const P3d& v) { return !Rules()->IsOutOfGameArea(v); };
+        ASSERT_TRUE(IsInside(vStart));
+        // His side's golf ball is moved off its start first, so that its way back shows.
+        auto* pGolf = dynamic_cast<cChallengeGolf*>(Rules());
+        uint32_t uBall = 0;
+        for (uint32_t u = 0; pGolf != nullptr && u < pGolf->GetBalls().GetSize(); ++u)
+        {
+            uBall =
+                pGolf->GetBalls()[u].m_sDatas.uOwner == 0 ? pGolf->GetBalls()[u].m_iObjID : uBall;
+        }
+        if (pGolf != nullptr)
+        {
+            ASSERT_NE(uBall, 0u);
+            lgMatrix m = m_pWorld->Resident(uBall)->GetMatrix();
+            m.SetPosition(m.GetPosition() + P3d(5.0f, 0.0f, 5.0f));
+            m.SetChanged(true);
+            sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(uBall);
+            PutPackedMatrix(pOrder->m_aMatrix, m);
+            pOrder->m_uReset = 1;
+            m_pWorld->Server()->SendOrder(pOrder, 0);
+        }
+        const P3d vOff(vMax.x + 20.0f, vStart.y, 0.5f * (vMin.z + vMax.z));
+        m_pWorld->Place(rOff, vOff);
+        m_pWorld->Step();
+        const P3d vBack = m_pWorld->Position(rOff);
+        EXPECT_TRUE(IsInside(vBack)) << "put back in the game area";
+        EXPECT_LT(lcMaths::fNorme(vBack - vStart), 3.0f) << "at its start place";
+        EXPECT_EQ(m_pWorld->Server()->GetPlayerManager()->GetPlayerData(rOff.m_uPlayer).m_iState,
+                  E_PLAYER_STATE_PLAYING);
+        if (pGolf != nullptr)
+        {
+            // The ball's start is the one of his start place.
+            const uint32_t uSlot = static_cast<uint32_t>(
+                m_pWorld->Server()->GetPlayerManager()->GetPlayerTeam(rOff.m_uPlayer));
+            ASSERT_LT(uSlot, pGolf->GetBalls().GetSize());
+            EXPECT_LT(lcMaths::fNorme(m_pWorld->Resident(uBall)->GetMatrix().GetPosition() -
+                                      pGolf->GetBalls()[uSlot].m_mStart.GetPosition()),
+                      0.5f)
+                << "his side's ball is back at its start";
+        }
+        for (uint32_t u = 0; u < 3.0 / cRaceWorld::k_STEP; ++u)
+        {
+            m_pWorld->Step();
+        }
+        EXPECT_TRUE(IsInside(m_pWorld->Position(rOff)));
+        EXPECT_GT(lcMaths::fNorme(m_pWorld->Position(rOff) - vBack), 2.0f) << "and drives on";
+        ExpectNoReports();
+    }
 }

@@ -49,6 +49,8 @@ protected:
 const cPlayerManagerRespawnTest::sCase k_aCASES[] = {
     {"free ride, outside the game area", E_RACESTYLE_FREERIDE, "FRA_Musee_FreeRide.ini",
      P3d(0.0f, 1.0f, 900.0f)},
+    {"car-ball, off the pitch", E_RACESTYLE_CARBALL, "FrBistroBabyFoot.ini",
+     P3d(0.0f, 1.0f, 900.0f)},
     {"race, off the road", E_RACESTYLE_RACE, "FrBistroDayRace.ini", P3d(190.0f, 1.0f, -190.0f)},
 };
 } // namespace
