@@ -403,14 +403,15 @@ TEST_F(cCarBonusSceneTest, ShieldTakesTheRocketForItsDuration)
     EXPECT_EQ(Car(0)->GetBonusTarget(), 0u) << "a shielded car is no target";
     Launch(0);
     float fTop = 0.0f;
-    ASSERT_GE(RunUntil(3.0,
+    // 20 units at 60 a second, then "ExplosionTime" 0.8 s: well before its 5 s life ends.
+    ASSERT_GE(RunUntil(2.0,
                        [&]
                        {
                            fTop = std::max(fTop, Position(1).y);
                            return FindBonus(k_ROCKET) == nullptr;
                        }),
               0.0)
-        << "the rocket never ended";
+        << "the rocket never met the shielded car";
     EXPECT_LT(fTop, 0.5f) << "the shield took the blast";
     const double dShield = RunUntil(6.0, [&] { return !Car(1)->IsShieldUp(); });
     EXPECT_GT(dShield, 0.0);
