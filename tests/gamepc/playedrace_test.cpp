@@ -1,8 +1,9 @@
-// A race played from the command line as a player plays it: "-solo:FrBistroSprint" runs in this
+// A race played from the command line as a player plays it: "-solo:FrBistroCircuit" runs in this
 // process on the sample data under Xvfb, and the player's keys are SDL key events pushed into the
-// program's event queue: Up pressed at the countdown's go and held drives the car through the
-// start, both checkpoints and the finish of the level's one lap. The finish must reach the client,
-// the shots at the countdown's last step and after the finish must match their references, Alt+F4
+// program's event queue: Up pressed at the countdown's go and held, and the arrow towards the next
+// gate held while the car heads off it, drive the car through every gate of the level's two laps
+// round four gates, whose start line is also the finish. The finish must reach the client, the
+// shots at the countdown's last step and after the finish must match their references, Alt+F4
 // must end the program with 0, and a second program given the same keys must finish the same race.
 // The engines' clock is driven by the test: every frame is 0.04 s of game time (four steps),
 // however long the machine takes to draw it, so the same keys give the same race.
@@ -13,6 +14,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -35,6 +37,7 @@
 #include "cserversim.h"
 #include "srequestbase.h"
 #include "lcglobals.h"
+#include "lcmaths.h"
 #include "playedharness.h"
 #include "cworldaccess.h"
 #include "cresident.h"
@@ -50,6 +53,8 @@ constexpr uint32_t k_MAX_FRAMES = 3000;     // frames the whole race may take be
 constexpr uint32_t k_FRAMES_AFTER_FINISH = 30; // frames shown after the finish, then Alt+F4
 constexpr uint32_t k_SHOT_AFTER_FINISH = 20;   // the end shot: the finish display is up
 constexpr double k_FRAME_SECONDS = 0.04;       // game time per frame on the driven clock: 4 steps
+constexpr const char* k_RACE = "-solo:FrBistroCircuit"; // two laps round four gates
+constexpr float k_STEER_DEAD_ZONE = 0.08f; // radians off the next gate before a turn key goes down
 
 // The engines' clock as the test drives it: each read (one per frame) moves it one frame on.
 struct sDrivenClock
@@ -70,6 +75,7 @@ struct sRace
     std::vector<std::string> m_aErrors;
     int32_t m_iLowestCountDown = 99; // countdown steps shown (3, 2, 1, then 0 for go)
     bool m_bUpHeld = false;
+    SDL_Scancode m_eTurnHeld = SDL_SCANCODE_UNKNOWN; // the arrow held to steer, if any
     uint32_t m_uCarID = 0;
     uint32_t m_uCheckpointsInSequence = 0; // the start, the checkpoints and the finish
     std::vector<uint32_t> m_aNextExpected; // every value the server's next expected index took
@@ -163,6 +169,34 @@ cChallengeRace* ServerRace(cLooper* pLooper)
                : nullptr;
 }
 
+// The player's steering: the arrow towards the next gate the rules expect is held while the car
+// heads more than the dead zone off it, and let go otherwise (and once the race is over).
+void Steer(cVelkorGamePC& rApp, sRace& rRace, const cChallengeRace& rRules, const cResident& rCar,
+           uint32_t uNext, bool bRacing)
+{
+    SDL_Scancode eTurn = SDL_SCANCODE_UNKNOWN;
+    const cResident* pGate = uNext < rRules.GetCheckpoints().GetSize()
+                                 ? rApp.GetGameLib()->GetLooper()->GetWorldAccess()->GetResident(
+                                       rRules.GetCheckpoints()[uNext])
+                                 : nullptr;
+    if (bRacing && pGate != nullptr)
+    {
+        const P3d vTo = pGate->GetMatrix().GetPosition() - rCar.GetMatrix().GetPosition();
+        const float fAngle = std::atan2(lcMaths::fDotProduct(vTo, rCar.GetMatrix().GetRow(0)),
+                                        lcMaths::fDotProduct(vTo, rCar.GetMatrix().GetRow(2)));
+        eTurn = fAngle > k_STEER_DEAD_ZONE    ? SDL_SCANCODE_LEFT
+                : fAngle < -k_STEER_DEAD_ZONE ? SDL_SCANCODE_RIGHT
+                                              : SDL_SCANCODE_UNKNOWN;
+    }
+    if (eTurn == rRace.m_eTurnHeld)
+        return;
+    if (rRace.m_eTurnHeld != SDL_SCANCODE_UNKNOWN)
+        PushKey(rApp, rRace.m_eTurnHeld, false);
+    if (eTurn != SDL_SCANCODE_UNKNOWN)
+        PushKey(rApp, eTurn, true);
+    rRace.m_eTurnHeld = eTurn;
+}
+
 void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
 {
     sRace& rRace = *g_pRace;
@@ -226,6 +260,9 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     }
     rRace.m_iClientState = pClient->GetPlayerState(ePlayer);
     const cResident* pCar = pLooper->GetWorldAccess()->GetResident(rRace.m_uCarID);
+    if (const cChallengeRace* pRace = ServerRace(pLooper); pRace != nullptr && pCar != nullptr)
+        Steer(rApp, rRace, *pRace, *pCar, pRace->GetNextCheckpoint(static_cast<uint32_t>(ePlayer)),
+              rRace.m_bUpHeld && rRace.m_iClientState != 4);
     if (rRace.m_uFinishFrame == 0 && rRace.m_iClientState == 4)
     {
         rRace.m_uFinishFrame = uFrame;
@@ -245,6 +282,8 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
         if (pCar != nullptr)
             rRace.m_vCarAtEnd = pCar->GetMatrix().GetPosition();
         PushKey(rApp, SDL_SCANCODE_UP, false);
+        if (rRace.m_eTurnHeld != SDL_SCANCODE_UNKNOWN)
+            PushKey(rApp, rRace.m_eTurnHeld, false);
         PushKey(rApp, SDL_SCANCODE_LALT, true);
         PushKey(rApp, SDL_SCANCODE_F4, true);
         rRace.m_bAltF4 = true;
@@ -347,12 +386,13 @@ protected:
 
 TEST_F(cPlayedRaceTest, UpHeldDrivesTheCarThroughEveryCheckpointToTheFinish)
 {
-    ExpectFinishedRace(Play("-solo:FrBistroSprint"));
-    // Start, two checkpoints, finish: the next expected index ran 1, 2, 3, then back to the start.
-    EXPECT_EQ(m_tRace.m_uCheckpointsInSequence, 4u);
-    const std::vector<uint32_t> aExpected = {0, 1, 2, 3, 0};
+    ExpectFinishedRace(Play(k_RACE));
+    // The line, three gates and the line again: the next expected index ran 1 to 4 in each lap,
+    // and back to 1 over the line, which is also the next lap's start.
+    EXPECT_EQ(m_tRace.m_uCheckpointsInSequence, 5u);
+    const std::vector<uint32_t> aExpected = {0, 1, 2, 3, 4, 1, 2, 3, 4, 1};
     EXPECT_EQ(m_tRace.m_aNextExpected, aExpected);
-    EXPECT_EQ(m_tRace.m_uLaps, 1u);
+    EXPECT_EQ(m_tRace.m_uLaps, 2u);
     EXPECT_GT(m_tRace.m_dRaceTime, 0.0) << "the race time ran";
     // The shot taken at the countdown's last step, when nothing moves, against its reference.
     ASSERT_TRUE(m_tRace.m_bShotRequested);
@@ -388,6 +428,6 @@ TEST_F(cPlayedRaceTest, DISABLED_OneRaceForTheRepeat)
 {
     const char* pResult = std::getenv("QUORVEL_RACE_RESULT");
     ASSERT_NE(pResult, nullptr);
-    const int32_t iCode = Play("-solo:FrBistroSprint");
+    const int32_t iCode = Play(k_RACE);
     std::ofstream(pResult) << Describe(iCode, m_tRace);
 }
