@@ -384,7 +384,7 @@ protected:
 };
 } // namespace
 
-TEST_F(cPlayedRaceTest, UpHeldDrivesTheCarThroughEveryCheckpointToTheFinish)
+TEST_F(cPlayedRaceTest, KeysDriveTheCarThroughEveryGateOfBothLapsToTheFinish)
 {
     ExpectFinishedRace(Play(k_RACE));
     // The line, three gates and the line again: the next expected index ran 1 to 4 in each lap,
