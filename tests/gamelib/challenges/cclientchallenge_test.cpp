@@ -278,7 +278,9 @@ TEST_F(cClientChallengeTest, ARelayedStateOlderThanTheLocalHitKeepsTheObjectDriv
     StartRace(1, 1.0f);
     cResidentCar* pCar = Car(0);
     const uint32_t uID = pCar->GetResidentID();
+    m_pEngines->GetNet()->SetLocalPort(0); // the game's own port may be held by another test
     m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SERVER);
+    ASSERT_EQ(m_pEngines->GetNet()->GetStatus(), E_NET_STATUS_SERVER);
     Params().m_iSimLoop = 100;
     m_tClient.MarkLocallyDriven(uID);
     ASSERT_EQ(m_tClient.GetLocallyDriven().GetSize(), 1u);

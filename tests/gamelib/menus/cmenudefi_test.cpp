@@ -16,7 +16,9 @@ protected:
     cNet& Net() const { return *m_pGameLib->GetEngines()->GetNet(); }
     void Host()
     {
-        m_pGameLib->GetEngines()->GetDataBank()->m_sOptions.m_uPort = 0; // any free port
+        // Any free port: the game's own port may be held by another test running alongside.
+        m_pGameLib->GetEngines()->GetDataBank()->m_sOptions.m_uPort = 0;
+        Net().SetLocalPort(0);
         Net().SetStatus(E_NET_STATUS_SERVER);
         ASSERT_EQ(Net().GetStatus(), E_NET_STATUS_SERVER);
     }

@@ -354,6 +354,7 @@ TEST_F(cMenuWorldMapTest, BackReturnsToWhoeverOpenedTheMap)
     StartPass();
     cNet& rNet = *m_pGameLib->GetEngines()->GetNet();
     m_pGameLib->GetEngines()->GetDataBank()->m_sOptions.m_uPort = 0;
+    rNet.SetLocalPort(0); // the game's own port may be held by another test running alongside
     struct sCase
     {
         int32_t m_eStatus;
