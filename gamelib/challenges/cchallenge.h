@@ -193,6 +193,30 @@ protected:
             SendVisible(rObjects[u].m_iObjID, bVisible);
         }
     }
+    // Record u's resident (an own resident) is destroyed and its id becomes 0; none: nothing.
+    template <typename T> void DestroyListed(lcArray<T>& rObjects, uint32_t u)
+    {
+        if (rObjects[u].m_iObjID != 0)
+        {
+            DestroyChallengeResident(rObjects[u].m_iObjID);
+            rObjects[u].m_iObjID = 0;
+        }
+    }
+    // The record of resident uID leaves the list (later ones move down) and the resident is
+    // destroyed; false when no record holds uID (or uID is 0).
+    template <typename T> bool RemoveListed(lcArray<T>& rObjects, uint32_t uID)
+    {
+        for (uint32_t u = 0; uID != 0 && u < rObjects.GetSize(); ++u)
+        {
+            if (rObjects[u].m_iObjID == uID)
+            {
+                rObjects.RemoveRange(u, u + 1);
+                DestroyChallengeResident(uID);
+                return true;
+            }
+        }
+        return false;
+    }
     double GetGameTime() const;
     double GetManagerStartTime() const;
     int32_t GetPlayerState(uint32_t ePlayer) const; // 0 for a player outside 0..7

@@ -347,27 +347,9 @@ void cChallengeBowling::Reset(bool bPartial)
 bool cChallengeBowling::RemoveObject(uint32_t uID)
 {
     const cResident* pResident = m_pWorldAccess->GetResident(uID);
-    if (pResident != nullptr && pResident->GetResidentType() == E_RESIDENT_BREAKABLE)
-    {
-        for (uint32_t u = m_asPins.GetSize(); u-- > 0;)
-        {
-            if (m_asPins[u].m_iObjID == uID)
-            {
-                m_asPins.RemoveRange(u, u + 1);
-                for (uint32_t k = 0; k < m_auOwnResidents.GetSize(); ++k)
-                {
-                    if (m_auOwnResidents[k] == uID)
-                    {
-                        m_auOwnResidents.RemoveRange(k, k + 1); // destroyed once, here
-                        break;
-                    }
-                }
-                DestroyChallengeResident(uID);
-                return true;
-            }
-        }
-    }
-    return cChallenge::RemoveObject(uID);
+    const bool bBreakable =
+        pResident != nullptr && pResident->GetResidentType() == E_RESIDENT_BREAKABLE;
+    return (bBreakable && RemoveListed(m_asPins, uID)) || cChallenge::RemoveObject(uID);
 }
 
 void cChallengeBowling::ComputeGameArea()

@@ -299,14 +299,7 @@ bool cChallengeCarBall::RemoveObject(uint32_t uID)
         m_sBall.m_iObjID = 0;
         return true;
     }
-    const int32_t iGoal = FindGoal(uID);
-    if (iGoal >= 0)
-    {
-        m_asGoals.RemoveRange(static_cast<uint32_t>(iGoal), static_cast<uint32_t>(iGoal) + 1);
-        DestroyChallengeResident(uID);
-        return true;
-    }
-    return cChallenge::RemoveObject(uID);
+    return RemoveListed(m_asGoals, uID) || cChallenge::RemoveObject(uID);
 }
 
 void cChallengeCarBall::ComputeGameArea()

@@ -55,26 +55,6 @@ void cChallengeGolf::SetHole(uint32_t uID)
     AddOwnResident(uID);
 }
 
-// The ball leaves the course and the list of residents Close destroys.
-void cChallengeGolf::DestroyBall(uint32_t uIndex)
-{
-    const uint32_t uID = m_asBalls[uIndex].m_iObjID;
-    if (uID == 0)
-    {
-        return;
-    }
-    DestroyChallengeResident(uID);
-    for (uint32_t u = 0; u < m_auOwnResidents.GetSize(); ++u)
-    {
-        if (m_auOwnResidents[u] == uID)
-        {
-            m_auOwnResidents.RemoveRange(u, u + 1);
-            break;
-        }
-    }
-    m_asBalls[uIndex].m_iObjID = 0;
-}
-
 const lgMatrix& cChallengeGolf::StartFor(uint32_t ePlayer, uint32_t uFallback) const
 {
     const int32_t iSlot = m_pPlayerManager->GetPlayerTeam(ePlayer);
@@ -93,7 +73,7 @@ void cChallengeGolf::CreateBall(uint32_t uIndex, uint32_t uPlayersInGame)
     {
         return;
     }
-    DestroyBall(uIndex);
+    DestroyListed(m_asBalls, uIndex);
     sGolfBall& rBall = m_asBalls[uIndex];
     uint32_t ePlayer = uIndex;
     if (uPlayersInGame != 0)
@@ -174,7 +154,7 @@ bool cChallengeGolf::OnBallInHole(uint32_t uBall, uint32_t uHole, const sCollisi
     {
         if (m_asBalls[u].m_iObjID == uBall)
         {
-            DestroyBall(u);
+            DestroyListed(m_asBalls, u);
         }
     }
     return true;
@@ -216,16 +196,7 @@ bool cChallengeGolf::RemoveObject(uint32_t uID)
         m_uHoleID = 0;
         return true;
     }
-    for (uint32_t u = 0; u < m_asBalls.GetSize(); ++u)
-    {
-        if (uID != 0 && m_asBalls[u].m_iObjID == uID)
-        {
-            DestroyBall(u);
-            m_asBalls.RemoveRange(u, u + 1);
-            return true;
-        }
-    }
-    return cChallenge::RemoveObject(uID);
+    return RemoveListed(m_asBalls, uID) || cChallenge::RemoveObject(uID);
 }
 
 void cChallengeGolf::ComputeGameArea()

@@ -52,7 +52,6 @@ private:
     friend struct cChallengeGolfCallbacks;
 
     bool OnBallInHole(uint32_t uBall, uint32_t uHole, const sCollisionReport* pReport);
-    void DestroyBall(uint32_t uIndex);
     // The start of the ball record of the player's start place; record uFallback's when the
     // level has fewer balls than start places.
     const lgMatrix& StartFor(uint32_t ePlayer, uint32_t uFallback) const;

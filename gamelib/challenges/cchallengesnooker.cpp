@@ -102,33 +102,13 @@ void cChallengeSnooker::SendOwner(uint32_t uID, uint32_t eOwner)
     }
 }
 
-// The ball leaves the table and the list of residents Close destroys.
-void cChallengeSnooker::DestroyBall(uint32_t uIndex)
-{
-    const uint32_t uID = m_asBalls[uIndex].m_iObjID;
-    if (uID == 0)
-    {
-        return;
-    }
-    DestroyChallengeResident(uID);
-    for (uint32_t u = 0; u < m_auOwnResidents.GetSize(); ++u)
-    {
-        if (m_auOwnResidents[u] == uID)
-        {
-            m_auOwnResidents.RemoveRange(u, u + 1);
-            break;
-        }
-    }
-    m_asBalls[uIndex].m_iObjID = 0;
-}
-
 void cChallengeSnooker::CreateBall(uint32_t uIndex, uint32_t uPlayersInGame, bool bSingleTeam)
 {
     if (uIndex >= m_asBalls.GetSize())
     {
         return;
     }
-    DestroyBall(uIndex);
+    DestroyListed(m_asBalls, uIndex);
     sSnookerBall& rBall = m_asBalls[uIndex];
     uint32_t eOwner = k_OWNER_NONE;
     if (uPlayersInGame != 0)
@@ -275,7 +255,7 @@ bool cChallengeSnooker::OnBallInHole(uint32_t uBall, uint32_t uHole,
     {
         if (m_asBalls[u].m_iObjID == uBall)
         {
-            DestroyBall(u);
+            DestroyListed(m_asBalls, u);
         }
     }
     return true;
@@ -315,25 +295,8 @@ void cChallengeSnooker::ProcessCollisions()
 
 bool cChallengeSnooker::RemoveObject(uint32_t uID)
 {
-    for (uint32_t u = 0; u < m_asBalls.GetSize(); ++u)
-    {
-        if (uID != 0 && m_asBalls[u].m_iObjID == uID)
-        {
-            DestroyBall(u);
-            m_asBalls.RemoveRange(u, u + 1);
-            return true;
-        }
-    }
-    for (uint32_t u = 0; u < m_asHoles.GetSize(); ++u)
-    {
-        if (uID != 0 && m_asHoles[u].m_iObjID == uID)
-        {
-            m_asHoles.RemoveRange(u, u + 1);
-            DestroyChallengeResident(uID);
-            return true;
-        }
-    }
-    return cChallenge::RemoveObject(uID);
+    return RemoveListed(m_asBalls, uID) || RemoveListed(m_asHoles, uID) ||
+           cChallenge::RemoveObject(uID);
 }
 
 void cChallengeSnooker::ComputeGameArea()

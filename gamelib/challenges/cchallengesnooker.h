@@ -62,7 +62,6 @@ private:
     friend struct cChallengeSnookerCallbacks;
 
     bool OnBallInHole(uint32_t uBall, uint32_t uHole, const sCollisionReport* pReport);
-    void DestroyBall(uint32_t uIndex);
     bool TeamInGame(uint32_t eTeam) const;    // a player in state 2, 3 or 4
     bool TeamInPlay(uint32_t eTeam) const;    // a player in state 2 or 3
     void SendOwner(uint32_t uID, uint32_t eOwner);

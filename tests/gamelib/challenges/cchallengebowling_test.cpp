@@ -183,6 +183,25 @@ TEST_F(cChallengeBowlingTest, ZeroRoundsPlayOneThrow)
     EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ASSERT, "uMaxRounds>0"));
 }
 
+// A pin taken out of the level (in the editor) leaves the game at once and is destroyed once,
+// with no report; the game goes on with the other pins.
+TEST_F(cChallengeBowlingTest, ARemovedPinLeavesTheGameOnce)
+{
+    Start(1, 2);
+    const uint32_t uRemoved = Pin(1), uKept = Pin(2);
+    EXPECT_TRUE(m_pRules->RemoveObject(uRemoved));
+    GameStep();
+    EXPECT_EQ(Resident(uRemoved), nullptr);
+    ASSERT_EQ(m_pRules->GetPins().GetSize(), 2u);
+    EXPECT_EQ(Pin(1), uKept);
+    const lcArray<uint32_t>& rOwn = m_pRules->GetOwnResidents();
+    for (uint32_t u = 0; u < rOwn.GetSize(); ++u)
+    {
+        EXPECT_NE(rOwn[u], uRemoved) << "Close would destroy it again";
+    }
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
 TEST_F(cChallengeBowlingTest, ALevelWithoutPinsIsNotValid)
 {
     WriteTestFile("Bin/Levels/NoPins.ini",
