@@ -210,8 +210,9 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     }
 }
 
-// The names' column of the result table: where a pixel is of a team colour (red or blue, far
-// from the grey and brown of the scene), as 255 in that channel of a picture of the column.
+// The names' column of the result table: where a pixel is of a team colour as the names show it
+// (red or blue, far from the grey and brown of the scene and from the cars' paint), as 255 in
+// that channel of a picture of the column.
 constexpr uint32_t k_NAMES_LEFT = 0, k_NAMES_TOP = 440, k_NAMES_WIDTH = 400, k_NAMES_HEIGHT = 160;
 
 sTestImage TeamColourPixels(const sTestImage& rShot)
@@ -227,8 +228,10 @@ sTestImage TeamColourPixels(const sTestImage& rShot)
                 &rShot.m_aRgba[(size_t(k_NAMES_TOP + y) * rShot.m_uWidth + k_NAMES_LEFT + x) * 4];
             const int32_t iR = p[0], iG = p[1], iB = p[2];
             uint8_t* q = &tOut.m_aRgba[(size_t(y) * k_NAMES_WIDTH + x) * 4];
-            q[0] = iR - iB > 100 && iR - iG > 80 ? 255 : 0;
-            q[2] = iB - iR > 100 && iB - iG > 60 ? 255 : 0;
+            // The names are drawn at full strength with some green; the cars' paint is darker
+            // and all but pure.
+            q[0] = iR - iB > 100 && iR - iG > 80 && iG >= 64 ? 255 : 0;
+            q[2] = iB - iR > 100 && iB - iG > 60 && iG >= 64 ? 255 : 0;
             q[3] = 255;
         }
     return tOut;
