@@ -115,6 +115,14 @@ TEST_F(cMenuIngameTest, ThePauseMenuOffersWhatTheGameAllows)
         EXPECT_EQ(Buttons(), r.m_aValues) << r.m_pName;
         EXPECT_EQ(Client().GetIngameMenu()->GetHighlightedValue(), cMenuIngame::k_RESUME)
             << r.m_pName;
+        if (r.m_eNet == E_NET_STATUS_CLIENT_INTERNET)
+        {
+            // A client leaves as if its host were lost: its session ends here.
+            cMenuIngame& rMenu = *Client().GetIngameMenu();
+            rMenu.HighlightButtonByValue(cMenuIngame::k_WAITING_ROOM);
+            rMenu.OnMove(k_MOVE_VALIDATE, 0, nullptr);
+            EXPECT_EQ(Net().GetStatus(), E_NET_STATUS_SOLO);
+        }
         rReplay.SetMode(E_REPLAY_NONE);
         Net().SetStatus(E_NET_STATUS_SOLO);
     }
