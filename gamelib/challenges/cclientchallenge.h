@@ -175,6 +175,12 @@ protected:
     uint32_t GetTrackedObject(const sOrder* pOrder, int32_t& rTeam) const;
     // The creation origin of a breakable's creation order (17); 0 when unreadable.
     static int32_t GetBreakableOrigin(const sOrder* pOrder);
+    // Lists of a mode's own object ids: whether uID is in the list; its removal (searched from
+    // the last entry), true when it was there.
+    static bool ListHolds(const lcArray<uint32_t>& rList, uint32_t uID);
+    static bool ListRemove(lcArray<uint32_t>& rList, uint32_t uID);
+    // A team owns an object (0..7); 8 and beyond, or below 0, is none.
+    static bool IsTeamOwner(int32_t eOwner) { return eOwner >= 0 && eOwner < 8; }
     // Two objects in contact, each whole (piece -1) or by its piece in the contact, with their
     // owners: when exactly one side has an owner the other takes it (a whole object by order
     // 95, a piece directly); an owner is never overwritten. True when one was given.

@@ -24,11 +24,6 @@
 namespace
 {
 constexpr int32_t k_NO_OWNER = 8;
-
-bool IsOwned(int32_t eOwner)
-{
-    return eOwner >= 0 && eOwner < k_NO_OWNER;
-}
 } // namespace
 
 struct cClientChallengeBowlingCallbacks
@@ -69,14 +64,7 @@ void cClientChallengeBowling::Close()
 
 bool cClientChallengeBowling::IsPin(uint32_t uID) const
 {
-    for (uint32_t u = 0; u < m_auPins.GetSize(); ++u)
-    {
-        if (m_auPins[u] == uID)
-        {
-            return true;
-        }
-    }
-    return false;
+    return ListHolds(m_auPins, uID);
 }
 
 void cClientChallengeBowling::RegisterCollisionCallbacks()
@@ -151,13 +139,9 @@ void cClientChallengeBowling::ProcessOrder(const sOrder* pOrder)
     case sOrderDestroy::k_TYPE:
     {
         const sOrderDestroy* pDestroy = OrderAs<sOrderDestroy>(pOrder);
-        for (uint32_t u = m_auPins.GetSize(); pDestroy != nullptr && u-- > 0;)
+        if (pDestroy != nullptr)
         {
-            if (m_auPins[u] == pDestroy->m_uResidentID)
-            {
-                m_auPins.RemoveRange(u, u + 1);
-                break;
-            }
+            ListRemove(m_auPins, pDestroy->m_uResidentID);
         }
         return;
     }
@@ -195,7 +179,7 @@ void cClientChallengeBowling::PostUpdate(bool bHold)
                 const sBreakablePiece& rPiece = pPin->GetPiece(k);
                 const uint32_t uBody = pPin->GetPieceBodyID(k);
                 const bool bEnabled = m_pEngines->IsPhysicObjectEnabled(uBody);
-                if (IsOwned(rPiece.m_eOwner) || bNetworkClient)
+                if (IsTeamOwner(rPiece.m_eOwner) || bNetworkClient)
                 {
                     if (!bEnabled && m_pEngines->GetCollision()->IsObjectEnabled(uBody))
                     {
@@ -213,7 +197,7 @@ void cClientChallengeBowling::PostUpdate(bool bHold)
                 }
             }
         }
-        else if (pPin->GetState() == E_BREAKABLE_STATE_INTACT && IsOwned(pPin->GetOwner()) &&
+        else if (pPin->GetState() == E_BREAKABLE_STATE_INTACT && IsTeamOwner(pPin->GetOwner()) &&
                  !pPin->IsPhysicEnabled())
         {
             SetOwnerLocal(m_auPins[u], k_NO_OWNER);

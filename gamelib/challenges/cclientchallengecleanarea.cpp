@@ -27,38 +27,9 @@ namespace
 {
 constexpr int32_t k_NO_OWNER = 8;
 
-bool IsOwned(int32_t eOwner)
-{
-    return eOwner >= 0 && eOwner < k_NO_OWNER;
-}
-
 float Length(const P3d& v)
 {
     return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-}
-
-void RemoveFrom(lcArray<uint32_t>& rList, uint32_t uID, bool& rbFound)
-{
-    for (uint32_t u = rList.GetSize(); !rbFound && u-- > 0;)
-    {
-        if (rList[u] == uID)
-        {
-            rList.RemoveRange(u, u + 1);
-            rbFound = true;
-        }
-    }
-}
-
-bool Contains(const lcArray<uint32_t>& rList, uint32_t uID)
-{
-    for (uint32_t u = 0; u < rList.GetSize(); ++u)
-    {
-        if (rList[u] == uID)
-        {
-            return true;
-        }
-    }
-    return false;
 }
 } // namespace
 
@@ -105,7 +76,7 @@ void cClientChallengeCleanArea::Close()
 
 bool cClientChallengeCleanArea::IsOwn(uint32_t uID) const
 {
-    return Contains(m_auPrimitives, uID) || Contains(m_auBreakables, uID);
+    return ListHolds(m_auPrimitives, uID) || ListHolds(m_auBreakables, uID);
 }
 
 float cClientChallengeCleanArea::SpeedOf(uint32_t uBodyID) const
@@ -216,11 +187,9 @@ void cClientChallengeCleanArea::ProcessOrder(const sOrder* pOrder)
     case sOrderDestroy::k_TYPE:
     {
         const sOrderDestroy* pDestroy = OrderAs<sOrderDestroy>(pOrder);
-        bool bFound = false;
-        if (pDestroy != nullptr)
+        if (pDestroy != nullptr && !ListRemove(m_auPrimitives, pDestroy->m_uResidentID))
         {
-            RemoveFrom(m_auPrimitives, pDestroy->m_uResidentID, bFound);
-            RemoveFrom(m_auBreakables, pDestroy->m_uResidentID, bFound);
+            ListRemove(m_auBreakables, pDestroy->m_uResidentID);
         }
         return;
     }
@@ -246,7 +215,7 @@ void cClientChallengeCleanArea::PostUpdate(bool bHold)
     {
         const cResidentPrimitive* pPrimitive =
             dynamic_cast<const cResidentPrimitive*>(m_pWorldAccess->GetResident(m_auPrimitives[u]));
-        if (pPrimitive != nullptr && IsOwned(pPrimitive->GetOwner()) &&
+        if (pPrimitive != nullptr && IsTeamOwner(pPrimitive->GetOwner()) &&
             SpeedOf(pPrimitive->GetMainObjectID()) <= k_REST_SPEED)
         {
             SetOwnerLocal(m_auPrimitives[u], k_NO_OWNER);
@@ -264,14 +233,14 @@ void cClientChallengeCleanArea::PostUpdate(bool bHold)
         {
             for (uint32_t k = 0; k < pBreakable->GetPieceCount(); ++k)
             {
-                if (IsOwned(pBreakable->GetPieceOwner(k)) &&
+                if (IsTeamOwner(pBreakable->GetPieceOwner(k)) &&
                     SpeedOf(pBreakable->GetPieceBodyID(k)) <= k_REST_SPEED)
                 {
                     pBreakable->SetPieceOwner(k, k_NO_OWNER);
                 }
             }
         }
-        else if (IsOwned(pBreakable->GetOwner()) &&
+        else if (IsTeamOwner(pBreakable->GetOwner()) &&
                  (!pBreakable->HasBody() ||
                   SpeedOf(pBreakable->GetMainObjectID()) <= k_REST_SPEED))
         {

@@ -274,6 +274,31 @@ uint32_t cClientChallenge::GetTrackedObject(const sOrder* pOrder, int32_t& rTeam
     return pTracker->m_uResidentID;
 }
 
+bool cClientChallenge::ListHolds(const lcArray<uint32_t>& rList, uint32_t uID)
+{
+    for (uint32_t u = 0; u < rList.GetSize(); ++u)
+    {
+        if (rList[u] == uID)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool cClientChallenge::ListRemove(lcArray<uint32_t>& rList, uint32_t uID)
+{
+    for (uint32_t u = rList.GetSize(); u-- > 0;)
+    {
+        if (rList[u] == uID)
+        {
+            rList.RemoveRange(u, u + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
 int32_t cClientChallenge::GetBreakableOrigin(const sOrder* pOrder)
 {
     constexpr uint32_t k_ORIGIN_AT = 528; // of the breakable record in the order
