@@ -144,6 +144,57 @@ void MirrorTheFloor(ldxDevice& rDevice)
         pFloor->SetReflector(sMirror);
 }
 
+// One frame of the part. Returns the mirrored passes its scene drew and counts its scene cells.
+uint32_t DrawPart(E_PART ePart, cEngineGraph& rGraph, ldxDevice& rDevice, cShadowManager& rShadows,
+                  const lgMatrix& mCamera, uint32_t& ruSceneCells)
+{
+    rDevice.SetViewMatrix(0, mCamera);
+    rGraph.SetViewCameraPlaced(0);
+    uint32_t uReflections = 0;
+    switch (ePart)
+    {
+    case E_PART_FRAME:
+        PlaceShadows(rShadows);
+        rGraph.Render();
+        break;
+    case E_PART_SCENE:
+    case E_PART_MIRROR:
+        rDevice.CheckDevice();
+        rDevice.BeginScene();
+        rDevice.PrepareView(true);
+        rDevice.SelectView(0);
+        rDevice.RenderScene();
+        uReflections = rDevice.GetSceneManager()->GetFrameCounts().m_uReflections;
+        ruSceneCells = rDevice.GetSceneManager()->GetFrameCounts().m_uDrawn;
+        rDevice.RenderLateAlpha();
+        rDevice.EndScene();
+        rDevice.Present();
+        break;
+    case E_PART_SHADOWS:
+        rDevice.CheckDevice();
+        rDevice.BeginScene();
+        PlaceShadows(rShadows);
+        rDevice.SelectView(0);
+        rShadows.Draw();
+        rShadows.ClearDrawn();
+        rDevice.EndScene();
+        rDevice.Present();
+        break;
+    case E_PART_OVERLAYS:
+        rDevice.CheckDevice();
+        rDevice.BeginScene();
+        rGraph.RenderOverlays();
+        break;
+    case E_PART_PRESENT:
+        rDevice.CheckDevice();
+        rDevice.BeginScene();
+        rDevice.EndScene();
+        rDevice.Present();
+        break;
+    }
+    return uReflections;
+}
+
 void TimedFrames(cVelkorGamePC& rApp, sBenchRun& rRun)
 {
     cEngines* pEngines = rApp.GetGameLib()->GetEngines();
@@ -153,50 +204,13 @@ void TimedFrames(cVelkorGamePC& rApp, sBenchRun& rRun)
     const lgMatrix mCamera = LevelCamera(*pDevice);
     if (rRun.m_ePart == E_PART_MIRROR)
         MirrorTheFloor(*pDevice);
+    // A few untimed frames first: llvmpipe compiles the code of each new state combination at
+    // its first draw (the mirror's stencil and clip plane among them), a cost paid once.
+    uint32_t uSceneCells = 0, uReflections = 0;
+    for (int i = 0; i < 5; ++i)
+        DrawPart(rRun.m_ePart, *pGraph, *pDevice, *pShadows, mCamera, uSceneCells);
     for (auto _ : *rRun.m_pState)
-    {
-        pDevice->SetViewMatrix(0, mCamera);
-        pGraph->SetViewCameraPlaced(0);
-        switch (rRun.m_ePart)
-        {
-        case E_PART_FRAME:
-            PlaceShadows(*pShadows);
-            pGraph->Render();
-            break;
-        case E_PART_SCENE:
-        case E_PART_MIRROR:
-            pDevice->CheckDevice();
-            pDevice->BeginScene();
-            pDevice->PrepareView(true);
-            pDevice->SelectView(0);
-            pDevice->RenderScene();
-            pDevice->RenderLateAlpha();
-            pDevice->EndScene();
-            pDevice->Present();
-            break;
-        case E_PART_SHADOWS:
-            pDevice->CheckDevice();
-            pDevice->BeginScene();
-            PlaceShadows(*pShadows);
-            pDevice->SelectView(0);
-            pShadows->Draw();
-            pShadows->ClearDrawn();
-            pDevice->EndScene();
-            pDevice->Present();
-            break;
-        case E_PART_OVERLAYS:
-            pDevice->CheckDevice();
-            pDevice->BeginScene();
-            pGraph->RenderOverlays();
-            break;
-        case E_PART_PRESENT:
-            pDevice->CheckDevice();
-            pDevice->BeginScene();
-            pDevice->EndScene();
-            pDevice->Present();
-            break;
-        }
-    }
+        uReflections = DrawPart(rRun.m_ePart, *pGraph, *pDevice, *pShadows, mCamera, uSceneCells);
     rRun.m_pState->counters["visible_objects"] =
         static_cast<double>(pDevice->GetSceneManager()->GetVisibleList().GetSize());
     rRun.m_pState->counters["caster_shadows"] =
@@ -210,8 +224,9 @@ void TimedFrames(cVelkorGamePC& rApp, sBenchRun& rRun)
     }
     rRun.m_pState->counters["lit_casters"] = static_cast<double>(uLit);
     rRun.m_pState->counters["shadows_with_receivers"] = static_cast<double>(uDrawn);
-    rRun.m_pState->counters["mirrors"] =
-        static_cast<double>(pDevice->GetReflectionManager()->GetRequestCount());
+    // The scene parts' last frame: its mirrored passes and the cells it drew (theirs included).
+    rRun.m_pState->counters["reflection_passes"] = static_cast<double>(uReflections);
+    rRun.m_pState->counters["scene_cells"] = static_cast<double>(uSceneCells);
 }
 
 void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)

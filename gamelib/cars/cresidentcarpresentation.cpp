@@ -61,12 +61,10 @@ void cResidentCar::CreatePresentation()
         {
             continue; // gaps are allowed
         }
-        // A flare is an object the level's graphics already hold; one they lack would have
-        // nothing to draw and every placement of the car would report it.
+        // Without a graph engine a flare would have nothing to draw, and every placement of the
+        // car would report it.
         cEngineGraph* pGraph = m_pEngines->GetGraph();
-        const lcStringAlloc sFile(r.Filename.GetText());
-        if (pGraph == nullptr || pGraph->GetResourceCache() == nullptr ||
-            pGraph->GetResourceCache()->FindLine(sFile, lcStringAlloc("")) < 0)
+        if (pGraph == nullptr || pGraph->GetResourceCache() == nullptr)
         {
             LC_TRACE("lens flare %s not loaded", r.Filename.GetText());
             continue;
@@ -76,10 +74,20 @@ void cResidentCar::CreatePresentation()
         sFlare.m_afLengths[0] = r.Size[0];
         sFlare.m_afLengths[1] = r.Size[1];
         sFlare.m_fConeAngle = 60.0f;
+        sFlare.m_uColor = 0xFFFFFFFFu; // a lamp's flare shows its picture untinted
         cAtomicLensFlare* pFlare = LC_NEW(cAtomicLensFlare)();
         // The car's own body must not hide its lamps.
         pFlare->Init(m_pEngines, m_pWorldControllers, m_pResidents, m_uResidentID, sFlare, false,
                      true);
+        if (pGraph->FindWorldObject(pFlare->GetObjectID()) == nullptr)
+        {
+            // Its picture could not be loaded: nothing to draw, and every placement of the car
+            // would report the missing graph object.
+            LC_TRACE("lens flare %s not loaded", r.Filename.GetText());
+            pFlare->Close();
+            LC_DELETE(pFlare);
+            continue;
+        }
         AddAtomic(pFlare);
         m_apFlares[m_uFlareCount] = pFlare;
         m_amFlarePlacements[m_uFlareCount].SetFromDirection(r.Direction, r.Position);

@@ -430,6 +430,7 @@ void ldxSceneManager::RenderLayersWithReflections(const ldxRenderView& rView)
 
 void ldxSceneManager::ReflectionPass(uint32_t uRequest, const ldxRenderView& rView)
 {
+    ++m_sCounts.m_uReflections;
     ldxRenderView sMirrored = rView;
     const uint32_t uReflector = m_pReflections->BeginReflection(uRequest, sMirrored);
     SetView(sMirrored);

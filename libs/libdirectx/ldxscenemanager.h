@@ -38,6 +38,7 @@ public:
         uint32_t m_uDrawn = 0;        // cells drawn
         uint32_t m_uBegins = 0;       // effect Begin calls
         uint32_t m_uMaterialSets = 0; // material parameter sets
+        uint32_t m_uReflections = 0;  // mirrored passes of the scene
     };
 
     ldxSceneManager() = default;

@@ -48,13 +48,17 @@ void ldxShaderImmediate3D::SetParams(const void* pParams)
     if (m_hTexture != nullptr && p->m_pTexture != nullptr)
         m_pEffect->SetTexture(m_hTexture, p->m_pTexture);
     if (m_hAlpha != nullptr && p->m_fAlpha > 0.0f)
+    {
         m_pEffect->SetFloat(m_hAlpha, p->m_fAlpha);
+        m_bTinted = true;
+    }
 }
 
 void ldxShaderImmediate3D::SetMaterial(const lgMaterial& rMaterial)
 {
     SetColour(m_hColor, rMaterial.m_afAmbient);
     SetMaterialTexture(m_hTexture, rMaterial);
+    m_bTinted = true;
 }
 
 void ldxShaderImmediate3D::Begin(uint32_t& rPasses)
@@ -68,7 +72,16 @@ void ldxShaderImmediate3D::Begin(uint32_t& rPasses)
 void ldxShaderImmediate3D::End()
 {
     ldxShader::End();
-    if (m_pEffect != nullptr)
-        for (uint32_t i = 0; i < 7; ++i)
-            m_pD3dDevice->SetRenderState(k_aSAVED[i], m_auSaved[i]);
+    if (m_pEffect == nullptr)
+        return;
+    for (uint32_t i = 0; i < 7; ++i)
+        m_pD3dDevice->SetRenderState(k_aSAVED[i], m_auSaved[i]);
+    if (m_bTinted)
+    {
+        // A lens flare's colour (all 0 for one made without) would otherwise tint the HUD.
+        static const float k_afWHITE[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+        SetColour(m_hColor, k_afWHITE);
+        SetFloat(m_hAlpha, 1.0f);
+        m_bTinted = false;
+    }
 }

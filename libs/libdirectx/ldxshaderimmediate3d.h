@@ -6,7 +6,9 @@
 struct IDirect3DBaseTexture9;
 
 // Shapes, sprites, sky boxes, light rays, lens flares and projected shadows drawn as they come
-// ("Immediate3D.fx"). Begin and End keep the blend, test, depth and cull states of the caller.
+// ("Immediate3D.fx"). Begin and End keep the blend, test, depth and cull states of the caller, and
+// End gives back the neutral colour and alpha a material or a cell set: sprites, shapes and
+// shadows draw with whatever the effect holds.
 class ldxShaderImmediate3D : public ldxShader
 {
 public:
@@ -28,4 +30,5 @@ private:
     const char* m_hAlpha = nullptr;
     const char* m_hColor = nullptr;
     uint32_t m_auSaved[7] = {}; // render states kept across Begin and End
+    bool m_bTinted = false;     // a material or a cell changed the colour or the alpha
 };

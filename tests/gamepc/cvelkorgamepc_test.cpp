@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cclientsim.h"
+#include "cenginegraph.h"
 #include "cengines.h"
 #include "cenginefmod.h"
 #include "cgamelib.h"
@@ -25,6 +26,8 @@
 #include "cinputinterpreter.h"
 #include "cresidentcamera.h"
 #include "cserversim.h"
+#include "cshadow.h"
+#include "cshadowmanager.h"
 #include "cworldaccess.h"
 #include "crequestinbox.h"
 #include "srequestbase.h"
@@ -92,6 +95,8 @@ struct sRun
     // The client's viewport at frame 5: its HUD scale and horizontal offset.
     std::vector<float> m_aHUDScales;
     std::vector<int32_t> m_aOffsetsX;
+    std::vector<uint32_t> m_aCasters;    // caster shadows of the level
+    std::vector<uint32_t> m_aLitCasters; // of them, those a light has aimed
 };
 
 void CountRequest(void* pContext, const sRequestBase&, int32_t)
@@ -146,6 +151,12 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
         pGameLib->GetLooper()->GetClientSim()->GetChallengeLoader()->GetCreatedCount());
     pRun->m_aHUDScales.push_back(pGameLib->GetLooper()->GetClientSim()->GetHUDScaleX());
     pRun->m_aOffsetsX.push_back(pGameLib->GetLooper()->GetClientSim()->GetViewportOffsetX());
+    const cShadowManager* pShadows = pGameLib->GetEngines()->GetGraph()->GetShadowManager();
+    uint32_t uLit = 0;
+    for (uint32_t i = 0; i < pShadows->GetCasterShadowCount(); ++i)
+        uLit += lcMaths::fNorme(pShadows->GetCasterShadow(i)->GetCasterDirection()) > 0.0f ? 1 : 0;
+    pRun->m_aCasters.push_back(pShadows->GetCasterShadowCount());
+    pRun->m_aLitCasters.push_back(uLit);
     if (pRun->m_bDeactivate)
     {
         LoseAndRegainTheWindow(rApp, *pRun);
@@ -296,6 +307,10 @@ TEST_F(cVelkorGamePCTest, SoloLevelOnTheCommandLineIsLoadedThroughTheLevelLoader
     EXPECT_EQ(tRun.m_aLevels[0], "FrBistroDayRace");
     EXPECT_GE(tRun.m_aStatuses[0], E_GAMESTATUS_INGAME) << "started (paused when the window lost focus)";
     EXPECT_GE(tRun.m_aCreated[0], 10u) << "the level's objects were created";
+    // The day's sun reaches every caster: the counter and the road cast shadows far from the
+    // lamp, as the car does.
+    EXPECT_GE(tRun.m_aCasters[0], 4u);
+    EXPECT_EQ(tRun.m_aLitCasters[0], tRun.m_aCasters[0]);
     EXPECT_NE(ErrorLog().find("Level Bin/Levels/FrBistroDayRace.ini:"), std::string::npos)
         << ErrorLog();
     // Every model, texture and the lightmap the level names are in the sample data and match

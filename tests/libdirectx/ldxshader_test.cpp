@@ -398,7 +398,8 @@ TEST_F(ldxShaderTest, ImmediateShapesTakeTheirColourTextureAndAlpha)
     m_pShaders->SetParams(E_SHADER_IMMEDIATE3D, pParams);
     LC_FREE(pParams);
     DrawSphere(E_SHADER_IMMEDIATE3D, 0x10000000); // T_ShapeDefault: half see-through, untextured
-    DrawScreen(E_SHADER_IMMEDIATE3D, 0x2000000, 40.0f); // T_Sprite2D in the corner
+    // T_Sprite2D in the corner, after the shape: its colour and alpha stayed with the shape.
+    DrawScreen(E_SHADER_IMMEDIATE3D, 0x2000000, 40.0f);
     Expect("immediate3d");
 }
 

@@ -4,7 +4,11 @@
 
 #include "d3d9.h"
 #include "ldx2dfixture.h"
+#include "ldxlensflaremain.h"
+#include "ldxobject.h"
+#include "ldxscenemanager.h"
 #include "ldxtexture.h"
+#include "lglensflare.h"
 #include "lgresourcecache.h"
 
 namespace
@@ -152,5 +156,39 @@ TEST_F(ldxSprite2DTest, ASpriteBatchDrawsInLayerOrderWithItsColours)
     Queue(pB, 40, 20, 2, 30.0f);             // translucent green over the blue panel
     Queue(pA, 120, 8, 2, 8.0f, 0x80FFFFFFu); // half transparent
     Expect(EndFrame(), "ldxsprite2d_batch");
+}
+// A lens flare tints its quad with its own colour, the colour a car lamp's flare once had (all 0)
+// among them; the HUD's sprites drawn after it in the frame must keep their own colours.
+TEST_F(ldxSprite2DTest, SpritesDrawnAfterALensFlareKeepTheirOwnColours)
+{
+    IDirect3DTexture9* pC = Texture("C");
+    ASSERT_NE(pC, nullptr);
+    for (const uint32_t uFlareColor : {0x00000000u, 0xFF8040C0u})
+    {
+        SCOPED_TRACE(uFlareColor);
+        lgLensFlare sFlare;
+        sFlare.m_sTextureName.AssignText("A.png");
+        sFlare.m_afLengths[0] = 2.0f;
+        sFlare.m_afLengths[1] = 2.0f;
+        sFlare.m_uColor = uFlareColor;
+        ldxLensFlareMain sMain;
+        sMain.BuildLensFlare(sFlare);
+        ldxObject* pFlare = static_cast<ldxObject*>(sMain.Instantiate());
+        m_pDevice->SetObjectVisible(pFlare, true);
+        BeginView(160, 120, 10.0f);
+        m_pDevice->RenderScene();
+        EXPECT_EQ(m_pDevice->GetSceneManager()->RenderLateAlpha(), 1u) << "the flare was drawn";
+        m_pDevice->SelectView(lgDevice::k_MAIN_CAMERA_VIEW);
+        m_pDevice->SwapSpriteBuffers();
+        const int32_t aiRect[4] = {0, 0, 32, 32};
+        Queue(pC, 4, 4, 0, 1.0f, 0xFFFFFFFFu, aiRect);
+        const sTestImage tDrawn = EndFrame();
+        m_pDevice->DeleteObject(pFlare);
+        // The sprite's middle: the texture's blue, untinted and opaque.
+        const uint8_t* q = &tDrawn.m_aRgba[4 * (20 * tDrawn.m_uWidth + 20)];
+        EXPECT_NEAR(q[0], 0x20, 2);
+        EXPECT_NEAR(q[1], 0x40, 2);
+        EXPECT_NEAR(q[2], 0xE0, 2);
+    }
 }
 } // namespace

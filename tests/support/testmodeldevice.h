@@ -11,6 +11,7 @@
 #include "lcstring.h"
 #include "lgdevice.h"
 #include "lgfog.h"
+#include "lglensflare.h"
 #include "lgmatrix.h"
 #include "lgobject.h"
 #include "lgobjectatomic.h"
@@ -191,6 +192,21 @@ public:
             rList.Add(LC_NEW(cTestMeshDefinition)(rName.GetText(), m_aAnyFile));
         }
         return m_bAnyFile;
+    }
+    // A lens flare whose picture was added as a model (or any file holds one): a definition
+    // named by the flare's key, as the cache files it.
+    bool LoadLensFlareObject(const lgLensFlare& rFlare, lcArray<lgObjectMain*>& rList) override
+    {
+        bool bPicture = m_bAnyFile;
+        for (const auto& r : m_aModels)
+        {
+            bPicture = bPicture || r.first == rFlare.m_sTextureName.GetText();
+        }
+        if (bPicture)
+        {
+            rList.Add(LC_NEW(cTestMeshDefinition)(rFlare.GetKey().GetText(), {}));
+        }
+        return bPicture;
     }
     void DeleteObject(lgObject* pObject) override { LC_DELETE(pObject); }
     lgObject* LoadRocketObject() override { return nullptr; }
