@@ -6,28 +6,15 @@
 #include <initializer_list>
 #include <utility>
 
-#include "cclientchallengeloader.h"
 #include "cengineodecollision.h"
-#include "cresidentcar.h"
 #include "lgmatrix.h"
-#include "../sim/serversimfixture.h"
+#include "challengegamefixture.h"
 
 namespace
 {
-template <typename tClient> class cModeGameFixture : public cServerSimFixture
+template <typename tClient> class cModeGameFixture : public cChallengeGameFixture
 {
 protected:
-    void TearDown() override
-    {
-        if (m_tClient.IsInit())
-        {
-            m_pLooper->GetClientSim()->GetChallengeLoader()->BindClientChallenge(nullptr);
-            m_pLooper->GetClientSim()->GetChallengeLoader()->SetOrderObserver(nullptr, nullptr);
-            m_tClient.Close();
-        }
-        cServerSimFixture::TearDown();
-    }
-
     // Players 0..n-1 join (team = slot unless given), the level of the race style loads and the
     // countdown runs to go.
     void StartGame(int32_t iRaceStyle, const char* pLevel, uint32_t uPlayers, float fWinning,
@@ -48,51 +35,14 @@ protected:
             Params().sPlayers[u].m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(iTeam);
         }
         Post(NewRequest(sRequestCreateWorld(2)));
-        cClientSim* pClient = m_pLooper->GetClientSim();
-        m_tClient.Init(m_pLooper->GetWorldAccess(), m_pEngines, pClient);
-        pClient->GetChallengeLoader()->BindClientChallenge(&m_tClient);
-        pClient->GetChallengeLoader()->SetOrderObserver(&ForwardToClient, &m_tClient);
-        m_pEngines->SetClock(&TickingClock, &m_tClock);
-        Post(NewRequest(sRequestLevelObjectFile(pLevel)));
-        m_pEngines->SetClock(&sFakeClock::Read, &m_tClock);
-        m_pEngines->ReadClock();
+        BindClient(m_tClient);
+        LoadLevelObjects(pLevel);
         Post(NewRequest(sRequestGameStatus(k_LOCAL, 3)));
         Post(NewRequest(sRequestStartGame(1, 0)));
         m_uPlayers = uPlayers;
         CountDown();
     }
-    static void ForwardToClient(void* pContext, const sOrder& rOrder)
-    {
-        static_cast<cClientChallenge*>(pContext)->ProcessOrder(&rOrder);
-    }
-    static double TickingClock(void* pContext)
-    {
-        return static_cast<sFakeClock*>(pContext)->m_dNow += 0.01;
-    }
-    void CountDown()
-    {
-        for (int32_t iStep : {-2, -3})
-        {
-            for (uint32_t u = 0; u < m_uPlayers; ++u)
-            {
-                Acknowledge(static_cast<int32_t>(u), iStep);
-            }
-        }
-        for (int32_t iStep = 3; iStep > 0; --iStep)
-        {
-            for (uint32_t u = 0; u < m_uPlayers; ++u)
-            {
-                Acknowledge(static_cast<int32_t>(u), iStep);
-            }
-            Advance(1.1);
-        }
-    }
     cChallenge* Rules() const { return m_pServer->GetChallengeManager()->GetChallenge(); }
-    cResidentCar* Car(uint32_t uPlayer) const
-    {
-        return dynamic_cast<cResidentCar*>(
-            m_pLooper->GetWorldAccess()->GetResident(m_pPlayers->GetPlayerData(uPlayer).m_uCarID));
-    }
     cResident* Resident(uint32_t uID) const
     {
         return m_pLooper->GetWorldAccess()->GetResident(uID);
@@ -140,6 +90,5 @@ protected:
     }
 
     tClient m_tClient;
-    uint32_t m_uPlayers = 0;
 };
 } // namespace
