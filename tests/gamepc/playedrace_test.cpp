@@ -394,16 +394,19 @@ TEST_F(cPlayedRaceTest, KeysDriveTheCarThroughEveryGateOfBothLapsToTheFinish)
     EXPECT_EQ(m_tRace.m_aNextExpected, aExpected);
     EXPECT_EQ(m_tRace.m_uLaps, 2u);
     EXPECT_GT(m_tRace.m_dRaceTime, 0.0) << "the race time ran";
-    // The shot taken at the countdown's last step, when nothing moves, against its reference.
+    // The shot taken at the countdown's last step, when nothing moves, against its reference. The
+    // open floor runs to the horizon, where its texture at a grazing angle differs between runs
+    // and builds in single pixels (in the sanitized build 3 to 4 % of 4 x 4 blocks, by up to 71
+    // levels; no 16 x 16 block by more than 9), so it is compared in blocks of 16 x 16.
     ASSERT_TRUE(m_tRace.m_bShotRequested);
-    MatchShot(m_tRace.m_sCountdownShot, "playedrace_countdown", 4, 12, 0.02);
+    MatchShot(m_tRace.m_sCountdownShot, "playedrace_countdown", 16, 16, 0.002);
     // The end of a solo race against the clock: the finish display with the gold laurel and the
-    // best times. The road's texture at a grazing angle differs from run to run in single pixels
-    // (in the sanitized build about 1 % of the blocks, by up to 22 levels), so this shot is
-    // compared in blocks of 16 x 16, where a missing text line or picture still moves several
-    // blocks by far more than 32 levels.
+    // best times, under the start arch. The road's and the arch's textures at a grazing angle
+    // differ in single pixels (in the sanitized build 19 of 5120 blocks of 16 x 16 by more than
+    // 32 levels, 5 by more than 48, none by more than 60); a missing panel or picture still moves
+    // several blocks by far more than 48 levels.
     ASSERT_TRUE(m_tRace.m_bEndShotRequested);
-    MatchShot(m_tRace.m_sEndShot, "playedrace_finish", 16, 32, 0.002);
+    MatchShot(m_tRace.m_sEndShot, "playedrace_finish", 16, 48, 0.002);
 
     // The same keys at the same frames give the same race again, bit for bit: the steps run on
     // game time, not on how fast the machine draws. The second race is a program of its own, as a
