@@ -134,4 +134,19 @@ private:
     std::vector<std::string> m_aShots;
     sReports m_tReports;
 };
+// ---- The clock.
+
+// The engines' clock as a played test drives it (cEngines::SetClock): each read, one per drawn
+// frame, moves it one frame of game time on, so a run repeats whatever the machine's load.
+struct sDrivenClock
+{
+    static constexpr double k_FRAME_SECONDS = 0.04; // four simulation steps per frame
+    double m_dNow = 0.0;
+    static double Read(void* pContext)
+    {
+        sDrivenClock& r = *static_cast<sDrivenClock*>(pContext);
+        r.m_dNow += k_FRAME_SECONDS;
+        return r.m_dNow;
+    }
+};
 } // namespace played

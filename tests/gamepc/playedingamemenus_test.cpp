@@ -33,19 +33,7 @@ using played::tCheck;
 constexpr uint32_t k_MAX_FRAMES = 6000; // frames the whole walk may take before it fails
 constexpr int32_t k_WIDTH = 1280;
 constexpr int32_t k_HEIGHT = 1024;
-constexpr double k_FRAME_SECONDS = 0.04;
 constexpr uint32_t k_RESULTS_FRAMES = 30; // after the finish, before the continue button's shot
-
-struct sDrivenClock
-{
-    double m_dNow = 0.0;
-    static double Read(void* pContext)
-    {
-        sDrivenClock& r = *static_cast<sDrivenClock*>(pContext);
-        r.m_dNow += k_FRAME_SECONDS;
-        return r.m_dNow;
-    }
-};
 
 cLooper* Looper(cVelkorGamePC& rApp)
 {
@@ -110,8 +98,8 @@ protected:
 
 TEST_F(cPlayedIngameMenusTest, PauseContinueAndReplayMenusShowAndAct)
 {
-    static sDrivenClock s_tClock;
-    s_tClock = sDrivenClock();
+    static played::sDrivenClock s_tClock;
+    s_tClock = played::sDrivenClock();
     cWalk tWalk(m_sUser, k_MAX_FRAMES);
     const tCheck Once = [](cVelkorGamePC&) { return true; };
     tWalk.Add(Step("the engines' clock is driven",
@@ -119,7 +107,7 @@ TEST_F(cPlayedIngameMenusTest, PauseContinueAndReplayMenusShowAndAct)
                {
                    cEngines* pEngines = rApp.GetGameLib()->GetEngines();
                    s_tClock.m_dNow = pEngines->GetTime();
-                   pEngines->SetClock(&sDrivenClock::Read, &s_tClock);
+                   pEngines->SetClock(&played::sDrivenClock::Read, &s_tClock);
                    return true;
                }));
     tWalk.Add(Step("the race runs", Running(true)));

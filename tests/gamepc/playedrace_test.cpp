@@ -52,21 +52,8 @@ namespace
 constexpr uint32_t k_MAX_FRAMES = 3000;     // frames the whole race may take before it fails
 constexpr uint32_t k_FRAMES_AFTER_FINISH = 30; // frames shown after the finish, then Alt+F4
 constexpr uint32_t k_SHOT_AFTER_FINISH = 20;   // the end shot: the finish display is up
-constexpr double k_FRAME_SECONDS = 0.04;       // game time per frame on the driven clock: 4 steps
 constexpr const char* k_RACE = "-solo:FrBistroCircuit"; // two laps round four gates
 constexpr float k_STEER_DEAD_ZONE = 0.08f; // radians off the next gate before a turn key goes down
-
-// The engines' clock as the test drives it: each read (one per frame) moves it one frame on.
-struct sDrivenClock
-{
-    double m_dNow = 0.0;
-    static double Read(void* pContext)
-    {
-        sDrivenClock& r = *static_cast<sDrivenClock*>(pContext);
-        r.m_dNow += k_FRAME_SECONDS;
-        return r.m_dNow;
-    }
-};
 
 // What the race showed, frame by frame.
 struct sRace
@@ -94,7 +81,7 @@ struct sRace
     P3d m_vCarAtEnd = {};      // when Alt+F4 is pushed
     bool m_bAltF4 = false;
     std::string m_sStuck;
-    sDrivenClock m_tClock;
+    played::sDrivenClock m_tClock;
 };
 sRace* g_pRace = nullptr;
 
@@ -217,7 +204,7 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     if (uFrame == 0)
     {
         rRace.m_tClock.m_dNow = rApp.GetGameLib()->GetEngines()->GetTime();
-        rApp.GetGameLib()->GetEngines()->SetClock(&sDrivenClock::Read, &rRace.m_tClock);
+        rApp.GetGameLib()->GetEngines()->SetClock(&played::sDrivenClock::Read, &rRace.m_tClock);
     }
     if (uFrame == 2)
         Focus(rApp);

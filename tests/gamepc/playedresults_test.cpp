@@ -36,23 +36,11 @@ constexpr uint32_t k_MAX_FRAMES = 4000;     // frames the whole run may take bef
 constexpr uint32_t k_MAX_ROOM_FRAMES = 800; // frames until the race is started
 constexpr uint32_t k_KEY_FRAMES = 6;        // frames between two keys in the waiting room
 constexpr uint32_t k_SHOT_AFTER_END = 20;   // the table has settled
-constexpr double k_FRAME_SECONDS = 0.04;
 constexpr int32_t k_WIDTH = 1280;
 constexpr int32_t k_HEIGHT = 1024;
 constexpr int32_t k_PAGE_WAITING_ROOM = 14;
 constexpr int32_t k_FINISHED = 4; // a player's state once past the finish
 constexpr int32_t k_SECOND_SEAT_NEXT = cMenuWaitingRoom::k_BUTTON_SLOT_NEXT + 1;
-
-struct sDrivenClock
-{
-    double m_dNow = 0.0;
-    static double Read(void* pContext)
-    {
-        sDrivenClock& r = *static_cast<sDrivenClock*>(pContext);
-        r.m_dNow += k_FRAME_SECONDS;
-        return r.m_dNow;
-    }
-};
 
 // What the run showed.
 struct sRun
@@ -60,7 +48,7 @@ struct sRun
     std::filesystem::path m_sUser;
     std::filesystem::path m_sShot; // where the result table's shot is kept
     played::sReports m_tReports;
-    sDrivenClock m_tClock;
+    played::sDrivenClock m_tClock;
     std::string m_sStuck;
     std::string m_sKeys;          // the highlights and clicks of the waiting room
     uint32_t m_uNextKey = 0;      // frame of the next key in the waiting room
@@ -162,7 +150,7 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     if (uFrame == 0)
     {
         r.m_tClock.m_dNow = pLib->GetEngines()->GetTime();
-        pLib->GetEngines()->SetClock(&sDrivenClock::Read, &r.m_tClock);
+        pLib->GetEngines()->SetClock(&played::sDrivenClock::Read, &r.m_tClock);
     }
     if (uFrame == 2)
         played::Focus(rApp);
