@@ -192,13 +192,7 @@ protected:
     // The car stands at the place, heading +z, at rest: the server's placing order.
     void Place(uint32_t uPlayer, const P3d& rPosition)
     {
-        sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(Car(uPlayer)->GetResidentID());
-        lgMatrix m;
-        m.SetPosition(rPosition);
-        m.SetChanged(true);
-        PutPackedMatrix(pOrder->m_aMatrix, m);
-        pOrder->m_uReset = 1;
-        m_pServer->SendOrder(pOrder, 0);
+        SendPlace(Car(uPlayer)->GetResidentID(), rPosition);
     }
     // The launcher behind, the target 20 units ahead on the same line, both away from the
     // level's own objects (unit cubes here); both settle.

@@ -25,13 +25,7 @@ protected:
     // The ball stands at the position, then one step runs.
     void PlaceBall(const P3d& rPosition)
     {
-        sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(m_pRules->GetBall().m_iObjID);
-        lgMatrix m;
-        m.SetPosition(rPosition);
-        m.SetChanged(true);
-        PutPackedMatrix(pOrder->m_aMatrix, m);
-        pOrder->m_uReset = 1;
-        m_pServer->SendOrder(pOrder, 0);
+        SendPlace(m_pRules->GetBall().m_iObjID, rPosition);
         Step();
     }
     void Score(uint32_t uGoal)

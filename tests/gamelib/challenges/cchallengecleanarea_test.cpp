@@ -58,13 +58,7 @@ protected:
     }
     void PushOut(uint32_t uID)
     {
-        sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(uID);
-        lgMatrix m;
-        m.SetPosition(P3d(250.0f, 1.0f, 0.0f));
-        m.SetChanged(true);
-        PutPackedMatrix(pOrder->m_aMatrix, m);
-        pOrder->m_uReset = 0;
-        m_pServer->SendOrder(pOrder, 0);
+        SendPlace(uID, P3d(250.0f, 1.0f, 0.0f), false);
         GameStep();
     }
     void Break(cResidentBreakable* pCrate)

@@ -25,13 +25,7 @@ protected:
     uint32_t BallOf(uint32_t uIndex) const { return m_pRules->GetBalls()[uIndex].m_iObjID; }
     void PlaceBall(uint32_t uIndex, const P3d& rPosition)
     {
-        sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(BallOf(uIndex));
-        lgMatrix m;
-        m.SetPosition(rPosition);
-        m.SetChanged(true);
-        PutPackedMatrix(pOrder->m_aMatrix, m);
-        pOrder->m_uReset = 1;
-        m_pServer->SendOrder(pOrder, 0);
+        SendPlace(BallOf(uIndex), rPosition);
         Step();
     }
     void Pot(uint32_t uIndex)

@@ -49,15 +49,11 @@ protected:
     }
     void PlaceHeading(uint32_t uPlayer, const P3d& rPosition, const P3d& rAhead)
     {
-        sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(Car(uPlayer)->GetResidentID());
         lgMatrix m;
         m.SetPosition(rPosition);
         m.SetRow(2, rAhead);
         m.SetRow(0, P3d(rAhead.z, 0.0f, -rAhead.x));
-        m.SetChanged(true);
-        PutPackedMatrix(pOrder->m_aMatrix, m);
-        pOrder->m_uReset = 1;
-        m_pServer->SendOrder(pOrder, 0);
+        SendPlace(Car(uPlayer)->GetResidentID(), m);
         m_pEngines->GetCollision()->ComputeCollisions();
         m_pServer->UpdateSimLoop();
     }

@@ -80,13 +80,7 @@ TEST_F(cChallengeSlipperySlopeTest, AFreeObjectIsReusedByTheNextDrop)
     Advance(2.5);
     ASSERT_EQ(m_pSlope->GetDropped().GetSize(), 1u);
     const uint32_t uObject = m_pSlope->GetDropped()[0].m_uID;
-    sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(uObject);
-    lgMatrix m;
-    m.SetPosition(P3d(0.0f, 0.0f, 900.0f));
-    m.SetChanged(true);
-    PutPackedMatrix(pOrder->m_aMatrix, m);
-    pOrder->m_uReset = 1;
-    m_pServer->SendOrder(pOrder, 0);
+    SendPlace(uObject, P3d(0.0f, 0.0f, 900.0f));
     Advance(0.1);
     EXPECT_GE(m_pSlope->GetDropped()[0].m_tFreeSince, 0.0) << "out of the area: free";
     Advance(2.0);

@@ -24,13 +24,7 @@ protected:
     {
         const uint32_t uID = m_pRules->GetBalls()[uBall].m_iObjID;
         ASSERT_NE(uID, 0u);
-        sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(uID);
-        lgMatrix m;
-        m.SetPosition(PositionOf(m_pRules->GetHoles()[uHole].m_iObjID) + P3d(0.0f, -0.3f, 0.0f));
-        m.SetChanged(true);
-        PutPackedMatrix(pOrder->m_aMatrix, m);
-        pOrder->m_uReset = 1;
-        m_pServer->SendOrder(pOrder, 0);
+        SendPlace(uID, PositionOf(m_pRules->GetHoles()[uHole].m_iObjID) + P3d(0.0f, -0.3f, 0.0f));
         Step();
     }
 

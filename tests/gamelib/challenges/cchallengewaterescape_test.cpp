@@ -31,13 +31,9 @@ protected:
     float WaterHeight() const { return PositionOf(m_pRules->GetWaterID()).y; }
     void SetWaterHeight(float fY)
     {
-        sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(m_pRules->GetWaterID());
         lgMatrix m = Resident(m_pRules->GetWaterID())->GetMatrix();
         m.SetPosition(P3d(0.0f, fY, 0.0f));
-        m.SetChanged(true);
-        PutPackedMatrix(pOrder->m_aMatrix, m);
-        pOrder->m_uReset = 1;
-        m_pServer->SendOrder(pOrder, 0);
+        SendPlace(m_pRules->GetWaterID(), m);
     }
 
     cChallengeWaterEscape* m_pRules = nullptr;

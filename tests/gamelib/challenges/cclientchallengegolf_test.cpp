@@ -54,13 +54,7 @@ protected:
     uint32_t BallBody() const { return Resident(m_uBall)->GetMainObjectID(); }
     void PlaceBall(const P3d& rPosition)
     {
-        sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(m_uBall);
-        lgMatrix m;
-        m.SetPosition(rPosition);
-        m.SetChanged(true);
-        PutPackedMatrix(pOrder->m_aMatrix, m);
-        pOrder->m_uReset = 1;
-        m_pServer->SendOrder(pOrder, 0);
+        SendPlace(m_uBall, rPosition);
     }
 
     cChallengeGolf* m_pRules = nullptr;

@@ -50,13 +50,7 @@ protected:
     P3d PositionOf(uint32_t uID) const { return Resident(uID)->GetMatrix().GetPosition(); }
     void MoveCar(uint32_t uPlayer, const P3d& rPosition)
     {
-        sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(Car(uPlayer)->GetResidentID());
-        lgMatrix m;
-        m.SetPosition(rPosition);
-        m.SetChanged(true);
-        PutPackedMatrix(pOrder->m_aMatrix, m);
-        pOrder->m_uReset = 1;
-        m_pServer->SendOrder(pOrder, 0);
+        SendPlace(Car(uPlayer)->GetResidentID(), rPosition);
     }
     // The cars stand at their positions, then one collision pass and one server step run.
     void PlaceCars(std::initializer_list<std::pair<uint32_t, P3d>> aCars)

@@ -40,13 +40,7 @@ protected:
     // The car stands at the position, then one collision pass and one server step run.
     void PlaceCar(uint32_t uPlayer, const P3d& rPosition)
     {
-        sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(Car(uPlayer)->GetResidentID());
-        lgMatrix m;
-        m.SetPosition(rPosition);
-        m.SetChanged(true);
-        PutPackedMatrix(pOrder->m_aMatrix, m);
-        pOrder->m_uReset = 1;
-        m_pServer->SendOrder(pOrder, 0);
+        SendPlace(Car(uPlayer)->GetResidentID(), rPosition);
         m_pEngines->GetCollision()->ComputeCollisions();
         m_pServer->UpdateSimLoop();
     }

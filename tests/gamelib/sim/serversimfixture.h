@@ -127,6 +127,22 @@ protected:
         WriteTestFile("Bin/Descriptors/Crate.ini", "[Crate]\nObjectType=primitive\nPrimitiveType=BOX\n"
                                                    "Filename=\"geometry/Box.ldo\"\nMass=1\n");
     }
+    // The server's placing order: the resident takes the matrix, and with bReset its display
+    // matrix too, at once.
+    void SendPlace(uint32_t uID, lgMatrix m, bool bReset = true)
+    {
+        sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(uID);
+        m.SetChanged(true);
+        PutPackedMatrix(pOrder->m_aMatrix, m);
+        pOrder->m_uReset = bReset ? 1 : 0;
+        m_pServer->SendOrder(pOrder, 0);
+    }
+    void SendPlace(uint32_t uID, const P3d& rPosition, bool bReset = true)
+    {
+        lgMatrix m;
+        m.SetPosition(rPosition);
+        SendPlace(uID, m, bReset);
+    }
     uint32_t Orders() const { return m_pLooper->GetClientSim()->GetOrdersProcessed(); }
     int32_t State(uint32_t uPlayer) { return m_pPlayers->GetPlayerData(uPlayer).m_iState; }
     sGameParams& Params() { return m_pEngines->GetDataBank()->GetLocalGameParams(); }
