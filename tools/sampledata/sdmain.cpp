@@ -5,6 +5,7 @@
 // system its placement names, and compared.
 #include "sdfonts.h"
 #include "sdgenerators.h"
+#include "sdobjects.h"
 
 #include "lcfilemanager.h"
 #include "lgparticleatomic.h"
@@ -26,6 +27,7 @@
 #include <iomanip>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -215,6 +217,55 @@ bool ReadManifest(const fs::path& sSources, std::vector<sFile>& rFiles)
     return true;
 }
 
+std::string UpperCase(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+// Reads the set's files by path, as the game's lookups do: without regard to case.
+sdObjects::tReadText SetReader(const std::vector<sFile>& aFiles)
+{
+    auto pIndex = std::make_shared<std::map<std::string, const sFile*>>();
+    for (const sFile& rFile : aFiles)
+        pIndex->emplace(UpperCase(rFile.m_sPath), &rFile);
+    return [pIndex](const std::string& sPath)
+    {
+        const auto it = pIndex->find(UpperCase(sPath));
+        return it == pIndex->end() ? std::string()
+                                   : std::string(it->second->m_aBytes.begin(), it->second->m_aBytes.end());
+    };
+}
+
+// Every level of the set gets its lightmap, made from its object file as the set holds it, so
+// that levels sharing an object file under their own universe still match their scene.
+bool AddLightmaps(std::vector<sFile>& rFiles)
+{
+    std::vector<std::string> aLevels;
+    for (const sFile& rFile : rFiles)
+        if (rFile.m_sPath.starts_with("Bin/Levels/") && rFile.m_sPath.ends_with(".dam"))
+            aLevels.push_back(rFile.m_sPath.substr(11, rFile.m_sPath.size() - 15));
+    const sdObjects::tReadText tRead = SetReader(rFiles);
+    std::vector<sFile> aAdded;
+    for (const std::string& sLevel : aLevels)
+    {
+        sFile sMap{E_PLACEMENT_ZIP, "gfx/Lightmaps/" + sLevel + ".ldl", {}};
+        sFile sPicture{E_PLACEMENT_ZIP, "gfx/Lightmaps/" + sLevel + "_lgt0000.png", {}};
+        std::string sError;
+        if (!sdObjects::WriteLightmap(sLevel, tRead, sMap.m_aBytes, sError) ||
+            !sdGenerators::Generate("lightmaptexture " + sLevel, sPicture.m_aBytes, sError))
+        {
+            std::fprintf(stderr, "sampledata: lightmap of %s: %s\n", sLevel.c_str(), sError.c_str());
+            return false;
+        }
+        aAdded.push_back(std::move(sMap));
+        aAdded.push_back(std::move(sPicture));
+    }
+    std::move(aAdded.begin(), aAdded.end(), std::back_inserter(rFiles));
+    return true;
+}
+
 bool WriteZip(const fs::path& sPath, const std::vector<sFile>& aFiles)
 {
     const std::string sTemporary = sPath.string() + ".tmp";
@@ -367,7 +418,7 @@ int main(int iArgc, char** apArgv)
     const fs::path sSources = iArgc > iFirst + 1 ? fs::absolute(apArgv[iFirst + 1])
                                                  : fs::path(QUORVEL_SAMPLEDATA_DIR);
     std::vector<sFile> aFiles;
-    if (!ReadManifest(sSources, aFiles))
+    if (!ReadManifest(sSources, aFiles) || !AddLightmaps(aFiles))
     {
         return 1;
     }

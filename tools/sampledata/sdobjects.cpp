@@ -22,7 +22,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -664,10 +663,10 @@ bool WriteModel(const std::string& sName, std::vector<uint8_t>& rBytes, std::str
     return bOk;
 }
 
-// A key's text in an INI file (first occurrence, quotes removed); empty when absent.
-std::string IniValue(const std::string& sPath, const std::string& sKey)
+// A key's text in an INI file's text (first occurrence, quotes removed); empty when absent.
+std::string IniValue(const std::string& sText, const std::string& sKey)
 {
-    std::ifstream tIn(sPath);
+    std::istringstream tIn(sText);
     std::string sLine;
     while (std::getline(tIn, sLine))
         if (sLine.rfind(sKey + "=", 0) == 0)
@@ -680,13 +679,25 @@ std::string IniValue(const std::string& sPath, const std::string& sKey)
     return "";
 }
 
+// Whether the level loader makes the graph object of a descriptor of this type in a level of this
+// race style. Goals are the car-ball mode's; golf and snooker balls come from the rules once the
+// level has loaded, after the lightmap.
+bool MakesObjectAtLoad(const std::string& sType, const std::string& sStyle)
+{
+    if (sType == "goal")
+        return sStyle == "carball";
+    if (sType == "ball")
+        return sStyle != "golf" && sStyle != "snooker";
+    return true;
+}
+
 // The lit models of a level in the order the scene holds them when the lightmap is applied:
 // the universe's mesh first (the world makes it before the level's objects), then the ".ldo"
 // models the object file names, directly or through a descriptor's Filename, in file order.
 // Hidden objects (a descriptor's Hidden=1) have no graph object, and unlit models no lightmap.
-std::vector<std::string> LevelModels(const std::string& sLevel)
+// A descriptor names its mesh with Filename, or Filename0 where the type takes several.
+std::vector<std::string> LevelModels(const std::string& sLevel, const sdObjects::tReadText& rRead)
 {
-    const std::string sData = std::string(QUORVEL_SAMPLEDATA_DIR) + "/data/Bin/";
     std::vector<std::string> aModels;
     auto AddModel = [&aModels](const std::string& n)
     {
@@ -694,11 +705,13 @@ std::vector<std::string> LevelModels(const std::string& sLevel)
             !ldxLightmapScene::IsUnlit(lcStringAlloc(n.c_str())))
             aModels.push_back(n.substr(0, n.size() - 4));
     };
-    const std::string sWorld = IniValue(sData + "Levels/" + sLevel + ".dam", "World");
-    const int32_t iWorld = sWorld.empty() ? -1 : std::atoi(sWorld.c_str());
+    const std::string sDefinition = rRead("Bin/Levels/" + sLevel + ".dam");
+    const std::string sStyle = IniValue(sDefinition, "RaceStyle");
+    const std::string sWorld = IniValue(sDefinition, "World");
+    const int32_t iWorld = sWorld.empty() ? 0 : std::atoi(sWorld.c_str());
     if (iWorld >= 0 && iWorld < static_cast<int32_t>(k_UNIVERSE_COUNT))
-        AddModel(IniValue(sData + "Universes/" + k_apUNIVERSE_FILES[iWorld], "Mesh"));
-    std::ifstream tIn(sData + "Levels/" + sLevel + ".ini");
+        AddModel(IniValue(rRead(std::string("Bin/Universes/") + k_apUNIVERSE_FILES[iWorld]), "Mesh"));
+    std::istringstream tIn(rRead("Bin/Levels/" + sLevel + ".ini"));
     std::string sLine;
     while (std::getline(tIn, sLine))
     {
@@ -709,23 +722,29 @@ std::vector<std::string> LevelModels(const std::string& sLevel)
         s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
         if (s.size() > 4 && s.compare(s.size() - 4, 4, ".ini") == 0)
         {
-            const std::string sDescriptor = sData + "Descriptors/" + s;
-            if (IniValue(sDescriptor, "Hidden") == "1")
+            const std::string sDescriptor = rRead("Bin/Descriptors/" + s);
+            if (IniValue(sDescriptor, "Hidden") == "1" ||
+                !MakesObjectAtLoad(IniValue(sDescriptor, "ObjectType"), sStyle))
                 continue;
             s = IniValue(sDescriptor, "Filename");
+            if (s.empty())
+                s = IniValue(sDescriptor, "Filename0"); // goals, holes, candies, targets
         }
         AddModel(s);
     }
     return aModels;
 }
 
-bool WriteLightmap(const std::string& sLevel, std::vector<uint8_t>& rBytes, std::string& rError)
+} // namespace
+
+bool sdObjects::WriteLightmap(const std::string& sLevel, const tReadText& rRead,
+                              std::vector<uint8_t>& rBytes, std::string& rError)
 {
     sServices tServices;
     ldxLightmapScene* pScene = LC_NEW(ldxLightmapScene)(nullptr);
     pScene->SetPrecision(16);
     bool bOk = true;
-    for (const std::string& sModel : LevelModels(sLevel))
+    for (const std::string& sModel : LevelModels(sLevel, rRead))
     {
         sdModel* pModel = nullptr;
         if (!BuildModel(sModel, pModel, rError))
@@ -763,7 +782,6 @@ bool WriteLightmap(const std::string& sLevel, std::vector<uint8_t>& rBytes, std:
     LC_DELETE(pScene);
     return bOk;
 }
-} // namespace
 
 // One face of a universe's skybox: a vertical gradient from the horizon to the zenith, tinted
 // by the universe (its name's hash), ground below on the down face.
@@ -790,8 +808,8 @@ sPicture SkyPicture(const std::string& sUniverse, const std::string& sFace)
 
 bool sdObjects::Handles(const std::string& sKind)
 {
-    return sKind == "model" || sKind == "texture" || sKind == "lightmap" ||
-           sKind == "lightmaptexture" || sKind == "sky" || sKind == "flare";
+    return sKind == "model" || sKind == "texture" || sKind == "lightmaptexture" || sKind == "sky" ||
+           sKind == "flare";
 }
 
 bool sdObjects::Generate(const std::string& sKind, std::istream& rArguments,
@@ -801,8 +819,6 @@ bool sdObjects::Generate(const std::string& sKind, std::istream& rArguments,
     rArguments >> sName;
     if (sKind == "model")
         return WriteModel(sName, rBytes, rError);
-    if (sKind == "lightmap")
-        return WriteLightmap(sName, rBytes, rError);
     if (sKind == "sky")
     {
         std::string sFace;

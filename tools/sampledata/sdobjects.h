@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
 #include <vector>
@@ -8,13 +9,19 @@
 // the game's own object-file and lightmap-file writers (libgraph, libdirectx).
 namespace sdObjects
 {
-// True for the generator kinds of this file: "model", "texture", "lightmap" and "lightmaptexture".
+// The text of a file of the data set by its path under Data/; empty when the set lacks it.
+using tReadText = std::function<std::string(const std::string&)>;
+
+// True for the generator kinds of this file: "model", "texture", "lightmaptexture", "sky", "flare".
 bool Handles(const std::string& sKind);
 // "model <name>" (a ".ldo" file; names in sdobjects.cpp), "texture <name>" (PNG),
-// "lightmap <level>" (the ".ldl" of the level's lit models in the order of its object file),
 // "lightmaptexture <level>" (PNG); false with a message.
 bool Generate(const std::string& sKind, std::istream& rArguments, std::vector<uint8_t>& rBytes,
               std::string& rError);
+// The ".ldl" of a level: its lit models in the order the scene holds them, read from the level,
+// universe and descriptor files of the set.
+bool WriteLightmap(const std::string& sLevel, const tReadText& rRead, std::vector<uint8_t>& rBytes,
+                   std::string& rError);
 // Every model name the generator knows, for tools and benchmarks.
 std::vector<std::string> ModelNames();
 } // namespace sdObjects
