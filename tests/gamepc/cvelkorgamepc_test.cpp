@@ -460,18 +460,54 @@ TEST_F(cVelkorGamePCTest, TheViewFollowsTheDrivenCar)
     EXPECT_GT(vGap.z, 0.0f) << "the view looks at the car from behind";
 }
 
-// "-loadpack" loads every level of pack 0 (every challenge) in challenge order, then quits.
+namespace
+{
+// The problems a whole-program run wrote on its output: every message box (caption and text)
+// except those naming an expected text, and every error or assertion line.
+std::string OutputProblems(const std::string& sFile, const std::string& sExpectedBox)
+{
+    std::ifstream tOut(sFile);
+    std::vector<std::string> aLines;
+    for (std::string sLine; std::getline(tOut, sLine);)
+        aLines.push_back(sLine);
+    std::string sProblems;
+    for (size_t i = 0; i < aLines.size(); ++i)
+    {
+        const std::string& rLine = aLines[i];
+        if (rLine.rfind("[msgbox] ", 0) == 0 && rLine.rfind("[msgbox] ->", 0) != 0)
+        {
+            const std::string sText = i + 1 < aLines.size() ? aLines[i + 1] : "";
+            if (rLine.find(sExpectedBox) == std::string::npos && sText.find(sExpectedBox) == std::string::npos)
+                sProblems += "box: " + rLine + " / " + sText + "\n";
+        }
+        else if (rLine.find("ERROR") != std::string::npos || rLine.find("ASSERT") != std::string::npos)
+            sProblems += rLine + "\n";
+    }
+    return sProblems;
+}
+} // namespace
+
+// "-loadpack" loads every level of pack 0 (every challenge) in challenge order, then quits,
+// with no message box and no error on the way (the lightmap of each level matches its scene).
 TEST(cVelkorGamePC, ProgramQuitsWithCodeZeroAfterABatchLoad)
 {
     cTestTempDir tDir;
     const std::string sBuild = std::string(QUORVEL_SAMPLEDATA) + " . > sampledata.txt 2>&1";
     ASSERT_EQ(std::system(sBuild.c_str()), 0);
+    // Another copy of the program on a shared machine asks whether to start a second one.
+    const std::string sOtherCopy = "is already running";
     const std::string sRun = "XDG_DATA_HOME=\"" + tDir.GetPath().string() +
-                             "/user\" QUORVEL_MSGBOX=ok " + QUORVEL_PROGRAM +
-                             " -loadpack > out.txt 2>&1";
+                             "/user\" QUORVEL_MSGBOX=fail QUORVEL_MSGBOX_EXPECT=\"ok:" + sOtherCopy +
+                             "\" " + QUORVEL_PROGRAM + " -loadpack > out.txt 2>&1";
+    const int iLock = open("/tmp/quorvel-played-walks.lock", O_CREAT | O_RDWR, 0666);
+    ASSERT_GE(iLock, 0);
+    flock(iLock, LOCK_EX);
     const int iStatus = std::system(sRun.c_str());
+    flock(iLock, LOCK_UN);
+    close(iLock);
     ASSERT_TRUE(WIFEXITED(iStatus));
     EXPECT_EQ(WEXITSTATUS(iStatus), 0);
+    EXPECT_EQ(OutputProblems("out.txt", sOtherCopy), "");
     std::ifstream tLog("ErrorLog.txt");
     std::vector<std::string> aLoaded;
     std::string sLine;
