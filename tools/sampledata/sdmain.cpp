@@ -6,6 +6,7 @@
 #include "sdfonts.h"
 #include "sdgenerators.h"
 #include "sdobjects.h"
+#include "sdreferences.h"
 
 #include "lcfilemanager.h"
 #include "lgparticleatomic.h"
@@ -266,6 +267,18 @@ bool AddLightmaps(std::vector<sFile>& rFiles)
     return true;
 }
 
+// Every file a level names is in the set; false with one line per missing name.
+bool CheckReferences(const std::vector<sFile>& aFiles)
+{
+    std::vector<std::string> aPaths;
+    for (const sFile& rFile : aFiles)
+        aPaths.push_back(rFile.m_sPath);
+    const std::vector<std::string> aProblems = sdReferences::Check(aPaths, SetReader(aFiles));
+    for (const std::string& rProblem : aProblems)
+        std::fprintf(stderr, "sampledata: %s\n", rProblem.c_str());
+    return aProblems.empty();
+}
+
 bool WriteZip(const fs::path& sPath, const std::vector<sFile>& aFiles)
 {
     const std::string sTemporary = sPath.string() + ".tmp";
@@ -418,7 +431,7 @@ int main(int iArgc, char** apArgv)
     const fs::path sSources = iArgc > iFirst + 1 ? fs::absolute(apArgv[iFirst + 1])
                                                  : fs::path(QUORVEL_SAMPLEDATA_DIR);
     std::vector<sFile> aFiles;
-    if (!ReadManifest(sSources, aFiles) || !AddLightmaps(aFiles))
+    if (!ReadManifest(sSources, aFiles) || !AddLightmaps(aFiles) || !CheckReferences(aFiles))
     {
         return 1;
     }

@@ -401,7 +401,8 @@ const std::vector<sModelRecipe>& Recipes()
                          m.m_aMaterials.back().m_uStyle = lgMaterial::k_STYLE_BUBBLE;
                      }});
         a.push_back({nullptr, "Ice", [](sdModel& m) { Boxy(m, "ice.png", 2.2f, 1.6f, 3.6f); }});
-        a.push_back({nullptr, "Oil", [](sdModel& m) { Water(m); }});
+        // Preloads the slick's picture (the Oil bonus's DummyMeshForTexturePreload).
+        a.push_back({nullptr, "Oil", [](sdModel& m) { Boxy(m, "Bonus/OilSlick.png", 4, 0.02f, 4); }});
         a.push_back({nullptr, "Rocket", [](sdModel& m) { sdModel::Cylinder(m.AddPart(m.AddMaterial("Rocket", "paint_red.png", k_WHITE)), 0.15f, -0.6f, 0.6f, 8, true); }});
         return a;
     }();
@@ -864,6 +865,24 @@ bool sdObjects::Generate(const std::string& sKind, std::istream& rArguments,
         }
     rError = "no texture \"" + sName + "\"";
     return false;
+}
+
+bool sdObjects::ModelTextures(const std::string& sName, std::vector<std::string>& rTextures)
+{
+    const auto t = Catalogue();
+    const auto it = t.find(sName);
+    if (it == t.end())
+        return false;
+    sdModel tModel(it->second.first);
+    it->second.second(tModel);
+    for (const sdMaterialSpec& r : tModel.m_aMaterials)
+        if (!r.m_sTexture.empty())
+            rTextures.push_back(r.m_sTexture);
+    if (IsCarModel(sName))
+        rTextures.push_back("tyre.png"); // the wheels in the same file
+    if (FindBreakable(sName) != nullptr)
+        rTextures.push_back("wood.png"); // the pieces
+    return true;
 }
 
 std::vector<std::string> sdObjects::ModelNames()

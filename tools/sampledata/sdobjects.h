@@ -22,6 +22,8 @@ bool Generate(const std::string& sKind, std::istream& rArguments, std::vector<ui
 // universe and descriptor files of the set.
 bool WriteLightmap(const std::string& sLevel, const tReadText& rRead, std::vector<uint8_t>& rBytes,
                    std::string& rError);
+// The texture names the materials of a model of this generator store; false for an unknown model.
+bool ModelTextures(const std::string& sName, std::vector<std::string>& rTextures);
 // Every model name the generator knows, for tools and benchmarks.
 std::vector<std::string> ModelNames();
 } // namespace sdObjects
