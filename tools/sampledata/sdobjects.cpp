@@ -209,6 +209,8 @@ void Arch(sdModel& m, uint32_t uBanner, float fHalfWidth = 5.5f)
     sdModel::Box(rPosts, w - 0.6f, 0, -0.3f, w, 5, 0.3f);
     sdPart& rTop = m.AddPart(uTop);
     sdModel::Box(rTop, -w, 5, -0.4f, w, 6.2f, 0.4f);
+    // Arches are track parts: a part chained after one starts where the arch stands.
+    m.AddNode(1, "DUMMY_OUT", 0, 0, 0);
 }
 constexpr float k_RACE_ARCH = 15.6f;
 
@@ -289,6 +291,8 @@ void Car(sdModel& m, const char* pPaint, float fLength, float fHeight)
     sdModel::Box(rBody, -0.85f, 0.3f, -fLength / 2, 0.85f, 0.3f + fHeight, fLength / 2);
     sdPart& rCabin = m.AddPart(uGlass);
     sdModel::Box(rCabin, -0.7f, 0.3f + fHeight, -fLength / 4, 0.7f, 0.75f + fHeight, fLength / 6);
+    // Where the bonus meshes sit (every bonus type's CarDummy): on the middle of the cabin roof.
+    m.AddNode(1, "Bonus", 0.0f, 0.75f + fHeight, -fLength / 24);
 }
 
 // A wheel object ("FrontWheel" or "RearWheel"): a tyre round its axle, centred on the origin.
