@@ -59,7 +59,8 @@ uint32_t Shade(uint32_t uRgb, int iDelta)
     return uOut;
 }
 
-// Pattern kinds: 0 plain with grain, 1 checks, 2 stripes across, 3 road (asphalt, centre line),
+// Pattern kinds: 0 plain with grain, 1 checks, 2 stripes across, 3 road (asphalt, edge lines and
+// a dashed middle line along u),
 // 4 planks along v, 5 bricks.
 sPicture Pattern(uint32_t uKind, uint32_t uRgb, uint32_t uOther, uint32_t uSize)
 {
@@ -74,7 +75,17 @@ sPicture Pattern(uint32_t uKind, uint32_t uRgb, uint32_t uOther, uint32_t uSize)
             else if (uKind == 2)
                 bOther = (y / c) % 2 == 1;
             else if (uKind == 3)
-                bOther = x >= uSize / 2 - 2 && x < uSize / 2 + 2 && (y / (2 * c)) % 2 == 0;
+            {
+                // Along the road is x, across it y: white edge lines, a dashed middle line.
+                const bool bEdge = (y >= uSize / 32 && y < uSize / 16) ||
+                                   (y >= uSize - uSize / 16 && y < uSize - uSize / 32);
+                if (bEdge)
+                {
+                    s.Set(x, y, Shade(0xF0F0F0, int(Grain(x, y)) - 16));
+                    continue;
+                }
+                bOther = y >= uSize / 2 - 1 && y < uSize / 2 + 1 && (x / (2 * c)) % 2 == 0;
+            }
             else if (uKind == 4)
                 bOther = x % (2 * c) == 0;
             else if (uKind == 5)
@@ -123,6 +134,52 @@ sPicture LightmapPicture(uint32_t uSize)
 // ---- Models -------------------------------------------------------------------------------------
 
 constexpr uint32_t k_WHITE = 0xFFFFFFFFu;
+// Flat roads lie this much above the level's floor, which would otherwise show through them.
+constexpr float k_ROAD_LIFT = 0.04f;
+
+// A straight road from z0 to z1, fHalf wide each side of x = 0, with kerbs and low walls.
+void WideRoad(sdModel& m, float z0, float z1, float fHalf)
+{
+    sdPart& rRoad = m.AddPart(m.AddMaterial("Road", "road.png", k_WHITE));
+    const float up[3] = {0, 1, 0}, h = k_ROAD_LIFT;
+    for (float z = z0; z < z1; z += 2 * fHalf)
+    {
+        const float e = std::min(z + 2 * fHalf, z1);
+        const float a[3] = {-fHalf, h, z}, b[3] = {-fHalf, h, e}, c[3] = {fHalf, h, e}, d[3] = {fHalf, h, z};
+        sdModel::Quad(rRoad, a, b, c, d, up, 2 * fHalf);
+    }
+    sdPart& rCurbs = m.AddPart(m.AddMaterial("Curb", "curb.png", k_WHITE));
+    sdModel::Box(rCurbs, -fHalf - 1.0f, 0, z0, -fHalf, 0.2f, z1);
+    sdModel::Box(rCurbs, fHalf, 0, z0, fHalf + 1.0f, 0.2f, z1);
+    sdPart& rWalls = m.AddPart(m.AddMaterial("Wall", "stone.png", k_WHITE));
+    sdModel::Box(rWalls, -fHalf - 2.5f, 0, z0, -fHalf - 1.5f, 1.2f, z1);
+    sdModel::Box(rWalls, fHalf + 1.5f, 0, z0, fHalf + 2.5f, 1.2f, z1);
+}
+
+// A ring road round the origin between the radii, kerbs on both rims.
+void RingRoad(sdModel& m, float fInner, float fOuter)
+{
+    const uint32_t uRoad = m.AddMaterial("Road", "road.png", k_WHITE);
+    const uint32_t uCurb = m.AddMaterial("Curb", "curb.png", k_WHITE);
+    // Below the track parts laid over it, so that the two never fight for the same depth.
+    const float up[3] = {0, 1, 0}, h = k_ROAD_LIFT * 0.5f;
+    const uint32_t uSteps = 64;
+    auto At = [](float r, float t, float y, float* p) { p[0] = r * std::cos(t), p[1] = y, p[2] = r * std::sin(t); };
+    m.AddPart(uRoad);
+    m.AddPart(uCurb);
+    for (uint32_t i = 0; i < uSteps; ++i)
+    {
+        const float t0 = 2 * k_PI * i / uSteps, t1 = 2 * k_PI * (i + 1) / uSteps;
+        float a[3], b[3], c[3], d[3];
+        At(fOuter, t0, h, a), At(fOuter, t1, h, b), At(fInner, t1, h, c), At(fInner, t0, h, d);
+        sdModel::Quad(m.m_aParts[0], a, b, c, d, up, fOuter - fInner);
+        for (const float r : {fInner - 0.8f, fOuter})
+        {
+            At(r, t0, 0.15f, a), At(r, t1, 0.15f, b), At(r + 0.8f, t1, 0.15f, c), At(r + 0.8f, t0, 0.15f, d);
+            sdModel::Quad(m.m_aParts[1], a, b, c, d, up, 1.6f);
+        }
+    }
+}
 
 void Straight(sdModel& m, float fLength)
 {
@@ -132,7 +189,8 @@ void Straight(sdModel& m, float fLength)
     const float up[3] = {0, 1, 0};
     for (float z = 0; z < fLength; z += 5.0f)
     {
-        const float a[3] = {-4, 0, z}, b[3] = {-4, 0, z + 5}, c[3] = {4, 0, z + 5}, d[3] = {4, 0, z};
+        const float h = k_ROAD_LIFT;
+        const float a[3] = {-4, h, z}, b[3] = {-4, h, z + 5}, c[3] = {4, h, z + 5}, d[3] = {4, h, z};
         sdModel::Quad(rRoad, a, b, c, d, up, 8.0f);
     }
     sdPart& rCurbs = m.AddPart(uCurb);
@@ -155,7 +213,7 @@ void Curve(sdModel& m)
         {
             const float t = (i + (k == 1 || k == 2 ? 1 : 0)) * (k_PI / 2) / uSteps;
             const float r = k < 2 ? 16.0f : 8.0f;
-            p[k][0] = 12.0f - r * std::cos(t), p[k][1] = 0, p[k][2] = r * std::sin(t);
+            p[k][0] = 12.0f - r * std::cos(t), p[k][1] = k_ROAD_LIFT, p[k][2] = r * std::sin(t);
         }
         sdModel::Quad(rRoad, p[0], p[1], p[2], p[3], up, 8.0f);
     }
@@ -351,6 +409,9 @@ const std::vector<sModelRecipe>& Recipes()
             {"geometry/Track_Straight_col", "Track_Straight", [](sdModel& m) { Straight(m, 20); }},
             {"geometry/Track_Curve", "Track_Curve", Curve},
             {"geometry/Track_Ramp", "Track_Ramp", [](sdModel& m) { Ramp(m, "road.png"); }},
+            {"geometry/Road_Sprint", "Road_Sprint", [](sdModel& m) { WideRoad(m, -90, 100, 15); }},
+            {"geometry/Road_Ring", "Road_Ring", [](sdModel& m) { RingRoad(m, 15, 25); }},
+            {"geometry/Road_Ring70", "Road_Ring70", [](sdModel& m) { RingRoad(m, 62, 78); }},
             {"geometry/WoodRamp", "WoodRamp", [](sdModel& m) { Ramp(m, "wood.png"); }},
             {"geometry/Track_Looping", "Track_Looping", Looping},
             {"geometry/Track_Looping_col", "Track_Looping", Looping},
