@@ -96,44 +96,62 @@ E_KIND KindOf(const std::string& sPath)
     return sPath == "Bin/Settings/CarBonus.ini" ? E_KIND_CARBONUS : E_KIND_NONE;
 }
 
+std::string DescriptorTarget(const sEntry& r, const std::string& sTextures)
+{
+    static const std::regex k_tFilename(R"(Filename\d*|CollisionMesh)");
+    const std::string& k = r.m_sKey;
+    const std::string& v = r.m_sValue;
+    if (std::regex_match(k, k_tFilename))
+        return v.ends_with(".ldo") ? "GFX/models/" + v
+               : v.ends_with(".png") ? "Graph/" + v
+                                     : "Bin/Descriptors/" + v;
+    if (k.rfind("Launchable_", 0) == 0)
+        return "Bin/Descriptors/" + v;
+    if (k == "Sound")
+        return "Sounds/" + v;
+    return k == "LensFlareFilename" ? TexturePath(sTextures, v) : "";
+}
+
+std::string UniverseTarget(const sEntry& r, const std::string& sTextures)
+{
+    static const std::regex k_tFaces(R"(Back|Front|Up|Down|Left|Right)");
+    if (r.m_sKey == "Mesh")
+        return "GFX/models/" + r.m_sValue;
+    if (r.m_sKey == "Collision")
+        return "Bin/Levels/" + r.m_sValue;
+    return std::regex_match(r.m_sKey, k_tFaces) ? TexturePath(sTextures, r.m_sValue) : "";
+}
+
+std::string CarBonusTarget(const sEntry& r, const std::string& sTextures)
+{
+    static const std::regex k_tMesh(R"(\w*Mesh\w*|TrapParticleFile)");
+    const std::string& k = r.m_sKey;
+    // The oil slick's "mesh" is the picture its light projects on the road.
+    if (r.m_sSection == "Oil" && k == "BonusMesh")
+        return TexturePath(sTextures, r.m_sValue);
+    if (std::regex_match(k, k_tMesh))
+        return "GFX/models/" + r.m_sValue;
+    if (k.ends_with("Icon"))
+        return "Graph/" + r.m_sValue;
+    return k.ends_with("Sound") || k == "TrapSoundFile" ? "Sounds/" + r.m_sValue : "";
+}
+
 // Where the game looks for the file a key names; empty when the key names no file of the set.
 std::string Target(E_KIND eKind, const sEntry& r, const std::string& sTextures)
 {
-    const std::string& k = r.m_sKey;
     const std::string& v = r.m_sValue;
-    const bool bModel = v.ends_with(".ldo");
-    static const std::regex k_tFilename(R"(Filename\d*|CollisionMesh)");
-    static const std::regex k_tFaces(R"(Back|Front|Up|Down|Left|Right)");
-    static const std::regex k_tBonusMesh(R"(\w*Mesh\w*|TrapParticleFile)");
     switch (eKind)
     {
     case E_KIND_LEVEL:
-        return k == "music" ? "Sounds/music/" + v : "";
+        return r.m_sKey == "music" ? "Sounds/music/" + v : "";
     case E_KIND_OBJECTS:
-        return k != "Filename" ? "" : bModel ? "GFX/models/" + v : "Bin/Descriptors/" + v;
+        return r.m_sKey != "Filename" ? "" : v.ends_with(".ldo") ? "GFX/models/" + v : "Bin/Descriptors/" + v;
     case E_KIND_DESCRIPTOR:
-        if (std::regex_match(k, k_tFilename))
-            return bModel ? "GFX/models/" + v : v.ends_with(".png") ? "Graph/" + v : "Bin/Descriptors/" + v;
-        if (k.rfind("Launchable_", 0) == 0)
-            return "Bin/Descriptors/" + v;
-        if (k == "Sound")
-            return "Sounds/" + v;
-        return k == "LensFlareFilename" ? TexturePath(sTextures, v) : "";
+        return DescriptorTarget(r, sTextures);
     case E_KIND_UNIVERSE:
-        if (k == "Mesh")
-            return "GFX/models/" + v;
-        if (k == "Collision")
-            return "Bin/Levels/" + v;
-        return std::regex_match(k, k_tFaces) ? TexturePath(sTextures, v) : "";
+        return UniverseTarget(r, sTextures);
     case E_KIND_CARBONUS:
-        // The oil slick's "mesh" is the picture its light projects on the road.
-        if (r.m_sSection == "Oil" && k == "BonusMesh")
-            return TexturePath(sTextures, v);
-        if (std::regex_match(k, k_tBonusMesh))
-            return "GFX/models/" + v;
-        if (k.ends_with("Icon"))
-            return "Graph/" + v;
-        return k.ends_with("Sound") || k == "TrapSoundFile" ? "Sounds/" + v : "";
+        return CarBonusTarget(r, sTextures);
     default:
         return "";
     }
