@@ -248,14 +248,19 @@ bool AddLightmaps(std::vector<sFile>& rFiles)
         if (rFile.m_sPath.starts_with("Bin/Levels/") && rFile.m_sPath.ends_with(".dam"))
             aLevels.push_back(rFile.m_sPath.substr(11, rFile.m_sPath.size() - 15));
     const sdObjects::tReadText tRead = SetReader(rFiles);
+    std::vector<uint8_t> aPicture; // the same picture serves every level
+    std::string sError;
+    if (!sdGenerators::Generate("lightmaptexture", aPicture, sError))
+    {
+        std::fprintf(stderr, "sampledata: lightmap picture: %s\n", sError.c_str());
+        return false;
+    }
     std::vector<sFile> aAdded;
     for (const std::string& sLevel : aLevels)
     {
         sFile sMap{E_PLACEMENT_ZIP, "gfx/Lightmaps/" + sLevel + ".ldl", {}};
-        sFile sPicture{E_PLACEMENT_ZIP, "gfx/Lightmaps/" + sLevel + "_lgt0000.png", {}};
-        std::string sError;
-        if (!sdObjects::WriteLightmap(sLevel, tRead, sMap.m_aBytes, sError) ||
-            !sdGenerators::Generate("lightmaptexture " + sLevel, sPicture.m_aBytes, sError))
+        sFile sPicture{E_PLACEMENT_ZIP, "gfx/Lightmaps/" + sLevel + "_lgt0000.png", aPicture};
+        if (!sdObjects::WriteLightmap(sLevel, tRead, sMap.m_aBytes, sError))
         {
             std::fprintf(stderr, "sampledata: lightmap of %s: %s\n", sLevel.c_str(), sError.c_str());
             return false;
