@@ -190,8 +190,10 @@ TEST_F(cAtomicCarBonusTest, EveryTypesFilesAreInTheSampleData)
         for (const lcStringFixed<126>* p : {&r.m_LoadMeshFileName, &r.m_UnloadMeshFileName,
                                             &r.m_LivingMeshFileName, &r.m_BonusMeshFileName})
         {
-            EXPECT_TRUE(p->GetText()[0] == 0 || fnBuilt(std::string("GFX/models/") + p->GetText()))
-                << p->GetText();
+            // The oil slick's "mesh" is the picture its light projects, under the texture folder.
+            const bool bPicture = e == E_CARBONUS_TYPE::E_CARBONUS_TYPE_OIL && p == &r.m_BonusMeshFileName;
+            const std::string sFolder = bPicture ? "Graph/Maps/high/" : "GFX/models/";
+            EXPECT_TRUE(p->GetText()[0] == 0 || fnBuilt(sFolder + p->GetText())) << p->GetText();
         }
         for (const lcStringFixed<126>* p :
              {&r.m_sEnabledIcon, &r.m_sDisabledIcon, &r.m_sPickedUpIcon})
