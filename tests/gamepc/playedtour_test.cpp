@@ -61,7 +61,7 @@ constexpr double k_STEER_PERIOD = 8.0;   // each period: 1 s left at 3 s, 1 s ri
 constexpr uint32_t k_MAX_FRAMES = 3000;  // frames a level's whole walk may take
 constexpr int k_LEVEL_WALL_SECONDS = 300; // one level's process, only against a hang
 constexpr float k_MIN_TRAVEL = 5.0f;      // metres the car must get from where it stood at the go
-constexpr double k_MAX_DARK = 0.6;        // share of the 3D view nearly black
+constexpr double k_MAX_DARK = 0.5;        // share of the ground nearly black
 constexpr double k_MAX_ONE_COLOUR = 0.75; // share of the 3D view in one colour
 constexpr const char* k_DATA = "data";    // the tour's sample data, built once, in the tour folder
 
@@ -98,6 +98,22 @@ std::string ReadText(const std::filesystem::path& sPath)
     return played::ReadFile(sPath);
 }
 
+// A line of output or a report that names a file it could not find.
+bool NamesMissingFile(const std::string& sLine)
+{
+    static const char* const k_apSIGNS[] = {"not found", "missing", "Cannot load", "Can't open",
+                                            "cannot open", "No such file"};
+    const bool bSign = std::any_of(std::begin(k_apSIGNS), std::end(k_apSIGNS),
+                                   [&sLine](const char* p) { return sLine.find(p) != std::string::npos; });
+    // Dummies are nodes of a model, and the sound library's own configuration is not our data.
+    const bool bNotAFile = sLine.find("ummy") != std::string::npos ||
+                           sLine.find("UMMY") != std::string::npos || sLine.rfind("ALSA lib", 0) == 0;
+    const size_t uDot = sLine.find_last_of('.');
+    const bool bFile = sLine.find('/') != std::string::npos ||
+                       (uDot != std::string::npos && uDot + 1 < sLine.size() && std::isalpha(sLine[uDot + 1]));
+    return bSign && !bNotAFile && bFile;
+}
+
 // ---- One level, in the child process.
 
 // What the level's play showed.
@@ -115,7 +131,17 @@ struct sTourPlay
     P3d m_vStart = {};
     float m_fFarthest = 0.0f; // across the ground, from where the car stood at the go
     SDL_Scancode m_eTurnHeld = SDL_SCANCODE_UNKNOWN;
+    // Wall time from the process's start to the main menu, the car, the go and the end of play.
+    std::chrono::steady_clock::time_point m_tStart = std::chrono::steady_clock::now();
+    double m_adWall[4] = {-1.0, -1.0, -1.0, -1.0};
 };
+
+void Stamp(sTourPlay& rPlay, uint32_t uMark)
+{
+    if (rPlay.m_adWall[uMark] < 0.0)
+        rPlay.m_adWall[uMark] =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - rPlay.m_tStart).count();
+}
 
 cClientSim* Client(cVelkorGamePC& rApp)
 {
@@ -149,6 +175,7 @@ bool CarMade(cVelkorGamePC& rApp, sTourPlay& rPlay)
     for (uint32_t p = 0; p < 8; ++p)
         rPlay.m_uComputers += Client(rApp)->IsLocalPNJ(p) ? 1 : 0;
     rPlay.m_dCarTime = rPlay.m_tClock.m_dNow;
+    Stamp(rPlay, 1);
     return true;
 }
 
@@ -178,6 +205,7 @@ void WaitForGo(cVelkorGamePC& rApp, sTourPlay& rPlay)
     {
         rPlay.m_bGoSeen = bGo;
         rPlay.m_dGoTime = rPlay.m_tClock.m_dNow;
+        Stamp(rPlay, 2);
         PressUpAnew(rApp);
         return;
     }
@@ -210,6 +238,7 @@ bool Drive(cVelkorGamePC& rApp, sTourPlay& rPlay)
     {
         HoldTurn(rApp, rPlay, SDL_SCANCODE_UNKNOWN);
         played::PushKey(rApp, SDL_SCANCODE_UP, false);
+        Stamp(rPlay, 3);
         return true;
     }
     const double dPhase = std::fmod(dPlayed, k_STEER_PERIOD);
@@ -324,7 +353,10 @@ int32_t cTourLevel::Play()
         [&rPlay](cVelkorGamePC& rApp)
         {
             InstallClock(rApp, rPlay);
-            return played::Page(rApp) == 1;
+            const bool bMenu = played::Page(rApp) == 1;
+            if (bMenu)
+                Stamp(rPlay, 0);
+            return bMenu;
         });
     switch (RouteOf(m_iChallenge))
     {
@@ -344,23 +376,28 @@ int32_t cTourLevel::Play()
     return m_tWalk.PlayOnOwnDisplay();
 }
 
-// The share of nearly black pixels and of the commonest colour (16 levels a channel) in the
+// The share of nearly black pixels below the horizon (the lower middle of the shot, where a
+// follow camera shows the ground), and of the commonest colour (16 levels a channel) in the
 // middle of the shot, where the 3D view shows with few HUD elements over it.
 void LookAtView(const sTestImage& rShot, double& rDark, double& rOneColour, uint32_t& rColour)
 {
     std::map<uint32_t, uint32_t> aCounts;
-    uint32_t uDark = 0, uAll = 0;
-    for (uint32_t y = rShot.m_uHeight * 15 / 100; y < rShot.m_uHeight * 85 / 100; ++y)
+    uint32_t uDark = 0, uGround = 0, uAll = 0;
+    for (uint32_t y = rShot.m_uHeight * 15 / 100; y < rShot.m_uHeight * 90 / 100; ++y)
         for (uint32_t x = rShot.m_uWidth / 10; x < rShot.m_uWidth * 9 / 10; ++x)
         {
             const uint8_t* p = &rShot.m_aRgba[(size_t(y) * rShot.m_uWidth + x) * 4];
-            uDark += std::max({p[0], p[1], p[2]}) < 24 ? 1 : 0;
+            if (y >= rShot.m_uHeight / 2)
+            {
+                uDark += std::max({p[0], p[1], p[2]}) < 24 ? 1 : 0;
+                ++uGround;
+            }
             ++aCounts[uint32_t(p[0] >> 4) << 8 | uint32_t(p[1] >> 4) << 4 | uint32_t(p[2] >> 4)];
             ++uAll;
         }
     const auto tTop = std::max_element(aCounts.begin(), aCounts.end(),
                                        [](const auto& a, const auto& b) { return a.second < b.second; });
-    rDark = uAll != 0 ? double(uDark) / uAll : 1.0;
+    rDark = uGround != 0 ? double(uDark) / uGround : 1.0;
     rOneColour = uAll != 0 ? double(tTop->second) / uAll : 1.0;
     rColour = uAll != 0 ? tTop->first : 0;
 }
@@ -379,7 +416,7 @@ std::string ShotFindings(const std::filesystem::path& sShot, const char* pName)
     std::string s;
     if (dDark > k_MAX_DARK)
     {
-        std::snprintf(aText, sizeof(aText), "FAIL black world: %.0f %% of the 3D view is nearly black\n",
+        std::snprintf(aText, sizeof(aText), "FAIL black world: %.0f %% of the view below the horizon is nearly black\n",
                       dDark * 100.0);
         s += aText;
     }
@@ -391,7 +428,7 @@ std::string ShotFindings(const std::filesystem::path& sShot, const char* pName)
                       (uColour & 15) * 17);
         s += aText;
     }
-    std::snprintf(aText, sizeof(aText), "INFO view: %.0f %% nearly black, %.0f %% in one colour\n",
+    std::snprintf(aText, sizeof(aText), "INFO view: %.0f %% of the ground nearly black, %.0f %% of the view in one colour\n",
                   dDark * 100.0, dOneColour * 100.0);
     return s + aText;
 }
@@ -406,10 +443,10 @@ std::string cTourLevel::Findings(int32_t iCode) const
     if (!r.m_sLevel.empty() && r.m_sLevel != pName)
         s << "FAIL the game loaded " << r.m_sLevel << "\n";
     for (const std::string& a : m_tWalk.GetReports().m_aAsserts)
-        s << "FAIL ASSERT " << a << "\n";
+        s << (NamesMissingFile(a) ? "FAIL file missing (ASSERT) " : "FAIL ASSERT ") << a << "\n";
     std::istringstream tErrors(played::ErrorsBesidesSound(m_tWalk.GetReports()));
     for (std::string sLine; std::getline(tErrors, sLine);)
-        s << "FAIL ERROR " << sLine << "\n";
+        s << (NamesMissingFile(sLine) ? "FAIL file missing (ERROR) " : "FAIL ERROR ") << sLine << "\n";
     if (r.m_dGoTime >= 0.0 && r.m_fFarthest < k_MIN_TRAVEL)
         s << "FAIL car never moved: " << r.m_fFarthest << " m at most from where it stood at the "
           << (r.m_bGoSeen ? "go" : "wait's end") << " in " << k_PLAY_SECONDS << " s of Up\n";
@@ -418,6 +455,11 @@ std::string cTourLevel::Findings(int32_t iCode) const
     if (r.m_dCarTime >= 0.0)
         s << "INFO computers " << r.m_uComputers << ", go " << (r.m_bGoSeen ? "seen" : "never seen")
           << ", farthest " << r.m_fFarthest << " m\n";
+    char aWall[160];
+    std::snprintf(aWall, sizeof(aWall),
+                  "INFO wall time: main menu %.0f s, car %.0f s, go %.0f s, played %.0f s\n",
+                  r.m_adWall[0], r.m_adWall[1], r.m_adWall[2], r.m_adWall[3]);
+    s << aWall;
     if (r.m_dGoTime >= 0.0)
         s << ShotFindings(GetShot(), pName);
     return s.str();
@@ -566,54 +608,47 @@ void RunAll(std::vector<sLevelRun>& rRuns, uint32_t uJobs)
     }
 }
 
-// A line of the program's output that names a file it could not find.
-bool NamesMissingFile(const std::string& sLine)
-{
-    static const char* const k_apSIGNS[] = {"not found", "missing", "Cannot load", "Can't open",
-                                            "cannot open", "No such file"};
-    const bool bSign = std::any_of(std::begin(k_apSIGNS), std::end(k_apSIGNS),
-                                   [&sLine](const char* p) { return sLine.find(p) != std::string::npos; });
-    // Dummies are nodes of a model, and the sound library's own configuration is not our data.
-    const bool bNotAFile = sLine.find("ummy") != std::string::npos ||
-                           sLine.find("UMMY") != std::string::npos || sLine.rfind("ALSA lib", 0) == 0;
-    const size_t uDot = sLine.find_last_of('.');
-    const bool bFile = sLine.find('/') != std::string::npos ||
-                       (uDot != std::string::npos && uDot + 1 < sLine.size() && std::isalpha(sLine[uDot + 1]));
-    return bSign && !bNotAFile && bFile;
-}
-
 // What the level's output shows beyond the reports: message boxes, files not found, error and
-// assertion lines, each once with its count.
+// assertion lines, and the debug lines about things not found.
 std::string OutputFindings(const std::string& sOutput)
 {
-    std::map<std::string, uint32_t> aFound;
-    std::vector<std::string> aOrder;
+    std::string s;
     std::istringstream tIn(sOutput);
-    const auto Note = [&](const std::string& s)
-    {
-        if (aFound[s]++ == 0)
-            aOrder.push_back(s);
-    };
-    for (std::string sLine, sBox; std::getline(tIn, sLine);)
+    for (std::string sLine; std::getline(tIn, sLine);)
     {
         if (sLine.rfind("[msgbox] ", 0) == 0 && sLine.rfind("[msgbox] ->", 0) != 0)
         {
             std::string sText;
             std::getline(tIn, sText);
-            Note("FAIL message box \"" + sLine.substr(9) + "\": " + sText);
+            s += "FAIL message box \"" + sLine.substr(9) + "\": " + sText + "\n";
         }
         else if (NamesMissingFile(sLine))
-            Note("FAIL file missing: " + sLine);
+            s += "FAIL file missing: " + sLine + "\n";
         else if (sLine.find(": ERROR ->") != std::string::npos ||
-                 sLine.find(": ASSERT ->") != std::string::npos || sLine.find("Assertion failed") != std::string::npos)
-            Note("FAIL output: " + sLine);
+                 sLine.find(": ASSERT ->") != std::string::npos ||
+                 sLine.find("Assertion failed") != std::string::npos)
+            s += "FAIL output: " + sLine + "\n";
         else if (sLine.find("BUG :") != std::string::npos || sLine.find("not found") != std::string::npos)
-            Note("INFO output: " + sLine);
+            s += "INFO output: " + sLine + "\n";
     }
-    std::string s;
-    for (const std::string& r : aOrder)
-        s += r + (aFound[r] > 1 ? " (" + std::to_string(aFound[r]) + " times)" : "") + "\n";
     return s;
+}
+
+// The lines in their first order, each once, with its count when it came more than once; FAIL
+// lines first.
+std::string Counted(const std::string& sLines)
+{
+    std::map<std::string, uint32_t> aCounts;
+    std::vector<std::string> aOrder;
+    std::istringstream tIn(sLines);
+    for (std::string sLine; std::getline(tIn, sLine);)
+        if (!sLine.empty() && aCounts[sLine]++ == 0)
+            aOrder.push_back(sLine);
+    std::string sFail, sInfo;
+    for (const std::string& r : aOrder)
+        (r.rfind("FAIL", 0) == 0 ? sFail : sInfo) +=
+            "  " + r + (aCounts[r] > 1 ? " (" + std::to_string(aCounts[r]) + " times)" : "") + "\n";
+    return sFail + sInfo;
 }
 
 std::string StatusFindings(const sLevelRun& r)
@@ -632,15 +667,11 @@ std::string StatusFindings(const sLevelRun& r)
 std::string LevelFindings(const sLevelRun& r)
 {
     const std::filesystem::path sDir = LevelFolder(r.m_iChallenge);
-    const std::string sAll = StatusFindings(r) + ReadText(sDir / "findings.txt") +
-                             OutputFindings(ReadText(sDir / "output.txt"));
-    std::string sFail, sInfo;
-    std::istringstream tIn(sAll);
-    for (std::string sLine; std::getline(tIn, sLine);)
-        (sLine.rfind("FAIL", 0) == 0 ? sFail : sInfo) += "  " + sLine + "\n";
-    if (!std::filesystem::exists(sDir / "findings.txt") && sFail.empty())
-        sFail = "  FAIL the level wrote no findings\n";
-    return sFail + sInfo;
+    std::string sAll = StatusFindings(r) + ReadText(sDir / "findings.txt") +
+                       OutputFindings(ReadText(sDir / "output.txt"));
+    if (!std::filesystem::exists(sDir / "findings.txt") && sAll.find("FAIL") == std::string::npos)
+        sAll += "FAIL the level wrote no findings\n";
+    return Counted(sAll);
 }
 
 std::vector<int32_t> LevelsOfShard()
@@ -688,12 +719,17 @@ TEST(cPlayedTourTest, DISABLED_Shard)
                                (sData / "sampledata.txt").string() + "' 2>&1";
     ASSERT_EQ(std::system(sBuild.c_str()), 0) << sBuild;
     RunAll(aRuns, Jobs());
+    const char* pShard = std::getenv("QUORVEL_TOUR_SHARD");
+    const std::string sShard = pShard != nullptr ? pShard : "0";
+    std::ofstream tSummary(TourFolder() / ("report-" + sShard.substr(0, sShard.find('/')) + ".txt"));
     for (const sLevelRun& r : aRuns)
     {
         const char* pName = GetChallengeName(r.m_iChallenge);
         const std::string sFindings = LevelFindings(r);
         std::ofstream(LevelFolder(r.m_iChallenge) / "report.txt") << sFindings;
-        std::printf("%s (%s):\n%s", pName, k_apROUTE_NAMES[RouteOf(r.m_iChallenge)], sFindings.c_str());
+        const std::string sHead = std::string(pName) + " (" + k_apROUTE_NAMES[RouteOf(r.m_iChallenge)] + "):\n";
+        tSummary << sHead << sFindings;
+        std::printf("%s%s", sHead.c_str(), sFindings.c_str());
         EXPECT_EQ(sFindings.find("FAIL"), std::string::npos)
             << pName << " (" << k_apROUTE_NAMES[RouteOf(r.m_iChallenge)] << "), see "
             << LevelFolder(r.m_iChallenge).string() << ":\n" << sFindings;
