@@ -7,8 +7,9 @@
 // intro, holds Up from the countdown's go and steers now and then for 15 s of game time on the
 // driven clock, and takes a shot. A level fails on any message box, assertion or error report, a
 // file reported missing, a 3D view that is mostly black or of one colour, a car that never moved
-// away from its start, or a walk that got stuck. Each level's shot, findings and output go to
-// <build>/tour/ for a person to look at (tour/shots/<level>.png, tour/<level>/).
+// away from its start or fell out of the world, or a walk that got stuck. Each level's shot,
+// findings and output go to <build>/tour/ for a person to look at (tour/shots/<level>.png,
+// tour/<level>/).
 //
 // The CTest tests Tour/<n> (tests/CMakeLists.txt) each play the levels whose challenge index
 // modulo the shard count is n; QUORVEL_TOUR_LEVELS=<name>,<name> plays only those levels, and
@@ -54,16 +55,17 @@ using played::tCheck;
 constexpr int32_t k_WIDTH = 1024; // the menus' own size: drawn at scale 1 from the corner
 constexpr int32_t k_HEIGHT = 768;
 constexpr int32_t k_CHALLENGES = 46;
-constexpr double k_PLAY_SECONDS = 15.0;  // game time driven from the go
-constexpr double k_NO_GO_SECONDS = 25.0; // game time after the car appeared when no go comes
+constexpr double k_PLAY_SECONDS = 15.0;     // game time driven from the go
+constexpr double k_NO_GO_SECONDS = 25.0;    // game time after the car appeared when no go comes
 constexpr uint32_t k_INTRO_KEY_FRAMES = 25; // Up pressed anew this often until the go
-constexpr double k_STEER_PERIOD = 8.0;   // each period: 1 s left at 3 s, 1 s right at 7 s
-constexpr uint32_t k_MAX_FRAMES = 3000;  // frames a level's whole walk may take
-constexpr int k_LEVEL_WALL_SECONDS = 300; // one level's process, only against a hang
-constexpr float k_MIN_TRAVEL = 5.0f;      // metres the car must get from where it stood at the go
-constexpr double k_MAX_DARK = 0.5;        // share of the ground nearly black
-constexpr double k_MAX_ONE_COLOUR = 0.75; // share of the 3D view in one colour
-constexpr const char* k_DATA = "data";    // the tour's sample data, built once, in the tour folder
+constexpr double k_STEER_PERIOD = 8.0;      // each period: 1 s left at 3 s, 1 s right at 7 s
+constexpr uint32_t k_MAX_FRAMES = 3000;     // frames a level's whole walk may take
+constexpr int k_LEVEL_WALL_SECONDS = 300;   // one level's process, only against a hang
+constexpr float k_MIN_TRAVEL = 5.0f;        // metres the car must get from where it stood at the go
+constexpr float k_MAX_FALL = 50.0f;         // metres below its place at the go: out of the world
+constexpr double k_MAX_DARK = 0.5;          // share of the ground nearly black
+constexpr double k_MAX_ONE_COLOUR = 0.75;   // share of the 3D view in one colour
+constexpr const char* k_DATA = "data"; // the tour's sample data, built once, in the tour folder
 
 // How a player reaches a level.
 enum E_TOURROUTE
@@ -101,16 +103,19 @@ std::string ReadText(const std::filesystem::path& sPath)
 // A line of output or a report that names a file it could not find.
 bool NamesMissingFile(const std::string& sLine)
 {
-    static const char* const k_apSIGNS[] = {"not found", "missing", "Cannot load", "Can't open",
-                                            "cannot open", "No such file"};
-    const bool bSign = std::any_of(std::begin(k_apSIGNS), std::end(k_apSIGNS),
-                                   [&sLine](const char* p) { return sLine.find(p) != std::string::npos; });
+    static const char* const k_apSIGNS[] = {"not found",  "missing",     "Cannot load",
+                                            "Can't open", "cannot open", "No such file"};
+    const bool bSign =
+        std::any_of(std::begin(k_apSIGNS), std::end(k_apSIGNS),
+                    [&sLine](const char* p) { return sLine.find(p) != std::string::npos; });
     // Dummies are nodes of a model, and the sound library's own configuration is not our data.
     const bool bNotAFile = sLine.find("ummy") != std::string::npos ||
-                           sLine.find("UMMY") != std::string::npos || sLine.rfind("ALSA lib", 0) == 0;
+                           sLine.find("UMMY") != std::string::npos ||
+                           sLine.rfind("ALSA lib", 0) == 0;
     const size_t uDot = sLine.find_last_of('.');
-    const bool bFile = sLine.find('/') != std::string::npos ||
-                       (uDot != std::string::npos && uDot + 1 < sLine.size() && std::isalpha(sLine[uDot + 1]));
+    const bool bFile =
+        sLine.find('/') != std::string::npos ||
+        (uDot != std::string::npos && uDot + 1 < sLine.size() && std::isalpha(sLine[uDot + 1]));
     return bSign && !bNotAFile && bFile;
 }
 
@@ -130,6 +135,7 @@ struct sTourPlay
     bool m_bHaveStart = false;
     P3d m_vStart = {};
     float m_fFarthest = 0.0f; // across the ground, from where the car stood at the go
+    float m_fLowest = 0.0f;   // the most it went below that place
     SDL_Scancode m_eTurnHeld = SDL_SCANCODE_UNKNOWN;
     // Wall time from the process's start to the main menu, the car, the go and the end of play.
     std::chrono::steady_clock::time_point m_tStart = std::chrono::steady_clock::now();
@@ -140,7 +146,8 @@ void Stamp(sTourPlay& rPlay, uint32_t uMark)
 {
     if (rPlay.m_adWall[uMark] < 0.0)
         rPlay.m_adWall[uMark] =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - rPlay.m_tStart).count();
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - rPlay.m_tStart)
+                .count();
 }
 
 cClientSim* Client(cVelkorGamePC& rApp)
@@ -152,8 +159,10 @@ const cResident* PlayerCar(cVelkorGamePC& rApp)
 {
     cClientSim* pClient = Client(rApp);
     const int32_t ePlayer = pClient->GetLocalPlayer(0);
-    const uint32_t uCar = ePlayer != cClientSim::k_PLAYER_NONE ? pClient->GetPlayerCarID(ePlayer) : 0;
-    return uCar != 0 ? rApp.GetGameLib()->GetLooper()->GetWorldAccess()->GetResident(uCar) : nullptr;
+    const uint32_t uCar =
+        ePlayer != cClientSim::k_PLAYER_NONE ? pClient->GetPlayerCarID(ePlayer) : 0;
+    return uCar != 0 ? rApp.GetGameLib()->GetLooper()->GetWorldAccess()->GetResident(uCar)
+                     : nullptr;
 }
 
 void InstallClock(cVelkorGamePC& rApp, sTourPlay& rPlay)
@@ -232,6 +241,7 @@ bool Drive(cVelkorGamePC& rApp, sTourPlay& rPlay)
         const float fX = v.x - rPlay.m_vStart.x;
         const float fZ = v.z - rPlay.m_vStart.z;
         rPlay.m_fFarthest = std::max(rPlay.m_fFarthest, std::sqrt(fX * fX + fZ * fZ));
+        rPlay.m_fLowest = std::max(rPlay.m_fLowest, rPlay.m_vStart.y - v.y);
     }
     const double dPlayed = rPlay.m_tClock.m_dNow - rPlay.m_dGoTime;
     if (dPlayed >= k_PLAY_SECONDS)
@@ -251,10 +261,8 @@ bool Drive(cVelkorGamePC& rApp, sTourPlay& rPlay)
 
 tCheck OnPage(int32_t iPage, int32_t iValue = -2)
 {
-    return [iPage, iValue](cVelkorGamePC& rApp)
-    {
-        return played::Page(rApp) == iPage &&
-               (iValue == -2 || played::Highlighted(rApp) == iValue);
+    return [iPage, iValue](cVelkorGamePC& rApp) {
+        return played::Page(rApp) == iPage && (iValue == -2 || played::Highlighted(rApp) == iValue);
     };
 }
 
@@ -282,7 +290,8 @@ played::tAction WalkToTile(int32_t iTile)
     {
         const int32_t iOn = played::Highlighted(rApp) - 6;
         const bool bOnTile = iOn >= 0 && iOn < 10;
-        played::Tap(rApp, bOnTile && (iOn < 5) != (iTile < 5) ? SDL_SCANCODE_RIGHT : SDL_SCANCODE_DOWN);
+        played::Tap(rApp,
+                    bOnTile && (iOn < 5) != (iTile < 5) ? SDL_SCANCODE_RIGHT : SDL_SCANCODE_DOWN);
     };
 }
 
@@ -301,7 +310,8 @@ private:
     void Add(std::string sName, tCheck fnDone, SDL_Scancode eKey = SDL_SCANCODE_UNKNOWN,
              played::tAction fnAct = nullptr, std::string sShot = "")
     {
-        m_tWalk.Add({std::move(sName), std::move(fnDone), eKey, std::move(fnAct), std::move(sShot)});
+        m_tWalk.Add(
+            {std::move(sName), std::move(fnDone), eKey, std::move(fnAct), std::move(sShot)});
     }
     void AddMapSteps();
     void AddBattleSteps();
@@ -317,13 +327,15 @@ void cTourLevel::AddMapSteps()
     Add("down to Adventure", OnPage(1, 0), SDL_SCANCODE_DOWN);
     Add("Return opens the world map", OnPage(2), SDL_SCANCODE_RETURN);
     if (cMenuWorldMap::IsProChallenge(m_iChallenge))
-        Add("a click on PRO turns to the PRO page",
+        Add(
+            "a click on PRO turns to the PRO page",
             [](cVelkorGamePC& rApp)
             {
                 const auto* pMap = static_cast<cMenuWorldMap*>(played::PageIf(rApp, 2));
                 return pMap != nullptr && pMap->IsPro();
             },
-            SDL_SCANCODE_UNKNOWN, [](cVelkorGamePC& rApp) { played::ClickAt(rApp, 885 + 64, 630 + 48); });
+            SDL_SCANCODE_UNKNOWN,
+            [](cVelkorGamePC& rApp) { played::ClickAt(rApp, 885 + 64, 630 + 48); });
     Add("a click on the level's picture starts it", MapLoaded, SDL_SCANCODE_UNKNOWN,
         ClickChallenge(m_iChallenge));
 }
@@ -370,9 +382,11 @@ int32_t cTourLevel::Play()
         AddMapSteps();
         break;
     }
-    Add("the level with the player's car", [&rPlay](cVelkorGamePC& rApp) { return CarMade(rApp, rPlay); });
+    Add("the level with the player's car",
+        [&rPlay](cVelkorGamePC& rApp) { return CarMade(rApp, rPlay); });
     Add("15 s of play from the go", [&rPlay](cVelkorGamePC& rApp) { return Drive(rApp, rPlay); });
-    Add("the shot", [](cVelkorGamePC&) { return true; }, SDL_SCANCODE_UNKNOWN, nullptr, "shot");
+    Add(
+        "the shot", [](cVelkorGamePC&) { return true; }, SDL_SCANCODE_UNKNOWN, nullptr, "shot");
     return m_tWalk.PlayOnOwnDisplay();
 }
 
@@ -395,8 +409,9 @@ void LookAtView(const sTestImage& rShot, double& rDark, double& rOneColour, uint
             ++aCounts[uint32_t(p[0] >> 4) << 8 | uint32_t(p[1] >> 4) << 4 | uint32_t(p[2] >> 4)];
             ++uAll;
         }
-    const auto tTop = std::max_element(aCounts.begin(), aCounts.end(),
-                                       [](const auto& a, const auto& b) { return a.second < b.second; });
+    const auto tTop =
+        std::max_element(aCounts.begin(), aCounts.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
     rDark = uGround != 0 ? double(uDark) / uGround : 1.0;
     rOneColour = uAll != 0 ? double(tTop->second) / uAll : 1.0;
     rColour = uAll != 0 ? tTop->first : 0;
@@ -416,7 +431,8 @@ std::string ShotFindings(const std::filesystem::path& sShot, const char* pName)
     std::string s;
     if (dDark > k_MAX_DARK)
     {
-        std::snprintf(aText, sizeof(aText), "FAIL black world: %.0f %% of the view below the horizon is nearly black\n",
+        std::snprintf(aText, sizeof(aText),
+                      "FAIL black world: %.0f %% of the view below the horizon is nearly black\n",
                       dDark * 100.0);
         s += aText;
     }
@@ -428,8 +444,10 @@ std::string ShotFindings(const std::filesystem::path& sShot, const char* pName)
                       (uColour & 15) * 17);
         s += aText;
     }
-    std::snprintf(aText, sizeof(aText), "INFO view: %.0f %% of the ground nearly black, %.0f %% of the view in one colour\n",
-                  dDark * 100.0, dOneColour * 100.0);
+    std::snprintf(
+        aText, sizeof(aText),
+        "INFO view: %.0f %% of the ground nearly black, %.0f %% of the view in one colour\n",
+        dDark * 100.0, dOneColour * 100.0);
     return s + aText;
 }
 
@@ -446,15 +464,19 @@ std::string cTourLevel::Findings(int32_t iCode) const
         s << (NamesMissingFile(a) ? "FAIL file missing (ASSERT) " : "FAIL ASSERT ") << a << "\n";
     std::istringstream tErrors(played::ErrorsBesidesSound(m_tWalk.GetReports()));
     for (std::string sLine; std::getline(tErrors, sLine);)
-        s << (NamesMissingFile(sLine) ? "FAIL file missing (ERROR) " : "FAIL ERROR ") << sLine << "\n";
+        s << (NamesMissingFile(sLine) ? "FAIL file missing (ERROR) " : "FAIL ERROR ") << sLine
+          << "\n";
     if (r.m_dGoTime >= 0.0 && r.m_fFarthest < k_MIN_TRAVEL)
         s << "FAIL car never moved: " << r.m_fFarthest << " m at most from where it stood at the "
           << (r.m_bGoSeen ? "go" : "wait's end") << " in " << k_PLAY_SECONDS << " s of Up\n";
+    if (r.m_fLowest > k_MAX_FALL)
+        s << "FAIL car fell out of the world: " << r.m_fLowest
+          << " m below where it stood at the go\n";
     if (iCode != 0)
         s << "FAIL the program ended with " << iCode << "\n";
     if (r.m_dCarTime >= 0.0)
         s << "INFO computers " << r.m_uComputers << ", go " << (r.m_bGoSeen ? "seen" : "never seen")
-          << ", farthest " << r.m_fFarthest << " m\n";
+          << ", farthest " << r.m_fFarthest << " m, lowest " << r.m_fLowest << " m below\n";
     char aWall[160];
     std::snprintf(aWall, sizeof(aWall),
                   "INFO wall time: main menu %.0f s, car %.0f s, go %.0f s, played %.0f s\n",
@@ -480,9 +502,10 @@ pid_t StartDisplay()
         dup2(iNull, 1);
         dup2(iNull, 2);
         const std::string sFd = std::to_string(aiPipe[1]);
-        const std::string sScreen = std::to_string(k_WIDTH) + "x" + std::to_string(k_HEIGHT) + "x24";
-        execlp("Xvfb", "Xvfb", "-displayfd", sFd.c_str(), "-screen", "0", sScreen.c_str(), "-nolisten",
-               "tcp", static_cast<char*>(nullptr));
+        const std::string sScreen =
+            std::to_string(k_WIDTH) + "x" + std::to_string(k_HEIGHT) + "x24";
+        execlp("Xvfb", "Xvfb", "-displayfd", sFd.c_str(), "-screen", "0", sScreen.c_str(),
+               "-nolisten", "tcp", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(aiPipe[1]);
@@ -628,7 +651,8 @@ std::string OutputFindings(const std::string& sOutput)
                  sLine.find(": ASSERT ->") != std::string::npos ||
                  sLine.find("Assertion failed") != std::string::npos)
             s += "FAIL output: " + sLine + "\n";
-        else if (sLine.find("BUG :") != std::string::npos || sLine.find("not found") != std::string::npos)
+        else if (sLine.find("BUG :") != std::string::npos ||
+                 sLine.find("not found") != std::string::npos)
             s += "INFO output: " + sLine + "\n";
     }
     return s;
@@ -685,7 +709,8 @@ std::vector<int32_t> LevelsOfShard()
     std::vector<int32_t> a;
     for (int32_t i = 0; i < k_CHALLENGES; ++i)
         if (uShards != 0 && uint32_t(i) % uShards == uShard &&
-            (sOnly.empty() || sOnly.find("," + std::string(GetChallengeName(i)) + ",") != std::string::npos))
+            (sOnly.empty() ||
+             sOnly.find("," + std::string(GetChallengeName(i)) + ",") != std::string::npos))
             a.push_back(i);
     return a;
 }
@@ -721,18 +746,21 @@ TEST(cPlayedTourTest, DISABLED_Shard)
     RunAll(aRuns, Jobs());
     const char* pShard = std::getenv("QUORVEL_TOUR_SHARD");
     const std::string sShard = pShard != nullptr ? pShard : "0";
-    std::ofstream tSummary(TourFolder() / ("report-" + sShard.substr(0, sShard.find('/')) + ".txt"));
+    std::ofstream tSummary(TourFolder() /
+                           ("report-" + sShard.substr(0, sShard.find('/')) + ".txt"));
     for (const sLevelRun& r : aRuns)
     {
         const char* pName = GetChallengeName(r.m_iChallenge);
         const std::string sFindings = LevelFindings(r);
         std::ofstream(LevelFolder(r.m_iChallenge) / "report.txt") << sFindings;
-        const std::string sHead = std::string(pName) + " (" + k_apROUTE_NAMES[RouteOf(r.m_iChallenge)] + "):\n";
+        const std::string sHead =
+            std::string(pName) + " (" + k_apROUTE_NAMES[RouteOf(r.m_iChallenge)] + "):\n";
         tSummary << sHead << sFindings;
         std::printf("%s%s", sHead.c_str(), sFindings.c_str());
         EXPECT_EQ(sFindings.find("FAIL"), std::string::npos)
             << pName << " (" << k_apROUTE_NAMES[RouteOf(r.m_iChallenge)] << "), see "
-            << LevelFolder(r.m_iChallenge).string() << ":\n" << sFindings;
+            << LevelFolder(r.m_iChallenge).string() << ":\n"
+            << sFindings;
     }
 }
 
