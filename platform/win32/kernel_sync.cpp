@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -248,9 +249,13 @@ struct sMutexHandle : sKernelHandle
     int m_iFile = -1;
 };
 
+// In the temp folder ($TMPDIR, else /tmp): programs given temp folders of their own (the tests'
+// parallel instances) hold names of their own.
 std::string LockFilePath(LPCSTR pName)
 {
-    std::string sPath = "/tmp/quorvel-" + std::to_string(getuid()) + "-";
+    const char* pTemp = std::getenv("TMPDIR");
+    std::string sPath = pTemp != nullptr && pTemp[0] == '/' ? pTemp : "/tmp";
+    sPath += "/quorvel-" + std::to_string(getuid()) + "-";
     for (const char* p = pName; *p != '\0'; ++p)
     {
         const char c = *p;

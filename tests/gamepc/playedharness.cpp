@@ -367,4 +367,16 @@ void cWalk::Frame(cVelkorGamePC& rApp, uint32_t uFrame)
         r.m_fnAct(rApp);
     }
 }
+
+int32_t cWalk::PlayOnOwnDisplay(const char* pCommandLine)
+{
+    sRunHooks sHooks;
+    sHooks.m_pfnPassStarted = OnPassStarted;
+    sHooks.m_pfnFrame = OnFrame;
+    sHooks.m_pContext = this;
+    const int32_t iCode =
+        RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), pCommandLine, &sHooks);
+    RecordReports(nullptr);
+    return iCode;
+}
 } // namespace played

@@ -107,6 +107,8 @@ public:
     cWalk(std::filesystem::path sUser, uint32_t uMaxFrames);
     void Add(sStep tStep) { m_aSteps.push_back(std::move(tStep)); }
     int32_t Play(const char* pCommandLine = "");
+    // The same without the machine-wide lock: for a run on a display of its own.
+    int32_t PlayOnOwnDisplay(const char* pCommandLine = "");
 
     const std::string& GetStuck() const { return m_sStuck; } // "" when every step was done
     uint32_t GetPasses() const { return m_uPasses; }

@@ -185,6 +185,34 @@ TEST(Win32Kernel, NamedMutexMarksASecondInstance)
     CloseHandle(hAgain);
 }
 
+// The name lives in the temp folder: programs given temp folders of their own (parallel test
+// instances) do not see each other, and the same temp folder still shares it.
+TEST(Win32Kernel, NamedMutexBelongsToItsTempFolder)
+{
+    cTestTempDir tFolder;
+    std::filesystem::create_directories("a");
+    std::filesystem::create_directories("b");
+    const char* pBefore = std::getenv("TMPDIR");
+    const std::string sBefore = pBefore != nullptr ? pBefore : "";
+    setenv("TMPDIR", (tFolder.GetPath() / "a").c_str(), 1);
+    HANDLE hFirst = CreateMutexA(nullptr, TRUE, "Quorvel temp folder test");
+    ASSERT_NE(hFirst, nullptr);
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    setenv("TMPDIR", (tFolder.GetPath() / "b").c_str(), 1);
+    HANDLE hOther = CreateMutexA(nullptr, TRUE, "Quorvel temp folder test");
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "another temp folder";
+    setenv("TMPDIR", (tFolder.GetPath() / "a").c_str(), 1);
+    HANDLE hSame = CreateMutexA(nullptr, TRUE, "Quorvel temp folder test");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "the same temp folder";
+    if (pBefore != nullptr)
+        setenv("TMPDIR", sBefore.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    CloseHandle(hSame);
+    CloseHandle(hOther);
+    CloseHandle(hFirst);
+}
+
 TEST(Win32Kernel, FoldersAndDirectorySearch)
 {
     cTestTempDir tFolder;
