@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cclientsim.h"
+#include "cdatabank.h"
 #include "cengines.h"
 #include "cenginegraph.h"
 #include "cenginesound.h"
@@ -34,6 +35,8 @@ constexpr const char* k_APP_TITLE = "Quorvel - Nimbrost";
 constexpr const char* k_CLASS_NAME = "Nimbrost Class";
 constexpr int32_t k_MIN_WIDTH = 640;
 constexpr int32_t k_MIN_HEIGHT = 480;
+constexpr int32_t k_EXIT_NO_WINDOW = 1; // no display to open the window on
+constexpr int32_t k_EXIT_NO_DATA = 2;   // the data archive cannot be read and no loose files exist
 
 // The window settings of "Options.ini"; the defaults when no file exists at all.
 struct sWindowSettings
@@ -85,6 +88,56 @@ void ReadDesktopMode(sWindowSettings& rSettings)
     }
 }
 
+// The largest display mode that fits the desktop, the desktop itself when none is listed.
+void LargestModeOnTheDesktop(int32_t iDesktopW, int32_t iDesktopH, int32_t& rWidth,
+                             int32_t& rHeight)
+{
+    rWidth = iDesktopW;
+    rHeight = iDesktopH;
+    int64_t iBest = 0;
+    DEVMODEA sMode = {};
+    sMode.dmSize = sizeof(sMode);
+    for (DWORD uMode = 0; EnumDisplaySettingsA(nullptr, uMode, &sMode); ++uMode)
+    {
+        const auto iW = static_cast<int32_t>(sMode.dmPelsWidth);
+        const auto iH = static_cast<int32_t>(sMode.dmPelsHeight);
+        if (iW <= iDesktopW && iH <= iDesktopH && int64_t(iW) * iH > iBest)
+        {
+            iBest = int64_t(iW) * iH;
+            rWidth = iW;
+            rHeight = iH;
+        }
+    }
+}
+
+// A window size the device cannot take (none, too small, larger than the desktop) would end
+// every start: it is replaced, said once, and true tells the caller to save the new one.
+bool FitWindowSize(sWindowSettings& rSettings)
+{
+    DEVMODEA sDesktop = {};
+    sDesktop.dmSize = sizeof(sDesktop);
+    if (rSettings.m_bFullScreen || rSettings.m_bNative ||
+        !EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &sDesktop))
+    {
+        return false;
+    }
+    const auto iDesktopW = static_cast<int32_t>(sDesktop.dmPelsWidth);
+    const auto iDesktopH = static_cast<int32_t>(sDesktop.dmPelsHeight);
+    if (rSettings.m_iWidth >= k_MIN_WIDTH && rSettings.m_iHeight >= k_MIN_HEIGHT &&
+        rSettings.m_iWidth <= iDesktopW && rSettings.m_iHeight <= iDesktopH)
+    {
+        return false;
+    }
+    int32_t iWidth = 0;
+    int32_t iHeight = 0;
+    LargestModeOnTheDesktop(iDesktopW, iDesktopH, iWidth, iHeight);
+    LC_ERROR("The window size %dx%d of Options.ini is not supported: %dx%d is used and saved.",
+             rSettings.m_iWidth, rSettings.m_iHeight, iWidth, iHeight);
+    rSettings.m_iWidth = iWidth;
+    rSettings.m_iHeight = iHeight;
+    return true;
+}
+
 void TakeTimerOrigin()
 {
     LARGE_INTEGER tFrequency;
@@ -103,6 +156,13 @@ void RegisterWriteFileSystem()
     pFileSystem->SetRoot(lcStringAlloc(""));
     g_pFileManager->Register(pFileSystem);
     g_pFileManager->SetWriteFileSystem(pFileSystem->GetIndex());
+}
+
+// The loose-files mode of the data folder: its settings folder stands beside the archive.
+bool HasLooseData()
+{
+    lcFileSystem* pDisk = g_pFileManager->GetFileSystemByName(lcStringAlloc("ANSI"));
+    return pDisk != nullptr && pDisk->FileExists(lcStringAlloc("Bin/Settings"));
 }
 
 // False when the user declined to run a second instance.
@@ -173,7 +233,15 @@ int32_t RunPass(HINSTANCE hInstance, const char* pCommandLine, const sRunHooks* 
     pApp->SetHooks(pHooks);
     pApp->SetGameLib(LC_NEW(cGameLib)());
     pApp->GetGameLib()->SetLauncher(E_LAUNCHER_PC);
-    MountDataArchive(lcStringAlloc("Data/"));
+    if (!MountDataArchive(lcStringAlloc("Data/")) && !HasLooseData())
+    {
+        // Without the archive and without loose files every text, font and model is missing:
+        // the archive's report was the one, and a run would raise one per frame.
+        LC_DELETE(pApp);
+        delete pGlobals;
+        SteamAPI_Shutdown();
+        return k_EXIT_NO_DATA;
+    }
     g_pGamePC = pApp;
     pApp->SetDisplay(LC_NEW(lwDisplay)());
     if (!TakeSingleInstance(pApp))
@@ -182,7 +250,7 @@ int32_t RunPass(HINSTANCE hInstance, const char* pCommandLine, const sRunHooks* 
     }
     RegisterWindowClass(hInstance);
     pApp->CreateMainWindow(hInstance, pCommandLine);
-    const int32_t iCode = pApp->Run();
+    const int32_t iCode = pApp->GetMainWindow() != nullptr ? pApp->Run() : k_EXIT_NO_WINDOW;
     SteamAPI_Shutdown();
     pApp->Shutdown();
     // A new pass needs the windows gone; at a normal end those still open go too, so that a
@@ -226,6 +294,7 @@ void cVelkorGamePC::CreateMainWindow(HINSTANCE__* hInstance, const char* pComman
     {
         ReadDesktopMode(sSettings);
     }
+    const bool bFitted = FitWindowSize(sSettings);
     lwDisplay* pDisplay = static_cast<lwDisplay*>(m_pDisplay);
     pDisplay->m_iWidth = sSettings.m_iWidth;
     pDisplay->m_iHeight = sSettings.m_iHeight;
@@ -239,6 +308,10 @@ void cVelkorGamePC::CreateMainWindow(HINSTANCE__* hInstance, const char* pComman
                                  sRect.right - sRect.left + iExtra,
                                  sRect.bottom - sRect.top + iExtra, nullptr, nullptr, hInstance,
                                  nullptr);
+    if (hMain == nullptr)
+    {
+        return; // no display: the platform has said so, and the pass ends without running
+    }
     ShowWindow(hMain, SW_SHOW);
     UpdateWindow(hMain);
     HWND hRender = hMain;
@@ -259,6 +332,13 @@ void cVelkorGamePC::CreateMainWindow(HINSTANCE__* hInstance, const char* pComman
     SetActive(true);
     OnResize();
     m_pGameLib->Init(hRender, lcStringAlloc(pCommandLine));
+    if (bFitted && m_pGameLib->IsInit())
+    {
+        sGameOptions& rOptions = m_pGameLib->GetEngines()->GetDataBank()->m_sOptions;
+        rOptions.m_iWindowWidth = sSettings.m_iWidth;
+        rOptions.m_iWindowHeight = sSettings.m_iHeight;
+        m_pGameLib->WriteOptionFiles();
+    }
     OnResize();
     m_pGameLib->GetEngines()->SetDeviceResizeCallback(ResizeMainWindow);
     SetInitialized(true);

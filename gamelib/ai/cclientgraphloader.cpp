@@ -16,6 +16,8 @@
 #include "sgraphorders.h"
 #include "sorder.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int32_t k_SENDING_EVERY_WORKSTATION = 0;
@@ -77,11 +79,42 @@ void cClientGraphLoader::Load(const lcStringAlloc& rName)
     {
         return; // levels without computer drivers have no road graph
     }
+    if (!HoldsFinitePositions(*pGraph))
+    {
+        LC_ERROR("%s: a node has no finite position; the road graph is not loaded and the race "
+                 "runs without computer drivers",
+                 sPath.GetText());
+        g_pIniManager->Release(pGraph);
+        return;
+    }
     for (uint32_t uSection = 0; uSection < pGraph->GetSectionCount(); ++uSection)
     {
         LoadSection(*pGraph, uSection);
     }
     g_pIniManager->Release(pGraph);
+}
+
+// A node at nan or infinity poisons every distance the drivers and the race ranking measure.
+bool cClientGraphLoader::HoldsFinitePositions(lcIni& rGraph)
+{
+    for (uint32_t uSection = 0; uSection < rGraph.GetSectionCount(); ++uSection)
+    {
+        rGraph.SelectSection(uSection);
+        if (!rGraph.GetSection(uSection)->GetName().EqualsNoCase(
+                lcStringAlloc::FromLiteral("node")) ||
+            !rGraph.FindKey("Position"))
+        {
+            continue;
+        }
+        P3d vPosition;
+        rGraph.ReadVector3(vPosition, P3d());
+        if (!std::isfinite(vPosition.x) || !std::isfinite(vPosition.y) ||
+            !std::isfinite(vPosition.z))
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 void cClientGraphLoader::LoadSection(lcIni& rGraph, uint32_t uSection)

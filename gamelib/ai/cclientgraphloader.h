@@ -29,13 +29,15 @@ public:
     void BindServer(cServerGraphManager* pServerGraph, cServerSim* pServerSim);
     void SetNetworked(bool bNetworked) { m_bNetworked = bNetworked; }
 
-    // A missing or unreadable file is reported by the INI manager and loads nothing.
+    // A missing or unreadable file is reported by the INI manager and loads nothing; a node at a
+    // non-finite position refuses the whole graph with one report.
     void Load(const lcStringAlloc& rName);
     void CreateNode(const sRoadNodeDatas& rNode);
     void SendOrder(sOrder* pOrder); // takes the order; null is ignored
 
 private:
     void LoadSection(lcIni& rGraph, uint32_t uSection);
+    static bool HoldsFinitePositions(lcIni& rGraph);
 
     bool m_bInit = false;
     bool m_bNetworked = false;

@@ -134,7 +134,8 @@ uint32_t cAtomicCarBonus::NewHud(const char* pPicture, int32_t iX, int32_t iY, i
     s.m_uHUDID = m_pEngines->GetHUDIDs().GetID();
     s.m_iX = iX;
     s.m_iY = iY;
-    if (pPicture != nullptr)
+    // A bonus without its icon (no bonus file) gets an empty text in its place.
+    if (pPicture != nullptr && pPicture[0] != 0)
     {
         m_pEngines->CreateHUD(s.m_uHUDID, pPicture);
     }

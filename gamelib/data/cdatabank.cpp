@@ -713,21 +713,38 @@ void cDataBank::LoadCarFile(lcIni& rIni, sCarData& rCar)
     rCar.m_sPhysic.fConeRadius = rIni.GetFloatDefault("CarPhysic", "ConeRadius", 10.0f);
 }
 
-// A bonus file that does not open leaves the records and the table unfilled.
+// A bonus file that does not open leaves empty records: no bonus has a mesh, a sound or an
+// amount, and the race runs without bonuses instead of reading through a null table entry.
 void cDataBank::LoadCarBonusSettings()
 {
     lcIni* myIni = OpenIni(k_pSETTINGS, "CarBonus.ini");
-    LC_ASSERT(myIni);
-    for (sCarBonus*& rpBonus : m_apCarBonus)
-    {
-        rpBonus = nullptr;
-    }
+    LC_ASSERT(myIni != NULL, "File %s%s is missing ?", k_pSETTINGS, "CarBonus.ini");
+    m_sCarBonusData = sCarBonusData();
+    LinkCarBonusTable();
     if (myIni == nullptr)
     {
         return;
     }
     ReadCarBonusOwnKeys(*myIni);
     ReleaseIni(myIni);
+}
+
+void cDataBank::LinkCarBonusTable()
+{
+    sCarBonusData& d = m_sCarBonusData;
+    using E = E_CARBONUS_TYPE;
+    m_apCarBonus[E::E_CARBONUS_TYPE_ROCKET] = &d.m_sCarBonusRocket;
+    m_apCarBonus[E::E_CARBONUS_TYPE_OIL] = &d.m_sCarBonusOil;
+    m_apCarBonus[E::E_CARBONUS_TYPE_BOOST] = &d.m_sCarBonusBoost;
+    m_apCarBonus[E::E_CARBONUS_TYPE_REFILL] = &d.m_sCarBonusRefill;
+    m_apCarBonus[E::E_CARBONUS_TYPE_EMP] = &d.m_sCarBonusEMP;
+    m_apCarBonus[E::E_CARBONUS_TYPE_TRAP] = &d.m_sCarBonusTrap;
+    m_apCarBonus[E::E_CARBONUS_TYPE_OBSTACLE] = &d.m_sCarBonusObstacle;
+    m_apCarBonus[E::E_CARBONUS_TYPE_SHIELD] = &d.m_sCarBonusShield;
+    m_apCarBonus[E::E_CARBONUS_TYPE_FREEZE] = &d.m_sCarBonusFreeze;
+    m_apCarBonus[E::E_CARBONUS_TYPE_TIMEWARP] = &d.m_sCarBonusTimewarp;
+    m_apCarBonus[E::E_CARBONUS_TYPE_MORTAR] = &d.m_sCarBonusMortar;
+    m_apCarBonus[E::E_CARBONUS_TYPE_FLASH] = &d.m_sCarBonusFlash;
 }
 
 void cDataBank::ReadCarBonusCommon(lcIni& rIni, const char* pSection, sCarBonus& b)
@@ -848,48 +865,35 @@ void ReadMortar(lcIni& r, sCarBonusMortar& b)
 void cDataBank::ReadCarBonusOwnKeys(lcIni& r)
 {
     sCarBonusData& d = m_sCarBonusData;
-    using E = E_CARBONUS_TYPE;
     ReadCarBonusCommon(r, "Rocket", d.m_sCarBonusRocket);
     ReadRocket(r, d.m_sCarBonusRocket);
-    m_apCarBonus[E::E_CARBONUS_TYPE_ROCKET] = &d.m_sCarBonusRocket;
     ReadCarBonusCommon(r, "Oil", d.m_sCarBonusOil);
     ReadOil(r, d.m_sCarBonusOil);
-    m_apCarBonus[E::E_CARBONUS_TYPE_OIL] = &d.m_sCarBonusOil;
     ReadCarBonusCommon(r, "Boost", d.m_sCarBonusBoost);
     d.m_sCarBonusBoost.Power = r.GetFloatDefault("Boost", "Power", 0.0f);
-    m_apCarBonus[E::E_CARBONUS_TYPE_BOOST] = &d.m_sCarBonusBoost;
     ReadCarBonusCommon(r, "Refill", d.m_sCarBonusRefill);
-    m_apCarBonus[E::E_CARBONUS_TYPE_REFILL] = &d.m_sCarBonusRefill;
     ReadCarBonusCommon(r, "EMP", d.m_sCarBonusEMP);
     ReadText(r, "EMP", "TargetMesh", d.m_sCarBonusEMP.TargetMesh);
     d.m_sCarBonusEMP.TargetTransparency = ReadFlag(r, "EMP", "TargetTransparency");
     d.m_sCarBonusEMP.TargetAnimate = ReadFlag(r, "EMP", "TargetAnimate");
-    m_apCarBonus[E::E_CARBONUS_TYPE_EMP] = &d.m_sCarBonusEMP;
     ReadCarBonusCommon(r, "Trap", d.m_sCarBonusTrap);
     ReadTrap(r, d.m_sCarBonusTrap);
-    m_apCarBonus[E::E_CARBONUS_TYPE_TRAP] = &d.m_sCarBonusTrap;
     ReadCarBonusCommon(r, "Obstacle", d.m_sCarBonusObstacle);
     ReadObstacle(r, d.m_sCarBonusObstacle);
-    m_apCarBonus[E::E_CARBONUS_TYPE_OBSTACLE] = &d.m_sCarBonusObstacle;
     ReadCarBonusCommon(r, "Shield", d.m_sCarBonusShield);
     d.m_sCarBonusShield.MaxPower = r.GetFloatDefault("Shield", "MaxPower", 0.0f);
     d.m_sCarBonusShield.MinPower = r.GetFloatDefault("Shield", "MinPower", 0.0f);
     d.m_sCarBonusShield.ShieldRadius = ReadPositive(r, "Shield", "ShieldRadius");
-    m_apCarBonus[E::E_CARBONUS_TYPE_SHIELD] = &d.m_sCarBonusShield;
     ReadCarBonusCommon(r, "Freeze", d.m_sCarBonusFreeze);
     ReadFreeze(r, d.m_sCarBonusFreeze);
-    m_apCarBonus[E::E_CARBONUS_TYPE_FREEZE] = &d.m_sCarBonusFreeze;
     ReadCarBonusCommon(r, "Timewarp", d.m_sCarBonusTimewarp);
     LC_ASSERT(m_sCarBonusData.m_sCarBonusTimewarp.m_tLifeTime >= 2.f,
               "Timewarp starting and ending already take 2 seconds");
     d.m_sCarBonusTimewarp.Speed = r.GetFloatDefault("Timewarp", "Speed", 0.0f);
     d.m_sCarBonusTimewarp.MusicSpeed = r.GetFloatDefault("Timewarp", "MusicSpeed", 1.0f);
     d.m_sCarBonusTimewarp.GraphicSpeed = r.GetFloatDefault("Timewarp", "GraphicSpeed", 1.0f);
-    m_apCarBonus[E::E_CARBONUS_TYPE_TIMEWARP] = &d.m_sCarBonusTimewarp;
     ReadCarBonusCommon(r, "Mortar", d.m_sCarBonusMortar);
     ReadMortar(r, d.m_sCarBonusMortar);
-    m_apCarBonus[E::E_CARBONUS_TYPE_MORTAR] = &d.m_sCarBonusMortar;
     ReadCarBonusCommon(r, "Flash", d.m_sCarBonusFlash);
     d.m_sCarBonusFlash.EffectTime = r.GetFloatDefault("Flash", "EffectTime", 1.0f);
-    m_apCarBonus[E::E_CARBONUS_TYPE_FLASH] = &d.m_sCarBonusFlash;
 }

@@ -59,6 +59,7 @@ private:
     void LoadCarFile(lcIni& rIni, sCarData& rCar);
     void ReadCarBonusCommon(lcIni& rIni, const char* pSection, sCarBonus& rBonus);
     void ReadCarBonusOwnKeys(lcIni& rIni);
+    void LinkCarBonusTable(); // points each type at its record
 
     sUserStatsListener* m_pUserStats = nullptr; // owned; the platform callback stays in the .cpp
 

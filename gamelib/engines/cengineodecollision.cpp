@@ -259,6 +259,8 @@ void cEngineODECollision::DestroySpace(uint32_t uSpaceID)
     dSpaceSetCleanup(rSpace.m_pSpace, 0);
     dSpaceDestroy(rSpace.m_pSpace);
     rSpace.m_pSpace = nullptr;
+    // CreateSpace took the id: kept, every car of every race would grow the id tables for good.
+    m_pEngines->GetObjectIDs().ReleaseID(uSpaceID);
 }
 
 void cEngineODECollision::AddObjectToSpace(uint32_t uObjectID, uint32_t uSpaceID)

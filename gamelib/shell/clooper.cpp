@@ -546,6 +546,8 @@ bool cLooper::LoadMap(const lcStringAlloc& rName)
     sPath.AppendText(".dam");
     if (g_pFileManager == nullptr || g_pFileManager->FindFileSystem(sPath) == nullptr)
     {
+        // Asked for on the command line: without a word the player would wait at the menu.
+        LC_ERROR("Level %s cannot be loaded: %s is missing", rName.GetText(), sPath.GetText());
         return false;
     }
     m_pOffgame->HighlightButton(bPC ? 5 : 1);

@@ -814,17 +814,7 @@ bool cReplayManager::WriteGhostFile(const void* pBytes, uint32_t uBytes)
     {
         return false;
     }
-    lcStringAlloc sTemporary(m_szReplayFile);
-    sTemporary.ToNarrow();
-    sTemporary.AppendText(".tmp");
-    lcFileHandle* pHandle = pSystem->Open(sTemporary, 2);
-    if (pHandle == nullptr)
-    {
-        return false;
-    }
-    const bool bWritten = pSystem->Write(pBytes, uBytes, pHandle) == uBytes;
-    const bool bClosed = pSystem->Close(pHandle);
-    return bWritten && bClosed && pSystem->Rename(sTemporary, m_szReplayFile);
+    return pSystem->ReplaceFile(m_szReplayFile, pBytes, uBytes) == lcFileSystem::E_REPLACE_DONE;
 }
 
 bool cReplayManager::CheckGhostFile(const void* pBytes, uint32_t uBytes, uint32_t& ruCars,

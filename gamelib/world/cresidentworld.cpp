@@ -133,6 +133,10 @@ void cResidentWorld::AddCollisionBoxes(const char* pCollisionFile)
 
 void cResidentWorld::PreloadMesh(const char* pFile, bool bTransparency)
 {
+    if (pFile == nullptr || pFile[0] == 0)
+    {
+        return; // a bonus without a mesh: the bonus file is missing or leaves it out
+    }
     sCollisionObjectSettings sNone;
     sNone.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_NONE;
     cAtomicObject* pAtomic = NewAtomic(bTransparency, false);

@@ -258,6 +258,33 @@ bool lcFileSystem::Rename(const lcStringAlloc& rFrom, const lcStringAlloc& rTo)
     return !tError;
 }
 
+lcFileSystem::E_REPLACE lcFileSystem::ReplaceFile(const lcStringAlloc& rName, const void* pBytes,
+                                                 uint64_t uBytes)
+{
+    lcAutoLock tLock(m_pLock);
+    lcStringAlloc sTemporary(rName);
+    sTemporary.ToNarrow();
+    sTemporary.AppendText(".tmp");
+    lcFileHandle* pHandle = Open(sTemporary, 2);
+    if (pHandle == nullptr)
+    {
+        return E_REPLACE_NOT_OPENED;
+    }
+    std::FILE* pFile = pHandle->m_pFile;
+    bool bDone = pFile != nullptr && Write(pBytes, uBytes, pHandle) == uBytes &&
+                 std::fflush(pFile) == 0 && _commit(_fileno(pFile)) == 0;
+    bDone = Close(pHandle) && bDone;
+    const lcStringAlloc sFrom = ResolvePath(GetFullPath(sTemporary));
+    bDone = bDone && MoveFileExA(sFrom.GetText(), ResolvePath(GetFullPath(rName)).GetText(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    if (!bDone)
+    {
+        std::error_code tError;
+        std::filesystem::remove(std::filesystem::path(sFrom.GetText()), tError);
+    }
+    return bDone ? E_REPLACE_DONE : E_REPLACE_FAILED;
+}
+
 bool lcFileSystem::Eof(lcFileHandle* pHandle)
 {
     lcAutoLock tLock(m_pLock);

@@ -54,6 +54,16 @@ public:
     // Moves a closed file over another name, replacing it in one step, so that a reader sees the
     // old or the new file whole. Disk files only. False when the move failed; nothing changed.
     virtual bool Rename(const lcStringAlloc& rFrom, const lcStringAlloc& rTo);
+    // Writes the bytes to rName + ".tmp", flushes them to the disk, then moves them over rName
+    // and flushes the folder: a crash or a full disk leaves the previous file whole, and a failed
+    // write leaves no temporary file behind. Disk files only.
+    enum E_REPLACE
+    {
+        E_REPLACE_DONE,
+        E_REPLACE_NOT_OPENED, // the temporary file could not be created
+        E_REPLACE_FAILED,     // writing, flushing or moving failed
+    };
+    E_REPLACE ReplaceFile(const lcStringAlloc& rName, const void* pBytes, uint64_t uBytes);
 
     void SetRoot(const lcStringAlloc& rPath);
     lcStringAlloc GetRoot();

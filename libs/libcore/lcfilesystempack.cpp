@@ -124,7 +124,37 @@ bool lcFileSystemPack::ReadWriteTOC()
         aName[uLength] = 0;
         rEntry.m_sName.AssignText(aName);
     }
+    m_aEntries.RemoveRange(uCount, m_aEntries.GetSize());
+    RefuseEntriesOutside(uHere - 4);
     return true;
+}
+
+// An entry's bytes lie between the magic and the table; one that claims more (a size of 2^62)
+// would send the sound decoders seeking and scanning far past the file.
+void lcFileSystemPack::RefuseEntriesOutside(uint64_t uTableStart)
+{
+    uint32_t uKept = 0;
+    const uint32_t uCount = m_aEntries.GetSize();
+    for (uint32_t i = 0; i < uCount; ++i)
+    {
+        const sPackEntry& rEntry = m_aEntries[i];
+        if (rEntry.m_uOffset < 4 || rEntry.m_uOffset > uTableStart ||
+            rEntry.m_uSize > uTableStart - rEntry.m_uOffset)
+        {
+            continue;
+        }
+        if (uKept != i)
+        {
+            m_aEntries[uKept] = rEntry;
+        }
+        ++uKept;
+    }
+    if (uKept < uCount)
+    {
+        LC_ERROR("%s: %u entries lie outside the pack and are refused",
+                 m_pHostHandle->m_sName.GetText(), uCount - uKept);
+    }
+    m_aEntries.RemoveRange(uKept, uCount);
 }
 
 bool lcFileSystemPack::WritePack(lcStream* pStream, const sPackSource* aSources, uint32_t uCount)

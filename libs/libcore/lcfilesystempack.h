@@ -74,6 +74,7 @@ public:
 
 private:
     int32_t FindEntry(const lcStringAlloc& rName) const; // -1 when absent
+    void RefuseEntriesOutside(uint64_t uTableStart);   // drops them, with one report
     bool ReadHost(void* pDestination, uint64_t uBytes);
     void CloseHost();
 

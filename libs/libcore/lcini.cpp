@@ -64,6 +64,10 @@ bool lcIni::Parse(lcStream& rStream)
 {
     const uint32_t uSize = rStream.Size();
     m_tText.Close();
+    if (uSize > k_MAX_TEXT_BYTES)
+    {
+        return false;
+    }
     m_tText.m_eMode = lcStream::E_IO_MODE_READ;
     m_tText.Open(uSize + k_END_MARKS, 0, false);
     uint8_t* pBuffer = m_tText.GetBuffer();

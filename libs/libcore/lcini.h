@@ -21,7 +21,12 @@ public:
     lcIni(const lcIni&) = delete;
     lcIni& operator=(const lcIni&) = delete;
 
-    // Reads the whole stream and tokenizes it; false on a short read or a syntax failure.
+    // The largest text read, far above any real settings, level or graph file: a larger one is
+    // damage, and tokenizing it would take minutes and gigabytes.
+    static constexpr uint32_t k_MAX_TEXT_BYTES = 4u << 20;
+
+    // Reads the whole stream and tokenizes it; false on a short read, a syntax failure or a
+    // stream larger than k_MAX_TEXT_BYTES.
     bool Parse(lcStream& rStream);
 
     bool FindSection(const lcStringAlloc& rName); // from the current section, wrapping round

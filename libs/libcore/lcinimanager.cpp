@@ -70,6 +70,11 @@ lcIni* lcIniManager::Open(const lcStringAlloc& rName)
     {
         return nullptr;
     }
+    if (!FitsTextLimit(rName, tFile.Size()))
+    {
+        tFile.Close();
+        return nullptr;
+    }
     pIni = Load(tFile);
     tFile.Close();
     if (pIni != nullptr)
@@ -94,7 +99,7 @@ lcIni* lcIniManager::OpenRemote(const lcStringAlloc& rName)
         return nullptr;
     }
     const int32_t iSize = pStorage->GetFileSize(sName.GetText());
-    if (iSize <= 0)
+    if (iSize <= 0 || !FitsTextLimit(rName, static_cast<uint32_t>(iSize)))
     {
         return nullptr;
     }
@@ -112,6 +117,17 @@ lcIni* lcIniManager::OpenRemote(const lcStringAlloc& rName)
         pIni->SetName(rName);
     }
     return pIni;
+}
+
+bool lcIniManager::FitsTextLimit(const lcStringAlloc& rName, uint32_t uSize)
+{
+    if (uSize <= lcIni::k_MAX_TEXT_BYTES)
+    {
+        return true;
+    }
+    LC_ERROR("%s: %u bytes, more than the %u a text file may hold; not read", rName.GetText(), uSize,
+             lcIni::k_MAX_TEXT_BYTES);
+    return false;
 }
 
 lcIni* lcIniManager::Load(lcStream& rStream)

@@ -42,6 +42,7 @@ private:
     };
 
     lcIni* TakeCached(const lcStringAlloc& rName);
+    static bool FitsTextLimit(const lcStringAlloc& rName, uint32_t uSize); // else one report
 
     int32_t m_iCurrentEntry = -1; // entry of the last Open or release by pointer; -1 none
     lcArray<sEntry> m_aEntries;

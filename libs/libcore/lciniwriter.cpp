@@ -126,30 +126,23 @@ bool lcIniWriter::SaveTo(lcStream& rStream)
 
 bool lcIniWriter::ReplaceFile(const void* pText, uint32_t uLength)
 {
-    // Written beside the target and moved over it once complete, so a crash or a full disk
-    // leaves the player's previous file whole.
     lcFileSystem* pSystem = g_pFileManager != nullptr ? g_pFileManager->GetWriteFileSystem() : nullptr;
     if (pSystem == nullptr && g_pFileManager != nullptr)
     {
         pSystem = g_pFileManager->GetFileSystem(0);
     }
-    lcStringAlloc sTemporary(m_sPath);
-    sTemporary.ToNarrow();
-    sTemporary.AppendText(".tmp");
-    lcFileHandle* pHandle = pSystem != nullptr ? pSystem->Open(sTemporary, 2) : nullptr;
-    if (pHandle == nullptr)
+    const lcFileSystem::E_REPLACE eResult = pSystem != nullptr
+                                                 ? pSystem->ReplaceFile(m_sPath, pText, uLength)
+                                                 : lcFileSystem::E_REPLACE_NOT_OPENED;
+    if (eResult == lcFileSystem::E_REPLACE_NOT_OPENED)
     {
         LC_ERROR("Can't open file %s for writing", m_sPath.GetText());
-        return false;
     }
-    const bool bWritten = pSystem->Write(pText, uLength, pHandle) == uLength;
-    const bool bClosed = pSystem->Close(pHandle);
-    if (!bWritten || !bClosed || !pSystem->Rename(sTemporary, m_sPath))
+    else if (eResult == lcFileSystem::E_REPLACE_FAILED)
     {
         LC_ERROR("Can't write file %s", m_sPath.GetText());
-        return false;
     }
-    return true;
+    return eResult == lcFileSystem::E_REPLACE_DONE;
 }
 
 bool lcIniWriter::SaveRemote(const lcStringAlloc& rName)

@@ -28,6 +28,8 @@ uint32_t Read32(const uint8_t* p)
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
+constexpr uint64_t k_DEFLATE_MAX_RATIO = 1032;
+
 bool DecodePng(const uint8_t* pData, UINT uSize, sImage* pImage)
 {
     png_image sPng;
@@ -37,7 +39,11 @@ bool DecodePng(const uint8_t* pData, UINT uSize, sImage* pImage)
         return false;
     // B, G, R, A in memory: the A8R8G8B8 layout.
     sPng.format = PNG_FORMAT_BGRA;
-    if (sPng.width == 0 || sPng.height == 0 || sPng.width > 8192 || sPng.height > 8192)
+    // Deflate packs at most 1032 bytes into one: a file shorter than its rows at one bit per
+    // pixel over that ratio cannot hold its image, whatever its header claims.
+    const uint64_t uLeastRows = (uint64_t)sPng.height * (1 + ((uint64_t)sPng.width + 7) / 8);
+    if (sPng.width == 0 || sPng.height == 0 || sPng.width > 8192 || sPng.height > 8192 ||
+        (uint64_t)uSize * k_DEFLATE_MAX_RATIO < uLeastRows)
     {
         png_image_free(&sPng);
         return false;
@@ -133,8 +139,8 @@ void DecodeDxtBlock(D3DFORMAT eFormat, const uint8_t* pBlock, uint8_t aOut[16][4
 bool DecodeDdsLevel(D3DFORMAT eFormat, UINT uBits, const uint32_t* pMasks, const uint8_t* pSrc,
                     size_t uLeft, UINT uW, UINT uH, std::vector<uint8_t>* pOut, size_t* pUsed)
 {
-    pOut->assign((size_t)uW * uH * 4, 0);
-    uint8_t* pDst = pOut->data();
+    // The bytes are checked before the decoded level is allocated: a bare header claiming
+    // 8192 x 8192 must not cost 256 MiB.
     if (eFormat == D3DFMT_DXT1 || eFormat == D3DFMT_DXT3 || eFormat == D3DFMT_DXT5)
     {
         size_t uBlock = eFormat == D3DFMT_DXT1 ? 8 : 16;
@@ -142,6 +148,8 @@ bool DecodeDdsLevel(D3DFORMAT eFormat, UINT uBits, const uint32_t* pMasks, const
         size_t uNeed = (size_t)uBw * uBh * uBlock;
         if (uNeed > uLeft)
             return false;
+        pOut->assign((size_t)uW * uH * 4, 0);
+        uint8_t* pDst = pOut->data();
         for (UINT by = 0; by < uBh; ++by)
             for (UINT bx = 0; bx < uBw; ++bx)
             {
@@ -161,6 +169,8 @@ bool DecodeDdsLevel(D3DFORMAT eFormat, UINT uBits, const uint32_t* pMasks, const
     size_t uNeed = (size_t)uW * uH * uPixel;
     if (uNeed > uLeft)
         return false;
+    pOut->assign((size_t)uW * uH * 4, 0);
+    uint8_t* pDst = pOut->data();
     auto Channel = [](uint32_t uValue, uint32_t uMask) -> uint8_t
     {
         if (uMask == 0)

@@ -2,8 +2,13 @@
 #include "steam_api.h"
 #include "steam_internal.h"
 
+#include <windows.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace
@@ -38,6 +43,27 @@ std::string SteamUserFolder()
     if (sHome.empty())
         return std::string();
     return sHome + "/Nimbrost/Quorvel/Save/";
+}
+
+bool SteamReplaceFile(const std::string& sPath, const void* pData, size_t uSize)
+{
+    const std::string sTemp = sPath + ".tmp";
+    std::FILE* pFile = std::fopen(sTemp.c_str(), "wb");
+    if (pFile == nullptr)
+    {
+        return false;
+    }
+    bool bDone = (uSize == 0 || std::fwrite(pData, 1, uSize, pFile) == uSize) &&
+                 std::fflush(pFile) == 0 && _commit(_fileno(pFile)) == 0;
+    bDone = std::fclose(pFile) == 0 && bDone;
+    bDone = bDone && MoveFileExA(sTemp.c_str(), sPath.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    if (!bDone)
+    {
+        std::error_code tError;
+        std::filesystem::remove(sTemp, tError);
+    }
+    return bDone;
 }
 
 void SteamQueueCallback(int iCallback, const void* pData, size_t uSize)

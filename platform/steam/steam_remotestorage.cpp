@@ -1,5 +1,6 @@
 // Remote storage over files in a per-user folder.
 #include "steam_api.h"
+#include "steam_internal.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,21 +49,7 @@ public:
             return false;
         std::error_code tError;
         std::filesystem::create_directories(RemoteFolder(), tError);
-        // Written beside, then renamed: a failed write never leaves half a file.
-        const std::string sTemp = sPath + ".tmp";
-        FILE* pFile = fopen(sTemp.c_str(), "wb");
-        if (pFile == nullptr)
-            return false;
-        const bool bWritten =
-            fwrite(pvData, 1, static_cast<size_t>(cubData), pFile) == static_cast<size_t>(cubData);
-        const bool bClosed = fclose(pFile) == 0;
-        if (!bWritten || !bClosed)
-        {
-            std::filesystem::remove(sTemp, tError);
-            return false;
-        }
-        std::filesystem::rename(sTemp, sPath, tError);
-        return !tError;
+        return SteamReplaceFile(sPath, pvData, static_cast<size_t>(cubData));
     }
 
     int32 FileRead(const char* pchFile, void* pvData, int32 cubDataToRead) override

@@ -85,21 +85,7 @@ public:
         std::string sText = "[Achievements]\n";
         for (const auto& [sName, bAchieved] : m_tAchieved)
             sText += sName + " = " + (bAchieved ? "1" : "0") + "\n";
-        // Written beside, then renamed: a failed write keeps the previous file whole.
-        const std::string sPath = sFolder + k_pSTATS_FILE;
-        const std::string sTemp = sPath + ".tmp";
-        FILE* pFile = fopen(sTemp.c_str(), "wb");
-        if (pFile == nullptr)
-            return false;
-        const bool bWritten = fwrite(sText.data(), 1, sText.size(), pFile) == sText.size();
-        const bool bClosed = fclose(pFile) == 0;
-        if (!bWritten || !bClosed)
-        {
-            std::filesystem::remove(sTemp, tError);
-            return false;
-        }
-        std::filesystem::rename(sTemp, sPath, tError);
-        return !tError;
+        return SteamReplaceFile(sFolder + k_pSTATS_FILE, sText.data(), sText.size());
     }
 
 private:

@@ -2,8 +2,10 @@
 #include "kernel_handle.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <new>
 #include <string>
@@ -181,4 +183,53 @@ BOOL FindClose(HANDLE hFind)
     }
     delete pFind;
     return TRUE;
+}
+
+BOOL MoveFileExA(LPCSTR pExisting, LPCSTR pNew, DWORD dwFlags)
+{
+    if (pExisting == nullptr || pNew == nullptr)
+    {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    const std::string sNew = WithSlashes(pNew);
+    struct stat tStat;
+    if ((dwFlags & MOVEFILE_REPLACE_EXISTING) == 0 && stat(sNew.c_str(), &tStat) == 0)
+    {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    if (std::rename(WithSlashes(pExisting).c_str(), sNew.c_str()) != 0)
+    {
+        SetLastError(ErrorFromErrno(errno));
+        return FALSE;
+    }
+    if ((dwFlags & MOVEFILE_WRITE_THROUGH) == 0)
+    {
+        return TRUE;
+    }
+    const size_t uSlash = sNew.rfind('/');
+    const std::string sFolder = uSlash == std::string::npos ? "." : sNew.substr(0, uSlash + 1);
+    const int iFolder = open(sFolder.c_str(), O_RDONLY | O_DIRECTORY);
+    const bool bFlushed = iFolder >= 0 && fsync(iFolder) == 0;
+    if (iFolder >= 0)
+    {
+        close(iFolder);
+    }
+    if (!bFlushed)
+    {
+        SetLastError(ERROR_WRITE_FAULT);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int _fileno(std::FILE* pFile)
+{
+    return pFile != nullptr ? fileno(pFile) : -1;
+}
+
+int _commit(int iDescriptor)
+{
+    return iDescriptor >= 0 && fsync(iDescriptor) == 0 ? 0 : -1;
 }

@@ -157,24 +157,60 @@ TEST(lcFileSystemPack, TwoHandlesReadAlternatelyAndReadsStopAtTheEntryEnd)
     EXPECT_EQ(rPack._GetCurrentHandle(), nullptr) << "a closed handle is not left current";
 }
 
-TEST(lcFileSystemPack, SizeIsTheTablesWhateverTheHostFileHolds)
+TEST(lcFileSystemPack, EntriesReachingPastTheTableAreRefusedWithOneReport)
 {
     cTestTempDir tDir;
     cTestCoreServices tServices;
     sPackFixture tFixture;
-    tBytes aBytes = MakePack(tFixture.m_sFirst, tFixture.m_sSecond);
-    // The second entry claims more bytes than the file has.
-    const uint32_t uTable = TableOffset(aBytes);
-    const size_t uSecondSize = uTable + 4 + (8 + 8 + 1 + 17 + 1) + 8;
-    const uint64_t uClaim = 5000;
-    std::memcpy(aBytes.data() + uSecondSize, &uClaim, 8);
+    const tBytes aGood = MakePack(tFixture.m_sFirst, tFixture.m_sSecond);
+    const uint32_t uTable = TableOffset(aGood);
+    const size_t uFirstOffset = uTable + 4;
+    const size_t uSecondOffset = uFirstOffset + (8 + 8 + 1 + 17 + 1);
+    const uint64_t uSecondStart = 4 + tFixture.m_sFirst.size();
+    const struct
+    {
+        const char* m_pWhat;
+        size_t m_uAt;
+        uint64_t m_uValue;
+    } aCases[] = {
+        {"size one byte into the table", uSecondOffset + 8, uTable - uSecondStart + 1},
+        {"size 2^40", uSecondOffset + 8, 1ull << 40},
+        {"size 2^62", uSecondOffset + 8, 1ull << 62},
+        {"size wrapping the offset", uSecondOffset + 8, ~0ull - 10},
+        {"offset inside the magic", uSecondOffset, 2},
+        {"offset past the table", uSecondOffset, uTable + 8},
+    };
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.m_pWhat);
+        tServices.ClearReports();
+        tBytes aBytes = aGood;
+        std::memcpy(aBytes.data() + rCase.m_uAt, &rCase.m_uValue, 8);
+        WriteFile("data2.bin", aBytes);
+        lcFileSystemPack tPack;
+        ASSERT_TRUE(tPack.OpenPack(lcStringAlloc("data2.bin"), tFixture.m_pDisk));
+        EXPECT_EQ(tPack.GetEntryCount(), 1u);
+        EXPECT_EQ(tPack.Open(lcStringAlloc("Sounds/music/Menu.ogg"), 1), nullptr);
+        EXPECT_EQ(tServices.GetReports().size(), 1u) << tServices.DescribeReports();
+        EXPECT_TRUE(tServices.HasReport(E_ERRORCHANNEL_ERROR, "1 entries lie outside the pack"));
+        // The sound beside it still plays.
+        lcFileHandle* pFirst = tPack.Open(lcStringAlloc("Sounds/2d/lap.wav"), 1);
+        ASSERT_NE(pFirst, nullptr);
+        std::string sRead(200, '\0');
+        sRead.resize(tPack.Read(sRead.data(), sRead.size(), pFirst));
+        EXPECT_EQ(sRead, tFixture.m_sFirst);
+        EXPECT_TRUE(tPack.Close(pFirst));
+    }
+    // An entry ending exactly where the table starts is whole.
+    tBytes aBytes = aGood;
+    const uint64_t uExact = uTable - uSecondStart;
+    std::memcpy(aBytes.data() + uSecondOffset + 8, &uExact, 8);
     WriteFile("data2.bin", aBytes);
-    ASSERT_TRUE(tFixture.Open());
-    lcFileHandle* pHandle = tFixture.m_tPack.Open(lcStringAlloc("Sounds/music/Menu.ogg"), 1);
-    ASSERT_NE(pHandle, nullptr);
-    EXPECT_EQ(tFixture.m_tPack.GetSize(pHandle), 5000u);
-    std::vector<char> aBuffer(6000);
-    EXPECT_LT(tFixture.m_tPack.Read(aBuffer.data(), aBuffer.size(), pHandle), 5000u);
+    lcFileSystemPack tPack;
+    tServices.ClearReports();
+    ASSERT_TRUE(tPack.OpenPack(lcStringAlloc("data2.bin"), tFixture.m_pDisk));
+    EXPECT_EQ(tPack.GetEntryCount(), 2u);
+    EXPECT_EQ(tServices.GetReports().size(), 0u) << tServices.DescribeReports();
 }
 
 TEST(lcFileSystemPack, DamagedPacksAreRefusedWithoutHugeAllocations)

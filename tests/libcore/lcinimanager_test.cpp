@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -56,6 +57,51 @@ TEST(lcIniManager, MissingOrBrokenFilesGiveNullSilently)
     EXPECT_EQ(g_pIniManager->GetEntryCount(), 0u);
     EXPECT_TRUE(tServices.GetReports().empty());
     EXPECT_FALSE(g_pIniManager->ReleaseCurrent());
+}
+
+TEST(lcIniManager, TextsOverTheSizeLimitAreRefusedWithOneReport)
+{
+    cTestTempDir tDir;
+    cTestCoreServices tServices;
+    const std::string sHead = "[Game]\nSpeed = 3\n";
+    const struct
+    {
+        const char* m_pWhat;
+        size_t m_uSize;
+        bool m_bRead;
+    } aCases[] = {
+        {"at the limit", lcIni::k_MAX_TEXT_BYTES, true},
+        {"one byte over", lcIni::k_MAX_TEXT_BYTES + 1u, false},
+        {"64 MiB", 64u << 20, false},
+    };
+    for (const auto& rCase : aCases)
+    {
+        SCOPED_TRACE(rCase.m_pWhat);
+        tServices.ClearReports();
+        // A comment pads the text: the size, not the syntax, decides.
+        std::string sText = sHead + "//";
+        sText.append(rCase.m_uSize - sText.size() - 1, 'x');
+        sText += "\n";
+        WriteFile("Options.ini", sText);
+        lcIni* pIni = g_pIniManager->Open("Options.ini");
+        EXPECT_EQ(pIni != nullptr, rCase.m_bRead);
+        if (pIni != nullptr)
+        {
+            EXPECT_EQ(pIni->GetInt("Game", "Speed"), 3);
+            EXPECT_TRUE(g_pIniManager->Release(pIni));
+            EXPECT_TRUE(tServices.GetReports().empty()) << tServices.DescribeReports();
+            continue;
+        }
+        EXPECT_EQ(tServices.GetReports().size(), 1u) << tServices.DescribeReports();
+        EXPECT_TRUE(tServices.HasReport(E_ERRORCHANNEL_ERROR, "Options.ini"));
+        lcStreamMem tText;
+        tText.Open(static_cast<uint32_t>(sText.size()), 0, false);
+        std::memcpy(tText.GetBuffer(), sText.data(), sText.size());
+        tText.m_eMode = lcStream::E_IO_MODE_READ;
+        lcIni tDirect;
+        EXPECT_FALSE(tDirect.Parse(tText)) << "a text handed over directly is refused too";
+    }
+    EXPECT_EQ(g_pIniManager->GetEntryCount(), 0u);
 }
 
 TEST(lcIniManager, DestroyingTheManagerFreesFilesStillInUse)

@@ -117,10 +117,12 @@ TEST(lcIniWriter, FailedSaveLeavesThePreviousFileWhole)
         bool m_bHalfWrite;    // the write stops halfway
         bool m_bBlockTemp;    // a folder sits where the temporary file goes
         const char* m_pReport;
+        bool m_bFullDisk = false; // the temporary file is the full device
     };
     const sCase aCases[] = {
         {"write stops halfway", true, false, "Can't write file Options.ini"},
         {"temporary file cannot be opened", false, true, "Can't open file Options.ini for writing"},
+        {"disk full", false, false, "Can't write file Options.ini", true},
     };
     for (const sCase& rCase : aCases)
     {
@@ -131,6 +133,10 @@ TEST(lcIniWriter, FailedSaveLeavesThePreviousFileWhole)
         if (rCase.m_bBlockTemp)
         {
             std::filesystem::create_directory("Options.ini.tmp");
+        }
+        if (rCase.m_bFullDisk)
+        {
+            std::filesystem::create_symlink("/dev/full", "Options.ini.tmp");
         }
         if (rCase.m_bHalfWrite)
         {
@@ -146,6 +152,10 @@ TEST(lcIniWriter, FailedSaveLeavesThePreviousFileWhole)
         EXPECT_FALSE(tWriter.IsOpen());
         EXPECT_EQ(ReadFile("Options.ini"), sOld);
         EXPECT_TRUE(tServices.HasReport(E_ERRORCHANNEL_ERROR, rCase.m_pReport));
+        EXPECT_EQ(tServices.GetReports().size(), 1u) << tServices.DescribeReports();
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status("Options.ini.tmp")),
+                  rCase.m_bBlockTemp)
+            << "no temporary file is left behind";
     }
 }
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -319,6 +321,99 @@ TEST(D3DXTexture, DamagedFilesFailWithoutACrash)
     IDirect3DTexture9* pTexture = nullptr;
     ASSERT_EQ(Load(sDev.Get(), aGood, &pTexture), D3D_OK);
     pTexture->Release();
+}
+
+namespace
+{
+uint32_t Crc32(const uint8_t* p, size_t uSize)
+{
+    uint32_t uCrc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < uSize; ++i)
+    {
+        uCrc ^= p[i];
+        for (int k = 0; k < 8; ++k)
+            uCrc = (uCrc >> 1) ^ (0xEDB88320u & (0u - (uCrc & 1)));
+    }
+    return ~uCrc;
+}
+
+void PutPngChunk(std::vector<uint8_t>* p, const char* pType, const std::vector<uint8_t>& aData)
+{
+    const uint32_t uLength = (uint32_t)aData.size();
+    for (int k = 3; k >= 0; --k)
+        p->push_back((uint8_t)(uLength >> (8 * k)));
+    const size_t uStart = p->size();
+    p->insert(p->end(), pType, pType + 4);
+    p->insert(p->end(), aData.begin(), aData.end());
+    const uint32_t uCrc = Crc32(p->data() + uStart, p->size() - uStart);
+    for (int k = 3; k >= 0; --k)
+        p->push_back((uint8_t)(uCrc >> (8 * k)));
+}
+
+// A whole PNG of 68 bytes whose header claims an 8192 x 8192 RGBA image.
+std::vector<uint8_t> PngClaimingHugeImage()
+{
+    std::vector<uint8_t> a = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    PutPngChunk(&a, "IHDR", {0, 0, 0x20, 0, 0, 0, 0x20, 0, 8, 6, 0, 0, 0});
+    PutPngChunk(&a, "IDAT", {0x78, 0x9C, 0x63, 0x60, 0, 0, 0, 2, 0, 1, 0});
+    PutPngChunk(&a, "IEND", {});
+    return a;
+}
+
+// The peak resident memory of the process in KiB since the last reset; -1 when unknown.
+long PeakKiB()
+{
+    std::ifstream tStatus("/proc/self/status");
+    std::string sLine;
+    while (std::getline(tStatus, sLine))
+        if (sLine.rfind("VmHWM:", 0) == 0)
+            return std::stol(sLine.substr(6));
+    return -1;
+}
+
+bool ResetPeak()
+{
+    std::ofstream tClear("/proc/self/clear_refs");
+    tClear << "5";
+    tClear.flush();
+    return tClear.good();
+}
+} // namespace
+
+// A short file whose header claims the largest image is refused before its decoded image is
+// allocated: the peak memory of the process does not move by the 256 MiB the image would take.
+TEST(D3DXTexture, HeadersClaimingHugeImagesAllocateNothingBeforeFailing)
+{
+    cD3d9TestDevice sDev;
+    D3D9_REQUIRE_DEVICE(sDev);
+    if (!ResetPeak() || PeakKiB() < 0)
+        GTEST_SKIP() << "the peak memory of the process cannot be measured here";
+    const std::vector<uint8_t> aPng = PngClaimingHugeImage();
+    ASSERT_EQ(aPng.size(), 68u);
+    const struct
+    {
+        const char* m_pWhat;
+        std::vector<uint8_t> m_aData;
+    } aRows[] = {
+        {"68-byte png", aPng},
+        {"128-byte dds, 32 bits", DdsHeader(8192, 8192, 0)},
+        {"128-byte dds, dxt1", DdsHeader(8192, 8192, D3DFMT_DXT1)},
+        {"dds with one level of four", [] {
+             std::vector<uint8_t> a = DdsHeader(8192, 8192, D3DFMT_DXT5);
+             a.resize(128 + (size_t)2048 * 2048 * 16 / 4, 0);
+             return a;
+         }()},
+    };
+    for (const auto& rRow : aRows)
+    {
+        SCOPED_TRACE(rRow.m_pWhat);
+        ASSERT_TRUE(ResetPeak());
+        const long iBefore = PeakKiB();
+        IDirect3DTexture9* pTexture = nullptr;
+        EXPECT_EQ(Load(sDev.Get(), rRow.m_aData, &pTexture), D3DXERR_INVALIDDATA);
+        EXPECT_EQ(pTexture, nullptr);
+        EXPECT_LT(PeakKiB() - iBefore, 64 * 1024) << "KiB more at the peak";
+    }
 }
 
 TEST(D3DXTexture, ScreenshotIsABottomUpBmpOfTheFrame)

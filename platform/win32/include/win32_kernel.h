@@ -2,12 +2,15 @@
 // Kernel services of the Win32 stand-in: synchronisation, time, threads, files, crash filter.
 #include "win32_types.h"
 
+#include <cstdio>
+
 // ---- Error codes (GetLastError)
 #define ERROR_FILE_NOT_FOUND 2L
 #define ERROR_PATH_NOT_FOUND 3L
 #define ERROR_ACCESS_DENIED 5L
 #define ERROR_INVALID_HANDLE 6L
 #define ERROR_NO_MORE_FILES 18L
+#define ERROR_WRITE_FAULT 29L
 #define ERROR_ALREADY_EXISTS 183L
 
 DWORD GetLastError();
@@ -113,6 +116,17 @@ DWORD GetCurrentDirectoryA(DWORD nBufferLength,
 HANDLE FindFirstFileA(LPCSTR pPattern, LPWIN32_FIND_DATAA pData);
 BOOL FindNextFileA(HANDLE hFind, LPWIN32_FIND_DATAA pData);
 BOOL FindClose(HANDLE hFind);
+
+// ---- Durable file replacement.
+// MOVEFILE_REPLACE_EXISTING replaces an existing target in one step; MOVEFILE_WRITE_THROUGH
+// returns only once the move is on the disk (the target's folder is flushed).
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+#define MOVEFILE_WRITE_THROUGH 0x00000008
+BOOL MoveFileExA(LPCSTR pExisting, LPCSTR pNew, DWORD dwFlags);
+// The C run-time's descriptor of a FILE and its flush to the disk: 0 on success, -1 on failure.
+// Flush the FILE's own buffer (fflush) first.
+int _fileno(std::FILE* pFile);
+int _commit(int iDescriptor);
 
 // ---- C run-time random generator with the Microsoft constants:
 // x = x * 214013 + 2531011, result (x >> 16) & 0x7FFF. One generator per process.

@@ -6,6 +6,8 @@
 
 #include "cdatabank.h"
 #include "graphtestfixture.h"
+#include "lcglobals.h"
+#include "lcinimanager.h"
 
 namespace
 {
@@ -138,6 +140,34 @@ TEST_F(cGraphTest, DamagedFilesAreRepairedByDroppingWhatIsBroken)
     // The node that took the next free slot got its own data.
     LoadGraph(aRows[6].m_pText);
     EXPECT_EQ(GraphNodeInfo::GetRoadWidth(*m_pGraph->GetNode(2)->GetInfo()), 3.0f);
+}
+
+// A node at a non-finite position would poison every distance of the race: the whole graph is
+// refused with one report, and the race runs without computer drivers.
+TEST_F(cGraphTest, ANodeAtANonFinitePositionRefusesTheWholeGraphWithOneReport)
+{
+    const struct
+    {
+        const char* m_pWhat;
+        const char* m_pNode;
+    } aRows[] = {
+        {"nan", "[node]\nID=2147483647\nPosition=nan,0,0\n"},
+        {"infinity", "[node]\nID=5\nPosition=0,inf,0\n"},
+        {"past the float range", "[node]\nID=5\nPosition=0,0,1e39\n"},
+        {"negative infinity", "[node]\nID=5\nPosition=0,0,-inf\n"},
+    };
+    for (const auto& rRow : aRows)
+    {
+        SCOPED_TRACE(rRow.m_pWhat);
+        m_tCore.ClearReports();
+        LoadGraph(std::string(k_CHAIN) + rRow.m_pNode);
+        EXPECT_EQ(m_pGraph->GetNodeCount(), 0u);
+        EXPECT_EQ(CountLinks(), 0u);
+        EXPECT_EQ(m_tCore.GetReports().size(), 1u) << m_tCore.DescribeReports();
+        EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "Bin/Levels/Test.gra"));
+        EXPECT_EQ(g_pIniManager->GetEntryCount(), 0u) << "the file is released";
+        m_pGraph->DestroyGraph();
+    }
 }
 
 TEST_F(cGraphTest, ChallengeLoadOrderReadsTheLevelsGraphAndDestroyEmptiesIt)

@@ -118,10 +118,19 @@ TEST_F(cDataBankTest, EveryUniverseOfTheSampleDataLoads)
 TEST_F(cDataBankTest, MissingFilesAreReportedOnceEachAndLeaveTheRecords)
 {
     m_pBank->Init();
-    EXPECT_EQ(CountAsserts("myIni"), 6); // options, rules, bonuses, layout, balance, controls
-    EXPECT_EQ(CountAsserts("myIni != NULL"), 13);
+    EXPECT_EQ(CountAsserts("myIni"), 5); // options, rules, layout, balance, controls
+    EXPECT_EQ(CountAsserts("myIni != NULL"), 14); // 13 cars and the bonuses, by name
+    EXPECT_TRUE(m_tServices.HasReport(E_ERRORCHANNEL_ASSERT, "Bin/Settings/CarBonus.ini"));
     EXPECT_TRUE(m_tServices.HasReport(E_ERRORCHANNEL_ERROR, "Error while reading the shadow"));
-    EXPECT_EQ(m_pBank->GetCarBonusData(E_CARBONUS_TYPE::E_CARBONUS_TYPE_ROCKET), nullptr);
+    // Without the bonus file every type still has a record, empty: the race has no bonus.
+    for (int32_t t = 0; t < E_CARBONUS_TYPE::E_CARBONUS_TYPE_MAX; ++t)
+    {
+        const sCarBonus* pBonus = m_pBank->GetCarBonusData(t);
+        ASSERT_NE(pBonus, nullptr) << t;
+        EXPECT_EQ(pBonus->m_iMaxAmount, 0) << t;
+        EXPECT_STREQ(pBonus->m_sLaunchSound.GetText(), "") << t;
+        EXPECT_STREQ(pBonus->m_BonusMeshFileName.GetText(), "") << t;
+    }
     EXPECT_DOUBLE_EQ(m_pBank->GetLoopDelaySim(), cDataBank::k_DEFAULT_LOOP_DELAY);
     EXPECT_EQ(m_pBank->m_sShadowSettings.m_iShadowStyle, 0);
     // No remote profile list: the first-start defaults, without a report of their own.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cfloat>
 #include <cmath>
 
@@ -333,6 +335,24 @@ TEST_F(cEngineODECollisionTest, UserSpacesDecideWhoMeets)
     m_tScene.m_pCollision->AddObjectToSpace(uA, uSpace);
     m_tScene.m_pCollision->ComputeCollisions();
     EXPECT_EQ(m_tScene.ReportsOf(uA, uFloor).size(), 1u);
+    EXPECT_EQ(m_tServices.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tServices.DescribeReports();
+}
+
+// A car makes a space at every race start and destroys it at the end: over many races the ids,
+// and every table indexed by them, must stay flat.
+TEST_F(cEngineODECollisionTest, DestroyedSpacesGiveTheirIdsBack)
+{
+    cEngineODECollision& rCollision = *m_tScene.m_pCollision;
+    uint32_t uHighest = 0;
+    for (uint32_t uRace = 0; uRace < 1000; ++uRace)
+    {
+        uint32_t uSpace = 0;
+        rCollision.CreateSpace(uSpace, sCollisionSpaceSettings(), 0);
+        ASSERT_NE(uSpace, 0u);
+        uHighest = std::max(uHighest, uSpace);
+        rCollision.DestroySpace(uSpace);
+    }
+    EXPECT_LT(uHighest, 150u) << "ids come back once a hundred wait";
     EXPECT_EQ(m_tServices.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tServices.DescribeReports();
 }
 

@@ -41,6 +41,7 @@ TEST(cGameLib, CommandLineActsOnTheFirstOptionPresent)
         std::string m_sLine;
         bool m_bActed;
         int32_t m_iTraces;
+        const char* m_pError = nullptr; // the one error the line raises
     };
     const sCase aCases[] = {
         {"empty line", "", false, 0},
@@ -49,7 +50,8 @@ TEST(cGameLib, CommandLineActsOnTheFirstOptionPresent)
         {"31 characters fit the address field", "/client:" + sLong.substr(1), true, 0},
         {"32 characters are refused", "-client:" + sLong, false, 1},
         {"server and solo act as a host", "-server -solo", true, 0},
-        {"solo with an unknown level", "-solo:NoSuchLevel -launch", true, 0},
+        {"solo with an unknown level", "-solo:NoSuchLevel -launch", true, 0,
+         "Level NoSuchLevel cannot be loaded: Bin/Levels/NoSuchLevel.dam is missing"},
         {"names ignore case", "-NOMUSIC", true, 0},
         {"unknown options only", "-windowed -fast", false, 0},
     };
@@ -61,6 +63,12 @@ TEST(cGameLib, CommandLineActsOnTheFirstOptionPresent)
         sLine.AssignText(r.m_sLine.c_str());
         EXPECT_EQ(pGameLib->ParseCommandLine(sLine), r.m_bActed);
         EXPECT_EQ(tCore.CountReports(E_ERRORCHANNEL_TRACE), r.m_iTraces) << tCore.DescribeReports();
+        EXPECT_EQ(tCore.CountReports(E_ERRORCHANNEL_ERROR), r.m_pError != nullptr ? 1 : 0)
+            << tCore.DescribeReports();
+        if (r.m_pError != nullptr)
+        {
+            EXPECT_TRUE(tCore.HasReport(E_ERRORCHANNEL_ERROR, r.m_pError)) << tCore.DescribeReports();
+        }
     }
     LC_DELETE(pGameLib);
 }

@@ -1,0 +1,273 @@
+// Damaged data met by the whole program as a player meets it: one clear report, then either a
+// run without what was damaged or a clean exit with a non-zero code; never a report per frame,
+// and the player's own files stay as they were.
+#include "velkorgamepc.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "cgamelib.h"
+#include "clooper.h"
+#include "globalsbase.h"
+#include "playedharness.h"
+#include "testtempdir.h"
+#include "win32_sdl.h"
+#include "windows.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// Every file below a folder with its bytes, to show that nothing in it changed.
+std::map<std::string, std::string> Snapshot(const fs::path& sFolder)
+{
+    std::map<std::string, std::string> tFiles;
+    if (!fs::exists(sFolder))
+        return tFiles;
+    for (const fs::directory_entry& rEntry : fs::recursive_directory_iterator(sFolder))
+        if (rEntry.is_regular_file())
+            tFiles[fs::relative(rEntry.path(), sFolder).string()] = played::ReadFile(rEntry.path());
+    return tFiles;
+}
+
+size_t CountOf(const std::string& sText, const std::string& sPart)
+{
+    size_t uCount = 0;
+    for (size_t uAt = sText.find(sPart); uAt != std::string::npos; uAt = sText.find(sPart, uAt + 1))
+        ++uCount;
+    return uCount;
+}
+
+struct sProgramRun
+{
+    int m_iStatus = -1; // exit code; -1 when ended by a signal (a hang or a crash)
+    std::string m_sOutput;
+};
+
+// The real program in the run folder, its boxes unattended; sEnv goes before the program.
+sProgramRun RunProgram(const std::string& sEnv, const std::string& sExpect)
+{
+    const std::string sRun = "env " + sEnv + " QUORVEL_MSGBOX=ok QUORVEL_MSGBOX_EXPECT='" +
+                             sExpect + "' timeout -s KILL 60 " + std::string(QUORVEL_PROGRAM) +
+                             " > out.txt 2>&1";
+    const int iStatus = std::system(sRun.c_str());
+    sProgramRun tRun;
+    tRun.m_iStatus = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+    tRun.m_sOutput = played::ReadFile("out.txt");
+    return tRun;
+}
+
+class cDamagedDataTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_sUser = m_tDir.GetPath() / "user";
+        played::PrepareRun(m_sUser);
+        // The player's own settings, which no damage may touch.
+        std::ofstream(played::SettingsFolder(m_sUser) / "Options.ini", std::ios::binary)
+            << played::ReadFile("Data/Default/Settings/Options.ini");
+    }
+
+    cTestTempDir m_tDir;
+    fs::path m_sUser;
+};
+
+// A race run in this process until it has been in play for a while; its quit code.
+struct sRaceRun
+{
+    played::sReports m_tReports;
+    uint32_t m_uInGameFrames = 0;
+};
+
+int32_t PlayRace(sRaceRun& rRun, const char* pCommandLine)
+{
+    sRunHooks sHooks;
+    sHooks.m_pContext = &rRun;
+    sHooks.m_pfnPassStarted = [](void* pContext)
+    { played::RecordReports(&static_cast<sRaceRun*>(pContext)->m_tReports); };
+    sHooks.m_pfnFrame = [](cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
+    {
+        sRaceRun& r = *static_cast<sRaceRun*>(pContext);
+        if (rApp.GetGameLib()->GetLooper()->GetGameStatus() >= E_GAMESTATUS_INGAME)
+            ++r.m_uInGameFrames;
+        if (r.m_uInGameFrames == 60)
+            PostQuitMessage(0);
+        else if (uFrame == 1500)
+            PostQuitMessage(5);
+    };
+    const int32_t iCode = played::RunAlone(pCommandLine, sHooks);
+    played::RecordReports(nullptr);
+    return iCode;
+}
+} // namespace
+
+// An archive that cannot be read and no loose files: one report naming the archive, then the
+// program ends with code 2 before any frame.
+TEST_F(cDamagedDataTest, AnUnreadableArchiveGivesOneReportAndExitCodeTwo)
+{
+    const std::string sGood = played::ReadFile("Data/DATA.ZIP");
+    ASSERT_GT(sGood.size(), 1000u);
+    std::string sCorrupted = sGood;
+    for (size_t u = 0; u < sCorrupted.size(); u += 7)
+        sCorrupted[u] = static_cast<char>(sCorrupted[u] ^ 0x5A);
+    const struct
+    {
+        const char* m_pWhat;
+        std::string m_sBytes;
+        bool m_bFolder;
+        uintmax_t m_uZeros; // a sparse file of zeros of this size
+    } aRows[] = {
+        {"empty", "", false, 0},
+        {"truncated", sGood.substr(0, sGood.size() / 2), false, 0},
+        {"corrupted", sCorrupted, false, 0},
+        {"a folder", "", true, 0},
+        {"4 GiB of zeros", "", false, uintmax_t(4) << 30},
+    };
+    const auto tBefore = Snapshot(m_sUser);
+    for (const auto& rRow : aRows)
+    {
+        SCOPED_TRACE(rRow.m_pWhat);
+        fs::remove_all("Data/DATA.ZIP");
+        if (rRow.m_bFolder)
+            fs::create_directory("Data/DATA.ZIP");
+        else
+            std::ofstream("Data/DATA.ZIP", std::ios::binary) << rRow.m_sBytes;
+        if (rRow.m_uZeros > 0)
+            fs::resize_file("Data/DATA.ZIP", rRow.m_uZeros);
+        const sProgramRun tRun = RunProgram("", "Cannot load file DATA.ZIP");
+        EXPECT_EQ(tRun.m_iStatus, 2) << tRun.m_sOutput;
+        EXPECT_EQ(CountOf(tRun.m_sOutput, "[msgbox] -> "), 1u) << tRun.m_sOutput;
+        EXPECT_NE(tRun.m_sOutput.find("\nCannot load file DATA.ZIP\n[msgbox]"), std::string::npos)
+            << tRun.m_sOutput;
+        EXPECT_EQ(CountOf(tRun.m_sOutput, "ASSERT"), 0u) << tRun.m_sOutput;
+        EXPECT_FALSE(fs::exists("BugReport.txt"));
+        EXPECT_EQ(Snapshot(m_sUser), tBefore) << "the player's files are untouched";
+    }
+    fs::remove_all("Data/DATA.ZIP");
+}
+
+// No display: the line that says what is needed, then exit code 1; no crash report.
+TEST_F(cDamagedDataTest, WithoutADisplayTheProgramEndsWithCodeOneAndNoBugReport)
+{
+    const auto tBefore = Snapshot(m_sUser);
+    const sProgramRun tRun = RunProgram("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "");
+    EXPECT_EQ(tRun.m_iStatus, 1) << tRun.m_sOutput;
+    EXPECT_EQ(CountOf(tRun.m_sOutput, "needs a display"), 1u) << tRun.m_sOutput;
+    for (const fs::path& sFolder : {fs::current_path(), m_sUser})
+        for (const fs::directory_entry& rEntry : fs::recursive_directory_iterator(sFolder))
+            EXPECT_NE(rEntry.path().filename(), "BugReport.txt") << rEntry.path();
+    EXPECT_EQ(Snapshot(m_sUser), tBefore);
+}
+
+// The bonus settings missing (a loose file that is no INI hides the archive's copy): one report
+// naming the file, and the race runs without bonuses instead of crashing at its start.
+TEST_F(cDamagedDataTest, ARaceStartsWithoutTheBonusSettings)
+{
+    fs::create_directories("Data/Bin/Settings");
+    std::ofstream("Data/Bin/Settings/CarBonus.ini", std::ios::binary) << "[Rocket\n=\n";
+    const auto tBefore = Snapshot(played::SettingsFolder(m_sUser));
+    sRaceRun tRun;
+    EXPECT_EQ(PlayRace(tRun, "-solo:FrBistroDayRace"), 0);
+    EXPECT_EQ(tRun.m_uInGameFrames, 60u) << "the race ran";
+    std::string sAsserts;
+    for (const std::string& r : tRun.m_tReports.m_aAsserts)
+        sAsserts += r + "\n";
+    EXPECT_EQ(tRun.m_tReports.m_aAsserts.size(), 1u) << sAsserts;
+    EXPECT_EQ(CountOf(sAsserts, "Bin/Settings/CarBonus.ini is missing"), 1u) << sAsserts;
+    EXPECT_EQ(played::ErrorsBesidesSound(tRun.m_tReports), "");
+    EXPECT_EQ(Snapshot(played::SettingsFolder(m_sUser)), tBefore);
+}
+
+namespace
+{
+struct sWindowRun
+{
+    played::sReports m_tReports;
+    int m_iWidth = 0;
+    int m_iHeight = 0;
+    int m_iDesktopWidth = 0;
+    int m_iDesktopHeight = 0;
+};
+
+int32_t OpenTheWindow(sWindowRun& rRun)
+{
+    sRunHooks sHooks;
+    sHooks.m_pContext = &rRun;
+    sHooks.m_pfnPassStarted = [](void* pContext)
+    { played::RecordReports(&static_cast<sWindowRun*>(pContext)->m_tReports); };
+    sHooks.m_pfnFrame = [](cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
+    {
+        sWindowRun& r = *static_cast<sWindowRun*>(pContext);
+        if (uFrame != 3)
+            return;
+        SDL_GetWindowSize(Win32GetSdlWindow(rApp.GetMainWindow()), &r.m_iWidth, &r.m_iHeight);
+        SDL_DisplayMode tDesktop;
+        if (SDL_GetCurrentDisplayMode(0, &tDesktop) == 0)
+        {
+            r.m_iDesktopWidth = tDesktop.w;
+            r.m_iDesktopHeight = tDesktop.h;
+        }
+        PostQuitMessage(0);
+    };
+    const int32_t iCode = played::RunAlone("", sHooks);
+    played::RecordReports(nullptr);
+    return iCode;
+}
+
+std::string SetWindowSize(std::string sOptions, const std::string& sWidth,
+                          const std::string& sHeight)
+{
+    sOptions.replace(sOptions.find("WindowWidth=1024"), 16, "WindowWidth=" + sWidth);
+    sOptions.replace(sOptions.find("WindowHeight=768"), 16, "WindowHeight=" + sHeight);
+    return sOptions;
+}
+} // namespace
+
+// A window size no display can take: the largest mode that fits the desktop is used, said once
+// and saved, so that the next start opens without a word.
+TEST_F(cDamagedDataTest, AnUnusableWindowSizeFallsBackToTheDesktopOnceAndForAll)
+{
+    const std::string sDefault = played::ReadFile("Data/Default/Settings/Options.ini");
+    const fs::path sOptions = played::SettingsFolder(m_sUser) / "Options.ini";
+    const struct
+    {
+        const char* m_pWidth;
+        const char* m_pHeight;
+    } aRows[] = {{"0", "0"}, {"123", "45"}, {"100000", "-1"}};
+    for (const auto& rRow : aRows)
+    {
+        SCOPED_TRACE(std::string(rRow.m_pWidth) + "x" + rRow.m_pHeight);
+        std::ofstream(sOptions, std::ios::binary)
+            << SetWindowSize(sDefault, rRow.m_pWidth, rRow.m_pHeight);
+        sWindowRun tFirst;
+        EXPECT_EQ(OpenTheWindow(tFirst), 0);
+        const std::string sErrors = played::ErrorsBesidesSound(tFirst.m_tReports);
+        EXPECT_EQ(CountOf(sErrors, "\n"), 1u) << sErrors;
+        EXPECT_EQ(CountOf(sErrors, "is not supported"), 1u) << sErrors;
+        EXPECT_GE(tFirst.m_iWidth, 640);
+        EXPECT_GE(tFirst.m_iHeight, 480);
+        EXPECT_LE(tFirst.m_iWidth, tFirst.m_iDesktopWidth);
+        EXPECT_LE(tFirst.m_iHeight, tFirst.m_iDesktopHeight);
+        const std::string sSaved = played::ReadFile(sOptions);
+        EXPECT_NE(sSaved.find("WindowWidth = " + std::to_string(tFirst.m_iWidth)), std::string::npos)
+            << sSaved;
+        EXPECT_NE(sSaved.find("WindowHeight = " + std::to_string(tFirst.m_iHeight)),
+                  std::string::npos)
+            << sSaved;
+
+        sWindowRun tSecond;
+        EXPECT_EQ(OpenTheWindow(tSecond), 0);
+        EXPECT_EQ(played::ErrorsBesidesSound(tSecond.m_tReports), "");
+        EXPECT_EQ(tSecond.m_iWidth, tFirst.m_iWidth);
+        EXPECT_EQ(tSecond.m_iHeight, tFirst.m_iHeight);
+    }
+}
