@@ -98,8 +98,8 @@ bool lgHierarchy::TransferNode(lcStream& rStream, lcArray<lgHierarchy*>& rFlat, 
         const bool bRoot = uPosition == 0;
         if (m_uID != uPosition || (bRoot ? m_uParentID != 0 : m_uParentID >= m_uID))
         {
-            LC_ERROR("Object file: node %u has ID %u and parent %u", uPosition, m_uID, m_uParentID);
-            return false;
+            return lgRefuse(rStream, "node %u has ID %u and parent %u", uPosition, m_uID,
+                            m_uParentID);
         }
     }
     return TransferChildren(rStream, rFlat, uDepth);
@@ -152,8 +152,8 @@ bool lgHierarchy::TransferChildren(lcStream& rStream, lcArray<lgHierarchy*>& rFl
         (uDepth >= k_MAX_DEPTH || m_uNbSubHierarchies * k_MIN_NODE_BYTES > lgBytesLeft(rStream) ||
          rFlat.GetSize() + m_uNbSubHierarchies >= k_LG_MAX_FILE_COUNT))
     {
-        LC_ERROR("Object file: %u child nodes at depth %u do not fit", m_uNbSubHierarchies, uDepth);
-        return false;
+        return lgRefuse(rStream, "%u child nodes at depth %u do not fit", m_uNbSubHierarchies,
+                        uDepth);
     }
     for (uint32_t i = 0; i < m_uNbSubHierarchies; ++i)
     {
@@ -170,7 +170,7 @@ bool lgHierarchy::TransferChildren(lcStream& rStream, lcArray<lgHierarchy*>& rFl
         {
             // Once, below the root, however deep the failing node lies.
             if (uDepth == 0)
-                LC_ERROR("cannot serialize %d hierarchy", static_cast<int32_t>(i));
+                lgRefuse(rStream, "cannot serialize %d hierarchy", static_cast<int32_t>(i));
             return false;
         }
     }

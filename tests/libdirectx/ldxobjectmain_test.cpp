@@ -32,6 +32,15 @@ protected:
     ldxDevice* m_pDevice = m_sDevice.m_pDevice;
 };
 
+// Refusal reports (the material textures of the fixture are never found, which reports too).
+size_t CountRefusals(const cTestCoreServices& rCore)
+{
+    size_t uCount = 0;
+    for (const sTestReport& r : rCore.GetReports())
+        uCount += r.m_sMessage.find(" refused: ") != std::string::npos;
+    return uCount;
+}
+
 uint32_t ReadU32(const std::vector<uint8_t>& a, size_t uAt)
 {
     uint32_t u;
@@ -106,7 +115,7 @@ TEST_F(ldxObjectMainTest, NodeMatrixChainsUpToButNotIncludingTheRoot)
     LC_DELETE(p);
 }
 
-TEST_F(ldxObjectMainTest, EveryTruncationIsRefusedWithoutACrash)
+TEST_F(ldxObjectMainTest, EveryTruncationIsRefusedWithOneReportNamingTheFile)
 {
     const std::vector<uint8_t> aFull = SampleFile();
     for (size_t uLength = 0; uLength < aFull.size(); ++uLength)
@@ -114,7 +123,11 @@ TEST_F(ldxObjectMainTest, EveryTruncationIsRefusedWithoutACrash)
         SCOPED_TRACE(uLength);
         std::vector<uint8_t> aCut(aFull.begin(), aFull.begin() + uLength);
         lcArray<lgObjectMain*> aRead;
+        m_sCore.ClearReports();
         EXPECT_FALSE(ReadObjectFile(*m_pDevice, aCut, aRead));
+        EXPECT_EQ(CountRefusals(m_sCore), 1u) << m_sCore.DescribeReports();
+        EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "Object file test.ldo refused: "))
+            << m_sCore.DescribeReports();
         EXPECT_LE(aRead.GetSize(), 1u);
         DeleteDefinitions(aRead);
     }
@@ -163,6 +176,7 @@ TEST_F(ldxObjectMainTest, DamagedRecordsAreRefusedWithAReport)
         lcArray<lgObjectMain*> aRead;
         EXPECT_FALSE(ReadObjectFile(*m_pDevice, aBad, aRead));
         EXPECT_EQ(aRead.GetSize(), 0u);
+        EXPECT_EQ(CountRefusals(m_sCore), 1u) << m_sCore.DescribeReports();
         EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, r.m_pReport)) << m_sCore.DescribeReports();
         DeleteDefinitions(aRead);
     }
@@ -215,7 +229,8 @@ TEST_F(ldxObjectMainTest, HierarchyThatIsNotInPreOrderOrTooDeepIsRefused)
         lcArray<lgObjectMain*> aRead;
         EXPECT_EQ(ReadObjectFile(*m_pDevice, r.m_aFile, aRead), r.m_bGood)
             << m_sCore.DescribeReports();
-        EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR) > 0, !r.m_bGood);
+        EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), r.m_bGood ? 0 : 1)
+            << m_sCore.DescribeReports();
         DeleteDefinitions(aRead);
     }
 }
