@@ -41,8 +41,10 @@ void lgHierarchy::Init(const lgMatrix& rMatrix, const lcStringAlloc& rName, uint
     m_sName.Assign(rName);
     if (m_sName.IsEmpty())
         m_sName.AssignText("NoName");
-    LC_ASSERT(m_sName.GetLength() < 64, "Name (%s) in hierarchy too big : truncated to 63 chars",
-              m_sName.GetText());
+    static bool s_bSiteEnabled = true;
+    if (m_sName.GetLength() >= 64 && s_bSiteEnabled)
+        lcReportAssert(&s_bSiteEnabled, __FILE__, __LINE__, "_szName.GetLength() < 64",
+                       "Name (%s) in hierarchy too big : truncated to 63 chars", m_sName.GetText());
     if (m_sName.GetLength() >= 64)
         m_sName.Truncate(63);
     ClearTransform();

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "coreservices.h"
 #include "ldxdevice.h"
 #include "ldxobjectfiletestdata.h"
+#include "lghierarchy.h"
 #include "lgresourcecache.h"
 
 namespace
@@ -263,4 +265,23 @@ TEST_F(ldxObjectMainTest, EmptyAtomicIsThirtySixBytesAndEmptyFileLoadsNothing)
     ASSERT_EQ(aRead.GetSize(), 1u);
     EXPECT_TRUE(aRead[0]->GetObjectName().IsEmpty());
     DeleteDefinitions(aRead);
+}
+
+TEST_F(ldxObjectMainTest, ANodeNameOf64CharactersOrMoreIsReportedAndCutTo63)
+{
+    for (size_t uLength : {63u, 64u, 70u})
+    {
+        SCOPED_TRACE(uLength);
+        m_sCore.ClearReports();
+        lgHierarchy sNode;
+        sNode.Init(lgMatrix(), lcStringAlloc(std::string(uLength, 'n').c_str()), 1);
+        EXPECT_EQ(sNode.GetName().GetLength(), uLength < 64 ? uLength : 63u);
+        const std::vector<sTestReport> aReports = m_sCore.GetReports();
+        ASSERT_EQ(aReports.size(), uLength < 64 ? 0u : 1u) << m_sCore.DescribeReports();
+        if (uLength >= 64)
+        {
+            EXPECT_EQ(aReports[0].m_iChannel, E_ERRORCHANNEL_ASSERT);
+            EXPECT_EQ(aReports[0].m_sExpression, "_szName.GetLength() < 64");
+        }
+    }
 }
