@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "coreservices.h"
@@ -160,4 +161,22 @@ TEST(ldxLightmapScene, NamesKeepTheTextUpToTheFirstZeroWhateverTheTerminator)
         EXPECT_EQ(aWritten[12], std::strlen(r.m_pRead));
         EXPECT_EQ(aWritten[13 + std::strlen(r.m_pRead)], 0);
     }
+}
+
+TEST(ldxLightmapScene, ANameOverTwoHundredFiftyFiveCharactersIsReportedAndCut)
+{
+    cTestCoreServices sCore;
+    ldxLightmapScene sScene(nullptr);
+    ldxLightmapObject* pObject = LC_NEW(ldxLightmapObject)();
+    pObject->SetName(lcStringAlloc(std::string(300, 'n').c_str()));
+    sScene.AddObject(pObject);
+    const std::vector<uint8_t> a = Write(sScene);
+    ASSERT_EQ(a.size(), 8u + 4 + 1 + 255 + 1);
+    EXPECT_EQ(a[12], 255);
+    EXPECT_EQ(a.back(), 0);
+    EXPECT_EQ(sCore.GetReports().size(), 1u) << sCore.DescribeReports();
+    EXPECT_TRUE(sCore.HasReport(E_ERRORCHANNEL_ERROR, "String of 300 characters"));
+    ldxLightmapScene sRead(nullptr);
+    ASSERT_TRUE(Read(sRead, a));
+    EXPECT_EQ(sRead.GetObject(0)->GetName().GetLength(), 255u);
 }
