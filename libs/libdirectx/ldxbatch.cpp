@@ -155,8 +155,12 @@ bool ldxBatch::SetLightmapUV(const lcArray<sLightmapUV>& rUVs)
     LC_ASSERT(m_bOptimized == false, "Lightmap problem : mesh was already optimized");
     if (rUVs.GetSize() != m_NbVertices)
     {
-        LC_ASSERT(rUVs.GetSize() == m_NbVertices, "UV is %d wide, having %d vertices",
-                  static_cast<int32_t>(rUVs.GetSize()), static_cast<int32_t>(m_NbVertices));
+        static bool s_bSiteEnabled = true;
+        if (s_bSiteEnabled)
+            lcReportAssert(&s_bSiteEnabled, __FILE__, __LINE__, "_rUVArray.size() == m_NbVertices",
+                           "UV is %d wide, having %d vertices",
+                           static_cast<int32_t>(rUVs.GetSize()),
+                           static_cast<int32_t>(m_NbVertices));
         return false;
     }
     int32_t iWhere = m_Components.GetOffset(E_TEXTCOORD1uv);

@@ -40,6 +40,7 @@
 #include "ldxtexture.h"
 #include "lgcamerasettings.h"
 #include "lgmaterialsubset.h"
+#include "lgrecordstream.h"
 #include "lgresourcecache.h"
 #include "lwbase.h"
 #include "lwdisplay.h"
@@ -745,21 +746,22 @@ bool ldxDevice::LoadObjectFile(const lcStringAlloc& rName, lcArray<lgObjectMain*
 bool ldxDevice::ReadObjectFile(lcStream& rStream, const lcStringAlloc& rName,
                                lcArray<lgObjectMain*>& rList)
 {
+    lgRecordStream tRecord(rStream);
     uint16_t uCount = 0;
-    if (!lgObjectMain::TransferFileHeader(rStream, uCount))
-        return false;
-    for (uint32_t i = 0; i < uCount; ++i)
+    bool bRead = lgObjectMain::TransferFileHeader(tRecord, uCount);
+    for (uint32_t i = 0; i < uCount && bRead; ++i)
     {
         ldxObjectMain* pDefinition = LC_NEW(ldxObjectMain)();
         pDefinition->SetFileName(rName);
-        if (!pDefinition->Transfer(rStream))
-        {
+        bRead = pDefinition->Transfer(tRecord);
+        if (bRead)
+            rList.Add(pDefinition);
+        else
             LC_DELETE(pDefinition);
-            return false;
-        }
-        rList.Add(pDefinition);
     }
-    return true;
+    if (!bRead)
+        tRecord.ReportRefusal("Object", rName.GetText());
+    return bRead;
 }
 
 void ldxDevice::DeleteObject(lgObject* pObject)
@@ -880,7 +882,7 @@ bool ldxDevice::ReadLightmapFile(const lcStringAlloc& rPath, bool& rApplied)
         if (tFile.Open(rPath, lcStream::E_IO_MODE_READ))
         {
             // A damaged file keeps what was read before the damage; the matching then decides.
-            pScene->Transfer(tFile);
+            pScene->ReadFile(tFile, rPath.GetText());
             tFile.Close();
         }
     }

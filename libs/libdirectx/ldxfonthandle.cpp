@@ -146,7 +146,7 @@ void ldxFontHandle::LoadFontFile(const lcStringAlloc& rFile)
     lcStreamFile tFile;
     if (tFile.Open(sPath, lcStream::E_IO_MODE_READ))
     {
-        m_pABCFont->Transfer(tFile);
+        m_pABCFont->ReadFile(tFile, sPath.GetText());
         tFile.Close();
     }
 }

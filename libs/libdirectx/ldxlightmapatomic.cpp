@@ -21,8 +21,7 @@ bool ldxLightmapAtomic::Transfer(lcStream& rStream, uint32_t uPrecision)
     const uint32_t uPairBytes = uPrecision / 4; // two values
     if (bReading && (uCount >= k_LG_MAX_FILE_COUNT || uCount * uPairBytes > lgBytesLeft(rStream)))
     {
-        LC_ERROR("Lightmap file: %u coordinates beyond the file", uCount);
-        return false;
+        return lgRefuse(rStream, "%u coordinates beyond the file", uCount);
     }
     if (uCount == 0)
         return true;

@@ -21,11 +21,14 @@ void ldxMaterialBump::Load(ldxMaterial& rMaterial, lcIni* pFile)
     rMaterial.ReadSpecularSection(*pFile);
     if (!sNormalMap.IsEmpty() && m_pNormalMap == nullptr)
         m_pNormalMap = ldxMaterial::FetchFileTexture(sNormalMap, 2);
-    if (rMaterial.GetSpecMap() != nullptr && rMaterial.GetSpecMap() != m_pNormalMap)
-        LC_ASSERT(rMaterial.GetSpecMap() == m_pNormalMap,
-                  "%s : Bump material must use same texture for normal map datas and specular "
-                  "map datas",
-                  rMaterial.m_sName.GetText());
+    static bool s_bSiteEnabled = true;
+    if (rMaterial.GetSpecMap() != nullptr && rMaterial.GetSpecMap() != m_pNormalMap &&
+        s_bSiteEnabled)
+        lcReportAssert(&s_bSiteEnabled, __FILE__, __LINE__,
+                       "pdxMaterial->GetSpecMap() == m_pNormalMap",
+                       "%s : Bump material must use same texture for normal map datas and "
+                       "specular map datas",
+                       rMaterial.m_sName.GetText());
 }
 
 void ldxMaterialBump::Release(lgResourceCache* pCache)

@@ -10,5 +10,5 @@ public:
 
     float m_fLuminosity = 0.0f;
     float m_fColorInterpolationRate = 0.0f;
-    float m_fTextureScale = 1.0f; // 0 after reading a file without the key
+    float m_fTextureScale = 0.0f; // the table default, with or without a file
 };

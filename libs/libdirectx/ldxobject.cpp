@@ -68,6 +68,11 @@ bool ldxObject::Init(lgObjectMain* pDefinition)
     }
     SetState(k_STATE_PARTICLES, bParticles);
     UpdateRenderFlags();
+    // The cells exist from the start; an object made before the scene manager gets them at its
+    // first cull.
+    if (g_pSceneManager != nullptr && g_pSceneManager->IsInit())
+        for (uint32_t i = 0; i < m_aBatches.GetSize(); ++i)
+            m_aBatches[i]->BuildRenderCells(this, i);
     return true;
 }
 

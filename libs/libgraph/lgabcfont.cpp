@@ -3,6 +3,7 @@
 #include "lcglobals.h"
 #include "lcstream.h"
 #include "lgrecordio.h"
+#include "lgrecordstream.h"
 
 #include <cmath>
 
@@ -38,11 +39,20 @@ void lgABCFont::Clear()
     m_bSecondStyle = false;
 }
 
-bool lgABCFont::Refuse(const char* pWhy)
+bool lgABCFont::Refuse(lcStream& rStream, const char* pWhy)
 {
-    LC_ERROR("Font file refused: %s", pWhy);
     Clear();
-    return false;
+    return lgRefuse(rStream, "%s", pWhy);
+}
+
+bool lgABCFont::ReadFile(lcStream& rStream, const char* pName)
+{
+    lgRecordStream tRecord(rStream);
+    tRecord.m_eMode = lcStream::E_IO_MODE_READ;
+    const bool bRead = Transfer(tRecord);
+    if (!bRead)
+        tRecord.ReportRefusal("Font", pName);
+    return bRead;
 }
 
 bool lgABCFont::Transfer(lcStream& rStream)
@@ -69,12 +79,12 @@ bool lgABCFont::TransferHeader(lcStream& rStream)
     if (!lgTransfer(rStream, uVersion) || !lgTransfer(rStream, m_FontHeight) ||
         !lgTransfer(rStream, fFirst) || !lgTransfer(rStream, fSecond) ||
         !lgTransfer(rStream, fRest))
-        return Refuse("short header");
+        return Refuse(rStream, "short header");
     if (!bReading)
         return true;
     LC_ASSERT(uVersion == k_FONT_MAKER_VERSION, "Version == k_FONT_MAKER_VERSION");
     if (!std::isfinite(m_FontHeight) || m_FontHeight <= 0.0f || m_FontHeight > k_MAX_FONT_HEIGHT)
-        return Refuse("line height out of range");
+        return Refuse(rStream, "line height out of range");
     m_bFirstStyle = fFirst == 1.0f;
     m_bSecondStyle = fSecond == 2.0f;
     return true;
@@ -85,38 +95,38 @@ bool lgABCFont::TransferTables(lcStream& rStream)
     const bool bReading = lgIsReading(rStream);
     uint16_t uHighest = static_cast<uint16_t>(m_aCharTable.GetSize() - 1);
     if (!lgTransfer(rStream, uHighest))
-        return Refuse("short character table");
+        return Refuse(rStream, "short character table");
     const uint32_t uCodes = static_cast<uint32_t>(uHighest) + 1;
     if (bReading)
     {
         if (uCodes * 2 > lgBytesLeft(rStream))
-            return Refuse("character table beyond the file");
+            return Refuse(rStream, "character table beyond the file");
         m_aCharTable.EnsureIndex(uCodes - 1);
     }
     for (uint32_t i = 0; i < uCodes; ++i)
         if (!lgTransfer(rStream, m_aCharTable[i]))
-            return Refuse("short character table");
+            return Refuse(rStream, "short character table");
     uint32_t uCount = m_Glyphs.GetSize();
     if (!lgTransfer(rStream, uCount))
-        return Refuse("short glyph count");
+        return Refuse(rStream, "short glyph count");
     if (bReading)
     {
         if (uCount == 0 || uCount >= k_LG_MAX_FILE_COUNT ||
             uCount * k_GLYPH_BYTES > lgBytesLeft(rStream))
-            return Refuse("glyph count out of range");
+            return Refuse(rStream, "glyph count out of range");
         m_Glyphs.EnsureIndex(uCount - 1);
     }
     for (uint32_t i = 0; i < uCount; ++i)
         if (!lgTransfer(rStream, m_Glyphs[i]))
-            return Refuse("short glyph record");
+            return Refuse(rStream, "short glyph record");
     if (!bReading)
         return true;
     for (uint32_t i = 0; i < uCodes; ++i)
         if (m_aCharTable[i] >= uCount)
-            return Refuse("glyph index beyond the glyph count");
+            return Refuse(rStream, "glyph index beyond the glyph count");
     for (uint32_t i = 0; i < uCount; ++i)
         if (!IsCellSound(m_Glyphs[i]))
-            return Refuse("negative glyph cell");
+            return Refuse(rStream, "negative glyph cell");
     return true;
 }
 

@@ -44,9 +44,12 @@ public:
 
     // Reads or writes following the stream's mode. A damaged file (short, a height that is not
     // a positive finite number, no glyph, counts beyond the file, an index >= N, a negative
-    // cell) is reported on the ERROR channel and leaves the record empty; false. Another
+    // cell) leaves the record empty and fails (lgRefuse says why); false. Another
     // version is an assertion and reading goes on. Writing needs at least one glyph.
     bool Transfer(lcStream& rStream);
+    // Reads the file pName from rStream; a refused file gets one report naming it and the fault
+    // and leaves the font empty.
+    bool ReadFile(lcStream& rStream, const char* pName);
 
     // The glyph of a character code; codes beyond the table use code 0. None when empty.
     const sGlyph* FindGlyph(uint32_t uCode) const;
@@ -64,5 +67,5 @@ public:
 private:
     bool TransferHeader(lcStream& rStream);
     bool TransferTables(lcStream& rStream);
-    bool Refuse(const char* pWhy);
+    bool Refuse(lcStream& rStream, const char* pWhy);
 };

@@ -22,7 +22,8 @@ void lgAnimation::Load(const lcStringAlloc& rName, const lcArray<sFrameBuilder>&
     sPath.Format("GFX/Anims/%s.lda", rName.GetText());
     lcIniSerialize tIni;
     const bool bOpen = tIni.Open(sPath.GetText(), true);
-    LC_ASSERT(bOpen, "%s cannot be read", sPath.GetText());
+    if (!bOpen)
+        LG_ANIM_ERROR("bOpen", "%s cannot be read", sPath.GetText());
     if (!bOpen)
         return;
     int32_t iCount = 0, iDontInterpolate = 0;
@@ -34,20 +35,25 @@ void lgAnimation::Load(const lcStringAlloc& rName, const lcArray<sFrameBuilder>&
     m_sTypeName.MakeOwned();
     m_bDontInterpolate = iDontInterpolate != 0;
     if (!(m_tTotalTime > 0.0))
-        LC_ASSERT(m_tTotalTime > 0.f, "%s : Anim total time = 0 not supported", rName.GetText());
+        LG_ANIM_ERROR("m_tTotalTime>0.f", "%s : Anim total time = 0 not supported",
+                      rName.GetText());
     const sFrameBuilder* pBuilder = nullptr;
     for (uint32_t i = 0; i < rBuilders.GetSize() && pBuilder == nullptr; ++i)
     {
         if (m_sTypeName.EqualsNoCase(lcStringAlloc(rBuilders[i].m_aTypeName)))
             pBuilder = &rBuilders[i];
     }
-    LC_ASSERT(pBuilder != nullptr, "Animation type %s not registered", m_sTypeName.GetText());
+    if (pBuilder == nullptr)
+        LG_ANIM_ERROR("pAnimFrameBuilder", "Animation type %s not registered",
+                      m_sTypeName.GetText());
     // A count no file of this size could hold is damage: no key frames rather than thousands.
     const bool bCountOk = iCount >= 0 && iCount <= k_MAX_KEY_FRAMES;
-    LC_ASSERT(bCountOk, "%s : %d key frames", sPath.GetText(), iCount);
+    if (!bCountOk)
+        LG_ANIM_ERROR("bCountOk", "%s : %d key frames", sPath.GetText(), iCount);
     if (pBuilder == nullptr || !bCountOk)
         return;
-    LC_ASSERT(m_pLastComputedFrame == nullptr, "!m_pLastComputedFrame");
+    if (m_pLastComputedFrame != nullptr)
+        LG_ANIM_ERROR("!m_pLastComputedFrame", "No comment");
     if (m_pLastComputedFrame == nullptr)
         m_pLastComputedFrame = pBuilder->m_pBuild();
     ReadKeyFrames(tIni, pBuilder->m_pBuild, iCount, sPath.GetText());
@@ -61,7 +67,8 @@ void lgAnimation::ReadKeyFrames(lcIniSerialize& rIni, tAnimFrameBuilder pBuilder
     {
         lcSnprintf(aSection, sizeof(aSection), "KeyFrame%d", i);
         const bool bRes = rIni.Section(aSection);
-        LC_ASSERT(bRes, "Section %s not found in %s file", aSection, pPath);
+        if (!bRes)
+            LG_ANIM_ERROR("bRes", "Section %s not found in %s file", aSection, pPath);
         lgAnimFrame* pFrame = pBuilder();
         if (bRes)
             pFrame->Transfer(rIni);
@@ -76,7 +83,8 @@ void lgAnimation::Evaluate(double tTime, lgAnimFrame& rOut)
         rOut.Reset();
         return;
     }
-    LC_ASSERT(tTime >= 0.0f);
+    if (!(tTime >= 0.0))
+        LG_ANIM_ERROR("_Time >= 0.0f", "No comment");
     if (!(tTime >= 0.0))
         tTime = 0.0;
     if (!(m_tTotalTime > 0.0))

@@ -49,3 +49,14 @@ private:
     lcArray<lgAnimFrame*> m_aKeyFrames;          // owned, in file order
     uint32_t m_uComputed = 0;                    // frames computed (not taken from the cache)
 };
+
+// Animation reports go through the error channel with the failed expression they name; a
+// disable answer switches the site off.
+#define LG_ANIM_ERROR(pExpression, ...)                                                            \
+    do                                                                                             \
+    {                                                                                              \
+        static bool s_bLgSiteEnabled = true;                                                       \
+        if (s_bLgSiteEnabled)                                                                      \
+            lcReportAt(E_ERRORCHANNEL_ERROR, 0, &s_bLgSiteEnabled, __FILE__, __LINE__,             \
+                       pExpression, __VA_ARGS__);                                                  \
+    } while (0)

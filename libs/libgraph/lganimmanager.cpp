@@ -19,9 +19,9 @@ lgAnimManager::~lgAnimManager()
 {
     for (uint32_t i = 0; i < m_aAnims.GetSize(); ++i)
     {
-        LC_ASSERT(m_aAnims[i] == nullptr, "Animation not removed from manager");
         if (m_aAnims[i] == nullptr)
             continue;
+        LG_ANIM_ERROR("m_aAnims[i]==NULL", "Animation not removed from manager");
         LC_DELETE(m_aAnims[i]->m_pAnimation);
         LC_DELETE(m_aAnims[i]);
     }
@@ -78,7 +78,8 @@ lgAnimManager::sEntry* lgAnimManager::Find(uint32_t uId) const
 void lgAnimManager::ReleaseAnimation(uint32_t uId)
 {
     sEntry* pEntry = Find(uId);
-    LC_ASSERT(pEntry != nullptr && pEntry->m_uRefCounter > 0, "m_aAnims[_AnimID]->m_uRefCounter>0");
+    if (pEntry == nullptr || pEntry->m_uRefCounter == 0)
+        LG_ANIM_ERROR("m_aAnims[_AnimID]->m_uRefCounter>0", "No comment");
     if (pEntry == nullptr || pEntry->m_uRefCounter == 0 || --pEntry->m_uRefCounter > 0)
         return;
     LC_DELETE(pEntry->m_pAnimation);
@@ -87,11 +88,13 @@ void lgAnimManager::ReleaseAnimation(uint32_t uId)
 
 void lgAnimManager::Evaluate(uint32_t uId, double tTime, lgAnimFrame* pFrame)
 {
-    LC_ASSERT(pFrame != nullptr, "_pAnimFrame");
+    if (pFrame == nullptr)
+        LG_ANIM_ERROR("_pAnimFrame", "No comment");
     if (pFrame == nullptr)
         return;
     sEntry* pEntry = Find(uId);
-    LC_ASSERT(pEntry != nullptr && pEntry->m_uRefCounter > 0, "m_aAnims[_AnimID]->m_uRefCounter>0");
+    if (pEntry == nullptr || pEntry->m_uRefCounter == 0)
+        LG_ANIM_ERROR("m_aAnims[_AnimID]->m_uRefCounter>0", "No comment");
     if (pEntry == nullptr)
     {
         pFrame->Reset();

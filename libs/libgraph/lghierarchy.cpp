@@ -41,8 +41,10 @@ void lgHierarchy::Init(const lgMatrix& rMatrix, const lcStringAlloc& rName, uint
     m_sName.Assign(rName);
     if (m_sName.IsEmpty())
         m_sName.AssignText("NoName");
-    LC_ASSERT(m_sName.GetLength() < 64, "Name (%s) in hierarchy too big : truncated to 63 chars",
-              m_sName.GetText());
+    static bool s_bSiteEnabled = true;
+    if (m_sName.GetLength() >= 64 && s_bSiteEnabled)
+        lcReportAssert(&s_bSiteEnabled, __FILE__, __LINE__, "_szName.GetLength() < 64",
+                       "Name (%s) in hierarchy too big : truncated to 63 chars", m_sName.GetText());
     if (m_sName.GetLength() >= 64)
         m_sName.Truncate(63);
     ClearTransform();
@@ -98,8 +100,8 @@ bool lgHierarchy::TransferNode(lcStream& rStream, lcArray<lgHierarchy*>& rFlat, 
         const bool bRoot = uPosition == 0;
         if (m_uID != uPosition || (bRoot ? m_uParentID != 0 : m_uParentID >= m_uID))
         {
-            LC_ERROR("Object file: node %u has ID %u and parent %u", uPosition, m_uID, m_uParentID);
-            return false;
+            return lgRefuse(rStream, "node %u has ID %u and parent %u", uPosition, m_uID,
+                            m_uParentID);
         }
     }
     return TransferChildren(rStream, rFlat, uDepth);
@@ -152,8 +154,8 @@ bool lgHierarchy::TransferChildren(lcStream& rStream, lcArray<lgHierarchy*>& rFl
         (uDepth >= k_MAX_DEPTH || m_uNbSubHierarchies * k_MIN_NODE_BYTES > lgBytesLeft(rStream) ||
          rFlat.GetSize() + m_uNbSubHierarchies >= k_LG_MAX_FILE_COUNT))
     {
-        LC_ERROR("Object file: %u child nodes at depth %u do not fit", m_uNbSubHierarchies, uDepth);
-        return false;
+        return lgRefuse(rStream, "%u child nodes at depth %u do not fit", m_uNbSubHierarchies,
+                        uDepth);
     }
     for (uint32_t i = 0; i < m_uNbSubHierarchies; ++i)
     {
@@ -170,7 +172,7 @@ bool lgHierarchy::TransferChildren(lcStream& rStream, lcArray<lgHierarchy*>& rFl
         {
             // Once, below the root, however deep the failing node lies.
             if (uDepth == 0)
-                LC_ERROR("cannot serialize %d hierarchy", static_cast<int32_t>(i));
+                lgRefuse(rStream, "cannot serialize %d hierarchy", static_cast<int32_t>(i));
             return false;
         }
     }

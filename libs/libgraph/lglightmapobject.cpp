@@ -26,9 +26,8 @@ bool lgLightmapObject::Transfer(lcStream& rStream, uint32_t uPrecision)
     // Every atomic takes at least its 4-byte count.
     if (bReading && (uCount >= k_LG_MAX_FILE_COUNT || uCount * 4ull > lgBytesLeft(rStream)))
     {
-        LC_ERROR("Lightmap file: object %s has %u atomics beyond the file", m_sName.GetText(),
-                 uCount);
-        return false;
+        return lgRefuse(rStream, "object %s has %u atomics beyond the file", m_sName.GetText(),
+                        uCount);
     }
     for (uint32_t i = 0; i < uCount; ++i)
     {

@@ -4,6 +4,7 @@
 #include "lcmemorymanager.h"
 #include "lglightmapobject.h"
 #include "lgrecordio.h"
+#include "lgrecordstream.h"
 
 namespace
 {
@@ -22,6 +23,16 @@ void lgLightmapScene::AddObject(lgLightmapObject* pObject)
     m_aObjects.Add(pObject);
 }
 
+bool lgLightmapScene::ReadFile(lcStream& rStream, const char* pName)
+{
+    lgRecordStream tRecord(rStream);
+    tRecord.m_eMode = lcStream::E_IO_MODE_READ;
+    const bool bRead = Transfer(tRecord);
+    if (!bRead)
+        tRecord.ReportRefusal("Lightmap", pName);
+    return bRead;
+}
+
 bool lgLightmapScene::Transfer(lcStream& rStream)
 {
     const bool bReading = lgIsReading(rStream);
@@ -29,9 +40,7 @@ bool lgLightmapScene::Transfer(lcStream& rStream)
         return false;
     if (m_uPrecision != 16 && m_uPrecision != 32)
     {
-        lcReportAt(E_ERRORCHANNEL_ASSERT, -1, nullptr, __FILE__, __LINE__, "false",
-                   "Invalid precision type in lightmap file");
-        return false;
+        return lgRefuse(rStream, "Invalid precision type in lightmap file (%u)", m_uPrecision);
     }
     uint32_t uCount = m_aObjects.GetSize();
     if (!lgTransfer(rStream, uCount))
@@ -39,8 +48,7 @@ bool lgLightmapScene::Transfer(lcStream& rStream)
     if (bReading &&
         (uCount >= k_LG_MAX_FILE_COUNT || uCount * k_MIN_OBJECT_BYTES > lgBytesLeft(rStream)))
     {
-        LC_ERROR("Lightmap file: %u objects beyond the file", uCount);
-        return false;
+        return lgRefuse(rStream, "%u objects beyond the file", uCount);
     }
     for (uint32_t i = 0; i < uCount; ++i)
     {

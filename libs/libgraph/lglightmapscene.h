@@ -17,9 +17,11 @@ public:
     lgLightmapScene& operator=(const lgLightmapScene&) = delete;
 
     virtual lgLightmapObject* CreateObject() = 0;
-    // The whole file, both ways. A precision other than 16 or 32 or a count beyond the file is
-    // reported and fails; objects read before a failure stay.
+    // The whole file, both ways. A precision other than 16 or 32, a count beyond the file or a
+    // short read fails; objects read before a failure stay.
     bool Transfer(lcStream& rStream);
+    // Reads the file pName from rStream; a refused file gets one report naming it and the fault.
+    bool ReadFile(lcStream& rStream, const char* pName);
     void AddObject(lgLightmapObject* pObject); // takes ownership (writers)
 
     uint32_t GetPrecision() const { return m_uPrecision; }

@@ -11,10 +11,9 @@
 
 namespace
 {
-bool Refuse(const char* pWhat, uint32_t uValue)
+bool Refuse(lcStream& rStream, const char* pWhat, uint32_t uValue)
 {
-    LC_ERROR("Object file: atomic refused, %s (%u)", pWhat, uValue);
-    return false;
+    return lgRefuse(rStream, "atomic: %s (%u)", pWhat, uValue);
 }
 
 P3d Cross(const P3d& a, const P3d& b)
@@ -52,7 +51,8 @@ bool lgObjectAtomic::Transfer(lcStream& rStream, uint32_t uMaterialCount)
 
 bool lgObjectAtomic::TransferFixed(lcStream& rStream)
 {
-    if (!lgTransfer(rStream, m_Header.m_NbVertices) || !lgTransfer(rStream, m_Header.m_NbTriangles) ||
+    if (!lgTransfer(rStream, m_Header.m_NbVertices) ||
+        !lgTransfer(rStream, m_Header.m_NbTriangles) ||
         !lgTransfer(rStream, m_Header.m_VerticeSize) || !lgTransfer(rStream, m_Header.m_uFlags) ||
         !lgTransfer(rStream, m_vSphereCentre.x) || !lgTransfer(rStream, m_vSphereCentre.y) ||
         !lgTransfer(rStream, m_vSphereCentre.z) || !lgTransfer(rStream, m_fSphereRadius) ||
@@ -61,14 +61,14 @@ bool lgObjectAtomic::TransferFixed(lcStream& rStream)
     if (!lgIsReading(rStream) || m_Header.m_NbVertices == 0)
         return true;
     if (m_Header.m_uFlags & k_FLAG_ANIMATE_PARTICLES)
-        return Refuse("!m_Header.m_bAnimateParticles", m_Header.m_uFlags);
+        return Refuse(rStream, "!m_Header.m_bAnimateParticles", m_Header.m_uFlags);
     if (m_Header.m_NbTriangles == 0)
-        return Refuse("m_Header.m_NbTriangles != 0", 0);
+        return Refuse(rStream, "m_Header.m_NbTriangles != 0", 0);
     // Indices are 16-bit, and arrays are bounded (authoring limit of the data set).
     if (m_Header.m_NbVertices >= k_LG_MAX_FILE_COUNT)
-        return Refuse("vertex count", m_Header.m_NbVertices);
+        return Refuse(rStream, "vertex count", m_Header.m_NbVertices);
     if (m_Header.m_NbTriangles >= k_LG_MAX_FILE_COUNT)
-        return Refuse("triangle count", m_Header.m_NbTriangles);
+        return Refuse(rStream, "triangle count", m_Header.m_NbTriangles);
     return true;
 }
 
@@ -87,12 +87,12 @@ bool lgObjectAtomic::TransferComponents(lcStream& rStream)
             if (!lgTransfer(rStream, uCode))
                 return false;
             if (uCode >= E_VERTEXFORMAT_MAX)
-                return Refuse("component code", uCode);
+                return Refuse(rStream, "component code", uCode);
             m_VerticeComponents.m_Formats.Add(uCode);
         }
         const uint32_t uSize = m_VerticeComponents.ComputeSize();
         if (uSize != m_Header.m_VerticeSize || uSize == 0)
-            return Refuse("VerticeSize == m_Header.m_VerticeSize", m_Header.m_VerticeSize);
+            return Refuse(rStream, "VerticeSize == m_Header.m_VerticeSize", m_Header.m_VerticeSize);
         m_Header.m_uFlags = (m_Header.m_uFlags & ~k_FLAG_COMPONENT_COUNT) | uCount;
         return true;
     }
@@ -106,7 +106,7 @@ bool lgObjectAtomic::TransferVertices(lcStream& rStream)
     if (lgIsReading(rStream))
     {
         if (uBytes > lgBytesLeft(rStream))
-            return Refuse("vertex block beyond the file", uBytes);
+            return Refuse(rStream, "vertex block beyond the file", uBytes);
         m_pVertices = static_cast<uint8_t*>(LC_ALLOC(uBytes));
         m_uVertexCapacity = m_Header.m_NbVertices;
     }
@@ -120,14 +120,14 @@ bool lgObjectAtomic::TransferSubsets(lcStream& rStream, uint32_t uMaterialCount)
     if (!lgTransfer(rStream, uCount))
         return false;
     if (bReading && (uCount >= k_LG_MAX_FILE_COUNT || uCount * 8ull > lgBytesLeft(rStream)))
-        return Refuse("subset count", uCount);
+        return Refuse(rStream, "subset count", uCount);
     uint32_t uTriangles = 0;
     for (uint32_t i = 0; i < uCount; ++i)
     {
         if (bReading)
         {
             if (g_pDevice == nullptr)
-                return Refuse("no device to create subsets", 0);
+                return Refuse(rStream, "no device to create subsets", 0);
             m_aSubsets.Add(g_pDevice->CreateMaterialSubset());
         }
         if (!TransferSubset(rStream, *m_aSubsets[i], uMaterialCount))
@@ -135,7 +135,7 @@ bool lgObjectAtomic::TransferSubsets(lcStream& rStream, uint32_t uMaterialCount)
         uTriangles += m_aSubsets[i]->m_aTriangles.GetSize();
     }
     if (bReading && uTriangles != m_Header.m_NbTriangles)
-        return Refuse("subset triangles differ from the atomic's count", uTriangles);
+        return Refuse(rStream, "subset triangles differ from the atomic's count", uTriangles);
     return true;
 }
 
@@ -150,9 +150,9 @@ bool lgObjectAtomic::TransferSubset(lcStream& rStream, lgMaterialSubset& rSubset
     if (!bReading)
         return uCount == 0 || SerializeRaw(rStream, rSubset.m_aTriangles.GetData(), uCount * 6);
     if (uMaterial >= uMaterialCount)
-        return Refuse("material id", uMaterial);
+        return Refuse(rStream, "material id", uMaterial);
     if (uCount > m_Header.m_NbTriangles || uCount * 6ull > lgBytesLeft(rStream))
-        return Refuse("subset triangle count", uCount);
+        return Refuse(rStream, "subset triangle count", uCount);
     rSubset.SetMaterialId(uMaterial);
     rSubset.m_aTriangles.RemoveAll();
     if (uCount > 0)
@@ -164,14 +164,13 @@ bool lgObjectAtomic::TransferSubset(lcStream& rStream, lgMaterialSubset& rSubset
     for (uint32_t i = 0; i < uCount; ++i)
         for (uint16_t uIndex : rSubset.m_aTriangles[i].m_aIndex)
             if (uIndex >= m_Header.m_NbVertices)
-                return Refuse("vertex index", uIndex);
+                return Refuse(rStream, "vertex index", uIndex);
     return true;
 }
 
-bool lgObjectAtomic::SetupParticle(const lcStringAlloc& rName)
+bool lgObjectAtomic::SetupParticle(const lcStringAlloc&)
 {
-    LC_ERROR("cannot load particle system of %s", rName.GetText());
-    return false;
+    return false; // the object file's refusal names the particle system
 }
 
 void lgObjectAtomic::SetComponents(const lgVerticeComponents& rComponents)

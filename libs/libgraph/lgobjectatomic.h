@@ -46,7 +46,7 @@ public:
     // The atomic record, both ways. On read every count, code, vertex index and material id
     // (below uMaterialCount) is checked before use; a damaged record is reported and fails.
     virtual bool Transfer(lcStream& rStream, uint32_t uMaterialCount);
-    // Particle atomics need the particle library; reported and refused here.
+    // Particle atomics need the particle library; refused here.
     virtual bool SetupParticle(const lcStringAlloc& rName);
 
     void SetComponents(const lgVerticeComponents& rComponents);
@@ -82,7 +82,7 @@ protected:
 
     sHeader m_Header;
     lgVerticeComponents m_VerticeComponents;
-    uint8_t* m_pVertices = nullptr;          // owned, m_NbVertices x m_VerticeSize bytes
-    uint32_t m_uVertexCapacity = 0;          // vertices the block holds
-    lcArray<lgMaterialSubset*> m_aSubsets;   // owned
+    uint8_t* m_pVertices = nullptr;        // owned, m_NbVertices x m_VerticeSize bytes
+    uint32_t m_uVertexCapacity = 0;        // vertices the block holds
+    lcArray<lgMaterialSubset*> m_aSubsets; // owned
 };

@@ -19,10 +19,9 @@ namespace
 {
 constexpr uint32_t k_MIN_MATERIAL_BYTES = 6; // empty name and its terminator, style
 
-bool Refuse(const char* pWhat, uint32_t uValue)
+bool Refuse(lcStream& rStream, const char* pWhat, uint32_t uValue)
 {
-    LC_ERROR("Object file: object refused, %s (%u)", pWhat, uValue);
-    return false;
+    return lgRefuse(rStream, "%s (%u)", pWhat, uValue);
 }
 
 void CheckVersion(const char* pFormat, const char* pExpression, uint8_t uFound, uint8_t uExpected)
@@ -81,10 +80,9 @@ bool lgObjectMain::TransferFileHeader(lcStream& rStream, uint16_t& rCount)
     CheckVersion("Found mesh version %d, expecting version %d (export again)",
                  "Version.m_Mesh == Check.m_Mesh", sVersion.m_Mesh, sCheck.m_Mesh);
     CheckVersion("Found material version %d, expecting version %d (export again)",
-                 "Version.m_Material == Check.m_Material", sVersion.m_Material,
-                 sCheck.m_Material);
+                 "Version.m_Material == Check.m_Material", sVersion.m_Material, sCheck.m_Material);
     if (rCount * k_MIN_OBJECT_BYTES > lgBytesLeft(rStream))
-        return Refuse("object count beyond the file", rCount);
+        return Refuse(rStream, "object count beyond the file", rCount);
     return true;
 }
 
@@ -106,7 +104,9 @@ bool lgObjectMain::Transfer(lcStream& rStream)
     if (m_bParticle)
     {
         if (lgIsReading(rStream))
-            return BuildParticleObject(true);
+            return BuildParticleObject(true) ||
+                   lgRefuse(rStream, "particle system of %s cannot be loaded",
+                            m_sFileName.GetText());
         LC_ERROR("Object file: particle objects cannot be written");
         return false;
     }
@@ -191,13 +191,14 @@ bool lgObjectMain::TransferCounts(lcStream& rStream, uint16_t& rAtomics, uint16_
     if (!bReading)
         return true;
     if (rAtomics >= k_LG_MAX_FILE_COUNT || rMaterials >= k_LG_MAX_FILE_COUNT)
-        return Refuse("atomic or material count", rAtomics > rMaterials ? rAtomics : rMaterials);
-    if (!m_bParticle && rAtomics * lgObjectAtomic::k_FIXED_BYTES +
-                                rMaterials * k_MIN_MATERIAL_BYTES >
-                            lgBytesLeft(rStream))
-        return Refuse("counts beyond the file", rAtomics);
+        return Refuse(rStream, "atomic or material count",
+                      rAtomics > rMaterials ? rAtomics : rMaterials);
+    if (!m_bParticle &&
+        rAtomics * lgObjectAtomic::k_FIXED_BYTES + rMaterials * k_MIN_MATERIAL_BYTES >
+            lgBytesLeft(rStream))
+        return Refuse(rStream, "counts beyond the file", rAtomics);
     if (m_bParticle && rAtomics == 0)
-        return Refuse("particle object without its atomic", 0);
+        return Refuse(rStream, "particle object without its atomic", 0);
     return true;
 }
 
@@ -208,7 +209,7 @@ bool lgObjectMain::TransferMaterials(lcStream& rStream, uint16_t uCount)
         if (lgIsReading(rStream))
         {
             if (g_pDevice == nullptr)
-                return Refuse("no device to create materials", 0);
+                return Refuse(rStream, "no device to create materials", 0);
             lgMaterial* pMaterial = g_pDevice->CreateMaterial();
             pMaterial->m_ID = i;
             m_vMaterialList.Add(pMaterial);
@@ -226,7 +227,7 @@ bool lgObjectMain::TransferAtomics(lcStream& rStream, uint16_t uCount)
         if (lgIsReading(rStream))
         {
             if (g_pDevice == nullptr)
-                return Refuse("no device to create atomics", 0);
+                return Refuse(rStream, "no device to create atomics", 0);
             m_vSubObjects.Add(g_pDevice->CreateAtomic());
         }
         if (!m_vSubObjects[i]->Transfer(rStream, m_vMaterialList.GetSize()))
@@ -243,7 +244,7 @@ bool lgObjectMain::TransferHierarchy(lcStream& rStream)
         return true;
     for (uint32_t i = 0; i < m_vSubObjects.GetSize(); ++i)
         if (m_vSubObjects[i]->m_uNode >= m_aNodes.GetSize())
-            return Refuse("atomic node index", m_vSubObjects[i]->m_uNode);
+            return Refuse(rStream, "atomic node index", m_vSubObjects[i]->m_uNode);
     return true;
 }
 

@@ -13,8 +13,8 @@ namespace
 {
 // A key of several numbers "a,b,c": false when missing. A present key that does not hold
 // uCount numbers is reported and refused.
-bool Numbers(lcIniSerialize& rIni, const char* pKey, float* pValues, uint32_t uCount,
-             bool bRequired)
+bool Numbers(lcStringAlloc& rWhy, lcIniSerialize& rIni, const char* pKey, float* pValues,
+             uint32_t uCount, bool bRequired)
 {
     lcStringAlloc sText;
     if (!rIni.IsReading())
@@ -30,7 +30,7 @@ bool Numbers(lcIniSerialize& rIni, const char* pKey, float* pValues, uint32_t uC
     if (!rIni.String(pKey, sText))
     {
         if (bRequired)
-            LC_ERROR("particle file: no key %s", pKey);
+            rWhy.Format("no key %s", pKey);
         return false;
     }
     const char* p = sText.GetText();
@@ -41,7 +41,7 @@ bool Numbers(lcIniSerialize& rIni, const char* pKey, float* pValues, uint32_t uC
         afRead[i] = std::strtof(p, &pEnd);
         if (pEnd == p)
         {
-            LC_ERROR("particle file: %s needs %u numbers", pKey, uCount);
+            rWhy.Format("%s needs %u numbers", pKey, uCount);
             return false;
         }
         p = pEnd;
@@ -49,7 +49,7 @@ bool Numbers(lcIniSerialize& rIni, const char* pKey, float* pValues, uint32_t uC
             ++p;
         if (i + 1 < uCount && *p++ != ',')
         {
-            LC_ERROR("particle file: %s needs %u numbers", pKey, uCount);
+            rWhy.Format("%s needs %u numbers", pKey, uCount);
             return false;
         }
     }
@@ -59,15 +59,15 @@ bool Numbers(lcIniSerialize& rIni, const char* pKey, float* pValues, uint32_t uC
 }
 
 // An optional key: absent is fine (the value stays), a damaged one fails.
-bool OptionalNumbers(lcIniSerialize& rIni, const char* pKey, float* pValues, uint32_t uCount,
-                     bool bPresent)
+bool OptionalNumbers(lcStringAlloc& rWhy, lcIniSerialize& rIni, const char* pKey, float* pValues,
+                     uint32_t uCount, bool bPresent)
 {
     if (!rIni.IsReading() && !bPresent)
         return true;
     lcStringAlloc sProbe;
     if (rIni.IsReading() && !rIni.String(pKey, sProbe))
         return true;
-    return Numbers(rIni, pKey, pValues, uCount, true);
+    return Numbers(rWhy, rIni, pKey, pValues, uCount, true);
 }
 
 const char* Key(char (&aKey)[32], const char* pStem, int32_t i, const char* pTail = "")
@@ -76,16 +76,16 @@ const char* Key(char (&aKey)[32], const char* pStem, int32_t i, const char* pTai
     return aKey;
 }
 
-bool Required(bool bFound, const char* pKey)
+bool Required(lcStringAlloc& rWhy, bool bFound, const char* pKey)
 {
     if (!bFound)
-        LC_ERROR("particle file: no key %s", pKey);
+        rWhy.Format("no key %s", pKey);
     return bFound;
 }
 
-bool RequiredSection(lcIniSerialize& rIni, const char* pSection)
+bool RequiredSection(lcStringAlloc& rWhy, lcIniSerialize& rIni, const char* pSection)
 {
-    return Required(rIni.Section(pSection), pSection);
+    return Required(rWhy, rIni.Section(pSection), pSection);
 }
 
 // Grows a stage list to the count; the new stages are zeroed (a missing bias is 0).
@@ -121,9 +121,10 @@ bool lgParticleAtomic::Load(const lcStringAlloc& rName, P3d& rCentre, float& rRa
         LC_ERROR("particle file %s cannot be read", m_sPath.GetText());
     else
     {
+        m_sRefusal.Free();
         bResult = Transfer(tIni);
         if (!bResult)
-            LC_ERROR("particle file %s is refused", m_sPath.GetText());
+            LC_ERROR("particle file %s refused: %s", m_sPath.GetText(), m_sRefusal.GetText());
     }
     tIni.Close();
     rCentre = m_vStart;
@@ -140,13 +141,13 @@ bool lgParticleAtomic::Transfer(lcIniSerialize& rIni)
 
 bool lgParticleAtomic::TransferEmitter(lcIniSerialize& rIni)
 {
-    if (!RequiredSection(rIni, "Emitter"))
+    if (!RequiredSection(m_sRefusal, rIni, "Emitter"))
         return false;
     static const char* const k_apNAMES[] = {"BOX", "SPHERE", "CYLINDER", "POINTSLIST"};
     lcStringAlloc sType;
     if (!rIni.IsReading() && m_pEmitter != nullptr)
         sType.AssignText(k_apNAMES[m_pEmitter->m_eKind]);
-    if (!Required(rIni.String("Type", sType), "Type"))
+    if (!Required(m_sRefusal, rIni.String("Type", sType), "Type"))
         return false;
     if (rIni.IsReading())
     {
@@ -154,24 +155,27 @@ bool lgParticleAtomic::TransferEmitter(lcIniSerialize& rIni)
         m_pEmitter = lgParticleEmitter::Create(sType.GetText());
         if (m_pEmitter == nullptr)
         {
-            LC_ERROR("particle file: unknown emitter type %s", sType.GetText());
+            m_sRefusal.Format("unknown emitter type %s", sType.GetText());
             return false;
         }
     }
-    return m_pEmitter != nullptr && m_pEmitter->Transfer(rIni);
+    if (m_pEmitter == nullptr || m_pEmitter->Transfer(rIni))
+        return m_pEmitter != nullptr;
+    m_sRefusal.Assign(m_pEmitter->m_sRefusal);
+    return false;
 }
 
 bool lgParticleAtomic::TransferStageCount(lcIniSerialize& rIni, const char* pSection,
                                           int32_t& rCount)
 {
-    if (!RequiredSection(rIni, pSection) || !Required(rIni.Int("NbStages", rCount), "NbStages"))
+    if (!RequiredSection(m_sRefusal, rIni, pSection) ||
+        !Required(m_sRefusal, rIni.Int("NbStages", rCount), "NbStages"))
         return false;
     // Checked before the lists grow: emission needs one stage of each, and the count is the
     // file's to choose.
     if (rCount < 1 || rCount > k_MAX_STAGES)
     {
-        LC_ERROR("particle file: %s NbStages %d is not within 1..%d", pSection, rCount,
-                 k_MAX_STAGES);
+        m_sRefusal.Format("%s NbStages %d is not within 1..%d", pSection, rCount, k_MAX_STAGES);
         return false;
     }
     return true;
@@ -188,10 +192,11 @@ bool lgParticleAtomic::TransferColors(lcIniSerialize& rIni)
     for (int32_t i = 1; i <= iCount; ++i)
     {
         sParticleColorStage& r = m_aColorStages[static_cast<uint32_t>(i - 1)];
-        if (!Numbers(rIni, Key(aKey, "Color", i), r.m_afColor, 4, true) ||
-            !OptionalNumbers(rIni, Key(aKey, "BiasColor", i), r.m_afBias, 4, true))
+        if (!Numbers(m_sRefusal, rIni, Key(aKey, "Color", i), r.m_afColor, 4, true) ||
+            !OptionalNumbers(m_sRefusal, rIni, Key(aKey, "BiasColor", i), r.m_afBias, 4, true))
             return false;
-        if (i > 1 && i < iCount && !Required(rIni.Float(Key(aKey, "Time", i), r.m_fTime), aKey))
+        if (i > 1 && i < iCount &&
+            !Required(m_sRefusal, rIni.Float(Key(aKey, "Time", i), r.m_fTime), aKey))
             return false;
     }
     return true;
@@ -200,8 +205,8 @@ bool lgParticleAtomic::TransferColors(lcIniSerialize& rIni)
 bool lgParticleAtomic::TransferTexture(lcIniSerialize& rIni)
 {
     int32_t iCount = static_cast<int32_t>(m_aTextureStages.GetSize());
-    if (!RequiredSection(rIni, "Texture") ||
-        !Required(rIni.String("Name", m_sTextureName), "Name") ||
+    if (!RequiredSection(m_sRefusal, rIni, "Texture") ||
+        !Required(m_sRefusal, rIni.String("Name", m_sTextureName), "Name") ||
         !rIni.IntDefault("IDMaterial", m_iMaterialID, 0) ||
         !TransferStageCount(rIni, "Texture", iCount))
         return false;
@@ -211,13 +216,14 @@ bool lgParticleAtomic::TransferTexture(lcIniSerialize& rIni)
     for (int32_t i = 1; i <= iCount; ++i)
     {
         sParticleTextureStage& r = m_aTextureStages[static_cast<uint32_t>(i - 1)];
-        if (!Numbers(rIni, Key(aKey, "UV", i, "0"), r.m_afFirst, 2, true) ||
-            !Numbers(rIni, Key(aKey, "UV", i, "1"), r.m_afSecond, 2, true))
+        if (!Numbers(m_sRefusal, rIni, Key(aKey, "UV", i, "0"), r.m_afFirst, 2, true) ||
+            !Numbers(m_sRefusal, rIni, Key(aKey, "UV", i, "1"), r.m_afSecond, 2, true))
             return false;
-        if (i > 1 && i < iCount && !Required(rIni.Float(Key(aKey, "Time", i), r.m_fTime), aKey))
+        if (i > 1 && i < iCount &&
+            !Required(m_sRefusal, rIni.Float(Key(aKey, "Time", i), r.m_fTime), aKey))
             return false;
-        if (!OptionalNumbers(rIni, Key(aKey, "UV0Bias", i), r.m_afFirstBias, 2, true) ||
-            !OptionalNumbers(rIni, Key(aKey, "UV1Bias", i), r.m_afSecondBias, 2, true))
+        if (!OptionalNumbers(m_sRefusal, rIni, Key(aKey, "UV0Bias", i), r.m_afFirstBias, 2, true) ||
+            !OptionalNumbers(m_sRefusal, rIni, Key(aKey, "UV1Bias", i), r.m_afSecondBias, 2, true))
             return false;
     }
     return true;
@@ -234,10 +240,11 @@ bool lgParticleAtomic::TransferSize(lcIniSerialize& rIni)
     for (int32_t i = 1; i <= iCount; ++i)
     {
         sParticleSizeStage& r = m_aSizeStages[static_cast<uint32_t>(i - 1)];
-        if (!Numbers(rIni, Key(aKey, "XY", i), r.m_afSize, 2, true) ||
-            !OptionalNumbers(rIni, Key(aKey, "XYBias", i), r.m_afBias, 2, true))
+        if (!Numbers(m_sRefusal, rIni, Key(aKey, "XY", i), r.m_afSize, 2, true) ||
+            !OptionalNumbers(m_sRefusal, rIni, Key(aKey, "XYBias", i), r.m_afBias, 2, true))
             return false;
-        if (i > 1 && i < iCount && !Required(rIni.Float(Key(aKey, "Time", i), r.m_fTime), aKey))
+        if (i > 1 && i < iCount &&
+            !Required(m_sRefusal, rIni.Float(Key(aKey, "Time", i), r.m_fTime), aKey))
             return false;
     }
     return true;
@@ -245,9 +252,10 @@ bool lgParticleAtomic::TransferSize(lcIniSerialize& rIni)
 
 bool lgParticleAtomic::TransferParticles(lcIniSerialize& rIni)
 {
-    if (!RequiredSection(rIni, "Particules") || !Required(rIni.Float("Life", m_fLife), "Life") ||
+    if (!RequiredSection(m_sRefusal, rIni, "Particules") ||
+        !Required(m_sRefusal, rIni.Float("Life", m_fLife), "Life") ||
         !rIni.FloatDefault("Bias", m_fLifeBias, 0.0f) ||
-        !Required(rIni.Vector3("Direction", m_vDirection), "Direction"))
+        !Required(m_sRefusal, rIni.Vector3("Direction", m_vDirection), "Direction"))
         return false;
     if (rIni.IsReading())
     {
@@ -269,7 +277,7 @@ bool lgParticleAtomic::TransferParticles(lcIniSerialize& rIni)
     // A particle must live: its age is divided by its life, and it dies once the age reaches it.
     if (!(m_fLife > 0.0f))
     {
-        LC_ERROR("particle file: Life %f is not above 0", static_cast<double>(m_fLife));
+        m_sRefusal.Format("Life %f is not above 0", static_cast<double>(m_fLife));
         return false;
     }
     return true;

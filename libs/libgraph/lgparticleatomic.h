@@ -62,6 +62,7 @@ public:
     bool Transfer(lcIniSerialize& rIni);
 
     lcStringAlloc m_sPath;
+    lcStringAlloc m_sRefusal; // why the last Transfer failed
     int32_t m_iMaterialID = 0;
     lgParticleEmitter* m_pEmitter = nullptr; // owned
     lcArray<sParticleColorStage> m_aColorStages;

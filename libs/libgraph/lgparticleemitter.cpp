@@ -50,7 +50,7 @@ lgParticleEmitter* lgParticleEmitter::Create(const char* pName)
 bool lgParticleEmitter::Required(bool bFound, const char* pKey)
 {
     if (!bFound)
-        LC_ERROR("particle file: no key %s", pKey);
+        m_sRefusal.Format("no key %s", pKey);
     return bFound;
 }
 

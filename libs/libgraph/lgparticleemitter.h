@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "lcstring.h" // the refusal, held by value
+
 class lcIniSerialize;
 class lgMatrix;
 struct P3d;
@@ -40,8 +42,8 @@ public:
     static float DrawR();
     static float DrawS() { return 2.0f * DrawR() - 1.0f; }
 
-    // The key was found; a missing one is reported ("particle file: no key ...").
-    static bool Required(bool bFound, const char* pKey);
+    // The key was found; a missing one is noted in m_sRefusal ("no key ...").
+    bool Required(bool bFound, const char* pKey);
 
     E_PARTICLE_EMITTER m_eKind;
     int32_t m_iSeed = 1; // read, not used
@@ -50,5 +52,6 @@ public:
     int32_t m_iRateBias = 0;
     double m_dGap = 1.0; // seconds between emissions
     float m_fGapBias = 0.0f;
-    int32_t m_iTrail = 0; // 1: drawn as a ribbon through the particles (points list)
+    int32_t m_iTrail = 0;     // 1: drawn as a ribbon through the particles (points list)
+    lcStringAlloc m_sRefusal; // why Transfer failed; the particle file's one report says it
 };

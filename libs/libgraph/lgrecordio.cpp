@@ -1,13 +1,32 @@
 #include "lgrecordio.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+
+#include "lcglobals.h"
 
 #include "lcstream.h"
 #include "lcstring.h"
+#include "lgrecordstream.h"
 
 bool lgIsReading(const lcStream& rStream)
 {
     return rStream.m_eMode != lcStream::E_IO_MODE_WRITE;
+}
+
+bool lgRefuse(lcStream& rStream, const char* pFormat, ...)
+{
+    char aText[256];
+    va_list args;
+    va_start(args, pFormat);
+    std::vsnprintf(aText, sizeof(aText), pFormat, args);
+    va_end(args);
+    if (lgRecordStream* pRecord = dynamic_cast<lgRecordStream*>(&rStream))
+        pRecord->AddRefusal(aText);
+    else
+        LC_ERROR("%s", aText);
+    return false;
 }
 
 uint32_t lgBytesLeft(lcStream& rStream)
@@ -30,7 +49,7 @@ bool lgTransferChars(lcStream& rStream, lcStringAlloc& rText, uint32_t uLength)
         return false;
     aText[uLength] = 0;
     if (std::strlen(aText) != uLength)
-        return false;
+        return lgRefuse(rStream, "name of %u characters holds a NUL", uLength);
     rText.AssignText(aText);
     return true;
 }
@@ -40,12 +59,21 @@ bool lgTransferString(lcStream& rStream, lcStringAlloc& rText)
     uint8_t uLength = 0;
     if (!lgIsReading(rStream))
     {
-        if (rText.GetLength() > 255)
-            return false;
-        uLength = static_cast<uint8_t>(rText.GetLength());
+        uint32_t uFull = rText.GetLength();
+        if (uFull > 255)
+        {
+            LC_ERROR("String of %u characters: its first 255 are written", uFull);
+            uFull = 255;
+        }
+        uLength = static_cast<uint8_t>(uFull);
+        uint8_t uTerminator = 0;
+        return lgTransfer(rStream, uLength) && lgTransferChars(rStream, rText, uLength) &&
+               lgTransfer(rStream, uTerminator);
     }
-    if (!lgTransfer(rStream, uLength) || !lgTransferChars(rStream, rText, uLength))
+    char aText[256];
+    if (!lgTransfer(rStream, uLength) || !SerializeRaw(rStream, aText, uLength + 1u))
         return false;
-    uint8_t uTerminator = 0;
-    return lgTransfer(rStream, uTerminator) && uTerminator == 0;
+    aText[uLength] = 0; // the length is at most L, whatever the terminator byte holds
+    rText.AssignText(aText);
+    return true;
 }

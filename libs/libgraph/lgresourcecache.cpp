@@ -1,5 +1,9 @@
 #include "lgresourcecache.h"
 
+#include <algorithm>
+#include <cctype>
+
+#include "lcfilemanager.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
 #include "lcstring.h"
@@ -11,6 +15,24 @@
 
 lgResourceCache* g_pCache = nullptr;
 lgResourceCache* g_pResourceCache = nullptr;
+
+namespace
+{
+std::string LowerName(const lcStringAlloc& rName)
+{
+    std::string s(rName.GetText());
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool ModelExists(const lcStringAlloc& rFile)
+{
+    lcStringAlloc sPath("GFX/models/");
+    sPath.Append(rFile);
+    return g_pFileManager != nullptr && g_pFileManager->FindFileSystem(sPath) != nullptr;
+}
+} // namespace
 
 struct lgResourceCache::sCacheLine
 {
@@ -63,9 +85,15 @@ lgObject* lgResourceCache::GetObject(const lcStringAlloc& rFile, const lcStringA
     int32_t iLine = FindLine(rFile, rObject);
     if (iLine == -1)
     {
+        const std::string sKey = LowerName(rFile);
+        if (std::find(m_aFailedFiles.begin(), m_aFailedFiles.end(), sKey) != m_aFailedFiles.end())
+            return nullptr; // reported when its load failed
         if (!LoadObjectFile(rFile))
         {
-            LC_ERROR("not found %s:%s", rFile.GetText(), rObject.GetText());
+            m_aFailedFiles.push_back(sKey);
+            // A file that exists but was refused has had its report from the reader.
+            if (!ModelExists(rFile))
+                LC_ERROR("not found %s:%s", rFile.GetText(), rObject.GetText());
             return nullptr;
         }
         iLine = FindLine(rFile, rObject);
@@ -234,6 +262,7 @@ void lgResourceCache::FreeObjects()
     }
     m_aLines.RemoveAll();
     m_iFreeLine = -1;
+    m_aFailedFiles.clear(); // the next level may bring the file mended
 }
 
 uint32_t lgResourceCache::Hash(const lcStringAlloc& rName)

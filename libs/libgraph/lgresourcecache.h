@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "lcarray.h" // lines and buckets, held by value
 
@@ -25,7 +27,9 @@ public:
     lgResourceCache& operator=(const lgResourceCache&) = delete;
 
     // A new instance of the object (empty name: the file's first definition), loading the file
-    // on the first request; null with a report when the file or the object is missing.
+    // on the first request; null with a report when the file or the object is missing. A file
+    // that failed to load is reported once (by the device when it was refused, else "not found")
+    // and not read again until FreeObjects.
     lgObject* GetObject(const lcStringAlloc& rFile, const lcStringAlloc& rObject);
     // Index of the first line of the file holding the object; -2 when the file is loaded but holds
     // no such object, -1 when the file is not loaded.
@@ -63,6 +67,7 @@ private:
     lcArray<sCacheLine*> m_aLines;            // owned; released lines leave null holes
     int32_t m_iFreeLine = -1;                 // a hole to fill, -1 when none is known
     lcArray<sTextureLine*> m_aBuckets[k_BUCKETS]; // owned lines
+    std::vector<std::string> m_aFailedFiles;      // lower case; emptied by FreeObjects
 };
 
 extern lgResourceCache* g_pCache;

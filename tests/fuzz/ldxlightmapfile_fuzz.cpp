@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     lcStreamMem tIn;
     tIn.OpenBorrowed(const_cast<uint8_t*>(pData), static_cast<uint32_t>(uSize));
     tIn.m_eMode = lcStream::E_IO_MODE_READ;
-    if (sScene.Transfer(tIn))
+    if (sScene.ReadFile(tIn, "fuzz.ldl"))
     {
         lcStreamMem tOut;
         tOut.Open(0, 0, true);

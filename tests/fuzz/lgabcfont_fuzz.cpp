@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     lcStreamMem tIn;
     tIn.OpenBorrowed(const_cast<uint8_t*>(pData), static_cast<uint32_t>(uSize));
     tIn.m_eMode = lcStream::E_IO_MODE_READ;
-    if (tFont.Transfer(tIn))
+    if (tFont.ReadFile(tIn, "fuzz.abc"))
     {
         for (uint32_t uCode = 0; uCode < 0x10000; uCode += 97)
             if (tFont.FindGlyph(uCode) == nullptr)

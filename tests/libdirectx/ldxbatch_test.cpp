@@ -114,6 +114,7 @@ TEST_F(ldxBatchTest, LightmapCoordinatesNeedOnePairPerVertex)
         aUVs.Add({f, -f});
     EXPECT_FALSE(pBatch->SetLightmapUV(aUVs));
     EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ASSERT, "UV is 3 wide, having 4 vertices"));
+    EXPECT_EQ(m_sCore.GetReports().back().m_sExpression, "_rUVArray.size() == m_NbVertices");
     EXPECT_EQ(SecondUv(*pBatch, 2, 32), 0.0f);
 
     aUVs.Add({0.4f, -0.4f});

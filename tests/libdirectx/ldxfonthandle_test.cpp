@@ -181,7 +181,10 @@ TEST_F(ldxFontHandleTest, AMissingOrDamagedFontMeasuresNothing)
 {
     std::filesystem::resize_file("gfx/fonts/Arial_12.abc", 100);
     ldxFontHandle* pFont = Font("Tahoma");
-    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "Font file refused"));
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), 1) << m_sCore.DescribeReports();
+    EXPECT_TRUE(
+        m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "Font file gfx/fonts/Arial_12.abc refused: "))
+        << m_sCore.DescribeReports();
     int32_t aiSize[2] = {-1, -1};
     EXPECT_EQ(pFont->MeasureString(lcStringAlloc("AB"), aiSize, nullptr), 2);
     EXPECT_EQ(aiSize[0], 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "coreservices.h"
@@ -32,7 +33,7 @@ bool Read(ldxLightmapScene& rScene, const std::vector<uint8_t>& a)
     lcStreamMem tStream;
     tStream.OpenBorrowed(const_cast<uint8_t*>(a.data()), static_cast<uint32_t>(a.size()));
     tStream.m_eMode = lcStream::E_IO_MODE_READ;
-    return rScene.Transfer(tStream);
+    return rScene.ReadFile(tStream, "gfx/Lightmaps/Test.ldl");
 }
 
 std::vector<uint8_t> SampleFile(uint32_t uPrecision)
@@ -67,7 +68,8 @@ TEST(ldxLightmapScene, BothPrecisionsWriteReadWriteTheSameBytes)
         ASSERT_TRUE(Read(sScene, a)) << sCore.DescribeReports();
         ASSERT_EQ(sScene.GetObjectCount(), 2u);
         EXPECT_STREQ(sScene.GetObject(1)->GetName().GetText(), "Arch");
-        const auto* pAtomic = static_cast<const ldxLightmapAtomic*>(sScene.GetObject(0)->GetAtomic(0));
+        const auto* pAtomic =
+            static_cast<const ldxLightmapAtomic*>(sScene.GetObject(0)->GetAtomic(0));
         ASSERT_EQ(pAtomic->m_aUVs.GetSize(), 4u);
         EXPECT_EQ(pAtomic->m_aUVs[1].m_fU, 0.25f);
         EXPECT_EQ(pAtomic->m_aUVs[3].m_fV, 0.0f);
@@ -79,15 +81,20 @@ TEST(ldxLightmapScene, BothPrecisionsWriteReadWriteTheSameBytes)
     EXPECT_EQ(aHalf[8 + 10 + 4 + 13], 0x3C);
 }
 
-TEST(ldxLightmapScene, DamagedFilesAreRefusedAndKeepWhatCameBefore)
+TEST(ldxLightmapScene, DamagedFilesAreRefusedWithOneReportAndKeepWhatCameBefore)
 {
     cTestCoreServices sCore;
     const std::vector<uint8_t> aGood = SampleFile(32);
     for (size_t uLength = 0; uLength < aGood.size(); ++uLength)
     {
         SCOPED_TRACE(uLength);
+        sCore.ClearReports();
         ldxLightmapScene sScene(nullptr);
         EXPECT_FALSE(Read(sScene, std::vector<uint8_t>(aGood.begin(), aGood.begin() + uLength)));
+        EXPECT_EQ(sCore.CountReports(E_ERRORCHANNEL_ERROR), 1) << sCore.DescribeReports();
+        EXPECT_TRUE(
+            sCore.HasReport(E_ERRORCHANNEL_ERROR, "Lightmap file gfx/Lightmaps/Test.ldl refused: "))
+            << sCore.DescribeReports();
     }
     struct sCase
     {
@@ -99,9 +106,9 @@ TEST(ldxLightmapScene, DamagedFilesAreRefusedAndKeepWhatCameBefore)
     const std::vector<sCase> aCases = {
         {"precision 24", 0, {24}, "Invalid precision type in lightmap file"},
         {"object count beyond the file", 4, {0, 0, 1}, "objects beyond the file"},
+        {"object count at the array bound", 4, {0x50, 0xC3, 0, 0}, "objects beyond the file"},
         {"atomic count beyond the file", 8, {0, 0, 0, 1}, "atomics beyond the file"},
         {"coordinate count beyond the file", 18, {9}, "coordinates beyond the file"},
-        {"name without its terminator", 17, {'x'}, nullptr},
     };
     for (const sCase& r : aCases)
     {
@@ -111,12 +118,65 @@ TEST(ldxLightmapScene, DamagedFilesAreRefusedAndKeepWhatCameBefore)
         sCore.ClearReports();
         ldxLightmapScene sScene(nullptr);
         EXPECT_FALSE(Read(sScene, aBad));
-        if (r.m_pReport != nullptr)
-        {
-            EXPECT_TRUE(sCore.HasReport(r.m_uAt == 0 ? E_ERRORCHANNEL_ASSERT : E_ERRORCHANNEL_ERROR,
-                                        r.m_pReport))
-                << sCore.DescribeReports();
-        }
+        EXPECT_EQ(sCore.GetReports().size(), 1u) << sCore.DescribeReports();
+        EXPECT_TRUE(sCore.HasReport(E_ERRORCHANNEL_ERROR, r.m_pReport)) << sCore.DescribeReports();
+        EXPECT_TRUE(sCore.HasReport(E_ERRORCHANNEL_ERROR, "gfx/Lightmaps/Test.ldl refused"));
         EXPECT_LE(sScene.GetObjectCount(), 1u);
     }
+}
+
+TEST(ldxLightmapScene, NamesKeepTheTextUpToTheFirstZeroWhateverTheTerminator)
+{
+    cTestCoreServices sCore;
+    struct sCase
+    {
+        const char* m_pName;
+        std::vector<uint8_t> m_aName; // length byte, text, terminator
+        const char* m_pRead;
+    };
+    const std::vector<sCase> aCases = {
+        {"zero inside", {5, 'a', 'b', 0, 'c', 'd', 0}, "ab"},
+        {"wrong terminator", {4, 'R', 'o', 'a', 'd', 'x'}, "Road"},
+        {"zero inside and wrong terminator", {3, 'a', 0, 'c', 0xFF}, "a"},
+        {"empty", {0, 0}, ""},
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        std::vector<uint8_t> aFile = {32, 0, 0, 0, 2, 0, 0, 0};
+        for (int i = 0; i < 2; ++i)
+        {
+            aFile.insert(aFile.end(), {0, 0, 0, 0}); // no atomics
+            aFile.insert(aFile.end(), r.m_aName.begin(), r.m_aName.end());
+        }
+        sCore.ClearReports();
+        ldxLightmapScene sScene(nullptr);
+        ASSERT_TRUE(Read(sScene, aFile)) << sCore.DescribeReports();
+        EXPECT_EQ(sCore.GetReports().size(), 0u) << sCore.DescribeReports();
+        ASSERT_EQ(sScene.GetObjectCount(), 2u); // the second object starts where the name ends
+        EXPECT_STREQ(sScene.GetObject(1)->GetName().GetText(), r.m_pRead);
+        // Written back as the text it holds, with a zero terminator.
+        const std::vector<uint8_t> aWritten = Write(sScene);
+        ASSERT_EQ(aWritten.size(), 8u + 2 * (4 + 2 + std::strlen(r.m_pRead)));
+        EXPECT_EQ(aWritten[12], std::strlen(r.m_pRead));
+        EXPECT_EQ(aWritten[13 + std::strlen(r.m_pRead)], 0);
+    }
+}
+
+TEST(ldxLightmapScene, ANameOverTwoHundredFiftyFiveCharactersIsReportedAndCut)
+{
+    cTestCoreServices sCore;
+    ldxLightmapScene sScene(nullptr);
+    ldxLightmapObject* pObject = LC_NEW(ldxLightmapObject)();
+    pObject->SetName(lcStringAlloc(std::string(300, 'n').c_str()));
+    sScene.AddObject(pObject);
+    const std::vector<uint8_t> a = Write(sScene);
+    ASSERT_EQ(a.size(), 8u + 4 + 1 + 255 + 1);
+    EXPECT_EQ(a[12], 255);
+    EXPECT_EQ(a.back(), 0);
+    EXPECT_EQ(sCore.GetReports().size(), 1u) << sCore.DescribeReports();
+    EXPECT_TRUE(sCore.HasReport(E_ERRORCHANNEL_ERROR, "String of 300 characters"));
+    ldxLightmapScene sRead(nullptr);
+    ASSERT_TRUE(Read(sRead, a));
+    EXPECT_EQ(sRead.GetObject(0)->GetName().GetLength(), 255u);
 }

@@ -140,12 +140,14 @@ TEST_F(ldxMaterialTest, BlocksTakeTheirKeysAndTheTableDefaultsForMissingOnes)
              EXPECT_FLOAT_EQ(p->m_fLuminosity, 0.4f);
              EXPECT_FLOAT_EQ(p->m_fTextureScale, 0.0f);
          }},
-        {"car without a file keeps 1.0", nullptr,
+        {"car without a file takes the table defaults", nullptr,
          [](const ldxMaterial& r)
          {
              const ldxMaterialCar* p = dynamic_cast<const ldxMaterialCar*>(r.GetBlock());
              ASSERT_NE(p, nullptr);
-             EXPECT_FLOAT_EQ(p->m_fTextureScale, 1.0f);
+             EXPECT_FLOAT_EQ(p->m_fTextureScale, 0.0f);
+             EXPECT_FLOAT_EQ(p->m_fLuminosity, 0.0f);
+             EXPECT_FLOAT_EQ(p->m_fColorInterpolationRate, 0.0f);
          }},
         {"bump with one texture for both",
          "[Bump]\nNormalMap = road.png\nBumpUVScale = 2,3\n[Specular]\nLevelMap = road.png\n",
@@ -252,6 +254,8 @@ TEST_F(ldxMaterialTest, BumpWithTwoTexturesIsReported)
     EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ASSERT,
                                   "Bumpy : Bump material must use same texture for normal map "
                                   "datas and specular map datas"));
+    EXPECT_EQ(m_sCore.GetReports().back().m_sExpression,
+              "pdxMaterial->GetSpecMap() == m_pNormalMap");
 }
 
 TEST_F(ldxMaterialTest, ARecordsStyleBitsSwitchItsEffectsOnWhenRead)

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "coreservices.h"
 #include "ldxdevice.h"
 #include "ldxobjectfiletestdata.h"
+#include "lghierarchy.h"
 #include "lgresourcecache.h"
 
 namespace
@@ -31,6 +33,15 @@ protected:
     sUnstartedDevice m_sDevice;
     ldxDevice* m_pDevice = m_sDevice.m_pDevice;
 };
+
+// Refusal reports (the material textures of the fixture are never found, which reports too).
+size_t CountRefusals(const cTestCoreServices& rCore)
+{
+    size_t uCount = 0;
+    for (const sTestReport& r : rCore.GetReports())
+        uCount += r.m_sMessage.find(" refused: ") != std::string::npos;
+    return uCount;
+}
 
 uint32_t ReadU32(const std::vector<uint8_t>& a, size_t uAt)
 {
@@ -106,7 +117,7 @@ TEST_F(ldxObjectMainTest, NodeMatrixChainsUpToButNotIncludingTheRoot)
     LC_DELETE(p);
 }
 
-TEST_F(ldxObjectMainTest, EveryTruncationIsRefusedWithoutACrash)
+TEST_F(ldxObjectMainTest, EveryTruncationIsRefusedWithOneReportNamingTheFile)
 {
     const std::vector<uint8_t> aFull = SampleFile();
     for (size_t uLength = 0; uLength < aFull.size(); ++uLength)
@@ -114,7 +125,11 @@ TEST_F(ldxObjectMainTest, EveryTruncationIsRefusedWithoutACrash)
         SCOPED_TRACE(uLength);
         std::vector<uint8_t> aCut(aFull.begin(), aFull.begin() + uLength);
         lcArray<lgObjectMain*> aRead;
+        m_sCore.ClearReports();
         EXPECT_FALSE(ReadObjectFile(*m_pDevice, aCut, aRead));
+        EXPECT_EQ(CountRefusals(m_sCore), 1u) << m_sCore.DescribeReports();
+        EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "Object file test.ldo refused: "))
+            << m_sCore.DescribeReports();
         EXPECT_LE(aRead.GetSize(), 1u);
         DeleteDefinitions(aRead);
     }
@@ -163,6 +178,7 @@ TEST_F(ldxObjectMainTest, DamagedRecordsAreRefusedWithAReport)
         lcArray<lgObjectMain*> aRead;
         EXPECT_FALSE(ReadObjectFile(*m_pDevice, aBad, aRead));
         EXPECT_EQ(aRead.GetSize(), 0u);
+        EXPECT_EQ(CountRefusals(m_sCore), 1u) << m_sCore.DescribeReports();
         EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, r.m_pReport)) << m_sCore.DescribeReports();
         DeleteDefinitions(aRead);
     }
@@ -215,7 +231,8 @@ TEST_F(ldxObjectMainTest, HierarchyThatIsNotInPreOrderOrTooDeepIsRefused)
         lcArray<lgObjectMain*> aRead;
         EXPECT_EQ(ReadObjectFile(*m_pDevice, r.m_aFile, aRead), r.m_bGood)
             << m_sCore.DescribeReports();
-        EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR) > 0, !r.m_bGood);
+        EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), r.m_bGood ? 0 : 1)
+            << m_sCore.DescribeReports();
         DeleteDefinitions(aRead);
     }
 }
@@ -248,4 +265,23 @@ TEST_F(ldxObjectMainTest, EmptyAtomicIsThirtySixBytesAndEmptyFileLoadsNothing)
     ASSERT_EQ(aRead.GetSize(), 1u);
     EXPECT_TRUE(aRead[0]->GetObjectName().IsEmpty());
     DeleteDefinitions(aRead);
+}
+
+TEST_F(ldxObjectMainTest, ANodeNameOf64CharactersOrMoreIsReportedAndCutTo63)
+{
+    for (size_t uLength : {63u, 64u, 70u})
+    {
+        SCOPED_TRACE(uLength);
+        m_sCore.ClearReports();
+        lgHierarchy sNode;
+        sNode.Init(lgMatrix(), lcStringAlloc(std::string(uLength, 'n').c_str()), 1);
+        EXPECT_EQ(sNode.GetName().GetLength(), uLength < 64 ? uLength : 63u);
+        const std::vector<sTestReport> aReports = m_sCore.GetReports();
+        ASSERT_EQ(aReports.size(), uLength < 64 ? 0u : 1u) << m_sCore.DescribeReports();
+        if (uLength >= 64)
+        {
+            EXPECT_EQ(aReports[0].m_iChannel, E_ERRORCHANNEL_ASSERT);
+            EXPECT_EQ(aReports[0].m_sExpression, "_szName.GetLength() < 64");
+        }
+    }
 }

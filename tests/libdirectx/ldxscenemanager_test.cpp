@@ -223,6 +223,23 @@ namespace
 std::vector<ldxObject*> PlaceAt(ldxSceneManagerTest& rTest, std::initializer_list<float> aZ);
 } // namespace
 
+TEST_F(ldxSceneManagerTest, AnInstanceHasItsCellsBeforeItsFirstCull)
+{
+    WriteTestLevel();
+    ldxObject* p = Place("track/straight.ldo");
+    ASSERT_NE(p, nullptr);
+    ASSERT_GE(p->GetBatchCount(), 2u);
+    for (uint32_t i = 0; i < p->GetBatchCount(); ++i)
+    {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(p->GetBatch(i)->HasCells());
+        EXPECT_FALSE(p->GetBatch(i)->IsFiled());
+        EXPECT_EQ(p->GetBatch(i)->GetCells()[0]->m_pObject, p);
+        EXPECT_EQ(p->GetBatch(i)->GetCells()[0]->m_uBatch, i);
+    }
+    m_pCache->ReleaseObject(p);
+}
+
 TEST_F(ldxSceneManagerTest, EachCellIsFiledInTheGraphItsMaterialAndObjectChoose)
 {
     WriteTestLevel();
@@ -262,6 +279,7 @@ TEST_F(ldxSceneManagerTest, EachCellIsFiledInTheGraphItsMaterialAndObjectChoose)
         lgMaterial* pRoad = p->GetMainObject()->GetMaterialList()[0];
         const uint32_t uStyle = pRoad->m_Style;
         pRoad->m_Style |= r.m_uStyle;
+        p->RefreshCells(); // its cells were made with the instance
         if (r.m_iSetup == 1)
         {
             sObjectLighting sLate;
@@ -340,6 +358,8 @@ TEST_F(ldxSceneManagerTest, TransparentRunsSetTheMaterialOnlyWhenItChanges)
         lgMaterial* pMaterial = a[0]->GetMainObject()->GetMaterialList()[0];
         pRoad = pMaterial;
         pMaterial->m_Style |= lgMaterial::k_STYLE_ALPHA;
+        for (ldxObject* p : a)
+            p->RefreshCells(); // their cells were made with the instances
         DrawFrame();
         const ldxSceneManager::sFrameCounts& r = m_pDevice->GetSceneManager()->GetFrameCounts();
         EXPECT_EQ(r.m_uDrawn, 6u);
@@ -406,6 +426,8 @@ TEST_F(ldxSceneManagerTest, AReflectionPassDrawsTheSceneAgainAndRefillsTheTransp
     std::vector<ldxObject*> a = PlaceAt(*this, {0.0f, 10.0f, 20.0f});
     lgMaterial* pRoad = a[0]->GetMainObject()->GetMaterialList()[0];
     pRoad->m_Style |= lgMaterial::k_STYLE_ALPHA;
+    for (ldxObject* p : a)
+        p->RefreshCells(); // their cells were made with the instances
     // A mirror turned away from the camera: its two cells make layer 1, but nothing is requested.
     lgReflector sMirror;
     sMirror.m_vNormal = P3d(0.0f, -1.0f, 0.0f);
@@ -468,6 +490,8 @@ bool ldxSceneManagerTest::TransparentRoads(std::vector<ldxObject*>& rObjects)
         return false;
     rObjects = PlaceAt(*this, {0.0f, 10.0f, 20.0f});
     rObjects[0]->GetMainObject()->GetMaterialList()[0]->m_Style |= lgMaterial::k_STYLE_ALPHA;
+    for (ldxObject* p : rObjects)
+        p->RefreshCells(); // their cells were made with the instances
     return true;
 }
 
@@ -603,6 +627,9 @@ TEST_F(ldxSceneManagerTest, AnimatedMaterialsGiveTheirCellsTheFrameAtTheObjectsC
     pRoad->m_Style |= lgMaterial::k_STYLE_ANIMATED;
     pRoad->m_iAnimation =
         (int32_t)m_pDevice->GetAnimManager()->AddAnimation(lcStringAlloc("Materials/Road"));
+    // The first instance's cells were made before the material became animated.
+    for (uint32_t i = 0; i < a->GetBatchCount(); ++i)
+        a->GetBatch(i)->BuildRenderCells(a, i);
     ldxObject* b = Place("track/straight.ldo"); // made after the change: an animated instance
     ASSERT_TRUE(b->AnimateMaterials(0.5f));
     DrawFrame();

@@ -107,11 +107,23 @@ TEST_F(lgResourceCacheTest, FreeObjectsDeletesLiveInstancesWithoutAReport)
 
 TEST_F(lgResourceCacheTest, DamagedFileFilesNothingAndMissingFileIsReported)
 {
+    // A damaged file: one report from its reader, however many times it is asked for, until
+    // the objects are freed (the next level).
     WriteFile("bad.ldo", {"First", "Second"}, true);
     EXPECT_EQ(Get("bad.ldo", "First"), nullptr);
+    EXPECT_EQ(Get("Bad.ldo", "Second"), nullptr);
+    EXPECT_EQ(Get("bad.ldo", ""), nullptr);
     EXPECT_EQ(m_pCache->GetLineCount(), 0u);
-    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "not found bad.ldo:First"));
+    EXPECT_EQ(m_sCore.GetReports().size(), 1u) << m_sCore.DescribeReports();
+    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "Object file bad.ldo refused: "));
+    m_pCache->FreeObjects();
+    EXPECT_EQ(Get("bad.ldo", "First"), nullptr);
+    EXPECT_EQ(m_sCore.GetReports().size(), 2u) << m_sCore.DescribeReports();
+    // A missing file: "not found", once.
+    m_sCore.ClearReports();
     EXPECT_EQ(Get("missing.ldo", ""), nullptr);
+    EXPECT_EQ(Get("missing.ldo", "Other"), nullptr);
+    EXPECT_EQ(m_sCore.GetReports().size(), 1u) << m_sCore.DescribeReports();
     EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "not found missing.ldo:"));
     // A file as large as the object buffer is refused, not a reason to end the program.
     WriteFile("big.ldo", {"Big"});

@@ -52,7 +52,7 @@ bool Read(std::vector<uint8_t> aBytes, lgABCFont& rFont)
     lcStreamMem tIn;
     tIn.OpenBorrowed(aBytes.data(), static_cast<uint32_t>(aBytes.size()));
     tIn.m_eMode = lcStream::E_IO_MODE_READ;
-    return rFont.Transfer(tIn);
+    return rFont.ReadFile(tIn, "gfx/fonts/test.abc");
 }
 
 template <typename T> void Put(std::vector<uint8_t>& rBytes, size_t uAt, T tValue)
@@ -171,11 +171,31 @@ TEST(lgABCFont, DamagedFilesAreRefusedWithAReportAndLeaveTheFontEmpty)
         rCase.m_pDamage(aBytes);
         lgABCFont tRead;
         EXPECT_FALSE(Read(aBytes, tRead));
-        EXPECT_TRUE(sCore.HasReport(E_ERRORCHANNEL_ERROR, "Font file refused"))
+        EXPECT_EQ(sCore.CountReports(E_ERRORCHANNEL_ERROR), 1) << sCore.DescribeReports();
+        EXPECT_TRUE(sCore.HasReport(E_ERRORCHANNEL_ERROR, "Font file gfx/fonts/test.abc refused"))
             << sCore.DescribeReports();
         EXPECT_TRUE(tRead.IsEmpty());
         EXPECT_EQ(tRead.m_aCharTable.GetSize(), 0u);
         EXPECT_EQ(tRead.FindGlyph('A'), nullptr);
+    }
+}
+
+TEST(lgABCFont, EveryTruncationIsRefusedWithOneReportNamingTheFile)
+{
+    cTestCoreServices sCore;
+    lgABCFont tFont;
+    Fill(tFont, 40, 3);
+    const std::vector<uint8_t> aGood = Write(tFont);
+    for (size_t uLength = 0; uLength < aGood.size(); ++uLength)
+    {
+        SCOPED_TRACE(uLength);
+        sCore.ClearReports();
+        lgABCFont tRead;
+        EXPECT_FALSE(Read(std::vector<uint8_t>(aGood.begin(), aGood.begin() + uLength), tRead));
+        EXPECT_EQ(sCore.CountReports(E_ERRORCHANNEL_ERROR), 1) << sCore.DescribeReports();
+        EXPECT_TRUE(sCore.HasReport(E_ERRORCHANNEL_ERROR, "Font file gfx/fonts/test.abc refused: "))
+            << sCore.DescribeReports();
+        EXPECT_TRUE(tRead.IsEmpty());
     }
 }
 

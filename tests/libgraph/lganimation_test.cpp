@@ -106,9 +106,11 @@ TEST_F(lgAnimationTest, ObjectTracksInterpolateLoopAndWrap)
         m_sManager.ReleaseAnimation(uId);
     }
     EXPECT_TRUE(
-        m_sCore.HasReport(E_ERRORCHANNEL_ASSERT, "Flat : Anim total time = 0 not supported"));
-    // Once per loading of "Flat", nothing else.
-    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 3) << m_sCore.DescribeReports();
+        m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "Flat : Anim total time = 0 not supported"));
+    // Once per loading of "Flat", nothing else, and never an assertion.
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), 3) << m_sCore.DescribeReports();
+    EXPECT_EQ(m_sCore.GetReports().size(), 3u) << m_sCore.DescribeReports();
+    EXPECT_EQ(m_sCore.GetReports()[0].m_sExpression, "m_tTotalTime>0.f");
 }
 
 TEST_F(lgAnimationTest, EqualTimesGiveEqualFramesAndTheCacheComputesOnce)
@@ -192,25 +194,27 @@ TEST_F(lgAnimationTest, DamagedTracksAreReportedAndResetTheFrame)
         const char* m_pName;
         const char* m_pText; // null: no file
         const char* m_pReport;
+        const char* m_pExpression;
         uint32_t m_uKeyFrames;
     };
     const sRow aRows[] = {
-        {"no file", nullptr, "GFX/Anims/Track.lda cannot be read", 0},
+        {"no file", nullptr, "GFX/Anims/Track.lda cannot be read", "bOpen", 0},
         {"unknown type", "[General]\nNbFrames = 1\nTotalTime = 1\nType = SOUND\n[KeyFrame0]\n",
-         "Animation type SOUND not registered", 0},
+         "Animation type SOUND not registered", "pAnimFrameBuilder", 0},
         {"negative count", "[General]\nNbFrames = -3\nTotalTime = 1\nType = OBJECT\n",
-         "GFX/Anims/Track.lda : -3 key frames", 0},
+         "GFX/Anims/Track.lda : -3 key frames", "bCountOk", 0},
         {"huge count", "[General]\nNbFrames = 2000000000\nTotalTime = 1\nType = OBJECT\n",
-         "GFX/Anims/Track.lda : 2000000000 key frames", 0},
+         "GFX/Anims/Track.lda : 2000000000 key frames", "bCountOk", 0},
         {"missing section",
          "[General]\nNbFrames = 2\nTotalTime = 1\nType = OBJECT\n"
          "[KeyFrame0]\nT = 5,0,0\n",
-         "Section KeyFrame1 not found in GFX/Anims/Track.lda file", 2},
-        {"unreadable INI", "[General]\nNbFrames\n", "GFX/Anims/Track.lda cannot be read", 0},
+         "Section KeyFrame1 not found in GFX/Anims/Track.lda file", "bRes", 2},
+        {"unreadable INI", "[General]\nNbFrames\n", "GFX/Anims/Track.lda cannot be read", "bOpen",
+         0},
         {"key frames out of order",
          "[General]\nNbFrames = 2\nTotalTime = 1\nType = OBJECT\n[KeyFrame0]\nTime = 0.8\n"
          "[KeyFrame1]\nTime = 0.2\n",
-         nullptr, 2},
+         nullptr, nullptr, 2},
     };
     for (const sRow& r : aRows)
     {
@@ -222,10 +226,14 @@ TEST_F(lgAnimationTest, DamagedTracksAreReportedAndResetTheFrame)
         const uint32_t uId = m_sManager.AddAnimation(lcStringAlloc("Track"));
         ASSERT_NE(m_sManager.GetAnimation(uId), nullptr);
         EXPECT_EQ(m_sManager.GetAnimation(uId)->GetKeyFrameCount(), r.m_uKeyFrames);
+        // One report through the error channel, with the failed expression it names.
+        const std::vector<sTestReport> aReports = m_sCore.GetReports();
+        ASSERT_EQ(aReports.size(), r.m_pReport != nullptr ? 1u : 0u) << m_sCore.DescribeReports();
         if (r.m_pReport != nullptr)
         {
-            EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ASSERT, r.m_pReport))
-                << m_sCore.DescribeReports();
+            EXPECT_EQ(aReports[0].m_iChannel, E_ERRORCHANNEL_ERROR);
+            EXPECT_NE(aReports[0].m_sMessage.find(r.m_pReport), std::string::npos);
+            EXPECT_EQ(aReports[0].m_sExpression, r.m_pExpression);
         }
         lgObjectAnimFrame sFrame;
         sFrame.m_tTime = 7.0;
@@ -248,6 +256,6 @@ TEST(lgAnimManager, ATrackStillHeldAtTheEndIsReportedAndDeleted)
         EXPECT_EQ(g_pAnimManager, &sManager);
         sManager.AddAnimation(lcStringAlloc("Forgotten"));
     }
-    EXPECT_TRUE(sCore.HasReport(E_ERRORCHANNEL_ASSERT, "Animation not removed from manager"));
+    EXPECT_TRUE(sCore.HasReport(E_ERRORCHANNEL_ERROR, "Animation not removed from manager"));
     EXPECT_EQ(g_pAnimManager, nullptr);
 }

@@ -168,10 +168,11 @@ TEST_F(lgParticleAtomicTest, DamagedDefinitionsAreRefusedWithAReport)
         SCOPED_TRACE(r.m_pWhat);
         m_sCore.ClearReports();
         EXPECT_FALSE(Load(sParticleText().Set(r.m_pSection, r.m_pKey, r.m_pValue)));
+        EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), 1) << m_sCore.DescribeReports();
         EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, r.m_pReport))
             << m_sCore.DescribeReports();
         EXPECT_TRUE(
-            m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "GFX/models/particles/Test.ldp is refused"));
+            m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "GFX/models/particles/Test.ldp refused: "));
     }
     m_sCore.ClearReports();
     EXPECT_FALSE(Load(sParticleText().DropSection("Size")));
