@@ -10,6 +10,7 @@
 #include "cengines.h"
 #include "cgamelib.h"
 #include "ciniloaderdescriptors.h"
+#include "cnet.h"
 #include "cnetactivity.h"
 #include "cserversim.h"
 #include "cworldaccess.h"
@@ -254,7 +255,9 @@ void cClientChallengeLoader::Load(const lcStringAlloc& rName)
 {
     LC_ASSERT(m_bInit);
     m_uCreated = 0;
-    if (m_pServerChallenge == nullptr && m_bNetworked)
+    const bool bNetworkClient = m_pEngines->GetNet() != nullptr &&
+                                m_pEngines->GetNet()->IsNetworkClient();
+    if (m_pServerChallenge == nullptr && (m_bNetworked || bNetworkClient))
     {
         return; // a network client receives the objects from the server
     }

@@ -34,6 +34,7 @@ public:
     // common kinds are made.
     void BindClientChallenge(cClientChallenge* pChallenge) { m_pClientChallenge = pChallenge; }
     void SetNetworked(bool bNetworked) { m_bNetworked = bNetworked; }
+    bool IsNetworked() const { return m_bNetworked; }
     // Sees every order this loader sends, before it is handed over; null stops it.
     void SetOrderObserver(tOrderObserver pfnObserver, void* pContext);
 

@@ -376,6 +376,7 @@ private:
 
     // The dispatcher (cclientsimorders.cpp): one handler per order type.
     void PreProcessDestroy(const sOrder* pOrder);
+    void MirrorHostID(uint32_t uHostID);
     void ProcessOrderByType(const sOrder* pOrder);
     void OnWorldCreate(const sOrder* pOrder);
     void OnChallengeRebuild();

@@ -24,6 +24,7 @@ constexpr uint32_t k_LAST_BATTLE_STEP = 4;
 constexpr int32_t k_PAGE_WORLD_MAP = 2;
 constexpr int32_t k_PAGE_WAITING_ROOM = 22;
 constexpr int32_t k_PAGE_BATTLES = 23;
+constexpr int32_t k_PAGE_HOST_ROOM = 14;
 constexpr int32_t k_PAGE_ARCADE = 24;
 } // namespace
 
@@ -217,6 +218,10 @@ void cClientSim::SFLB_ApplyContinueButton()
         else if (m_pEngines->nGetNetStatus() != E_NET_STATUS_SERVER)
         {
             iPage = bChampionship ? k_PAGE_WORLD_MAP : k_PAGE_ARCADE;
+        }
+        else
+        {
+            iPage = k_PAGE_HOST_ROOM; // the host meets its players again for the next race
         }
     }
     ToServer(NewRequest(sRequestGameStatus(m_pEngines->nGetMyWorkstationID(), E_GAMESTATUS_OFFGAME)));

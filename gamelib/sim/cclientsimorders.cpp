@@ -83,6 +83,21 @@ void cClientSim::PreProcessOrder(sOrder* pOrder)
             }
         }
         break;
+    case sOrderCameraCreate::k_TYPE:
+        if (const sOrderCameraCreate* pCamera = OrderAs<sOrderCameraCreate>(pOrder))
+        {
+            if (pCamera->m_iScriptType == 0)
+            {
+                MirrorHostID(pCamera->m_uID);
+            }
+        }
+        break;
+    case sOrderCameraManagerCreate::k_TYPE:
+        if (const sOrderCameraManagerCreate* pCamera = OrderAs<sOrderCameraManagerCreate>(pOrder))
+        {
+            MirrorHostID(pCamera->m_uID);
+        }
+        break;
     case sOrderDestroy::k_TYPE:
         PreProcessDestroy(pOrder);
         break;
@@ -91,6 +106,21 @@ void cClientSim::PreProcessOrder(sOrder* pOrder)
         break;
     default:
         break;
+    }
+}
+
+// A network client that builds its level itself hands out ids in the host's sequence: it takes
+// the id of each camera the host created before the level's objects.
+void cClientSim::MirrorHostID(uint32_t uHostID)
+{
+    if (!IsNetworkClient() || GetChallengeLoader()->IsNetworked())
+    {
+        return;
+    }
+    const uint32_t uID = m_tIdManager.GetID();
+    if (uID != uHostID)
+    {
+        LC_LOG("camera id %u of the host is %u here: ids out of step", uHostID, uID);
     }
 }
 

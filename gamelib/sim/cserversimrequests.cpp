@@ -1,6 +1,7 @@
 // The server's request side: the checks every request passes, the dispatcher and its handlers.
 #include "cserversim.h"
 
+#include "cclientchallengeloader.h"
 #include "cclientgraphloader.h"
 #include "cclientgraphmanager.h"
 #include "cservergraphmanager.h"
@@ -344,15 +345,21 @@ void cServerSim::UnloadLevel(const sRequestBase* pRequest)
     ReleaseRoadGraph();
 }
 
-// On the host the road graph's orders go out through this server, which keeps the ids of its
-// node residents for the unload.
+// On the host the level's objects and its road graph go out through this server to every
+// workstation of a network game, so that all build one world with the host's ids; the server
+// keeps the ids of the graph's node residents for the unload.
 void cServerSim::LoadChallenge(const sRequestBase* pRequest)
 {
+    const bool bNetworked = m_pEngines->nGetNetStatus() == E_NET_STATUS_SERVER;
     if (!IsNetworkClient() && m_pClientSim->GetGraphManager() != nullptr)
     {
         cClientGraphLoader* pLoader = m_pClientSim->GetGraphManager()->GetLoader();
         pLoader->BindServer(m_pServerGraphManager, this);
-        pLoader->SetNetworked(m_pEngines->nGetNetStatus() == E_NET_STATUS_SERVER);
+        pLoader->SetNetworked(bNetworked);
+    }
+    if (!IsNetworkClient() && m_pClientSim->GetChallengeLoader() != nullptr)
+    {
+        m_pClientSim->GetChallengeLoader()->SetNetworked(bNetworked);
     }
     m_pChallengeManager->ProcessRequest(pRequest);
 }

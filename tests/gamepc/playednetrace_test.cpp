@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,14 @@
 #include "coffgamepc.h"
 #include "cengines.h"
 #include "cdatabank.h"
+#include "cenginegraph.h"
+#include "cresident.h"
+#include "cresidentcontroller.h"
+#include "cworld.h"
+#include "cworldaccess.h"
+#include "lgmatrix.h"
+#include "playedharness.h"
+#include "referenceimage.h"
 #include "lcglobals.h"
 #include "testtempdir.h"
 #include "udprelay.h"
@@ -52,6 +61,9 @@ constexpr uint32_t k_FRAMES_AFTER_END = 30;    // frames shown after the race, t
 constexpr uint32_t k_FRAMES_BEFORE_KILL = 90;  // frames the client drives before it is killed
 constexpr int k_WALL_LIMIT_S = 240;            // the whole run, only against a hang
 constexpr double k_CLIENT_LATE_S = 1.0;        // game time the racing client waits after the go
+constexpr double k_DUMP_EVERY_S = 5.0;         // game time between two dumps of the resident table
+constexpr uint32_t k_SHOT_AFTER_GO = 5;        // frames after the go when the race shot is asked for
+constexpr uint32_t k_CONTINUE_FRAMES = 300;    // frames the host's Continue may take to a page
 
 // One side of the race, in its own process; what it saw goes to a result file.
 struct sSide
@@ -67,6 +79,13 @@ struct sSide
     bool m_bDrivingWritten = false;
     uint32_t m_uEndFrame = 0;
     bool m_bAltF4 = false;
+    uint32_t m_uDumps = 0;       // resident tables written
+    bool m_bShotAsked = false;   // the race shot
+    uint32_t m_uContinueFrame = 0; // host: frame Enter was pressed on the result table
+    int32_t m_iContinuePage = -1;  // host: front-end page reached after Continue
+    int32_t m_iHighlightBefore = -2;
+    uint32_t m_uKeyFrame = 0;      // host: frame Down was pressed on that page
+    std::string m_sContinue;       // host: what Continue led to
     int32_t m_aiRanks[8] = {9, 9, 9, 9, 9, 9, 9, 9};
     int32_t m_aiTeams[8] = {9, 9, 9, 9, 9, 9, 9, 9};
     double m_adTimes[8] = {};
@@ -144,7 +163,76 @@ void WriteResult(const char* pStuck)
         tOut << "assert " << s << "\n";
     if (pStuck != nullptr)
         tOut << "stuck " << pStuck << "\n";
+    if (!r.m_sContinue.empty())
+        tOut << "continue " << r.m_sContinue << "\n";
     tOut << "frames: go " << r.m_uGoFrame << ", end " << r.m_uEndFrame << "\n";
+}
+
+// The side's resident table, one resident a line: id, kind, position.
+void DumpResidents(cGameLib* pLib, uint32_t uIndex)
+{
+    cResidentController* pTable = pLib->GetLooper()->GetWorldAccess()->GetWorld()->GetResidentController();
+    std::ofstream tOut(g_pSide->m_sDir / ("residents" + std::to_string(uIndex) + ".txt"));
+    for (uint32_t u = 1; u < pTable->GetSize(); ++u)
+    {
+        const cResident* pResident = pTable->GetResident(u);
+        if (pResident == nullptr)
+            continue;
+        const P3d v = pResident->GetMatrix().GetPosition();
+        tOut << u << " " << static_cast<int32_t>(pResident->GetResidentType()) << " " << v.x << " " << v.y << " "
+             << v.z << "\n";
+    }
+}
+
+// After the result table the host presses Enter (Continue): a front-end page must come and
+// answer the Down key by moving its highlight.
+bool HostContinues(cVelkorGamePC& rApp, uint32_t uFrame)
+{
+    sSide& r = *g_pSide;
+    if (r.m_uContinueFrame == 0)
+    {
+        r.m_uContinueFrame = uFrame;
+        PushKey(rApp, SDL_SCANCODE_UP, false);
+        played::Tap(rApp, SDL_SCANCODE_RETURN);
+        return false;
+    }
+    const int32_t iPage = played::Page(rApp);
+    if (r.m_uKeyFrame == 0 && iPage >= 0 && iPage != 31 && uFrame > r.m_uContinueFrame + 30)
+    {
+        r.m_iContinuePage = iPage;
+        r.m_iHighlightBefore = played::Highlighted(rApp);
+        r.m_uKeyFrame = uFrame;
+        played::Tap(rApp, SDL_SCANCODE_DOWN);
+        return false;
+    }
+    if (r.m_uKeyFrame != 0 && uFrame >= r.m_uKeyFrame + 20)
+    {
+        r.m_sContinue = "page " + std::to_string(r.m_iContinuePage) + " highlight " +
+                        std::to_string(r.m_iHighlightBefore) + " -> " + std::to_string(played::Highlighted(rApp));
+        return true;
+    }
+    if (uFrame > r.m_uContinueFrame + k_CONTINUE_FRAMES)
+    {
+        r.m_sContinue = "page " + std::to_string(iPage) + " never answered";
+        return true;
+    }
+    return false;
+}
+
+// Every k_DUMP_EVERY_S of the race each side writes its resident table; a few frames after the
+// go it asks for a shot of its screen.
+void Observe(cVelkorGamePC& rApp, uint32_t uFrame)
+{
+    sSide& r = *g_pSide;
+    cGameLib* pLib = rApp.GetGameLib();
+    if (r.m_uEndFrame == 0 && !r.m_bExpectLoss &&
+        pLib->GetEngines()->GetTime() >= r.m_dGoTime + k_DUMP_EVERY_S * r.m_uDumps)
+        DumpResidents(pLib, r.m_uDumps++);
+    if (!r.m_bShotAsked && uFrame >= r.m_uGoFrame + k_SHOT_AFTER_GO)
+    {
+        pLib->GetEngines()->GetGraph()->RequestScreenshot();
+        r.m_bShotAsked = true;
+    }
 }
 
 void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
@@ -168,6 +256,8 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     // Once every racer has its rank (the cars may go with the race's end), a few frames more.
     if (r.m_uEndFrame != 0 && uFrame >= r.m_uEndFrame + k_FRAMES_AFTER_END)
     {
+        if (r.m_bHost && !r.m_bExpectLoss && !HostContinues(rApp, uFrame))
+            return;
         WriteResult(nullptr);
         PushKey(rApp, SDL_SCANCODE_UP, false);
         PushKey(rApp, SDL_SCANCODE_LALT, true);
@@ -213,6 +303,7 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     }
     if (r.m_uGoFrame == 0)
         return;
+    Observe(rApp, uFrame);
     // A client about to die lets go of Up first: its car stops where it is, so the race can end
     // only once the host has given up on it.
     if (!r.m_bHost && r.m_bExpectLoss && r.m_bUpHeld && uFrame == r.m_uGoFrame + k_FRAMES_BEFORE_KILL / 2)
@@ -294,6 +385,10 @@ pid_t StartDisplay()
     setenv("DISPLAY", (":" + sDisplay).c_str(), 1);
     return iX;
 }
+
+void ExpectSameResidents(const std::filesystem::path& sHostDir, const std::filesystem::path& sClientDir,
+                         uint32_t uIndex);
+void ExpectClientSeesTheRace(const std::filesystem::path& sHostDir, const std::filesystem::path& sClientDir);
 
 class cPlayedNetRaceTest : public ::testing::Test
 {
@@ -404,6 +499,29 @@ protected:
         m_iClientStatus = iClientStatus;
     }
 
+    // Both sides' resident tables at the go and through the race, their shots, and the host's
+    // Continue after the result table.
+    void ExpectSameWorld()
+    {
+        const std::filesystem::path sHost = m_tDir.GetPath() / "host";
+        const std::filesystem::path sClient = m_tDir.GetPath() / "client";
+        uint32_t uDumps = 0;
+        while (std::filesystem::exists(sHost / ("residents" + std::to_string(uDumps) + ".txt")) &&
+               std::filesystem::exists(sClient / ("residents" + std::to_string(uDumps) + ".txt")))
+            ExpectSameResidents(sHost, sClient, uDumps++);
+        EXPECT_GE(uDumps, 2u) << "tables at the go and during the race";
+        ExpectClientSeesTheRace(sHost, sClient);
+        const std::string sResult = Result("host");
+        int32_t iPage = -1, iBefore = -2, iAfter = -2;
+        const size_t uAt = sResult.find("continue page ");
+        ASSERT_NE(uAt, std::string::npos) << sResult;
+        EXPECT_EQ(std::sscanf(sResult.c_str() + uAt, "continue page %d highlight %d -> %d", &iPage, &iBefore, &iAfter),
+                  3)
+            << sResult;
+        EXPECT_EQ(iPage, 14) << "Continue leads the host back to its waiting room\n" << sResult;
+        EXPECT_NE(iAfter, iBefore) << "the page answers the Down key\n" << sResult;
+    }
+
     cTestTempDir m_tDir;
     uint16_t m_uPort = 0;
     int m_iHostStatus = -1;
@@ -429,6 +547,119 @@ std::map<uint32_t, std::pair<int32_t, int32_t>> Ranks(const std::string& sResult
     return a;
 }
 
+struct sResidentLine
+{
+    int32_t m_iKind = 0;
+    P3d m_vPosition;
+};
+using tResidents = std::map<uint32_t, sResidentLine>;
+
+tResidents ReadResidents(const std::filesystem::path& sPath)
+{
+    tResidents a;
+    std::ifstream tIn(sPath);
+    uint32_t uID = 0;
+    sResidentLine s;
+    while (tIn >> uID >> s.m_iKind >> s.m_vPosition.x >> s.m_vPosition.y >> s.m_vPosition.z)
+        a[uID] = s;
+    return a;
+}
+
+float Distance(const P3d& a, const P3d& b)
+{
+    const P3d d(a.x - b.x, a.y - b.y, a.z - b.z);
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+// Both sides' tables of the same moment of the race: the same residents of the same kinds; a
+// resident that has not moved on the host since the go lies where the host has it, a moving one
+// within the distance a car covers in the lag between the two programs.
+constexpr float k_STILL_TOLERANCE = 0.05f;
+constexpr float k_MOVING_TOLERANCE = 12.0f;
+void ExpectSameResidents(const std::filesystem::path& sHostDir, const std::filesystem::path& sClientDir,
+                         uint32_t uIndex)
+{
+    const std::string sName = "residents" + std::to_string(uIndex) + ".txt";
+    const tResidents aHost = ReadResidents(sHostDir / sName);
+    const tResidents aClient = ReadResidents(sClientDir / sName);
+    const tResidents aHostAtGo = ReadResidents(sHostDir / "residents0.txt");
+    ASSERT_FALSE(aHost.empty()) << sName;
+    std::string sDiffers;
+    for (const auto& [uID, rHost] : aHost)
+    {
+        const auto it = aClient.find(uID);
+        if (it == aClient.end())
+        {
+            sDiffers += " missing " + std::to_string(uID);
+            continue;
+        }
+        if (it->second.m_iKind != rHost.m_iKind)
+            sDiffers += " kind of " + std::to_string(uID);
+        const auto itGo = aHostAtGo.find(uID);
+        const bool bStill = itGo != aHostAtGo.end() &&
+                            Distance(itGo->second.m_vPosition, rHost.m_vPosition) < k_STILL_TOLERANCE;
+        if (Distance(it->second.m_vPosition, rHost.m_vPosition) > (bStill ? k_STILL_TOLERANCE : k_MOVING_TOLERANCE))
+        {
+            std::ostringstream tPlace;
+            tPlace << " place of " << uID << " (kind " << rHost.m_iKind << (bStill ? ", still" : ", moving") << ": "
+                   << rHost.m_vPosition.x << "," << rHost.m_vPosition.y << "," << rHost.m_vPosition.z << " vs "
+                   << it->second.m_vPosition.x << "," << it->second.m_vPosition.y << ","
+                   << it->second.m_vPosition.z << ")";
+            sDiffers += tPlace.str();
+        }
+    }
+    for (const auto& [uID, rClient] : aClient)
+        if (aHost.count(uID) == 0)
+            sDiffers += " extra " + std::to_string(uID);
+    EXPECT_EQ(sDiffers, "") << sName << " (" << sHostDir << "): " << aHost.size() << " residents on the host, " << aClient.size()
+                            << " on the client";
+}
+
+// The shot a side took after the go, kept beside the test for a person to look at.
+sTestImage RaceShot(const std::filesystem::path& sDir, const char* pKeep)
+{
+    const std::filesystem::path sShot = played::ShotFile(sDir / "user");
+    if (sShot.empty())
+        return {};
+    std::error_code tError;
+    std::filesystem::copy_file(sShot, std::filesystem::path(::testing::TempDir()) / pKeep,
+                               std::filesystem::copy_options::overwrite_existing, tError);
+    return AverageBlocks(ReadTestBmp(sShot), 16);
+}
+
+// Share of blocks that are not black, and the mean level per channel.
+void Measure(const sTestImage& r, double& rLit, double aMean[3])
+{
+    const uint32_t uPixels = r.m_uWidth * r.m_uHeight;
+    uint32_t uLit = 0;
+    aMean[0] = aMean[1] = aMean[2] = 0.0;
+    for (uint32_t u = 0; u < uPixels; ++u)
+    {
+        const uint8_t* p = &r.m_aRgba[u * 4];
+        uLit += (p[0] > 24 || p[1] > 24 || p[2] > 24) ? 1 : 0;
+        for (uint32_t c = 0; c < 3; ++c)
+            aMean[c] += p[c] / static_cast<double>(uPixels);
+    }
+    rLit = uPixels != 0 ? static_cast<double>(uLit) / uPixels : 0.0;
+}
+
+// The client's screen shows the level and the cars as the host's does: both look at their own car
+// on the same start line a few frames after the go, so the two shots are alike, not equal.
+void ExpectClientSeesTheRace(const std::filesystem::path& sHostDir, const std::filesystem::path& sClientDir)
+{
+    const sTestImage tHost = RaceShot(sHostDir, "playednetrace_host.bmp");
+    const sTestImage tClient = RaceShot(sClientDir, "playednetrace_client.bmp");
+    ASSERT_GT(tHost.m_uWidth, 0u) << "the host took its shot";
+    ASSERT_GT(tClient.m_uWidth, 0u) << "the client took its shot";
+    double dHostLit = 0.0, dClientLit = 0.0, aHost[3], aClient[3];
+    Measure(tHost, dHostLit, aHost);
+    Measure(tClient, dClientLit, aClient);
+    EXPECT_GT(dClientLit, 0.8) << "the client's screen is drawn";
+    EXPECT_NEAR(dClientLit, dHostLit, 0.1);
+    for (uint32_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(aClient[c], aHost[c], 30.0) << "channel " << c;
+}
+
 void ExpectSameFinish(const std::string& sHost, const std::string& sClient)
 {
     const auto aHost = Ranks(sHost);
@@ -452,6 +683,7 @@ TEST_F(cPlayedNetRaceTest, HostAndClientMeetInTheWaitingRoomAndFinishWithTheSame
     EXPECT_TRUE(WIFEXITED(m_iHostStatus) && WEXITSTATUS(m_iHostStatus) == 0) << Result("host");
     EXPECT_TRUE(WIFEXITED(m_iClientStatus) && WEXITSTATUS(m_iClientStatus) == 0) << Result("client");
     ExpectSameFinish(Result("host"), Result("client"));
+    ExpectSameWorld();
 }
 
 TEST_F(cPlayedNetRaceTest, ThroughALossyRelayBothFinishWithTheSamePositions)
@@ -461,6 +693,7 @@ TEST_F(cPlayedNetRaceTest, ThroughALossyRelayBothFinishWithTheSamePositions)
     EXPECT_TRUE(WIFEXITED(m_iHostStatus) && WEXITSTATUS(m_iHostStatus) == 0) << Result("host");
     EXPECT_TRUE(WIFEXITED(m_iClientStatus) && WEXITSTATUS(m_iClientStatus) == 0) << Result("client");
     ExpectSameFinish(Result("host"), Result("client"));
+    ExpectSameWorld();
     EXPECT_GT(tRelay.m_uDropped, 0u);
     EXPECT_GT(tRelay.m_uDuplicated, 0u);
     EXPECT_GT(tRelay.m_uReordered, 0u);
