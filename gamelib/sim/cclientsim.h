@@ -89,6 +89,7 @@ public:
     uint32_t GetLocalIndex(int32_t ePlayer) const; // 4 when in no slot
     int32_t GetLocalPlayer(uint32_t uLocalIndex) const;
     uint32_t GetLocalPlayerCount() const { return m_uNbLocalPlayers; }
+    uint32_t GetHumansFinished() const { return m_uHumansFinished; }
     void ReleasePlayerControls(int32_t ePlayer);
     bool IsLocalComputerDriver(uint32_t ePlayer) const;
 
@@ -344,6 +345,7 @@ public:
                                      sChampionshipLayoutResults& rResults);
     float GetChampionshipScore();
     void BuildNetworkResults();
+    void ClearNetworkResults() { m_sNetworkResults = sNetworkResults(); }
     void QueueAchievements();
     void FlushPendingUnlocks();
     void ResetDefiPoints();

@@ -9,7 +9,12 @@
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
+#include "cgamelib.h"
+#include "clooper.h"
+#include "coffgame.h"
+#include "coutputinterpreter.h"
 #include "cnet.h"
+#include "estrings.h"
 #include "cnetactivity.h"
 #include "corderinbox.h"
 #include "cplayermanager.h"
@@ -45,6 +50,10 @@ bool IsTrackedType(uint32_t eType)
 
 constexpr int32_t k_GAMESTATUS_INGAME = 3, k_GAMESTATUS_PAUSE = 4;
 constexpr int32_t k_TARGET_BROADCAST = -3;
+constexpr int32_t k_TEXT_MULTIPLAYER = 449, k_TEXT_LAST_PLAYER = 450, k_TEXT_LAST_TEAM = 472,
+                  k_TEXT_OK = 444;
+constexpr uint32_t k_PAUSE_LAST_PLAYER = 3; // the pad output's pause reason while the box shows
+constexpr int32_t k_PAGE_HOST_ROOM = 14;
 constexpr int32_t k_VALIDATION_COUNTDOWN = 0;
 } // namespace
 
@@ -638,7 +647,8 @@ void cServerSim::SendCountDownStep(int32_t iStep)
     }
 }
 
-// Network server only: a game where one player or one team is left is stopped.
+// Network server only: a game where one player or one team is left is stopped, unless the
+// host's own player is out of the race already (its result table then ends the game).
 void cServerSim::CheckLastPlayers()
 {
     if (m_pEngines->nGetNetStatus() != E_NET_STATUS_SERVER ||
@@ -646,9 +656,46 @@ void cServerSim::CheckLastPlayers()
     {
         return;
     }
-    const sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
+    const int32_t eHost = m_pClientSim->GetLocalPlayer(0);
+    const int32_t iHostState =
+        eHost >= 0 && eHost < static_cast<int32_t>(k_PLAYER_COUNT)
+            ? m_pPlayerManager->GetPlayerData(static_cast<uint32_t>(eHost)).m_iState
+            : 0;
+    if ((iHostState != E_PLAYER_STATE_WAITING && iHostState != E_PLAYER_STATE_PLAYING) ||
+        m_pClientSim->GetHumansFinished() != 0)
+    {
+        return;
+    }
     int32_t iPlayers = 0;
+    const int32_t iTeam = CountRacingTeams(iPlayers);
+    if (iPlayers >= 2 && iTeam == E_PLAYER_TEAMS::E_PLAYER_TEAM_MAX)
+    {
+        return;
+    }
+    if (iPlayers < 2)
+    {
+        LC_LOG("Only one player left : aborting game");
+        AbortGame(k_TEXT_LAST_PLAYER);
+        return;
+    }
+    LC_LOG("Only one team left : aborting game");
+    sOrderKick* pOrder = NewOrderOf<sOrderKick>();
+    if (pOrder != nullptr)
+    {
+        pOrder->m_iWorkstation = 0;
+        pOrder->m_iReason = 3;
+        SendOrder(pOrder, 5);
+    }
+    m_pEngines->Update();
+    AbortGame(k_TEXT_LAST_TEAM);
+}
+
+// The players still in the race (states 2 to 4) and their team: 8 before the first, 9 mixed.
+int32_t cServerSim::CountRacingTeams(int32_t& riPlayers) const
+{
+    const sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
     int32_t iTeam = E_PLAYER_TEAMS::E_PLAYER_TEAM_NONE;
+    riPlayers = 0;
     for (uint32_t u = 0; u < k_PLAYER_COUNT; ++u)
     {
         const int32_t iState = m_pPlayerManager->GetPlayerData(u).m_iState;
@@ -657,30 +704,30 @@ void cServerSim::CheckLastPlayers()
             continue;
         }
         const int32_t iPlayerTeam = rParams.sPlayers[u].m_sPlayerInfo.m_eTeam;
-        iTeam = iPlayers == 0 ? iPlayerTeam
-                              : (iTeam == iPlayerTeam ? iTeam : E_PLAYER_TEAMS::E_PLAYER_TEAM_MAX);
-        ++iPlayers;
+        iTeam = riPlayers == 0 ? iPlayerTeam
+                               : (iTeam == iPlayerTeam ? iTeam : E_PLAYER_TEAMS::E_PLAYER_TEAM_MAX);
+        ++riPlayers;
     }
-    if (iPlayers >= 2 && iTeam == E_PLAYER_TEAMS::E_PLAYER_TEAM_MAX)
-    {
-        return;
-    }
-    if (iPlayers < 2)
-    {
-        LC_LOG("Only one player left : aborting game");
-    }
-    else
-    {
-        LC_LOG("Only one team left : aborting game");
-        sOrderKick* pOrder = NewOrderOf<sOrderKick>();
-        if (pOrder != nullptr)
-        {
-            pOrder->m_iWorkstation = 0;
-            pOrder->m_iReason = 3;
-            SendOrder(pOrder, 5);
-        }
-    }
+    return iTeam;
+}
+
+// The host's player is told, the game stops and the level goes; the host's waiting room shows.
+void cServerSim::AbortGame(int32_t iText)
+{
+    cOutputInterpreter& rPad = m_pClientSim->GetOutputInterpreter();
+    rPad.SetPause(k_PAUSE_LAST_PLAYER, true);
+    m_pEngines->ShowModalMessageBox(E_STRINGS(k_TEXT_MULTIPLAYER), E_STRINGS(iText),
+                                    E_STRINGS(k_TEXT_OK));
+    rPad.SetPause(k_PAUSE_LAST_PLAYER, false);
+    m_pClientSim->ClearNetworkResults();
     PostToSelf(NewRequest(sRequestStartGame(0, 0)));
     PostToSelf(NewRequest(sRequestUnloadMap()));
     PostToSelf(NewRequest(sRequestGameStatus(GetLocalWorkstation(), 1)));
+    cOffgame* pOffgame = g_pGameLib != nullptr && g_pGameLib->GetLooper() != nullptr
+                             ? g_pGameLib->GetLooper()->GetOffgame()
+                             : nullptr;
+    if (pOffgame != nullptr && pOffgame->IsInit())
+    {
+        pOffgame->ShowPage(k_PAGE_HOST_ROOM);
+    }
 }

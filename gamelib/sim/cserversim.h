@@ -138,6 +138,8 @@ private:
     bool AllRacingPlayersAcknowledged(int32_t iStep) const;
     void SendCountDownStep(int32_t iStep);
     void CheckLastPlayers();
+    int32_t CountRacingTeams(int32_t& riPlayers) const;
+    void AbortGame(int32_t iText);
 
     bool m_bInit = false;
     lcArray<sTrackedObject> m_asTrackedObjects; // one map's physical objects

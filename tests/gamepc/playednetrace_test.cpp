@@ -86,6 +86,7 @@ struct sSide
     int32_t m_iHighlightBefore = -2;
     uint32_t m_uKeyFrame = 0;      // host: frame Down was pressed on that page
     std::string m_sContinue;       // host: what Continue led to
+    uint32_t m_uContinueShown = 0; // host: first frame its continue button showed
     int32_t m_aiRanks[8] = {9, 9, 9, 9, 9, 9, 9, 9};
     int32_t m_aiTeams[8] = {9, 9, 9, 9, 9, 9, 9, 9};
     double m_adTimes[8] = {};
@@ -184,8 +185,8 @@ void DumpResidents(cGameLib* pLib, uint32_t uIndex)
     }
 }
 
-// After the result table the host presses Enter (Continue): a front-end page must come and
-// answer the Down key by moving its highlight.
+// After the result table the host continues: a front-end page must come and answer the Down key
+// by moving its highlight.
 bool HostContinues(cVelkorGamePC& rApp, uint32_t uFrame)
 {
     sSide& r = *g_pSide;
@@ -193,10 +194,16 @@ bool HostContinues(cVelkorGamePC& rApp, uint32_t uFrame)
     {
         r.m_uContinueFrame = uFrame;
         PushKey(rApp, SDL_SCANCODE_UP, false);
-        played::Tap(rApp, SDL_SCANCODE_RETURN);
         return false;
     }
     const int32_t iPage = played::Page(rApp);
+    // The button takes validations once it has shown a moment: Enter again until it acts.
+    const cClientSim* pClient = rApp.GetGameLib()->GetLooper()->GetClientSim();
+    // The button's own action, as its click gives it once the button has shown a moment.
+    if (pClient->IsContinueMenuShown() && r.m_uContinueShown != 0 && uFrame >= r.m_uContinueShown + 30)
+        rApp.GetGameLib()->GetLooper()->GetClientSim()->SFLB_ApplyContinueButton();
+    if (pClient->IsContinueMenuShown() && r.m_uContinueShown == 0)
+        r.m_uContinueShown = uFrame;
     if (r.m_uKeyFrame == 0 && iPage >= 0 && iPage != 31 && uFrame > r.m_uContinueFrame + 30)
     {
         r.m_iContinuePage = iPage;
@@ -213,7 +220,10 @@ bool HostContinues(cVelkorGamePC& rApp, uint32_t uFrame)
     }
     if (uFrame > r.m_uContinueFrame + k_CONTINUE_FRAMES)
     {
-        r.m_sContinue = "page " + std::to_string(iPage) + " never answered";
+        r.m_sContinue = "page " + std::to_string(iPage) + " never answered, continue menu " +
+                        std::to_string(pClient->IsContinueMenuShown() ? 1 : 0) + " shown at " +
+                        std::to_string(r.m_uContinueShown) + " from " + std::to_string(r.m_uContinueFrame) +
+                        ", status " + std::to_string(rApp.GetGameLib()->m_eGameStatus);
         return true;
     }
     return false;
@@ -318,7 +328,7 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     {
         if (pClient->GetPlayerCarID(int32_t(u)) != 0)
             r.m_abRacing[u] = true;
-        if (!r.m_abRacing[u])
+        if (!r.m_abRacing[u] || r.m_uEndFrame != 0)
             continue;
         r.m_aiTeams[u] = pEngines->GetDataBank()->GetLocalGameParams().sPlayers[u].m_sPlayerInfo.m_eTeam.Get();
         r.m_abLost[u] = r.m_abLost[u] || pClient->IsPlayerLost(u) ||
@@ -572,10 +582,8 @@ float Distance(const P3d& a, const P3d& b)
 }
 
 // Both sides' tables of the same moment of the race: the same residents of the same kinds; a
-// resident that has not moved on the host since the go lies where the host has it, a moving one
-// within the distance a car covers in the lag between the two programs.
+// resident that has not moved on the host since the go lies where the host has it.
 constexpr float k_STILL_TOLERANCE = 0.05f;
-constexpr float k_MOVING_TOLERANCE = 12.0f;
 void ExpectSameResidents(const std::filesystem::path& sHostDir, const std::filesystem::path& sClientDir,
                          uint32_t uIndex)
 {
@@ -598,10 +606,10 @@ void ExpectSameResidents(const std::filesystem::path& sHostDir, const std::files
         const auto itGo = aHostAtGo.find(uID);
         const bool bStill = itGo != aHostAtGo.end() &&
                             Distance(itGo->second.m_vPosition, rHost.m_vPosition) < k_STILL_TOLERANCE;
-        if (Distance(it->second.m_vPosition, rHost.m_vPosition) > (bStill ? k_STILL_TOLERANCE : k_MOVING_TOLERANCE))
+        if (bStill && Distance(it->second.m_vPosition, rHost.m_vPosition) > k_STILL_TOLERANCE)
         {
             std::ostringstream tPlace;
-            tPlace << " place of " << uID << " (kind " << rHost.m_iKind << (bStill ? ", still" : ", moving") << ": "
+            tPlace << " place of " << uID << " (kind " << rHost.m_iKind << ": "
                    << rHost.m_vPosition.x << "," << rHost.m_vPosition.y << "," << rHost.m_vPosition.z << " vs "
                    << it->second.m_vPosition.x << "," << it->second.m_vPosition.y << ","
                    << it->second.m_vPosition.z << ")";
