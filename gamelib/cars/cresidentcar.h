@@ -114,6 +114,9 @@ public:
     float GetPitch() const { return m_fPitch; }
     const lgMatrix& GetStepMatrix() const { return m_mStep; }
     void SetTakesServerStates(bool bTakes) { m_bTakesServerStates = bTakes; }
+    bool TakesServerStates() const { return m_bTakesServerStates; }
+    void SetLocalCar(bool bLocal) { m_bLocalCar = bLocal; }
+    bool IsLocalCar() const { return m_bLocalCar; }
     // What the pad output of a local car reads each frame.
     bool IsDrifting() const { return m_bDrifting; }
     float GetCrashStrength() const { return m_fCrashStrength; }

@@ -12,6 +12,7 @@
 #include "cengineodephysics.h"
 #include "cengines.h"
 #include "cresidentcar.h"
+#include "cworldcontrollers.h"
 #include "lcglobals.h"
 #include "lcmaths.h"
 #include "sorder.h"
@@ -260,7 +261,8 @@ void cResidentCar::ProcessPreStep()
 
 void cResidentCar::ProcessCarState(const sOrder* pOrder)
 {
-    if (!m_bTakesServerStates)
+    const bool bReplay = m_pWorldControllers != nullptr && m_pWorldControllers->IsPlayingBack();
+    if (!m_bTakesServerStates && !bReplay)
     {
         return;
     }

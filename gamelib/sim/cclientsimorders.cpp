@@ -476,6 +476,14 @@ void cClientSim::OnCarCreate(const sOrder* pOrder)
     SetSimulatedResident(pCar->m_uID, true);
     m_pRoadAnalyzer->TrackObject(pCar->m_uID);
     m_asPlayersData[pCar->m_iPlayer].m_uCarID = pCar->m_uID;
+    // A car driven from another workstation follows the states that reach it; a local car only
+    // while a replay plays it back.
+    if (cResidentCar* pResident = dynamic_cast<cResidentCar*>(m_pWorldAccess->GetResident(pCar->m_uID)))
+    {
+        const bool bLocal = IsLocalPlayer(pCar->m_iPlayer);
+        pResident->SetLocalCar(bLocal);
+        pResident->SetTakesServerStates(!bLocal || !m_bLiveGame);
+    }
 }
 
 // Each car learns whether the time warp is its own team's (it keeps its pace) or not.

@@ -50,6 +50,7 @@ bool IsTrackedType(uint32_t eType)
 
 constexpr int32_t k_GAMESTATUS_INGAME = 3, k_GAMESTATUS_PAUSE = 4;
 constexpr int32_t k_TARGET_BROADCAST = -3;
+constexpr int32_t k_SEND_WORKSTATIONS_ONLY = 5;
 constexpr int32_t k_TEXT_MULTIPLAYER = 449, k_TEXT_LAST_PLAYER = 450, k_TEXT_LAST_TEAM = 472,
                   k_TEXT_OK = 444;
 constexpr uint32_t k_PAUSE_LAST_PLAYER = 3; // the pad output's pause reason while the box shows
@@ -358,8 +359,8 @@ void cServerSim::UpdateTrackedObjects()
     }
 }
 
-// The host's own cars' states reach only its own world, where the cars ignore them: they are
-// there for the replay and ghost recordings.
+// The host's cars' states go to the other workstations, whose copies of remote cars follow them,
+// and into the replay and ghost recordings; the host's own world simulates its cars itself.
 void cServerSim::SendCarStates()
 {
     m_bCarStatesDue = !m_bCarStatesDue;
@@ -386,7 +387,7 @@ void cServerSim::SendCarStates()
         cResidentCar::PackState(asStates, auPacked, pCar->GetAppliedThrottle(),
                                 pCar->GetAppliedSteering());
         std::memcpy(pOrder->m_aState, auPacked, sizeof(pOrder->m_aState));
-        SendOrder(pOrder, 4, -1);
+        SendOrder(pOrder, k_SEND_WORKSTATIONS_ONLY, -1);
     }
     SendObjectStates();
 }

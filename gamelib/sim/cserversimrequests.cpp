@@ -686,12 +686,12 @@ void cServerSim::ResetGame(const sRequestBase* pRequest)
     m_iNextCountDownStep = k_COUNTDOWN_WAITING_FOR_CARS;
 }
 
-// A client's car state is applied on the host once the race runs, with the request's loop.
+// A client's car state is applied on the host once the host's race runs, with the request's loop.
 void cServerSim::OnCarState(const sRequestBase* pRequest)
 {
     const sRequestCarState* pState = RequestAs<sRequestCarState>(pRequest);
     const uint32_t uCarID = m_pPlayerManager->GetPlayerData(pRequest->m_ePlayer).m_uCarID;
-    if (uCarID == 0 || m_iNextCountDownStep >= 1)
+    if (uCarID == 0 || m_pClientSim->GetCountDownStep() != 0)
     {
         return;
     }

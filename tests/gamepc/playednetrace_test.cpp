@@ -582,8 +582,10 @@ float Distance(const P3d& a, const P3d& b)
 }
 
 // Both sides' tables of the same moment of the race: the same residents of the same kinds; a
-// resident that has not moved on the host since the go lies where the host has it.
+// resident that has not moved on the host since the go lies where the host has it, a moving one
+// within the distance a car at full speed covers in the second a lossy link may lag.
 constexpr float k_STILL_TOLERANCE = 0.05f;
+constexpr float k_MOVING_TOLERANCE = 30.0f;
 void ExpectSameResidents(const std::filesystem::path& sHostDir, const std::filesystem::path& sClientDir,
                          uint32_t uIndex)
 {
@@ -606,7 +608,7 @@ void ExpectSameResidents(const std::filesystem::path& sHostDir, const std::files
         const auto itGo = aHostAtGo.find(uID);
         const bool bStill = itGo != aHostAtGo.end() &&
                             Distance(itGo->second.m_vPosition, rHost.m_vPosition) < k_STILL_TOLERANCE;
-        if (bStill && Distance(it->second.m_vPosition, rHost.m_vPosition) > k_STILL_TOLERANCE)
+        if (Distance(it->second.m_vPosition, rHost.m_vPosition) > (bStill ? k_STILL_TOLERANCE : k_MOVING_TOLERANCE))
         {
             std::ostringstream tPlace;
             tPlace << " place of " << uID << " (kind " << rHost.m_iKind << ": "
