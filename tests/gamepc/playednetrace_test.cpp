@@ -328,11 +328,12 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     {
         if (pClient->GetPlayerCarID(int32_t(u)) != 0)
             r.m_abRacing[u] = true;
-        if (!r.m_abRacing[u] || r.m_uEndFrame != 0)
+        if (!r.m_abRacing[u])
             continue;
         r.m_aiTeams[u] = pEngines->GetDataBank()->GetLocalGameParams().sPlayers[u].m_sPlayerInfo.m_eTeam.Get();
-        r.m_abLost[u] = r.m_abLost[u] || pClient->IsPlayerLost(u) ||
-                        pClient->GetPlayerState(int32_t(u)) == E_PLAYER_STATE_DISCONNECTED;
+        // A client that quits after the race while the host goes on is not lost in the race.
+        r.m_abLost[u] = r.m_abLost[u] || (r.m_uEndFrame == 0 && (pClient->IsPlayerLost(u) ||
+                                          pClient->GetPlayerState(int32_t(u)) == E_PLAYER_STATE_DISCONNECTED));
         const int32_t iRank = pClient->GetRaceRecord(u).m_iFinalRank;
         if (iRank >= 1 && iRank <= 8)
         {
