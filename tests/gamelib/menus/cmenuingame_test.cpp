@@ -168,6 +168,15 @@ TEST_F(cMenuIngameTest, ContinueWaitsALittleTakesOnlyLocalPlayersAndGoesOnThroug
     rContinue.OnMove(k_MOVE_VALIDATE, 0, nullptr);
     EXPECT_EQ(Params().m_uDefiChallengeIndex, 5u);
     EXPECT_EQ(Page(), 24);
+
+    // A host goes back to its waiting room, where its players sit for the next race.
+    Net().SetStatus(E_NET_STATUS_SERVER);
+    rContinue.OnShow(nullptr);
+    g_dNow += 2.0;
+    Engines().ReadClock();
+    rContinue.OnMove(k_MOVE_VALIDATE, 0, nullptr);
+    EXPECT_EQ(Page(), 14);
+    Net().SetStatus(E_NET_STATUS_SOLO);
 }
 
 // Next Battle on the pause menu steps the battle on: the next challenge, whose level file is
