@@ -12,7 +12,6 @@
 #include "cengineodephysics.h"
 #include "cengines.h"
 #include "cresidentcar.h"
-#include "cworldcontrollers.h"
 #include "lcglobals.h"
 #include "lcmaths.h"
 #include "sorder.h"
@@ -261,8 +260,7 @@ void cResidentCar::ProcessPreStep()
 
 void cResidentCar::ProcessCarState(const sOrder* pOrder)
 {
-    const bool bReplay = m_pWorldControllers != nullptr && m_pWorldControllers->IsPlayingBack();
-    if (!m_bTakesServerStates && !bReplay)
+    if (!m_bTakesServerStates)
     {
         return;
     }

@@ -476,13 +476,14 @@ void cClientSim::OnCarCreate(const sOrder* pOrder)
     SetSimulatedResident(pCar->m_uID, true);
     m_pRoadAnalyzer->TrackObject(pCar->m_uID);
     m_asPlayersData[pCar->m_iPlayer].m_uCarID = pCar->m_uID;
-    // A car driven from another workstation follows the states that reach it; a local car only
-    // while a replay plays it back.
+    // In a network game a car driven from another workstation follows the states that reach
+    // it; a replay repeats its cars from their recorded controls alone, exactly.
     if (cResidentCar* pResident = dynamic_cast<cResidentCar*>(m_pWorldAccess->GetResident(pCar->m_uID)))
     {
         const bool bLocal = IsLocalPlayer(pCar->m_iPlayer);
         pResident->SetLocalCar(bLocal);
-        pResident->SetTakesServerStates(!bLocal || !m_bLiveGame);
+        pResident->SetTakesServerStates(!bLocal && m_bLiveGame &&
+                                        m_pEngines->nGetNetStatus() != E_NET_STATUS_SOLO);
     }
 }
 

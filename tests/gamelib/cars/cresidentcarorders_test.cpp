@@ -1,6 +1,4 @@
 #include "cartestworld.h"
-#include "cworld.h"
-#include "cworldcontrollers.h"
 
 class cResidentCarOrdersTest : public cCarTestWorld
 {
@@ -138,34 +136,6 @@ TEST_F(cResidentCarOrdersTest, CarStateOrders)
     EXPECT_EQ(s.m_asStates[3].m_mMatrix.GetPosition().x, m_pCar->GetWheelAnchor(2).x);
     a[13] = 0x7C00; // infinity
     SendState(11);
-    EXPECT_EQ(m_pCar->GetFrameCount(), 1u);
-}
-
-// A replay's recorded states drive every car while it plays back, also one that takes no
-// states in a live game; once the playback ends they are dropped again.
-TEST_F(cResidentCarOrdersTest, ReplayPlaybackDrivesTheCarFromItsStates)
-{
-    sPhysicObjectState as[5];
-    as[0].m_mMatrix.SetPosition(P3d(4, 5, 6));
-    uint16_t a[cResidentCar::k_PACKED_CAR_STATE];
-    cResidentCar::PackState(as, a, 1.0f, 0.0f);
-    auto SendState = [&](uint32_t uLoop) {
-        sOrder* pOrder = NewOrder(118, 50, m_pCar->GetResidentID());
-        pOrder->m_uWord1 = (uLoop << 4) | sOrder::k_MARK_SERVER;
-        std::memcpy(reinterpret_cast<uint8_t*>(pOrder) + 8, a, sizeof(a));
-        m_pCar->ProcessOrder(pOrder);
-        FreeOrder(pOrder);
-    };
-    cWorldControllers* pControllers = m_pWorldAccess->GetWorld()->GetWorldControllers();
-    ASSERT_FALSE(m_pCar->TakesServerStates());
-    pControllers->SetPlayingBack(true);
-    SendState(20);
-    ASSERT_EQ(m_pCar->GetFrameCount(), 1u);
-    sStampedFrame s;
-    m_pCar->GetFrameAtStamp(20, s);
-    EXPECT_EQ(s.m_asStates[0].m_mMatrix.GetPosition(), P3d(4, 5, 6));
-    pControllers->SetPlayingBack(false);
-    SendState(21);
     EXPECT_EQ(m_pCar->GetFrameCount(), 1u);
 }
 
