@@ -583,7 +583,8 @@ float Distance(const P3d& a, const P3d& b)
 }
 
 // Both sides' tables of the same moment of the race: the same residents of the same kinds; a
-// resident that has not moved on the host since the go lies where the host has it, a moving one
+// resident that has not moved on the host since the go lies where the host has it, a car (still
+// settling on its wheels at the go) or a moving resident
 // within the distance a car at full speed covers in the second a lossy link may lag.
 constexpr float k_STILL_TOLERANCE = 0.05f;
 constexpr float k_MOVING_TOLERANCE = 30.0f;
@@ -607,7 +608,7 @@ void ExpectSameResidents(const std::filesystem::path& sHostDir, const std::files
         if (it->second.m_iKind != rHost.m_iKind)
             sDiffers += " kind of " + std::to_string(uID);
         const auto itGo = aHostAtGo.find(uID);
-        const bool bStill = itGo != aHostAtGo.end() &&
+        const bool bStill = rHost.m_iKind != E_RESIDENT_CAR && itGo != aHostAtGo.end() &&
                             Distance(itGo->second.m_vPosition, rHost.m_vPosition) < k_STILL_TOLERANCE;
         if (Distance(it->second.m_vPosition, rHost.m_vPosition) > (bStill ? k_STILL_TOLERANCE : k_MOVING_TOLERANCE))
         {
