@@ -6,7 +6,8 @@ cd "$(dirname "$0")"
 ./setup.sh
 
 JOBS=$(nproc)
-export QUORVEL_MSGBOX=ignore SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
+# A message box no test named (QUORVEL_MSGBOX_EXPECT) ends the test as a failure.
+export QUORVEL_MSGBOX=fail SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 

@@ -2,6 +2,8 @@
 #include "win32_kernel.h"
 
 #include <SDL.h>
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -88,8 +90,24 @@ int DefaultAnswer(const sBoxButtons& rBox)
     return rBox.m_aButtons[0];
 }
 
+constexpr int k_FAIL = -2;    // QUORVEL_MSGBOX=fail
+constexpr int k_DEFAULT = -1; // set but unknown: unattended, default answer
+
+int AnswerNamed(const char* pName, size_t uLength)
+{
+    for (const sAnswerName& rAnswer : k_ANSWERS)
+    {
+        if (std::strlen(rAnswer.m_pName) == uLength &&
+            strncasecmp(pName, rAnswer.m_pName, uLength) == 0)
+        {
+            return rAnswer.m_iAnswer;
+        }
+    }
+    return 0;
+}
+
 // The answer named by QUORVEL_MSGBOX, given back as is even when the box has no such button,
-// so that tests can ask an assertion box to abort; 0 when unset or unknown.
+// so that tests can ask an assertion box to abort; 0 when unset.
 int ConfiguredAnswer()
 {
     const char* pSetting = std::getenv("QUORVEL_MSGBOX");
@@ -97,28 +115,77 @@ int ConfiguredAnswer()
     {
         return 0;
     }
-    for (const sAnswerName& rAnswer : k_ANSWERS)
+    if (strcasecmp(pSetting, "fail") == 0)
     {
-        if (strcasecmp(pSetting, rAnswer.m_pName) == 0)
-        {
-            return rAnswer.m_iAnswer;
-        }
+        return k_FAIL;
     }
-    return -1; // set but unknown: unattended, default answer
+    const int iAnswer = AnswerNamed(pSetting, std::strlen(pSetting));
+    return iAnswer != 0 ? iAnswer : k_DEFAULT;
 }
 
-int Unattended(LPCSTR pText, LPCSTR pCaption, int iAnswer)
+bool Contains(LPCSTR pHaystack, const std::string& sNeedle)
+{
+    return pHaystack != nullptr && std::strstr(pHaystack, sNeedle.c_str()) != nullptr;
+}
+
+// The answer of the first QUORVEL_MSGBOX_EXPECT entry ("[answer:]substring", separated by '|')
+// whose substring is in the caption or the text: k_DEFAULT without an answer, 0 when none
+// matches. A prefix that names no answer belongs to the substring; empty substrings match nothing.
+int ExpectedAnswer(LPCSTR pText, LPCSTR pCaption)
+{
+    const char* pSetting = std::getenv("QUORVEL_MSGBOX_EXPECT");
+    const std::string sSetting = pSetting != nullptr ? pSetting : "";
+    size_t uStart = 0;
+    while (uStart <= sSetting.size())
+    {
+        const size_t uEnd = std::min(sSetting.find('|', uStart), sSetting.size());
+        std::string sEntry = sSetting.substr(uStart, uEnd - uStart);
+        uStart = uEnd + 1;
+        const size_t uColon = sEntry.find(':');
+        const int iAnswer = uColon != std::string::npos ? AnswerNamed(sEntry.c_str(), uColon) : 0;
+        if (iAnswer != 0)
+        {
+            sEntry.erase(0, uColon + 1);
+        }
+        if (!sEntry.empty() && (Contains(pCaption, sEntry) || Contains(pText, sEntry)))
+        {
+            return iAnswer != 0 ? iAnswer : k_DEFAULT;
+        }
+    }
+    return 0;
+}
+
+void WriteError(const std::string& sLine)
+{
+    const ssize_t iIgnored = write(STDERR_FILENO, sLine.data(), sLine.size());
+    (void)iIgnored;
+}
+
+std::string BoxLines(LPCSTR pText, LPCSTR pCaption)
 {
     std::string sLine = "[msgbox] ";
     sLine += pCaption != nullptr ? pCaption : "";
     sLine += "\n";
     sLine += pText != nullptr ? pText : "";
-    sLine += "\n[msgbox] -> ";
-    sLine += ButtonText(iAnswer);
     sLine += "\n";
-    const ssize_t iIgnored = write(STDERR_FILENO, sLine.data(), sLine.size());
-    (void)iIgnored;
+    return sLine;
+}
+
+int Unattended(LPCSTR pText, LPCSTR pCaption, int iAnswer)
+{
+    WriteError(BoxLines(pText, pCaption) + "[msgbox] -> " + ButtonText(iAnswer) + "\n");
     return iAnswer;
+}
+
+// _exit, not exit: destructors and atexit handlers could raise further boxes.
+[[noreturn]] void FailUnexpected(LPCSTR pText, LPCSTR pCaption)
+{
+    WriteError(BoxLines(pText, pCaption) +
+               "[msgbox] UNEXPECTED message box: QUORVEL_MSGBOX=fail ends the process (exit code " +
+               std::to_string(QUORVEL_MSGBOX_FAIL_EXIT_CODE) +
+               "); a test that expects this box names it in QUORVEL_MSGBOX_EXPECT\n");
+    std::fflush(nullptr);
+    _exit(QUORVEL_MSGBOX_FAIL_EXIT_CODE);
 }
 
 Uint32 SdlFlags(UINT uType)
@@ -138,7 +205,16 @@ Uint32 SdlFlags(UINT uType)
 int MessageBoxA(HWND hWnd, LPCSTR pText, LPCSTR pCaption, UINT uType)
 {
     const sBoxButtons& rBox = ButtonsOf(uType);
+    const int iExpected = ExpectedAnswer(pText, pCaption);
+    if (iExpected != 0)
+    {
+        return Unattended(pText, pCaption, iExpected > 0 ? iExpected : DefaultAnswer(rBox));
+    }
     const int iConfigured = ConfiguredAnswer();
+    if (iConfigured == k_FAIL)
+    {
+        FailUnexpected(pText, pCaption);
+    }
     if (iConfigured != 0)
     {
         return Unattended(pText, pCaption, iConfigured > 0 ? iConfigured : DefaultAnswer(rBox));

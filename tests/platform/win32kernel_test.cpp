@@ -16,6 +16,35 @@
 
 namespace
 {
+// Sets or, with null, unsets an environment variable for its lifetime.
+class cScopedVariable
+{
+public:
+    cScopedVariable(const char* pName, const char* pValue) : m_pName(pName)
+    {
+        const char* pOld = std::getenv(pName);
+        m_bHadOld = pOld != nullptr;
+        m_sOld = pOld != nullptr ? pOld : "";
+        Set(pValue);
+    }
+    ~cScopedVariable() { Set(m_bHadOld ? m_sOld.c_str() : nullptr); }
+    cScopedVariable(const cScopedVariable&) = delete;
+    cScopedVariable& operator=(const cScopedVariable&) = delete;
+
+private:
+    void Set(const char* pValue)
+    {
+        if (pValue != nullptr)
+            setenv(m_pName, pValue, 1);
+        else
+            unsetenv(m_pName);
+    }
+
+    const char* m_pName;
+    std::string m_sOld;
+    bool m_bHadOld = false;
+};
+
 struct sShared
 {
     CRITICAL_SECTION m_sSection;
@@ -333,6 +362,57 @@ TEST(Win32Kernel, MessageBoxAnswersUnattended)
     else
     {
         unsetenv("QUORVEL_MSGBOX");
+    }
+}
+
+// Under QUORVEL_MSGBOX=fail a box that no QUORVEL_MSGBOX_EXPECT entry names ends the process
+// with the distinctive code; a named box is answered and printed whatever the setting says.
+TEST(Win32KernelDeathTest, UnexpectedBoxFailsExpectedBoxAnswers)
+{
+    struct sCase
+    {
+        const char* m_pSetting; // QUORVEL_MSGBOX
+        const char* m_pExpect;  // QUORVEL_MSGBOX_EXPECT; null: unset
+        UINT m_uType;
+        int m_iAnswer; // 0: the process ends
+    };
+    const sCase aCases[] = {
+        {"fail", nullptr, MB_OK, 0},
+        {"FAIL", "another box", MB_OK, 0},
+        {"fail", "", MB_ABORTRETRYIGNORE, 0},
+        {"fail", "||", MB_ABORTRETRYIGNORE, 0},  // empty entries name no box
+        {"fail", "retry:", MB_ABORTRETRYIGNORE, 0}, // nor does an answer alone
+        {"fail", "The Caption", MB_OK, 0},       // case matters
+        {"fail", "the caption", MB_ABORTRETRYIGNORE, IDIGNORE},
+        {"fail", "e tex", MB_YESNOCANCEL, IDNO},
+        {"fail", "other|retry:the text", MB_ABORTRETRYIGNORE, IDRETRY},
+        {"fail", "ABORT:caption|retry:caption", MB_ABORTRETRYIGNORE, IDABORT}, // first one answers
+        {"fail", "file.cpp(47): the", MB_OK, IDOK}, // a prefix that names no answer is text
+        {"fail", "yes:file.cpp(47): the", MB_YESNO, IDYES},
+        {"ignore", "abort:the text", MB_ABORTRETRYIGNORE, IDABORT},
+        {"ok", "other box", MB_OKCANCEL, IDOK},
+    };
+    const std::string sCaption = "the caption";
+    const std::string sText = "file.cpp(47): the text";
+    for (const sCase& rCase : aCases)
+    {
+        SCOPED_TRACE(std::string(rCase.m_pSetting) + " / " +
+                     (rCase.m_pExpect != nullptr ? rCase.m_pExpect : "(unset)"));
+        cScopedVariable sSetting("QUORVEL_MSGBOX", rCase.m_pSetting);
+        cScopedVariable sExpect("QUORVEL_MSGBOX_EXPECT", rCase.m_pExpect);
+        if (rCase.m_iAnswer == 0)
+        {
+            EXPECT_EXIT(MessageBoxA(nullptr, sText.c_str(), sCaption.c_str(), rCase.m_uType),
+                        testing::ExitedWithCode(QUORVEL_MSGBOX_FAIL_EXIT_CODE),
+                        "the caption\nfile.cpp\\(47\\): the text\n\\[msgbox\\] UNEXPECTED");
+            continue;
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(MessageBoxA(nullptr, sText.c_str(), sCaption.c_str(), rCase.m_uType),
+                  rCase.m_iAnswer);
+        const std::string sOutput = testing::internal::GetCapturedStderr();
+        EXPECT_NE(sOutput.find(sCaption + "\n" + sText + "\n[msgbox] -> "), std::string::npos)
+            << sOutput;
     }
 }
 

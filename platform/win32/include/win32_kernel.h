@@ -138,6 +138,12 @@ int rand_msvc();
 // With QUORVEL_MSGBOX set (no, cancel, abort, retry, ignore, ok, yes) or without a display, the
 // caption and text go to stderr and the answer is the configured one; with no setting it is
 // IDIGNORE, IDNO or IDCANCEL, the first of them that is a button of the box.
+// QUORVEL_MSGBOX=fail (the tests' default) treats a box as a fault: caption and text go to
+// stderr and the process ends at once with QUORVEL_MSGBOX_FAIL_EXIT_CODE. Boxes a test expects
+// are named in QUORVEL_MSGBOX_EXPECT, entries "[answer:]substring" separated by '|': a box whose
+// caption or text holds the substring is answered (by default as above) and printed, whatever
+// QUORVEL_MSGBOX says.
+#define QUORVEL_MSGBOX_FAIL_EXIT_CODE 86
 #ifndef MB_OK
 #define MB_OK 0x00000000u
 #define MB_OKCANCEL 0x00000001u
