@@ -37,35 +37,27 @@
 #include "lcfilemanager.h"
 #include "lcglobals.h"
 #include "lcmaths.h"
+#include "playedharness.h"
 #include "testtempdir.h"
 #include "windows.h"
 
 namespace
 {
-// Reports of the passes run by this process: leak lines and everything on ERROR and LOG.
+// Reports of the passes run by this process: leak lines, and ERROR and ASSERT reports (any of
+// them fails the run, see played::RunAlone).
 std::vector<std::string> g_aLeakReports;
-std::vector<std::string> g_aErrorReports;
+played::sReports g_tReports;
 
 int32_t RecordLeak(const lcErrorReport& rReport)
 {
     g_aLeakReports.push_back(rReport.m_aMessage);
     return 0;
 }
-int32_t RecordError(const lcErrorReport& rReport)
+
+void RecordLeaks(void*)
 {
-    g_aErrorReports.push_back(std::string(rReport.m_pChannel->m_pName != nullptr
-                                              ? rReport.m_pChannel->m_pName
-                                              : "") +
-                              ": " + (rReport.m_pFile != nullptr ? rReport.m_pFile : "") + ": " +
-                              rReport.m_aMessage);
-    return 0;
-}
-std::vector<std::string> g_aAssertReports; // "file: message"
-int32_t RecordAssert(const lcErrorReport& rReport)
-{
-    g_aAssertReports.push_back(std::string(rReport.m_pFile != nullptr ? rReport.m_pFile : "") +
-                               ": " + rReport.m_aMessage);
-    return 0;
+    g_pGlobals->SetChannel(E_ERRORCHANNEL_LEAK_REPORT, RecordLeak, "LEAK REPORT");
+    g_pGlobals->SetChannel(E_ERRORCHANNEL_LEAK, RecordLeak, "LEAK");
 }
 
 // What each pass saw, and how it ends: passes before the last ask for a restart.
@@ -126,10 +118,7 @@ void LoseAndRegainTheWindow(cVelkorGamePC& rApp, sRun& rRun)
 void OnPassStarted(void* pContext)
 {
     ++static_cast<sRun*>(pContext)->m_uPasses;
-    g_pGlobals->SetChannel(E_ERRORCHANNEL_ASSERT, RecordAssert, "ASSERT");
-    g_pGlobals->SetChannel(E_ERRORCHANNEL_ERROR, RecordError, "ERROR");
-    g_pGlobals->SetChannel(E_ERRORCHANNEL_LEAK_REPORT, RecordLeak, "LEAK REPORT");
-    g_pGlobals->SetChannel(E_ERRORCHANNEL_LEAK, RecordLeak, "LEAK");
+    RecordLeaks(pContext);
 }
 
 void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
@@ -196,10 +185,10 @@ protected:
         sOptions.replace(sOptions.find("WindowHeight=768"), 16, "WindowHeight=600");
         std::ofstream(sUser / "Nimbrost/Quorvel/Save/Settings/Options.ini") << sOptions;
         setenv("XDG_DATA_HOME", sUser.c_str(), 1);
-        setenv("QUORVEL_MSGBOX", "ok", 1); // another test may hold the single-instance mutex
+        setenv("QUORVEL_MSGBOX", "fail", 1);
+        setenv("QUORVEL_MSGBOX_EXPECT", played::k_SECOND_INSTANCE_BOX, 1);
         g_aLeakReports.clear();
-        g_aErrorReports.clear();
-        g_aAssertReports.clear();
+        g_tReports = played::sReports();
     }
 
     int32_t Run(sRun& rRun)
@@ -208,8 +197,7 @@ protected:
         sHooks.m_pfnPassStarted = OnPassStarted;
         sHooks.m_pfnFrame = OnFrame;
         sHooks.m_pContext = &rRun;
-        return RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), rRun.m_sCommandLine.c_str(),
-                              &sHooks);
+        return played::RunAlone(rRun.m_sCommandLine.c_str(), sHooks, &g_tReports);
     }
 
     static std::string ErrorLog()
@@ -314,12 +302,8 @@ TEST_F(cVelkorGamePCTest, SoloLevelOnTheCommandLineIsLoadedThroughTheLevelLoader
     EXPECT_NE(ErrorLog().find("Level Bin/Levels/FrBistroDayRace.ini:"), std::string::npos)
         << ErrorLog();
     // Every model, texture and the lightmap the level names are in the sample data and match
-    // the scene, and the player's car finds its wheel objects: nothing is reported.
-    std::string sReports;
-    for (const std::vector<std::string>* pReports : {&g_aErrorReports, &g_aAssertReports})
-        for (const std::string& r : *pReports)
-            sReports += r + "\n";
-    EXPECT_EQ(sReports, "");
+    // the scene, and the player's car finds its wheel objects: nothing is reported (RunAlone).
+    EXPECT_TRUE(g_tReports.m_aErrors.empty() && g_tReports.m_aAsserts.empty());
     EXPECT_TRUE(g_aLeakReports.empty()) << g_aLeakReports.front();
 }
 
@@ -420,19 +404,11 @@ void OnDriveFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
 void DriveDayRace(sDrive& rDrive)
 {
     ASSERT_EQ(std::system("command -v xdotool > /dev/null"), 0) << "xdotool is needed";
-    // Played walks share the display's keyboard focus: one at a time on the machine.
-    const int iLock = open("/tmp/quorvel-played-walks.lock", O_CREAT | O_RDWR, 0666);
-    ASSERT_GE(iLock, 0);
-    flock(iLock, LOCK_EX);
     sRunHooks sHooks;
-    sHooks.m_pfnPassStarted = OnPassStarted;
+    sHooks.m_pfnPassStarted = RecordLeaks;
     sHooks.m_pfnFrame = OnDriveFrame;
     sHooks.m_pContext = &rDrive;
-    EXPECT_EQ(RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), "-solo:FrBistroDayRace",
-                             &sHooks),
-              0);
-    flock(iLock, LOCK_UN);
-    close(iLock);
+    EXPECT_EQ(played::RunAlone("-solo:FrBistroDayRace", sHooks, &g_tReports), 0);
     ASSERT_EQ(rDrive.m_sFailure, "");
     ASSERT_NE(rDrive.m_uCar, 0u) << "the player's car was on the grid";
     EXPECT_TRUE(g_aLeakReports.empty()) << g_aLeakReports.front();
@@ -531,8 +507,9 @@ TEST(cVelkorGamePC, SecondInstanceStopsWhenTheUserCancels)
     cTestTempDir tDir;
     HANDLE hMutex = CreateMutexA(nullptr, TRUE, "Quorvel - Nimbrost");
     ASSERT_NE(hMutex, nullptr);
-    const std::string sRun = "QUORVEL_MSGBOX=cancel " + std::string(QUORVEL_PROGRAM) +
-                             " > out.txt 2>&1";
+    const std::string sRun = "QUORVEL_MSGBOX=fail QUORVEL_MSGBOX_EXPECT='cancel:" +
+                             std::string(played::k_SECOND_INSTANCE) + "' " +
+                             QUORVEL_PROGRAM + " > out.txt 2>&1";
     const int iStatus = std::system(sRun.c_str());
     CloseHandle(hMutex);
     ASSERT_TRUE(WIFEXITED(iStatus));

@@ -94,11 +94,6 @@ struct sWalk
 sWalk* g_pWalk = nullptr;
 constexpr uint32_t k_MAX_WAIT = 600; // frames a step may wait before the walk fails
 
-void OnPassStarted(void*)
-{
-    played::RecordReports(&g_pWalk->m_tReports);
-}
-
 std::string TypedName(cVelkorGamePC& rApp)
 {
     if (Page(rApp) != 15)
@@ -251,10 +246,8 @@ protected:
     int32_t Play(const char* pCommandLine = "")
     {
         sRunHooks sHooks;
-        sHooks.m_pfnPassStarted = OnPassStarted;
         sHooks.m_pfnFrame = OnFrame;
-        const int32_t iCode = played::RunAlone(pCommandLine, sHooks);
-        played::RecordReports(nullptr);
+        const int32_t iCode = played::RunAlone(pCommandLine, sHooks, &m_tWalk.m_tReports);
         EXPECT_EQ(m_tWalk.m_sStuck, "") << "the walk stopped waiting at this step";
         const bool bEnds = !m_tWalk.m_aSteps.empty() && m_tWalk.m_aSteps.back().m_bEnds;
         EXPECT_EQ(m_tWalk.m_uNext, m_tWalk.m_aSteps.size() - (bEnds ? 1 : 0))
@@ -388,7 +381,6 @@ TEST_F(cPlayedFrontEndTest, KeyboardWalkCreatesAProfileAndQuits)
     EXPECT_EQ(Play(), 0);
     EXPECT_EQ(m_tWalk.m_iLastPage, k_QUIT_PAGE);
     EXPECT_TRUE(ProfileStored("Walker20"));
-    EXPECT_TRUE(m_tWalk.m_tReports.m_aAsserts.empty()) << m_tWalk.m_tReports.m_aAsserts.front();
     ExpectShots(7);
 }
 
@@ -430,7 +422,6 @@ TEST_F(cPlayedFrontEndTest, AFullProfileListShowsTheLimitPage)
     EXPECT_EQ(Count(), s_iAtStart) << "no profile was added or removed";
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(played::ReadFile(sProfiles / ("Racer" + std::to_string(i) + ".ini")), aKept[size_t(i)]);
-    EXPECT_TRUE(m_tWalk.m_tReports.m_aAsserts.empty()) << m_tWalk.m_tReports.m_aAsserts.front();
     ExpectShots(1);
 }
 
@@ -470,7 +461,6 @@ TEST_F(cPlayedFrontEndTest, PadWalkCreatesAProfileAndQuits)
     EXPECT_EQ(m_tWalk.m_iLastPage, k_QUIT_PAGE);
     m_tWalk.m_pPad = nullptr; // closed with SDL at the end of the pass
     EXPECT_TRUE(ProfileStored("Pad1"));
-    EXPECT_TRUE(m_tWalk.m_tReports.m_aAsserts.empty()) << m_tWalk.m_tReports.m_aAsserts.front();
     ExpectShots(1);
 }
 
@@ -497,7 +487,6 @@ TEST_F(cPlayedFrontEndTest, MouseWalkCreatesAProfileAndQuits)
     EXPECT_EQ(Play(), 0);
     EXPECT_EQ(m_tWalk.m_iLastPage, k_QUIT_PAGE);
     EXPECT_TRUE(ProfileStored("Mouse"));
-    EXPECT_TRUE(m_tWalk.m_tReports.m_aAsserts.empty()) << m_tWalk.m_tReports.m_aAsserts.front();
 }
 
 // In a running solo race Escape pauses: the pause menu opens with Resume highlighted and the
@@ -552,5 +541,4 @@ TEST_F(cPlayedFrontEndTest, EscapePausesASoloRaceAndThePauseMenuResumesAndLeaves
     QuitOnTheQuitPage(-1, "key Escape");
     EXPECT_EQ(Play("-solo:FrBistroSprint"), 0);
     EXPECT_EQ(m_tWalk.m_iLastPage, k_QUIT_PAGE);
-    EXPECT_TRUE(m_tWalk.m_tReports.m_aAsserts.empty()) << m_tWalk.m_tReports.m_aAsserts.front();
 }

@@ -57,6 +57,38 @@ void Run(const std::string& sCommand)
 {
     EXPECT_EQ(std::system(sCommand.c_str()), 0) << sCommand;
 }
+
+// The test's hooks, run after the pass's reports are sent to the record.
+struct sRecordedRun
+{
+    const sRunHooks* m_pHooks;
+    sReports* m_pReports;
+};
+
+void RecordedPassStarted(void* pContext)
+{
+    const sRecordedRun& r = *static_cast<sRecordedRun*>(pContext);
+    RecordReports(r.m_pReports);
+    if (r.m_pHooks->m_pfnPassStarted != nullptr)
+        r.m_pHooks->m_pfnPassStarted(r.m_pHooks->m_pContext);
+}
+
+void RecordedFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
+{
+    const sRecordedRun& r = *static_cast<sRecordedRun*>(pContext);
+    if (r.m_pHooks->m_pfnFrame != nullptr)
+        r.m_pHooks->m_pfnFrame(rApp, uFrame, r.m_pHooks->m_pContext);
+}
+
+bool Expected(const sReports& rReports, const std::string& sReport)
+{
+    if (sReport.find("sound engine not available") != std::string::npos)
+        return true;
+    for (const std::string& r : rReports.m_aExpected)
+        if (!r.empty() && sReport.find(r) != std::string::npos)
+            return true;
+    return false;
+}
 } // namespace
 
 // ---- The run.
@@ -82,7 +114,8 @@ void PrepareRun(const std::filesystem::path& sUser, int32_t iWidth, int32_t iHei
         std::ofstream(SettingsFolder(sUser) / "Options.ini") << sOptions;
     }
     setenv("XDG_DATA_HOME", sUser.c_str(), 1);
-    setenv("QUORVEL_MSGBOX", "ok", 1);
+    setenv("QUORVEL_MSGBOX", "fail", 1);
+    setenv("QUORVEL_MSGBOX_EXPECT", k_SECOND_INSTANCE_BOX, 1);
 }
 
 std::filesystem::path SettingsFolder(const std::filesystem::path& sUser)
@@ -98,15 +131,28 @@ std::string ReadFile(const std::filesystem::path& sPath)
     return sText.str();
 }
 
-int32_t RunAlone(const char* pCommandLine, const sRunHooks& rHooks)
+int32_t RunAlone(const char* pCommandLine, const sRunHooks& rHooks, sReports* pReports)
 {
+    sReports tOwn;
+    sRecordedRun tRun = {&rHooks, pReports != nullptr ? pReports : &tOwn};
+    sRunHooks tHooks;
+    tHooks.m_pfnPassStarted = RecordedPassStarted;
+    tHooks.m_pfnFrame = RecordedFrame;
+    tHooks.m_pContext = &tRun;
     const int iLock = open("/tmp/quorvel-played-walks.lock", O_CREAT | O_RDWR, 0666);
     EXPECT_GE(iLock, 0);
     flock(iLock, LOCK_EX);
     const int32_t iCode =
-        RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), pCommandLine, &rHooks);
+        RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), pCommandLine, &tHooks);
     flock(iLock, LOCK_UN);
     close(iLock);
+    // The hooks may have sent the reports to a record of their own.
+    if (g_pReports != nullptr)
+    {
+        EXPECT_EQ(UnexpectedReports(*g_pReports), "")
+            << "ERROR and ASSERT reports of the run of \"" << pCommandLine << "\"";
+    }
+    RecordReports(nullptr);
     return iCode;
 }
 
@@ -122,13 +168,16 @@ void RecordReports(sReports* pReports)
     }
 }
 
-std::string ErrorsBesidesSound(const sReports& rReports)
+std::string UnexpectedReports(const sReports& rReports)
 {
-    std::string sErrors;
+    std::string sLines;
+    for (const std::string& r : rReports.m_aAsserts)
+        if (!Expected(rReports, r))
+            sLines += "ASSERT " + r + "\n";
     for (const std::string& r : rReports.m_aErrors)
-        if (r.find("sound engine not available") == std::string::npos)
-            sErrors += r + "\n";
-    return sErrors;
+        if (!Expected(rReports, r))
+            sLines += "ERROR " + r + "\n";
+    return sLines;
 }
 
 // ---- The window and its input.
@@ -283,9 +332,7 @@ int32_t cWalk::Play(const char* pCommandLine)
     sHooks.m_pfnPassStarted = OnPassStarted;
     sHooks.m_pfnFrame = OnFrame;
     sHooks.m_pContext = this;
-    const int32_t iCode = RunAlone(pCommandLine, sHooks);
-    RecordReports(nullptr);
-    return iCode;
+    return RunAlone(pCommandLine, sHooks, &m_tReports);
 }
 
 std::filesystem::path cWalk::GetShot(const std::string& sName) const
@@ -295,9 +342,7 @@ std::filesystem::path cWalk::GetShot(const std::string& sName) const
 
 void cWalk::OnPassStarted(void* pContext)
 {
-    cWalk* pWalk = static_cast<cWalk*>(pContext);
-    RecordReports(&pWalk->m_tReports);
-    ++pWalk->m_uPasses;
+    ++static_cast<cWalk*>(pContext)->m_uPasses;
 }
 
 void cWalk::OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)

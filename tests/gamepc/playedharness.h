@@ -21,16 +21,25 @@ namespace played
 {
 // ---- The run.
 
+// The one message box a whole-program test expects (QUORVEL_MSGBOX_EXPECT): a program of another
+// test or of a person on the machine may hold the single-instance mutex; OK runs this one beside.
+constexpr const char* k_SECOND_INSTANCE = "Quorvel is already running";
+constexpr const char* k_SECOND_INSTANCE_BOX = "ok:Quorvel is already running";
+
 // Builds the sample data in the current folder (fails the test when it cannot), points the
-// per-user folder at sUser and answers message boxes with OK. With a size, the run's
-// "Options.ini" is the default one with that window size.
+// per-user folder at sUser and makes any message box but k_SECOND_INSTANCE_BOX fail the test.
+// With a size, the run's "Options.ini" is the default one with that window size.
 void PrepareRun(const std::filesystem::path& sUser, int32_t iWidth = 0, int32_t iHeight = 0);
 std::filesystem::path SettingsFolder(const std::filesystem::path& sUser);
 std::string ReadFile(const std::filesystem::path& sPath);
 
+struct sReports;
+
 // The restart loop with these hooks, alone on the machine: played runs share the display's
-// keyboard focus.
-int32_t RunAlone(const char* pCommandLine, const sRunHooks& rHooks);
+// keyboard focus. The ERROR and ASSERT reports of every pass go to pReports (null: the harness's
+// own record), or to the record the hooks name with RecordReports; any of them that the record's
+// m_aExpected does not name fails the test.
+int32_t RunAlone(const char* pCommandLine, const sRunHooks& rHooks, sReports* pReports = nullptr);
 
 // ---- Reports.
 
@@ -38,12 +47,15 @@ struct sReports
 {
     std::vector<std::string> m_aAsserts; // "file: message"
     std::vector<std::string> m_aErrors;
+    std::vector<std::string> m_aExpected; // substrings of the reports the test provokes on purpose
 };
 // Sends the assert and error channels of the running pass to rReports (call it from the pass
 // start hook: every pass has channels of its own); null stops recording.
 void RecordReports(sReports* pReports);
-// The errors but the one a machine without an audio device reports, one a line.
-std::string ErrorsBesidesSound(const sReports& rReports);
+// The reports that no m_aExpected entry names, "ASSERT file: message" or "ERROR file: message"
+// one a line; "" when none. A machine without an audio device plays without sound, which the
+// sound engine reports: that report is expected in every run.
+std::string UnexpectedReports(const sReports& rReports);
 
 // ---- The window and its input.
 
@@ -106,6 +118,9 @@ public:
 
     cWalk(std::filesystem::path sUser, uint32_t uMaxFrames);
     void Add(sStep tStep) { m_aSteps.push_back(std::move(tStep)); }
+    // A report the walk provokes on purpose (a substring of "file: message"); any other ERROR or
+    // ASSERT report fails the test.
+    void ExpectReport(std::string sText) { m_tReports.m_aExpected.push_back(std::move(sText)); }
     int32_t Play(const char* pCommandLine = "");
     // The same without the machine-wide lock: for a run on a display of its own.
     int32_t PlayOnOwnDisplay(const char* pCommandLine = "");

@@ -146,7 +146,6 @@ TEST_F(cPlayedIngameMenusTest, PauseContinueAndReplayMenusShowAndAct)
     tWalk.Add(Step("the front end shows", Once));
     EXPECT_EQ(tWalk.Play("-solo:FrBistroSprint"), 0);
     EXPECT_EQ(tWalk.GetStuck(), "") << "the walk stopped waiting at this step";
-    EXPECT_TRUE(tWalk.GetReports().m_aAsserts.empty()) << tWalk.GetReports().m_aAsserts.front();
     ASSERT_EQ(tWalk.GetShots().size(), 3u);
     ExpectShot(tWalk, "ingame_pause", 4, 16, 0.005);
     ExpectShot(tWalk, "ingame_continue", 16, 32, 0.002);

@@ -49,6 +49,7 @@
 #include "playedharness.h"
 #include "referenceimage.h"
 #include "lcglobals.h"
+#include "playedharness.h"
 #include "testtempdir.h"
 #include "udprelay.h"
 #include "win32_sdl.h"
@@ -92,18 +93,10 @@ struct sSide
     double m_adTimes[8] = {};
     bool m_abRacing[8] = {};
     bool m_abLost[8] = {};
-    std::vector<std::string> m_aAsserts;
+    played::sReports m_tReports; // "focus refused" counts as an assertion
     std::string m_sStuck;
 };
 sSide* g_pSide = nullptr;
-
-int32_t RecordAssert(const lcErrorReport& rReport)
-{
-    if (g_pSide != nullptr)
-        g_pSide->m_aAsserts.push_back(std::string(rReport.m_pFile != nullptr ? rReport.m_pFile : "") +
-                                      ": " + rReport.m_aMessage);
-    return 0;
-}
 
 // The host's client logs each player it counts out for a lost connection.
 int32_t RecordLog(const lcErrorReport& rReport)
@@ -118,7 +111,7 @@ int32_t RecordLog(const lcErrorReport& rReport)
 
 void OnPassStarted(void*)
 {
-    g_pGlobals->SetChannel(E_ERRORCHANNEL_ASSERT, RecordAssert, "ASSERT");
+    played::RecordReports(&g_pSide->m_tReports);
     g_pGlobals->SetChannel(E_ERRORCHANNEL_LOG, RecordLog, "LOG");
 }
 
@@ -144,7 +137,7 @@ void Focus(cVelkorGamePC& rApp)
     const std::string sCommand = "xdotool windowraise " + sWindow + " windowfocus --sync " + sWindow +
                                  " > /dev/null 2>&1";
     if (std::system(sCommand.c_str()) != 0)
-        g_pSide->m_aAsserts.push_back("focus refused");
+        g_pSide->m_tReports.m_aAsserts.push_back("focus refused");
 }
 
 void Mark(const char* pName)
@@ -160,7 +153,10 @@ void WriteResult(const char* pStuck)
         if (r.m_abRacing[u])
             tOut << "player " << u << " rank " << r.m_aiRanks[u] << " lost " << (r.m_abLost[u] ? 1 : 0) << " team "
                  << r.m_aiTeams[u] << " time " << r.m_adTimes[u] << "\n";
-    for (const std::string& s : r.m_aAsserts)
+    // Each side runs in a process of its own: its unexpected ERROR and ASSERT reports come back
+    // as "assert" lines, which fail the test.
+    std::istringstream tReports(played::UnexpectedReports(r.m_tReports));
+    for (std::string s; std::getline(tReports, s);)
         tOut << "assert " << s << "\n";
     if (pStuck != nullptr)
         tOut << "stuck " << pStuck << "\n";
@@ -437,7 +433,8 @@ protected:
         if (iDisplay > 0)
         {
             setenv("XDG_DATA_HOME", (sDir / "user").c_str(), 1);
-            setenv("QUORVEL_MSGBOX", "ok", 1);
+            setenv("QUORVEL_MSGBOX", "fail", 1);
+            setenv("QUORVEL_MSGBOX_EXPECT", played::k_SECOND_INSTANCE_BOX, 1);
             sSide tSide;
             tSide.m_bHost = bHost;
             tSide.m_bExpectLoss = bExpectLoss;

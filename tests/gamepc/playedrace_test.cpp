@@ -17,9 +17,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -58,8 +55,7 @@ constexpr float k_STEER_DEAD_ZONE = 0.08f; // radians off the next gate before a
 // What the race showed, frame by frame.
 struct sRace
 {
-    std::vector<std::string> m_aAsserts;
-    std::vector<std::string> m_aErrors;
+    played::sReports m_tReports;
     int32_t m_iLowestCountDown = 99; // countdown steps shown (3, 2, 1, then 0 for go)
     bool m_bUpHeld = false;
     SDL_Scancode m_eTurnHeld = SDL_SCANCODE_UNKNOWN; // the arrow held to steer, if any
@@ -94,32 +90,11 @@ std::string Describe(int32_t iCode, const sRace& r)
     std::snprintf(aText, sizeof(aText),
                   "code %d stuck '%s' asserts %zu finished %d\n"
                   "frames %u time %a\nfinish %a %a %a\nend %a %a %a\n",
-                  iCode, r.m_sStuck.c_str(), r.m_aAsserts.size(), r.m_uFinishFrame != 0 ? 1 : 0,
+                  iCode, r.m_sStuck.c_str(), r.m_tReports.m_aAsserts.size(), r.m_uFinishFrame != 0 ? 1 : 0,
                   r.m_uFinishFrame - r.m_uGoFrame, r.m_dRaceTime, double(r.m_vCarAtFinish.x),
                   double(r.m_vCarAtFinish.y), double(r.m_vCarAtFinish.z), double(r.m_vCarAtEnd.x),
                   double(r.m_vCarAtEnd.y), double(r.m_vCarAtEnd.z));
     return aText;
-}
-
-int32_t RecordAssert(const lcErrorReport& rReport)
-{
-    if (g_pRace != nullptr)
-        g_pRace->m_aAsserts.push_back(std::string(rReport.m_pFile != nullptr ? rReport.m_pFile : "") +
-                                      ": " + rReport.m_aMessage);
-    return 0;
-}
-int32_t RecordError(const lcErrorReport& rReport)
-{
-    if (g_pRace != nullptr)
-        g_pRace->m_aErrors.push_back(std::string(rReport.m_pFile != nullptr ? rReport.m_pFile : "") +
-                                     ": " + rReport.m_aMessage);
-    return 0;
-}
-
-void OnPassStarted(void*)
-{
-    g_pGlobals->SetChannel(E_ERRORCHANNEL_ASSERT, RecordAssert, "ASSERT");
-    g_pGlobals->SetChannel(E_ERRORCHANNEL_ERROR, RecordError, "ERROR");
 }
 
 // A key as the keyboard sends it to the program's window, through SDL's own queue.
@@ -296,7 +271,8 @@ protected:
         sOptions.replace(sOptions.find("WindowHeight=768"), 16, "WindowHeight=1024");
         std::ofstream(m_sUser / "Nimbrost/Quorvel/Save/Settings/Options.ini") << sOptions;
         setenv("XDG_DATA_HOME", m_sUser.c_str(), 1);
-        setenv("QUORVEL_MSGBOX", "ok", 1);
+        setenv("QUORVEL_MSGBOX", "fail", 1);
+        setenv("QUORVEL_MSGBOX_EXPECT", played::k_SECOND_INSTANCE_BOX, 1);
         NewRace();
     }
     // A fresh record for the next run.
@@ -312,18 +288,9 @@ protected:
 
     int32_t Play(const char* pCommandLine)
     {
-        // One played run at a time on the machine: the runs share the display's keyboard focus.
-        const int iLock = open("/tmp/quorvel-played-walks.lock", O_CREAT | O_RDWR, 0666);
-        EXPECT_GE(iLock, 0);
-        flock(iLock, LOCK_EX);
         sRunHooks sHooks;
-        sHooks.m_pfnPassStarted = OnPassStarted;
         sHooks.m_pfnFrame = OnFrame;
-        const int32_t iCode =
-            RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), pCommandLine, &sHooks);
-        flock(iLock, LOCK_UN);
-        close(iLock);
-        return iCode;
+        return played::RunAlone(pCommandLine, sHooks, &m_tRace.m_tReports);
     }
     // A shot of the whole window against its reference, in blocks of uBlock x uBlock pixels (an
     // edge's pixel does not count).
@@ -356,13 +323,6 @@ protected:
         EXPECT_EQ(m_tRace.m_iLowestCountDown, 0) << "the countdown reached go";
         EXPECT_NE(m_tRace.m_uFinishFrame, 0u) << "the client saw the player finish";
         EXPECT_EQ(m_tRace.m_iClientState, 4);
-        EXPECT_TRUE(m_tRace.m_aAsserts.empty()) << m_tRace.m_aAsserts.front();
-        // A machine without an audio device plays without sound, which the sound engine reports.
-        std::string sErrors;
-        for (const std::string& r : m_tRace.m_aErrors)
-            if (r.find("sound engine not available") == std::string::npos)
-                sErrors += r + "\n";
-        EXPECT_EQ(sErrors, "");
     }
 
     cTestTempDir m_tDir;

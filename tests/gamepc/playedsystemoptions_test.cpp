@@ -202,8 +202,6 @@ TEST_F(cPlayedSystemOptionsTest, ABindingAndANewSizeOutliveTheRestart)
     EXPECT_EQ(m_tWalk.Play(), 0);
     EXPECT_EQ(m_tWalk.GetStuck(), "") << "the walk stopped waiting at this step";
     EXPECT_EQ(m_tWalk.GetPasses(), 2u);
-    const played::sReports& rReports = m_tWalk.GetReports();
-    EXPECT_TRUE(rReports.m_aAsserts.empty()) << rReports.m_aAsserts.front();
 
     // The new pass opens its window in the new mode, and the window on the screen has its size.
     EXPECT_EQ(tSecond.m_aiMode[0], k_NEW_WIDTH);

@@ -196,10 +196,6 @@ TEST_F(cPlayedWorldMapTest, MainMenuToTheChallengeScreensAndBackThenADayRaceFrom
     EXPECT_TRUE(tGame.m_bCarMade) << "its level loaded with the player's car";
     EXPECT_TRUE(tGame.m_bAdventure) << "started as an Adventure game";
     EXPECT_EQ(tGame.m_uComputers, 7u) << "the level's eight recommended players, one of them ours";
-    const played::sReports& rReports = m_tWalk.GetReports();
-    EXPECT_TRUE(rReports.m_aAsserts.empty()) << rReports.m_aAsserts.front();
-    // A machine without an audio device plays without sound, which the sound engine reports.
-    EXPECT_EQ(played::ErrorsBesidesSound(rReports), "");
     const std::vector<std::string> aShots = {"worldmap_amateur", "worldmap_pro", "battle",
                                              "arcade", "worldmap_after_game"};
     ASSERT_EQ(m_tWalk.GetShots(), aShots);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "lcglobals.h"
+#include "playedharness.h"
 #include "testtempdir.h"
 #include "win32_sdl.h"
 #include "windows.h"
@@ -52,7 +53,10 @@ protected:
         const std::string sBuild = std::string(QUORVEL_SAMPLEDATA) + " . > sampledata.txt 2>&1";
         ASSERT_EQ(std::system(sBuild.c_str()), 0);
         setenv("XDG_DATA_HOME", (m_tDir.GetPath() / "user").c_str(), 1);
-        setenv("QUORVEL_MSGBOX", "ok", 1); // another test may hold the single-instance mutex
+        // Any box fails the test (an ERROR or ASSERT report raises one) but the second-instance
+        // box: another test may hold the single-instance mutex.
+        setenv("QUORVEL_MSGBOX", "fail", 1);
+        setenv("QUORVEL_MSGBOX_EXPECT", played::k_SECOND_INSTANCE_BOX, 1);
     }
 
     cTestTempDir m_tDir;
@@ -139,13 +143,14 @@ TEST_F(cProgramStopTest, TheWindowIsExactlyTheConfiguredSize)
 // of running unseen on a fallback driver.
 TEST_F(cProgramStopTest, WithoutADisplayTheProgramSaysSoAndFails)
 {
-    // "ok" lets the program past the second-instance box of a test running beside this one.
+    // The program passes the second-instance box of a test running beside this one (SetUp).
     const std::string sRun = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "
-                             "QUORVEL_MSGBOX=ok timeout -s KILL 60 " +
+                             "timeout -s KILL 60 " +
                              std::string(QUORVEL_PROGRAM) + " > out.txt 2>&1";
     const int iStatus = std::system(sRun.c_str());
     ASSERT_TRUE(WIFEXITED(iStatus)) << "ended by a signal: it hung or crashed";
     EXPECT_NE(WEXITSTATUS(iStatus), 0);
+    EXPECT_NE(WEXITSTATUS(iStatus), QUORVEL_MSGBOX_FAIL_EXIT_CODE) << "a box, not the line";
     EXPECT_NE(ReadText("out.txt").find("needs a display"), std::string::npos)
         << ReadText("out.txt");
 }

@@ -5,6 +5,7 @@
 #include "lcglobals.h"
 #include "lcinimanager.h"
 #include "testtempdir.h"
+#include "expectedboxes.h"
 
 #include <windows.h>
 
@@ -284,9 +285,11 @@ TEST(lcGlobals, MessagesAreCutToTheirBuffers)
     // The box text holds at most 254 characters.
     cTestTempDir tFolder;
     lcGlobals* pGlobals = new lcGlobals;
-    setenv("QUORVEL_MSGBOX", "ignore", 1);
     testing::internal::CaptureStderr();
-    LC_ERROR("%s", sLong.c_str());
+    {
+        const cExpectedBoxes tBox("ignore:Error ERROR");
+        LC_ERROR("%s", sLong.c_str());
+    }
     const std::string sOutput = testing::internal::GetCapturedStderr();
     delete pGlobals;
     EXPECT_NE(sOutput.find("[msgbox] Error ERROR"), std::string::npos) << sOutput;
@@ -303,7 +306,7 @@ TEST(lcGlobalsDeathTest, UnattendedBoxesContinueOrEndWithTheSiteExitCode)
     // Ignore: the assertion goes on.
     EXPECT_EXIT(
         {
-            setenv("QUORVEL_MSGBOX", "ignore", 1);
+            setenv("QUORVEL_MSGBOX_EXPECT", "ignore:Assertion failed : false", 1);
             new lcGlobals;
             OtherAssertSite();
             std::exit(7);
@@ -312,7 +315,7 @@ TEST(lcGlobalsDeathTest, UnattendedBoxesContinueOrEndWithTheSiteExitCode)
     // Abort: the assertion site ends the process with -1, an error site with 0.
     EXPECT_EXIT(
         {
-            setenv("QUORVEL_MSGBOX", "abort", 1);
+            setenv("QUORVEL_MSGBOX_EXPECT", "abort:Assertion failed : false", 1);
             new lcGlobals;
             OtherAssertSite();
             std::exit(7);
@@ -320,7 +323,7 @@ TEST(lcGlobalsDeathTest, UnattendedBoxesContinueOrEndWithTheSiteExitCode)
         testing::ExitedWithCode(255), "Assertion failed : false");
     EXPECT_EXIT(
         {
-            setenv("QUORVEL_MSGBOX", "abort", 1);
+            setenv("QUORVEL_MSGBOX_EXPECT", "abort:fatal 3", 1);
             new lcGlobals;
             LC_ERROR("fatal %d", 3);
             std::exit(7);
@@ -329,7 +332,7 @@ TEST(lcGlobalsDeathTest, UnattendedBoxesContinueOrEndWithTheSiteExitCode)
     // Retry on an error box breaks into the debugger: without one, the trap is reported.
     EXPECT_EXIT(
         {
-            setenv("QUORVEL_MSGBOX", "retry", 1);
+            setenv("QUORVEL_MSGBOX_EXPECT", "retry:trap", 1);
             new lcGlobals;
             LC_ERROR("trap");
             std::exit(7);

@@ -6,6 +6,7 @@
 
 #include "coreservices.h"
 #include "lcmemorymanager.h"
+#include "expectedboxes.h"
 
 TEST(dArrayBase, GrowsByPowersOfTwoAndNeverShrinks)
 {
@@ -61,7 +62,7 @@ TEST(dArrayBase, LocalArrayUsesItsOwnStorageUpToItsCapacity)
 TEST(dArrayBaseDeathTest, GrowingALocalArrayIsFatal)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    setenv("QUORVEL_MSGBOX", "ignore", 1);
+    const cExpectedBoxes tBoxes("ODE INTERNAL ERROR");
     auto grow = []
     {
         dLocalArray<int32_t, 4> a;

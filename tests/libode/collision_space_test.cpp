@@ -8,6 +8,7 @@
 #include "collision_quadtreespace.h"
 #include "collisiontest.h"
 #include "world.h"
+#include "expectedboxes.h"
 
 namespace
 {
@@ -519,7 +520,7 @@ TEST(dxSpace, CleanupModeDecidesWhetherGeomsOutliveTheSpace)
 TEST(dxSpaceDeathTest, UnsupportedOperationsAreFatal)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    setenv("QUORVEL_MSGBOX", "ignore", 1);
+    const cExpectedBoxes tBoxes("ODE INTERNAL ERROR");
     struct sCase
     {
         const char* m_pText;

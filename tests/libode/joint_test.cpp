@@ -7,6 +7,7 @@
 #include "coreservices.h"
 #include "lcmemorymanager.h"
 #include "world.h"
+#include "expectedboxes.h"
 
 namespace
 {
@@ -156,7 +157,7 @@ TEST_F(dxJointGroupTest, LargestRecordFitsAnArena)
 TEST(dxJointGroupDeathTest, RecordTooLargeForAnArenaIsFatal)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    setenv("QUORVEL_MSGBOX", "ignore", 1);
+    const cExpectedBoxes tBoxes("ODE INTERNAL ERROR");
     auto create = []
     {
         cTestCoreServices services;

@@ -4,6 +4,7 @@
 
 #include "coreservices.h"
 #include "lcmemorymanager.h"
+#include "expectedboxes.h"
 
 TEST(dAlloc, BlocksComeFromTheMemoryManager)
 {
@@ -49,7 +50,7 @@ TEST(dMessage, WritesTheNumberedLineOnStandardError)
 TEST(dDebugDeathTest, ShowsTheBoxAndEndsAbnormally)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    setenv("QUORVEL_MSGBOX", "ignore", 1);
+    const cExpectedBoxes tBoxes("ODE INTERNAL ERROR");
     EXPECT_EXIT(dDebug(7, "broken %s %d", "invariant", 42), testing::ExitedWithCode(3),
                 "ODE INTERNAL ERROR 7.*broken invariant 42");
 }
