@@ -505,9 +505,13 @@ TEST(cVelkorGamePC, ProgramQuitsWithCodeZeroAfterABatchLoad)
 TEST(cVelkorGamePC, SecondInstanceStopsWhenTheUserCancels)
 {
     cTestTempDir tDir;
+    // A run folder as a player has it: the box asked about is the only one.
+    const std::string sBuild = std::string(QUORVEL_SAMPLEDATA) + " . > sampledata.txt 2>&1";
+    ASSERT_EQ(std::system(sBuild.c_str()), 0);
     HANDLE hMutex = CreateMutexA(nullptr, TRUE, "Quorvel - Nimbrost");
     ASSERT_NE(hMutex, nullptr);
-    const std::string sRun = "QUORVEL_MSGBOX=fail QUORVEL_MSGBOX_EXPECT='cancel:" +
+    const std::string sRun = "XDG_DATA_HOME=\"" + tDir.GetPath().string() +
+                             "/user\" QUORVEL_MSGBOX=fail QUORVEL_MSGBOX_EXPECT='cancel:" +
                              std::string(played::k_SECOND_INSTANCE) + "' " +
                              QUORVEL_PROGRAM + " > out.txt 2>&1";
     const int iStatus = std::system(sRun.c_str());

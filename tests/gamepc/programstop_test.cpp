@@ -143,14 +143,18 @@ TEST_F(cProgramStopTest, TheWindowIsExactlyTheConfiguredSize)
 // of running unseen on a fallback driver.
 TEST_F(cProgramStopTest, WithoutADisplayTheProgramSaysSoAndFails)
 {
-    // The program passes the second-instance box of a test running beside this one (SetUp).
+    // The program passes the second-instance box of a test running beside this one; the device
+    // and then the engines that cannot start say so in their boxes, and no other box comes.
     const std::string sRun = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "
-                             "timeout -s KILL 60 " +
+                             "QUORVEL_MSGBOX_EXPECT='" +
+                             std::string(played::k_SECOND_INSTANCE_BOX) +
+                             "|ok:Graphic Engine cannot be initialized"
+                             "|ok:graphic engine cannot be initialized' timeout -s KILL 60 " +
                              std::string(QUORVEL_PROGRAM) + " > out.txt 2>&1";
     const int iStatus = std::system(sRun.c_str());
     ASSERT_TRUE(WIFEXITED(iStatus)) << "ended by a signal: it hung or crashed";
     EXPECT_NE(WEXITSTATUS(iStatus), 0);
-    EXPECT_NE(WEXITSTATUS(iStatus), QUORVEL_MSGBOX_FAIL_EXIT_CODE) << "a box, not the line";
+    EXPECT_NE(WEXITSTATUS(iStatus), QUORVEL_MSGBOX_FAIL_EXIT_CODE) << ReadText("out.txt");
     EXPECT_NE(ReadText("out.txt").find("needs a display"), std::string::npos)
         << ReadText("out.txt");
 }
