@@ -52,11 +52,13 @@ struct sProgramRun
     std::string m_sOutput;
 };
 
-// The real program in the run folder, its boxes unattended; sEnv goes before the program.
+// The real program in the run folder; sEnv goes before the program. A box sExpect does not name
+// ends it with QUORVEL_MSGBOX_FAIL_EXIT_CODE.
 sProgramRun RunProgram(const std::string& sEnv, const std::string& sExpect)
 {
-    const std::string sRun = "env " + sEnv + " QUORVEL_MSGBOX=ok QUORVEL_MSGBOX_EXPECT='" +
-                             sExpect + "' timeout -s KILL 60 " + std::string(QUORVEL_PROGRAM) +
+    const std::string sRun = "env " + sEnv + " QUORVEL_MSGBOX=fail QUORVEL_MSGBOX_EXPECT='" +
+                             sExpect + "|" + played::k_SECOND_INSTANCE_BOX +
+                             "' timeout -s KILL 60 " + std::string(QUORVEL_PROGRAM) +
                              " > out.txt 2>&1";
     const int iStatus = std::system(sRun.c_str());
     sProgramRun tRun;
@@ -176,6 +178,7 @@ TEST_F(cDamagedDataTest, ARaceStartsWithoutTheBonusSettings)
     std::ofstream("Data/Bin/Settings/CarBonus.ini", std::ios::binary) << "[Rocket\n=\n";
     const auto tBefore = Snapshot(played::SettingsFolder(m_sUser));
     sRaceRun tRun;
+    tRun.m_tReports.m_aExpected = {"Bin/Settings/CarBonus.ini is missing"};
     EXPECT_EQ(PlayRace(tRun, "-solo:FrBistroDayRace"), 0);
     EXPECT_EQ(tRun.m_uInGameFrames, 60u) << "the race ran";
     std::string sAsserts;
@@ -249,6 +252,7 @@ TEST_F(cDamagedDataTest, AnUnusableWindowSizeFallsBackToTheDesktopOnceAndForAll)
         std::ofstream(sOptions, std::ios::binary)
             << SetWindowSize(sDefault, rRow.m_pWidth, rRow.m_pHeight);
         sWindowRun tFirst;
+        tFirst.m_tReports.m_aExpected = {"is not supported"};
         EXPECT_EQ(OpenTheWindow(tFirst), 0);
         const std::string sErrors = played::ErrorsBesidesSound(tFirst.m_tReports);
         EXPECT_EQ(CountOf(sErrors, "\n"), 1u) << sErrors;

@@ -180,6 +180,15 @@ std::string UnexpectedReports(const sReports& rReports)
     return sLines;
 }
 
+std::string ErrorsBesidesSound(const sReports& rReports)
+{
+    std::string sErrors;
+    for (const std::string& r : rReports.m_aErrors)
+        if (r.find("sound engine not available") == std::string::npos)
+            sErrors += r + "\n";
+    return sErrors;
+}
+
 // ---- The window and its input.
 
 std::string WindowId(cVelkorGamePC& rApp)

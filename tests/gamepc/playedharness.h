@@ -56,6 +56,8 @@ void RecordReports(sReports* pReports);
 // one a line; "" when none. A machine without an audio device plays without sound, which the
 // sound engine reports: that report is expected in every run.
 std::string UnexpectedReports(const sReports& rReports);
+// The errors but the one a machine without an audio device reports, one a line.
+std::string ErrorsBesidesSound(const sReports& rReports);
 
 // ---- The window and its input.
 

@@ -143,13 +143,10 @@ TEST_F(cProgramStopTest, TheWindowIsExactlyTheConfiguredSize)
 // of running unseen on a fallback driver.
 TEST_F(cProgramStopTest, WithoutADisplayTheProgramSaysSoAndFails)
 {
-    // The program passes the second-instance box of a test running beside this one; the device
-    // and then the engines that cannot start say so in their boxes, and no other box comes.
+    // The program passes the second-instance box of a test running beside this one (SetUp); any
+    // other box fails the run.
     const std::string sRun = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "
-                             "QUORVEL_MSGBOX_EXPECT='" +
-                             std::string(played::k_SECOND_INSTANCE_BOX) +
-                             "|ok:Graphic Engine cannot be initialized"
-                             "|ok:graphic engine cannot be initialized' timeout -s KILL 60 " +
+                             "timeout -s KILL 60 " +
                              std::string(QUORVEL_PROGRAM) + " > out.txt 2>&1";
     const int iStatus = std::system(sRun.c_str());
     ASSERT_TRUE(WIFEXITED(iStatus)) << "ended by a signal: it hung or crashed";
