@@ -249,12 +249,12 @@ bool cServerSim::CheckControlFields(sRequestBase* pRequest, bool bRemote, int32_
     }
 }
 
-// Every value that indexes a table; from another workstation the record first shrinks to what
-// that workstation may set: the countries and teams of its own players, over the host's current
-// parameters.
+// Every value that indexes a table; from another workstation, only in the front end, the record
+// first shrinks to what that workstation may set: the countries and teams of its own players,
+// over the host's current parameters.
 bool cServerSim::CheckGameParams(sRequestGameParams* pParams, bool bRemote, int32_t iWorkstation)
 {
-    if (pParams == nullptr)
+    if (pParams == nullptr || (bRemote && m_iGameStatus != k_GAMESTATUS_OFFGAME))
     {
         return false;
     }
