@@ -530,8 +530,9 @@ protected:
         if (iDisplay > 0)
         {
             setenv("XDG_DATA_HOME", (sDir / "user").c_str(), 1);
-            std::filesystem::create_directories(sDir / "runtime");
+            std::filesystem::create_directories(sDir / "runtime"); // the side's own lock folder
             setenv("XDG_RUNTIME_DIR", (sDir / "runtime").c_str(), 1);
+            setenv("TMPDIR", (sDir / "runtime").c_str(), 1);
             setenv("QUORVEL_MSGBOX", "ok", 1);
             sSide tSide;
             tSide.m_bHost = bHost;
