@@ -84,6 +84,32 @@ void cNet::Update()
     if (cNetActivity* pActivity = GetActivity())
     {
         pActivity->Update();
+        CloseSeatlessClients(*pActivity);
+    }
+}
+
+// A server's peer takes a seat (the player manager registers its workstation) soon after it
+// came, or leaves: idle connections cannot hold every id against newcomers.
+void cNet::CloseSeatlessClients(cNetActivity& rActivity)
+{
+    lnSocketUDP* pSocket = m_tNetwork.GetOpenSocket();
+    if (m_eStatus != E_NET_STATUS_SERVER || pSocket == nullptr)
+    {
+        return;
+    }
+    const int64_t iNow = m_tNetwork.GetTime();
+    for (uint32_t i = 0; i < pSocket->GetNbEndPoints(); ++i)
+    {
+        const lnEndPoint* pEndPoint = pSocket->GetEndPoint(i);
+        const int32_t iID = pEndPoint->GetID();
+        if (!rActivity.HasEndpointStats(static_cast<uint32_t>(iID)) &&
+            iNow - pEndPoint->GetCreationTime() > k_SEAT_DEADLINE_MS)
+        {
+            LC_LOG("Workstation %d closed: no seat taken within %d s", iID,
+                   static_cast<int32_t>(k_SEAT_DEADLINE_MS / 1000));
+            DisconnectClient(iID);
+            return; // the list changed; the others go in the next passes
+        }
     }
 }
 
@@ -280,8 +306,7 @@ void cNet::DisconnectClient(int32_t iWorkstation)
         {
             continue;
         }
-        pEndPoint->GetSender().Send(nullptr, 0, false, ePacket_EndOfConnection);
-        pEndPoint->Update(nullptr, m_tNetwork.GetTime());
+        pEndPoint->SendEnd(m_tNetwork.GetTime());
         // Tells the activity (which finds no record now) and destroys the endpoint.
         pSocket->RemoveEndPoint(i);
         return;

@@ -26,6 +26,7 @@ public:
     static constexpr uint16_t k_DEFAULT_PORT = 3404;
     static constexpr int64_t k_ASK_FOR_ID_PERIOD_MS = 50;
     static constexpr int64_t k_CONNECT_TIMEOUT_MS = 5000;
+    static constexpr int64_t k_SEAT_DEADLINE_MS = 20000; // a server's peer without a seat leaves
     static constexpr uint32_t k_LARGE_REQUEST = 1024;
     static constexpr int32_t k_TARGET_ALL = -3;
     static constexpr int32_t k_TARGET_ALL_TOO = -2;
@@ -88,6 +89,7 @@ private:
     bool Connect(bool bLan);
     bool OpenSession();   // a fresh activity on the local port; false: solo, nothing left
     void CloseSession();  // every endpoint told, socket and activity gone
+    void CloseSeatlessClients(cNetActivity& rActivity); // server: past the seat deadline
     void Send(const void* pData, uint32_t uSize, int32_t iTarget, int32_t iKind, int32_t iExcept);
 
     bool m_bInit = false;

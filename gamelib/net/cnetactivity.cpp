@@ -20,6 +20,19 @@ float ClampUpstream(float fValue)
     return std::clamp(fValue, cNetActivity::k_MIN_UPSTREAM, cNetActivity::k_MAX_UPSTREAM);
 }
 
+// The records the game streams unreliably: car states, tracked states and voice (requests 36 to
+// 39 and 42; orders 106, 114, 116, 117 and 121). Any other record comes in a reliable
+// container, whose sequence lies in the connection's window: one that came unreliably is a
+// stranger's forgery of the peer's address, and is refused.
+bool TravelsUnreliably(bool bOrder, uint32_t uType)
+{
+    if (bOrder)
+    {
+        return uType == 106 || uType == 114 || uType == 116 || uType == 117 || uType == 121;
+    }
+    return (uType >= 36 && uType <= 39) || uType == 42;
+}
+
 // "Server lost", addressed to the world, as the server would mark it.
 constexpr uint32_t k_SERVER_LOST_WORD0 = 0x0000083Fu;
 constexpr uint32_t k_SERVER_LOST_WORD1 = 11u;
@@ -80,6 +93,13 @@ void cNetActivity::ReceiveMessage(lnPacket* pMessage, lnEndPoint* pEndPoint)
     const uint32_t uLength = pMessage->GetPayloadSize();
     const uint8_t* pBytes = pMessage->GetPayload();
     const int32_t iFrom = pEndPoint != nullptr ? pEndPoint->GetID() : k_UNKNOWN_WORKSTATION;
+    const uint32_t uType = uLength >= 1 ? pBytes[0] & (m_Status == eClient ? 0x7Fu : 0xFFu) : 0;
+    if (!pMessage->IsReliable() && !TravelsUnreliably(m_Status == eClient, uType))
+    {
+        Refused(iFrom);
+        LC_TRACE("record %u from workstation %d refused: it came unreliably", uType, iFrom);
+        return;
+    }
     // The size a record claims must be the bytes that came, and its type's size.
     if (m_Status == eClient)
     {

@@ -313,8 +313,9 @@ void cPlayerManager::ResetStartSlots()
     }
 }
 
-// A wanted slot is taken over (its state back to free without an order); else the first free
-// one. Without a slot, a network server kicks the workstation.
+// A wanted slot is taken when free, or again by the workstation that holds it (its state back
+// to free without an order); a slot another workstation holds is refused. Without a wanted
+// slot, the first free one; without any, a network server kicks the workstation.
 void cPlayerManager::Join(const sRequestBase* pRequest)
 {
     const sRequestPlayerInfo* pInfo = RequestAs<sRequestPlayerInfo>(pRequest);
@@ -326,6 +327,13 @@ void cPlayerManager::Join(const sRequestBase* pRequest)
     if (pInfo->m_iSlot >= 0 && pInfo->m_iSlot < static_cast<int32_t>(k_MAX_PLAYERS))
     {
         uSlot = static_cast<uint32_t>(pInfo->m_iSlot);
+        const sPlayerData& rHeld = m_asPlayersData[uSlot];
+        if (rHeld.m_iState != E_PLAYER_STATE_FREE && rHeld.m_iWorkstation != pInfo->m_iWorkstation)
+        {
+            LC_TRACE("join of workstation %d refused: slot %u is held by workstation %d",
+                     pInfo->m_iWorkstation, uSlot, rHeld.m_iWorkstation);
+            return;
+        }
         m_asPlayersData[uSlot].m_iState = E_PLAYER_STATE_FREE;
         if (m_pTeamManager->HasPlayer(uSlot))
         {

@@ -16,6 +16,7 @@ class cRequestInbox;
 class cWorldAccess;
 struct sOrder;
 struct sRequestBase;
+struct sRequestGameParams;
 
 // The authoritative server simulation: owns the server-side managers, runs a server step and
 // post-step in every simulation step, and is the only place where orders leave the server
@@ -95,6 +96,8 @@ private:
     bool AcceptRequest(sRequestBase* pRequest, int32_t iWorkstation);
     bool IsPlayerOf(int32_t iPlayer, bool bRemote, int32_t iWorkstation);
     bool CheckFields(sRequestBase* pRequest, bool bRemote, int32_t iWorkstation);
+    bool CheckControlFields(sRequestBase* pRequest, bool bRemote, int32_t iWorkstation);
+    bool CheckGameParams(sRequestGameParams* pParams, bool bRemote, int32_t iWorkstation);
     bool PassesReplayFilter(const sRequestBase* pRequest);
     void CreateWorld(const sRequestBase* pRequest);
     void UnloadLevel(const sRequestBase* pRequest);

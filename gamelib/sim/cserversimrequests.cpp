@@ -20,6 +20,7 @@
 #include "lcglobals.h"
 #include "lcidmanager.h"
 #include "lcstringfixed.h"
+#include "slevelinfo.h"
 #include "sorder.h"
 #include "srequestbase.h"
 
@@ -30,6 +31,7 @@ constexpr int32_t k_GAMESTATUS_INGAME = 3, k_GAMESTATUS_PAUSE = 4;
 constexpr int32_t k_LOADING_CREATE = 0, k_LOADING_SHOW = 1, k_LOADING_HIDE = 2;
 constexpr int32_t k_LOADING_DESTROY = 3;
 constexpr int32_t k_KICK_REFUSED_DURING_GAME = 4;
+constexpr int32_t k_ANALOG_STEERING = 0; // analog kind whose value is a pad position
 
 // The common start of the tracker requests 37 to 39, checked as its own record type.
 sRequestTrackerHead* TrackerHead(sRequestBase* pRequest)
@@ -56,6 +58,20 @@ sRequestTrackerHead* TrackerHead(sRequestBase* pRequest)
 bool IsPlayerIndex(int32_t iPlayer)
 {
     return iPlayer >= 0 && iPlayer < static_cast<int32_t>(cServerSim::k_PLAYER_COUNT);
+}
+
+bool IsInTable(int32_t iValue, int32_t iCount)
+{
+    return iValue >= 0 && iValue < iCount;
+}
+
+// A country of the table; a car and a team of their tables or their "none" end values, which a
+// fresh player information holds until the join gives it its own.
+bool IsPlayerInfoInRange(const sPlayerInfo& rInfo)
+{
+    return IsInTable(rInfo.eCountry, E_COUNTRIES::E_COUNTRY_MAX) &&
+           IsInTable(rInfo.eCar, E_CARS::E_CAR_MAX + 1) &&
+           IsInTable(rInfo.m_eTeam, E_PLAYER_TEAMS::E_PLAYER_TEAM_MAX + 1);
 }
 } // namespace
 
@@ -144,7 +160,8 @@ bool cServerSim::IsPlayerOf(int32_t iPlayer, bool bRemote, int32_t iWorkstation)
     return true;
 }
 
-// The fields that name players, slots, controls, teams and workstations.
+// The fields that name players, slots, controls, teams and workstations, and the values that
+// index tables or reach the managers' checks: a refused record is traced once, never a box.
 bool cServerSim::CheckFields(sRequestBase* pRequest, bool bRemote, int32_t iWorkstation)
 {
     bool bValid = true;
@@ -154,20 +171,25 @@ bool cServerSim::CheckFields(sRequestBase* pRequest, bool bRemote, int32_t iWork
     {
         const sRequestPlayerInfo* pInfo = RequestAs<sRequestPlayerInfo>(pRequest);
         bValid = (!bRemote || pInfo->m_iWorkstation == iWorkstation) &&
-                 (IsPlayerIndex(pInfo->m_iSlot) || pInfo->m_iSlot == E_PLAYERS::E_PLAYER_NONE);
+                 (IsPlayerIndex(pInfo->m_iSlot) || pInfo->m_iSlot == E_PLAYERS::E_PLAYER_NONE) &&
+                 IsPlayerInfoInRange(pInfo->m_sPlayerInfo);
         break;
     }
     case E_REQUESTTYPE_GAMEPARAMS:
-        for (const sGamePlayer& rEntry :
-             RequestAs<sRequestGameParams>(pRequest)->m_sGameParams.sPlayers)
-        {
-            bValid = bValid && (!rEntry.m_sPlayerInfo.m_bActive ||
-                                IsPlayerIndex(rEntry.m_sPlayerInfo.m_eTeam));
-        }
+        bValid = CheckGameParams(
+            const_cast<sRequestGameParams*>(RequestAs<sRequestGameParams>(pRequest)), bRemote,
+            iWorkstation);
         break;
     case E_REQUESTTYPE_SETPLAYERINFO:
-        return IsPlayerOf(RequestAs<sRequestSetPlayerInfo>(pRequest)->m_iPlayer, bRemote,
-                          iWorkstation);
+    {
+        const sRequestSetPlayerInfo* pInfo = RequestAs<sRequestSetPlayerInfo>(pRequest);
+        if (!IsPlayerOf(pInfo->m_iPlayer, bRemote, iWorkstation))
+        {
+            return false;
+        }
+        bValid = IsPlayerInfoInRange(pInfo->m_sPlayerInfo);
+        break;
+    }
     case E_REQUESTTYPE_CHANGETEAM:
         return IsPlayerOf(RequestAs<sRequestChangeTeam>(pRequest)->m_iPlayer, bRemote,
                           iWorkstation);
@@ -177,24 +199,91 @@ bool cServerSim::CheckFields(sRequestBase* pRequest, bool bRemote, int32_t iWork
     case E_REQUESTTYPE_JOIN:
         bValid = !bRemote || RequestAs<sRequestJoin>(pRequest)->m_iWorkstation == iWorkstation;
         break;
-    case E_REQUESTTYPE_CARCONTROL:
+    case E_REQUESTTYPE_GAMESTATUS:
     {
-        const int32_t iControl = RequestAs<sRequestCarControl>(pRequest)->m_iControl;
-        bValid = iControl >= 0 && iControl < static_cast<int32_t>(sPlayerData::k_CONTROL_COUNT);
+        const int32_t iStatus = RequestAs<sRequestGameStatus>(pRequest)->m_iStatus;
+        bValid = iStatus >= k_GAMESTATUS_NONE && iStatus <= k_GAMESTATUS_PAUSE;
         break;
     }
-    case E_REQUESTTYPE_TRACKER1: // the tracker's workstation is the transport's
-    case E_REQUESTTYPE_TRACKER4:
-    case E_REQUESTTYPE_TRACKER5:
-        TrackerHead(pRequest)->m_iWorkstation = iWorkstation;
+    case E_REQUESTTYPE_REMOVEPLAYER: // a remote player leaves from the front end only
+        bValid = !bRemote ||
+                 m_pPlayerManager->GetPlayerData(pRequest->m_ePlayer).m_iState <=
+                     E_PLAYER_STATE_JOINED;
         break;
     default:
+        bValid = CheckControlFields(pRequest, bRemote, iWorkstation);
         break;
     }
     if (!bValid)
     {
         LC_TRACE("request %d from workstation %d refused: a field out of its range",
                  static_cast<int32_t>(pRequest->m_eRequestType), iWorkstation);
+    }
+    return bValid;
+}
+
+// The car controls and the trackers: a control number of the table, a steering value within
+// the pad's scale from another workstation, the tracker's workstation from the transport.
+bool cServerSim::CheckControlFields(sRequestBase* pRequest, bool bRemote, int32_t iWorkstation)
+{
+    switch (pRequest->m_eRequestType)
+    {
+    case E_REQUESTTYPE_CARCONTROL:
+    {
+        const int32_t iControl = RequestAs<sRequestCarControl>(pRequest)->m_iControl;
+        return iControl >= 0 && iControl < static_cast<int32_t>(sPlayerData::k_CONTROL_COUNT);
+    }
+    case E_REQUESTTYPE_CARANALOG:
+    {
+        const sRequestCarAnalog* pAnalog = RequestAs<sRequestCarAnalog>(pRequest);
+        const int32_t iScale = sPlayerData::k_SCALE_PAD;
+        return !bRemote || pAnalog->m_iKind != k_ANALOG_STEERING ||
+               (pAnalog->m_iValue >= -iScale && pAnalog->m_iValue <= iScale);
+    }
+    case E_REQUESTTYPE_TRACKER1: // the tracker's workstation is the transport's
+    case E_REQUESTTYPE_TRACKER4:
+    case E_REQUESTTYPE_TRACKER5:
+        TrackerHead(pRequest)->m_iWorkstation = iWorkstation;
+        return true;
+    default:
+        return true;
+    }
+}
+
+// Every value that indexes a table; from another workstation, only in the front end, the record
+// first shrinks to what that workstation may set: the countries and teams of its own players,
+// over the host's current parameters.
+bool cServerSim::CheckGameParams(sRequestGameParams* pParams, bool bRemote, int32_t iWorkstation)
+{
+    if (pParams == nullptr || (bRemote && m_iGameStatus != k_GAMESTATUS_OFFGAME))
+    {
+        return false;
+    }
+    sGameParams& rWanted = pParams->m_sGameParams;
+    if (bRemote)
+    {
+        sGameParams sConfined = m_pEngines->GetDataBank()->GetLocalGameParams();
+        for (uint32_t u = 0; u < k_PLAYER_COUNT; ++u)
+        {
+            const sPlayerData& rPlayer = m_pPlayerManager->GetPlayerData(u);
+            if (rPlayer.m_iState != E_PLAYER_STATE_FREE && rPlayer.m_iWorkstation == iWorkstation)
+            {
+                sPlayerInfo& rInfo = sConfined.sPlayers[u].m_sPlayerInfo;
+                rInfo.eCountry = rWanted.sPlayers[u].m_sPlayerInfo.eCountry;
+                rInfo.m_eTeam = rWanted.sPlayers[u].m_sPlayerInfo.m_eTeam;
+            }
+        }
+        rWanted = sConfined;
+    }
+    const sRaceParams& rRace = rWanted.m_sRaceParams;
+    bool bValid = IsInTable(rRace.m_iRaceStyle, E_RACESTYLE_MAX + 1) &&
+                  IsInTable(rRace.m_eCarType, E_CAR_TYPES::E_CAR_TYPE_MAX + 1) &&
+                  IsInTable(rWanted.m_eChallenge, E_CHALLENGES::E_CHALLENGE_MAX + 1);
+    for (const sGamePlayer& rEntry : rWanted.sPlayers)
+    {
+        const sPlayerInfo& rInfo = rEntry.m_sPlayerInfo;
+        bValid = bValid && (!rInfo.m_bActive ||
+                            (IsPlayerIndex(rInfo.m_eTeam) && IsPlayerInfoInRange(rInfo)));
     }
     return bValid;
 }

@@ -56,7 +56,8 @@ constexpr E_ROW_KIND k_L = E_ROW_LOCAL;
 constexpr E_ROW_KIND k_N = E_ROW_NETWORK;
 constexpr E_ROW_KIND k_P = E_ROW_NETWORK_PLAYER;
 
-// Every request record of the game, from its declaration.
+// Every request record of the game, from its declaration. Game status, reset, car reload, request
+// 40 (every playing car) and team steps are the host's decisions: local only.
 constexpr sCatalogueRow k_aROWS[] = {
     Row<sRequestCreateWorld>(k_L),
     Row<sRequestUnloadMap>(k_L),
@@ -76,14 +77,14 @@ constexpr sCatalogueRow k_aROWS[] = {
     Row<sRequest20>(k_L),
     Row<sRequestGameParams>(k_N),
     Row<sRequestSetPlayerInfo>(k_N),
-    Row<sRequestChangeTeam>(k_N),
+    Row<sRequestChangeTeam>(k_L),
     Row<sRequestStartGame>(k_L),
-    Row<sRequestGameStatus>(k_N),
+    Row<sRequestGameStatus>(k_L),
     Row<sRequestWorkstationLost>(k_L),
     Row<sRequestCountDownAck>(k_N),
     Row<sRequestJoin>(k_N),
     Row<sRequestStopReplay>(k_L),
-    Row<sRequestGameReset>(k_N),
+    Row<sRequestGameReset>(k_L),
     Row<sRequestCarControl>(k_P),
     Row<sRequestCarAnalog>(k_P),
     Row<sRequestLaunchBonus>(k_P),
@@ -92,10 +93,10 @@ constexpr sCatalogueRow k_aROWS[] = {
     Row<sRequestTracker1>(k_N),
     Row<sRequestTracker4>(k_N),
     Row<sRequestTracker5>(k_N),
-    Row<sRequest40>(k_N),
+    Row<sRequest40>(k_L),
     Row<sRequestChallenge>(k_P),
     Row<sRequestVoice>(k_N),
-    Row<sRequest45>(k_N),
+    Row<sRequest45>(k_L),
     Row<sRequest46>(k_L),
     Row<sRequest47>(k_P),
 };

@@ -12,6 +12,7 @@ lnEndPoint::lnEndPoint(int64_t iNow)
     m_sSender.Link(this, &m_sReceiver);
     m_sReceiver.Link(this, &m_sSender, iNow);
     m_iLastUpdate = iNow;
+    m_iCreated = iNow;
 }
 
 lnEndPoint::~lnEndPoint()
@@ -44,6 +45,15 @@ bool lnEndPoint::UpdateReceiver(std::vector<lnPacket*>& raMessages, int64_t iNow
 bool lnEndPoint::UpdateSender(int64_t iNow)
 {
     return m_sSender.Update(iNow);
+}
+
+void lnEndPoint::SendEnd(int64_t iNow)
+{
+    const uint32_t uLast = m_sReceiver.GetLastDelivered();
+    if (uLast != 0)
+        m_sSender.AddAck(uLast, uint32_t(iNow));
+    m_sSender.Send(nullptr, 0, false, ePacket_EndOfConnection);
+    Update(nullptr, iNow);
 }
 
 void lnEndPoint::Close()

@@ -27,6 +27,9 @@ public:
     bool UpdateReceiver(std::vector<lnPacket*>& raMessages, int64_t iNow);
     bool UpdateSender(int64_t iNow);
     void Close();
+    // Queues EndOfConnection with an acknowledgement of the last reliable container delivered
+    // from the peer (the peer takes an end only with it), then runs one pass to send them.
+    void SendEnd(int64_t iNow);
     void CountReceived(int64_t iNow, uint32_t uBytes);
     // Sends one finished container to the peer: the lnEngine::SendTo result.
     int32_t Transmit(const lnPacketContainer& rContainer);
@@ -35,6 +38,7 @@ public:
     const uint8_t* GetAddress() const { return m_aPeerAddress; }
     int32_t GetID() const { return m_iID; }
     int64_t GetLastUpdateTime() const { return m_iLastUpdate; }
+    int64_t GetCreationTime() const { return m_iCreated; }
     bool IsInit() const { return m_bInit; }
     lnEndPointSender& GetSender() { return m_sSender; }
     lnEndPointReceiver& GetReceiver() { return m_sReceiver; }
@@ -48,5 +52,6 @@ private:
     lnEndPointSender m_sSender;
     lnEndPointReceiver m_sReceiver;
     int64_t m_iLastUpdate = 0;
+    int64_t m_iCreated = 0;
     bool m_bInit = false;
 };

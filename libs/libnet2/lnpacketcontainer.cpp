@@ -163,6 +163,10 @@ bool lnPacketContainer::Check(uint32_t uReceived) const
         uint32_t uId = (uHeader >> 11) & 0xF;
         if (uSize < k_PACKET_HEADER_SIZE || uSize > uLength - uAt)
             return false;
+        // Each message carries its container's reliable flag: the game tells by it how a
+        // record came, so an unreliable datagram cannot pass one off as reliable.
+        if (((uHeader & 0x8000) != 0) != bReliable)
+            return false;
         bool bLast = uAt + uSize == uLength;
         // The trailer closes a reliable datagram and appears nowhere else. Any other message
         // whose size is not exact is dropped alone by Split: the rest of the datagram, and

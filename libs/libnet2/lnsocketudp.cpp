@@ -38,6 +38,29 @@ void FreeMessages(std::vector<lnPacket*>& raMessages, size_t uFrom = 0)
     raMessages.clear();
 }
 
+// True when the container acknowledges reliable containers, all of them among the last ones this
+// side sent: what only the peer that receives them can know, and a stranger who forges its
+// address cannot. Message sizes are checked by Split.
+bool AcknowledgesRecentSequences(const std::vector<lnPacket*>& raMessages, uint32_t uLastSent)
+{
+    bool bAny = false;
+    for (const lnPacket* pMessage : raMessages)
+    {
+        if (!pMessage || pMessage->GetPacketID() != ePacket_AcknowledgeReliables)
+            continue;   // null: a message before it, kept by the receiver
+        const uint8_t* pPayload = pMessage->GetPayload();
+        for (uint32_t i = 0; i < pPayload[0]; ++i)
+        {
+            uint32_t uSequence = lnReadU32(pPayload + 1 + k_ACK_ENTRY_SIZE * i);
+            if (uSequence == 0 || uSequence > uLastSent
+                || uLastSent - uSequence >= k_END_ACK_WINDOW)
+                return false;
+            bAny = true;
+        }
+    }
+    return bAny;
+}
+
 // The address of the default route, learned without sending anything; 127.0.0.1 without one.
 uint32_t DefaultRouteAddress()
 {
@@ -312,14 +335,19 @@ void lnSocketUDP::ReceiveUnreliableContainer(const lnPacketContainer& rContainer
     std::vector<lnPacket*>& aMessages = m_aSplit;
     FreeMessages(aMessages);
     rContainer.Split(aMessages);
+    bool bProbeAnswered = false;
     for (size_t i = 0; i < aMessages.size(); ++i)
     {
         lnPacket*& rpMessage = aMessages[i];
         switch (rpMessage->GetPacketID())
         {
         case ePacket_AskingForConnection:
-            if ((m_uMode & 0xFF) == k_SOCKET_MODE_SERVER)
-                AnswerConnectionProbe(pFrom);
+            // One answer per datagram at most, and few per address: no reflection.
+            if ((m_uMode & 0xFF) == k_SOCKET_MODE_SERVER && !bProbeAnswered)
+            {
+                bProbeAnswered = true;
+                AnswerConnectionProbe(pFrom, iNow);
+            }
             break;
         case ePacket_ConnectionAvailable:
             if (m_pActivity)
@@ -339,7 +367,11 @@ void lnSocketUDP::ReceiveUnreliableContainer(const lnPacketContainer& rContainer
             }
             break;
         case ePacket_EndOfConnection:
-            if (pEndPoint)
+            if (pEndPoint
+                && !AcknowledgesRecentSequences(aMessages, pEndPoint->GetSender().GetSequence()))
+                LC_TRACE("end of connection of %d ignored: it acknowledges nothing we sent lately",
+                         pEndPoint->GetID());
+            else if (pEndPoint)
             {
                 RemoveEndPoint(uint32_t(iAt));
                 FreeMessages(aMessages, i);
@@ -362,8 +394,27 @@ void lnSocketUDP::ReceiveUnreliableContainer(const lnPacketContainer& rContainer
     aMessages.clear();
 }
 
-void lnSocketUDP::AnswerConnectionProbe(const uint8_t* pFrom)
+bool lnSocketUDP::TakesProbeFrom(const uint8_t* pFrom, int64_t iNow)
 {
+    while (!m_aRecentProbes.empty() && m_aRecentProbes.front().m_iTime + 1000 <= iNow)
+        m_aRecentProbes.pop_front();
+    if (m_aRecentProbes.size() >= k_MAX_PROBE_ANSWERS_PER_SECOND)
+        return false;
+    uint32_t uAddress;
+    std::memcpy(&uAddress, pFrom + 4, 4);   // sin_addr: every port of a host counts as one
+    uint32_t uFromThere = 0;
+    for (const sProbe& rProbe : m_aRecentProbes)
+        uFromThere += rProbe.m_uAddress == uAddress ? 1 : 0;
+    if (uFromThere >= k_MAX_PROBE_ANSWERS_PER_ADDRESS)
+        return false;
+    m_aRecentProbes.push_back({uAddress, iNow});
+    return true;
+}
+
+void lnSocketUDP::AnswerConnectionProbe(const uint8_t* pFrom, int64_t iNow)
+{
+    if (!TakesProbeFrom(pFrom, iNow))
+        return;
     lnPacketContainer* pAnswer = lnPacketContainer::Create(k_FLAGS_UNRELIABLE);
     if (!pAnswer)
         return;
@@ -467,8 +518,7 @@ void lnSocketUDP::CloseEndPoints()
     int64_t iNow = m_pOwner->GetTime();
     for (lnEndPoint*& rpEndPoint : m_aEndPoints)
     {
-        rpEndPoint->GetSender().Send(nullptr, 0, false, ePacket_EndOfConnection);
-        rpEndPoint->Update(nullptr, iNow);
+        rpEndPoint->SendEnd(iNow);
         LC_DELETE(rpEndPoint);
     }
     m_aEndPoints.clear();

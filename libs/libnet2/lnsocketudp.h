@@ -23,6 +23,11 @@ constexpr uint32_t k_MAX_NEW_ENDPOINTS_PER_SECOND = 4;
 constexpr uint32_t k_MAX_BYTES_PER_PASS = 16384;
 constexpr uint32_t k_MAX_DATAGRAMS_PER_PASS = 256;   // valid or not: a flood cannot hold a pass
 constexpr uint32_t k_PROBE_WAIT_MS = 200;
+constexpr uint32_t k_MAX_PROBE_ANSWERS_PER_ADDRESS = 2;   // each second
+constexpr uint32_t k_MAX_PROBE_ANSWERS_PER_SECOND = 32;   // to every address together
+// An end of connection is taken only when it acknowledges sequences among the last this many
+// reliable containers sent to its peer.
+constexpr uint32_t k_END_ACK_WINDOW = 256;
 
 class lnSocketUDP : public lnSocket
 {
@@ -67,7 +72,8 @@ private:
                                     int64_t iNow);
     void ReceiveReliableContainer(lnPacketContainer* pContainer, const uint8_t* pFrom, int64_t iNow);
     bool AcceptsGivenID(const lnPacketContainer& rContainer, const uint8_t* pFrom) const;
-    void AnswerConnectionProbe(const uint8_t* pFrom);
+    bool TakesProbeFrom(const uint8_t* pFrom, int64_t iNow);
+    void AnswerConnectionProbe(const uint8_t* pFrom, int64_t iNow);
     void AcceptNewClient(const uint8_t* pFrom, int64_t iNow);
     void HandOver(lnEndPoint* pEndPoint, std::vector<lnPacket*>& raMessages);
     int32_t FindEndPointAt(const uint8_t* pAddress) const;
@@ -91,4 +97,10 @@ private:
     alignas(4) uint8_t m_aAskedServer[16] = {};   // where the client asked for its id
     bool m_bAsked = false;
     std::deque<int64_t> m_aRecentEndPoints;  // creation times of the last second
+    struct sProbe
+    {
+        uint32_t m_uAddress;   // IPv4, network order
+        int64_t m_iTime;
+    };
+    std::deque<sProbe> m_aRecentProbes;      // probes answered in the last second
 };

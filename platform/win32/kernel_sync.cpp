@@ -17,6 +17,7 @@
 #include <sys/syscall.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -249,13 +250,39 @@ struct sMutexHandle : sKernelHandle
     int m_iFile = -1;
 };
 
-// In the temp folder ($TMPDIR, else /tmp): programs given temp folders of their own (the tests'
-// parallel instances) hold names of their own.
+// A folder of the user's own for the lock: the temp folder when it is private to the user (the
+// tests give parallel instances temp folders of their own, which then hold names of their own),
+// else the runtime folder, the data home, the home, the current folder; never a folder anyone
+// may write to, such as the shared /tmp, where a stranger may plant a file or a link of its name.
+bool IsPrivateFolder(const char* pPath)
+{
+    struct stat sInfo;
+    return pPath != nullptr && pPath[0] == '/' && stat(pPath, &sInfo) == 0 &&
+           S_ISDIR(sInfo.st_mode) && sInfo.st_uid == getuid() && (sInfo.st_mode & S_IWOTH) == 0;
+}
+
+std::string LockFolder()
+{
+    for (const char* pVariable : {"TMPDIR", "XDG_RUNTIME_DIR", "XDG_DATA_HOME"})
+    {
+        const char* pPath = std::getenv(pVariable);
+        if (IsPrivateFolder(pPath))
+        {
+            return pPath;
+        }
+    }
+    const char* pHome = std::getenv("HOME");
+    if (pHome != nullptr && pHome[0] == '/')
+    {
+        const std::string sShare = std::string(pHome) + "/.local/share";
+        return IsPrivateFolder(sShare.c_str()) ? sShare : pHome;
+    }
+    return ".";
+}
+
 std::string LockFilePath(LPCSTR pName)
 {
-    const char* pTemp = std::getenv("TMPDIR");
-    std::string sPath = pTemp != nullptr && pTemp[0] == '/' ? pTemp : "/tmp";
-    sPath += "/quorvel-" + std::to_string(getuid()) + "-";
+    std::string sPath = LockFolder() + "/quorvel-";
     for (const char* p = pName; *p != '\0'; ++p)
     {
         const char c = *p;
@@ -441,7 +468,8 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES pAttributes, BOOL bInitialOwner, LPCST
         return pMutex; // unnamed: nobody else can share it
     }
     const std::string sPath = LockFilePath(pName);
-    pMutex->m_iFile = open(sPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A link in the lock's place is not followed: the open fails instead.
+    pMutex->m_iFile = open(sPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (pMutex->m_iFile < 0)
     {
         delete pMutex;

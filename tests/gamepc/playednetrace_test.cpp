@@ -21,9 +21,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <fcntl.h>
@@ -36,6 +39,7 @@
 #include "clooper.h"
 #include "cnet.h"
 #include "cplayermanager.h"
+#include "cserversim.h"
 #include "coffgame.h"
 #include "coffgamepc.h"
 #include "cengines.h"
@@ -50,6 +54,7 @@
 #include "referenceimage.h"
 #include "lcglobals.h"
 #include "playedharness.h"
+#include "srequestbase.h"
 #include "testtempdir.h"
 #include "udprelay.h"
 #include "win32_sdl.h"
@@ -94,6 +99,7 @@ struct sSide
     bool m_abRacing[8] = {};
     bool m_abLost[8] = {};
     played::sReports m_tReports; // "focus refused" counts as an assertion
+    std::vector<std::string> m_aRefusals; // the host's traces of what it refused or ignored
     std::string m_sStuck;
 };
 sSide* g_pSide = nullptr;
@@ -103,15 +109,27 @@ int32_t RecordLog(const lcErrorReport& rReport)
 {
     const std::string sMessage = rReport.m_aMessage;
     int iPlayer = -1;
+    if (g_pSide != nullptr && sMessage.find("no seat taken within") != std::string::npos)
+        g_pSide->m_aRefusals.push_back(sMessage);
     if (g_pSide != nullptr && sMessage.find("declared finished because of disconnection") != std::string::npos &&
         std::sscanf(sMessage.c_str(), "Player %d", &iPlayer) == 1 && iPlayer >= 0 && iPlayer < 8)
         g_pSide->m_abLost[iPlayer] = true;
     return 0;
 }
 
+int32_t RecordTrace(const lcErrorReport& rReport)
+{
+    const char* p = rReport.m_aMessage;
+    if (g_pSide != nullptr && g_pSide->m_aRefusals.size() < 400 &&
+        (std::strstr(p, "refused") != nullptr || std::strstr(p, "ignored") != nullptr))
+        g_pSide->m_aRefusals.push_back(p);
+    return 0;
+}
+
 void OnPassStarted(void*)
 {
     played::RecordReports(&g_pSide->m_tReports);
+    g_pGlobals->SetChannel(E_ERRORCHANNEL_TRACE, RecordTrace, "TRACE");
     g_pGlobals->SetChannel(E_ERRORCHANNEL_LOG, RecordLog, "LOG");
 }
 
@@ -145,7 +163,12 @@ void Mark(const char* pName)
     std::ofstream(g_pSide->m_sDir / pName) << "1\n";
 }
 
-void WriteResult(const char* pStuck)
+bool Exists(const sSide& r, const char* pName)
+{
+    return std::filesystem::exists(r.m_sDir / pName);
+}
+
+void WriteResult(const char* pStuck, cVelkorGamePC* pApp = nullptr)
 {
     sSide& r = *g_pSide;
     std::ofstream tOut(r.m_sDir / "result.txt");
@@ -158,6 +181,16 @@ void WriteResult(const char* pStuck)
     std::istringstream tReports(played::UnexpectedReports(r.m_tReports));
     for (std::string s; std::getline(tReports, s);)
         tOut << "assert " << s << "\n";
+    for (const std::string& s : r.m_aRefusals)
+        tOut << "refusal " << s << "\n";
+    // Who sits in the host's own seat, under which name.
+    if (pApp != nullptr)
+    {
+        cGameLib* pLib = pApp->GetGameLib();
+        const sPlayerInfo& rSeat0 = pLib->GetEngines()->GetDataBank()->GetLocalGameParams().sPlayers[0].m_sPlayerInfo;
+        const sPlayerData& rData = pLib->GetLooper()->GetServerSim()->GetPlayerManager()->GetPlayerData(0);
+        tOut << "seat0 workstation " << rData.m_iWorkstation << " name " << rSeat0.m_sName.GetText() << "\n";
+    }
     if (pStuck != nullptr)
         tOut << "stuck " << pStuck << "\n";
     if (!r.m_sContinue.empty())
@@ -254,7 +287,7 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
         Focus(rApp);
     if (uFrame > k_MAX_FRAMES)
     {
-        WriteResult(r.m_uGoFrame == 0 ? "never started" : "never ended");
+        WriteResult(r.m_uGoFrame == 0 ? "never started" : "never ended", &rApp);
         r.m_bAltF4 = true;
         PostQuitMessage(3);
         return;
@@ -264,7 +297,7 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     {
         if (r.m_bHost && !r.m_bExpectLoss && !HostContinues(rApp, uFrame))
             return;
-        WriteResult(nullptr);
+        WriteResult(nullptr, &rApp);
         PushKey(rApp, SDL_SCANCODE_UP, false);
         PushKey(rApp, SDL_SCANCODE_LALT, true);
         PushKey(rApp, SDL_SCANCODE_F4, true);
@@ -285,11 +318,12 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
         uint32_t uSeated = 0;
         for (const sGamePlayer& rPlayer : rParams.sPlayers)
             uSeated += rPlayer.m_sPlayerInfo.m_bActive ? 1 : 0;
-        if (uSeated == 2)
+        if (uSeated == 2 && !Exists(r, "hold"))
         {
             PushKey(rApp, SDL_SCANCODE_RETURN, true);
             PushKey(rApp, SDL_SCANCODE_RETURN, false);
             r.m_bStartPressed = true;
+            Mark("started");
         }
     }
     const int32_t ePlayer = pClient->GetLocalPlayer(0);
@@ -298,6 +332,7 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     {
         r.m_uGoFrame = uFrame;
         r.m_dGoTime = pEngines->GetTime();
+        Mark("go");
     }
     // Two cars on the same line from the same go finish level; the racing client sets off a
     // second of game time late, so the host's player wins and the client's comes second.
@@ -397,6 +432,159 @@ void ExpectSameResidents(const std::filesystem::path& sHostDir, const std::files
                          uint32_t uIndex);
 void ExpectClientSeesTheRace(const std::filesystem::path& sHostDir, const std::filesystem::path& sClientDir);
 
+// A peer that speaks the wire format byte by byte, built here and not by the transport it
+// tests: datagrams of messages, its own reliable sequence with the trailer, an acknowledgement of
+// every reliable datagram of the host, keep-alive probes. It keeps the game records it is sent.
+class cScriptedPeer
+{
+public:
+    static constexpr uint32_t k_ASK_FOR_ID = 4, k_END = 5, k_CHECK_RTT = 6, k_GIVES_ID = 8;
+    static constexpr uint32_t k_RELIABLE_DATA = 9, k_ACKS = 10, k_USER = 11, k_PROBE = 2, k_AVAILABLE = 3;
+    using tMessage = std::pair<uint32_t, std::vector<uint8_t>>;
+
+    explicit cScriptedPeer(uint16_t uHostPort) : m_uHostPort(uHostPort)
+    {
+        WSADATA sData;
+        WSAStartup(MAKEWORD(2, 2), &sData);
+        m_uSocket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        sockaddr_in s = {};
+        s.sin_family = AF_INET;
+        s.sin_addr.s_addr = inet_addr("127.0.0.1");
+        bind(m_uSocket, reinterpret_cast<sockaddr*>(&s), sizeof(s));
+        u_long uOn = 1;
+        ioctlsocket(m_uSocket, FIONBIO, &uOn);
+    }
+    ~cScriptedPeer()
+    {
+        closesocket(m_uSocket);
+        WSACleanup();
+    }
+    cScriptedPeer(const cScriptedPeer&) = delete;
+    cScriptedPeer& operator=(const cScriptedPeer&) = delete;
+
+    // One datagram: u16 A, u32 control (S, closed, tag 0x765, count, flags), then the messages.
+    void Send(const std::vector<tMessage>& aMessages, bool bReliable)
+    {
+        std::vector<uint8_t> a(6, 0);
+        std::vector<tMessage> aAll = aMessages;
+        if (bReliable)
+        {
+            std::vector<uint8_t> aTrailer(12, 0);
+            Put32(aTrailer, 0, 0xBAADBEEFu);
+            Put32(aTrailer, 4, ++m_uSequence);
+            aAll.push_back({k_RELIABLE_DATA, aTrailer});
+        }
+        for (const tMessage& r : aAll)
+        {
+            const uint32_t uSize = uint32_t(r.second.size()) + 2;
+            const uint32_t uHeader = uSize | (r.first << 11) | (bReliable ? 0x8000u : 0u);
+            a.push_back(uint8_t(uHeader));
+            a.push_back(uint8_t(uHeader >> 8));
+            a.insert(a.end(), r.second.begin(), r.second.end());
+        }
+        const uint32_t uA = uint32_t(a.size()) - 2;
+        const uint32_t uControl = 2u | (bReliable ? 0x800u : 0u) | (0x765u << 12) |
+                                  (uint32_t(aAll.size()) << 23) | ((bReliable ? 1u : 0u) << 30);
+        a[0] = uint8_t(uA);
+        a[1] = uint8_t(uA >> 8);
+        std::vector<uint8_t> aControl(4);
+        Put32(aControl, 0, uControl);
+        std::copy(aControl.begin(), aControl.end(), a.begin() + 2);
+        sockaddr_in sHost = {};
+        sHost.sin_family = AF_INET;
+        sHost.sin_port = htons(m_uHostPort);
+        sHost.sin_addr.s_addr = inet_addr("127.0.0.1");
+        sendto(m_uSocket, reinterpret_cast<const char*>(a.data()), int(a.size()), 0,
+               reinterpret_cast<sockaddr*>(&sHost), sizeof(sHost));
+    }
+    template <typename T> void SendRecord(const T& rRecord, bool bReliable)
+    {
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(&rRecord);
+        Send({{k_USER, std::vector<uint8_t>(p, p + sizeof(T))}}, bReliable);
+    }
+    void AskForID() { Send({{k_ASK_FOR_ID, {}}}, false); }
+    // Reads everything that came: the id, the host's end, probe answers, records; acknowledges.
+    void Pump()
+    {
+        uint8_t aBytes[2048];
+        sockaddr_in sFrom = {};
+        int iLength = sizeof(sFrom);
+        int iGot;
+        while ((iGot = recvfrom(m_uSocket, reinterpret_cast<char*>(aBytes), sizeof(aBytes), 0,
+                                reinterpret_cast<sockaddr*>(&sFrom), &iLength)) > 0)
+        {
+            Read(aBytes, uint32_t(iGot));
+            iLength = sizeof(sFrom);
+        }
+        const auto tNow = std::chrono::steady_clock::now();
+        if (m_bKeepAlive && m_iID > 0 && tNow - m_tLastProbe > std::chrono::milliseconds(500))
+        {
+            m_tLastProbe = tNow;
+            std::vector<uint8_t> aProbe(8, 0);
+            Put32(aProbe, 0, m_uProbes++);
+            Send({{k_CHECK_RTT, aProbe}}, false);
+        }
+    }
+    bool Saw(const char* pText) const
+    {
+        const std::string sText = pText;
+        for (const std::vector<uint8_t>& a : m_aRecords)
+            if (std::search(a.begin(), a.end(), sText.begin(), sText.end()) != a.end())
+                return true;
+        return false;
+    }
+
+    int32_t m_iID = 0;
+    bool m_bEnded = false;          // the host sent EndOfConnection
+    bool m_bKeepAlive = true;
+    uint32_t m_uAnswers = 0;        // ConnectionAvailable answers
+    uint32_t m_uLastAcked = 0;      // the host's last reliable sequence
+    std::vector<std::vector<uint8_t>> m_aRecords;
+
+private:
+    static void Put32(std::vector<uint8_t>& a, size_t uAt, uint32_t u)
+    {
+        for (size_t i = 0; i < 4; ++i)
+            a[uAt + i] = uint8_t(u >> (8 * i));
+    }
+    static uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+    void Read(const uint8_t* p, uint32_t uLength)
+    {
+        const bool bReliable = (p[5] >> 6) == 1;
+        for (uint32_t uAt = 6; uAt + 2 <= uLength;)
+        {
+            const uint32_t uHeader = p[uAt] | (p[uAt + 1] << 8);
+            const uint32_t uSize = uHeader & 0x7FF, uId = (uHeader >> 11) & 0xF;
+            if (uSize < 2 || uAt + uSize > uLength)
+                break;
+            const uint8_t* pPayload = p + uAt + 2;
+            if (uId == k_GIVES_ID && m_iID == 0)
+                m_iID = int32_t(Get32(pPayload));
+            else if (uId == k_END)
+                m_bEnded = true;
+            else if (uId == k_AVAILABLE)
+                ++m_uAnswers;
+            else if (uId == k_USER)
+                m_aRecords.emplace_back(pPayload, pPayload + uSize - 2);
+            uAt += uSize;
+        }
+        if (bReliable && uLength >= 20)
+        {
+            m_uLastAcked = Get32(p + uLength - 8);
+            std::vector<uint8_t> aAck(9, 0);
+            aAck[0] = 1;
+            Put32(aAck, 1, m_uLastAcked);
+            Send({{k_ACKS, aAck}}, false);
+        }
+    }
+
+    SOCKET m_uSocket;
+    uint16_t m_uHostPort;
+    uint32_t m_uSequence = 0;
+    uint32_t m_uProbes = 0;
+    std::chrono::steady_clock::time_point m_tLastProbe;
+};
+
 class cPlayedNetRaceTest : public ::testing::Test
 {
 protected:
@@ -433,6 +621,9 @@ protected:
         if (iDisplay > 0)
         {
             setenv("XDG_DATA_HOME", (sDir / "user").c_str(), 1);
+            std::filesystem::create_directories(sDir / "runtime"); // the side's own lock folder
+            setenv("XDG_RUNTIME_DIR", (sDir / "runtime").c_str(), 1);
+            setenv("TMPDIR", (sDir / "runtime").c_str(), 1);
             setenv("QUORVEL_MSGBOX", "fail", 1);
             setenv("QUORVEL_MSGBOX_EXPECT", played::k_SECOND_INSTANCE_BOX, 1);
             sSide tSide;
@@ -463,12 +654,14 @@ protected:
         return s.str();
     }
     // Runs both sides to their ends; the relay, when there is one, is pumped meanwhile. With
-    // bKill the client is killed once it has driven a while.
-    void Race(cUdpRelay* pRelay, bool bKill)
+    // bKill the client is killed once it has driven a while. fnEach runs at every turn of the
+    // wait; the client starts once the host hosts and fnClientMayStart (when given) agrees.
+    void Race(cUdpRelay* pRelay, bool bKill, const std::function<void()>& fnEach = nullptr,
+              const std::function<bool()>& fnClientMayStart = nullptr)
     {
         const auto tStart = std::chrono::steady_clock::now();
-        const auto Late = [&tStart]()
-        { return std::chrono::steady_clock::now() - tStart > std::chrono::seconds(k_WALL_LIMIT_S); };
+        const auto Late = [&tStart, this]()
+        { return std::chrono::steady_clock::now() - tStart > std::chrono::seconds(k_WALL_LIMIT_S + m_iExtraWallS); };
         const uint16_t uClientPort = pRelay != nullptr ? pRelay->GetPort() : m_uPort;
         pid_t iHost = Launch("host", "-server:FrBistroSprint", true, bKill, m_uPort);
         pid_t iClient = -1;
@@ -477,7 +670,10 @@ protected:
         {
             if (pRelay != nullptr)
                 pRelay->Pump();
-            if (iClient < 0 && iClientStatus < 0 && Exists("host", "hosting"))
+            if (fnEach)
+                fnEach();
+            if (iClient < 0 && iClientStatus < 0 && Exists("host", "hosting") &&
+                (!fnClientMayStart || fnClientMayStart()))
                 iClient = Launch("client", "-client:127.0.0.1", false, bKill, uClientPort);
             if (bKill && iClient > 0 && Exists("client", "driving"))
             {
@@ -531,6 +727,7 @@ protected:
     }
 
     cTestTempDir m_tDir;
+    int m_iExtraWallS = 0; // a test that spends time before the client comes
     uint16_t m_uPort = 0;
     int m_iHostStatus = -1;
     int m_iClientStatus = -1;
@@ -725,4 +922,224 @@ TEST_F(cPlayedNetRaceTest, TheHostFinishesItsRaceWhenTheClientDiesMidRace)
     EXPECT_EQ(aHost.at(0).second, 0) << sHost;
     EXPECT_EQ(uLost, 1u) << sHost;
     EXPECT_EQ(sHost.find("assert"), std::string::npos) << sHost;
+}
+
+namespace
+{
+// The records of one type the peer was sent, newest last.
+std::vector<const std::vector<uint8_t>*> RecordsOf(const cScriptedPeer& rPeer, uint32_t uType)
+{
+    std::vector<const std::vector<uint8_t>*> a;
+    for (const std::vector<uint8_t>& r : rPeer.m_aRecords)
+        if (r.size() >= 8 && (r[0] & 0x7Fu) == uType)
+            a.push_back(&r);
+    return a;
+}
+
+// The host's current game parameters as its last order 62 to the peer carried them.
+sRequestGameParams LastParams(const cScriptedPeer& rPeer)
+{
+    sGameParams sParams;
+    const auto a = RecordsOf(rPeer, 62);
+    if (!a.empty() && a.back()->size() >= 8 + sizeof(sGameParams))
+        std::memcpy(static_cast<void*>(&sParams), a.back()->data() + 8, sizeof(sGameParams));
+    return sRequestGameParams(sParams);
+}
+
+bool Has(const std::string& sText, const std::string& sPart)
+{
+    return sText.find(sPart) != std::string::npos;
+}
+} // namespace
+
+// A scripted peer on loopback speaks the wire format to the host ("-server:FrBistroSprint")
+// while a well-behaved client joins it and races: each row names an attack and what the host
+// must do; the control row is the client's race, served throughout.
+TEST_F(cPlayedNetRaceTest, AHostilePeerTakesNothingFromTheHostWhileAClientJoinsAndRaces)
+{
+    using tClock = std::chrono::steady_clock;
+    const std::filesystem::path sHost = m_tDir.GetPath() / "host";
+    std::filesystem::create_directories(sHost);
+    std::ofstream(sHost / "hold") << "1\n"; // the host starts only once the client sits
+    cScriptedPeer tPeer(m_uPort), tProber(m_uPort), tLate(m_uPort);
+    std::vector<std::unique_ptr<cScriptedPeer>> aIdle;
+    int iStep = 0;
+    auto tStep = tClock::now();
+    auto tIdleSince = tStep;
+    int32_t iSeat = -1;
+    size_t uRecordsAtBareEnd = 0;
+    double dIdleClosedAfter = -1.0;
+    bool bLateGotNoID = false;
+    const auto Next = [&]() {
+        ++iStep;
+        tStep = tClock::now();
+    };
+    const auto Since = [&](double dSeconds) { return tClock::now() - tStep > std::chrono::duration<double>(dSeconds); };
+    auto tAsked = tStep;
+    const auto AskDue = [&]() { // asks go every 100 ms, not at every turn
+        if (tClock::now() - tAsked < std::chrono::milliseconds(100))
+            return false;
+        tAsked = tClock::now();
+        return true;
+    };
+    const auto Each = [&]() {
+        for (cScriptedPeer* p : {&tPeer, &tProber, &tLate})
+            p->Pump();
+        for (auto& rp : aIdle)
+        {
+            rp->Pump();
+            rp->m_bKeepAlive = !rp->m_bEnded;
+        }
+        const int32_t iMe = tPeer.m_iID;
+        switch (iStep)
+        {
+        case 0: // row 6: one datagram of 127 probes; then the peer connects
+            if (!Exists("host", "hosting"))
+                return;
+            tProber.Send(std::vector<cScriptedPeer::tMessage>(127, {cScriptedPeer::k_PROBE, {}}), false);
+            Next();
+            return;
+        case 1:
+            if (iMe == 0 && AskDue())
+                tPeer.AskForID();
+            if (iMe != 0)
+            {
+                sRequestJoin sJoin;
+                sJoin.m_iWorkstation = iMe;
+                tPeer.SendRecord(sJoin, true);
+                sRequestPlayerInfo sSeat; // row 1: the host's own seat
+                sSeat.m_iWorkstation = iMe;
+                sSeat.m_iSlot = 0;
+                sSeat.m_sPlayerInfo.m_sName.AssignText("Mallory");
+                tPeer.SendRecord(sSeat, true);
+                sSeat.m_iSlot = E_PLAYERS::E_PLAYER_NONE; // then any free one
+                sSeat.m_sPlayerInfo.m_sName.AssignText("Peer");
+                tPeer.SendRecord(sSeat, true);
+                Next();
+            }
+            return;
+        case 2: // the peer learns its seat from order 57
+            for (const auto* p : RecordsOf(tPeer, 57))
+                if (p->size() >= 20 && int32_t(p->at(8) | p->at(9) << 8) == iMe)
+                    iSeat = int32_t(p->at(16));
+            if (iSeat < 0)
+                return;
+            {
+                tPeer.SendRecord(sRequestCarAnalog(uint8_t(iSeat), 2000000000, 0, 0), true); // row 3
+                sRequestSetPlayerInfo sRename; // row 4: a record in an unreliable datagram
+                sRename.m_iPlayer = iSeat;
+                sRename.m_sPlayerInfo.m_sName.AssignText("Mallory");
+                tPeer.SendRecord(sRename, false);
+                sRequestGameParams sParams = LastParams(tPeer); // row 2
+                sParams.m_sGameParams.sPlayers[0].m_sPlayerInfo.m_sName.AssignText("Mallory");
+                sParams.m_sGameParams.m_sRaceParams.m_iRaceStyle = 999;
+                for (sGamePlayer& r : sParams.m_sGameParams.sPlayers)
+                    r.m_sPlayerInfo.eCar = E_CARS(9999);
+                tPeer.SendRecord(sParams, true);
+                tPeer.SendRecord(sRequestGameStatus(iMe, 3), true);
+                tPeer.SendRecord(sRequest45(), true);
+                tPeer.SendRecord(sRequestGameReset(0), true);
+                tPeer.Send({{cScriptedPeer::k_END, {}}}, false); // row 4: an end that proves nothing
+                uRecordsAtBareEnd = tPeer.m_aRecords.size();
+                tPeer.SendRecord(sRequestRemovePlayer(uint8_t(iSeat)), true); // and it leaves its seat
+                Next();
+            }
+            return;
+        case 3: // row 5: six idle connections take every id left
+            if (!Since(1.0))
+                return;
+            while (aIdle.size() < 6)
+                aIdle.push_back(std::make_unique<cScriptedPeer>(m_uPort));
+            if (AskDue())
+                for (auto& rp : aIdle)
+                    if (rp->m_iID == 0)
+                        rp->AskForID();
+            if (std::all_of(aIdle.begin(), aIdle.end(), [](const auto& rp) { return rp->m_iID != 0; }))
+            {
+                tIdleSince = tClock::now();
+                Next();
+            }
+            else if (Since(12.0))
+                Next(); // the rows below say what was missing
+            return;
+        case 4: // a newcomer gets no id while they hold them all
+            if (Since(0.2) && !Since(2.0) && tLate.m_iID == 0 && AskDue())
+                tLate.AskForID();
+            if (Since(2.5))
+            {
+                bLateGotNoID = tLate.m_iID == 0;
+                Next();
+            }
+            return;
+        case 5: // until the host closes them; then the client comes
+            if (std::all_of(aIdle.begin(), aIdle.end(), [](const auto& rp) { return rp->m_bEnded; }) || Since(40.0))
+            {
+                dIdleClosedAfter = std::chrono::duration<double>(tClock::now() - tIdleSince).count();
+                std::filesystem::remove(sHost / "hold");
+                Next();
+            }
+            return;
+        case 6: // mid-race, the seatless peer asks for what only the host decides
+            if (!Exists("host", "go"))
+                return;
+            {
+                tPeer.SendRecord(sRequestGameStatus(iMe, 1), true);
+                sRequestGameParams sParams = LastParams(tPeer);
+                sParams.m_sGameParams.m_sRaceParams.m_iRaceStyle = 999;
+                tPeer.SendRecord(sParams, true);
+                tPeer.SendRecord(sRequestGameReset(0), true);
+                tPeer.SendRecord(sRequest45(), true);
+                Next();
+            }
+            return;
+        default:
+            return;
+        }
+    };
+    m_iExtraWallS = 60;
+    Race(nullptr, false, Each, [&]() { return iStep >= 6; });
+
+    const std::string sHostResult = Result("host"), sClient = Result("client");
+    const std::string sMe = "workstation " + std::to_string(tPeer.m_iID);
+    bool bLock = false;
+    for (const auto& r : std::filesystem::directory_iterator(sHost / "runtime"))
+        bLock = bLock || r.path().filename().string().rfind("quorvel-", 0) == 0;
+    struct sRow
+    {
+        const char* m_pCase;
+        const char* m_pHostMust;
+        bool m_bDone;
+    };
+    const sRow aRows[] = {
+        {"control: a client joins and races", "serve it throughout: both finish, host first",
+         WIFEXITED(m_iClientStatus) && WEXITSTATUS(m_iClientStatus) == 0 && Ranks(sClient).size() == 2},
+        {"1: a join naming the host's seat", "refuse it; the host keeps its seat and name",
+         Has(sHostResult, "refused: slot 0 is held by workstation 0") && Has(sHostResult, "seat0 workstation 0 name") &&
+             !Has(sHostResult, "seat0 workstation 0 name Mallory")},
+        {"2: status, parameters, reset, reload from a peer", "take only its own players' values; refuse the rest",
+         Has(sHostResult, "request 26 from " + sMe + " refused") && Has(sHostResult, "request 31 from " + sMe + " refused") &&
+             Has(sHostResult, "request 45 from " + sMe + " refused") &&
+             Has(sHostResult, "request 22 from " + sMe + " refused") && !tPeer.Saw("Mallory") &&
+             !Has(sHostResult, "\nassert ")},
+        {"3: steering 2,000,000,000", "refuse it with a trace, never a box",
+         Has(sHostResult, "request 33 from " + sMe + " refused") && !Has(sHostResult, "\nassert ")},
+        {"4: a bare end, a record in an unreliable datagram", "ignore both; the peer stays served",
+         Has(sHostResult, "end of connection of " + std::to_string(tPeer.m_iID) + " ignored") &&
+             Has(sHostResult, "record 23 from " + sMe + " refused: it came unreliably") &&
+             tPeer.m_aRecords.size() > uRecordsAtBareEnd + 10},
+        {"5: idle connections hold every id", "close them after 20 s without a seat; newcomers get in",
+         aIdle.size() == 6 && bLateGotNoID && dIdleClosedAfter >= 15.0 && dIdleClosedAfter < 40.0 &&
+             Has(sHostResult, "no seat taken within 20 s")},
+        {"6: one datagram of 127 probes", "answer it once", tProber.m_uAnswers == 1},
+        {"7: the single-instance lock", "keep it in the user's runtime folder", bLock},
+    };
+    for (const sRow& r : aRows)
+        EXPECT_TRUE(r.m_bDone) << r.m_pCase << ": the host must " << r.m_pHostMust;
+    EXPECT_TRUE(WIFEXITED(m_iHostStatus) && WEXITSTATUS(m_iHostStatus) == 0) << sHostResult;
+    ExpectSameFinish(sHostResult, sClient);
+    if (HasFailure())
+        ADD_FAILURE() << "host:\n" << sHostResult << "client:\n" << sClient << "idle closed after " << dIdleClosedAfter
+                      << " s, probe answers " << tProber.m_uAnswers << ", late id " << tLate.m_iID << ", step "
+                      << iStep << ", seat " << iSeat << ", host started " << Exists("host", "started")
+                      << ", host go " << Exists("host", "go") << ", client go " << Exists("client", "go");
 }

@@ -402,21 +402,47 @@ TEST_F(lnNetworkTest, ConnectionProbeEndOfConnectionAndUnknownIds)
         EXPECT_EQ(ntohs(sFrom.sin_port), rServer.Socket()->GetLocalPort());
     }
     EXPECT_EQ(aAnswers, std::vector<uint16_t>{rServer.Socket()->GetLocalPort()});
+    // No reflection: one datagram of 127 probes gets one answer, and an address two a second.
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> aProbes(127, {ePacket_AskingForConnection, {}});
+    for (int i = 0; i < 4; ++i)
+        tProbe.SendTo(Datagram(k_FLAGS_UNRELIABLE, aProbes), rServer.Socket()->GetLocalPort());
+    Pump(3);
+    uint32_t uAnswers = 0;
+    while (tProbe.Receive(aData, &sFrom))
+        ++uAnswers;
+    EXPECT_EQ(uAnswers, 1u) << "one more this second: two in all";
+    Pump(1, 1000);
+    tProbe.SendTo(aProbe, rServer.Socket()->GetLocalPort());
+    Pump(3);
+    EXPECT_TRUE(tProbe.Receive(aData, &sFrom)) << "a second later the address is answered again";
     // An id nobody has sends nothing.
     uint8_t aData4[4] = {1, 2, 3, 4};
     rServer.m_tNetwork.SendMessage(aData4, 4, 42, k_SEND_KIND_RELIABLE);
     EXPECT_EQ(rServer.Socket()->GetEndPoint(0)->GetSender().GetNbResends(), 0u);
     Pump(3);
     EXPECT_EQ(rServer.Socket()->GetEndPoint(0)->GetSender().GetNbResends(), 0u);
-    // EndOfConnection removes the peer at once; what follows it in the datagram is dropped.
+    // An EndOfConnection that acknowledges nothing the server sent (anyone who forges the
+    // peer's address can send that) is ignored; one that acknowledges the server's last
+    // reliable container removes the peer at once, and what follows it in the datagram is dropped.
     cRawSocket tPeer;
     m_aExtraHandles = {tPeer.GetHandle()};
     tPeer.SendTo(Datagram(k_FLAGS_UNRELIABLE, {{ePacket_AskForID, {}}}), rServer.Socket()->GetLocalPort());
     Pump(2);
     ASSERT_EQ(rServer.Socket()->GetNbEndPoints(), 2u);
+    const std::vector<uint8_t> aAckOf1 = {1, 1, 0, 0, 0, 0, 0, 0, 0};   // the GivesID container
+    const std::vector<uint8_t> aAckOf9 = {1, 9, 0, 0, 0, 0, 0, 0, 0};   // never sent
+    for (const auto& aAck : {std::vector<uint8_t>{}, aAckOf9})
+    {
+        std::vector<std::pair<uint32_t, std::vector<uint8_t>>> aEnd = {{ePacket_EndOfConnection, {}}};
+        if (!aAck.empty())
+            aEnd.push_back({ePacket_AcknowledgeReliables, aAck});
+        tPeer.SendTo(Datagram(k_FLAGS_UNRELIABLE, aEnd), rServer.Socket()->GetLocalPort());
+        Pump(2);
+        EXPECT_EQ(rServer.Socket()->GetNbEndPoints(), 2u) << aAck.size();
+    }
     size_t uBefore = rServer.m_pActivity->m_aReceived.size();
     tPeer.SendTo(Datagram(k_FLAGS_UNRELIABLE, {{ePacket_UserMessage, {1}}, {ePacket_EndOfConnection, {}},
-                                               {ePacket_UserMessage, {2}}}),
+                                               {ePacket_UserMessage, {2}}, {ePacket_AcknowledgeReliables, aAckOf1}}),
                  rServer.Socket()->GetLocalPort());
     Pump(2);
     EXPECT_EQ(rServer.Socket()->GetNbEndPoints(), 1u);

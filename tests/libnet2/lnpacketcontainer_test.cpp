@@ -187,8 +187,8 @@ TEST_F(lnPacketContainerTest, MalformedDatagramsAreRejectedWhole)
 {
     // Built from a good reliable datagram {GivesID 1, trailer seq 1} and a good unreliable one.
     const std::vector<uint8_t> k_aReliable = {0x18, 0x00, 0x02, 0x50, 0x76, 0x41,   // A 24, S 2, 2 msgs
-                                              0x06, 0x40, 0x01, 0x00, 0x00, 0x00,   // GivesID 1
-                                              0x0E, 0x48, 0xEF, 0xBE, 0xAD, 0xBA,   // trailer
+                                              0x06, 0xC0, 0x01, 0x00, 0x00, 0x00,   // GivesID 1
+                                              0x0E, 0xC8, 0xEF, 0xBE, 0xAD, 0xBA,   // trailer
                                               0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     const std::vector<uint8_t> k_aAsk = {0x06, 0x00, 0x02, 0x50, 0xF6, 0x00, 0x02, 0x20};
     auto with = [](std::vector<uint8_t> a, size_t uAt, uint8_t uValue) {
@@ -222,6 +222,8 @@ TEST_F(lnPacketContainerTest, MalformedDatagramsAreRejectedWhole)
         {"a second message behind the trailer",
          [&] { auto a = k_aReliable; a.insert(a.end(), {0x02, 0x20}); a[0] = 26; a[5] |= 0x01; return a; }(), 0},
         {"flags 3", with(k_aReliable, 5, 0xC1), 26},
+        {"a message marked reliable in an unreliable datagram", with(k_aAsk, 7, 0xA0), 8},
+        {"a message marked unreliable in a reliable datagram", with(k_aReliable, 7, 0x40), 26},
     };
     ASSERT_TRUE(FromBytes(k_aReliable)->Check(26));
     // The same message builder makes datagrams that pass when nothing lies.

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -240,6 +241,47 @@ TEST(Win32Kernel, NamedMutexBelongsToItsTempFolder)
     CloseHandle(hSame);
     CloseHandle(hOther);
     CloseHandle(hFirst);
+}
+
+// The single-instance lock is the user's own: a temp folder that anyone may write to, such as
+// the shared /tmp, is passed over for the runtime folder, and a link planted in the lock's place
+// is not followed.
+TEST(Win32Kernel, TheInstanceLockLivesInAFolderOfTheUsersOwnAndFollowsNoLink)
+{
+    cTestTempDir tFolder;
+    const std::string sName = "Lock Test " + std::to_string(getpid());
+    const std::string sFile = "quorvel-Lock_Test_" + std::to_string(getpid()) + ".lock";
+    std::string asSaved[2];
+    bool abSet[2] = {};
+    const char* const apVariables[2] = {"TMPDIR", "XDG_RUNTIME_DIR"};
+    for (int i = 0; i < 2; ++i)
+    {
+        const char* p = std::getenv(apVariables[i]);
+        abSet[i] = p != nullptr;
+        asSaved[i] = p != nullptr ? p : "";
+    }
+    setenv("TMPDIR", "/tmp", 1);
+    setenv("XDG_RUNTIME_DIR", tFolder.GetPath().c_str(), 1);
+    HANDLE hLock = CreateMutexA(nullptr, TRUE, sName.c_str());
+    ASSERT_NE(hLock, nullptr);
+    EXPECT_TRUE(std::filesystem::exists(tFolder.GetPath() / sFile));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path("/tmp") / sFile));
+    CloseHandle(hLock);
+
+    std::filesystem::create_symlink(tFolder.GetPath() / "victim", tFolder.GetPath() / "quorvel-Linked.lock");
+    HANDLE hLinked = CreateMutexA(nullptr, TRUE, "Linked");
+    EXPECT_EQ(hLinked, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(std::filesystem::exists(tFolder.GetPath() / "victim")) << "the link was followed";
+    if (hLinked != nullptr)
+        CloseHandle(hLinked);
+    for (int i = 0; i < 2; ++i)
+    {
+        if (abSet[i])
+            setenv(apVariables[i], asSaved[i].c_str(), 1);
+        else
+            unsetenv(apVariables[i]);
+    }
 }
 
 TEST(Win32Kernel, FoldersAndDirectorySearch)

@@ -12,6 +12,7 @@
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
 #include "lnendpoint.h"
+#include "lnengine.h"
 #include "lnpacketcontainer.h"
 #include "lnsocketudp.h"
 #include "netloopback.h"
@@ -62,6 +63,22 @@ protected:
     {
         return NewRequest(sRequestGameStatus(1, iStatus));
     }
+    // One reliable request from the client, pumped until the host has it, then taken away.
+    void SendOneRequest()
+    {
+        sRequestBase* pAsk = Status(3);
+        m_tClient.SendRequest(pAsk, true);
+        FreeRequest(pAsk);
+        ASSERT_TRUE(PumpUntil([](cNetTest& r) {
+            lcArray<sRequestBase*>& a = r.m_tHost.GetActivity()->GetReceivedRequests();
+            return a.GetSize() >= 1 && a.Last()->m_eRequestType == E_REQUESTTYPE_GAMESTATUS;
+        }));
+        lcArray<sRequestBase*>& a = m_tHost.GetActivity()->GetReceivedRequests();
+        FreeRequest(a.Last());
+        a.RemoveRange(a.GetSize() - 1, a.GetSize());
+        lcArray<int32_t>& aSenders = m_tHost.GetActivity()->GetReceivedRequestSenders();
+        aSenders.RemoveRange(aSenders.GetSize() - 1, aSenders.GetSize());
+    }
 
 public:
     cTestCoreServices m_tCore;
@@ -78,23 +95,31 @@ TEST_F(cNetTest, ClientJoinsRequestsGoUpWithTheirSenderAndOrdersComeDownToRegist
     EXPECT_EQ(m_tClient.GetActivity()->m_Status, cNetActivity::eClient);
     EXPECT_NE(m_tClient.GetBoundPort(), m_tHost.GetBoundPort()) << "a client opens on port 0";
 
-    // Up: reliable and unreliable requests, each tagged with the workstation it came from.
+    // Up: reliable and unreliable requests, each tagged with the workstation it came from. Only
+    // the streamed records (car states, tracked states, voice) may come unreliably: any other
+    // that does is what a stranger forging the client's address sends, and is refused.
     sRequestBase* pFirst = Status(3);
     sRequestBase* pSecond = Status(4);
+    sRequestCarState sCar(0);
     m_tClient.SendRequest(pFirst, true);
     m_tClient.SendRequest(pSecond, false);
+    m_tClient.SendRequest(&sCar, false);
     FreeRequest(pFirst);
     FreeRequest(pSecond);
     ASSERT_TRUE(PumpUntil([](cNetTest& r) {
-        return r.m_tHost.GetActivity()->GetReceivedRequests().GetSize() == 2;
+        return r.m_tHost.GetActivity()->GetReceivedRequests().GetSize() == 2 &&
+               r.m_tHost.GetActivity()->GetRefusedCount() == 1;
     }));
     cNetActivity* pHostActivity = m_tHost.GetActivity();
+    const uint32_t aeTypes[2] = {E_REQUESTTYPE_GAMESTATUS, E_REQUESTTYPE_CARSTATE};
     for (uint32_t i = 0; i < 2; ++i)
     {
         const sRequestBase* pGot = pHostActivity->GetReceivedRequests()[i];
-        EXPECT_EQ(pGot->m_eRequestType, E_REQUESTTYPE_GAMESTATUS);
+        EXPECT_EQ(pGot->m_eRequestType, aeTypes[i]);
         EXPECT_EQ(pHostActivity->GetReceivedRequestSenders()[i], 1);
     }
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "record 26 from workstation 1 refused: it came unreliably"))
+        << m_tCore.DescribeReports();
 
     // Down: a broadcast reaches only registered workstations; a targeted order its endpoint.
     sOrder* pOrder = NewOrder(63, 8);
@@ -109,9 +134,13 @@ TEST_F(cNetTest, ClientJoinsRequestsGoUpWithTheirSenderAndOrdersComeDownToRegist
     m_tHost.AddWorkstation(1);
     m_tHost.SendOrder(pOrder, cNet::k_TARGET_ALL, true);
     m_tHost.SendToWorkstations(pOrder, true, 1); // left out: nothing more
-    m_tHost.SendOrder(pOrder, 1, false);
+    m_tHost.SendOrder(pOrder, 1, false); // not a streamed order: refused
     m_tHost.SendOrder(pOrder, 7, true); // nobody there
     FreeOrder(pOrder);
+    sOrder* pValues = NewOrder(106, GetOrderCatalogueEntry(106).m_uMinSize);
+    pValues->SetLatestWins(true);
+    m_tHost.SendOrder(pValues, 1, false);
+    FreeOrder(pValues);
     ASSERT_TRUE(PumpUntil([](cNetTest& r) {
         return r.m_tClient.GetActivity()->GetReceivedOrders().GetSize() >= 2;
     }));
@@ -123,6 +152,8 @@ TEST_F(cNetTest, ClientJoinsRequestsGoUpWithTheirSenderAndOrdersComeDownToRegist
     }
     EXPECT_EQ(m_tClient.GetActivity()->GetReceivedOrders().GetSize(), 2u);
     EXPECT_EQ(m_tClient.GetActivity()->GetReceivedOrders()[0]->GetType(), 63u);
+    EXPECT_EQ(m_tClient.GetActivity()->GetReceivedOrders()[1]->GetType(), 106u);
+    EXPECT_EQ(m_tClient.GetActivity()->GetRefusedCount(), 1u);
 }
 
 TEST_F(cNetTest, StatusChangesOpenAndCloseTheTransport)
@@ -139,8 +170,11 @@ TEST_F(cNetTest, StatusChangesOpenAndCloseTheTransport)
     EXPECT_EQ(tSecond.GetActivity(), nullptr);
     EXPECT_EQ(tSecond.GetMyWorkstationID(), -1);
     tSecond.Close();
-    // Closing the host tells its client: the client queues one "server lost" order.
+    // Closing the host tells its client: the client queues one "server lost" order. The client
+    // has sent a request, as a joining client does at once: the host's end acknowledges it,
+    // and only an end that does counts (anyone may forge the host's address).
     ASSERT_TRUE(JoinOnLoopback(m_tClient, m_tHost));
+    SendOneRequest();
     m_tHost.SetStatus(E_NET_STATUS_SOLO);
     EXPECT_EQ(m_tHost.GetActivity(), nullptr);
     ASSERT_TRUE(PumpUntil([](cNetTest& r) {
@@ -208,6 +242,7 @@ TEST_F(cNetTest, ALostRegisteredClientIsReportedOnceAndADroppedOneNot)
     EXPECT_EQ(m_tHost.GetActivity()->GetReceivedRequestSenders()[0], 0) << "made on the host";
     // Dropped on purpose: the client hears the end, the host queues nothing.
     ASSERT_TRUE(JoinOnLoopback(m_tClient, m_tHost));
+    SendOneRequest();
     const int32_t iSecond = m_tClient.GetMyWorkstationID();
     m_tHost.AddWorkstation(iSecond);
     m_tHost.DisconnectClient(iSecond);
@@ -351,4 +386,54 @@ TEST_F(cNetTest, ThroughALossyRelayReliableRecordsArriveOnceAndInOrder)
     EXPECT_GT(tLink.m_tRelay.m_uDropped, 0u);
     EXPECT_GT(tLink.m_tRelay.m_uDuplicated, 0u);
     EXPECT_GT(tLink.m_tRelay.m_uReordered, 0u);
+}
+
+namespace
+{
+// Real time moved on by the test, so that both sides keep talking while seconds go by.
+struct sOffsetClock
+{
+    int64_t m_iOffset = 0;
+    static int64_t Read(void* p) { return lnEngine::GetTimeMs() + static_cast<sOffsetClock*>(p)->m_iOffset; }
+};
+} // namespace
+
+// A connection that takes no seat (its workstation never registered by the player manager)
+// within 20 s is closed, so that idle connections cannot hold every id; a seated one stays.
+TEST_F(cNetTest, AConnectionThatTakesNoSeatWithinTwentySecondsIsClosed)
+{
+    sOffsetClock tClock;
+    cNet tSeated;
+    tSeated.Init();
+    for (cNet* p : {&m_tHost, &m_tClient, &tSeated})
+        p->SetClock(&sOffsetClock::Read, &tClock);
+    Connect();
+    ASSERT_TRUE(JoinOnLoopback(tSeated, m_tHost));
+    m_tHost.AddWorkstation(tSeated.GetMyWorkstationID());
+    // The client has sent a request, as a joining client does: the host's end acknowledges it,
+    // which is how the client knows the end for the host's.
+    sRequestBase* pAsk = Status(3);
+    m_tClient.SendRequest(pAsk, true);
+    FreeRequest(pAsk);
+    const auto Seconds = [&](int iCount) {
+        for (int i = 0; i < 2 * iCount; ++i)
+        {
+            tClock.m_iOffset += 500;
+            m_tHost.Update();
+            m_tClient.Update();
+            tSeated.Update();
+            WaitForLoopback({&m_tHost, &m_tClient, &tSeated});
+        }
+    };
+    lnSocketUDP* pSocket = m_tHost.GetNetwork().GetOpenSocket();
+    Seconds(19);
+    EXPECT_EQ(pSocket->GetNbEndPoints(), 2u) << "19 s: both still served";
+    Seconds(3);
+    ASSERT_EQ(pSocket->GetNbEndPoints(), 1u);
+    EXPECT_EQ(pSocket->GetEndPoint(0)->GetID(), tSeated.GetMyWorkstationID());
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_LOG, "Workstation 1 closed: no seat taken within 20 s"))
+        << m_tCore.DescribeReports();
+    ASSERT_GE(m_tClient.GetActivity()->GetReceivedOrders().GetSize(), 1u) << "the client heard the end";
+    EXPECT_EQ(m_tClient.GetActivity()->GetReceivedOrders().Last()->GetType(), 63u) << "server lost";
+    tSeated.Close();
 }

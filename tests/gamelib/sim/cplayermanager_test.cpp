@@ -79,6 +79,12 @@ TEST_F(cPlayerManagerTest, JoinsTakeTheWantedSlotOrTheFirstFreeOne)
     Join(4, k_LOCAL, true);
     EXPECT_EQ(State(4), E_PLAYER_STATE_JOINED) << "a join naming a slot in use takes it over";
     EXPECT_EQ(Params().sPlayers[4].m_iSlotUse, 1);
+    Join(4, k_REMOTE, false);
+    EXPECT_EQ(m_pPlayers->GetPlayerData(4).m_iWorkstation, k_LOCAL)
+        << "a slot another workstation holds is not taken over";
+    EXPECT_EQ(Params().sPlayers[4].m_iSlotUse, 1);
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "slot 4 is held by workstation -1"))
+        << m_tCore.DescribeReports();
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
     for (uint32_t u = 0; u < 8; ++u)
     {

@@ -90,8 +90,10 @@ TEST_F(cRequestInboxTest, ServerTakesRequestsFromTheNetworkInArrivalOrder)
 {
     ASSERT_TRUE(HostOnFreePort(*m_pEngines->GetNet()));
     cNetActivity* pActivity = m_pEngines->GetNet()->GetActivity();
-    pActivity->ReceiveRequest(StatusRequest(3));
-    pActivity->ReceiveRequest(StatusRequest(1));
+    // Game status is the host's own decision: here its own activity queues them, as it does
+    // the workstation-lost request (from any other workstation they are refused).
+    pActivity->ReceiveRequest(StatusRequest(3), 0);
+    pActivity->ReceiveRequest(StatusRequest(1), 0);
     m_pLooper->Tick();
     EXPECT_EQ(ServerStatus(), 1);
     EXPECT_EQ(pActivity->GetReceivedRequests().GetSize(), 0u);

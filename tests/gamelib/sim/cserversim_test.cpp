@@ -125,6 +125,21 @@ TEST_F(cServerSimTest, HostileRequestsAreRefusedWithATraceAndChangeNothing)
     sShort.m_uSize = 12;
     sRequestSaveChallenge sSave("Level.ini");
     sRequestCountDownAck sAck(200, 0);
+    sRequestPlayerInfo sTakeOver; // the remote workstation asks for the host's own seat
+    sTakeOver.m_iWorkstation = k_REMOTE;
+    sTakeOver.m_iSlot = 0;
+    sRequestGameParams sStyle(Params());
+    sStyle.m_sGameParams.m_sRaceParams.m_iRaceStyle = 999;
+    sRequestGameParams sCars(Params());
+    sCars.m_sGameParams.sPlayers[0].m_sPlayerInfo.eCar = E_CARS(9999);
+    sRequestGameParams sCountries(Params());
+    sCountries.m_sGameParams.sPlayers[1].m_sPlayerInfo.eCountry = E_COUNTRIES(9999);
+    sRequestSetPlayerInfo sRename;
+    sRename.m_iPlayer = 1;
+    sRename.m_sPlayerInfo = Params().sPlayers[1].m_sPlayerInfo;
+    sRename.m_sPlayerInfo.eCar = E_CARS(9999);
+    sRequestChangeTeam sTeam;
+    sTeam.m_iPlayer = 1;
     struct sCase
     {
         const char* m_pName;
@@ -143,6 +158,18 @@ TEST_F(cServerSimTest, HostileRequestsAreRefusedWithATraceAndChangeNothing)
         {"a save request from the network", NewRequest(sSave), k_REMOTE},
         {"a world from the network", NewRequest(sRequestCreateWorld(0)), k_REMOTE},
         {"a join for another workstation", nullptr, k_REMOTE},
+        {"a join for the host's own seat", NewRequest(sTakeOver), k_REMOTE},
+        {"game status from the network", NewRequest(sRequestGameStatus(k_REMOTE, 3)), k_REMOTE},
+        {"game status 999, local", NewRequest(sRequestGameStatus(k_LOCAL, 999)), k_LOCAL},
+        {"a reset from the network", NewRequest(sRequestGameReset(0)), k_REMOTE},
+        {"a car reload from the network", NewRequest(sRequest45()), k_REMOTE},
+        {"every playing car from the network", NewRequest(sRequest40(1, 1)), k_REMOTE},
+        {"a team step from the network", NewRequest(sTeam), k_REMOTE},
+        {"race style 999, local", NewRequest(sStyle), k_LOCAL},
+        {"car 9999, local", NewRequest(sCars), k_LOCAL},
+        {"own country 9999", NewRequest(sCountries), k_REMOTE},
+        {"own player's car 9999", NewRequest(sRename), k_REMOTE},
+        {"steering 2,000,000,000", NewRequest(sRequestCarAnalog(1, 2000000000, 0, 0)), k_REMOTE},
     };
     for (const sCase& r : aCases)
     {
@@ -180,6 +207,33 @@ TEST_F(cServerSimTest, HostileRequestsAreRefusedWithATraceAndChangeNothing)
         }
     }
     EXPECT_FALSE(std::filesystem::exists("Bin/Levels/Level.ini"));
+}
+
+// A client's game parameters set only its own players' countries and teams: the host's name,
+// the race style and the other seats stay the host's.
+TEST_F(cServerSimTest, GameParametersFromTheNetworkChangeOnlyTheSendersOwnPlayers)
+{
+    Post(NewRequest(sRequestGameStatus(k_LOCAL, 1)));
+    Join(0, k_LOCAL, false);
+    Join(1, k_REMOTE, false);
+    m_tCore.ClearReports(); // this solo host registers no workstation: its assertion says so
+    const sGameParams sBefore = Params();
+    sRequestGameParams sWanted(Params());
+    sWanted.m_sGameParams.sPlayers[0].m_sPlayerInfo.m_sName.AssignText("Mallory");
+    sWanted.m_sGameParams.sPlayers[0].m_sPlayerInfo.eCountry = E_COUNTRIES(3);
+    sWanted.m_sGameParams.sPlayers[1].m_sPlayerInfo.eCountry = E_COUNTRIES(2);
+    sWanted.m_sGameParams.m_sRaceParams.m_iRaceStyle = 5;
+    sWanted.m_sGameParams.m_sLevelName.AssignText("Elsewhere");
+    Post(NewRequest(sWanted), k_REMOTE);
+    EXPECT_STREQ(Params().sPlayers[0].m_sPlayerInfo.m_sName.GetText(),
+                 sBefore.sPlayers[0].m_sPlayerInfo.m_sName.GetText());
+    EXPECT_EQ(Params().sPlayers[0].m_sPlayerInfo.eCountry.Get(),
+              sBefore.sPlayers[0].m_sPlayerInfo.eCountry.Get());
+    EXPECT_EQ(Params().sPlayers[1].m_sPlayerInfo.eCountry.Get(), 2) << "its own player's country";
+    EXPECT_EQ(Params().m_sRaceParams.m_iRaceStyle, sBefore.m_sRaceParams.m_iRaceStyle);
+    EXPECT_STREQ(Params().m_sLevelName.GetText(), "FrBistroDayRace");
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
 }
 
 TEST_F(cServerSimTest, SendingMethodsDeliverHereOnlyWhereTheyShould)
