@@ -307,11 +307,32 @@ void cMenuArcade::Validate(sMenuDatas* pState)
         break;
     }
     const int32_t iTile = iValue - k_FIRST_TILE;
-    if (iTile >= 0 && iTile < static_cast<int32_t>(k_TILES) &&
-        cMenuWorldMap::GetChallengeStatus(iTile) != 0)
+    if (iTile < 0 || iTile >= static_cast<int32_t>(k_TILES))
+    {
+        return;
+    }
+    if (cMenuWorldMap::GetChallengeStatus(iTile) != 0)
     {
         StartTile(iTile, pState);
+        return;
     }
+    ShowLockedTile(iTile);
+}
+
+// A locked tile does not start; it shows, in its own area, with its "not unlocked yet" text. A
+// challenge named on the command line may lie outside the area on screen.
+void cMenuArcade::ShowLockedTile(int32_t iTile)
+{
+    for (int32_t iArea = 0; iArea < k_AREAS; ++iArea)
+    {
+        if (iTile >= k_aAREA_STARTS[iArea] && iTile < k_aAREA_ENDS[iArea] &&
+            (iTile < m_iRangeStart || iTile >= m_iRangeEnd))
+        {
+            ScrollerSetValue(m_uAreaPicker, iArea);
+            ShowArea(iArea);
+        }
+    }
+    HighlightTile(iTile);
 }
 
 void cMenuArcade::StartTile(int32_t iTile, sMenuDatas* pState)

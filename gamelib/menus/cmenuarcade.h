@@ -39,6 +39,7 @@ private:
     void MoveInColumns(int32_t eMove);
     void Validate(sMenuDatas* pState);
     void StartTile(int32_t iTile, sMenuDatas* pState);
+    void ShowLockedTile(int32_t iTile);
     void StartCustomMap(sMenuDatas* pState);
     void GoBack(sMenuDatas* pState);
     void HighlightTile(int32_t iTile);

@@ -10,9 +10,12 @@
 #include "clooper.h"
 #include "cnet.h"
 #include "coffgame.h"
+#include "creplaymanager.h"
+#include "cserversim.h"
 #include "lccommandlineparser.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
+#include "srequestbase.h"
 
 cGameLib* g_pGameLib = nullptr;
 bool g_bRestartApplication = false;
@@ -87,6 +90,9 @@ void cGameLib::InitLooper()
     LC_ASSERT(m_bInitEngines, "engines not loaded");
     m_bMapLoaded = false;
     m_bGameStarted = false;
+    // The clock was read when the engines started; the device, the effects and the profiles
+    // took seconds since, which the loop must not catch up on its first tick.
+    m_pEngines->ReadClock();
     m_pLooper->Init(m_pEngines);
     m_bInitLooper = true;
     SetGameStatus(1);
@@ -97,6 +103,12 @@ void cGameLib::InitLooper()
 // that the world's residents go through their own destruction before the loop closes.
 void cGameLib::Close()
 {
+    // A replay playing back lets only its own status requests through: it stops first, so that
+    // the game's stop, the unload and the status none below reach the server.
+    if (m_bInitLooper && m_pLooper->GetServerSim()->GetReplayManager()->IsPlayingBack())
+    {
+        m_pLooper->PostRequest(NewRequest(sRequestStopReplay()));
+    }
     if (m_bInitLooper && m_bGameStarted && m_bMapLoaded)
     {
         StopGame();

@@ -1,5 +1,7 @@
 #include "clooper.h"
 
+#include <algorithm>
+
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
@@ -74,6 +76,7 @@ void cLooper::Init(cEngines* pEngines)
     m_bSimLoop = true;
     StopSimLoop(dNow);
     m_bRender = false;
+    m_bFirstTick = true;
     m_bInit = true;
 }
 
@@ -109,7 +112,6 @@ void cLooper::Close()
 void cLooper::Tick()
 {
     LC_ASSERT(m_bInit);
-    const double dTime = m_pEngines->GetEngineTime();
     const double dInputDelay = m_pEngines->GetDataBank()->GetLoopDelayInput();
     const double dSimDelay = m_pEngines->GetDataBank()->GetLoopDelaySim();
     TakeNetworkRequests();
@@ -119,17 +121,41 @@ void cLooper::Tick()
         LC_ASSERT(m_eGameStatus == E_GAMESTATUS_OFFGAME);
         m_pOffgame->Tick();
     }
+    // The engine time is read again before each step: a game started during this tick read the
+    // clock after its level's load (StartGame), and the loops run up to that time.
     if (m_bInputLoop)
     {
-        RunInputLoop(dTime, dInputDelay);
+        RunInputLoop(m_pEngines->GetEngineTime(), dInputDelay);
     }
     if (m_bSimLoop)
     {
-        RunSimLoop(dTime, dInputDelay, dSimDelay);
+        RunSimLoop(m_pEngines->GetEngineTime(), dInputDelay, dSimDelay);
     }
+    const double dTime = m_pEngines->GetEngineTime();
     if (m_bRender && dTime > m_fRenderLast)
     {
         Render(dTime);
+    }
+    if (m_bFirstTick)
+    {
+        SkipFirstTickTime(dInputDelay, dSimDelay);
+    }
+}
+
+// The first frame compiles the effects and uploads the pictures it draws, which takes up to
+// seconds: the running loops do not catch up on it (at most one step is left to run).
+void cLooper::SkipFirstTickTime(double dInputDelay, double dSimDelay)
+{
+    m_bFirstTick = false;
+    m_pEngines->ReadClock();
+    const double dNow = m_pEngines->GetEngineTime();
+    if (m_bInputLoop)
+    {
+        m_fInputLoopLast = std::max(m_fInputLoopLast, dNow - dInputDelay);
+    }
+    if (m_bSimLoop)
+    {
+        m_fSimLoopLast = std::max(m_fSimLoopLast, dNow - dSimDelay);
     }
 }
 
@@ -451,8 +477,16 @@ void cLooper::StartGame(uint8_t uValue)
     LC_ASSERT(m_bSimLoop);
     StopSimLoop(dNow);
     PostRequest(pRequest);
-    StartSimLoop(dNow);
-    m_fSimLoopLast = dNow;
+    // The level's load and the game's start took time since the tick read the clock: both loops
+    // start from the present, so none of it is caught up and the first step comes one period on.
+    m_pEngines->ReadClock();
+    const double dStart = m_pEngines->GetEngineTime();
+    StartSimLoop(dStart);
+    m_fSimLoopLast = dStart;
+    if (m_bInputLoop)
+    {
+        m_fInputLoopLast = dStart;
+    }
 }
 
 void cLooper::SetupPlayers(uint32_t uHumans, uint32_t uComputers)

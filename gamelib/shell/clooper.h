@@ -98,6 +98,7 @@ private:
     void StartInputLoop(double dTime);
     void StopSimLoop(double dTime);
     void StartSimLoop(double dTime);
+    void SkipFirstTickTime(double dInputDelay, double dSimDelay);
 
     bool m_bInit = false;
     bool m_bActive = true;
@@ -113,6 +114,7 @@ private:
     double m_fSimLoopPause = 0.0;
     bool m_bRender = false;
     double m_fRenderLast = 0.0;
+    bool m_bFirstTick = false; // set by Init: the first tick's time is not caught up
     lcArray<sOrder*> m_aOrdersToFill;          // this frame's network orders, storage kept
     lcArray<sRequestBase*> m_aRequestsToFill;  // this frame's network requests, storage kept
     lcArray<int32_t> m_aSendersToFill;         // their workstations

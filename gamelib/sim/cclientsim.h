@@ -288,6 +288,7 @@ public:
     int32_t FindOpponent(int32_t ePlayer) const; // E_PLAYERS; NONE (9) without opponent
     // The client's bookkeeping of challenge orders, one call from the dispatcher each.
     void OnCountdownGo();                                    // countdown step 0
+    void ApplyPlayerReset(const sOrder* pOrder);             // order 79, at a game reset
     void ApplyRaceValidation(const sOrderValidation* pValidation, int32_t ePlayer);
     void ApplyPlayerFinished(sOrder* pOrder); // kind 7, before the world; rewrites its value
     void AddInterestingObject(const sOrder* pOrder);         // creation orders 15 to 39

@@ -286,6 +286,7 @@ void cClientSim::ProcessOrderByType(const sOrder* pOrder)
         break;
     case sOrderPlayerReset::k_TYPE:
         m_pChallengeManager->ProcessOrder(pOrder);
+        ApplyPlayerReset(pOrder);
         break;
     case sOrderValidation::k_TYPE:
         ApplyValidation(pOrder);

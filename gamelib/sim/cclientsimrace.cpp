@@ -1054,6 +1054,46 @@ void cClientSim::OnCountdownGo()
     }
 }
 
+// A restart (0) clears the player's race and the race clock waits for the next go; a partial
+// reset (a next throw) waits again only when car resets restart the clock, as on the server.
+void cClientSim::ApplyPlayerReset(const sOrder* pOrder)
+{
+    const sOrderPlayerReset* pReset = OrderAs<sOrderPlayerReset>(pOrder);
+    const int32_t ePlayer = pReset != nullptr ? GetPlayerFromCar(pOrder->GetResidentID()) : k_PLAYER_NONE;
+    if (ePlayer == k_PLAYER_NONE)
+    {
+        LC_TRACE("eOwner != E_PLAYERS::E_PLAYER_NONE");
+        return;
+    }
+    ClearFinishFlags();
+    sRaceRecord& r = m_asRaceRecords[ePlayer & 7];
+    const sRaceParams& rRace = GameParams()->m_sRaceParams;
+    if (pReset->m_uValue != 0)
+    {
+        m_sChallengeInfos.m_bWaitingForStart = rRace.m_sScoring.m_bCarResetsAllowed;
+        ++r.m_iAttempts;
+    }
+    else
+    {
+        m_sChallengeInfos.m_bWaitingForStart = true;
+        r.m_iScore = r.m_iLaps = r.m_iAttempts = r.m_iJumpScore = 0;
+        r.m_bTargetReached = false;
+        r.m_tTime = 0.0;
+        m_afPlayerAdvancement[ePlayer & 7] = -1.0f;
+        sChallengeInitInfos& rInfos = m_sChallengeInfos.m_asInitInfos;
+        if (rInfos.m_eRaceStyle == E_RACESTYLE_WEAKESTLINK)
+        {
+            rInfos.m_uRounds = static_cast<uint32_t>(rRace.m_sScoring.m_iCount);
+        }
+        else if (rInfos.m_eRaceStyle == E_RACESTYLE_DEATHMATCH)
+        {
+            r.m_iScore = static_cast<int32_t>(rInfos.uScoreMax);
+        }
+    }
+    ResetLastSoloResult();
+    m_iCountDownStep = k_COUNTDOWN_NONE;
+}
+
 void cClientSim::ApplyRaceValidation(const sOrderValidation* pValidation, int32_t ePlayer)
 {
     if (ePlayer < 0 || ePlayer >= static_cast<int32_t>(k_MAX_PLAYERS) ||

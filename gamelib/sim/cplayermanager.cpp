@@ -1,6 +1,7 @@
 #include "cplayermanager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "cchallengemanager.h"
@@ -90,6 +91,7 @@ void cPlayerManager::Init(cWorldAccess* pWorldAccess, cServerSim* pServerSim,
         m_aiStartSlots[u] = static_cast<int32_t>(u);
         m_aiPlayerKinds[u] = k_PLAYER_KIND_NONE;
         m_atRespawnTimers[u] = 0.0;
+        m_atProgressTimes[u] = -1.0;
     }
     m_bNoKind3 = true;
     m_iCarValueCounter = 0;
@@ -706,16 +708,42 @@ void cPlayerManager::SendCarValues()
 
 bool cPlayerManager::IsCarLost(uint32_t uPlayer, const cResidentCar& rCar)
 {
-    if (!IsRoadRaceStyle(
-            m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_iRaceStyle))
+    const int32_t iStyle = m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_iRaceStyle;
+    if (!IsRoadRaceStyle(iStyle))
     {
         return m_pClientSim->CheckCarInGameArea(static_cast<int32_t>(uPlayer)) == 2;
     }
     const cClientRoadAnalyzer* pAnalyzer = m_pClientSim->GetRoadAnalyzer();
     const sTrackedObject* pRecord =
         pAnalyzer != nullptr ? pAnalyzer->FindTracked(rCar.GetResidentID()) : nullptr;
-    return pRecord != nullptr &&
-           pRecord->m_sPosition.m_iState == cClientRoadAnalyzer::E_ROAD_STATE_OFF_ROAD;
+    if (pRecord == nullptr)
+    {
+        return false;
+    }
+    // Golf, jump and bowling cars stand still between their shots: only the races have to move.
+    const bool bRace = iStyle == E_RACESTYLE_RACE || iStyle == E_RACESTYLE_DOWNHILL ||
+                       iStyle == E_RACESTYLE_WEAKESTLINK;
+    const bool bStalled = bRace && HasStalled(uPlayer, pRecord->m_sPosition.m_fClampedAdvancement);
+    return bStalled || pRecord->m_sPosition.m_iState == cClientRoadAnalyzer::E_ROAD_STATE_OFF_ROAD;
+}
+
+// A move either way counts as progress (driving back is the wrong-way notice's business), and so
+// does a jump along the road: a respawn or the lap line.
+bool cPlayerManager::HasStalled(uint32_t uPlayer, float fAdvancement)
+{
+    constexpr double k_NO_PROGRESS_DELAY = 4.0; // seconds
+    const cClientRoadAnalyzer* pAnalyzer = m_pClientSim->GetRoadAnalyzer();
+    const float fRoadWidth = m_pEngines->GetDataBank()->m_sWorldSettings.m_fRoadWidth;
+    const float fMoved = std::fabs(fAdvancement - m_afProgressMarks[uPlayer]) *
+                         (pAnalyzer != nullptr ? pAnalyzer->GetTotalLength() : 0.0f);
+    const double tNow = m_pEngines->GetEngineTime();
+    if (m_atProgressTimes[uPlayer] < 0.0 || !(fMoved < 0.5f * fRoadWidth))
+    {
+        m_afProgressMarks[uPlayer] = fAdvancement;
+        m_atProgressTimes[uPlayer] = tNow;
+        return false;
+    }
+    return tNow - m_atProgressTimes[uPlayer] > k_NO_PROGRESS_DELAY;
 }
 
 void cPlayerManager::CheckRespawn()
@@ -727,6 +755,7 @@ void cPlayerManager::CheckRespawn()
         if (m_asPlayersData[u].m_iState != E_PLAYER_STATE_PLAYING || m_pClientSim->IsLocalPNJ(u))
         {
             rTimer = 0.0;
+            m_atProgressTimes[u] = -1.0;
             continue;
         }
         LC_ASSERT(m_asPlayersData[u].m_uCarID != 0, "pPlayerInfos->m_uCarID.Exist()");
@@ -744,6 +773,7 @@ void cPlayerManager::CheckRespawn()
         }
         else if (tNow - rTimer > k_LOST_DELAY)
         {
+            m_atProgressTimes[u] = -1.0; // the car put back starts a new count from its new place
             m_pServerSim->PostToSelf(NewRequest(sRequest47(static_cast<uint8_t>(u))));
         }
     }

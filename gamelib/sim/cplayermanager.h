@@ -89,6 +89,9 @@ public:
     void SendCarValues();
     // Once per server post-step while the automatic respawn is on: a playing car off the road
     // (road race styles) or outside the game area (the others) for more than 4 s is respawned.
+    // In a race (race, downhill, weakest link) a car whose place along the road has not moved by
+    // half a road width for 4 s counts as lost too: stuck on a kerb or against a wall, it stays
+    // on the road.
     // Computer drivers run on this machine respawn themselves.
     void CheckRespawn();
     uint32_t GetLaunchedBonusCount() const; // launched bonus residents alive
@@ -131,6 +134,7 @@ private:
     void GetStartMatrix(uint32_t uPlayer, uint32_t uPlacementID, lgMatrix& rMatrix);
     void UpdateNoKind3();
     bool IsCarLost(uint32_t uPlayer, const cResidentCar& rCar);
+    bool HasStalled(uint32_t uPlayer, float fAdvancement); // also moves the progress mark
     void LoadLevelRules(); // the level file of the game's challenge, else of its level
     void AssignFreeSlots(const sGameParams& rParams);
     void AssignTeamSlots(const sGameParams& rParams);
@@ -142,6 +146,10 @@ private:
     bool m_bNoKind3 = true;
     int32_t m_iCarValueCounter = 0;
     double m_atRespawnTimers[k_MAX_PLAYERS] = {}; // engine seconds the car was lost; 0 not lost
+    // Where along its road (a share of the road's length) each car last made progress, and
+    // when (engine seconds; negative: no mark, the next check sets it).
+    float m_afProgressMarks[k_MAX_PLAYERS] = {};
+    double m_atProgressTimes[k_MAX_PLAYERS] = {-1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0, -1.0};
     sLevelInfo m_sLevelInfo; // the rules of the current game's level, read at start and reset
     cWorldAccess* m_pWorldAccess = nullptr; // borrowed
     cServerSim* m_pServerSim = nullptr;     // borrowed; owns this

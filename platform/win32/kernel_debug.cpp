@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
@@ -24,7 +25,8 @@ void SetLastError(DWORD dwError)
 
 void OutputDebugStringA(LPCSTR pText)
 {
-    if (pText == nullptr)
+    const char* pSwitch = std::getenv("QUORVEL_DEBUG_OUTPUT");
+    if (pText == nullptr || pSwitch == nullptr || std::strcmp(pSwitch, "1") != 0)
     {
         return;
     }

@@ -458,12 +458,33 @@ TEST(Win32KernelDeathTest, UnexpectedBoxFailsExpectedBoxAnswers)
     }
 }
 
-TEST(Win32Kernel, DebugOutputGoesToStandardError)
+// A player's terminal stays quiet; the switch brings the debugger output to stderr.
+TEST(Win32Kernel, DebugOutputReachesStandardErrorOnlyWhenAskedFor)
 {
-    testing::internal::CaptureStderr();
-    OutputDebugStringA("hello debugger\n");
-    OutputDebugStringA(nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[debug] hello debugger\n");
+    struct sCase
+    {
+        const char* m_pSwitch; // null: unset
+        const char* m_pExpected;
+    };
+    const sCase aCases[] = {{nullptr, ""}, {"0", ""}, {"", ""}, {"1", "[debug] hello debugger\n"}};
+    const char* pSaved = std::getenv("QUORVEL_DEBUG_OUTPUT");
+    const std::string sSaved = pSaved != nullptr ? pSaved : "";
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pSwitch != nullptr ? r.m_pSwitch : "unset");
+        if (r.m_pSwitch != nullptr)
+            setenv("QUORVEL_DEBUG_OUTPUT", r.m_pSwitch, 1);
+        else
+            unsetenv("QUORVEL_DEBUG_OUTPUT");
+        testing::internal::CaptureStderr();
+        OutputDebugStringA("hello debugger\n");
+        OutputDebugStringA(nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), r.m_pExpected);
+    }
+    if (pSaved != nullptr)
+        setenv("QUORVEL_DEBUG_OUTPUT", sSaved.c_str(), 1);
+    else
+        unsetenv("QUORVEL_DEBUG_OUTPUT");
 }
 
 TEST(Win32KernelDeathTest, FatalSignalsReachTheFilterThenEndTheProcess)

@@ -50,7 +50,9 @@ typedef struct _SYSTEMTIME
 void GetLocalTime(LPSYSTEMTIME pTime);
 
 // ---- Debugger
-void OutputDebugStringA(LPCSTR pText); // stderr, prefixed "[debug] "
+// As on Windows, where only a debugger sees it, the text goes nowhere by default; with the
+// environment variable QUORVEL_DEBUG_OUTPUT=1 it goes to stderr, prefixed "[debug] ".
+void OutputDebugStringA(LPCSTR pText);
 void DebugBreak();                     // SIGTRAP: ends the process unless a debugger catches it
 
 // ---- Module

@@ -176,3 +176,27 @@ TEST_F(cMenuArcadeTest, LockedTilesShowTheirLockedPictureAndTextAndOpenOnesStart
     EXPECT_EQ(Params().m_sRaceParams.m_iDifficulty, 3) << "player 0's difficulty";
     EXPECT_FALSE(TakeRequests(22).empty());
 }
+
+// A locked challenge named on the command line is validated while another area shows: it comes
+// into view in its own area, highlighted, with its "not unlocked yet" text, and does not start.
+TEST_F(cMenuArcadeTest, ALockedTileOfAnotherAreaShowsWhyItDoesNotStart)
+{
+    StartPass();
+    OpenArea(0);
+    Highlight(14); // the arena race, in the United Kingdom's area
+    sMenuState tState = State();
+    m_aRequests.clear();
+    MoveOnly(k_MOVE_VALIDATE, tState);
+    EXPECT_EQ(tState.m_iPage, 24);
+    EXPECT_TRUE(TakeRequests(22).empty()) << "nothing starts";
+    EXPECT_EQ(Arcade().GetRangeStart(), 10);
+    EXPECT_EQ(Arcade().ScrollerGetValue(Arcade().GetAreaPicker()), 2);
+    EXPECT_EQ(HighlightedTile(), 14);
+    Render();
+    lcStringAlloc sLockedText;
+    cMenu::GetString(E_STRINGS(77), sLockedText);
+    EXPECT_TRUE(Arcade().GetText(Arcade().GetDescriptionText(14)).m_bVisible);
+    EXPECT_EQ(FirstLine(Arcade().GetDescriptionText(14)).substr(0, 8),
+              std::string(sLockedText.GetText()).substr(0, 8));
+    EXPECT_EQ(Arcade().ButtonGetStatus(Arcade().GetTileButton(14)), E_BUTTON_ENABLED);
+}

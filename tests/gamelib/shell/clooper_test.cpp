@@ -29,8 +29,18 @@ namespace
 // The engine clock of the test: it moves only when the test says so.
 struct sFakeClock
 {
-    static double Read(void* pContext) { return static_cast<sFakeClock*>(pContext)->m_dNow; }
+    static double Read(void* pContext)
+    {
+        sFakeClock& r = *static_cast<sFakeClock*>(pContext);
+        if (r.m_dNextRead >= 0.0)
+        {
+            r.m_dNow = r.m_dNextRead; // work that took time happened before this read
+            r.m_dNextRead = -1.0;
+        }
+        return r.m_dNow;
+    }
     double m_dNow = 0.0;
+    double m_dNextRead = -1.0;
 };
 
 // A main loop over engines without a render device, with 0.01 s periods.
@@ -150,6 +160,46 @@ TEST_F(cLooperTest, SimulationStepsFollowTheFrameTime)
         {
             EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, r.m_pTrace));
         }
+        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+        m_pLooper->PostGameStatus(E_GAMESTATUS_NONE);
+    }
+}
+
+// Work that takes seconds inside a tick (the first frame compiles the effects and uploads the
+// pictures; a game's start follows its level's load) is not caught up: no burst of input steps,
+// no dropped backlog, and the next 35 ms frame runs its three or four steps.
+TEST_F(cLooperTest, LongStartUpWorkIsNotCaughtUp)
+{
+    struct sCase
+    {
+        const char* m_pName;
+        bool m_bGameStart; // else the loop's first tick is the slow one
+    };
+    const sCase aCases[] = {{"the first frame", false}, {"a game started after its load", true}};
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        m_pLooper->Init(m_pEngines);
+        SetTime(10.0);
+        m_pLooper->PostGameStatus(E_GAMESTATUS_MAPLOADED);
+        if (r.m_bGameStart)
+        {
+            Frame(10.0);
+            m_tClock.m_dNextRead = 12.0;
+            m_pLooper->StartGame(0);
+        }
+        else
+        {
+            m_tClock.m_dNextRead = 12.0;
+            m_pLooper->Tick();
+        }
+        m_tCore.ClearReports();
+        const int32_t iBefore = Steps();
+        Frame(12.035);
+        EXPECT_GE(Steps() - iBefore, 3);
+        EXPECT_LE(Steps() - iBefore, 4);
+        EXPECT_FALSE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "BUG : 100 tours d'input a la suite"));
+        EXPECT_FALSE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "100 tours de sim a faire"));
         EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
         m_pLooper->PostGameStatus(E_GAMESTATUS_NONE);
     }

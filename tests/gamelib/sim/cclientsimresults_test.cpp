@@ -407,6 +407,23 @@ TEST_F(cClientSimAchievementTest, SlowFinishQueuesNothing)
     EXPECT_FALSE(InStatistics("ULTRAFASTFOOD"));
 }
 
+// Pause, then Restart: the server's reset puts the player back at the start, and the race clock
+// runs from the go that follows it, not from the first go.
+TEST_F(cClientSimAchievementTest, RestartRunsTheRaceClockFromTheNextGo)
+{
+    Validate(0, 0.0f, 0.0f);
+    Advance(8.0);
+    ASSERT_NEAR(m_pClient->GetElapsedTime(0), 8.0, 0.5);
+    Post(NewRequest(sRequestGameReset(0)));
+    EXPECT_EQ(m_pClient->GetElapsedTime(0), 0.0) << "waiting at the start again";
+    Advance(3.0);
+    Validate(0, 0.0f, 0.0f);
+    Advance(5.0);
+    EXPECT_NEAR(m_pClient->GetElapsedTime(0), 5.0, 0.5);
+    Finish(1.0f, 5.0f);
+    EXPECT_NEAR(m_pClient->GetRaceRecord(0).m_tTime, 5.0, 0.5);
+}
+
 // The sample championship: every unlock names a challenge, and from the three challenges a
 // new profile has open, the unlocks reach every challenge but the three the results open by
 // their fixed rule; every level gives the formulas non-zero divisors.
