@@ -121,8 +121,9 @@ void cShadow::Update(const P3d& rPosition)
             m_fCasterDirection = m_fCasterDirection * (1.0f / m_fLightDistance);
         }
         // A caster flying beyond the light's reach casts nothing from it (UpdateCasting).
-        m_fRealShadowRadius = std::fmax(0.0f, std::fmin(m_sShadowSettings.m_fZoneRadius,
-                                                        m_sLightSettings.m_fRadius - m_fLightDistance));
+        m_fRealShadowRadius =
+            std::fmax(0.0f, std::fmin(m_sShadowSettings.m_fZoneRadius,
+                                      m_sLightSettings.m_fRadius - m_fLightDistance));
     }
     else
     {

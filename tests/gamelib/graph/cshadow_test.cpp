@@ -145,8 +145,8 @@ TEST_F(cShadowTest, PointLightReachIsTheZoneOrWhatTheLightHasLeft)
         float m_fDistance;
         float m_fReach;
     };
-    for (const sCase& r : {sCase{60.0f, 40.0f}, sCase{20.0f, 50.0f}, sCase{100.0f, 0.0f},
-                           sCase{130.0f, 0.0f}})
+    for (const sCase& r :
+         {sCase{60.0f, 40.0f}, sCase{20.0f, 50.0f}, sCase{100.0f, 0.0f}, sCase{130.0f, 0.0f}})
     {
         SCOPED_TRACE(r.m_fDistance);
         m_tCore.ClearReports();
