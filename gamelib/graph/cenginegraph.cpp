@@ -753,7 +753,7 @@ int32_t cEngineGraph::GetObjectAtomicIndex(uint32_t uID, const char* pName) cons
     return -1;
 }
 
-// The part's matrix in the object's own space.
+// The part's world matrix: where it is now, with the object wherever it was moved.
 void cEngineGraph::GetObjectAtomicMatrix(uint32_t uID, int32_t iIndex, lgMatrix& rOut) const
 {
     rOut.SetIdentity();
@@ -762,6 +762,12 @@ void cEngineGraph::GetObjectAtomicMatrix(uint32_t uID, int32_t iIndex, lgMatrix&
     if (pMain != nullptr && iIndex > 0 && static_cast<uint32_t>(iIndex) < pMain->GetNodeCount())
     {
         pMain->GetNodeMatrix(rOut, static_cast<uint32_t>(iIndex));
+        lgMatrix mObject;
+        if (!GetObjectMatrix(uID, mObject))
+        {
+            pObject->GetMatrix(mObject);
+        }
+        rOut = rOut * mObject;
     }
 }
 

@@ -134,7 +134,7 @@ public:
     void DestroyObject(uint32_t uID);
     // Bit 2: the object is animated; bit 3: one of its materials carries the material flag.
     uint32_t GetObjectFlags(uint32_t uID) const;
-    // Index of a named part of an object (-1 when absent) and that part's matrix.
+    // Index of a named part of an object (-1 when absent) and that part's world matrix.
     int32_t GetObjectAtomicIndex(uint32_t uID, const char* pName) const;
     void GetObjectAtomicMatrix(uint32_t uID, int32_t iIndex, lgMatrix& rOut) const;
 

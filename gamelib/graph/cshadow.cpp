@@ -120,9 +120,10 @@ void cShadow::Update(const P3d& rPosition)
         {
             m_fCasterDirection = m_fCasterDirection * (1.0f / m_fLightDistance);
         }
-        m_fRealShadowRadius = std::fmin(m_sShadowSettings.m_fZoneRadius,
-                                        m_sLightSettings.m_fRadius - m_fLightDistance);
-        LC_ASSERT(m_fRealShadowRadius > 0.f, "m_fRealShadowRadius > 0.f");
+        // A caster flying beyond the light's reach casts nothing from it (UpdateCasting).
+        m_fRealShadowRadius =
+            std::fmax(0.0f, std::fmin(m_sShadowSettings.m_fZoneRadius,
+                                      m_sLightSettings.m_fRadius - m_fLightDistance));
     }
     else
     {
@@ -175,7 +176,8 @@ void cShadow::UpdateCasting(uint32_t uViews)
 {
     bool bNeeded = false;
     m_bInView = false;
-    if (m_sLightSettings.m_eLightShape != k_SHAPE_NONE && m_pDevice != nullptr)
+    if (m_sLightSettings.m_eLightShape != k_SHAPE_NONE && m_pDevice != nullptr &&
+        m_fRealShadowRadius > 0.0f)
     {
         for (uint32_t v = 0; v < uViews && v < lgDevice::k_MAX_LOCAL_VIEWS; ++v)
         {

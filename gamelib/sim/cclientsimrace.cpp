@@ -103,7 +103,7 @@ float LapAdvancement(const cClientSim::sAdvancementInputs& r, bool bFilter, bool
 {
     if (r.m_iState == k_STATE_LOST)
     {
-        return r.m_fPrevious;
+        return std::max(0.0f, r.m_fPrevious); // one lost before its first reading is at 0
     }
     if (r.m_iState == k_STATE_FINISHED)
     {
@@ -120,7 +120,8 @@ float LapAdvancement(const cClientSim::sAdvancementInputs& r, bool bFilter, bool
     {
         return bKnown ? r.m_fPrevious : 0.0f;
     }
-    const float fNew = LapShare(r.m_iLaps, r.m_fLapFraction, r.m_uRounds, rbZero);
+    // A car on the grid behind the road's first node has not advanced yet: never below 0.
+    const float fNew = std::max(0.0f, LapShare(r.m_iLaps, r.m_fLapFraction, r.m_uRounds, rbZero));
     // A jump of more than half a lap is the road graph wrapping, not the car.
     if (bFilter && bKnown && r.m_uRounds > 1 &&
         std::fabs(fNew - r.m_fPrevious) > 0.5f / static_cast<float>(r.m_uRounds))

@@ -14,6 +14,7 @@
 #include "../../libdirectx/ldxstarteddevice.h"
 #include "coreservices.h"
 #include "lcglobals.h"
+#include "lcmaths.h"
 #include "lgcamerasettings.h"
 #include "lghud.h"
 #include "lgobject.h"
@@ -522,4 +523,31 @@ TEST_F(cEngineGraphDrawTest, WarpLookObjectsKeepTheirPixelsUnderTheTimeWarpInEve
     EXPECT_LT(uOwnedChanged, uOwned / 100) << "the flagged straight keeps its look";
     EXPECT_GT(uRestChanged, uRest / 3) << "the rest of the views is warped";
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// A named part (a car's "DUMMY BONUS", where its rockets leave) is where the object is now: its
+// matrix in the object's space carried by the object's placement, not the world origin.
+TEST_F(cEngineGraphTest, NamedPartMatrixFollowsTheObjectIntoTheWorld)
+{
+    lgMatrix mDummy;
+    mDummy.SetPosition(P3d(0.0f, 1.0f, 2.0f));
+    m_tDevice.AddModel("car.ldo", {});
+    m_tDevice.AddNodes("car.ldo", {{"DUMMY BONUS", mDummy}});
+    ASSERT_NE(m_pGraph->CreateWorldObject(5, "car.ldo"), nullptr) << m_tCore.DescribeReports();
+    const int32_t iPart = m_pGraph->GetObjectAtomicIndex(5, "dummy bonus");
+    ASSERT_GT(iPart, 0);
+    lgMatrix mPlaced;
+    mPlaced.SetFromDirection(P3d(1.0f, 0.0f, 0.0f), P3d(100.0f, 0.0f, 50.0f)); // turned
+    m_pGraph->SetObjectMatrix(5, mPlaced);
+    lgMatrix mPart;
+    m_pGraph->GetObjectAtomicMatrix(5, iPart, mPart);
+    const P3d vExpected = (mDummy * mPlaced).GetPosition();
+    EXPECT_NEAR(mPart.GetPosition().x, vExpected.x, 1e-4f);
+    EXPECT_NEAR(mPart.GetPosition().y, 1.0f, 1e-4f);
+    EXPECT_NEAR(mPart.GetPosition().z, vExpected.z, 1e-4f);
+    EXPECT_GT(lcMaths::fNorme(mPart.GetPosition() - P3d(100.0f, 0.0f, 50.0f)), 1.5f)
+        << "the part keeps its offset from the car";
+    EXPECT_NEAR(lcMaths::fNorme(mPart.GetPosition() - P3d(100.0f, 1.0f, 50.0f)), 2.0f, 1e-4f);
+    m_pGraph->DestroyWorldObject(5);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }

@@ -136,26 +136,36 @@ TEST_F(cShadowTest, ResolutionOutsideItsRangeIsReported)
     EXPECT_EQ(m_tShadow.GetColliderID(), 77u) << "its receivers come from a box collider";
 }
 
+// A caster at or beyond the light's reach (a car in the air on a jump level) casts no shadow
+// from that light: no report, no receiver box of negative length, nothing drawn.
 TEST_F(cShadowTest, PointLightReachIsTheZoneOrWhatTheLightHasLeft)
 {
     struct sCase
     {
         float m_fDistance;
         float m_fReach;
-        bool m_bReported;
     };
     for (const sCase& r :
-         {sCase{60.0f, 40.0f, false}, sCase{20.0f, 50.0f, false}, sCase{100.0f, 0.0f, true}})
+         {sCase{60.0f, 40.0f}, sCase{20.0f, 50.0f}, sCase{100.0f, 0.0f}, sCase{130.0f, 0.0f}})
     {
         SCOPED_TRACE(r.m_fDistance);
         m_tCore.ClearReports();
+        m_tCollision.m_uBoxUpdates = 0;
         m_tShadow.Init(3, sShadowSettings(), &m_tCollision, &m_tDevice);
         m_tShadow.SetLight(P3d(0, 0, 0), P3d(1, 0, 0), Light(2, 100.0f));
         m_tShadow.Update(P3d(r.m_fDistance, 0, 0));
         EXPECT_FLOAT_EQ(m_tShadow.GetRealShadowRadius(), r.m_fReach);
-        EXPECT_EQ(m_tCore.HasReport(E_ERRORCHANNEL_ASSERT, "m_fRealShadowRadius > 0.f"),
-                  r.m_bReported);
         EXPECT_FLOAT_EQ(m_tShadow.GetCasterDirection().x, 1.0f);
+        m_tShadow.UpdateCasting(1);
+        m_tShadow.SetCasterPosition(P3d(r.m_fDistance, 0, 0));
+        const bool bLit = r.m_fReach > 0.0f;
+        EXPECT_EQ(m_tCollision.m_uBoxUpdates, bLit ? 1u : 0u);
+        EXPECT_EQ(m_tShadow.IsDrawn(), bLit);
+        if (bLit)
+        {
+            EXPECT_FLOAT_EQ(m_tCollision.m_vBoxLengths.z, r.m_fReach);
+        }
+        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
     }
     m_tShadow.SetLight(P3d(0, 0, 0), P3d(1, 0, 0), Light(1, 100.0f));
     m_tShadow.Update(P3d(1, 0, 0));
