@@ -258,4 +258,6 @@ private:
     void RefillAfterFullReset();
     void ReplaceChainFrom(uint32_t uFirst);
     void FreeLists();
+    uint32_t OpenBonusWeights(uint32_t uTimer, uint32_t* pWeights) const;
+    bool IsBonusEarnable(uint32_t uType) const;
 };

@@ -219,25 +219,64 @@ void cChallenge::DestroyChallengeResident(uint32_t uID)
     m_pClientSim->GetIdManager().ReleaseID(uID);
 }
 
-// Locked bonuses of the first local player's profile weigh nothing outside the editor.
-void cChallenge::DrawRandomBonus(uint32_t uTimer, uint32_t& rType, uint32_t& rAmount)
+// A bonus that no challenge's medal unlocks can never be earned, so every profile holds it.
+bool cChallenge::IsBonusEarnable(uint32_t uType) const
 {
-    uint32_t auWeights[sPickUpBonusTimer::k_BONUS_TYPES];
+    if (m_pClientSim == nullptr)
+    {
+        return true;
+    }
+    for (uint32_t c = 0; c < 46; ++c)
+    {
+        const lcArray<sChampionshipBonusUnlock>& rUnlocks =
+            m_pClientSim->GetChampionshipLayout(c).m_asBonusUnlocks;
+        for (uint32_t i = 0; i < rUnlocks.GetSize(); ++i)
+        {
+            if (rUnlocks[i].m_iBonus == static_cast<int32_t>(uType))
+            {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The timer's weights, where the first local player's profile has not earned a bonus weighing
+// nothing outside the editor; returns their sum.
+uint32_t cChallenge::OpenBonusWeights(uint32_t uTimer, uint32_t* pWeights) const
+{
     const sPlayerProfile& rProfile = m_pEngines->GetDataBank()->GetPlayerProfile(0);
     const bool bFilter = m_pEngines->m_eLauncher != E_LAUNCHER_EDITOR && rProfile.m_uFlag1 == 0;
     uint32_t uTotal = 0;
     for (uint32_t u = 0; u < sPickUpBonusTimer::k_BONUS_TYPES; ++u)
     {
-        auWeights[u] = m_asPickUpBonusTimers[uTimer].m_auWeights[u];
-        if (bFilter && rProfile.m_aiBonus[u] == 0)
+        pWeights[u] = m_asPickUpBonusTimers[uTimer].m_auWeights[u];
+        if (bFilter && rProfile.m_aiBonus[u] == 0 && IsBonusEarnable(u))
         {
-            auWeights[u] = 0;
+            pWeights[u] = 0;
         }
-        uTotal += auWeights[u];
+        uTotal += pWeights[u];
     }
+    return uTotal;
+}
+
+// A timer that offers no bonus at all is a fault of the level; one whose bonuses the player has
+// not earned yet is ordinary play and gives the plain bonus quietly.
+void cChallenge::DrawRandomBonus(uint32_t uTimer, uint32_t& rType, uint32_t& rAmount)
+{
+    uint32_t auWeights[sPickUpBonusTimer::k_BONUS_TYPES];
+    const uint32_t uTotal = OpenBonusWeights(uTimer, auWeights);
     if (uTotal == 0)
     {
-        LC_ERROR("Cheat code ? uTotalProba == 0");
+        uint32_t uOffered = 0;
+        for (const uint32_t uWeight : m_asPickUpBonusTimers[uTimer].m_auWeights)
+        {
+            uOffered += uWeight;
+        }
+        if (uOffered == 0)
+        {
+            LC_ERROR("Cheat code ? uTotalProba == 0");
+        }
         rType = 1;
         rAmount = 1;
         return;

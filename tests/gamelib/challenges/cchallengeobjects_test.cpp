@@ -26,26 +26,29 @@ protected:
 };
 } // namespace
 
+// A new profile has earned no bonus: the sample championship unlocks bonuses 2 to 11 with its
+// medals, so bonuses 0 and 1, which no medal unlocks, are what such a player draws.
 TEST_F(cChallengeObjectsTest, RandomBonusDrawsOnlyTypesWithWeight)
 {
     StartRace(1, 1.0f);
     cChallenge* pChallenge = Race();
     sPlayerProfile& rProfile = m_pEngines->GetDataBank()->GetPlayerProfile(0);
-    rProfile.m_uFlag1 = 1; // every bonus counts as unlocked
     struct sRow
     {
         const char* m_pName;
         uint32_t m_auWeights[12];
-        bool m_bLocked; // the profile has unlocked nothing
-        uint32_t m_uType;
+        bool m_bLocked; // the profile has earned nothing
+        uint32_t m_uTypes; // bit t: type t may be drawn
         uint32_t m_uMinAmount, m_uMaxAmount;
         bool m_bReport;
     };
     const sRow aRows[] = {
-        {"no weight", {}, false, 1, 1, 1, true},
-        {"boost only", {0, 0, 5}, false, 2, 1, 3, false},
-        {"timewarp is single", {0, 0, 0, 0, 0, 0, 0, 0, 0, 7}, false, 9, 1, 1, false},
-        {"everything locked", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, true, 1, 1, 1, true},
+        {"no weight", {}, false, 1u << 1, 1, 1, true},
+        {"boost only", {0, 0, 5}, false, 1u << 2, 1, 3, false},
+        {"timewarp is single", {0, 0, 0, 0, 0, 0, 0, 0, 0, 7}, false, 1u << 9, 1, 1, false},
+        {"new player", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, true, 3u, 1, 3, false},
+        {"new player, only earned kinds", {0, 0, 4, 0, 2}, true, 1u << 1, 1, 1, false},
+        {"nothing offered", {}, true, 1u << 1, 1, 1, true},
     };
     for (const sRow& r : aRows)
     {
@@ -62,17 +65,20 @@ TEST_F(cChallengeObjectsTest, RandomBonusDrawsOnlyTypesWithWeight)
         }
         pChallenge->AddPickUpBonusTimer(sTimer);
         const uint32_t uTimer = pChallenge->GetPickUpBonusTimers().GetSize() - 1;
-        for (uint32_t uDraw = 0; uDraw < 20; ++uDraw)
+        uint32_t uSeen = 0;
+        for (uint32_t uDraw = 0; uDraw < 40; ++uDraw)
         {
             m_tCore.ClearReports();
             uint32_t uType = 99;
             uint32_t uAmount = 99;
             pChallenge->DrawRandomBonus(uTimer, uType, uAmount);
-            EXPECT_EQ(uType, r.m_uType);
+            ASSERT_LT(uType, 12u);
+            uSeen |= 1u << uType;
             EXPECT_GE(uAmount, r.m_uMinAmount);
             EXPECT_LE(uAmount, r.m_uMaxAmount);
             EXPECT_EQ(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "uTotalProba == 0"), r.m_bReport);
         }
+        EXPECT_EQ(uSeen, r.m_uTypes);
     }
 }
 

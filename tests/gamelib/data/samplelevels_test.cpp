@@ -308,3 +308,54 @@ TEST(cSampleLevels, GridGatesAndRespawnPlacesStandOnTheFloor)
     }
     EXPECT_GE(uGates, 50u);
 }
+
+// The medal panel names a rank from 1st to 8th for a challenge ranked by position, gold first.
+TEST(cSampleLevels, APositionChallengeAwardsItsMedalsForRanks)
+{
+    uint32_t uRanked = 0;
+    for (const sLevel& rLevel : SampleLevels())
+    {
+        const tSection& rObjectives = rLevel.m_aDefinition.at("objectives");
+        if (rObjectives.count("ChampionType") == 0 || rObjectives.at("ChampionType") != "Position")
+            continue;
+        SCOPED_TRACE(rLevel.m_sName);
+        ++uRanked;
+        int iPrevious = 1;
+        for (int k = 1; k <= 3; ++k)
+        {
+            const std::string sKey = "Championship_medal_" + std::to_string(k);
+            ASSERT_TRUE(rObjectives.count(sKey)) << sKey;
+            const int iRank = std::stoi(rObjectives.at(sKey));
+            EXPECT_GE(iRank, iPrevious) << sKey << " is a better rank than the medal above it";
+            EXPECT_LE(iRank, 8) << sKey << " is no rank of eight cars";
+            iPrevious = iRank;
+        }
+    }
+    EXPECT_GE(uRanked, 8u);
+}
+
+// Where the winning parameter is the time cap in seconds, the cap leaves time to drive the level
+// and to earn a time medal at the normal difficulty.
+TEST(cSampleLevels, ATimeCapLeavesTimeToPlay)
+{
+    const std::set<std::string> aCAPPED = {"slalom", "slipperyslope", "keepaway", "duel"};
+    uint32_t uCapped = 0;
+    for (const sLevel& rLevel : SampleLevels())
+    {
+        if (aCAPPED.count(rLevel.m_sStyle) == 0)
+            continue;
+        SCOPED_TRACE(rLevel.m_sName);
+        ++uCapped;
+        const tSection& rBase = rLevel.m_aDefinition.at("base");
+        ASSERT_TRUE(rBase.count("WinningParam"));
+        const float fCap = std::stof(rBase.at("WinningParam"));
+        EXPECT_GE(fCap, 30.0f) << "the challenge ends before the cars get going";
+        const tSection& rObjectives = rLevel.m_aDefinition.at("objectives");
+        if (rObjectives.count("ChampionType") && rObjectives.at("ChampionType") == "Time")
+        {
+            EXPECT_GE(fCap, std::stof(rObjectives.at("Championship_medal_3")))
+                << "the bronze time lies beyond the cap";
+        }
+    }
+    EXPECT_GE(uCapped, 6u);
+}
