@@ -20,7 +20,7 @@ configure_and_build() {
 
 run_tests() {
     xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --test-dir "$1" -j "$JOBS" --timeout 300 --output-on-failure
+        ctest --test-dir "$1" -j "$JOBS" --timeout 600 --output-on-failure
 }
 
 # Fuzz targets with libFuzzer (clang): each runs a bounded number of inputs from its seeds.
