@@ -1,4 +1,5 @@
 #pragma once
+
 // What the whole-program tests need to play the program in their own process under Xvfb: the
 // per-user folder of a run, one played run at a time on the machine, the program's reports, its
 // window (focus, SDL keys, xdotool clicks, the size the X server gives it), the front end's page
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <sys/types.h>
 #include <functional>
 #include <string>
 #include <vector>
@@ -153,6 +155,12 @@ private:
     std::vector<std::string> m_aShots;
     sReports m_tReports;
 };
+// ---- Displays of their own.
+
+// Starts an Xvfb of the given screen size that picks a free display, tells its number and goes
+// with this process; DISPLAY names it. The server's process id, or -1.
+pid_t StartOwnDisplay(int32_t iWidth, int32_t iHeight);
+
 // ---- The clock.
 
 // The engines' clock as a played test drives it (cEngines::SetClock): each read, one per drawn

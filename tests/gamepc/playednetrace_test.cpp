@@ -397,36 +397,6 @@ uint16_t FreeUdpPort()
     return ntohs(s.sin_port);
 }
 
-// The side's own X server: Xvfb picks a free display and tells its number.
-pid_t StartDisplay()
-{
-    int aiPipe[2];
-    if (pipe(aiPipe) != 0)
-        return -1;
-    const pid_t iX = fork();
-    if (iX == 0)
-    {
-        close(aiPipe[0]);
-        prctl(PR_SET_PDEATHSIG, SIGTERM); // the display goes with its side
-        const int iNull = open("/dev/null", O_WRONLY);
-        dup2(iNull, 1);
-        dup2(iNull, 2);
-        const std::string sFd = std::to_string(aiPipe[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", sFd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(aiPipe[1]);
-    std::string sDisplay;
-    char c = 0;
-    while (read(aiPipe[0], &c, 1) == 1 && c != '\n')
-        sDisplay += c;
-    close(aiPipe[0]);
-    if (sDisplay.empty())
-        return -1;
-    setenv("DISPLAY", (":" + sDisplay).c_str(), 1);
-    return iX;
-}
 
 void ExpectSameResidents(const std::filesystem::path& sHostDir, const std::filesystem::path& sClientDir,
                          uint32_t uIndex);
@@ -616,7 +586,7 @@ protected:
         if (iChild != 0)
             return iChild;
         // The child: never back into the test runner.
-        const pid_t iDisplay = StartDisplay();
+        const pid_t iDisplay = played::StartOwnDisplay(1280, 1024);
         int iCode = 100;
         if (iDisplay > 0)
         {

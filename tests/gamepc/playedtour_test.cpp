@@ -487,38 +487,6 @@ std::string cTourLevel::Findings(int32_t iCode) const
     return s.str();
 }
 
-// The level's own X server: Xvfb picks a free display and tells its number.
-pid_t StartDisplay()
-{
-    int aiPipe[2];
-    if (pipe(aiPipe) != 0)
-        return -1;
-    const pid_t iX = fork();
-    if (iX == 0)
-    {
-        close(aiPipe[0]);
-        prctl(PR_SET_PDEATHSIG, SIGTERM); // the display goes with its level
-        const int iNull = open("/dev/null", O_WRONLY);
-        dup2(iNull, 1);
-        dup2(iNull, 2);
-        const std::string sFd = std::to_string(aiPipe[1]);
-        const std::string sScreen =
-            std::to_string(k_WIDTH) + "x" + std::to_string(k_HEIGHT) + "x24";
-        execlp("Xvfb", "Xvfb", "-displayfd", sFd.c_str(), "-screen", "0", sScreen.c_str(),
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(aiPipe[1]);
-    std::string sDisplay;
-    char c = 0;
-    while (read(aiPipe[0], &c, 1) == 1 && c != '\n')
-        sDisplay += c;
-    close(aiPipe[0]);
-    if (sDisplay.empty())
-        return -1;
-    setenv("DISPLAY", (":" + sDisplay).c_str(), 1);
-    return iX;
-}
 
 // The profile a new player would have once everything is open: every challenge, bonus and
 // battle series.
@@ -774,7 +742,7 @@ TEST(cPlayedTourTest, DISABLED_OneLevel)
     WriteOpenProfile(sUser);
     WriteOptions(sUser, iChallenge);
     setenv("XDG_DATA_HOME", sUser.c_str(), 1);
-    const pid_t iDisplay = StartDisplay();
+    const pid_t iDisplay = played::StartOwnDisplay(k_WIDTH, k_HEIGHT);
     ASSERT_GT(iDisplay, 0) << "Xvfb did not start";
     cTourLevel tLevel(sUser, iChallenge);
     const int32_t iCode = tLevel.Play();
