@@ -27,13 +27,15 @@ namespace
 namespace fs = std::filesystem;
 
 // Every file below a folder with its bytes, to show that nothing in it changed.
+// The player's files under a folder; the single-instance lock, which the program may keep in the
+// data home where no private runtime folder exists, is not one of them.
 std::map<std::string, std::string> Snapshot(const fs::path& sFolder)
 {
     std::map<std::string, std::string> tFiles;
     if (!fs::exists(sFolder))
         return tFiles;
     for (const fs::directory_entry& rEntry : fs::recursive_directory_iterator(sFolder))
-        if (rEntry.is_regular_file())
+        if (rEntry.is_regular_file() && rEntry.path().extension() != ".lock")
             tFiles[fs::relative(rEntry.path(), sFolder).string()] = played::ReadFile(rEntry.path());
     return tFiles;
 }

@@ -136,6 +136,7 @@ struct sTourPlay
     P3d m_vStart = {};
     float m_fFarthest = 0.0f; // across the ground, from where the car stood at the go
     float m_fLowest = 0.0f;   // the most it went below that place
+    float m_fBelowNow = 0.0f; // how far below that place it is at the last frame seen
     SDL_Scancode m_eTurnHeld = SDL_SCANCODE_UNKNOWN;
     // Wall time from the process's start to the main menu, the car, the go and the end of play.
     std::chrono::steady_clock::time_point m_tStart = std::chrono::steady_clock::now();
@@ -242,6 +243,7 @@ bool Drive(cVelkorGamePC& rApp, sTourPlay& rPlay)
         const float fZ = v.z - rPlay.m_vStart.z;
         rPlay.m_fFarthest = std::max(rPlay.m_fFarthest, std::sqrt(fX * fX + fZ * fZ));
         rPlay.m_fLowest = std::max(rPlay.m_fLowest, rPlay.m_vStart.y - v.y);
+        rPlay.m_fBelowNow = rPlay.m_vStart.y - v.y;
     }
     const double dPlayed = rPlay.m_tClock.m_dNow - rPlay.m_dGoTime;
     if (dPlayed >= k_PLAY_SECONDS)
@@ -469,9 +471,13 @@ std::string cTourLevel::Findings(int32_t iCode) const
     if (r.m_dGoTime >= 0.0 && r.m_fFarthest < k_MIN_TRAVEL)
         s << "FAIL car never moved: " << r.m_fFarthest << " m at most from where it stood at the "
           << (r.m_bGoSeen ? "go" : "wait's end") << " in " << k_PLAY_SECONDS << " s of Up\n";
-    if (r.m_fLowest > k_MAX_FALL)
-        s << "FAIL car fell out of the world: " << r.m_fLowest
-          << " m below where it stood at the go\n";
+    // A car driven off the world's edge and put back by the server is the game at work; one left
+    // falling (through the ground, or never put back) is not.
+    if (r.m_fBelowNow > k_MAX_FALL)
+        s << "FAIL car fell out of the world: " << r.m_fBelowNow
+          << " m below where it stood at the go, and not put back\n";
+    else if (r.m_fLowest > k_MAX_FALL)
+        s << "INFO car fell " << r.m_fLowest << " m off the world and was put back\n";
     if (iCode != 0)
         s << "FAIL the program ended with " << iCode << "\n";
     if (r.m_dCarTime >= 0.0)

@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -61,8 +60,30 @@ std::vector<sEntry> ReadIni(const std::string& sText)
 
 bool LooksLikeFile(const std::string& sValue)
 {
-    static const std::regex k_tFile(R"(.*\.(ldo|png|dds|tga|wav|ogg|ini|ldp|lda)$)", std::regex::icase);
-    return std::regex_match(sValue, k_tFile);
+    const size_t uDot = sValue.rfind('.');
+    if (uDot == std::string::npos)
+        return false;
+    const std::string sExtension = Upper(sValue.substr(uDot + 1));
+    for (const char* pKnown : {"LDO", "PNG", "DDS", "TGA", "WAV", "OGG", "INI", "LDP", "LDA"})
+        if (sExtension == pKnown)
+            return true;
+    return false;
+}
+
+// "Filename" followed by digits only (Filename, Filename0, Filename12).
+bool IsFilenameKey(const std::string& k)
+{
+    if (k.rfind("Filename", 0) != 0)
+        return false;
+    return std::all_of(k.begin() + 8, k.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A key made of word characters that holds "Mesh" (BonusMesh, MeshLaunched, Mesh).
+bool IsMeshKey(const std::string& k)
+{
+    const bool bWord = std::all_of(k.begin(), k.end(), [](char c)
+                                   { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; });
+    return bWord && k.find("Mesh") != std::string::npos;
 }
 
 // The path the texture loader reads for a texture name: ".png" unless the name ends with it.
@@ -98,10 +119,9 @@ E_KIND KindOf(const std::string& sPath)
 
 std::string DescriptorTarget(const sEntry& r, const std::string& sTextures)
 {
-    static const std::regex k_tFilename(R"(Filename\d*|CollisionMesh)");
     const std::string& k = r.m_sKey;
     const std::string& v = r.m_sValue;
-    if (std::regex_match(k, k_tFilename))
+    if (IsFilenameKey(k) || k == "CollisionMesh")
         return v.ends_with(".ldo") ? "GFX/models/" + v
                : v.ends_with(".png") ? "Graph/" + v
                                      : "Bin/Descriptors/" + v;
@@ -114,22 +134,22 @@ std::string DescriptorTarget(const sEntry& r, const std::string& sTextures)
 
 std::string UniverseTarget(const sEntry& r, const std::string& sTextures)
 {
-    static const std::regex k_tFaces(R"(Back|Front|Up|Down|Left|Right)");
     if (r.m_sKey == "Mesh")
         return "GFX/models/" + r.m_sValue;
     if (r.m_sKey == "Collision")
         return "Bin/Levels/" + r.m_sValue;
-    return std::regex_match(r.m_sKey, k_tFaces) ? TexturePath(sTextures, r.m_sValue) : "";
+    const std::string& k = r.m_sKey;
+    const bool bFace = k == "Back" || k == "Front" || k == "Up" || k == "Down" || k == "Left" || k == "Right";
+    return bFace ? TexturePath(sTextures, r.m_sValue) : "";
 }
 
 std::string CarBonusTarget(const sEntry& r, const std::string& sTextures)
 {
-    static const std::regex k_tMesh(R"(\w*Mesh\w*|TrapParticleFile)");
     const std::string& k = r.m_sKey;
     // The oil slick's "mesh" is the picture its light projects on the road.
     if (r.m_sSection == "Oil" && k == "BonusMesh")
         return TexturePath(sTextures, r.m_sValue);
-    if (std::regex_match(k, k_tMesh))
+    if (IsMeshKey(k) || k == "TrapParticleFile")
         return "GFX/models/" + r.m_sValue;
     if (k.ends_with("Icon"))
         return "Graph/" + r.m_sValue;

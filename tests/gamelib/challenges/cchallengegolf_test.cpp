@@ -99,8 +99,9 @@ TEST_F(cChallengeGolfTest, ALevelWithoutHoleIsNotValid)
     EXPECT_STREQ(sError.GetText(), "Missing hole");
 }
 
-// Every second server step the state of each ball on the course goes to the host's world with
-// the cars' states: once a ball is off the course, one order fewer goes every second step.
+// Every second server step the state of each ball on the course goes to the host's world (a car's
+// own state goes only to other workstations): once a ball is off the course, one order fewer goes
+// every second step.
 TEST_F(cChallengeGolfTest, TheBallsStatesGoOutWithTheCars)
 {
     Start(1);
@@ -113,7 +114,7 @@ TEST_F(cChallengeGolfTest, TheBallsStatesGoOutWithTheCars)
     };
     OrdersOfTwoSteps();
     const uint32_t uWithBall = OrdersOfTwoSteps();
-    EXPECT_GE(uWithBall, 2u) << "the car's state and the ball's";
+    EXPECT_GE(uWithBall, 1u) << "the ball's state";
     EXPECT_EQ(OrdersOfTwoSteps(), uWithBall) << "steady";
     ASSERT_TRUE(m_pRules->RemoveObject(BallOf(0)));
     OrdersOfTwoSteps();

@@ -1,6 +1,7 @@
 // The collision engine through its own operations only: scenes stepped with the physics
 // engine, what the pass reports for each report flag, the order of the reports, spaces, and
 // the bookkeeping of objects (bounds, matrices, static state, destruction).
+#include "lgresourcecache.h"
 #include "cengineodecollision.h"
 
 #include <gtest/gtest.h>
@@ -515,6 +516,9 @@ TEST_F(cEngineODECollisionTest, MeshFallsBackToTheCubeOnce)
     EXPECT_TRUE(m_tServices.HasReport(E_ERRORCHANNEL_ASSERT,
                                       "collision object not found, giving generic cube instead"));
     e.DestroyObject(uNoCube);
+    // The cache forgets the files it could not read when a level unloads: the next one may have them.
+    ASSERT_NE(m_tScene.m_pDevice->GetResourceCache(), nullptr);
+    m_tScene.m_pDevice->GetResourceCache()->FreeObjects();
 
     m_tScene.FileModel(
         "geometry/cube.ldo",
