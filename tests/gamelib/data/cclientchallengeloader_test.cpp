@@ -351,14 +351,14 @@ TEST_F(cClientChallengeLoaderTest, HostLoadKeepsTheTransportRunning)
     tClient.Init();
     ASSERT_TRUE(JoinOnLoopback(tClient, rHost));
     const uint32_t uBefore = rHost.GetActivity()->GetReceivedRequests().GetSize();
-    // Sent once the load has begun, after the engines tick that precedes the objects.
+    // Sent with the first object, after the engines tick that precedes the objects.
     struct sSender
     {
-        static void OnOrder(void* pContext, const sOrder&)
+        static void OnOrder(void* pContext, const sOrder& rOrder)
         {
             cNet& rFrom = *static_cast<sSender*>(pContext)->m_pClient;
-            if (static_cast<sSender*>(pContext)->m_bSent)
-                return;
+            if (static_cast<sSender*>(pContext)->m_bSent || rOrder.GetType() == 120)
+                return; // the progress order goes out before the engines tick
             static_cast<sSender*>(pContext)->m_bSent = true;
             sRequestPlayerInfo sJoin;
             sJoin.m_iWorkstation = rFrom.GetMyWorkstationID();
