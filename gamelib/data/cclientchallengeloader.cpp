@@ -8,10 +8,10 @@
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
+#include "cenginesound.h"
 #include "cgamelib.h"
 #include "ciniloaderdescriptors.h"
 #include "cnet.h"
-#include "cnetactivity.h"
 #include "cserversim.h"
 #include "cworldaccess.h"
 #include "lcglobals.h"
@@ -312,13 +312,17 @@ void cClientChallengeLoader::LoadSection(lcIni& rLevel, uint32_t uSection,
     }
 }
 
-// A large level must not let network peers time out or streamed sound starve.
+// A large level must not let network peers time out or streamed sound starve. Not
+// cEngines::Update: its wait for the next half frame would slow every section down.
 void cClientChallengeLoader::PumpDuringLoad()
 {
-    cNet* pNet = m_pEngines->GetNet();
-    if (pNet != nullptr && pNet->GetActivity() != nullptr)
+    if (cEngineSound* pSound = m_pEngines->GetSound())
     {
-        pNet->GetActivity()->Update();
+        pSound->Update();
+    }
+    if (cNet* pNet = m_pEngines->GetNet())
+    {
+        pNet->Update(); // the transport pass, then the activity's update
     }
 }
 

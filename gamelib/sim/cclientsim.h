@@ -402,6 +402,8 @@ private:
     void ApplyLoadingStatus(const sOrder* pOrder);
     void ApplyGameStatus(const sOrder* pOrder);
     void ApplyPlayerState(const sOrder* pOrder);
+    void OnPlayerDisconnectedInRace(int32_t ePlayer, int32_t iOld);
+    void SwitchToFinishCamera(uint32_t uCar);
     void OnFrontEndRequest(const sRequestBase* pRequest);
     // cclientsimmenus.cpp
     bool OwnsMenuGlobals() const;
@@ -564,6 +566,7 @@ private:
     void QueueUnlock(int32_t iKind, uint32_t uSlot, int32_t iID);
     sLevelRecord* FindLevelRecord(bool bReport); // made when missing
     void CountFinishedPlayer(int32_t ePlayer);
+    void CloseHumansRace();
     void UpdateAchievementState();
 
     sChallengeInfos m_sChallengeInfos;

@@ -19,6 +19,7 @@ namespace
 constexpr int32_t k_STATE_FINISHED = 4;
 constexpr int32_t k_STATE_DISCONNECTED = 5;
 constexpr int32_t k_STATE_MAX = 6;
+constexpr int32_t k_RANK_NONE = 9;
 } // namespace
 
 // The level's client residents go, the music stops and the front end takes over.
@@ -136,19 +137,9 @@ void cClientSim::ApplyPlayerState(const sOrder* pOrder)
         m_tOutputInterpreter.SetControllerState(uLocal, iState);
         m_tOutputInterpreter.UpdateControllerPause(uLocal);
     }
-    if (iState == k_STATE_DISCONNECTED && m_iCountDownStep == 0 && !m_bAllHumansFinished &&
-        iOld != k_STATE_FINISHED)
+    if (iState == k_STATE_DISCONNECTED && m_iCountDownStep == 0)
     {
-        LC_LOG("Player %d declared finished because of disconnection", ePlayer);
-        ++m_uHumansDeclaredFinished;
-        ++m_uPlayersFinished;
-        if (m_uHumansFinished + m_uHumansDeclaredFinished == m_uHumansExpected)
-        {
-            m_bAllHumansFinished = true;
-            SetPause(true);
-            m_uHumansFinished = m_uHumansDeclaredFinished = m_uHumansExpected = 0;
-        }
-        m_bAllFinished = m_uPlayersFinished == m_uPlayersExpected;
+        OnPlayerDisconnectedInRace(ePlayer, iOld);
     }
     sGameParams& rParams = *GameParams();
     rParams.sPlayers[ePlayer].m_sPlayerInfo.m_bActive = iState != 0;
@@ -162,6 +153,54 @@ void cClientSim::ApplyPlayerState(const sOrder* pOrder)
             pCarState->m_iState = iState;
             ApplyLocalOrder(pCarState, true);
         }
+    }
+    const int64_t iAttempts = m_sChallengeInfos.m_asInitInfos.m_uAttempts;
+    if (iState == k_STATE_FINISHED &&
+        (iAttempts == 0 || iAttempts == m_asRaceRecords[ePlayer].m_iAttempts + 1))
+    {
+        SwitchToFinishCamera(rPlayer.m_uCarID);
+    }
+}
+
+// A lost player's unfinished race counts for nothing; the last human lost ends the race for
+// the humans as a finish would.
+void cClientSim::OnPlayerDisconnectedInRace(int32_t ePlayer, int32_t iOld)
+{
+    sRaceRecord& r = m_asRaceRecords[ePlayer];
+    if (iOld != k_STATE_FINISHED)
+    {
+        r.m_iJumpScore = r.m_iScore = r.m_iLaps = r.m_iAttempts = 0;
+        r.m_tSecondTime = r.m_tTime = 0.0;
+        r.m_iFinalRank = k_RANK_NONE;
+    }
+    if (m_bAllHumansFinished || r.m_iFinalRank != k_RANK_NONE)
+    {
+        return;
+    }
+    LC_LOG("Player %d declared finished because of disconnection", ePlayer);
+    ++m_uHumansDeclaredFinished;
+    ++m_uPlayersFinished;
+    if (m_uHumansFinished + m_uHumansDeclaredFinished == m_uHumansExpected)
+    {
+        m_bAllHumansFinished = true;
+        SetPause(true);
+        m_uHumansFinished = m_uHumansDeclaredFinished = m_uHumansExpected = 0;
+    }
+    m_bAllFinished = m_uPlayersFinished == m_uPlayersExpected;
+    if (m_bAllHumansFinished)
+    {
+        CloseHumansRace();
+    }
+}
+
+void cClientSim::SwitchToFinishCamera(uint32_t uCar)
+{
+    sOrderCarCameraType* pCamera = uCar != 0 ? NewOrderOf<sOrderCarCameraType>(uCar) : nullptr;
+    if (pCamera != nullptr)
+    {
+        pCamera->m_iCameraType = 3;
+        pCamera->m_iAction = 2;
+        ApplyLocalOrder(pCamera, true);
     }
 }
 

@@ -770,19 +770,25 @@ void cClientSim::ApplyPlayerFinished(sOrder* pOrder)
     }
     if (m_bAllHumansFinished && !m_abLocalPNJ[ePlayer])
     {
-        if (m_pAchievementManager != nullptr)
-        {
-            E_PLAYERS aeLocal[k_MAX_LOCAL_PLAYERS];
-            for (uint32_t u = 0; u < k_MAX_LOCAL_PLAYERS; ++u)
-            {
-                aeLocal[u] = E_PLAYERS(m_aeLocalPlayers[u]);
-            }
-            m_pAchievementManager->NotifyLocalPlayerCount(aeLocal);
-        }
-        QueueAchievements();
-        BuildNetworkResults();
+        CloseHumansRace();
     }
     UpdateRaceRecords();
+}
+
+// Every human is done: the achievements and the network result table are made once.
+void cClientSim::CloseHumansRace()
+{
+    if (m_pAchievementManager != nullptr)
+    {
+        E_PLAYERS aeLocal[k_MAX_LOCAL_PLAYERS];
+        for (uint32_t u = 0; u < k_MAX_LOCAL_PLAYERS; ++u)
+        {
+            aeLocal[u] = E_PLAYERS(m_aeLocalPlayers[u]);
+        }
+        m_pAchievementManager->NotifyLocalPlayerCount(aeLocal);
+    }
+    QueueAchievements();
+    BuildNetworkResults();
 }
 
 // The orders that feed the achievement rules.

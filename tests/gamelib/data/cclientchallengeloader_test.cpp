@@ -20,6 +20,10 @@
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
 #include "lgmatrix.h"
+#include "cnet.h"
+#include "cnetactivity.h"
+#include "netloopback.h"
+#include "srequestbase.h"
 #include "screationorders.h"
 #include "testmodeldevice.h"
 #include "testtempdir.h"
@@ -335,6 +339,48 @@ TEST_F(cClientChallengeLoaderTest, EmptyNameAndNetworkClientSendOnlyWhatTheyMust
     Load("Any.ini");
     EXPECT_TRUE(m_aSent.empty()) << "a network client receives the objects from the server";
     m_pLoader->SetNetworked(false);
+}
+
+// A client's request that lands while the host loads a level is taken in by the load itself:
+// the host's transport runs between the objects, so its peers hear from it during a long load.
+TEST_F(cClientChallengeLoaderTest, HostLoadKeepsTheTransportRunning)
+{
+    cNet& rHost = *m_pEngines->GetNet();
+    ASSERT_TRUE(HostOnFreePort(rHost));
+    cNet tClient;
+    tClient.Init();
+    ASSERT_TRUE(JoinOnLoopback(tClient, rHost));
+    const uint32_t uBefore = rHost.GetActivity()->GetReceivedRequests().GetSize();
+    // Sent with the first object, after the engines tick that precedes the objects.
+    struct sSender
+    {
+        static void OnOrder(void* pContext, const sOrder& rOrder)
+        {
+            cNet& rFrom = *static_cast<sSender*>(pContext)->m_pClient;
+            if (static_cast<sSender*>(pContext)->m_bSent || rOrder.GetType() == 120)
+                return; // the progress order goes out before the engines tick
+            static_cast<sSender*>(pContext)->m_bSent = true;
+            sRequestPlayerInfo sJoin;
+            sJoin.m_iWorkstation = rFrom.GetMyWorkstationID();
+            sJoin.m_iNetStatus = E_NET_STATUS_CLIENT_LAN;
+            rFrom.SendRequest(&sJoin, true);
+            rFrom.Update();
+            WaitForLoopback({static_cast<sSender*>(pContext)->m_pHost}, 20000);
+        }
+        cNet* m_pClient;
+        cNet* m_pHost;
+        bool m_bSent;
+    } tSender{&tClient, &rHost, false};
+    m_pLoader->SetOrderObserver(sSender::OnOrder, &tSender);
+    WriteTestFile("Bin/Levels/Any.ini", Section("A", "geometry/a.ldo") +
+                                            Section("B", "geometry/b.ldo") +
+                                            Section("C", "geometry/c.ldo"));
+    Load("Any.ini");
+    EXPECT_TRUE(tSender.m_bSent);
+    EXPECT_EQ(rHost.GetActivity()->GetReceivedRequests().GetSize(), uBefore + 1)
+        << "received during the load";
+    tClient.Close();
+    rHost.SetStatus(E_NET_STATUS_SOLO);
 }
 
 // Every object file of the sample data loads without a report on the error channels.

@@ -669,6 +669,35 @@ TEST_F(cClientSimReadinessTest, TheCountdownWaitsForALocalCarThatIsNotReady)
     EXPECT_EQ(m_pServer->GetCountDownStep(), 3) << "the car is ready: the countdown starts";
 }
 
+// On a host, the car of the local player is driven here; the car of a client's player follows
+// the states its workstation uploads.
+TEST_F(cClientSimReadinessTest, EachCarKnowsWhetherItIsDrivenHere)
+{
+    ASSERT_TRUE(HostOnFreePort(*m_pEngines->GetNet()));
+    m_iHere = m_pEngines->GetNet()->GetMyWorkstationID();
+    Post(NewRequest(sRequestGameStatus(m_iHere, 1)), m_iHere);
+    for (int32_t iSlot : {0, 1})
+    {
+        sRequestPlayerInfo sJoin;
+        sJoin.m_iWorkstation = iSlot == 0 ? m_iHere : k_REMOTE;
+        sJoin.m_iSlot = iSlot;
+        sJoin.m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(iSlot);
+        Post(NewRequest(sJoin), sJoin.m_iWorkstation);
+    }
+    Post(NewRequest(sRequestLevelObjectFile("FrBistroDayRace")), m_iHere);
+    Post(NewRequest(sRequestStartGame(1, 0)), m_iHere);
+    auto CarOf = [this](uint32_t ePlayer) {
+        return dynamic_cast<cResidentCar*>(
+            m_pLooper->GetWorldAccess()->GetResident(m_pClient->GetPlayerCarID(ePlayer)));
+    };
+    ASSERT_NE(CarOf(0), nullptr) << m_tCore.DescribeReports();
+    ASSERT_NE(CarOf(1), nullptr);
+    EXPECT_TRUE(CarOf(0)->IsLocalCar());
+    EXPECT_FALSE(CarOf(0)->TakesServerStates());
+    EXPECT_FALSE(CarOf(1)->IsLocalCar());
+    EXPECT_TRUE(CarOf(1)->TakesServerStates()) << "a client's car follows its uploaded states";
+}
+
 // On a host, a client workstation whose upstream is blocked keeps this machine from telling
 // the server that it is ready; once the block is gone, the next client step acknowledges and
 // the countdown starts.

@@ -9,12 +9,16 @@
 #include "cenginegraph.h"
 #include "cengines.h"
 #include "cgamelib.h"
+#include "cnet.h"
+#include "cresidentcar.h"
+#include "cworldaccess.h"
 #include "ciniloader.h"
 #include "clooper.h"
 #include "coreservices.h"
 #include "corderinbox.h"
 #include "databanktestfiles.h"
 #include "lcmemorymanager.h"
+#include "netloopback.h"
 #include "slevelinfo.h"
 #include "sorder.h"
 #include "testmodeldevice.h"
@@ -358,6 +362,33 @@ protected:
         m_pLooper->GetOrderInbox()->ReceiveOrder(pState);
         Validate(7, fRank, fTime);
     }
+    void SetState(int32_t ePlayer, int32_t iState)
+    {
+        sOrderPlayerState* pState = NewOrderOf<sOrderPlayerState>(0);
+        pState->m_iPlayer = ePlayer;
+        pState->m_iState = iState;
+        m_pLooper->GetOrderInbox()->ReceiveOrder(pState);
+    }
+    // A race record with values of a race under way.
+    void FillRecord(int32_t iFinalRank)
+    {
+        sRaceRecord& r = m_pClient->RaceRecord(0);
+        r.m_iScore = 7;
+        r.m_iLaps = 2;
+        r.m_iJumpScore = 3;
+        r.m_tTime = 42.0;
+        r.m_tSecondTime = 40.0;
+        r.m_iFinalRank = iFinalRank;
+    }
+    static bool Kept(const sRaceRecord& r)
+    {
+        return r.m_iScore == 7 && r.m_iLaps == 2 && r.m_iJumpScore == 3 && r.m_tTime == 42.0 &&
+               r.m_tSecondTime == 40.0;
+    }
+    cResidentCar* Car() const
+    {
+        return dynamic_cast<cResidentCar*>(m_pLooper->GetWorldAccess()->GetResident(m_uCar));
+    }
     static bool InStatistics(const char* pName)
     {
         bool bAchieved = false;
@@ -422,6 +453,72 @@ TEST_F(cClientSimAchievementTest, RestartRunsTheRaceClockFromTheNextGo)
     EXPECT_NEAR(m_pClient->GetElapsedTime(0), 5.0, 0.5);
     Finish(1.0f, 5.0f);
     EXPECT_NEAR(m_pClient->GetRaceRecord(0).m_tTime, 5.0, 0.5);
+}
+
+// The host's last human is lost in the race: his unfinished race counts for nothing, he is
+// declared finished, and the humans' race closes as a finish would: the network result table
+// is built (it lists him) and the achievements are queued.
+TEST_F(cClientSimAchievementTest, LastHumanLostInTheRaceClosesTheRace)
+{
+    ASSERT_TRUE(HostOnFreePort(*m_pEngines->GetNet()));
+    Validate(0, 0.0f, 0.0f); // go
+    Advance(2.0);
+    FillRecord(9);
+    m_tCore.ClearReports();
+    SetState(0, 5);
+    const sRaceRecord& r = m_pClient->GetRaceRecord(0);
+    EXPECT_EQ(r.m_iScore + r.m_iLaps + r.m_iJumpScore, 0);
+    EXPECT_EQ(r.m_tTime, 0.0);
+    EXPECT_EQ(r.m_tSecondTime, 0.0);
+    EXPECT_EQ(r.m_iFinalRank, 9);
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_LOG,
+                                  "Player 0 declared finished because of disconnection"))
+        << m_tCore.DescribeReports();
+    ASSERT_EQ(m_pClient->GetNetworkResults().m_uCount, 1u) << "the result table is built";
+    EXPECT_EQ(m_pClient->GetNetworkResults().m_asEntries[0].m_iFinalRank, 9);
+    m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
+}
+
+// Lost before the go, or after his finish: the record stays and nobody is declared finished.
+TEST_F(cClientSimAchievementTest, PlayerLostOutsideTheRaceKeepsHisRecord)
+{
+    ASSERT_TRUE(HostOnFreePort(*m_pEngines->GetNet()));
+    FillRecord(9);
+    SetState(0, 5);
+    EXPECT_TRUE(Kept(m_pClient->GetRaceRecord(0))) << "before the go";
+    SetState(0, 3);
+    Validate(0, 0.0f, 0.0f);
+    SetState(0, 4);
+    FillRecord(1);
+    m_tCore.ClearReports();
+    SetState(0, 5);
+    EXPECT_TRUE(Kept(m_pClient->GetRaceRecord(0))) << "after the finish";
+    EXPECT_EQ(m_pClient->GetRaceRecord(0).m_iFinalRank, 1);
+    EXPECT_FALSE(m_tCore.HasReport(E_ERRORCHANNEL_LOG, "declared finished"));
+    EXPECT_EQ(m_pClient->GetNetworkResults().m_uCount, 0u);
+    m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
+}
+
+// The finish of the last round turns the player's car to its finish camera; a finish that
+// another round follows does not.
+TEST_F(cClientSimAchievementTest, FinishOfTheLastRoundShowsTheFinishCamera)
+{
+    cResidentCar* pCar = Car();
+    ASSERT_NE(pCar, nullptr);
+    ASSERT_GT(pCar->GetCamera().GetPlayCameraCount(), 0u);
+    Validate(0, 0.0f, 0.0f);
+    const uint32_t uRounds = m_pClient->GetChallengeInfos().m_asInitInfos.m_uAttempts;
+    if (uRounds > 1)
+    {
+        m_pClient->RaceRecord(0).m_iAttempts = 0;
+        SetState(0, 4);
+        EXPECT_FALSE(pCar->GetCamera().IsStandByEnabled()) << "another round follows";
+        SetState(0, 3);
+    }
+    m_pClient->RaceRecord(0).m_iAttempts = uRounds > 0 ? static_cast<int32_t>(uRounds) - 1 : 5;
+    EXPECT_FALSE(pCar->GetCamera().IsStandByEnabled());
+    SetState(0, 4);
+    EXPECT_TRUE(pCar->GetCamera().IsStandByEnabled()) << "rounds " << uRounds;
 }
 
 // The sample championship: every unlock names a challenge, and from the three challenges a

@@ -1,5 +1,6 @@
 #include "cserversim.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -306,5 +307,75 @@ TEST_F(cServerSimTest, ABlockedWorkstationIsDisconnectedAfterItsWaitAndTheStartG
     EXPECT_FALSE(m_pEngines->GetNet()->GetActivity()->HasEndpointStats(k_REMOTE));
     Post(NewRequest(sRequestStartGame(0, 0)), iHost);
     Post(NewRequest(sRequestUnloadMap()), iHost);
+    m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
+}
+
+// A network game where players are lost during the start: with one player, or one team, left
+// the host aborts it and goes back to the front end; with two teams left, or once the host's
+// own player is out of the race, the game goes on.
+TEST_F(cServerSimTest, LastPlayerOrTeamLeftAbortsTheGame)
+{
+    struct sCase
+    {
+        const char* m_pName;
+        int32_t m_aiTeams[3]; // of players 0 (host), 1 and 2; -1 none
+        int32_t m_iLost;      // the player whose workstation is lost
+        int32_t m_iHostState; // 0 left as the start gives it
+        const char* m_pLog;   // null: the game goes on
+    };
+    const sCase aCases[] = {
+        {"one player left", {0, 1, -1}, 1, 0, "Only one player left : aborting game"},
+        {"one team left", {0, 0, 1}, 2, 0, "Only one team left : aborting game"},
+        {"two teams left", {0, 1, 2}, 2, 0, nullptr},
+        {"host out of the race", {0, 1, -1}, 1, E_PLAYER_STATE_OUT, nullptr},
+    };
+    ASSERT_TRUE(HostOnFreePort(*m_pEngines->GetNet()));
+    const int32_t iHost = m_pEngines->GetNet()->GetMyWorkstationID();
+    setenv("QUORVEL_MSGBOX_EXPECT", "You are the last online", 1);
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        Post(NewRequest(sRequestGameStatus(iHost, 1)), iHost);
+        for (int32_t u = 0; u < 3; ++u)
+        {
+            if (r.m_aiTeams[u] >= 0)
+            {
+                Join(u, u == 0 ? iHost : k_REMOTE + u, false);
+            }
+        }
+        Post(NewRequest(sRequestLevelObjectFile("FrBistroDayRace")), iHost);
+        Post(NewRequest(sRequestGameStatus(iHost, 3)), iHost);
+        Post(NewRequest(sRequestStartGame(1, 0)), iHost);
+        ASSERT_EQ(State(0), E_PLAYER_STATE_WAITING) << m_tCore.DescribeReports();
+        for (int32_t u = 0; u < 3; ++u)
+        {
+            Params().sPlayers[u].m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(std::max(0, r.m_aiTeams[u]));
+        }
+        if (r.m_iHostState != 0)
+        {
+            m_pPlayers->SetPlayerState(0, r.m_iHostState);
+        }
+        m_tCore.ClearReports();
+        Post(NewRequest(sRequestWorkstationLost(uint32_t(k_REMOTE + r.m_iLost))), iHost);
+        if (r.m_pLog != nullptr)
+        {
+            EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_LOG, r.m_pLog)) << m_tCore.DescribeReports();
+            EXPECT_EQ(m_pServer->GetGameStatus(), 1) << "back to the front end";
+            EXPECT_EQ(m_pServer->GetChallengeManager()->GetChallenge(), nullptr) << "unloaded";
+        }
+        else
+        {
+            EXPECT_FALSE(m_tCore.HasReport(E_ERRORCHANNEL_LOG, "aborting game"));
+            EXPECT_EQ(m_pServer->GetGameStatus(), 3) << "the game goes on";
+            Post(NewRequest(sRequestStartGame(0, 0)), iHost);
+            Post(NewRequest(sRequestUnloadMap()), iHost);
+            Post(NewRequest(sRequestGameStatus(iHost, 1)), iHost);
+        }
+        for (uint32_t u = 0; u < 3; ++u)
+        {
+            m_pPlayers->SetPlayerState(u, E_PLAYER_STATE_FREE);
+        }
+    }
+    unsetenv("QUORVEL_MSGBOX_EXPECT");
     m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
 }
