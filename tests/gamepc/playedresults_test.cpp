@@ -198,6 +198,37 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
 // that channel of a picture of the column.
 constexpr uint32_t k_NAMES_LEFT = 0, k_NAMES_TOP = 440, k_NAMES_WIDTH = 400, k_NAMES_HEIGHT = 160;
 
+// One channel's mask after a 3 x 3 erosion (bErode) or dilation.
+sTestImage Morph(const sTestImage& rMask, bool bErode)
+{
+    sTestImage tOut = rMask;
+    const int32_t iW = int32_t(rMask.m_uWidth), iH = int32_t(rMask.m_uHeight);
+    for (int32_t y = 0; y < iH; ++y)
+        for (int32_t x = 0; x < iW; ++x)
+            for (uint32_t c : {0u, 2u})
+            {
+                bool bAll = true, bAny = false;
+                for (int32_t dy = -1; dy <= 1; ++dy)
+                    for (int32_t dx = -1; dx <= 1; ++dx)
+                    {
+                        const int32_t u = x + dx, v = y + dy;
+                        const bool bSet = u >= 0 && v >= 0 && u < iW && v < iH &&
+                                          rMask.m_aRgba[(size_t(v) * iW + u) * 4 + c] != 0;
+                        bAll = bAll && bSet;
+                        bAny = bAny || bSet;
+                    }
+                tOut.m_aRgba[(size_t(y) * iW + x) * 4 + c] = (bErode ? bAll : bAny) ? 255 : 0;
+            }
+    return tOut;
+}
+
+// The names' strokes are several pixels thick; the kerbs' stripes of the scene behind the table,
+// seen through it at a grazing angle, are one or two: an opening keeps the first only.
+sTestImage WithoutThinLines(const sTestImage& rMask)
+{
+    return Morph(Morph(rMask, true), false);
+}
+
 sTestImage TeamColourPixels(const sTestImage& rShot)
 {
     sTestImage tOut;
@@ -217,7 +248,7 @@ sTestImage TeamColourPixels(const sTestImage& rShot)
             q[2] = iB - iR > 100 && iB - iG > 60 && iG >= 64 ? 255 : 0;
             q[3] = 255;
         }
-    return tOut;
+    return WithoutThinLines(tOut);
 }
 
 // Pixels of one team colour (channel 0 red, 2 blue) that differ between the reference moved
@@ -248,7 +279,7 @@ std::string CompareNames(const std::filesystem::path& sShot)
     const std::filesystem::path sReference = SourceTree() / "tests/gamepc/reference/played_results_names.png";
     if (UpdatingReferences())
         return WriteTestPng(sReference, tShot) ? "" : "cannot write the reference";
-    const sTestImage tReference = ReadTestPngFile(sReference);
+    const sTestImage tReference = WithoutThinLines(ReadTestPngFile(sReference));
     if (tReference.m_aRgba.size() != tShot.m_aRgba.size())
         return "no reference of the names";
     // Each colour's pixel count and mean row in the reference: the rows' distance apart.
