@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "scopedenvironment.h"
 #include "steam_api.h"
 #include "testtempdir.h"
 
@@ -17,26 +18,13 @@ class cRemoteHome
 public:
     cRemoteHome()
     {
-        const char* pOld = getenv("XDG_DATA_HOME");
-        m_bHadOld = pOld != nullptr;
-        m_sOld = pOld != nullptr ? pOld : "";
-        m_sHome = std::filesystem::absolute("home").string();
-        setenv("XDG_DATA_HOME", m_sHome.c_str(), 1);
         std::filesystem::create_directories(Folder());
-    }
-    ~cRemoteHome()
-    {
-        if (m_bHadOld)
-            setenv("XDG_DATA_HOME", m_sOld.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
     }
     std::filesystem::path Folder() const { return m_sHome + "/Nimbrost/Quorvel/Save/Remote/"; }
 
 private:
-    std::string m_sHome;
-    std::string m_sOld;
-    bool m_bHadOld = false;
+    std::string m_sHome = std::filesystem::absolute("home").string();
+    cScopedEnvironment m_tHome{"XDG_DATA_HOME", m_sHome.c_str()};
 };
 
 std::string ReadAll(const std::filesystem::path& sPath)

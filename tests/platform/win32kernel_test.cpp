@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "scopedenvironment.h"
 #include "testtempdir.h"
 
 #include <windows.h>
@@ -17,35 +18,6 @@
 
 namespace
 {
-// Sets or, with null, unsets an environment variable for its lifetime.
-class cScopedVariable
-{
-public:
-    cScopedVariable(const char* pName, const char* pValue) : m_pName(pName)
-    {
-        const char* pOld = std::getenv(pName);
-        m_bHadOld = pOld != nullptr;
-        m_sOld = pOld != nullptr ? pOld : "";
-        Set(pValue);
-    }
-    ~cScopedVariable() { Set(m_bHadOld ? m_sOld.c_str() : nullptr); }
-    cScopedVariable(const cScopedVariable&) = delete;
-    cScopedVariable& operator=(const cScopedVariable&) = delete;
-
-private:
-    void Set(const char* pValue)
-    {
-        if (pValue != nullptr)
-            setenv(m_pName, pValue, 1);
-        else
-            unsetenv(m_pName);
-    }
-
-    const char* m_pName;
-    std::string m_sOld;
-    bool m_bHadOld = false;
-};
-
 struct sShared
 {
     CRITICAL_SECTION m_sSection;
@@ -440,8 +412,8 @@ TEST(Win32KernelDeathTest, UnexpectedBoxFailsExpectedBoxAnswers)
     {
         SCOPED_TRACE(std::string(rCase.m_pSetting) + " / " +
                      (rCase.m_pExpect != nullptr ? rCase.m_pExpect : "(unset)"));
-        cScopedVariable sSetting("QUORVEL_MSGBOX", rCase.m_pSetting);
-        cScopedVariable sExpect("QUORVEL_MSGBOX_EXPECT", rCase.m_pExpect);
+        cScopedEnvironment sSetting("QUORVEL_MSGBOX", rCase.m_pSetting);
+        cScopedEnvironment sExpect("QUORVEL_MSGBOX_EXPECT", rCase.m_pExpect);
         if (rCase.m_iAnswer == 0)
         {
             EXPECT_EXIT(MessageBoxA(nullptr, sText.c_str(), sCaption.c_str(), rCase.m_uType),

@@ -4,6 +4,7 @@
 // never leave it.
 #include <cstdlib>
 #include <filesystem>
+#include "scopedenvironment.h"
 #include "sourcetree.h"
 #include <fstream>
 #include <iterator>
@@ -51,19 +52,7 @@ class cTestUserHome
 public:
     cTestUserHome()
     {
-        const char* pOld = getenv("XDG_DATA_HOME");
-        m_bHadOld = pOld != nullptr;
-        m_sOld = pOld != nullptr ? pOld : "";
-        m_sHome = std::filesystem::absolute("home").string();
         std::filesystem::create_directories(m_sHome);
-        setenv("XDG_DATA_HOME", m_sHome.c_str(), 1);
-    }
-    ~cTestUserHome()
-    {
-        if (m_bHadOld)
-            setenv("XDG_DATA_HOME", m_sOld.c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
     }
     cTestUserHome(const cTestUserHome&) = delete;
     cTestUserHome& operator=(const cTestUserHome&) = delete;
@@ -72,7 +61,6 @@ public:
     std::filesystem::path RemoteFolder() const { return UserFolder() / "Save/Remote"; }
 
 private:
-    std::string m_sHome;
-    std::string m_sOld;
-    bool m_bHadOld = false;
+    std::string m_sHome = std::filesystem::absolute("home").string();
+    cScopedEnvironment m_tHome{"XDG_DATA_HOME", m_sHome.c_str()};
 };
