@@ -863,7 +863,11 @@ lgObject* cEngineGraph::CreateWorldObject(uint32_t uID, const char* pFile)
     {
         return nullptr;
     }
-    static_cast<ldxObject*>(pObject)->SetBillboard();
+    // A device of another kind (a test's) makes objects of its own, which have no billboard.
+    if (ldxObject* pDxObject = dynamic_cast<ldxObject*>(pObject))
+    {
+        pDxObject->SetBillboard();
+    }
     FileWorldObject(uID, pObject);
     return pObject;
 }

@@ -67,9 +67,18 @@ bool IsInTable(int32_t iValue, int32_t iCount)
 
 // A country of the table; a car and a team of their tables or their "none" end values, which a
 // fresh player information holds until the join gives it its own.
+// A bool of a peer's record may hold any byte: reading one that is neither 0 nor 1 as a bool is
+// undefined, so the byte is checked first.
+bool IsBoolByte(const bool& rValue)
+{
+    uint8_t uByte = 0;
+    std::memcpy(&uByte, &rValue, 1);
+    return uByte <= 1;
+}
+
 bool IsPlayerInfoInRange(const sPlayerInfo& rInfo)
 {
-    return IsInTable(rInfo.eCountry, E_COUNTRIES::E_COUNTRY_MAX) &&
+    return IsBoolByte(rInfo.m_bActive) && IsInTable(rInfo.eCountry, E_COUNTRIES::E_COUNTRY_MAX) &&
            IsInTable(rInfo.eCar, E_CARS::E_CAR_MAX + 1) &&
            IsInTable(rInfo.m_eTeam, E_PLAYER_TEAMS::E_PLAYER_TEAM_MAX + 1);
 }
@@ -276,13 +285,13 @@ bool cServerSim::CheckGameParams(sRequestGameParams* pParams, bool bRemote, int3
         rWanted = sConfined;
     }
     const sRaceParams& rRace = rWanted.m_sRaceParams;
-    bool bValid = IsInTable(rRace.m_iRaceStyle, E_RACESTYLE_MAX + 1) &&
+    bool bValid = IsBoolByte(rWanted.m_bChanged) && IsInTable(rRace.m_iRaceStyle, E_RACESTYLE_MAX + 1) &&
                   IsInTable(rRace.m_eCarType, E_CAR_TYPES::E_CAR_TYPE_MAX + 1) &&
                   IsInTable(rWanted.m_eChallenge, E_CHALLENGES::E_CHALLENGE_MAX + 1);
     for (const sGamePlayer& rEntry : rWanted.sPlayers)
     {
         const sPlayerInfo& rInfo = rEntry.m_sPlayerInfo;
-        bValid = bValid && (!rInfo.m_bActive ||
+        bValid = bValid && IsBoolByte(rInfo.m_bActive) && (!rInfo.m_bActive ||
                             (IsPlayerIndex(rInfo.m_eTeam) && IsPlayerInfoInRange(rInfo)));
     }
     return bValid;
