@@ -1,5 +1,7 @@
 #include "corderinbox.h"
 
+#include <cstring>
+
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
@@ -31,6 +33,33 @@ void cOrderInbox::Close()
     m_bInit = false;
 }
 
+namespace
+{
+// A bool of a received record may hold any byte, and reading one that is neither 0 nor 1 is
+// undefined: the game parameters' flags are set to what their byte says, 0 or not.
+void NormalizeBool(bool& rValue)
+{
+    uint8_t uByte = 0;
+    std::memcpy(&uByte, &rValue, 1);
+    uByte = uByte != 0 ? 1 : 0;
+    std::memcpy(&rValue, &uByte, 1);
+}
+
+void NormalizeGameParams(sOrder* pOrder)
+{
+    if (pOrder->GetType() != sOrderGameParams::k_TYPE)
+    {
+        return;
+    }
+    sGameParams& rParams = static_cast<sOrderGameParams*>(pOrder)->m_sGameParams;
+    NormalizeBool(rParams.m_bChanged);
+    for (sGamePlayer& rPlayer : rParams.sPlayers)
+    {
+        NormalizeBool(rPlayer.m_sPlayerInfo.m_bActive);
+    }
+}
+} // namespace
+
 void cOrderInbox::ReceiveOrder(sOrder* pOrder)
 {
     if (!CheckOrderSize(pOrder))
@@ -38,6 +67,7 @@ void cOrderInbox::ReceiveOrder(sOrder* pOrder)
         FreeOrder(pOrder);
         return;
     }
+    NormalizeGameParams(pOrder);
     if (!m_pEngines->GetNet()->IsNetworkClient())
     {
         pOrder->StampServer(
