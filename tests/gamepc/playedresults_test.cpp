@@ -269,7 +269,8 @@ uint32_t Differing(const sTestImage& rReference, const sTestImage& rShot, uint32
     return uDiffer;
 }
 
-// "" when each name's pixels in the shot are those of the reference (no more than 5 % differ),
+// "" when each name's pixels in the shot are those of the reference (no more than 1 in 12 differ:
+// stripes of the scene behind cut through a few; another name or none differs in most),
 // either in the reference's order or with the two rows swapped (either car may win); else why.
 std::string CompareNames(const std::filesystem::path& sShot)
 {
@@ -294,10 +295,10 @@ std::string CompareNames(const std::filesystem::path& sShot)
     if (auCount[0] < 200 || auCount[2] < 200)
         return "the reference holds too few name pixels";
     const int32_t iPitch = int32_t(auRows[2] / auCount[2]) - int32_t(auRows[0] / auCount[0]);
-    const bool bInOrder = Differing(tReference, tShot, 0, 0) * 20 <= auCount[0] &&
-                          Differing(tReference, tShot, 2, 0) * 20 <= auCount[2];
-    const bool bSwapped = Differing(tReference, tShot, 0, iPitch) * 20 <= auCount[0] &&
-                          Differing(tReference, tShot, 2, -iPitch) * 20 <= auCount[2];
+    const bool bInOrder = Differing(tReference, tShot, 0, 0) * 12 <= auCount[0] &&
+                          Differing(tReference, tShot, 2, 0) * 12 <= auCount[2];
+    const bool bSwapped = Differing(tReference, tShot, 0, iPitch) * 12 <= auCount[0] &&
+                          Differing(tReference, tShot, 2, -iPitch) * 12 <= auCount[2];
     if (bInOrder || bSwapped)
         return "";
     return "red names differ in " + std::to_string(Differing(tReference, tShot, 0, 0)) + " of " +
