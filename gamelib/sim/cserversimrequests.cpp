@@ -76,6 +76,14 @@ bool IsBoolByte(const bool& rValue)
     return uByte <= 1;
 }
 
+void NormalizeBool(bool& rValue)
+{
+    uint8_t uByte = 0;
+    std::memcpy(&uByte, &rValue, 1);
+    uByte = uByte != 0 ? 1 : 0;
+    std::memcpy(&rValue, &uByte, 1);
+}
+
 bool IsPlayerInfoInRange(const sPlayerInfo& rInfo)
 {
     return IsBoolByte(rInfo.m_bActive) && IsInTable(rInfo.eCountry, E_COUNTRIES::E_COUNTRY_MAX) &&
@@ -284,14 +292,20 @@ bool cServerSim::CheckGameParams(sRequestGameParams* pParams, bool bRemote, int3
         }
         rWanted = sConfined;
     }
+    // Flags are taken as their byte says, 0 or not, before anything reads them as bools.
+    NormalizeBool(rWanted.m_bChanged);
+    for (sGamePlayer& rEntry : rWanted.sPlayers)
+    {
+        NormalizeBool(rEntry.m_sPlayerInfo.m_bActive);
+    }
     const sRaceParams& rRace = rWanted.m_sRaceParams;
-    bool bValid = IsBoolByte(rWanted.m_bChanged) && IsInTable(rRace.m_iRaceStyle, E_RACESTYLE_MAX + 1) &&
+    bool bValid = IsInTable(rRace.m_iRaceStyle, E_RACESTYLE_MAX + 1) &&
                   IsInTable(rRace.m_eCarType, E_CAR_TYPES::E_CAR_TYPE_MAX + 1) &&
                   IsInTable(rWanted.m_eChallenge, E_CHALLENGES::E_CHALLENGE_MAX + 1);
     for (const sGamePlayer& rEntry : rWanted.sPlayers)
     {
         const sPlayerInfo& rInfo = rEntry.m_sPlayerInfo;
-        bValid = bValid && IsBoolByte(rInfo.m_bActive) && (!rInfo.m_bActive ||
+        bValid = bValid && (!rInfo.m_bActive ||
                             (IsPlayerIndex(rInfo.m_eTeam) && IsPlayerInfoInRange(rInfo)));
     }
     return bValid;
