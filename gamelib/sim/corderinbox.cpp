@@ -35,16 +35,6 @@ void cOrderInbox::Close()
 
 namespace
 {
-// A bool of a received record may hold any byte, and reading one that is neither 0 nor 1 is
-// undefined: the game parameters' flags are set to what their byte says, 0 or not.
-void NormalizeBool(bool& rValue)
-{
-    uint8_t uByte = 0;
-    std::memcpy(&uByte, &rValue, 1);
-    uByte = uByte != 0 ? 1 : 0;
-    std::memcpy(&rValue, &uByte, 1);
-}
-
 void NormalizeGameParams(sOrder* pOrder)
 {
     if (pOrder->GetType() != sOrderGameParams::k_TYPE)

@@ -76,14 +76,6 @@ bool IsBoolByte(const bool& rValue)
     return uByte <= 1;
 }
 
-void NormalizeBool(bool& rValue)
-{
-    uint8_t uByte = 0;
-    std::memcpy(&uByte, &rValue, 1);
-    uByte = uByte != 0 ? 1 : 0;
-    std::memcpy(&rValue, &uByte, 1);
-}
-
 bool IsPlayerInfoInRange(const sPlayerInfo& rInfo)
 {
     return IsBoolByte(rInfo.m_bActive) && IsInTable(rInfo.eCountry, E_COUNTRIES::E_COUNTRY_MAX) &&

@@ -279,6 +279,14 @@ uint32_t GetCreationID(const sOrder* pOrder)
     return uID;
 }
 
+void NormalizeBool(bool& rValue)
+{
+    uint8_t uByte = 0;
+    std::memcpy(&uByte, &rValue, 1);
+    uByte = uByte != 0 ? 1 : 0;
+    std::memcpy(&rValue, &uByte, 1);
+}
+
 void PutPackedMatrix(uint8_t* pDest, const lgMatrix& rMatrix)
 {
     std::memcpy(pDest, rMatrix.GetData(), 64);

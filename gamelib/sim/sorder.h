@@ -92,6 +92,9 @@ template <typename T> const T* OrderAs(const sOrder* pOrder)
 // Embedded records are kept as bytes at their wire offsets (they may be unaligned): a matrix
 // is 16 floats, the changed byte and 3 zero bytes (68); a fixed string lcStringFixed<N> is its
 // length word (bit 15 wide) and N bytes of text (N + 2); a P3d is three floats.
+// A bool of a received record may hold any byte, and reading one that is neither 0 nor 1 is
+// undefined: sets it to what its byte says, 0 or not, without reading it as a bool.
+void NormalizeBool(bool& rValue);
 void PutPackedMatrix(uint8_t* pDest, const lgMatrix& rMatrix);
 void GetPackedMatrix(const uint8_t* pSource, lgMatrix& rMatrix);
 void PutPackedString(uint8_t* pDest, uint32_t uBufferSize, const char* pText); // narrow text
