@@ -32,6 +32,9 @@
 
 namespace
 {
+// Frames are timed whole: presentation is not held to the display's refresh rate.
+const int k_iUnpaced = setenv("QUORVEL_PRESENT_UNPACED", "1", 1);
+
 enum E_PART
 {
     E_PART_FRAME,    // Render: every part

@@ -5,11 +5,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace
 {
+// Frames are timed whole: presentation is not held to the display's refresh rate.
+const int k_iUnpaced = setenv("QUORVEL_PRESENT_UNPACED", "1", 1);
+
 const int k_iBatches = 1000;
 
 const char* const k_pEffect = "param float4x4 g_World : World\n"

@@ -289,6 +289,7 @@ HRESULT cD3d9Device::Init(D3DPRESENT_PARAMETERS* pParams)
     m_pGlContext = new cD3d9Context(m_pWindow, m_pContext);
     SDL_GL_MakeCurrent(m_pWindow, m_pContext);
     SDL_GL_SetSwapInterval(pParams->PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+    m_sPacer.Init(m_pWindow);
 
     glGenFramebuffers(1, &m_uFramebuffer);
     glGenFramebuffers(1, &m_uReadFramebuffer);
@@ -475,6 +476,7 @@ HRESULT cD3d9Device::Present(const RECT* pSource, const RECT* pDest, HWND hOverr
     glBlitFramebuffer(0, 0, (GLint)m_sParams.BackBufferWidth, (GLint)m_sParams.BackBufferHeight,
                       sClient.left, iHeight - sClient.top, sClient.right, iHeight - sClient.bottom,
                       GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    m_sPacer.Wait();
     SDL_GL_SwapWindow(m_pWindow);
     m_bTargetsDirty = true;
     BindTargets();

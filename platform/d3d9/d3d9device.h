@@ -2,6 +2,7 @@
 // The device of the stand-in. Every render target, the back buffer included, stores its top row
 // first, as Direct3D does: vertices are mirrored in y on the way out, the winding with them, and
 // Present mirrors the back buffer once more into the window.
+#include "d3d9framepacer.h"
 #include "d3d9internal.h"
 
 #include <map>
@@ -117,6 +118,7 @@ private:
     cD3d9Surface* m_pRenderTarget = nullptr;
     cD3d9Surface* m_pDepthStencil = nullptr;
     bool m_bTargetsDirty = true;
+    cD3d9FramePacer m_sPacer; // the device's lifetime
 
     GLuint m_uFramebuffer = 0;
     GLuint m_uReadFramebuffer = 0;

@@ -1,8 +1,10 @@
 #include "d3d9testdevice.h"
+#include "scopedenvironment.h"
 #include "win32_sdl.h"
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -628,4 +630,21 @@ TEST(IDirect3DDevice9, AntialiasedLinesBlendTheirEdgesAndPlainLinesDoNot)
     EXPECT_GT(sPlain.second, 40);
     const auto sSmooth = Levels(true);
     EXPECT_GT(sSmooth.first, 20);
+}
+
+// A window never shows frames faster than its display refreshes (60 Hz when the display does
+// not say): frames presented back to back are held one period apart. Only the lower bound is
+// checked: a busy machine may be slower, never faster.
+TEST(IDirect3DDevice9, PresentHoldsFramesToTheDisplayPeriod)
+{
+    auto SecondsFor13Frames = [] {
+        cScopedEnvironment sEnv("QUORVEL_PRESENT_UNPACED", nullptr);
+        cD3d9TestDevice cDevice;
+        EXPECT_TRUE(cDevice.Ok());
+        const auto tStart = std::chrono::steady_clock::now();
+        for (int i = 0; cDevice.Ok() && i < 13; ++i)
+            cDevice->Present(nullptr, nullptr, nullptr, nullptr);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+    };
+    EXPECT_GE(SecondsFor13Frames(), 12.0 / 60.0 * 0.99);
 }
