@@ -1,7 +1,9 @@
 #include "sdobjects.h"
 
 #include "sdgenerators.h"
+#include "sdcars.h"
 #include "sdmodel.h"
+#include "sdworlds.h"
 
 #include "lcglobals.h"
 #include "sdatabankrecords.h"
@@ -156,6 +158,33 @@ void WideRoad(sdModel& m, float z0, float z1, float fHalf)
     sdModel::Box(rWalls, fHalf + 1.5f, 0, z0, fHalf + 2.5f, 1.2f, z1);
 }
 
+// Signs of three arrow heads on two posts, facing across the road from beside it at (x, z),
+// their arrows along the driving direction (tx, tz).
+void Chevrons(sdModel& m, float x, float z, float tx, float tz)
+{
+    const uint32_t uSign = m.AddMaterial("Sign", "chevron.png", k_WHITE);
+    const uint32_t uPost = m.AddMaterial("SignPost", "metal.png", k_WHITE);
+    m.AddPart(uSign);
+    m.AddPart(uPost);
+    sdPart& rSign = m.m_aParts[m.m_aParts.size() - 2];
+    sdPart& rPost = m.m_aParts.back();
+    const float n[3] = {-tz, 0, tx}, s = 1.5f, y0 = 1.0f;
+    for (int k = -1; k <= 1; ++k)
+    {
+        const float cx = x + tx * s * k, cz = z + tz * s * k;
+        const float a[3] = {cx - tx * s / 2, y0 + s, cz - tz * s / 2}, b[3] = {cx + tx * s / 2, y0 + s, cz + tz * s / 2},
+                    c[3] = {cx + tx * s / 2, y0, cz + tz * s / 2}, d[3] = {cx - tx * s / 2, y0, cz - tz * s / 2};
+        const float back[3] = {-n[0], 0, -n[2]};
+        sdModel::Quad(rSign, a, b, c, d, n, s);
+        sdModel::Quad(rSign, a, b, c, d, back, s);
+    }
+    for (const float k : {-1.2f, 1.2f})
+    {
+        const float px = x + tx * s * k, pz = z + tz * s * k;
+        sdModel::Box(rPost, px - 0.1f, 0, pz - 0.1f, px + 0.1f, y0, pz + 0.1f);
+    }
+}
+
 // A ring road round the origin between the radii, kerbs on both rims.
 void RingRoad(sdModel& m, float fInner, float fOuter)
 {
@@ -178,6 +207,13 @@ void RingRoad(sdModel& m, float fInner, float fOuter)
             At(r, t0, 0.15f, a), At(r, t1, 0.15f, b), At(r + 0.8f, t1, 0.15f, c), At(r + 0.8f, t0, 0.15f, d);
             sdModel::Quad(m.m_aParts[1], a, b, c, d, up, 1.6f);
         }
+    }
+    // Arrows beside the outer rim between the gates, pointing the way of the lap (clockwise
+    // seen from above: the start faces +z at -x).
+    for (int k = 0; k < 4; ++k)
+    {
+        const float t = k_PI / 4 + k * k_PI / 2, r = fOuter + 3.0f;
+        Chevrons(m, r * std::cos(t), r * std::sin(t), std::sin(t), -std::cos(t));
     }
 }
 
@@ -217,6 +253,9 @@ void Curve(sdModel& m)
         }
         sdModel::Quad(rRoad, p[0], p[1], p[2], p[3], up, 8.0f);
     }
+    // Arrows on the outside of the bend.
+    const float t = k_PI / 4, r = 18.0f;
+    Chevrons(m, 12.0f - r * std::cos(t), r * std::sin(t), std::sin(t), std::cos(t));
     m.AddNode(1, "DUMMY_OUT", 12, 0, 12);
 }
 
@@ -338,28 +377,6 @@ void Floor(sdModel& m, const char* pTexture)
         }
 }
 
-// A car body ("Body"); its wheels are objects of their own in the same file (CarWheel), which
-// the car places on its four physical wheels.
-void Car(sdModel& m, const char* pPaint, float fLength, float fHeight)
-{
-    const uint32_t uPaint = m.AddMaterial("Paint", pPaint, k_WHITE);
-    m.m_aMaterials[uPaint].m_uStyle = lgMaterial::k_STYLE_CAR_PAINT; // "Paint.ldm"
-    const uint32_t uGlass = m.AddMaterial("Glass", "glass.png", 0xD0FFFFFFu);
-    sdPart& rBody = m.AddPart(uPaint);
-    sdModel::Box(rBody, -0.85f, 0.3f, -fLength / 2, 0.85f, 0.3f + fHeight, fLength / 2);
-    sdPart& rCabin = m.AddPart(uGlass);
-    sdModel::Box(rCabin, -0.7f, 0.3f + fHeight, -fLength / 4, 0.7f, 0.75f + fHeight, fLength / 6);
-    // Where the bonus meshes sit (every bonus type's CarDummy): on the middle of the cabin roof.
-    m.AddNode(1, "Bonus", 0.0f, 0.75f + fHeight, -fLength / 24);
-}
-
-// A wheel object ("FrontWheel" or "RearWheel"): a tyre round its axle, centred on the origin.
-void CarWheel(sdModel& m)
-{
-    sdModel::Cylinder(m.AddPart(m.AddMaterial("Tyre", "tyre.png", k_WHITE)), 0.35f, -0.15f, 0.15f,
-                      12, true);
-}
-
 void Pickup(sdModel& m)
 {
     sdPart& rPart = m.AddPart(m.AddMaterial("Bonus", "bonus.png", 0xE0FFFFFFu));
@@ -477,17 +494,14 @@ struct sCarRecipe
 {
     const char* m_pName;
     const char* m_pPaint;
-    float m_fLength, m_fHeight;
 };
 
 constexpr sCarRecipe k_aCARS[] = {
-    {"Bug", "paint_yellow.png", 3.6f, 0.55f},      {"WunderCar", "paint_red.png", 4.2f, 0.5f},
-    {"ThunderFox", "paint_orange.png", 4.4f, 0.45f}, {"Speeder", "paint_blue.png", 4.6f, 0.4f},
-    {"SilverClub", "paint_grey.png", 4.4f, 0.6f},  {"Peps", "paint_green.png", 3.8f, 0.6f},
-    {"Pallas", "paint_white.png", 4.3f, 0.55f},    {"Nimble", "paint_red.png", 3.5f, 0.5f},
-    {"Mirage", "paint_black.png", 4.5f, 0.45f},    {"Koenigsegg", "paint_orange.png", 4.5f, 0.38f},
-    {"Hunter", "paint_green.png", 4.8f, 0.7f},     {"Froger", "paint_green.png", 3.6f, 0.5f},
-    {"Chevelle", "paint_blue.png", 5.0f, 0.55f},
+    {"Bug", "paint_yellow.png"},     {"WunderCar", "paint_red.png"},   {"ThunderFox", "paint_orange.png"},
+    {"Speeder", "paint_blue.png"},   {"SilverClub", "paint_silver.png"}, {"Peps", "paint_cyan.png"},
+    {"Pallas", "paint_white.png"},   {"Nimble", "paint_purple.png"},   {"Mirage", "paint_black.png"},
+    {"Koenigsegg", "paint_pink.png"}, {"Hunter", "paint_green.png"},   {"Froger", "paint_lime.png"},
+    {"Chevelle", "paint_maroon.png"},
 };
 
 bool IsCarModel(const std::string& sName)
@@ -508,13 +522,13 @@ std::map<std::string, std::pair<std::string, tRecipe>> Catalogue()
         else
             t[std::string("Bonus/") + r.m_pObject] = {r.m_pObject, r.m_tBuild};
     for (const sCarRecipe& c : k_aCARS)
-        t[std::string("Cars/") + c.m_pName] = {"Body", [c](sdModel& m) { Car(m, c.m_pPaint, c.m_fLength, c.m_fHeight); }};
+        t[std::string("Cars/") + c.m_pName] = {"Body", [c](sdModel& m) { sdCars::Body(m, c.m_pName, c.m_pPaint); }};
     t["Cars/Sparkle"] = {"Sparkle", [](sdModel& m) { Round(m, "fire.png", 0.1f, k_WHITE); }};
     t["Cars/GhostTail"] = {"GhostTail", [](sdModel& m) { Round(m, "water.png", 0.15f, k_WHITE); }};
     for (const char* p : {"FrBistrot", "WorldTest", "FrArena", "UkMiniGolf", "GerBal", "UkStairs",
                           "UsRoofs", "GerRamparts", "US_ToyStore", "FR_Musee", "Antartique", "Labo"})
     {
-        t[std::string("Universes/") + p] = {p, [](sdModel& m) { Floor(m, "floor.png"); }};
+        t[std::string("Universes/") + p] = {p, [p](sdModel& m) { sdWorlds::Universe(m, p); }};
         t[std::string("Universes/") + p + "_col"] = {p, [](sdModel& m) { Floor(m, "floor.png"); }};
     }
     return t;
@@ -712,7 +726,7 @@ bool WriteModel(const std::string& sName, std::vector<uint8_t>& rBytes, std::str
         for (const char* pWheel : {"FrontWheel", "RearWheel"})
         {
             sdModel tWheel(pWheel);
-            CarWheel(tWheel);
+            sdCars::Wheel(tWheel);
             aDefinitions.push_back(MakeDefinition(tWheel));
         }
     lcStreamMem tStream;
@@ -848,29 +862,6 @@ bool sdObjects::WriteLightmap(const std::string& sLevel, const tReadText& rRead,
     return bOk;
 }
 
-// One face of a universe's skybox: a vertical gradient from the horizon to the zenith, tinted
-// by the universe (its name's hash), ground below on the down face.
-sPicture SkyPicture(const std::string& sUniverse, const std::string& sFace)
-{
-    uint32_t uHash = 2166136261u;
-    for (char c : sUniverse)
-        uHash = (uHash ^ static_cast<uint8_t>(c)) * 16777619u;
-    const float fTint = static_cast<float>(uHash % 64) / 255.0f;
-    sPicture s{64, std::vector<uint8_t>(64 * 64 * 4)};
-    for (uint32_t y = 0; y < 64; ++y)
-        for (uint32_t x = 0; x < 64; ++x)
-        {
-            float f = sFace == "Up" ? 1.0f : sFace == "Down" ? 0.0f : 1.0f - y / 63.0f;
-            const float r = 0.45f + 0.3f * fTint - 0.25f * f, g = 0.6f + 0.15f * f,
-                        b = 0.75f + 0.25f * f - fTint;
-            const uint32_t uR = uint32_t(std::clamp(r, 0.0f, 1.0f) * 255.0f),
-                           uG = uint32_t(std::clamp(g, 0.0f, 1.0f) * 255.0f),
-                           uB = uint32_t(std::clamp(b, 0.0f, 1.0f) * 255.0f);
-            s.Set(x, y, (uR << 16) | (uG << 8) | uB);
-        }
-    return s;
-}
-
 bool sdObjects::Handles(const std::string& sKind)
 {
     return sKind == "model" || sKind == "texture" || sKind == "lightmaptexture" || sKind == "sky" ||
@@ -888,8 +879,8 @@ bool sdObjects::Generate(const std::string& sKind, std::istream& rArguments,
     {
         std::string sFace;
         rArguments >> sFace;
-        const sPicture s = SkyPicture(sName, sFace);
-        rBytes = sdGenerators::EncodePng(s.m_uSize, s.m_uSize, s.m_aRgba);
+        constexpr uint32_t k_SKY_SIZE = 128;
+        rBytes = sdGenerators::EncodePng(k_SKY_SIZE, k_SKY_SIZE, sdWorlds::SkyFace(sName, sFace, k_SKY_SIZE));
         return true;
     }
     if (sKind == "flare")
@@ -927,6 +918,13 @@ bool sdObjects::Generate(const std::string& sKind, std::istream& rArguments,
             rBytes = sdGenerators::EncodePng(s.m_uSize, s.m_uSize, s.m_aRgba);
             return true;
         }
+    uint32_t uSize = 0;
+    std::vector<uint8_t> aRgba;
+    if (sdWorlds::Texture(sName, uSize, aRgba))
+    {
+        rBytes = sdGenerators::EncodePng(uSize, uSize, aRgba);
+        return true;
+    }
     rError = "no texture \"" + sName + "\"";
     return false;
 }
@@ -943,7 +941,10 @@ bool sdObjects::ModelTextures(const std::string& sName, std::vector<std::string>
         if (!r.m_sTexture.empty())
             rTextures.push_back(r.m_sTexture);
     if (IsCarModel(sName))
+    {
         rTextures.push_back("tyre.png"); // the wheels in the same file
+        rTextures.push_back("metal.png");
+    }
     if (FindBreakable(sName) != nullptr)
         rTextures.push_back("wood.png"); // the pieces
     return true;
