@@ -3,6 +3,7 @@
 #include "sdgenerators.h"
 #include "sdcars.h"
 #include "sdmodel.h"
+#include "sdroadgraphs.h"
 #include "sdworlds.h"
 
 #include "lcglobals.h"
@@ -21,6 +22,7 @@
 #include "lgresourcecache.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -214,6 +216,81 @@ void RingRoad(sdModel& m, float fInner, float fOuter)
     {
         const float t = k_PI / 4 + k * k_PI / 2, r = fOuter + 3.0f;
         Chevrons(m, r * std::cos(t), r * std::sin(t), std::sin(t), -std::cos(t));
+    }
+}
+
+// The road of a level's route (its road graph's points, from behind the start grid through the
+// checkpoints to the end): straight stretches with edge lines and kerbs, round joins at the
+// corners, arrow signs beyond the sharp ones, and the way back to the start on a lap.
+void RoutedRoad(sdModel& m, const std::string& sLayout)
+{
+    std::vector<float> aXyz;
+    sdRoadGraphs::RoutePoints(std::string(QUORVEL_SAMPLEDATA_DIR) + "/data/Bin/Levels/", sLayout, aXyz);
+    std::vector<std::array<float, 2>> aPoints;
+    for (size_t i = 0; i + 2 < aXyz.size(); i += 3)
+        if (aPoints.empty() || std::hypot(aXyz[i] - aPoints.back()[0], aXyz[i + 2] - aPoints.back()[1]) > 1.0f)
+            aPoints.push_back({aXyz[i], aXyz[i + 2]});
+    if (aPoints.size() < 2)
+        return;
+    const float fHalf = 6.0f, h = k_ROAD_LIFT, up[3] = {0, 1, 0};
+    const uint32_t uRoad = m.AddMaterial("Road", "road.png", k_WHITE);
+    const uint32_t uCurb = m.AddMaterial("Curb", "curb.png", k_WHITE);
+    m.AddPart(uRoad);
+    m.AddPart(uCurb);
+    // Each stretch a little above the one before, so that where two cross neither flickers;
+    // the kerbs below every stretch.
+    float fLift = h;
+    auto Stretch = [&](const std::array<float, 2>& p, const std::array<float, 2>& q)
+    {
+        fLift += 0.004f;
+        const float l = std::hypot(q[0] - p[0], q[1] - p[1]);
+        const float dx = (q[0] - p[0]) / l, dz = (q[1] - p[1]) / l, nx = -dz, nz = dx;
+        for (const float fSide : {-1.0f, 1.0f})
+        {
+            const float w0 = fSide * fHalf, w1 = fSide * (fHalf + 0.8f);
+            const float y = h - 0.02f;
+            const float a[3] = {p[0] + nx * w0, y, p[1] + nz * w0}, b[3] = {q[0] + nx * w0, y, q[1] + nz * w0},
+                        c[3] = {q[0] + nx * w1, y, q[1] + nz * w1}, d[3] = {p[0] + nx * w1, y, p[1] + nz * w1};
+            sdModel::Quad(m.m_aParts[1], a, b, c, d, up, 1.6f);
+        }
+        const float y = fLift;
+        const float a[3] = {p[0] - nx * fHalf, y, p[1] - nz * fHalf}, b[3] = {q[0] - nx * fHalf, y, q[1] - nz * fHalf},
+                    c[3] = {q[0] + nx * fHalf, y, q[1] + nz * fHalf}, d[3] = {p[0] + nx * fHalf, y, p[1] + nz * fHalf};
+        sdModel::Quad(m.m_aParts[0], a, b, c, d, up, 2 * fHalf);
+    };
+    for (size_t i = 0; i + 1 < aPoints.size(); ++i)
+        Stretch(aPoints[i], aPoints[i + 1]);
+    // A lap's road, or a finish near the start, runs on to the start (the second point when the
+    // first is the grid's rear).
+    const std::array<float, 2>& rStart = aPoints[aPoints.size() > 2 ? 1 : 0];
+    const float fBack = std::hypot(aPoints.back()[0] - rStart[0], aPoints.back()[1] - rStart[1]);
+    if (fBack > 1.0f && fBack < 40.0f)
+        aPoints.push_back(rStart), Stretch(aPoints[aPoints.size() - 2], aPoints.back());
+    for (size_t i = 1; i + 1 < aPoints.size(); ++i)
+    {
+        // A round join of plain asphalt below the stretches.
+        const float x = aPoints[i][0], z = aPoints[i][1];
+        for (int k = 0; k < 16; ++k)
+        {
+            const float a0 = k * 2 * k_PI / 16, a1 = (k + 1) * 2 * k_PI / 16;
+            const sdVertex va{{x, h, z}, {0, 1, 0}, {0.5f, 0.3f}};
+            const sdVertex vb{{x + fHalf * std::cos(a0), h, z + fHalf * std::sin(a0)}, {0, 1, 0}, {0.5f, 0.3f}};
+            const sdVertex vc{{x + fHalf * std::cos(a1), h, z + fHalf * std::sin(a1)}, {0, 1, 0}, {0.5f, 0.3f}};
+            sdModel::Triangle(m.m_aParts[0], va, vb, vc);
+        }
+        float ix = x - aPoints[i - 1][0], iz = z - aPoints[i - 1][1];
+        float ox = aPoints[i + 1][0] - x, oz = aPoints[i + 1][1] - z;
+        const float li = std::hypot(ix, iz), lo = std::hypot(ox, oz);
+        ix /= li, iz /= li, ox /= lo, oz /= lo;
+        if (ix * ox + iz * oz > 0.7f)
+            continue;
+        // Beyond the corner on the way in, facing the drivers, arrows towards the way out.
+        float tx = ox - (ox * ix + oz * iz) * ix, tz = oz - (ox * ix + oz * iz) * iz;
+        const float lt = std::hypot(tx, tz);
+        if (lt < 0.1f)
+            continue;
+        const float fAhead = fHalf + 5.0f;
+        Chevrons(m, x + ix * fAhead, z + iz * fAhead, tx / lt, tz / lt);
     }
 }
 
@@ -523,6 +600,10 @@ std::map<std::string, std::pair<std::string, tRecipe>> Catalogue()
             t[std::string("Bonus/") + r.m_pObject] = {r.m_pObject, r.m_tBuild};
     for (const sCarRecipe& c : k_aCARS)
         t[std::string("Cars/") + c.m_pName] = {"Body", [c](sdModel& m) { sdCars::Body(m, c.m_pName, c.m_pPaint); }};
+    // The roads of the race layouts that lay no road of their own.
+    for (const char* p : {"FrBistroDayRace", "FRA_Musee_FreeRide", "FRA_Musee_Weakest", "FRA_Musee_Duel",
+                          "UKStairsBobsleigh", "UkStairsDownhill"})
+        t[std::string("geometry/Road_") + p] = {std::string("Road_") + p, [p](sdModel& m) { RoutedRoad(m, p); }};
     t["Cars/Sparkle"] = {"Sparkle", [](sdModel& m) { Round(m, "fire.png", 0.1f, k_WHITE); }};
     t["Cars/GhostTail"] = {"GhostTail", [](sdModel& m) { Round(m, "water.png", 0.15f, k_WHITE); }};
     for (const char* p : {"FrBistrot", "WorldTest", "FrArena", "UkMiniGolf", "GerBal", "UkStairs",

@@ -177,6 +177,18 @@ std::vector<P3d> Route(const std::string& sLevels, const std::string& sLayout, b
 }
 } // namespace
 
+bool sdRoadGraphs::RoutePoints(const std::string& sLevels, const std::string& sLayout,
+                               std::vector<float>& rXyz)
+{
+    if (sLayout.empty() || !std::ifstream(sLevels + sLayout + ".ini"))
+        return false;
+    bool bLeadIn = false;
+    rXyz.clear();
+    for (const P3d& r : Route(sLevels, sLayout, bLeadIn))
+        rXyz.insert(rXyz.end(), {r.x, r.y, r.z});
+    return true;
+}
+
 bool sdRoadGraphs::Handles(const std::string& sKind)
 {
     return sKind == "roadgraph" || sKind == "ghost";

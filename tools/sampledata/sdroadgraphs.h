@@ -24,6 +24,10 @@ bool Generate(const std::string& sKind, std::istream& rArguments, std::vector<ui
 // and benchmarks read the sample levels' road graphs through it.
 bool Write(const std::string& sLevelsFolder, const std::string& sLayout,
            std::vector<uint8_t>& rBytes, std::string& rError);
+// The points the road of "<folder><layout>.ini" passes in driving order (x, y, z each), from
+// behind the start grid to its end, as the road graph runs; false when the layout is missing.
+bool RoutePoints(const std::string& sLevelsFolder, const std::string& sLayout,
+                 std::vector<float>& rXyz);
 bool WriteGhost(const std::string& sLevelsFolder, const std::string& sLayout, double dSeconds,
                 std::vector<uint8_t>& rBytes, std::string& rError);
 } // namespace sdRoadGraphs

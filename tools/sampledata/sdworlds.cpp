@@ -336,7 +336,7 @@ constexpr sPlace k_aPLACES[] = {
     {"WorldTest", E_PLACE::Outdoors, 0xC8DCF0, 0x4A80C8, 0x6A7A5A, 0x5A6A50, "floor.png", 5},
     {"FrArena", E_PLACE::Room, 0x30303A, 0x50505C, 0x202028, 0xFFFFF0, "sand.png", 16},
     {"UkMiniGolf", E_PLACE::Outdoors, 0xD8ECF8, 0x3C7CD0, 0x4A8A3A, 0x2E6A2E, "grass.png", 24},
-    {"GerBal", E_PLACE::Room, 0x6A1A22, 0xC8A868, 0xF4ECD8, 0xF8E8B0, "parquet.png", 24},
+    {"GerBal", E_PLACE::Room, 0x6A1A22, 0xC8A868, 0xF4ECD8, 0xF8E8B0, "parquet.png", 12},
     {"UkStairs", E_PLACE::Room, 0x5A3A28, 0x6E8A9A, 0xF0F0E8, 0xE8E0C8, "carpet.png", 18},
     {"UsRoofs", E_PLACE::Outdoors, 0xF0C890, 0x3A5AA0, 0x5A5A60, 0x2A2A38, "gravel.png", 10},
     {"GerRamparts", E_PLACE::Outdoors, 0xE0E8F0, 0x5A88C8, 0x5A7A48, 0x4A6A40, "cobbles.png", 12},
