@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Shots of every level for a person to review: the tour plays each of the 46 challenges as a
+# player reaches them and keeps a shot of each after 15 s of driving (build/tour/shots/), and the
+# sprint and the circuit are played here under Xvfb with the arrow keys held. Every shot goes to
+# <build>/gallery/ (default build/gallery). Needs xvfb-run, xdotool, xwd and ImageMagick.
+#
+#   tools/gallery.sh [build folder] [level ...]   (levels: challenge names, or none for all)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${1:-build}
+shift || true
+GALLERY="$BUILD/gallery"
+mkdir -p "$GALLERY"
+cmake --build "$BUILD" -j3 --target Quorvel quorvel_sampledata tests_gamepc sample_data > /dev/null
+
+export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 QUORVEL_MSGBOX=fail
+if [ $# -gt 0 ]; then
+    export QUORVEL_TOUR_LEVELS=$(IFS=,; echo "$*")
+fi
+# The tour plays its levels on displays of its own; its failures are reported, not fatal here.
+(cd "$BUILD" && ctest -R '^Tour/' --timeout 900 > "$GALLERY/tour.txt" 2>&1) || true
+cp "$BUILD"/tour/shots/*.png "$GALLERY"/ 2> /dev/null || true
+
+# A level started from the command line: a shot at the start, after 5 s held on Up, and after
+# a turn to the left.
+play() {
+    local level=$1 display=:$2
+    Xvfb "$display" -screen 0 1280x1024x24 > /dev/null 2>&1 &
+    local xvfb=$!
+    sleep 1
+    (cd "$BUILD/run" && DISPLAY=$display exec ../gamepc/Quorvel "-solo:$level" > "$GALLERY/$level.log" 2>&1) &
+    local game=$!
+    sleep 9
+    shot() { DISPLAY=$display xwd -root | convert xwd:- -crop 1024x768+0+0 "$GALLERY/${level}_$1.png"; }
+    shot start
+    DISPLAY=$display xdotool keydown Up
+    sleep 5
+    shot ahead
+    DISPLAY=$display xdotool keydown Left
+    sleep 1.5
+    DISPLAY=$display xdotool keyup Left
+    sleep 2
+    shot turn
+    DISPLAY=$display xdotool keyup Up
+    kill "$game" 2> /dev/null || true
+    wait "$game" 2> /dev/null || true
+    kill "$xvfb"
+    wait "$xvfb" 2> /dev/null || true
+}
+if [ $# -eq 0 ]; then
+    play FrBistroSprint 91
+    play FrBistroCircuit 91
+fi
+echo "gallery: $(ls "$GALLERY"/*.png | wc -l) shots in $GALLERY"
