@@ -188,7 +188,9 @@ const std::vector<sPlaceTexture>& PlaceTextures()
          [](float u, float v)
          {
              const float fVein = std::fabs(std::sin((u * 2 + v + 2.0f * Fractal(u, v, 4, 51, 5)) * 2 * k_PI));
-             sRgb c = Mix(Hex(0xF2EEE6), Hex(0x8C8C94), std::pow(1.0f - fVein, 12.0f));
+             // Slabs of two marbles in a checker, veined.
+             const bool bDark = ((int32_t(u * 2) + int32_t(v * 2)) & 1) != 0;
+             sRgb c = Mix(Hex(bDark ? 0xC8BCA8 : 0xF2EEE6), Hex(0x7C7C84), std::pow(1.0f - fVein, 8.0f));
              const float fSlab = std::max(Lines(u * 2, 1.0f, 0.01f), Lines(v * 2, 1.0f, 0.01f));
              return Mix(c, Hex(0x9C9890), fSlab);
          }},
@@ -213,8 +215,10 @@ const std::vector<sPlaceTexture>& PlaceTextures()
         {"snow.png", 128,
          [](float u, float v)
          {
+             // Wind-blown ridges and blue hollows, so that the floe reads as snow, not as white.
              const float n = Fractal(u, v, 4, 81, 4);
-             return Mix(Hex(0xDDE8F2), Hex(0xFAFCFF), n + 0.1f * Random(int32_t(u * 128), int32_t(v * 128), 83));
+             const float fRidge = std::pow(std::fabs(std::sin((u * 3 + v + n) * 2 * k_PI)), 6.0f);
+             return Mix(Mix(Hex(0xA8C4DC), Hex(0xF4F8FC), n * 1.2f), Hex(0xFFFFFF), fRidge * 0.6f);
          }},
         {"sand.png", 128,
          [](float u, float v)
@@ -340,7 +344,7 @@ constexpr sPlace k_aPLACES[] = {
     {"UkStairs", E_PLACE::Room, 0x5A3A28, 0x6E8A9A, 0xF0F0E8, 0xE8E0C8, "carpet.png", 18},
     {"UsRoofs", E_PLACE::Outdoors, 0xF0C890, 0x3A5AA0, 0x5A5A60, 0x2A2A38, "gravel.png", 10},
     {"GerRamparts", E_PLACE::Outdoors, 0xE0E8F0, 0x5A88C8, 0x5A7A48, 0x4A6A40, "cobbles.png", 12},
-    {"US_ToyStore", E_PLACE::Room, 0x3060B0, 0xF0E8D8, 0xF8F8F8, 0xF0C020, "tiles.png", 16},
+    {"US_ToyStore", E_PLACE::Room, 0x3060B0, 0xF0E8D8, 0xF8F8F8, 0xF0C020, "tiles.png", 8},
     {"FR_Musee", E_PLACE::Room, 0x8A8278, 0xE8E4DA, 0xF8F6F0, 0xC09040, "marble.png", 30},
     {"Antartique", E_PLACE::Outdoors, 0xE8F0F8, 0x6A9AD0, 0xE8F0F8, 0xB8D0E8, "snow.png", 20},
     {"Labo", E_PLACE::Room, 0xA8B8B8, 0xE8F0F0, 0xF8FCFC, 0xB0E0F0, "lab_tiles.png", 8},
