@@ -11,9 +11,8 @@
 #include "cengineodecollision.h"
 #include "cenginegraph.h"
 #include "cengines.h"
+#include "carviewedsound.h"
 #include "cresidentcar.h"
-#include "csoundeventmanager.h"
-#include "cworldcontrollers.h"
 #include "lcglobals.h"
 #include "lcmaths.h"
 #include "lcmemorymanager.h"
@@ -222,10 +221,12 @@ void cResidentCar::ProcessBonusAction(const sOrder* pOrder)
         break;
     case 3:
         m_pBonus->SelectNextBonus();
+        PlayViewedSound(m_pWorldControllers, m_uResidentID, E_SOUND_EVENT_CHANGE_BONUS);
         PlaceBonusAtom();
         break;
     case 4:
         m_pBonus->SelectBonus(m_pBonus->FindNextBonus(true));
+        PlayViewedSound(m_pWorldControllers, m_uResidentID, E_SOUND_EVENT_CHANGE_BONUS);
         PlaceBonusAtom();
         break;
     case 5:
@@ -263,6 +264,7 @@ void cResidentCar::ProcessBonusAmount(const sOrder* pOrder)
         m_mMatrix.SetChanged(true);
         UpdateAtomicMatrix(0);
     }
+    PlayViewedSound(m_pWorldControllers, m_uResidentID, E_SOUND_EVENT_PICKUP_GET);
 }
 
 void cResidentCar::StartBonusSound(uint32_t uSoundID)

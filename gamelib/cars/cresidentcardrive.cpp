@@ -10,6 +10,7 @@
 #include "cengineodephysics.h"
 #include "cengines.h"
 #include "cenginesound.h"
+#include "carviewedsound.h"
 #include "cresidentcar.h"
 #include "lcglobals.h"
 #include "lcmaths.h"
@@ -253,6 +254,7 @@ void cResidentCar::UpdateTankAndGear()
     if (m_fTank == 0.0f && m_iTankState != 0)
     {
         m_iTankState = 0;
+        PlayViewedSound(m_pWorldControllers, m_uResidentID, E_SOUND_EVENT_TANK_EMPTY);
     }
     else if (m_fTank == p.fTankCapacity && m_iTankState != 1)
     {

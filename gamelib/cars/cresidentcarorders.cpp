@@ -11,6 +11,7 @@
 #include "cengineodecollision.h"
 #include "cengineodephysics.h"
 #include "cengines.h"
+#include "carviewedsound.h"
 #include "cresidentcar.h"
 #include "lcglobals.h"
 #include "lcmaths.h"
@@ -105,6 +106,7 @@ void cResidentCar::ProcessOrder(const sOrder* pOrder)
                 SetPhysicEnabled(true);
             }
             ClearStampedFrames();
+            PlayViewedSound(m_pWorldControllers, m_uResidentID, E_SOUND_EVENT_RESPAWN);
         }
         break;
     }
@@ -121,6 +123,10 @@ void cResidentCar::ProcessOrder(const sOrder* pOrder)
         if (const sOrder86* pFloat = OrderAs<sOrder86>(pOrder))
         {
             SetFloating(pFloat->m_aValues[0] != 0);
+            if (pFloat->m_aValues[1] != 0 && m_iFreezeCounter < 50)
+            {
+                StartBonusSound(m_uFreezeHitSound);
+            }
         }
         break;
     }
@@ -143,8 +149,22 @@ void cResidentCar::ProcessOrder(const sOrder* pOrder)
         break;
     }
     case sOrderFollowCar::k_TYPE:
+        if (const sOrderFollowCar* pFollow = OrderAs<sOrderFollowCar>(pOrder);
+            pFollow != nullptr && m_pBodyMesh != nullptr && m_pWorldControllers != nullptr)
+        {
+            if (pFollow->m_uAdd != 0)
+            {
+                m_pWorldControllers->AddObjectToFollow(m_pBodyMesh->GetObjectID());
+            }
+            else
+            {
+                m_pWorldControllers->RemoveObjectToFollow(m_pBodyMesh->GetObjectID());
+            }
+        }
+        break;
     case sOrder99::k_TYPE:
-        break; // followed objects and pick-up sounds: not carried by this car yet
+        PlayViewedSound(m_pWorldControllers, m_uResidentID, E_SOUND_EVENT_PICKUP_GET);
+        break;
     case sOrderBonusState::k_TYPE:
         ProcessBonusAction(pOrder);
         break;

@@ -18,7 +18,6 @@ void cChallengeDeathMatch::Init(cWorldAccess* pWorldAccess, cEngines* pEngines,
     {
         m_atRespawnTime[u] = -GetGameTime();
         m_aiTeamLives[u] = -1;
-        m_atTeamOut[u] = -1.0;
     }
 }
 
@@ -34,7 +33,6 @@ void cChallengeDeathMatch::Reset(bool bPartial)
     for (uint32_t u = 0; u < k_MAX_PLAYERS; ++u)
     {
         m_aiTeamLives[u] = -1;
-        m_atTeamOut[u] = -1.0;
     }
     const float fLives =
         m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_fWinningParam;
@@ -154,7 +152,6 @@ void cChallengeDeathMatch::CheckTeams()
             }
         }
         m_aiTeamLives[eTeam] = -1;
-        m_atTeamOut[eTeam] = GetGameTime();
         bClosed = true;
     }
     if (bClosed)
@@ -235,14 +232,5 @@ void cChallengeDeathMatch::GetScoring(sChallengeScoring& rScoring)
 
 bool cChallengeDeathMatch::IsAhead(uint32_t eA, uint32_t eB)
 {
-    const int32_t iLivesA = TeamLives(eA);
-    const int32_t iLivesB = TeamLives(eB);
-    if (iLivesA > 0 || iLivesB > 0)
-    {
-        return iLivesA >= iLivesB;
-    }
-    // A team whose last life just went is going out now.
-    const double tOutA = iLivesA == 0 ? GetGameTime() : m_atTeamOut[GetTeam(eA) & 7];
-    const double tOutB = iLivesB == 0 ? GetGameTime() : m_atTeamOut[GetTeam(eB) & 7];
-    return tOutA >= tOutB;
+    return TeamLives(eA) >= TeamLives(eB);
 }

@@ -38,7 +38,4 @@ private:
 
     double m_atRespawnTime[k_MAX_PLAYERS] = {};
     int32_t m_aiTeamLives[k_MAX_PLAYERS] = {}; // per team; -1 no player or already out
-    // Per team, the game time its end was announced; -1 while it plays. Teams out rank by it,
-    // the last one out first, instead of all level with -1 lives.
-    double m_atTeamOut[k_MAX_PLAYERS] = {};
 };

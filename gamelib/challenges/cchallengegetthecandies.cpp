@@ -228,11 +228,9 @@ void cChallengeGetTheCandies::Reset(bool bPartial)
         m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_fWinningParam;
     // Below 1 no score could ever equal it and the game would never end.
     m_uWinningScore = fWinning >= 1.0f ? static_cast<uint32_t>(fWinning) : 1;
-    // No team touched anything before the start: a previous touch of candy 0 would make the
-    // first candy untakable by a team that drives straight into it and stays.
     for (uint32_t i = 0; i < k_MAX_PLAYERS; ++i)
     {
-        m_auPreviousTouch[i] = m_auCandies.GetSize();
+        m_auPreviousTouch[i] = 0;
         m_auTouch[i] = m_auCandies.GetSize();
     }
 }

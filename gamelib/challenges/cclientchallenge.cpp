@@ -611,6 +611,17 @@ bool cClientChallenge::LoadLaunchable(const sLaunchableDatas& rEntry, sPhysicObj
         pPreload->Init(0, rPhysic.m_sFileName, false);
         rLoader.SendOrder(pPreload);
     }
+    if (pAnim != nullptr && pAnim->m_sBillboard.m_sFileName.GetText()[0] != '\0')
+    {
+        lcStringFixed<126> sBillboard;
+        sBillboard.AssignText(pAnim->m_sBillboard.m_sFileName.GetText());
+        sOrderPreload* pBillboard = NewCreationOrder<sOrderPreload>();
+        if (pBillboard != nullptr)
+        {
+            pBillboard->Init(0, sBillboard, false);
+            rLoader.SendOrder(pBillboard);
+        }
+    }
     return true;
 }
 
@@ -713,15 +724,26 @@ void cClientChallenge::MarkLocallyDriven(uint32_t uResidentID)
         return; // solo: the server's states are this workstation's own
     }
     const uint32_t uLoop = GetLoop();
-    for (uint32_t u = 0; u < m_asLocallyDriven.GetSize(); ++u)
+    bool bListed = false;
+    for (uint32_t u = 0; u < m_asLocallyDriven.GetSize() && !bListed; ++u)
     {
         if (m_asLocallyDriven[u].m_uResidentID == uResidentID)
         {
             m_asLocallyDriven[u].m_uLoop = uLoop;
-            return;
+            bListed = true;
         }
     }
-    m_asLocallyDriven.Add({uResidentID, uLoop});
+    if (!bListed)
+    {
+        m_asLocallyDriven.Add({uResidentID, uLoop});
+    }
+    // The local physics moves it now, not the server's older states.
+    cResidentObject* pObject =
+        dynamic_cast<cResidentObject*>(m_pWorldAccess->GetResident(uResidentID));
+    if (pObject != nullptr)
+    {
+        pObject->ClearStampedFrames();
+    }
 }
 
 bool cClientChallenge::IsLocallyDriven(uint32_t uResidentID) const

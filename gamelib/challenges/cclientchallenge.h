@@ -241,6 +241,8 @@ protected:
     bool RunBaseCarBreakable(uint32_t uCar, uint32_t uBreakable, const sCollisionReport* pReport);
     bool RunBaseRocketPrimitive(uint32_t uRocket, uint32_t uPrimitive,
                                 const sCollisionReport* pReport);
+    bool RunBaseRocketBreakable(uint32_t uRocket, uint32_t uBreakable,
+                                const sCollisionReport* pReport);
 
     bool m_bInit = false;
     const uint32_t* m_peModeSounds = nullptr; // the mode's registered sounds, until Close

@@ -54,6 +54,11 @@ struct cClientChallengeCleanAreaCallbacks
     {
         return Self(pSelf)->OnRocketPrimitive(uRocket, uObject, pReport);
     }
+    static bool RocketBreakable(uint32_t uRocket, uint32_t uObject, const sCollisionReport* pReport,
+                                cCollisionDispatcher* pSelf)
+    {
+        return Self(pSelf)->OnRocketBreakable(uRocket, uObject, pReport);
+    }
     static bool ObjectObject(uint32_t uA, uint32_t uB, const sCollisionReport* pReport,
                              cCollisionDispatcher* pSelf)
     {
@@ -102,6 +107,7 @@ void cClientChallengeCleanArea::RegisterCollisionCallbacks()
     Pair(E_RESIDENT_CAR, E_RESIDENT_PRIMITIVE, &C::CarPrimitive);
     Pair(E_RESIDENT_CAR, E_RESIDENT_BREAKABLE, &C::CarBreakable);
     Pair(E_RESIDENT_CARBONUSROCKET, E_RESIDENT_PRIMITIVE, &C::RocketPrimitive);
+    Pair(E_RESIDENT_CARBONUSROCKET, E_RESIDENT_BREAKABLE, &C::RocketBreakable);
     Pair(E_RESIDENT_PRIMITIVE, E_RESIDENT_PRIMITIVE, &C::ObjectObject);
     Pair(E_RESIDENT_BREAKABLE, E_RESIDENT_BREAKABLE, &C::ObjectObject);
     Pair(E_RESIDENT_PRIMITIVE, E_RESIDENT_BREAKABLE, &C::ObjectObject);
@@ -344,6 +350,16 @@ bool cClientChallengeCleanArea::OnCarBreakable(uint32_t uCar, uint32_t uBreakabl
     return true;
 }
 
+int32_t cClientChallengeCleanArea::LauncherTeam(uint32_t uRocket) const
+{
+    const cResidentCarBonusRocket* pRocket =
+        dynamic_cast<const cResidentCarBonusRocket*>(m_pWorldAccess->GetResident(uRocket));
+    const int32_t iLauncher = pRocket != nullptr ? pRocket->GetPlayer() : -1;
+    return iLauncher >= 0 && iLauncher < static_cast<int32_t>(k_MAX_PLAYERS)
+               ? GetPlayerTeam(static_cast<uint32_t>(iLauncher))
+               : static_cast<int32_t>(k_MAX_PLAYERS);
+}
+
 bool cClientChallengeCleanArea::OnRocketPrimitive(uint32_t uRocket, uint32_t uPrimitive,
                                                   const sCollisionReport* pReport)
 {
@@ -351,12 +367,38 @@ bool cClientChallengeCleanArea::OnRocketPrimitive(uint32_t uRocket, uint32_t uPr
     {
         return false;
     }
-    const cResidentCarBonusRocket* pRocket =
-        dynamic_cast<const cResidentCarBonusRocket*>(m_pWorldAccess->GetResident(uRocket));
-    const int32_t iLauncher = pRocket != nullptr ? pRocket->GetPlayer() : -1;
-    if (iLauncher >= 0 && iLauncher < static_cast<int32_t>(k_MAX_PLAYERS))
+    const int32_t eTeam = LauncherTeam(uRocket);
+    if (eTeam < static_cast<int32_t>(k_MAX_PLAYERS))
     {
-        SetOwnerLocal(uPrimitive, GetPlayerTeam(static_cast<uint32_t>(iLauncher)));
+        SetOwnerLocal(uPrimitive, eTeam);
+    }
+    return true;
+}
+
+// The object, or the piece the explosion reached, becomes the launcher's team's.
+bool cClientChallengeCleanArea::OnRocketBreakable(uint32_t uRocket, uint32_t uBreakable,
+                                                  const sCollisionReport* pReport)
+{
+    if (!RunBaseRocketBreakable(uRocket, uBreakable, pReport) || !IsOwn(uBreakable))
+    {
+        return false;
+    }
+    cResidentBreakable* pBreakable =
+        dynamic_cast<cResidentBreakable*>(m_pWorldAccess->GetResident(uBreakable));
+    const int32_t eTeam = LauncherTeam(uRocket);
+    if (pBreakable == nullptr || eTeam >= static_cast<int32_t>(k_MAX_PLAYERS))
+    {
+        return true;
+    }
+    if (!pBreakable->IsBroken())
+    {
+        SetOwnerLocal(uBreakable, eTeam);
+        return true;
+    }
+    const int32_t iPiece = GetContactPiece(pBreakable, pReport);
+    if (iPiece >= 0)
+    {
+        pBreakable->SetPieceOwner(static_cast<uint32_t>(iPiece), eTeam);
     }
     return true;
 }

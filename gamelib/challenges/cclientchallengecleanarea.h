@@ -34,6 +34,8 @@ private:
     bool OnCarPrimitive(uint32_t uCar, uint32_t uPrimitive, const sCollisionReport* pReport);
     bool OnCarBreakable(uint32_t uCar, uint32_t uBreakable, const sCollisionReport* pReport);
     bool OnRocketPrimitive(uint32_t uRocket, uint32_t uPrimitive, const sCollisionReport* pReport);
+    bool OnRocketBreakable(uint32_t uRocket, uint32_t uBreakable, const sCollisionReport* pReport);
+    int32_t LauncherTeam(uint32_t uRocket) const; // the team of the rocket's player; 8 none
     // Owner spreading between two of the challenge's objects (primitive or breakable).
     bool OnObjectObject(uint32_t uA, uint32_t uB, const sCollisionReport* pReport);
     bool IsOwn(uint32_t uID) const;

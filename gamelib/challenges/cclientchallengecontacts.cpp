@@ -19,10 +19,12 @@
 #include "cresidentcar.h"
 #include "cdatabank.h"
 #include "cresidentcarbonusfreeze.h"
+#include "cresidentcarbonusobstacle.h"
 #include "cresidentcarbonusmortar.h"
 #include "cresidentcarbonusrocket.h"
 #include "cresidentforceemitter.h"
 #include "cresidentfromini.h"
+#include "cresidentjointprimitive.h"
 #include "cresidentlooping.h"
 #include "cresidentprimitive.h"
 #include "cworldaccess.h"
@@ -39,6 +41,7 @@ constexpr float k_FROZEN_PUSH_SCALE = 1000.0f;
 constexpr float k_ROCKET_LIFT = 0.4f;          // share of the push that always lifts the car
 constexpr float k_ROCKET_SPIN = 0.15f;         // roll of a car thrown by another's rocket
 constexpr float k_ROCKET_PRIMITIVE_SCALE = 2.6f;
+constexpr float k_EXPLOSION_BREAKABLE_SCALE = 0.5f;
 
 float Length(const P3d& v)
 {
@@ -66,8 +69,12 @@ struct cClientChallengeCallbacks
                          cCollisionDispatcher* pSelf);
     static bool OnCarPrimitive(uint32_t uCar, uint32_t uPrimitive, const sCollisionReport* pReport,
                                cCollisionDispatcher* pSelf);
+    static bool OnCarJointPrimitive(uint32_t uCar, uint32_t uJoint, const sCollisionReport* pReport,
+                                    cCollisionDispatcher* pSelf);
     static bool OnCarBreakable(uint32_t uCar, uint32_t uBreakable, const sCollisionReport* pReport,
                                cCollisionDispatcher* pSelf);
+    static bool OnCarObstacle(uint32_t uCar, uint32_t uObstacle, const sCollisionReport* pReport,
+                              cCollisionDispatcher* pSelf);
     static bool OnCarFromIni(uint32_t uCar, uint32_t uObject, const sCollisionReport* pReport,
                              cCollisionDispatcher* pSelf);
     static bool OnRocketContact(uint32_t uRocket, uint32_t uOther, const sCollisionReport* pReport,
@@ -78,10 +85,35 @@ struct cClientChallengeCallbacks
                             cCollisionDispatcher* pSelf);
     static bool OnRocketPrimitive(uint32_t uRocket, uint32_t uPrimitive,
                                   const sCollisionReport* pReport, cCollisionDispatcher* pSelf);
+    static bool OnRocketJointPrimitive(uint32_t uRocket, uint32_t uJoint,
+                                       const sCollisionReport* pReport,
+                                       cCollisionDispatcher* pSelf);
+    static bool OnRocketBreakable(uint32_t uRocket, uint32_t uBreakable,
+                                  const sCollisionReport* pReport, cCollisionDispatcher* pSelf);
+    static bool OnRocketObstacle(uint32_t uRocket, uint32_t uObstacle,
+                                 const sCollisionReport* pReport, cCollisionDispatcher* pSelf);
     static bool OnMortarCar(uint32_t uMortar, uint32_t uCar, const sCollisionReport* pReport,
                             cCollisionDispatcher* pSelf);
     static bool OnMortarPrimitive(uint32_t uMortar, uint32_t uPrimitive,
                                   const sCollisionReport* pReport, cCollisionDispatcher* pSelf);
+    static bool OnMortarBreakable(uint32_t uMortar, uint32_t uBreakable,
+                                  const sCollisionReport* pReport, cCollisionDispatcher* pSelf);
+    static bool OnMortarObstacle(uint32_t uMortar, uint32_t uObstacle,
+                                 const sCollisionReport* pReport, cCollisionDispatcher* pSelf);
+    // The collision object of a breakable that an explosion touching it pushes: the first piece
+    // the contact involves when broken, the first body of an intact one that moves; 0 none.
+    static uint32_t ExplodedBreakablePart(const cResidentBreakable* pBreakable, uint32_t uExplosion,
+                                          const sCollisionReport* pReport);
+    // The first part of an obstacle that a contact involves; 0 none.
+    static uint32_t ObstaclePart(const cResidentCarBonusObstacle* pObstacle,
+                                 const sCollisionReport* pReport);
+    // A dying mortar's explosion; "not dying" is reported and the work goes on.
+    static const cResidentCarBonusMortar* ExplodingMortar(cClientChallenge* p, uint32_t uMortar);
+    static P3d MortarPush(cClientChallenge* p, const cResidentCarBonusMortar* pMortar,
+                          uint32_t uTarget);
+    static P3d RocketPush(cClientChallenge* p, const cResidentCarBonusRocket* pRocket,
+                          uint32_t uTarget);
+    static const cResidentCarBonusRocket* ExplodingRocket(cClientChallenge* p, uint32_t uRocket);
     // The push of an explosion on a collision object, from the explosion object's centre.
     static P3d ExplosionPush(cClientChallenge* p, uint32_t uExplosion, uint32_t uTarget,
                              float fMaxPower, float fMinPower, float fRadius);
@@ -126,15 +158,22 @@ void cClientChallenge::RegisterCollisionCallbacks()
     Pair(E_RESIDENT_CAR, E_RESIDENT_FORCEEMITTER, &C::OnCarForceEmitter);
     m_aCallbacks[E_RESIDENT_CAR][E_RESIDENT_CAR] = {&C::OnCarCar, true};
     Pair(E_RESIDENT_CAR, E_RESIDENT_PRIMITIVE, &C::OnCarPrimitive);
+    Pair(E_RESIDENT_CAR, E_RESIDENT_JOINTPRIMITIVE, &C::OnCarJointPrimitive);
     Pair(E_RESIDENT_CAR, E_RESIDENT_BREAKABLE, &C::OnCarBreakable);
+    Pair(E_RESIDENT_CAR, E_RESIDENT_CARBONUSOBSTACLE, &C::OnCarObstacle);
     Pair(E_RESIDENT_CAR, E_RESIDENT_WATER, &C::OnCarWater);
     Pair(E_RESIDENT_CAR, E_RESIDENT_FROMINI, &C::OnCarFromIni);
     m_aCallbacks[E_RESIDENT_CARBONUSROCKET][k_ANY_CONTACT] = {&C::OnRocketContact, false};
     m_aCallbacks[E_RESIDENT_CARBONUSFREEZE][k_ANY_CONTACT] = {&C::OnFreezeContact, false};
     Pair(E_RESIDENT_CARBONUSROCKET, E_RESIDENT_CAR, &C::OnRocketCar);
     Pair(E_RESIDENT_CARBONUSROCKET, E_RESIDENT_PRIMITIVE, &C::OnRocketPrimitive);
+    Pair(E_RESIDENT_CARBONUSROCKET, E_RESIDENT_JOINTPRIMITIVE, &C::OnRocketJointPrimitive);
+    Pair(E_RESIDENT_CARBONUSROCKET, E_RESIDENT_BREAKABLE, &C::OnRocketBreakable);
+    Pair(E_RESIDENT_CARBONUSROCKET, E_RESIDENT_CARBONUSOBSTACLE, &C::OnRocketObstacle);
     Pair(E_RESIDENT_CARBONUSMORTAR, E_RESIDENT_CAR, &C::OnMortarCar);
     Pair(E_RESIDENT_CARBONUSMORTAR, E_RESIDENT_PRIMITIVE, &C::OnMortarPrimitive);
+    Pair(E_RESIDENT_CARBONUSMORTAR, E_RESIDENT_BREAKABLE, &C::OnMortarBreakable);
+    Pair(E_RESIDENT_CARBONUSMORTAR, E_RESIDENT_CARBONUSOBSTACLE, &C::OnMortarObstacle);
 }
 
 void cClientChallenge::PushPlayer(uint32_t ePlayer, const P3d& rPush)
@@ -348,6 +387,12 @@ bool cClientChallenge::RunBaseCarBreakable(uint32_t uCar, uint32_t uBreakable,
     return cClientChallengeCallbacks::OnCarBreakable(uCar, uBreakable, pReport, this);
 }
 
+bool cClientChallenge::RunBaseRocketBreakable(uint32_t uRocket, uint32_t uBreakable,
+                                              const sCollisionReport* pReport)
+{
+    return cClientChallengeCallbacks::OnRocketBreakable(uRocket, uBreakable, pReport, this);
+}
+
 bool cClientChallenge::RunBaseRocketPrimitive(uint32_t uRocket, uint32_t uPrimitive,
                                               const sCollisionReport* pReport)
 {
@@ -545,7 +590,28 @@ bool cClientChallengeCallbacks::OnCarPrimitive(uint32_t uCar, uint32_t uPrimitiv
     return true;
 }
 
-// Shield down: a hit on the roof vibrates the pad.
+// A raised shield pushes a joint primitive that takes forces.
+bool cClientChallengeCallbacks::OnCarJointPrimitive(uint32_t uCar, uint32_t uJoint,
+                                                    const sCollisionReport* pReport,
+                                                    cCollisionDispatcher* pSelf)
+{
+    cClientChallenge* p = Self(pSelf);
+    const cResidentCar* pCar =
+        dynamic_cast<const cResidentCar*>(p->m_pWorldAccess->GetResident(uCar));
+    const cResidentJointPrimitive* pJoint =
+        dynamic_cast<const cResidentJointPrimitive*>(p->m_pWorldAccess->GetResident(uJoint));
+    if (pCar == nullptr || pJoint == nullptr || !pJoint->IsReceiveForce() || !pCar->IsShieldUp() ||
+        !cClientChallenge::IsBetween(pReport, pCar->GetShieldSphereID(),
+                                     pJoint->GetPhysicObjectID()))
+    {
+        return false;
+    }
+    PushPrimitive(p, uJoint, ShieldPush(p, pCar, pJoint->GetPhysicObjectID()));
+    return true;
+}
+
+// Shield down, a hit on the roof vibrates the pad; a raised shield pushes the piece it touches,
+// or the whole object while it is intact and moves.
 bool cClientChallengeCallbacks::OnCarBreakable(uint32_t uCar, uint32_t uBreakable,
                                                const sCollisionReport* pReport,
                                                cCollisionDispatcher* pSelf)
@@ -553,14 +619,82 @@ bool cClientChallengeCallbacks::OnCarBreakable(uint32_t uCar, uint32_t uBreakabl
     cClientChallenge* p = Self(pSelf);
     const cResidentCar* pCar =
         dynamic_cast<const cResidentCar*>(p->m_pWorldAccess->GetResident(uCar));
-    const uint32_t ePlayer = p->PlayerOfCar(uCar);
-    if (pCar != nullptr && ePlayer < cClientChallenge::k_MAX_PLAYERS &&
-        cClientChallenge::Involves(pReport, pCar->GetRoofCapsuleID()))
+    const cResidentBreakable* pBreakable =
+        dynamic_cast<const cResidentBreakable*>(p->m_pWorldAccess->GetResident(uBreakable));
+    if (pCar == nullptr || pBreakable == nullptr)
     {
-        p->m_pOutput->AddEvent(Length(BodyVelocity(p, pCar)) / k_HIT_SPEED_SCALE, ePlayer,
-                               E_OUTPUT_GAME_EVENTS::E_OUTPUT_GAME_EVENT_CAR_OBJECT);
+        return false;
     }
-    return false;
+    if (!pCar->IsShieldUp())
+    {
+        const uint32_t ePlayer = p->PlayerOfCar(uCar);
+        if (ePlayer < cClientChallenge::k_MAX_PLAYERS &&
+            cClientChallenge::Involves(pReport, pCar->GetRoofCapsuleID()))
+        {
+            p->m_pOutput->AddEvent(Length(BodyVelocity(p, pCar)) / k_HIT_SPEED_SCALE, ePlayer,
+                                   E_OUTPUT_GAME_EVENTS::E_OUTPUT_GAME_EVENT_CAR_OBJECT);
+        }
+        return false;
+    }
+    if (!cClientChallenge::Involves(pReport, pCar->GetShieldSphereID()))
+    {
+        return false;
+    }
+    if (pBreakable->IsBroken())
+    {
+        const int32_t iPiece = cClientChallenge::GetContactPiece(pBreakable, pReport);
+        if (iPiece < 0)
+        {
+            return false;
+        }
+        const uint32_t uPiece = pBreakable->GetPieceBodyID(static_cast<uint32_t>(iPiece));
+        p->m_pEngines->AddPhysicObjectForce(uPiece, ShieldPush(p, pCar, uPiece));
+        return true;
+    }
+    if (!pBreakable->HasBody())
+    {
+        return false;
+    }
+    PushPrimitive(p, uBreakable, ShieldPush(p, pCar, pBreakable->GetMainObjectID()));
+    return true;
+}
+
+// Shield down, a hit on the roof vibrates the pad; a raised shield pushes the part it touches.
+bool cClientChallengeCallbacks::OnCarObstacle(uint32_t uCar, uint32_t uObstacle,
+                                              const sCollisionReport* pReport,
+                                              cCollisionDispatcher* pSelf)
+{
+    cClientChallenge* p = Self(pSelf);
+    const cResidentCar* pCar =
+        dynamic_cast<const cResidentCar*>(p->m_pWorldAccess->GetResident(uCar));
+    const cResidentCarBonusObstacle* pObstacle =
+        dynamic_cast<const cResidentCarBonusObstacle*>(p->m_pWorldAccess->GetResident(uObstacle));
+    if (pCar == nullptr || pObstacle == nullptr)
+    {
+        return false;
+    }
+    if (!pCar->IsShieldUp())
+    {
+        const uint32_t ePlayer = p->PlayerOfCar(uCar);
+        if (ePlayer < cClientChallenge::k_MAX_PLAYERS &&
+            cClientChallenge::Involves(pReport, pCar->GetRoofCapsuleID()))
+        {
+            p->m_pOutput->AddEvent(Length(BodyVelocity(p, pCar)) / k_HIT_SPEED_SCALE, ePlayer,
+                                   E_OUTPUT_GAME_EVENTS::E_OUTPUT_GAME_EVENT_CAR_OBJECT);
+        }
+        return false;
+    }
+    if (!cClientChallenge::Involves(pReport, pCar->GetShieldSphereID()))
+    {
+        return false;
+    }
+    const uint32_t uPart = ObstaclePart(pObstacle, pReport);
+    if (uPart == 0)
+    {
+        return false;
+    }
+    p->m_pEngines->AddPhysicObjectForce(uPart, ShieldPush(p, pCar, uPart));
+    return true;
 }
 
 bool cClientChallengeCallbacks::OnCarFromIni(uint32_t uCar, uint32_t uObject,
@@ -836,5 +970,191 @@ bool cClientChallengeCallbacks::OnMortarPrimitive(uint32_t uMortar, uint32_t uPr
     PushPrimitive(p, uPrimitive,
                   ExplosionPush(p, pMortar->GetExplosionSphere(), pPrimitive->GetMainObjectID(),
                                 r.MaxPower, r.MinPower, r.ExplosionRadius));
+    return true;
+}
+
+uint32_t cClientChallengeCallbacks::ExplodedBreakablePart(const cResidentBreakable* pBreakable,
+                                                          uint32_t uExplosion,
+                                                          const sCollisionReport* pReport)
+{
+    if (pBreakable->IsBroken())
+    {
+        if (!cClientChallenge::Involves(pReport, uExplosion))
+        {
+            return 0;
+        }
+        const int32_t iPiece = cClientChallenge::GetContactPiece(pBreakable, pReport);
+        return iPiece >= 0 ? pBreakable->GetPieceBodyID(static_cast<uint32_t>(iPiece)) : 0;
+    }
+    if (!pBreakable->HasBody() ||
+        !cClientChallenge::IsBetween(pReport, uExplosion, pBreakable->GetMainObjectID()))
+    {
+        return 0;
+    }
+    return pBreakable->GetMainObjectID();
+}
+
+uint32_t cClientChallengeCallbacks::ObstaclePart(const cResidentCarBonusObstacle* pObstacle,
+                                                 const sCollisionReport* pReport)
+{
+    for (uint32_t u = 0; u < pObstacle->GetObjectCount(); ++u)
+    {
+        const uint32_t uPart = pObstacle->GetCollisionID(u);
+        if (uPart != 0 && cClientChallenge::Involves(pReport, uPart))
+        {
+            return uPart;
+        }
+    }
+    return 0;
+}
+
+const cResidentCarBonusRocket* cClientChallengeCallbacks::ExplodingRocket(cClientChallenge* p,
+                                                                          uint32_t uRocket)
+{
+    const cResidentCarBonusRocket* pRocket =
+        dynamic_cast<const cResidentCarBonusRocket*>(p->m_pWorldAccess->GetResident(uRocket));
+    return pRocket != nullptr &&
+                   pRocket->GetLifeStatus() == cResidentCarBonus::E_CARBONUS_STATUS_DYING
+               ? pRocket
+               : nullptr;
+}
+
+P3d cClientChallengeCallbacks::RocketPush(cClientChallenge* p,
+                                          const cResidentCarBonusRocket* pRocket, uint32_t uTarget)
+{
+    const sCarBonusRocket& r = p->m_pEngines->GetDataBank()->m_sCarBonusData.m_sCarBonusRocket;
+    return ExplosionPush(p, pRocket->GetExplosionSphere(), uTarget, r.MaxPower, r.MinPower,
+                         r.ExplosionRadius);
+}
+
+const cResidentCarBonusMortar* cClientChallengeCallbacks::ExplodingMortar(cClientChallenge* p,
+                                                                          uint32_t uMortar)
+{
+    const cResidentCarBonusMortar* pMortar =
+        dynamic_cast<const cResidentCarBonusMortar*>(p->m_pWorldAccess->GetResident(uMortar));
+    if (pMortar == nullptr)
+    {
+        return nullptr;
+    }
+    LC_ASSERT(pMortar->GetLifeStatus() == cResidentCarBonus::E_CARBONUS_STATUS_DYING,
+              "pMortar->GetLifeStatus() == E_BONUS_STATUS_DYING");
+    return pMortar->GetExplosionSphere() != 0 ? pMortar : nullptr;
+}
+
+P3d cClientChallengeCallbacks::MortarPush(cClientChallenge* p,
+                                          const cResidentCarBonusMortar* pMortar, uint32_t uTarget)
+{
+    const sCarBonusMortar& r = p->m_pEngines->GetDataBank()->m_sCarBonusData.m_sCarBonusMortar;
+    return ExplosionPush(p, pMortar->GetExplosionSphere(), uTarget, r.MaxPower, r.MinPower,
+                         r.ExplosionRadius);
+}
+
+bool cClientChallengeCallbacks::OnRocketJointPrimitive(uint32_t uRocket, uint32_t uJoint,
+                                                       const sCollisionReport* pReport,
+                                                       cCollisionDispatcher* pSelf)
+{
+    cClientChallenge* p = Self(pSelf);
+    const cResidentCarBonusRocket* pRocket = ExplodingRocket(p, uRocket);
+    const cResidentJointPrimitive* pJoint =
+        dynamic_cast<const cResidentJointPrimitive*>(p->m_pWorldAccess->GetResident(uJoint));
+    if (pRocket == nullptr || pJoint == nullptr || !pJoint->IsReceiveForce() ||
+        !cClientChallenge::IsBetween(pReport, pRocket->GetExplosionSphere(),
+                                     pJoint->GetPhysicObjectID()))
+    {
+        return false;
+    }
+    PushPrimitive(p, uJoint,
+                  RocketPush(p, pRocket, pJoint->GetPhysicObjectID()) * k_ROCKET_PRIMITIVE_SCALE);
+    return true;
+}
+
+bool cClientChallengeCallbacks::OnRocketBreakable(uint32_t uRocket, uint32_t uBreakable,
+                                                  const sCollisionReport* pReport,
+                                                  cCollisionDispatcher* pSelf)
+{
+    cClientChallenge* p = Self(pSelf);
+    const cResidentCarBonusRocket* pRocket = ExplodingRocket(p, uRocket);
+    const cResidentBreakable* pBreakable =
+        dynamic_cast<const cResidentBreakable*>(p->m_pWorldAccess->GetResident(uBreakable));
+    if (pRocket == nullptr || pBreakable == nullptr)
+    {
+        return false;
+    }
+    const uint32_t uTarget =
+        ExplodedBreakablePart(pBreakable, pRocket->GetExplosionSphere(), pReport);
+    if (uTarget == 0)
+    {
+        return false;
+    }
+    p->m_pEngines->AddPhysicObjectForce(uTarget, RocketPush(p, pRocket, uTarget) *
+                                                     k_EXPLOSION_BREAKABLE_SCALE);
+    return true;
+}
+
+bool cClientChallengeCallbacks::OnRocketObstacle(uint32_t uRocket, uint32_t uObstacle,
+                                                 const sCollisionReport* pReport,
+                                                 cCollisionDispatcher* pSelf)
+{
+    cClientChallenge* p = Self(pSelf);
+    const cResidentCarBonusRocket* pRocket = ExplodingRocket(p, uRocket);
+    const cResidentCarBonusObstacle* pObstacle =
+        dynamic_cast<const cResidentCarBonusObstacle*>(p->m_pWorldAccess->GetResident(uObstacle));
+    if (pRocket == nullptr || pObstacle == nullptr ||
+        !cClientChallenge::Involves(pReport, pRocket->GetExplosionSphere()))
+    {
+        return false;
+    }
+    const uint32_t uPart = ObstaclePart(pObstacle, pReport);
+    if (uPart == 0)
+    {
+        return false;
+    }
+    p->m_pEngines->AddPhysicObjectForce(uPart, RocketPush(p, pRocket, uPart));
+    return true;
+}
+
+bool cClientChallengeCallbacks::OnMortarBreakable(uint32_t uMortar, uint32_t uBreakable,
+                                                  const sCollisionReport* pReport,
+                                                  cCollisionDispatcher* pSelf)
+{
+    cClientChallenge* p = Self(pSelf);
+    const cResidentBreakable* pBreakable =
+        dynamic_cast<const cResidentBreakable*>(p->m_pWorldAccess->GetResident(uBreakable));
+    const cResidentCarBonusMortar* pMortar =
+        pBreakable != nullptr ? ExplodingMortar(p, uMortar) : nullptr;
+    if (pMortar == nullptr)
+    {
+        return false;
+    }
+    const uint32_t uTarget =
+        ExplodedBreakablePart(pBreakable, pMortar->GetExplosionSphere(), pReport);
+    if (uTarget == 0)
+    {
+        return false;
+    }
+    p->m_pEngines->AddPhysicObjectForce(uTarget, MortarPush(p, pMortar, uTarget) *
+                                                     k_EXPLOSION_BREAKABLE_SCALE);
+    return true;
+}
+
+bool cClientChallengeCallbacks::OnMortarObstacle(uint32_t uMortar, uint32_t uObstacle,
+                                                 const sCollisionReport* pReport,
+                                                 cCollisionDispatcher* pSelf)
+{
+    cClientChallenge* p = Self(pSelf);
+    const cResidentCarBonusObstacle* pObstacle =
+        dynamic_cast<const cResidentCarBonusObstacle*>(p->m_pWorldAccess->GetResident(uObstacle));
+    const cResidentCarBonusMortar* pMortar =
+        pObstacle != nullptr ? ExplodingMortar(p, uMortar) : nullptr;
+    if (pMortar == nullptr || !cClientChallenge::Involves(pReport, pMortar->GetExplosionSphere()))
+    {
+        return false;
+    }
+    const uint32_t uPart = ObstaclePart(pObstacle, pReport);
+    if (uPart == 0)
+    {
+        return false;
+    }
+    p->m_pEngines->AddPhysicObjectForce(uPart, MortarPush(p, pMortar, uPart));
     return true;
 }

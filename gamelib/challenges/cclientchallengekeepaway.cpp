@@ -134,6 +134,16 @@ void cClientChallengeKeepAway::OnThrown(uint32_t uID)
     m_asLaunched.Add(sNew);
     m_uLaunchCounter = (m_uLaunchCounter + 1) % 4;
     ApplyLocal(NewPush(uID, m_vLaunchForce + k_avOFFSETS[m_uLaunchCounter]), true);
+    // Its contacts with the ground (category bit 0) are reported, so that it bounces on.
+    const cResident* pObject = m_pWorldAccess->GetResident(uID);
+    const uint32_t uObject = pObject != nullptr ? pObject->GetMainObjectID() : 0;
+    if (uObject != 0)
+    {
+        cEngineODECollision* pCollision = m_pEngines->GetCollision();
+        sCollisionObjectSettings sSettings = pCollision->GetCollisionObjectSettings(uObject);
+        sSettings.m_uReportBits |= 1u;
+        pCollision->SetObjectSettings(uObject, sSettings);
+    }
 }
 
 void cClientChallengeKeepAway::ProcessOrder(const sOrder* pOrder)

@@ -206,8 +206,6 @@ void cClientChallengeWaterEscape::FillPlayerLayout(uint32_t ePlayer, sRaceRecord
     {
         return;
     }
-    const float fStart = m_fTargetHeight - m_fRange; // the water's height at the start
-    const float fHeight = pCar->GetMatrix().GetPosition().y - fStart;
-    rRecord.m_iScore = static_cast<int32_t>(std::clamp(fHeight, 0.0f, std::max(0.0f, m_fRange)));
+    rRecord.m_iScore = static_cast<int32_t>(HeightScore(pCar->GetMatrix().GetPosition()));
     rRecord.m_bTargetReached = true;
 }

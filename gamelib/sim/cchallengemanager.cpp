@@ -97,7 +97,11 @@ bool cChallengeManager::CreateChallenge(int32_t iRaceStyle)
     {
         DestroyChallenge(false);
     }
-    if (iRaceStyle < 0 || iRaceStyle >= E_RACESTYLE_MAX)
+    if (iRaceStyle == E_RACESTYLE_MAX)
+    {
+        return false; // no challenge
+    }
+    if (iRaceStyle < 0 || iRaceStyle > E_RACESTYLE_MAX)
     {
         LC_ERROR("unknown challenge type");
         return false;
@@ -267,7 +271,7 @@ void cChallengeManager::ResetChallenge(uint8_t uReset)
         return;
     }
     const sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
-    if (uReset == 0 || rParams.m_sRaceParams.m_sScoring.m_bCarResetsAllowed)
+    if (uReset == 0 || rParams.m_sRaceParams.m_sScoring.m_bShowScores)
     {
         m_tStartTime = -1.0;
     }

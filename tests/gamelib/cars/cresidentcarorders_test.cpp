@@ -1,4 +1,6 @@
 #include "cartestworld.h"
+#include "csoundeventmanager.h"
+#include "cworldcontrollers.h"
 
 class cResidentCarOrdersTest : public cCarTestWorld
 {
@@ -210,4 +212,80 @@ TEST_F(cResidentCarOrdersTest, CameraSwitchCyclesThePlayCameras)
     }
     Run(q, 100, 255, 0);
     EXPECT_GT(q->GetForwardSpeed(), 1.0f);
+}
+
+// The respawn, pick-up and bonus-change sounds are heard from the car a view follows only;
+// replay cameras follow the body mesh of a car while its follow order says so.
+TEST_F(cResidentCarOrdersTest, ViewedCarsSoundTheirEventsAndReplayCamerasFollowOnOrder)
+{
+    cSoundEventManager* pEvents = Controllers()->GetSoundEventManager();
+    const uint32_t aeEvents[] = {E_SOUND_EVENT_RESPAWN, E_SOUND_EVENT_PICKUP_GET,
+                                 E_SOUND_EVENT_CHANGE_BONUS};
+    for (uint32_t e : aeEvents)
+    {
+        pEvents->RegisterEvent(e);
+        // A second variant makes every play show in the count of the cycle.
+        pEvents->AddVariant("2d/respawn1.wav", false, e);
+    }
+    m_tCore.ClearReports(); // the test data holds no sound files
+    const auto Played = [&](uint32_t e) { return pEvents->GetEvent(e)->m_uPlayed; };
+    const auto Respawn = [&]
+    {
+        lgMatrix m;
+        m.SetPosition(P3d(10, 2, -20));
+        sOrder* pOrder = NewOrder(84, 76, m_pCar->GetResidentID());
+        std::memcpy(reinterpret_cast<uint8_t*>(pOrder) + 8, m.GetData(), 64);
+        m_pCar->ProcessOrder(pOrder);
+        FreeOrder(pOrder);
+    };
+    const auto Words = [&](uint32_t uType, uint32_t uSize, int32_t a, int32_t b)
+    {
+        sOrder* pOrder = NewOrder(uType, uSize, m_pCar->GetResidentID());
+        std::memcpy(reinterpret_cast<uint8_t*>(pOrder) + 8, &a, uSize >= 12 ? 4 : 1);
+        if (uSize >= 16)
+        {
+            std::memcpy(reinterpret_cast<uint8_t*>(pOrder) + 12, &b, 4);
+        }
+        m_pCar->ProcessOrder(pOrder);
+        FreeOrder(pOrder);
+    };
+    const auto Everything = [&]
+    {
+        Respawn();
+        Words(99, 12, 3, 0);
+        Words(100, 16, 0, 2); // two rockets
+        Words(100, 16, 1, 1); // an oil
+        Words(97, 16, 3, 0);  // next bonus
+        Words(97, 16, 4, 0);  // previous bonus
+    };
+
+    Everything();
+    for (uint32_t e : aeEvents)
+    {
+        EXPECT_EQ(Played(e), 0u) << "no view follows the car: " << e;
+    }
+    Controllers()->SetViewCamera(99, 0);
+    Controllers()->SetListenerTarget(0, m_pCar->GetResidentID());
+    Respawn();
+    EXPECT_EQ(Played(E_SOUND_EVENT_RESPAWN), 1u);
+    Words(99, 12, 3, 0);
+    EXPECT_EQ(Played(E_SOUND_EVENT_PICKUP_GET), 1u) << "a treasure";
+    Words(100, 16, 0, 1);
+    EXPECT_EQ(Played(E_SOUND_EVENT_PICKUP_GET), 2u) << "a bonus picked up";
+    Words(97, 16, 3, 0);
+    EXPECT_EQ(Played(E_SOUND_EVENT_CHANGE_BONUS), 1u) << "next";
+    Words(97, 16, 4, 0);
+    EXPECT_EQ(Played(E_SOUND_EVENT_CHANGE_BONUS), 2u) << "previous";
+    Words(97, 16, 5, 0);
+    EXPECT_EQ(Played(E_SOUND_EVENT_CHANGE_BONUS), 2u) << "a direct selection is silent";
+
+    const lcArray<uint32_t>& rFollowed = Controllers()->GetObjectsToFollow();
+    ASSERT_EQ(rFollowed.GetSize(), 0u);
+    Words(89, 9, 1, 0);
+    ASSERT_EQ(rFollowed.GetSize(), 1u);
+    EXPECT_NE(rFollowed[0], 0u) << "the body mesh";
+    Words(89, 9, 0, 0);
+    EXPECT_EQ(rFollowed[0], 0u) << "no longer followed";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
 }

@@ -47,7 +47,8 @@ protected:
 } // namespace
 
 // Goals score for every member in play of the goal's owner team; a goal that does not decide
-// stops the play and the ball returns to its start; the deciding goal ends the game.
+// stops the play and the ball returns to its start, the game's clock running on; the deciding
+// goal ends the game.
 TEST_F(cChallengeCarBallTest, GoalsScoreForTheOwnerTeamAndTheWinningGoalEndsTheGame)
 {
     Start(3, 2.0f, {0, 1, 0});
@@ -56,6 +57,8 @@ TEST_F(cChallengeCarBallTest, GoalsScoreForTheOwnerTeamAndTheWinningGoalEndsTheG
     EXPECT_EQ(m_pRules->GetWinningScore(), 2u);
     const P3d vStart = Ball();
     ASSERT_EQ(m_pRules->GetGoals()[0].m_eTeam, 0u);
+    const double tStart = m_pServer->GetChallengeManager()->GetStartTime();
+    ASSERT_GE(tStart, 0.0);
 
     Score(0);
     EXPECT_EQ(m_pRules->GetPlayerScore(0), 1.0f);
@@ -67,6 +70,8 @@ TEST_F(cChallengeCarBallTest, GoalsScoreForTheOwnerTeamAndTheWinningGoalEndsTheG
     EXPECT_EQ(m_pRules->GetPlayerScore(0), 1.0f) << "one goal, one point";
     Resume();
     EXPECT_LT(lcMaths::fNorme(Ball() - vStart), 0.01f) << "the ball is back at its start";
+    EXPECT_EQ(m_pServer->GetChallengeManager()->GetStartTime(), tStart)
+        << "the game's clock runs on through the goals";
 
     Score(1);
     EXPECT_EQ(m_pRules->GetPlayerScore(1), 1.0f);

@@ -1,11 +1,15 @@
 #include "cchallengecleanarea.h"
 
+#include <cmath>
+
 #include "cclientchallengecleanarea.h"
 #include "cengineodecollision.h"
 #include "cresidentbreakable.h"
 #include "cresidentprimitive.h"
 #include "slevelinfo.h"
 #include "modegamefixture.h"
+#include "contacthelpers.h"
+#include "cdatabank.h"
 
 namespace
 {
@@ -73,6 +77,29 @@ protected:
         m.SetPosition(P3d(0.0f, 1.0f, -250.0f - static_cast<float>(uPiece)));
         m_pEngines->GetCollision()->SetObjectMatrix(pCrate->GetPieceBodyID(uPiece), m);
         GameStep();
+    }
+
+    P3d ObjectPosition(uint32_t uObject) const
+    {
+        lgMatrix m;
+        m_pEngines->GetCollision()->GetObjectMatrix(uObject, m);
+        return m.GetPosition();
+    }
+    // The force on the body is half the rocket's push: from the explosion's centre, falling
+    // linearly from MaxPower at the centre to MinPower at the radius.
+    void ExpectHalfTheExplosion(const cResidentCarBonusRocket* pRocket, uint32_t uBody)
+    {
+        const sCarBonusRocket& r = m_pEngines->GetDataBank()->m_sCarBonusData.m_sCarBonusRocket;
+        const P3d d = ObjectPosition(uBody) - ObjectPosition(pRocket->GetExplosionSphere());
+        const float fDistance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        ASSERT_GT(fDistance, 0.0f);
+        ASSERT_LT(fDistance, r.ExplosionRadius);
+        const float fMagnitude =
+            0.5f * (r.MaxPower + (r.MinPower - r.MaxPower) * fDistance / r.ExplosionRadius);
+        const P3d v = BodyForce(m_pEngines, uBody, true);
+        EXPECT_NEAR(v.x, fMagnitude * d.x / fDistance, 1.0f);
+        EXPECT_NEAR(v.y, fMagnitude * d.y / fDistance, 1.0f);
+        EXPECT_NEAR(v.z, fMagnitude * d.z / fDistance, 1.0f);
     }
 
     cChallengeCleanArea* m_pRules = nullptr;
@@ -157,4 +184,68 @@ TEST_F(cChallengeCleanAreaTest, ALevelWithoutObjectsIsNotValid)
     lcStringAlloc sError;
     EXPECT_FALSE(Rules()->CheckValidity(sError));
     EXPECT_STREQ(sError.GetText(), "Missing physic objects to clean");
+}
+
+// A raised shield pushes an intact crate and a loose piece away from it; a rocket's explosion
+// pushes them with half its force and makes them its launcher's team's, even when another team
+// owned them.
+TEST_F(cChallengeCleanAreaTest, AShieldOrARocketPushesACrateAndTheRocketClaimsItForItsTeam)
+{
+    Start(2, {0, 1});
+    cResidentBreakable* pWhole = Crate(0);
+    cResidentBreakable* pBroken = Crate(1);
+    ASSERT_TRUE(pWhole->HasBody());
+    const P3d vWhole = ObjectPosition(pWhole->GetMainObjectID());
+    Break(pBroken);
+    ASSERT_TRUE(pBroken->IsBroken());
+    const uint32_t uPiece = pBroken->GetPieceBodyID(2);
+    const P3d vPiece = ObjectPosition(uPiece);
+
+    // The shield: the car stands 2.5 before the crate, then before the piece.
+    cResidentCar* pCar = Car(0);
+    RaiseShield(m_pServer, pCar);
+    ASSERT_TRUE(pCar->IsShieldUp());
+    const uint32_t uCar = pCar->GetResidentID();
+    PlaceCar(0, P3d(vWhole.x, 0.6f, vWhole.z - 2.5f));
+    BodyForce(m_pEngines, pWhole->GetMainObjectID(), true);
+    EXPECT_TRUE(Contact(m_tClient, E_RESIDENT_CAR, E_RESIDENT_BREAKABLE, uCar,
+                        pWhole->GetResidentID(), pCar->GetShieldSphereID(),
+                        pWhole->GetMainObjectID()));
+    const P3d vCrate = BodyForce(m_pEngines, pWhole->GetMainObjectID(), true);
+    EXPECT_GT(vCrate.z, 1000.0f) << "away from the shield";
+    EXPECT_EQ(pWhole->GetOwner(), 0) << "the shield's team touched it";
+
+    PlaceCar(0, P3d(vPiece.x, 0.6f, vPiece.z - 2.5f));
+    BodyForce(m_pEngines, uPiece, true);
+    EXPECT_TRUE(Contact(m_tClient, E_RESIDENT_CAR, E_RESIDENT_BREAKABLE, uCar,
+                        pBroken->GetResidentID(), pCar->GetShieldSphereID(), uPiece));
+    EXPECT_GT(BodyForce(m_pEngines, uPiece, true).z, 1000.0f) << "the piece the shield touched";
+    EXPECT_EQ(pBroken->GetPieceOwner(2), 0);
+    Park(0);
+
+    // Player 1's rocket explodes near the crate, then near the piece.
+    const auto Explode = [&](const P3d& rAt)
+    {
+        PlaceCar(1, rAt);
+        return ExplodingRocket(m_pServer, m_pLooper->GetWorldAccess(),
+                               m_pLooper->GetClientSim()->GetIdManager().GetID(), Car(1), 1);
+    };
+    cResidentCarBonusRocket* pRocket = Explode(P3d(vWhole.x, 0.6f, vWhole.z - 3.0f));
+    ASSERT_NE(pRocket, nullptr);
+    ASSERT_NE(pRocket->GetExplosionSphere(), 0u);
+    EXPECT_TRUE(Contact(m_tClient, E_RESIDENT_CARBONUSROCKET, E_RESIDENT_BREAKABLE,
+                        pRocket->GetResidentID(), pWhole->GetResidentID(),
+                        pRocket->GetExplosionSphere(), pWhole->GetMainObjectID()));
+    ExpectHalfTheExplosion(pRocket, pWhole->GetMainObjectID());
+    EXPECT_EQ(pWhole->GetOwner(), 1) << "the rocket's team takes it over";
+
+    pRocket = Explode(P3d(vPiece.x, 0.6f, vPiece.z - 3.0f));
+    ASSERT_NE(pRocket, nullptr);
+    EXPECT_TRUE(Contact(m_tClient, E_RESIDENT_CARBONUSROCKET, E_RESIDENT_BREAKABLE,
+                        pRocket->GetResidentID(), pBroken->GetResidentID(),
+                        pRocket->GetExplosionSphere(), uPiece));
+    ExpectHalfTheExplosion(pRocket, uPiece);
+    EXPECT_EQ(pBroken->GetPieceOwner(2), 1) << "the piece the explosion reached";
+    EXPECT_NE(pBroken->GetPieceOwner(1), 1) << "not the others";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }

@@ -37,9 +37,8 @@ protected:
 
 // Three lives: a car leaving the area three times is out after the third and was put back
 // twice, 3 s after each exit; a car leaving within 1 s of its return loses nothing until then.
-// Everyone for himself, the game ends when one player alone has lives; among those out, the
-// last one out ranks first.
-TEST_F(cChallengeDeathMatchTest, EveryoneForHimselfEndsWithOnePlayerLeftAndTheLastOutRanksNext)
+// Everyone for himself, the game ends when one player alone has lives, and he ranks first.
+TEST_F(cChallengeDeathMatchTest, EveryoneForHimselfEndsWithOnePlayerLeft)
 {
     const int32_t aiTeams[] = {0, 1, 2};
     Start(3, 3.0f, aiTeams);
@@ -82,6 +81,34 @@ TEST_F(cChallengeDeathMatchTest, EveryoneForHimselfEndsWithOnePlayerLeftAndTheLa
     ASSERT_EQ(rPositions.GetSize(), 3u);
     const uint32_t aeExpected[] = {1, 2, 0};
     for (uint32_t u = 0; u < 3; ++u)
+    {
+        EXPECT_EQ(rPositions[u], aeExpected[u]) << u;
+    }
+    ExpectNoReports();
+}
+
+// The ranking follows the lives of the teams alone: teams already out are level, whatever the
+// time they went out. Player 1 goes out first and player 0 next; when player 2 loses his last
+// life the players of the other teams are placed again in the order 0, 1, 3, and of the two
+// level teams the one placed last stands ahead: player 1 ranks before player 0.
+TEST_F(cChallengeDeathMatchTest, TeamsAlreadyOutAreLevelWhateverTheTimeTheyWentOut)
+{
+    const int32_t aiTeams[] = {0, 1, 2, 3};
+    Start(4, 1.0f, aiTeams);
+    Advance(1.0);
+    Leave(1);
+    ASSERT_EQ(State(1), E_PLAYER_STATE_OUT);
+    Advance(1.0);
+    Leave(0);
+    ASSERT_EQ(State(0), E_PLAYER_STATE_OUT);
+    EXPECT_EQ(m_pMatch->GetStatus(), E_CHALLENGE_STATUS_STARTED) << "two teams have lives";
+    Advance(1.0);
+    Leave(2);
+    ASSERT_EQ(m_pMatch->GetStatus(), E_CHALLENGE_STATUS_FINISHED);
+    const lcArray<uint32_t>& rPositions = m_pMatch->GetPositions();
+    ASSERT_EQ(rPositions.GetSize(), 4u);
+    const uint32_t aeExpected[] = {3, 2, 1, 0};
+    for (uint32_t u = 0; u < 4; ++u)
     {
         EXPECT_EQ(rPositions[u], aeExpected[u]) << u;
     }

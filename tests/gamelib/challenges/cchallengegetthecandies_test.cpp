@@ -28,10 +28,11 @@ protected:
         return dynamic_cast<const cResidentCandy*>(Resident(m_pRules->GetCandies()[uIndex]))
             ->GetOwner();
     }
-    // The player drives into each candy in turn, leaving the area between them.
+    // The player drives into each candy in turn, leaving the area between them; the second
+    // candy first, so that the first is fresh even in the first step after a reset.
     void TakeAll(uint32_t uPlayer)
     {
-        for (uint32_t u = 0; u < 2; ++u)
+        for (uint32_t u = 2; u-- > 0;)
         {
             PlaceCar(uPlayer, OnCandy(u));
             Park(uPlayer);
@@ -52,8 +53,9 @@ TEST_F(cChallengeGetTheCandiesTest, AFullSetScoresAndTheWinningScoreEndsTheGame)
     EXPECT_EQ(m_pRules->GetWinningScore(), 2u);
     ASSERT_EQ(State(0), E_PLAYER_STATE_PLAYING);
 
+    ParkAll(); // after the reset every team's previous touch is the first candy
     PlaceCar(0, OnCandy(0));
-    EXPECT_EQ(ShownOwner(0), 0) << "team 0 took it in the first step of the game";
+    EXPECT_EQ(ShownOwner(0), 0) << "team 0 took it";
     int32_t iTeam = -1;
     EXPECT_EQ(m_pRules->GetHitObjectTeam(iTeam, 0), 0);
     EXPECT_EQ(m_pRules->GetPlayerScore(0), 0.0f) << "one candy is not a set";
@@ -88,12 +90,20 @@ TEST_F(cChallengeGetTheCandiesTest, AFullSetScoresAndTheWinningScoreEndsTheGame)
 }
 
 // Two teams in one candy in the same step make it neutral; a team that stays in a candy takes
-// it once, and needs a step without the touch to take it again.
+// it once, and needs a step without the touch to take it again. After a reset every team's
+// previous touch is the first candy, so driving straight into it takes it only after a step
+// away; the second candy is taken at once.
 TEST_F(cChallengeGetTheCandiesTest, AContestedCandyTurnsNeutralAndAStayingTeamTakesItOnce)
 {
     Start(2, 5.0f);
     PlaceCar(0, OnCandy(0));
-    ASSERT_EQ(ShownOwner(0), 0);
+    EXPECT_GE(ShownOwner(0), 8) << "the first touch after the reset is no fresh touch";
+    Park(0);
+    PlaceCar(1, OnCandy(1));
+    EXPECT_EQ(ShownOwner(1), 1) << "the second candy is taken at once";
+    Park(1);
+    PlaceCar(0, OnCandy(0));
+    ASSERT_EQ(ShownOwner(0), 0) << "after a step away";
     PlaceCars({{0, OnCandy(0)}, {1, OnCandy(0) + P3d(0.5f, 0.0f, 0.0f)}});
     EXPECT_GE(ShownOwner(0), 8) << "contested";
     Park(1);

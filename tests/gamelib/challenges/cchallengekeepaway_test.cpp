@@ -1,7 +1,11 @@
 #include "cchallengekeepaway.h"
 
+#include <cmath>
+
 #include "cclientchallengekeepaway.h"
 #include "cengineodecollision.h"
+#include "cengineodephysics.h"
+#include "contacthelpers.h"
 #include "lcmaths.h"
 #include "modefixture.h"
 #include "slevelinfo.h"
@@ -106,4 +110,39 @@ TEST_F(cChallengeKeepAwayTest, ALauncherWithoutLaunchablesThrowsNothing)
     EXPECT_EQ(State(0), E_PLAYER_STATE_PLAYING) << "the game goes on";
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 1) << "the reader's, of the count 0";
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// A thrown object's contacts with the ground are reported: the bounce marks it, and the next
+// client step pushes it on along its course with the launcher's speed factor.
+TEST_F(cChallengeKeepAwayTest, AThrownObjectBouncingOnTheGroundIsPushedOnAlongItsCourse)
+{
+    Start(1, 60.0f);
+    // The launcher order carries the sample launcher's power (40).
+    const P3d vLaunch = m_pClient->GetLaunchForce();
+    EXPECT_NEAR(std::sqrt(vLaunch.x * vLaunch.x + vLaunch.y * vLaunch.y + vLaunch.z * vLaunch.z),
+                40.0f, 1e-3f);
+    Advance(3.5);
+    ASSERT_EQ(m_pClient->GetLaunched().GetSize(), 1u);
+    const uint32_t uID = m_pClient->GetLaunched()[0].m_uID;
+    const uint32_t uBody = m_pLooper->GetWorldAccess()->GetResident(uID)->GetMainObjectID();
+    Park(0);
+
+    // On the ground, away from the car and the launcher, rolling towards +x and down.
+    SendPlace(uID, P3d(40.0f, 0.4f, -40.0f));
+    sPhysicObjectState sState;
+    m_pEngines->GetPhysics()->GetPhysicObjectState(uBody, sState);
+    sState.m_vLinearVelocity = P3d(3.0f, -4.0f, 0.0f);
+    m_pEngines->SetPhysicObjectState(uBody, sState);
+    m_pEngines->GetCollision()->ComputeCollisions();
+    m_pClient->DispatchCollisions();
+    ASSERT_EQ(m_pClient->GetLaunched()[0].m_uTouchedGround, 1u) << "the bounce was reported";
+
+    BodyForce(m_pEngines, uBody, true);
+    m_pClient->Update();
+    const P3d v = BodyForce(m_pEngines, uBody, true);
+    const float fFactor = 1.0f; // the sample launcher's "LaunchedSpeedFactor"
+    EXPECT_NEAR(v.x, 0.6f * fFactor, 1e-4f);
+    EXPECT_NEAR(v.y, -0.8f * fFactor, 1e-4f);
+    EXPECT_EQ(m_pClient->GetLaunched()[0].m_uTouchedGround, 0u) << "consumed";
+    ExpectNoReports();
 }

@@ -146,16 +146,19 @@ TEST_F(cChallengeWaterEscapeTest, ALevelWithoutWaterIsNotValid)
     EXPECT_STREQ(sError.GetText(), "Missing water");
 }
 
-// A racing player's displayed score is his height above the water's start, within the range.
-TEST_F(cChallengeWaterEscapeTest, TheDisplayedScoreIsTheHeightAboveTheWatersStart)
+// A racing player's displayed score is his height above the level's first start position, the
+// height the server ranks by, within the range; the water's start lies 20.5 lower.
+TEST_F(cChallengeWaterEscapeTest, TheDisplayedScoreIsTheHeightAboveTheFirstStartPosition)
 {
     Start(2);
-    const float fStart = WaterHeight();
+    const float fStart = 0.5f;
+    ASSERT_LT(WaterHeight() + 1.0f, fStart);
     const struct
     {
         float m_fY;
         int32_t m_iScore;
-    } aCases[] = {{fStart + 30.5f, 30}, {fStart + 2.9f, 2}, {fStart + 59.0f, 59}};
+    } aCases[] = {
+        {fStart + 30.5f, 30}, {fStart + 2.9f, 2}, {fStart + 59.0f, 59}, {fStart - 10.0f, 0}};
     uint32_t uChecked = 0;
     for (const auto& r : aCases)
     {
@@ -168,7 +171,7 @@ TEST_F(cChallengeWaterEscapeTest, TheDisplayedScoreIsTheHeightAboveTheWatersStar
         EXPECT_TRUE(sRecord.m_bTargetReached) << "the score row shows";
         ++uChecked;
     }
-    EXPECT_EQ(uChecked, 3u) << "every height is above the water and below the escape";
+    EXPECT_EQ(uChecked, 4u) << "every height is above the water and below the escape";
     sRaceRecord sRecord;
     sRecord.m_iScore = 7;
     Client()->FillPlayerLayout(1, sRecord);

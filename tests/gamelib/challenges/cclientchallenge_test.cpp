@@ -1,5 +1,6 @@
 #include "cclientchallenge.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "canimmanager.h"
@@ -14,6 +15,9 @@
 #include "cresidentlooping.h"
 #include "cworldaccess.h"
 #include "racefixture.h"
+#include "contacthelpers.h"
+#include "cresidentcarbonusobstacle.h"
+#include "cresidentjointprimitive.h"
 #include "screationorders.h"
 
 namespace
@@ -271,7 +275,8 @@ TEST_F(cClientChallengeTest, AnExplodingRocketThrowsTheCarsItsSphereReaches)
 }
 
 // In network play an object that this workstation hit stays driven here while the relayed states
-// of its owner are older than the hit, and the states kept to smooth it are forgotten each time;
+// of its owner are older than the hit; the states kept to smooth it are forgotten at the hit and
+// at each such relay;
 // a relayed state as new as the hit hands it back.
 TEST_F(cClientChallengeTest, ARelayedStateOlderThanTheLocalHitKeepsTheObjectDrivenHere)
 {
@@ -282,9 +287,12 @@ TEST_F(cClientChallengeTest, ARelayedStateOlderThanTheLocalHitKeepsTheObjectDriv
     m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SERVER);
     ASSERT_EQ(m_pEngines->GetNet()->GetStatus(), E_NET_STATUS_SERVER);
     Params().m_iSimLoop = 100;
+    sPhysicObjectState asStates[sStampedFrame::k_STATES] = {};
+    pCar->AddStampedFrame(asStates, 80, 0.0f, 0.0f);
+    ASSERT_EQ(pCar->GetLastFrameStamp(), 80u);
     m_tClient.MarkLocallyDriven(uID);
     ASSERT_EQ(m_tClient.GetLocallyDriven().GetSize(), 1u);
-    sPhysicObjectState asStates[sStampedFrame::k_STATES] = {};
+    EXPECT_EQ(pCar->GetLastFrameStamp(), 0u) << "the hit forgets the server's states at once";
     const auto Relay = [&](uint32_t uStamp)
     {
         sOrderObjectState* pOrder = NewOrderOf<sOrderObjectState>(uID);
@@ -352,4 +360,116 @@ TEST_F(cClientChallengeTest, ARaisedShieldPushesAnotherCarAway)
     PlaceCar(1, vOwner + P3d(9.0f, 0.0f, 0.0f));
     m_tClient.Update();
     EXPECT_EQ(m_tClient.GetForceManager(1).GetTotal().x, 0.0f);
+}
+
+namespace
+{
+P3d ObjectPosition(cEngines* pEngines, uint32_t uObject)
+{
+    lgMatrix m;
+    pEngines->GetCollision()->GetObjectMatrix(uObject, m);
+    return m.GetPosition();
+}
+} // namespace
+
+// The sample level's swing (a joint primitive that takes forces) and an obstacle dropped by a
+// car: a raised shield pushes them away from the shield, an exploding rocket away from its
+// centre (the swing 2.6 times as hard as its push); a lowered shield pushes nothing and only
+// vibrates the pad of a car whose roof hits the obstacle.
+TEST_F(cClientChallengeTest, AShieldOrAnExplosionPushesTheSwingAndAnObstacle)
+{
+    StartRace(2, 1.0f);
+    cWorldAccess* pWorld = m_pLooper->GetWorldAccess();
+    const cResidentJointPrimitive* pSwing = FindResident<cResidentJointPrimitive>(pWorld);
+    ASSERT_NE(pSwing, nullptr);
+    ASSERT_TRUE(pSwing->IsReceiveForce());
+    const uint32_t uSwing = pSwing->GetPhysicObjectID(); // its collision object and body
+    const P3d vSwing = ObjectPosition(m_pEngines, uSwing);
+
+    // An obstacle dropped by player 1 far from the swing.
+    PlaceCar(1, P3d(-100.0f, 0.6f, -150.0f));
+    sOrderObstacleCreate* pDrop = NewOrderOf<sOrderObstacleCreate>();
+    pDrop->m_uID = m_pLooper->GetClientSim()->GetIdManager().GetID();
+    pDrop->m_uCarID = Car(1)->GetResidentID();
+    pDrop->m_iLauncher = 1;
+    m_pServer->SendOrder(pDrop, 0);
+    const auto* pObstacle =
+        dynamic_cast<const cResidentCarBonusObstacle*>(pWorld->GetResident(pDrop->m_uID));
+    ASSERT_NE(pObstacle, nullptr);
+    ASSERT_GT(pObstacle->GetObjectCount(), 1u);
+    const uint32_t uPart = pObstacle->GetCollisionID(1);
+    const P3d vPart = ObjectPosition(m_pEngines, uPart);
+    Park(1);
+
+    cResidentCar* pCar = Car(0);
+    const uint32_t uCar = pCar->GetResidentID();
+    struct sTarget
+    {
+        const char* m_pName;
+        uint32_t m_eType;
+        uint32_t m_uResident;
+        uint32_t m_uBody;
+        P3d m_vAt;
+    };
+    const sTarget aTargets[] = {
+        {"swing", E_RESIDENT_JOINTPRIMITIVE, pSwing->GetResidentID(), uSwing, vSwing},
+        {"obstacle", E_RESIDENT_CARBONUSOBSTACLE, pObstacle->GetResidentID(), uPart, vPart}};
+
+    // Lowered shield: no push; the roof's hit on the obstacle vibrates the pad.
+    for (const sTarget& r : aTargets)
+    {
+        SCOPED_TRACE(r.m_pName);
+        PlaceCar(0, r.m_vAt - P3d(0.0f, 0.0f, 2.5f));
+        BodyForce(m_pEngines, r.m_uBody, true);
+        EXPECT_FALSE(Contact(m_tClient, E_RESIDENT_CAR, r.m_eType, uCar, r.m_uResident,
+                             pCar->GetRoofCapsuleID(), r.m_uBody));
+        const P3d v = BodyForce(m_pEngines, r.m_uBody, true);
+        EXPECT_EQ(v.x, 0.0f);
+        EXPECT_EQ(v.z, 0.0f);
+    }
+
+    RaiseShield(m_pServer, pCar);
+    ASSERT_TRUE(pCar->IsShieldUp());
+    for (const sTarget& r : aTargets)
+    {
+        SCOPED_TRACE(r.m_pName);
+        PlaceCar(0, r.m_vAt - P3d(0.0f, 0.0f, 2.5f));
+        BodyForce(m_pEngines, r.m_uBody, true);
+        EXPECT_TRUE(Contact(m_tClient, E_RESIDENT_CAR, r.m_eType, uCar, r.m_uResident,
+                            pCar->GetShieldSphereID(), r.m_uBody));
+        const P3d v = BodyForce(m_pEngines, r.m_uBody, true);
+        EXPECT_GT(v.z, 1000.0f) << "away from the shield";
+        EXPECT_LT(std::fabs(v.x), 0.2f * v.z);
+    }
+    Park(0);
+
+    // A rocket of player 1 explodes 2 before each target.
+    const sCarBonusRocket& rRocket = m_pEngines->GetDataBank()->m_sCarBonusData.m_sCarBonusRocket;
+    for (const sTarget& r : aTargets)
+    {
+        SCOPED_TRACE(r.m_pName);
+        PlaceCar(1, r.m_vAt - P3d(0.0f, 0.0f, 3.0f));
+        const cResidentCarBonusRocket* pRocket = ExplodingRocket(
+            m_pServer, pWorld, m_pLooper->GetClientSim()->GetIdManager().GetID(), Car(1), 1);
+        ASSERT_NE(pRocket, nullptr);
+        ASSERT_NE(pRocket->GetExplosionSphere(), 0u);
+        const P3d d = r.m_vAt - ObjectPosition(m_pEngines, pRocket->GetExplosionSphere());
+        const float fDistance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        ASSERT_LT(fDistance, rRocket.ExplosionRadius);
+        ASSERT_GT(fDistance, 0.0f);
+        const float fScale = r.m_eType == E_RESIDENT_JOINTPRIMITIVE ? 2.6f : 1.0f;
+        const float fMagnitude =
+            fScale * (rRocket.MaxPower +
+                      (rRocket.MinPower - rRocket.MaxPower) * fDistance / rRocket.ExplosionRadius);
+        BodyForce(m_pEngines, r.m_uBody, true);
+        EXPECT_TRUE(Contact(m_tClient, E_RESIDENT_CARBONUSROCKET, r.m_eType,
+                            pRocket->GetResidentID(), r.m_uResident, pRocket->GetExplosionSphere(),
+                            r.m_uBody));
+        const P3d v = BodyForce(m_pEngines, r.m_uBody, true);
+        EXPECT_NEAR(v.x, fMagnitude * d.x / fDistance, 1.0f);
+        EXPECT_NEAR(v.y, fMagnitude * d.y / fDistance, 1.0f);
+        EXPECT_NEAR(v.z, fMagnitude * d.z / fDistance, 1.0f);
+        Park(1);
+    }
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }

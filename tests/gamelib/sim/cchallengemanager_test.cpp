@@ -24,7 +24,9 @@ TEST_F(cChallengeManagerTest, WrongOrderCallsAreReportedAndLeaveOneChallengeOrNo
          "Game Start asked without challenge", false},
         {"destroy without a challenge", [&] { pManager->DestroyChallenge(true); },
          "Load before destroying", false},
-        {"a style outside the table", [&] { pManager->CreateChallenge(20); },
+        {"the style after the last means no challenge", [&] { pManager->CreateChallenge(20); },
+         nullptr, false},
+        {"a style outside the table", [&] { pManager->CreateChallenge(21); },
          "unknown challenge type", false},
         {"downhill uses the race rules", [&] { pManager->CreateChallenge(9); }, nullptr, true},
         {"a second load destroys the first",
@@ -44,6 +46,10 @@ TEST_F(cChallengeManagerTest, WrongOrderCallsAreReportedAndLeaveOneChallengeOrNo
             EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ASSERT, r.m_pReport) ||
                         m_tCore.HasReport(E_ERRORCHANNEL_ERROR, r.m_pReport))
                 << m_tCore.DescribeReports();
+        }
+        else
+        {
+            EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
         }
         EXPECT_EQ(pManager->GetChallenge() != nullptr, r.m_bChallengeAfter);
     }
