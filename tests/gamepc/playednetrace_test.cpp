@@ -93,6 +93,7 @@ struct sSide
     uint32_t m_uKeyFrame = 0;      // host: frame Down was pressed on that page
     std::string m_sContinue;       // host: what Continue led to
     uint32_t m_uContinueShown = 0; // host: first frame its continue button showed
+    uint32_t m_uEnters = 0;        // host: Enter presses on the continue button
     int32_t m_aiRanks[8] = {9, 9, 9, 9, 9, 9, 9, 9};
     int32_t m_aiTeams[8] = {9, 9, 9, 9, 9, 9, 9, 9};
     double m_adTimes[8] = {};
@@ -226,13 +227,17 @@ bool HostContinues(cVelkorGamePC& rApp, uint32_t uFrame)
         return false;
     }
     const int32_t iPage = played::Page(rApp);
-    // The button takes validations once it has shown a moment: Enter again until it acts.
     const cClientSim* pClient = rApp.GetGameLib()->GetLooper()->GetClientSim();
-    // The button's own action, as its click gives it once the button has shown a moment.
-    if (pClient->IsContinueMenuShown() && r.m_uContinueShown != 0 && uFrame >= r.m_uContinueShown + 30)
-        rApp.GetGameLib()->GetLooper()->GetClientSim()->SFLB_ApplyContinueButton();
     if (pClient->IsContinueMenuShown() && r.m_uContinueShown == 0)
         r.m_uContinueShown = uFrame;
+    // The button takes a validation once it has shown a moment: Enter, as a player presses it,
+    // every half second until the game leaves the race.
+    if (pClient->IsContinueMenuShown() && r.m_uContinueShown != 0 && uFrame >= r.m_uContinueShown + 30 &&
+        (uFrame - r.m_uContinueShown) % 30 == 0)
+    {
+        played::Tap(rApp, SDL_SCANCODE_RETURN);
+        ++r.m_uEnters;
+    }
     if (r.m_uKeyFrame == 0 && iPage >= 0 && iPage != 31 && uFrame > r.m_uContinueFrame + 30)
     {
         r.m_iContinuePage = iPage;
@@ -252,6 +257,7 @@ bool HostContinues(cVelkorGamePC& rApp, uint32_t uFrame)
         r.m_sContinue = "page " + std::to_string(iPage) + " never answered, continue menu " +
                         std::to_string(pClient->IsContinueMenuShown() ? 1 : 0) + " shown at " +
                         std::to_string(r.m_uContinueShown) + " from " + std::to_string(r.m_uContinueFrame) +
+                        ", " + std::to_string(r.m_uEnters) + " Enter" +
                         ", status " + std::to_string(rApp.GetGameLib()->m_eGameStatus);
         return true;
     }
