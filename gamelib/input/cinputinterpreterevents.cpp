@@ -220,10 +220,15 @@ bool cInputInterpreter::ProcessEvent(const sInputEvent& rEvent)
         {
             m_pClientSim->EndChallengeIntro();
         }
+        // A network game goes on under the results: the pad's A and the keyboard's Enter
+        // validate the continue button of a finished player (the keyboard has no other way).
+        const int32_t eKey = rEvent.m_eKey.Get();
+        const bool bValidate =
+            (iType == E_INPUTEVENT::E_INPUTEVENT_PAD_BUTTONUP && eKey == E_KEYS::lkPAD_A) ||
+            (iType == E_INPUTEVENT::E_INPUTEVENT_KEY_UP &&
+             (eKey == E_KEYS::lkENTER || eKey == E_KEYS::lkPADENTER));
         if (m_pClientSim != nullptr &&
-            m_pClientSim->GetPlayerState(E_PLAYERS::E_PLAYER_1) == k_STATE_FINISHED &&
-            iType == E_INPUTEVENT::E_INPUTEVENT_PAD_BUTTONUP &&
-            rEvent.m_eKey.Get() == E_KEYS::lkPAD_A)
+            m_pClientSim->GetPlayerState(E_PLAYERS::E_PLAYER_1) == k_STATE_FINISHED && bValidate)
         {
             PostMenuCommand(10, 0);
             return true;

@@ -85,7 +85,8 @@ struct sSide
     bool m_bDrivingWritten = false;
     uint32_t m_uEndFrame = 0;
     bool m_bAltF4 = false;
-    uint32_t m_uDumps = 0;       // resident tables written
+    uint32_t m_uDumps = 0;       // resident tables written during the race
+    bool m_bLoadDumped = false;  // the table at the end of the load
     bool m_bShotAsked = false;   // the race shot
     uint32_t m_uContinueFrame = 0; // host: frame Enter was pressed on the result table
     int32_t m_iContinuePage = -1;  // host: front-end page reached after Continue
@@ -93,6 +94,7 @@ struct sSide
     uint32_t m_uKeyFrame = 0;      // host: frame Down was pressed on that page
     std::string m_sContinue;       // host: what Continue led to
     uint32_t m_uContinueShown = 0; // host: first frame its continue button showed
+    uint32_t m_uEnters = 0;        // host: Enter presses on the continue button
     int32_t m_aiRanks[8] = {9, 9, 9, 9, 9, 9, 9, 9};
     int32_t m_aiTeams[8] = {9, 9, 9, 9, 9, 9, 9, 9};
     double m_adTimes[8] = {};
@@ -199,10 +201,10 @@ void WriteResult(const char* pStuck, cVelkorGamePC* pApp = nullptr)
 }
 
 // The side's resident table, one resident a line: id, kind, position.
-void DumpResidents(cGameLib* pLib, uint32_t uIndex)
+void DumpResidents(cGameLib* pLib, const std::string& sName)
 {
     cResidentController* pTable = pLib->GetLooper()->GetWorldAccess()->GetWorld()->GetResidentController();
-    std::ofstream tOut(g_pSide->m_sDir / ("residents" + std::to_string(uIndex) + ".txt"));
+    std::ofstream tOut(g_pSide->m_sDir / sName);
     for (uint32_t u = 1; u < pTable->GetSize(); ++u)
     {
         const cResident* pResident = pTable->GetResident(u);
@@ -226,13 +228,17 @@ bool HostContinues(cVelkorGamePC& rApp, uint32_t uFrame)
         return false;
     }
     const int32_t iPage = played::Page(rApp);
-    // The button takes validations once it has shown a moment: Enter again until it acts.
     const cClientSim* pClient = rApp.GetGameLib()->GetLooper()->GetClientSim();
-    // The button's own action, as its click gives it once the button has shown a moment.
-    if (pClient->IsContinueMenuShown() && r.m_uContinueShown != 0 && uFrame >= r.m_uContinueShown + 30)
-        rApp.GetGameLib()->GetLooper()->GetClientSim()->SFLB_ApplyContinueButton();
     if (pClient->IsContinueMenuShown() && r.m_uContinueShown == 0)
         r.m_uContinueShown = uFrame;
+    // The button takes a validation once it has shown a moment: Enter, as a player presses it,
+    // every half second until the game leaves the race.
+    if (pClient->IsContinueMenuShown() && r.m_uContinueShown != 0 && uFrame >= r.m_uContinueShown + 30 &&
+        (uFrame - r.m_uContinueShown) % 30 == 0)
+    {
+        played::Tap(rApp, SDL_SCANCODE_RETURN);
+        ++r.m_uEnters;
+    }
     if (r.m_uKeyFrame == 0 && iPage >= 0 && iPage != 31 && uFrame > r.m_uContinueFrame + 30)
     {
         r.m_iContinuePage = iPage;
@@ -252,6 +258,7 @@ bool HostContinues(cVelkorGamePC& rApp, uint32_t uFrame)
         r.m_sContinue = "page " + std::to_string(iPage) + " never answered, continue menu " +
                         std::to_string(pClient->IsContinueMenuShown() ? 1 : 0) + " shown at " +
                         std::to_string(r.m_uContinueShown) + " from " + std::to_string(r.m_uContinueFrame) +
+                        ", " + std::to_string(r.m_uEnters) + " Enter" +
                         ", status " + std::to_string(rApp.GetGameLib()->m_eGameStatus);
         return true;
     }
@@ -266,7 +273,7 @@ void Observe(cVelkorGamePC& rApp, uint32_t uFrame)
     cGameLib* pLib = rApp.GetGameLib();
     if (r.m_uEndFrame == 0 && !r.m_bExpectLoss &&
         pLib->GetEngines()->GetTime() >= r.m_dGoTime + k_DUMP_EVERY_S * r.m_uDumps)
-        DumpResidents(pLib, r.m_uDumps++);
+        DumpResidents(pLib, "residents" + std::to_string(r.m_uDumps++) + ".txt");
     if (!r.m_bShotAsked && uFrame >= r.m_uGoFrame + k_SHOT_AFTER_GO)
     {
         pLib->GetEngines()->GetGraph()->RequestScreenshot();
@@ -342,6 +349,12 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
         PushKey(rApp, SDL_SCANCODE_UP, true);
         r.m_bUpHeld = true;
     }
+    // The load is over once the local car stands and the loading screen is gone.
+    if (bCar && !r.m_bLoadDumped && !pClient->HasLoadingScreen() && !r.m_bExpectLoss)
+    {
+        DumpResidents(pLib, "residents_load.txt");
+        r.m_bLoadDumped = true;
+    }
     if (r.m_uGoFrame == 0)
         return;
     Observe(rApp, uFrame);
@@ -399,7 +412,7 @@ uint16_t FreeUdpPort()
 
 
 void ExpectSameResidents(const std::filesystem::path& sHostDir, const std::filesystem::path& sClientDir,
-                         uint32_t uIndex);
+                         const std::string& sName);
 void ExpectClientSeesTheRace(const std::filesystem::path& sHostDir, const std::filesystem::path& sClientDir);
 
 // A peer that speaks the wire format byte by byte, built here and not by the transport it
@@ -673,16 +686,17 @@ protected:
         m_iClientStatus = iClientStatus;
     }
 
-    // Both sides' resident tables at the go and through the race, their shots, and the host's
-    // Continue after the result table.
+    // Both sides' resident tables at the end of the load, at the go and through the race, their
+    // shots, and the host's Continue after the result table.
     void ExpectSameWorld()
     {
         const std::filesystem::path sHost = m_tDir.GetPath() / "host";
         const std::filesystem::path sClient = m_tDir.GetPath() / "client";
+        ExpectSameResidents(sHost, sClient, "residents_load.txt");
         uint32_t uDumps = 0;
         while (std::filesystem::exists(sHost / ("residents" + std::to_string(uDumps) + ".txt")) &&
                std::filesystem::exists(sClient / ("residents" + std::to_string(uDumps) + ".txt")))
-            ExpectSameResidents(sHost, sClient, uDumps++);
+            ExpectSameResidents(sHost, sClient, "residents" + std::to_string(uDumps++) + ".txt");
         EXPECT_GE(uDumps, 2u) << "tables at the go and during the race";
         ExpectClientSeesTheRace(sHost, sClient);
         const std::string sResult = Result("host");
@@ -753,9 +767,8 @@ float Distance(const P3d& a, const P3d& b)
 constexpr float k_STILL_TOLERANCE = 0.05f;
 constexpr float k_MOVING_TOLERANCE = 30.0f;
 void ExpectSameResidents(const std::filesystem::path& sHostDir, const std::filesystem::path& sClientDir,
-                         uint32_t uIndex)
+                         const std::string& sName)
 {
-    const std::string sName = "residents" + std::to_string(uIndex) + ".txt";
     const tResidents aHost = ReadResidents(sHostDir / sName);
     const tResidents aClient = ReadResidents(sClientDir / sName);
     const tResidents aHostAtGo = ReadResidents(sHostDir / "residents0.txt");

@@ -434,8 +434,14 @@ TEST_F(cInputInterpreterTest, FinishedPlayerAndNetworkMenu)
     Process({Event(KD, E_KEYS::lkZ)});
     EXPECT_FALSE(pClientSim->IsChallengeIntroRunning());
 
+    // A finished player validates the continue button with the pad's A or the keyboard's Enter,
+    // while the game goes on underneath; a player still racing does not.
+    EXPECT_EQ(Process({Event(KU, E_KEYS::lkENTER)}), tPosted{});
     SendPlayerState(*pClientSim, 0, 4);
     EXPECT_EQ(Process({Event(PU, E_KEYS::lkPAD_A, 8)}), tPosted{"L11p11:10,0"});
+    EXPECT_EQ(Process({Event(KU, E_KEYS::lkENTER)}), tPosted{"L11p11:10,0"});
+    EXPECT_EQ(Process({Event(KU, E_KEYS::lkPADENTER)}), tPosted{"L11p11:10,0"});
+    EXPECT_EQ(Process({Event(KD, E_KEYS::lkENTER)}), tPosted{}) << "menus act on the release";
     SendPlayerState(*pClientSim, 0, 3);
 
     // With the network menu open the pads drive the menus; the raw events reach them.

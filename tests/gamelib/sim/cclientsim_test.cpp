@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -670,32 +671,76 @@ TEST_F(cClientSimReadinessTest, TheCountdownWaitsForALocalCarThatIsNotReady)
 }
 
 // On a host, the car of the local player is driven here; the car of a client's player follows
-// the states its workstation uploads.
-TEST_F(cClientSimReadinessTest, EachCarKnowsWhetherItIsDrivenHere)
+// the states its workstation uploads, once the host's own race runs.
+class cClientSimCarStatesTest : public cClientSimReadinessTest
 {
-    ASSERT_TRUE(HostOnFreePort(*m_pEngines->GetNet()));
-    m_iHere = m_pEngines->GetNet()->GetMyWorkstationID();
-    Post(NewRequest(sRequestGameStatus(m_iHere, 1)), m_iHere);
-    for (int32_t iSlot : {0, 1})
+protected:
+    // The host's player in seat 0, a client's in seat 1; the game starts.
+    void HostTwoPlayers()
     {
-        sRequestPlayerInfo sJoin;
-        sJoin.m_iWorkstation = iSlot == 0 ? m_iHere : k_REMOTE;
-        sJoin.m_iSlot = iSlot;
-        sJoin.m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(iSlot);
-        Post(NewRequest(sJoin), sJoin.m_iWorkstation);
+        ASSERT_TRUE(HostOnFreePort(*m_pEngines->GetNet()));
+        m_iHere = m_pEngines->GetNet()->GetMyWorkstationID();
+        Post(NewRequest(sRequestGameStatus(m_iHere, 1)), m_iHere);
+        for (int32_t iSlot : {0, 1})
+        {
+            sRequestPlayerInfo sJoin;
+            sJoin.m_iWorkstation = iSlot == 0 ? m_iHere : k_REMOTE;
+            sJoin.m_iSlot = iSlot;
+            sJoin.m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(iSlot);
+            Post(NewRequest(sJoin), sJoin.m_iWorkstation);
+        }
+        Post(NewRequest(sRequestLevelObjectFile("FrBistroDayRace")), m_iHere);
+        Post(NewRequest(sRequestStartGame(1, 0)), m_iHere);
     }
-    Post(NewRequest(sRequestLevelObjectFile("FrBistroDayRace")), m_iHere);
-    Post(NewRequest(sRequestStartGame(1, 0)), m_iHere);
-    auto CarOf = [this](uint32_t ePlayer) {
+    cResidentCar* CarOf(uint32_t ePlayer) const
+    {
         return dynamic_cast<cResidentCar*>(
             m_pLooper->GetWorldAccess()->GetResident(m_pClient->GetPlayerCarID(ePlayer)));
-    };
+    }
+    // The client's upload of its car's state, as its workstation sends it.
+    void Upload(uint32_t uLoop)
+    {
+        sRequestCarState* pState = NewRequest(sRequestCarState(1));
+        sPhysicObjectState as[5];
+        as[0].m_mMatrix.SetPosition(P3d(7, 8, 9));
+        uint16_t a[cResidentCar::k_PACKED_CAR_STATE];
+        cResidentCar::PackState(as, a, 1.0f, 0.0f);
+        std::memcpy(pState->m_aState, a, sizeof(a));
+        pState->m_uLoop = uLoop;
+        Post(pState, k_REMOTE);
+    }
+};
+
+TEST_F(cClientSimCarStatesTest, EachCarKnowsWhetherItIsDrivenHere)
+{
+    HostTwoPlayers();
     ASSERT_NE(CarOf(0), nullptr) << m_tCore.DescribeReports();
     ASSERT_NE(CarOf(1), nullptr);
     EXPECT_TRUE(CarOf(0)->IsLocalCar());
     EXPECT_FALSE(CarOf(0)->TakesServerStates());
     EXPECT_FALSE(CarOf(1)->IsLocalCar());
     EXPECT_TRUE(CarOf(1)->TakesServerStates()) << "a client's car follows its uploaded states";
+}
+
+TEST_F(cClientSimCarStatesTest, AClientsUploadedStateDrivesItsCarOnceTheHostsRaceRuns)
+{
+    HostTwoPlayers();
+    ASSERT_NE(CarOf(1), nullptr) << m_tCore.DescribeReports();
+    Upload(5);
+    EXPECT_EQ(CarOf(1)->GetFrameCount(), 0u) << "before the go the host takes no state";
+    for (uint32_t u = 0; u < 100 && m_pClient->GetCountDownStep() != 0; ++u)
+    {
+        Post(NewRequest(sRequestCountDownAck(1, m_pServer->GetCountDownStep())), k_REMOTE);
+        Steps(1);
+    }
+    ASSERT_EQ(m_pClient->GetCountDownStep(), 0) << m_tCore.DescribeReports();
+    const uint32_t uLoop = static_cast<uint32_t>(Params().m_iSimLoop) + 3;
+    Upload(uLoop);
+    ASSERT_EQ(CarOf(1)->GetFrameCount(), 1u);
+    sStampedFrame s;
+    CarOf(1)->GetFrameAtStamp(uLoop, s);
+    EXPECT_EQ(s.m_asStates[0].m_mMatrix.GetPosition(), P3d(7, 8, 9)) << "at the upload's own loop";
+    EXPECT_EQ(CarOf(0)->GetFrameCount(), 0u);
 }
 
 // On a host, a client workstation whose upstream is blocked keeps this machine from telling
