@@ -204,6 +204,6 @@ void cClientGraphLoader::SendOrder(sOrder* pOrder)
     {
         m_pWorldAccess->ProcessOrder(pOrder);
     }
-    m_pGraphManager->ProcessOrder(pOrder);
-    FreeOrder(pOrder);
+    // Through the client simulation, which also brings the road's advancement up to date.
+    m_pClientSim->ProcessOrder(pOrder);
 }

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "cclientgraphloader.h"
+#include "cdatabank.h"
 #include "cdrawnedge.h"
+#include "cengines.h"
 #include "cresnode.h"
 #include "cworldaccess.h"
 #include "globals.h"
@@ -202,7 +204,9 @@ void cClientGraphManager::DestroyGraph()
                 continue;
             }
             pOrder->m_uResidentID = pNode->GetResidentID();
-            pOrder->StampClient(0);
+            pOrder->StampClient(static_cast<uint32_t>(
+                m_pEngines != nullptr ? m_pEngines->GetDataBank()->GetLocalGameParams().m_iSimLoop
+                                      : 0));
             if (m_pWorldAccess != nullptr)
             {
                 m_pWorldAccess->ProcessOrder(pOrder);

@@ -187,15 +187,13 @@ cResidentCar* cPNJ::GetCar() const
     return pCar;
 }
 
+// The client simulation's advancement over the whole race (laps, scores, rounds by race style):
+// a lap fraction would make a leader past the line look last, and is 0 where there is no road.
 float cPNJ::GetAdvancement(int32_t ePlayer) const
 {
-    const sPlayerData* pData = GetPlayerData(ePlayer);
-    const cClientRoadAnalyzer* pAnalyzer =
-        m_pClientSim != nullptr ? m_pClientSim->GetRoadAnalyzer() : nullptr;
-    const sTrackedObject* pRecord = pData != nullptr && pData->m_uCarID != 0 && pAnalyzer != nullptr
-                                        ? pAnalyzer->FindTracked(pData->m_uCarID)
-                                        : nullptr;
-    return pRecord != nullptr ? pRecord->m_sPosition.m_fClampedAdvancement : 0.0f;
+    return m_pClientSim != nullptr && ePlayer >= 0
+               ? m_pClientSim->GetPlayerAdvancement(static_cast<uint32_t>(ePlayer))
+               : 0.0f;
 }
 
 void cPNJ::PostCountdownAck(int32_t iValue)

@@ -47,8 +47,7 @@ public:
     const sPlayerData* GetPlayerData(int32_t ePlayer) const; // null outside 0..7
     const sGamePlayer& GetGamePlayer(int32_t ePlayer) const;
     const sRaceParams& GetRaceParams() const;
-    // Road advancement of a player's car (fraction of the whole road, laps not counted), 0
-    // without a car or a road record.
+    // A player's advancement as the client simulation ranks it (-1 until it is known).
     float GetAdvancement(int32_t ePlayer) const;
     // The end node of the car's road link; null without a link ("object not tracked" when the
     // road analyser has no record of the car).

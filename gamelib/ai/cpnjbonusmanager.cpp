@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "catomiccarbonus.h"
+#include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
 #include "cpnj.h"
@@ -276,7 +277,10 @@ float cPNJBonusManager::MortarScore(float fBase) const
     {
         return -1.0f;
     }
-    const bool bComputerLeader = m_pPNJ->GetGamePlayer(eLeader).m_iSlotUse == k_SLOT_COMPUTER;
+    // A leader driven by this client's computer, not a remote workstation's.
+    const cClientSim* pClientSim = m_pPNJ->GetClientSim();
+    const bool bComputerLeader =
+        pClientSim != nullptr && pClientSim->IsLocalPNJ(static_cast<uint32_t>(eLeader));
     switch (m_pPNJ->GetRaceParams().m_iDifficulty)
     {
     case 1:

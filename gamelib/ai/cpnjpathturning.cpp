@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cclientchallenge.h"
+#include "cclientchallengemanager.h"
+#include "cclientsim.h"
+#include "cresidentdetect.h"
+#include "cworldaccess.h"
 #include "lcglobals.h"
 #include "lcmaths.h"
 
@@ -226,7 +231,6 @@ void cPNJPathTurning::PlanStraight(const P3d& rPosition, const P3d& rDestination
     m_asVariants[E_VARIANT_LL].m_fTangentLength = fDist;
 }
 
-// The level's zones do not restrict the circles yet: every circle stays usable.
 void cPNJPathTurning::ComputeCircles()
 {
     const float R = m_fTurningRadius;
@@ -236,6 +240,46 @@ void cPNJPathTurning::ComputeCircles()
     m_asCircles[1].m_vCentre = P - m_mFullCar.GetRow(0) * R;
     m_asCircles[2].m_vCentre = Q + m_mDestination.GetRow(0) * R;
     m_asCircles[3].m_vCentre = Q - m_mDestination.GetRow(0) * R;
+    ApplyZones();
+}
+
+// With detection zones in the level, a circle is usable only inside one of them: its outer
+// point and the points R ahead of and behind its centre must all lie in the same zone.
+void cPNJPathTurning::ApplyZones()
+{
+    if (m_pClientSim == nullptr || m_pClientSim->GetChallengeManager() == nullptr)
+    {
+        return; // a planner with no world: nothing restricts it
+    }
+    const cClientChallenge* pChallenge = m_pClientSim->GetChallengeManager()->GetChallenge();
+    cWorldAccess* pWorld = m_pClientSim->GetWorldAccess();
+    if (pChallenge == nullptr || pWorld == nullptr)
+    {
+        return;
+    }
+    const lcArray<uint32_t>& rZones = pChallenge->GetDetectionZones();
+    if (rZones.GetSize() == 0)
+    {
+        return;
+    }
+    const float R = m_fTurningRadius;
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        const lgMatrix& rFrame = i < 2 ? m_mFullCar : m_mDestination;
+        sCircle& rCircle = m_asCircles[i];
+        const P3d C = rCircle.m_vCentre;
+        const P3d vOut = C - rFrame.GetPosition();
+        const float fOut = lcMaths::fNorme(vOut);
+        const P3d aProbes[3] = {fOut > 0.0f ? C + vOut * (R / fOut) : C,
+                                C + rFrame.GetRow(2) * R, C - rFrame.GetRow(2) * R};
+        rCircle.m_bUsable = false;
+        for (uint32_t z = 0; z < rZones.GetSize() && !rCircle.m_bUsable; ++z)
+        {
+            const auto* pZone = dynamic_cast<const cResidentDetect*>(pWorld->GetResident(rZones[z]));
+            rCircle.m_bUsable = pZone != nullptr && pZone->IsInside(aProbes[0]) &&
+                                pZone->IsInside(aProbes[1]) && pZone->IsInside(aProbes[2]);
+        }
+    }
 }
 
 void cPNJPathTurning::SameSide(const P3d& rC1, const P3d& rC2, bool bLeft, sVariant& rOut) const
@@ -305,7 +349,8 @@ void cPNJPathTurning::PlanCross(int32_t iVariant, const sCircle& rC1, const sCir
     {
         a = -a;
     }
-    const P3d vMoved = rC2.m_vCentre + Rotate(Unit(d) * (-2.0f * R), m_mFullCar.GetRow(1), a);
+    // About the up axis of the last short plan's car frame (identity before any), as kept.
+    const P3d vMoved = rC2.m_vCentre + Rotate(Unit(d) * (-2.0f * R), m_mShortCar.GetRow(1), a);
     sVariant& rVariant = m_asVariants[iVariant];
     SameSide(rC1.m_vCentre, vMoved, bLeft, rVariant);
     SecondArc(rC2.m_vCentre, !bLeft, rVariant);

@@ -73,6 +73,7 @@ private:
     void ResetFullPlan();
     void PlanStraight(const P3d& rPosition, const P3d& rDestination);
     void ComputeCircles();
+    void ApplyZones();
     // Tangent, first arc and 30-degree point from C1 to C2 turning on one side.
     void SameSide(const P3d& rC1, const P3d& rC2, bool bLeft, sVariant& rOut) const;
     void SecondArc(const P3d& rC2, bool bPositive, sVariant& rOut) const;

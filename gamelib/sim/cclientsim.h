@@ -213,6 +213,7 @@ public:
         return ePlayer < 8 ? m_afPlayerAdvancement[ePlayer] : 0.0f;
     }
     uint32_t GetPlayerCarID(int32_t ePlayer) const; // 0 while the player has no car
+    cWorldAccess* GetWorldAccess() const { return m_pWorldAccess; }
     uint32_t GetWorldID() const { return m_uWorldID; }
     uint32_t GetWorldCameraID() const { return m_uWorldCameraID; }
     uint32_t GetReplayCameraID() const { return m_uReplayCameraID; }

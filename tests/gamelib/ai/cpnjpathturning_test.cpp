@@ -4,8 +4,12 @@
 #include <string>
 
 #include "coreservices.h"
+#include "cpnj.h"
 #include "cpnjpathturning.h"
+#include "cpnjroadmap.h"
 #include "lgmatrix.h"
+#include "raceworld.h"
+#include "testtempdir.h"
 
 namespace
 {
@@ -183,4 +187,69 @@ TEST(cPNJPathTurning, FullPlanGoesStraightOrStaysWhenTheHeadingsAgree)
     cPlanner tPlanner(5.0f);
     tPlanner->PlanArrive(CarAtOrigin(), P3d(0.0f, 0.0f, 40.0f), P3d());
     EXPECT_TRUE(tServices.HasReport(1, "")) << tServices.DescribeReports();
+}
+
+// With the sample AI detection zone, a 20 x 5 x 20 box, at (0, 0, 200), a full plan turns only
+// on circles that lie inside it (outer point and the points R ahead and behind).
+TEST(cPNJPathTurning, DetectionZonesKeepTheFullPlanOnCirclesInsideThem)
+{
+    cTestTempDir tDir;
+    cTestCoreServices tCore;
+    cRaceWorld::sMode sMode;
+    sMode.m_sObjects = "[Detect]\nPosition=0,0,200\nDirectionAT=0,0,1\nDirectionUP=0,1,0\n"
+                       "Filename=\"AIDetect.ini\"\n";
+    cRaceWorld tRace("FrBistroDayRace", 3, 1, 1, sMode);
+    tRace.RunUntilStart();
+    cPNJPathTurning& rPlanner = tRace.Driver(tRace.Racers()[0])->GetRoadMap()->GetPathTurning();
+    rPlanner.SetCarParams(2.0f);
+    // Heading +z, the destination 4 to the left facing back: a U-turn on small circles.
+    const P3d vBack(0.0f, 0.0f, -1.0f);
+    struct sRow
+    {
+        P3d m_vCar;
+        bool m_bPlanned;
+    };
+    const sRow aRows[] = {{P3d(0.0f, 0.0f, 200.0f), true}, {P3d(0.0f, 0.0f, 0.0f), false},
+                          {P3d(9.0f, 0.0f, 200.0f), false}};
+    for (const sRow& r : aRows)
+    {
+        SCOPED_TRACE(r.m_vCar.x * 1000.0f + r.m_vCar.z);
+        lgMatrix mCar;
+        mCar.SetPosition(r.m_vCar);
+        rPlanner.PlanArrive(mCar, r.m_vCar + P3d(4.0f, 0.0f, -5.0f), vBack);
+        EXPECT_EQ(rPlanner.GetBestVariant() >= 0, r.m_bPlanned);
+        if (!r.m_bPlanned)
+        {
+            ExpectPoint(rPlanner.GetFullSteeringPoint(), r.m_vCar);
+        }
+    }
+}
+
+// Kept as written: the crossing variants turn about the up axis of the last short plan's car
+// frame. After a short plan from a car rolled 60 degrees, the same U-turn's crossing lengths
+// change while the same-side ones do not.
+TEST(cPNJPathTurning, CrossingVariantsTurnAboutTheLastShortPlansUpAxis)
+{
+    cTestCoreServices tServices;
+    const P3d vDestination(20.0f, 0.0f, 0.0f);
+    const P3d vBack(0.0f, 0.0f, -1.0f);
+    cPlanner tLevel(5.0f);
+    tLevel->PlanArrive(CarAtOrigin(), vDestination, vBack);
+    cPlanner tAfterRoll(5.0f);
+    lgMatrix mRolled;
+    const float fRoll = k_PI / 3.0f;
+    mRolled.SetRow(0, P3d(std::cos(fRoll), std::sin(fRoll), 0.0f));
+    mRolled.SetRow(1, P3d(-std::sin(fRoll), std::cos(fRoll), 0.0f));
+    tAfterRoll->PlanTo(mRolled, P3d(0.0f, 0.0f, 50.0f));
+    tAfterRoll->PlanArrive(CarAtOrigin(), vDestination, vBack);
+    for (int32_t i : {cPNJPathTurning::E_VARIANT_LL, cPNJPathTurning::E_VARIANT_RR})
+    {
+        EXPECT_NEAR(tAfterRoll->GetVariantLength(i), tLevel->GetVariantLength(i), k_EPS) << i;
+    }
+    for (int32_t i : {cPNJPathTurning::E_VARIANT_RL, cPNJPathTurning::E_VARIANT_LR})
+    {
+        ASSERT_GT(tLevel->GetVariantLength(i), 0.0f) << i;
+        EXPECT_GT(std::fabs(tAfterRoll->GetVariantLength(i) - tLevel->GetVariantLength(i)), 0.5f)
+            << i;
+    }
 }

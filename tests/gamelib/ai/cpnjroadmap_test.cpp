@@ -475,6 +475,11 @@ TEST_F(cPNJRoadMapPlayersTest, InterceptScoresObjectsCrossingAheadOfTheCar)
 TEST_F(cPNJRoadMapPlayersTest, AttackersGoForTheCarsOfTheOtherSide)
 {
     const sIABalance& rBalance = m_pRace->Engines()->GetDataBank()->m_sIABalance;
+    // The attack weighs each car by its player's advancement in the game, 0 on the start line.
+    for (int i = 0; i < 300; ++i)
+    {
+        m_pRace->Step();
+    }
     Player(6).m_sPlayerInfo.m_eTeam = Player(7).m_sPlayerInfo.m_eTeam; // a team mate
     m_pDriver->GetRoadMap()->SetRaceStyle(11, 7, rBalance);
     m_pDriver->GetRoadMap()->EvaluateMotivations(m_pRace->Engines()->GetEngineTime());
