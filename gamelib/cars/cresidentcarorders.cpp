@@ -373,6 +373,7 @@ void cResidentCar::ProcessReset(const sOrder* pOrder)
     m_tLayout.Reset();
     SetPhysicEnabled(false);
     SetFloating(false);
+    ShowMortarTarget(false);
     SetTankState(1);
     m_fTank = m_sPhysic.fTankCapacity;
     ClearBonusEffects();

@@ -297,7 +297,19 @@ void cChallengeSlipperySlope::GetScoring(sChallengeScoring& rScoring)
 uint32_t cChallengeSlipperySlope::GetHitObject(uint32_t& rOut, uint32_t uIndex)
 {
     LC_ASSERT(uIndex < m_asDropped.GetSize(), "index overbound");
-    rOut = uIndex < m_asDropped.GetSize() ? m_asDropped[uIndex].m_uID : 0;
+    rOut = 0;
+    // Launcher by launcher, each one's drops in their order.
+    uint32_t n = 0;
+    for (uint32_t l = 0; l < m_asLaunchers.GetSize() && rOut == 0; ++l)
+    {
+        for (uint32_t u = 0; u < m_asDropped.GetSize() && rOut == 0; ++u)
+        {
+            if (m_asDropped[u].m_uLauncher == l && n++ == uIndex)
+            {
+                rOut = m_asDropped[u].m_uID;
+            }
+        }
+    }
     return rOut;
 }
 

@@ -1,4 +1,5 @@
 #include "cartestworld.h"
+#include "cenginegraph.h"
 #include "csoundeventmanager.h"
 #include "cworldcontrollers.h"
 
@@ -288,4 +289,15 @@ TEST_F(cResidentCarOrdersTest, ViewedCarsSoundTheirEventsAndReplayCamerasFollowO
     EXPECT_EQ(rFollowed[0], 0u) << "no longer followed";
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// A reset hides the mortar target marker that a falling shell had shown on the car.
+TEST_F(cResidentCarOrdersTest, AResetHidesTheMortarTarget)
+{
+    const uint32_t uMarker = m_pCar->GetMortarTargetMeshID();
+    ASSERT_NE(uMarker, 0u);
+    m_pCar->ShowMortarTarget(true);
+    ASSERT_TRUE(m_pEngines->GetGraph()->IsObjectVisible(uMarker));
+    Send(m_pCar, 79, 9);
+    EXPECT_FALSE(m_pEngines->GetGraph()->IsObjectVisible(uMarker));
 }

@@ -1,7 +1,9 @@
 #include "cchallengeslipperyslope.h"
 #include <cmath>
+#include <vector>
 
 #include "cclientchallengeslipperyslope.h"
+#include "databanktestfiles.h"
 #include "lcmaths.h"
 #include "modefixture.h"
 #include "slevelinfo.h"
@@ -108,4 +110,44 @@ TEST_F(cChallengeSlipperySlopeTest, ALauncherWithoutLaunchablesDropsNothing)
     EXPECT_EQ(State(0), E_PLAYER_STATE_PLAYING) << "the game goes on";
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 1) << "the reader's, of the count 0";
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// With two launchers the dropped objects count launcher by launcher, each in its dropping
+// order, however their drops interleave in time.
+TEST_F(cChallengeSlipperySlopeTest, HitObjectsCountLauncherByLauncher)
+{
+    WriteTestFile("Bin/Descriptors/FastLauncher.ini",
+                  "[FastLauncher]\nObjectType=launcher\nLaunchPower=0\nInterval=0.5\n"
+                  "LaunchingRange=100\nMaxLaunched=10\nNumLaunchables=1\n"
+                  "Launchable_1=\"Drum.ini\"\n");
+    WriteTestFile("Bin/Levels/USToySlipery.ini",
+                  ReadTestFile("Bin/Levels/USToySlipery.ini") +
+                      "\n[Launcher2]\nPosition=30,40,200\nDirectionAT=0,0,1\nDirectionUP=0,1,0\n"
+                      "Filename=\"FastLauncher.ini\"\n");
+    Start(1, 120.0f);
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        Advance(0.5);
+    }
+    const lcArray<cChallengeSlipperySlope::sDropped>& rDropped = m_pSlope->GetDropped();
+    ASSERT_EQ(m_pSlope->GetHitObjectsNumber(), 5u) << "four fast drops and one slow";
+    std::vector<uint32_t> aeExpected;
+    for (uint32_t l = 0; l < 2; ++l)
+    {
+        for (uint32_t u = 0; u < rDropped.GetSize(); ++u)
+        {
+            if (rDropped[u].m_uLauncher == l)
+            {
+                aeExpected.push_back(rDropped[u].m_uID);
+            }
+        }
+    }
+    ASSERT_EQ(aeExpected.size(), 5u);
+    ASSERT_NE(rDropped[0].m_uLauncher, 0u) << "the fast launcher dropped first";
+    for (uint32_t n = 0; n < 5; ++n)
+    {
+        uint32_t uOut = 0;
+        EXPECT_EQ(m_pSlope->GetHitObject(uOut, n), aeExpected[n]) << n;
+    }
+    ExpectNoReports();
 }
