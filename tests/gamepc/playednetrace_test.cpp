@@ -64,7 +64,7 @@ namespace
 {
 constexpr uint32_t k_MAX_FRAMES = 9000;        // frames a side may take before it gives up
 constexpr uint32_t k_FRAMES_AFTER_END = 30;    // frames shown after the race, then Alt+F4
-constexpr uint32_t k_FRAMES_BEFORE_KILL = 90;  // frames the client drives before it is killed
+constexpr uint32_t k_FRAMES_BEFORE_KILL = 90;  // frames of the race the doomed client sees at least
 constexpr int k_WALL_LIMIT_S = 240;            // the whole run, only against a hang
 constexpr double k_CLIENT_LATE_S = 1.0;        // game time the racing client waits after the go
 constexpr double k_DUMP_EVERY_S = 5.0;         // game time between two dumps of the resident table
@@ -192,6 +192,16 @@ void WriteResult(const char* pStuck, cVelkorGamePC* pApp = nullptr)
         const sPlayerInfo& rSeat0 = pLib->GetEngines()->GetDataBank()->GetLocalGameParams().sPlayers[0].m_sPlayerInfo;
         const sPlayerData& rData = pLib->GetLooper()->GetServerSim()->GetPlayerManager()->GetPlayerData(0);
         tOut << "seat0 workstation " << rData.m_iWorkstation << " name " << rSeat0.m_sName.GetText() << "\n";
+    }
+    // The host's result table and whether its continue button came.
+    if (pApp != nullptr && r.m_bHost)
+    {
+        const cClientSim* pClient = pApp->GetGameLib()->GetLooper()->GetClientSim();
+        const cClientSim::sNetworkResults& rTable = pClient->GetNetworkResults();
+        for (uint32_t u = 0; u < rTable.m_uCount && u < cClientSim::k_MAX_NETWORK_PLAYERS; ++u)
+            tOut << "table " << rTable.m_asEntries[u].m_sName.GetText() << " rank "
+                 << rTable.m_asEntries[u].m_iFinalRank << "\n";
+        tOut << "continue shown " << (r.m_uContinueShown != 0 || pClient->IsContinueMenuShown() ? 1 : 0) << "\n";
     }
     if (pStuck != nullptr)
         tOut << "stuck " << pStuck << "\n";
@@ -343,8 +353,12 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     }
     // Two cars on the same line from the same go finish level; the racing client sets off a
     // second of game time late, so the host's player wins and the client's comes second.
+    // A client about to die never sets off: its car stands on the line, so the host's player
+    // finishes first whatever the host's copy of the stopped car does until the loss is known.
     const bool bLate = !r.m_bHost && !r.m_bExpectLoss;
-    if (r.m_uGoFrame != 0 && !r.m_bUpHeld && (!bLate || pEngines->GetTime() >= r.m_dGoTime + k_CLIENT_LATE_S))
+    const bool bStays = !r.m_bHost && r.m_bExpectLoss;
+    if (r.m_uGoFrame != 0 && !r.m_bUpHeld && !bStays &&
+        (!bLate || pEngines->GetTime() >= r.m_dGoTime + k_CLIENT_LATE_S))
     {
         PushKey(rApp, SDL_SCANCODE_UP, true);
         r.m_bUpHeld = true;
@@ -358,10 +372,6 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     if (r.m_uGoFrame == 0)
         return;
     Observe(rApp, uFrame);
-    // A client about to die lets go of Up first: its car stops where it is, so the race can end
-    // only once the host has given up on it.
-    if (!r.m_bHost && r.m_bExpectLoss && r.m_bUpHeld && uFrame == r.m_uGoFrame + k_FRAMES_BEFORE_KILL / 2)
-        PushKey(rApp, SDL_SCANCODE_UP, false);
     if (!r.m_bHost && r.m_bExpectLoss && !r.m_bDrivingWritten && uFrame >= r.m_uGoFrame + k_FRAMES_BEFORE_KILL)
     {
         r.m_bDrivingWritten = true;
@@ -383,6 +393,9 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
         {
             r.m_aiRanks[u] = iRank;
             r.m_adTimes[u] = pClient->GetRaceRecord(u).m_tTime;
+            // The client dies once the host's own player is through the finish.
+            if (r.m_bHost && r.m_bExpectLoss && int32_t(u) == ePlayer && !Exists(r, "finished"))
+                Mark("finished");
         }
         else if (!(r.m_bExpectLoss && r.m_abLost[u]))
             bAllRanked = false;
@@ -637,7 +650,7 @@ protected:
         return s.str();
     }
     // Runs both sides to their ends; the relay, when there is one, is pumped meanwhile. With
-    // bKill the client is killed once it has driven a while. fnEach runs at every turn of the
+    // bKill the client is killed mid-race, once the host's player has finished. fnEach runs at every turn of the
     // wait; the client starts once the host hosts and fnClientMayStart (when given) agrees.
     void Race(cUdpRelay* pRelay, bool bKill, const std::function<void()>& fnEach = nullptr,
               const std::function<bool()>& fnClientMayStart = nullptr)
@@ -658,7 +671,7 @@ protected:
             if (iClient < 0 && iClientStatus < 0 && Exists("host", "hosting") &&
                 (!fnClientMayStart || fnClientMayStart()))
                 iClient = Launch("client", "-client:127.0.0.1", false, bKill, uClientPort);
-            if (bKill && iClient > 0 && Exists("client", "driving"))
+            if (bKill && iClient > 0 && Exists("client", "driving") && Exists("host", "finished"))
             {
                 kill(iClient, SIGKILL);
                 bKill = false;
@@ -888,10 +901,11 @@ TEST_F(cPlayedNetRaceTest, ThroughALossyRelayBothFinishWithTheSamePositions)
     EXPECT_GT(tRelay.m_uReordered, 0u);
 }
 
-// The client stops and dies mid-race: the host's player finishes first, the host drops the silent
-// workstation, and its player counts as lost so the race ends. Disabled while the last-player
-// check, which now aborts a game left with one player, is reconciled with this expectation.
-TEST_F(cPlayedNetRaceTest, DISABLED_TheHostFinishesItsRaceWhenTheClientDiesMidRace)
+// The client sees the go, stays on the line and is killed once the host's player has finished:
+// the host drops the silent workstation within the transport's silence limit, counts its player
+// out, and closes the race for the humans: the result table lists both players, the host's
+// first and the lost one unranked, and the continue button comes.
+TEST_F(cPlayedNetRaceTest, TheHostFinishesItsRaceWhenTheClientDiesMidRace)
 {
     Race(nullptr, true);
     EXPECT_TRUE(WIFSIGNALED(m_iClientStatus) && WTERMSIG(m_iClientStatus) == SIGKILL) << "the client was killed";
@@ -905,6 +919,13 @@ TEST_F(cPlayedNetRaceTest, DISABLED_TheHostFinishesItsRaceWhenTheClientDiesMidRa
     EXPECT_EQ(aHost.at(0).first, 1) << "the host's player finishes first\n" << sHost;
     EXPECT_EQ(aHost.at(0).second, 0) << sHost;
     EXPECT_EQ(uLost, 1u) << sHost;
+    std::istringstream tIn(sHost);
+    std::vector<int32_t> aiTable;
+    for (std::string sLine; std::getline(tIn, sLine);)
+        if (sLine.rfind("table ", 0) == 0)
+            aiTable.push_back(std::atoi(sLine.substr(sLine.rfind(' ') + 1).c_str()));
+    EXPECT_EQ(aiTable, (std::vector<int32_t>{1, 9})) << "the result table lists every player\n" << sHost;
+    EXPECT_NE(sHost.find("continue shown 1"), std::string::npos) << sHost;
     EXPECT_EQ(sHost.find("assert"), std::string::npos) << sHost;
 }
 
