@@ -372,15 +372,19 @@ void Background(sdCanvas& c, const std::string& sName)
     Sky(c, t.m_tTop, t.m_tBottom);
     c.Fill(Whole(c), P::Radial(w * 0.78f, h * 0.42f, w * 0.55f, Mix(t.m_tGlow, sdColour{0, 0, 0, 0}, 0.55f),
                                sdColour{t.m_tGlow.r, t.m_tGlow.g, t.m_tGlow.b, 0}));
-    // Fine grid of the arena floor.
-    for (int i = 0; i <= 16; ++i)
-    {
-        const float y = h * 0.62f + std::pow(static_cast<float>(i) / 16.0f, 1.8f) * h * 0.38f;
-        c.Fill(S::Box(0, y - 0.6f, w, y + 0.6f), Rgb(255, 255, 255, 14 + i));
-    }
-    for (int i = -12; i <= 12; ++i)
-        c.Fill(S::Segment(w * 0.6f + static_cast<float>(i) * 8.0f, h * 0.62f, w * 0.6f + static_cast<float>(i) * w * 0.14f, h, 0.7f),
-               Rgb(255, 255, 255, 22));
+    // The floor's grid in perspective, in one pass: lines of constant depth and rays from the
+    // vanishing point.
+    const float fHorizon = h * 0.62f, fVanish = w * 0.6f;
+    c.Fill(S::Box(0, fHorizon, w, h),
+           [=](float x, float y)
+           {
+               const float fDepth = std::max(y - fHorizon, 0.5f);
+               const float u = (x - fVanish) / fDepth * 3.0f, v = 60.0f / fDepth;
+               const float fRay = std::fabs(u - std::round(u)) * fDepth / 3.0f;
+               const float fRow = std::fabs(v - std::round(v)) * fDepth * fDepth / 60.0f;
+               const float fLine = std::max(std::max(0.0f, 1.0f - fRay * 1.2f), std::max(0.0f, 1.0f - fRow * 1.2f));
+               return sdColour{1, 1, 1, fLine * (0.05f + 0.1f * fDepth / h)};
+           });
     c.Fill(S::Box(0, h * 0.62f - 1.5f, w, h * 0.62f + 1.5f), Mix(t.m_tGlow, sdColour{0, 0, 0, 0}, 0.5f));
     SpeedLines(c, 28, sdColour{t.m_tGlow.r, t.m_tGlow.g, t.m_tGlow.b, 0.28f}, 11);
     if (sName == "main" || sName == "loading" || sName == "chargement")
@@ -953,14 +957,15 @@ void Laurel(sdCanvas& c, const std::string& sMetal)
 {
     const float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
     const sdColour tMetal = MetalColour(sMetal);
-    const float cx = w * 0.5f, cy = h * 0.52f, r = w * 0.36f;
+    const float cx = w * 0.5f, cy = h * 0.5f, r = w * 0.36f;
+    // Two branches rise from the bottom around the rank, their leaves along the circle.
     for (int iSide = -1; iSide <= 1; iSide += 2)
         for (int i = 0; i < 7; ++i)
         {
-            const float a = k_fPI * (0.62f + 0.11f * static_cast<float>(i));
-            const float x = cx + static_cast<float>(iSide) * r * std::sin(a) * -1.0f, y = cy - r * std::cos(a);
-            const tShape tLeaf = Rotated(S::Ellipse(x, y, w * 0.05f, w * 0.11f), x, y,
-                                         static_cast<float>(iSide) * (a - k_fPI * 0.9f));
+            const float a = k_fPI * (0.14f + 0.105f * static_cast<float>(i));
+            const float x = cx + static_cast<float>(iSide) * r * std::sin(a), y = cy + r * std::cos(a);
+            const tShape tLeaf = Rotated(S::Ellipse(x, y, w * 0.045f, w * 0.1f), x, y,
+                                         static_cast<float>(iSide) * (a + 0.35f));
             c.Fill(tLeaf, P::Linear(x - 4, y - 4, x + 4, y + 4, Shade(tMetal, 0.35f), Shade(tMetal, -0.35f)));
             c.Stroke(tLeaf, 0.8f, Shade(tMetal, -0.65f));
         }
@@ -1224,6 +1229,17 @@ int RegionOf(int iChallenge)
     return std::min(4, iChallenge / 10);
 }
 
+// Whether the world map shows the challenge on its second ("pro") page: the later half of each
+// country's ten, with a few exceptions, and the last three of the Antarctic.
+bool IsPro(int i)
+{
+    if (i == 5 || i == 15 || i == 16)
+        return false;
+    if (i == 11 || i == 23 || i == 24)
+        return true;
+    return i >= 40 ? i > 42 : i % 10 > 4;
+}
+
 void WorldMap(sdCanvas& c, bool bPro, const sdObjects::tReadText& rRead)
 {
     const float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
@@ -1265,6 +1281,8 @@ void WorldMap(sdCanvas& c, bool bPro, const sdObjects::tReadText& rRead)
         a[0] = a[1] = 1e9f, a[2] = a[3] = -1e9f;
     for (int i = 0; i < 46; ++i)
     {
+        if (IsPro(i) != bPro)
+            continue;
         const auto it = tChampionship.find(k_apNAMES[i]);
         if (it == tChampionship.end() || !it->second.count("line") || !it->second.count("col"))
             continue;
@@ -1296,6 +1314,8 @@ void WorldMap(sdCanvas& c, bool bPro, const sdObjects::tReadText& rRead)
 
 // ---- The in-race display ----
 
+tShape BonusShape(const std::string& s, float cx, float cy, float r);
+
 sdColour ColourArg(std::istream& rIn)
 {
     int r = 255, g = 255, b = 255;
@@ -1303,16 +1323,26 @@ sdColour ColourArg(std::istream& rIn)
     return Rgb(r, g, b);
 }
 
+// The tank gauge: the back and its blink hold a cap with the tank's icon on the left and the
+// trough on the right, where the fill (its own picture, as wide as the trough) is laid.
 void Gauge(sdCanvas& c, const std::string& s)
 {
     const float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
-    const tShape t = S::Box(2, 2, w - 2, h - 2, h * 0.4f);
+    const float fTrough = s == "fill" ? 0.0f : std::max(0.0f, w - 128.0f);
+    const tShape tWhole = S::Box(2, 2, w - 2, h - 2, h * 0.4f);
+    const tShape tTrough = S::Box(fTrough + 2, 2, w - 2, h - 2, h * 0.4f);
     if (s == "back")
     {
-        c.Fill(t, P::Linear(0, 0, 0, h, Rgb(30, 32, 56, 230), Rgb(10, 10, 24, 230)));
+        c.Fill(tWhole, P::Linear(0, 0, 0, h, Rgb(40, 36, 80, 235), Rgb(14, 12, 32, 235)));
+        c.Fill(tTrough, P::Linear(0, 0, 0, h, Rgb(8, 8, 20, 235), Rgb(26, 28, 52, 235)));
         for (int i = 1; i < 8; ++i)
-            c.Fill(S::Box(w * static_cast<float>(i) / 8 - 0.6f, h * 0.25f, w * static_cast<float>(i) / 8 + 0.6f, h * 0.75f), Rgb(255, 255, 255, 50));
-        c.Stroke(t, 2, Rgb(200, 210, 255, 220));
+        {
+            const float x = fTrough + (w - fTrough) * static_cast<float>(i) / 8;
+            c.Fill(S::Box(x - 0.6f, h * 0.25f, x + 0.6f, h * 0.75f), Rgb(255, 255, 255, 50));
+        }
+        if (fTrough > h)
+            Icon(c, BonusShape("Boost", fTrough * 0.5f + h * 0.2f, h * 0.5f, h * 0.42f), k_tORANGE);
+        c.Stroke(tWhole, 2, Rgb(200, 210, 255, 220));
     }
     else if (s == "fill")
     {
@@ -1322,8 +1352,8 @@ void Gauge(sdCanvas& c, const std::string& s)
     }
     else
     {
-        c.Fill(t, Rgb(255, 60, 30, 120), 4);
-        c.Stroke(t, 3, Rgb(255, 90, 40));
+        c.Fill(tWhole, Rgb(255, 60, 30, 110), 4);
+        c.Stroke(tWhole, 3, Rgb(255, 90, 40));
     }
 }
 
