@@ -9,6 +9,8 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace
 {
@@ -209,6 +211,57 @@ bool sdFonts::Generate(const std::string& sKind, std::istream& rArguments,
     {
         rError = "font: the record of " + sTtf + " does not write";
         return false;
+    }
+    return true;
+}
+
+bool sdFonts::RenderText(const std::string& sTtf, uint32_t uPixels, const std::string& sText,
+                         std::vector<uint8_t>& rCoverage, int& rWidth, int& rHeight,
+                         std::string& rError)
+{
+    // Pictures ask for few faces and sizes many times: each is rasterised once.
+    static std::map<std::pair<std::string, uint32_t>, sRasterFont> s_tFonts;
+    const auto tKey = std::make_pair(sTtf, uPixels);
+    auto it = s_tFonts.find(tKey);
+    if (it == s_tFonts.end())
+    {
+        sRasterFont tFont;
+        if (!Rasterise(sTtf, uPixels, tFont, rError))
+            return false;
+        it = s_tFonts.emplace(tKey, std::move(tFont)).first;
+    }
+    const sRasterFont& rFont = it->second;
+    std::vector<const sCell*> apCells;
+    for (const unsigned char c : sText)
+    {
+        const sCell* pFound = nullptr;
+        for (const sCell& rCell : rFont.m_aCells)
+            if (rCell.m_uCode == c || (pFound == nullptr && rCell.m_uCode == k_UNKNOWN))
+                pFound = &rCell;
+        if (pFound != nullptr)
+            apCells.push_back(pFound);
+    }
+    rWidth = 0;
+    for (const sCell* pCell : apCells)
+        rWidth += pCell->m_iAdvance;
+    rWidth = std::max(rWidth, 1) + 2;
+    rHeight = rFont.m_iHeight;
+    rCoverage.assign(static_cast<size_t>(rWidth) * static_cast<size_t>(rHeight), 0);
+    int iPen = 1;
+    for (const sCell* pCell : apCells)
+    {
+        for (uint32_t y = 0; y < pCell->m_uRows; ++y)
+            for (uint32_t x = 0; x < pCell->m_uWidth; ++x)
+            {
+                const int iX = iPen + pCell->m_iLeft + static_cast<int>(x);
+                const int iY = rFont.m_iAscender - pCell->m_iTop + static_cast<int>(y);
+                if (iX >= 0 && iX < rWidth && iY >= 0 && iY < rHeight)
+                {
+                    uint8_t& rTarget = rCoverage[static_cast<size_t>(iY * rWidth + iX)];
+                    rTarget = std::max(rTarget, pCell->m_aCoverage[y * pCell->m_uWidth + x]);
+                }
+            }
+        iPen += pCell->m_iAdvance;
     }
     return true;
 }

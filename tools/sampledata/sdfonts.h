@@ -14,6 +14,10 @@ bool Handles(const std::string& sKind); // "fontpng", "fontabc"
 // one line high. False with a message.
 bool Generate(const std::string& sKind, std::istream& rArguments, std::vector<uint8_t>& rBytes,
               std::string& rError);
+// One line of text (codes 32..255) as coverage, rWidth x rHeight bytes, rHeight the line height
+// of the face at that pixel height. False with a message.
+bool RenderText(const std::string& sTtf, uint32_t uPixels, const std::string& sText,
+                std::vector<uint8_t>& rCoverage, int& rWidth, int& rHeight, std::string& rError);
 // True when the bytes load through the game's font record with a glyph for every printable
 // ASCII code; else false with a message.
 bool CheckRecord(const std::vector<uint8_t>& aBytes, std::string& rError);

@@ -5,6 +5,7 @@
 // system its placement names, and compared.
 #include "sdfonts.h"
 #include "sdgenerators.h"
+#include "sdpictures.h"
 #include "sdobjects.h"
 #include "sdreferences.h"
 
@@ -51,6 +52,7 @@ struct sFile
     E_PLACEMENT m_ePlacement;
     std::string m_sPath; // under Data/, '/' separated
     std::vector<uint8_t> m_aBytes;
+    std::string m_sArt; // the arguments of a picture drawn once the set is read (gen:art)
 };
 
 // The pack writer writes to any stream; this one fills a byte vector.
@@ -130,6 +132,12 @@ bool ReadLine(const fs::path& sSources, const std::string& sLine, std::vector<sF
         return false;
     }
     sEntry.m_sPath = sPath;
+    if (sSource.rfind("gen:art ", 0) == 0)
+    {
+        sEntry.m_sArt = sSource.substr(8);
+        rFiles.push_back(std::move(sEntry));
+        return true;
+    }
     if (sSource.rfind("gen:", 0) == 0)
     {
         if (!sdGenerators::Generate(sSource.substr(4), sEntry.m_aBytes, rError))
@@ -158,7 +166,7 @@ bool ReadLine(const fs::path& sSources, const std::string& sLine, std::vector<sF
         std::sort(aNames.begin(), aNames.end());
         for (const fs::path& rName : aNames)
         {
-            sFile sItem{sEntry.m_ePlacement, sPath + "/" + rName.filename().string(), {}};
+            sFile sItem{sEntry.m_ePlacement, sPath + "/" + rName.filename().string(), {}, {}};
             if (!ReadFile(rName, sItem.m_aBytes))
             {
                 rError = "cannot read " + rName.string();
@@ -239,6 +247,25 @@ sdObjects::tReadText SetReader(const std::vector<sFile>& aFiles)
     };
 }
 
+// The pictures drawn from the set's own files (levels, championship), once every other file is read.
+bool DrawArt(std::vector<sFile>& rFiles)
+{
+    const sdObjects::tReadText tRead = SetReader(rFiles);
+    for (sFile& rFile : rFiles)
+    {
+        if (rFile.m_sArt.empty())
+            continue;
+        std::istringstream tIn(rFile.m_sArt);
+        std::string sError;
+        if (!sdPictures::Generate(tIn, tRead, rFile.m_aBytes, sError))
+        {
+            std::fprintf(stderr, "sampledata: %s: %s\n", rFile.m_sPath.c_str(), sError.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 // Every level of the set gets its lightmap, made from its object file as the set holds it, so
 // that levels sharing an object file under their own universe still match their scene.
 bool AddLightmaps(std::vector<sFile>& rFiles)
@@ -258,8 +285,8 @@ bool AddLightmaps(std::vector<sFile>& rFiles)
     std::vector<sFile> aAdded;
     for (const std::string& sLevel : aLevels)
     {
-        sFile sMap{E_PLACEMENT_ZIP, "gfx/Lightmaps/" + sLevel + ".ldl", {}};
-        sFile sPicture{E_PLACEMENT_ZIP, "gfx/Lightmaps/" + sLevel + "_lgt0000.png", aPicture};
+        sFile sMap{E_PLACEMENT_ZIP, "gfx/Lightmaps/" + sLevel + ".ldl", {}, {}};
+        sFile sPicture{E_PLACEMENT_ZIP, "gfx/Lightmaps/" + sLevel + "_lgt0000.png", aPicture, {}};
         if (!sdObjects::WriteLightmap(sLevel, tRead, sMap.m_aBytes, sError))
         {
             std::fprintf(stderr, "sampledata: lightmap of %s: %s\n", sLevel.c_str(), sError.c_str());
@@ -436,7 +463,7 @@ int main(int iArgc, char** apArgv)
     const fs::path sSources = iArgc > iFirst + 1 ? fs::absolute(apArgv[iFirst + 1])
                                                  : fs::path(QUORVEL_SAMPLEDATA_DIR);
     std::vector<sFile> aFiles;
-    if (!ReadManifest(sSources, aFiles) || !AddLightmaps(aFiles) || !CheckReferences(aFiles))
+    if (!ReadManifest(sSources, aFiles) || !DrawArt(aFiles) || !AddLightmaps(aFiles) || !CheckReferences(aFiles))
     {
         return 1;
     }
