@@ -163,6 +163,7 @@ public:
     const lcArray<uint32_t>& GetPositions() const { return m_lePlayerPositions; }
     const lcArray<uint32_t>& GetOwnResidents() const { return m_auOwnResidents; }
     const sTrackPartEntry& GetTrackPart(uint32_t uID) const { return m_asTrackpartId[uID]; }
+    uint32_t GetTrackPartEntries() const { return m_asTrackpartId.GetSize(); }
     const lcArray<sPickUpBonusTimer>& GetPickUpBonusTimers() const { return m_asPickUpBonusTimers; }
     const P3d& GetGameAreaMin() const { return m_vGameAreaMin; }
     const P3d& GetGameAreaMax() const { return m_vGameAreaMax; }

@@ -111,6 +111,7 @@ public:
     void StampGaugeFlash(double dNow) { m_dGaugeFlashStart = dNow; }
     bool IsFinished() const { return m_bFinished; }
     bool IsResultTableShown() const { return m_bResultTableShown; }
+    bool IsBattleUnlockedShown() const { return m_bBattleUnlockedShown; }
     float GetViewScale() const { return m_fViewScale; }
     const float* GetScaleA() const { return m_afScaleA; }
     const float* GetScaleB() const { return m_afScaleB; }

@@ -51,6 +51,7 @@ public:
     void SetMusicVolume(int32_t iVolume) override;
     void Load3DSound(uint32_t uID, const char* pName, bool bEffects) override;
     void SetSoundVolume(int32_t iVolume) override;
+    int32_t GetSoundVolume() override { return m_aiGroupVolume[2]; }
     void SetVolume(uint32_t uID, int32_t iVolume) override;
     int32_t GetVolume(uint32_t uID) override;
     void SetFrequency(uint32_t uID, int32_t iFrequency) override;
@@ -93,6 +94,7 @@ public:
     void OnStreamEnd(uint32_t uID);
     int32_t GetGroupVolume(int32_t iGroup) const { return m_aiGroupVolume[iGroup]; } // 0..2
     bool IsMuted() const { return m_bMute; }
+    bool IsPaused(int32_t iReason) const { return m_abPause[iReason & 1]; }
 
 private:
     // The entry of a loaded id; an unknown id is reported and gives null.

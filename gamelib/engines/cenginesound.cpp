@@ -15,6 +15,7 @@ void cEngineSound::EnableMusic(bool) {}
 void cEngineSound::SetMusicVolume(int32_t) {}
 void cEngineSound::Load3DSound(uint32_t, const char*, bool) {}
 void cEngineSound::SetSoundVolume(int32_t) {}
+int32_t cEngineSound::GetSoundVolume() { return 0; }
 void cEngineSound::SetVolume(uint32_t, int32_t) {}
 int32_t cEngineSound::GetVolume(uint32_t)
 {

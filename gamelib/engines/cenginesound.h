@@ -37,6 +37,7 @@ public:
     virtual void SetMusicVolume(int32_t iVolume);
     virtual void Load3DSound(uint32_t uID, const char* pName, bool bEffects);
     virtual void SetSoundVolume(int32_t iVolume);
+    virtual int32_t GetSoundVolume(); // of the 3D sounds, 0..255
     virtual void SetVolume(uint32_t uID, int32_t iVolume);
     virtual int32_t GetVolume(uint32_t uID);
     virtual void SetFrequency(uint32_t uID, int32_t iFrequency); // Hz; negative plays backwards

@@ -5,10 +5,13 @@
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
+#include "cenginesound.h"
 #include "cgamelib.h"
 #include "cinputinterpreter.h"
 #include "cnetactivity.h"
 #include "coffgame.h"
+#include "coffgameconsole.h"
+#include "coffgamepc.h"
 #include "corderinbox.h"
 #include "crequestinbox.h"
 #include "cplayermanager.h"
@@ -398,6 +401,11 @@ void cLooper::SetGameStatus(int32_t eStatus)
     {
         m_pClientSim->GetOutputInterpreter().SetPause(1, eStatus == E_GAMESTATUS_PAUSE);
     }
+    // A paused game is silent but for the menu; the front end and the game are heard.
+    if (cEngineSound* pSound = m_pEngines->GetSound(); pSound != nullptr && eStatus != E_GAMESTATUS_NONE)
+    {
+        pSound->SetPaused(0, eStatus == E_GAMESTATUS_PAUSE);
+    }
     m_eGameStatus = eStatus;
 }
 
@@ -434,6 +442,18 @@ void cLooper::StartSimLoop(double dTime)
     {
         m_fSimLoopLast += dTime - m_fSimLoopPause;
         m_bSimLoop = true;
+    }
+}
+
+void cLooper::StopOffgameSounds()
+{
+    if (cOffgameConsole* pConsole = m_pOffgame->GetConsole())
+    {
+        pConsole->StopMusic();
+    }
+    if (cOffgamePC* pPC = m_pOffgame->GetPC())
+    {
+        pPC->StopMusic();
     }
 }
 

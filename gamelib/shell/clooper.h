@@ -60,6 +60,7 @@ public:
     // neither exists.
     bool LoadMap(const lcStringAlloc& rName);
     void SetOffgameActive(bool bActive);
+    void StopOffgameSounds(); // the music of whichever front end is present
     void SetActive(bool bActive) { m_bActive = bActive; }
     void SetLauncher(int32_t eLauncher) { m_eLauncher = eLauncher; }
     // The editor's selection notice: order 127 with the byte, through the server, to a decor,

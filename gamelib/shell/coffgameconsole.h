@@ -38,6 +38,7 @@ public:
     void SetPage(int32_t iPreviousPage);
     void LeaveToGame();
     void PlayMusic() { m_tSounds.PlayMusic(); }
+    void StopMusic() { m_tSounds.StopMusic(); }
     void SetActive(bool bActive) { m_bActive = bActive; }
     void RequestQuit() { m_bQuitRequested = true; }
     // The pad of a game invitation received, -1 none.

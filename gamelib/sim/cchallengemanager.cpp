@@ -29,6 +29,10 @@
 #include "cplayermanager.h"
 #include "cserversim.h"
 #include "cgamelib.h"
+#include "ciniloaderdescriptors.h"
+#include "cresident.h"
+#include "cworldaccess.h"
+#include "sdescriptordatas.h"
 #include "lcglobals.h"
 #include "lciniwriter.h"
 #include "lcmemorymanager.h"
@@ -89,7 +93,7 @@ bool cChallengeManager::HasChallenge(const char* pMessage) const
     return m_pChallenge != nullptr;
 }
 
-// Every race style has its rules class; free driving stands for those not built yet.
+// Every race style has its rules class; downhill is raced by the race rules.
 bool cChallengeManager::CreateChallenge(int32_t iRaceStyle)
 {
     LC_ASSERT(!m_pChallenge, "Destroy before creating");
@@ -205,7 +209,36 @@ bool cChallengeManager::SaveChallenge(const lcStringFixed<126>& rFileName)
     sPath.Format("Bin/Levels/%s", rFileName.GetText());
     lcIniWriter tWriter;
     tWriter.Open(sPath);
+    const lcArray<uint32_t>& rObjects = m_pChallenge->GetOwnResidents();
+    for (uint32_t u = 0; u < rObjects.GetSize(); ++u)
+    {
+        sComDatas sInfo;
+        if (TakeObjectInfo(rObjects[u], sInfo))
+        {
+            cIniLoader::WritePlacement(tWriter, sInfo);
+        }
+    }
     return tWriter.Save();
+}
+
+// A track part chained to another is placed by its chain when the level loads again.
+bool cChallengeManager::TakeObjectInfo(uint32_t uID, sComDatas& rInfo) const
+{
+    const cResident* pResident = m_pWorldAccess->GetResident(uID);
+    if (pResident == nullptr)
+    {
+        return false;
+    }
+    pResident->GetInfo(rInfo);
+    if (uID < m_pChallenge->GetTrackPartEntries())
+    {
+        const sTrackPartEntry& rEntry = m_pChallenge->GetTrackPart(uID);
+        if (rEntry.m_iObjID != 0 && rEntry.m_uPrevious != 0)
+        {
+            rInfo.bPositionGiven = false;
+        }
+    }
+    return rInfo.m_sFileName.GetLength() > 0; // nothing a load could find again
 }
 
 void cChallengeManager::DestroyChallenge(bool bNotify)
@@ -243,12 +276,41 @@ void cChallengeManager::ChangeRaceStyle(int32_t iRaceStyle)
         return;
     }
     PrepareStart();
+    lcArray<sComDatas> asObjects;
+    const lcArray<uint32_t>& rObjects = m_pChallenge->GetOwnResidents();
+    for (uint32_t u = 0; u < rObjects.GetSize(); ++u)
+    {
+        sComDatas sInfo;
+        if (TakeObjectInfo(rObjects[u], sInfo))
+        {
+            asObjects.Add(sInfo);
+        }
+    }
     DestroyChallenge(false);
-    CreateChallenge(iRaceStyle);
+    if (!CreateChallenge(iRaceStyle))
+    {
+        return;
+    }
     sOrderChallengeRebuild* pOrder = NewOrderOf<sOrderChallengeRebuild>();
     if (pOrder != nullptr)
     {
         m_pServerSim->SendOrder(pOrder, 0);
+    }
+    cClientChallengeLoader* pLoader =
+        m_pClientSim != nullptr ? m_pClientSim->GetChallengeLoader() : nullptr;
+    if (pLoader == nullptr)
+    {
+        return;
+    }
+    // The new challenge owns the objects again, to destroy them with the level.
+    uint32_t uLastTrackPart = 0;
+    for (uint32_t u = 0; u < asObjects.GetSize(); ++u)
+    {
+        const uint32_t uID = pLoader->CreateObject(asObjects[u], uLastTrackPart);
+        if (uID != 0 && m_pChallenge != nullptr)
+        {
+            m_pChallenge->AddOwnResident(uID);
+        }
     }
 }
 

@@ -7,6 +7,7 @@ class cEngines;
 class cPlayerManager;
 class cServerSim;
 class cWorldAccess;
+struct sComDatas;
 struct sRequestBase;
 template <uint32_t N> class lcStringFixed;
 
@@ -41,6 +42,8 @@ public:
 private:
     void BindIntoLoader(cChallenge* pChallenge); // null unbinds
     bool HasChallenge(const char* pMessage) const; // reports pMessage when none
+    // The placement record of a challenge object; false when its resident is gone or nameless.
+    bool TakeObjectInfo(uint32_t uID, sComDatas& rInfo) const;
     void OnWorkstationLost();
 
     bool m_bInit = false;

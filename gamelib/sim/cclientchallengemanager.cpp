@@ -94,8 +94,7 @@ void cClientChallengeManager::Close()
     }
 }
 
-// The class of each race style; the modes without a class of their own yet present themselves
-// through the base.
+// The class of each race style; promenade, and a style outside the table, play the base.
 cClientChallenge* cClientChallengeManager::NewChallenge(int32_t eRaceStyle)
 {
     switch (eRaceStyle)

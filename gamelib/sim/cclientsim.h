@@ -24,6 +24,7 @@ class cMenuReplay;
 class cRequestInbox;
 class cWorldAccess;
 class lcIni;
+class lcStringVector;
 class lgMatrix;
 struct P3d;
 struct sGameParams;
@@ -126,6 +127,8 @@ public:
     uint32_t GetLoadingExpected() const { return m_uLoadingExpected; }
     uint32_t GetLoadingCreated() const { return m_uLoadingCreated; }
     uint32_t GetLoadingProgressHUD() const { return m_uLoadingProgress; }
+    uint32_t GetLoadingDescriptionHUD(uint32_t uLine) const { return m_auLoadingDesc[uLine & 3]; }
+    uint8_t* GetLoadingDisplay() { return m_auLoadingDisplay; } // red, green, blue, alpha
 
     // Pause and menus.
     void SetPause(bool bPause);
@@ -401,6 +404,7 @@ private:
     void ApplyValidation(const sOrder* pOrder);
     void ApplyCountDownStep(const sOrderValidation* pValidation, int32_t ePlayer);
     void ApplyLoadingStatus(const sOrder* pOrder);
+    void AnnounceBattleUnlocked(const sOrder* pOrder); // order 103 of a defi marker
     void ApplyGameStatus(const sOrder* pOrder);
     void ApplyPlayerState(const sOrder* pOrder);
     void OnPlayerDisconnectedInRace(int32_t ePlayer, int32_t iOld);
@@ -425,7 +429,9 @@ private:
     uint32_t PlayerCamera(int32_t ePlayer) const;
     void SetRenderViewCount(uint32_t uCount);
     // Loading screen steps (cclientsimloading.cpp).
-    void CreateLoadingHUDs();
+    void CreateLoadingHUDs(const lcStringVector& rDescription);
+    void ReadLoadingDescription(uint32_t uExpected, lcStringVector& rLines) const;
+    void SetLoadingCamera(const uint8_t* pColour); // null: the default clear colour
     void DrawLoadingProgress();
     void DestroyLoadingHUD(uint32_t& ruID);
     cResidentCar* LocalCar(uint32_t uSlot) const;
@@ -534,6 +540,7 @@ private:
     uint32_t m_uLoadingExpected = 0;
     uint32_t m_uLoadingCreated = 0;
     int32_t m_iSavedVolume = 0;
+    uint8_t m_auLoadingDisplay[4] = {0, 0, 0, 255}; // the loading view's colour once hidden
 
     // Viewport of the 1024 x 768 layout.
     uint32_t m_auViewport[4] = {768, 0, 0, 1024};

@@ -8,6 +8,8 @@
 #include "cclientchallenge.h"
 #include "cclientchallengemanager.h"
 #include "cdatabank.h"
+#include "cenginesound.h"
+#include "clanguagemanager.h"
 #include "cenginegraph.h"
 #include "cengines.h"
 #include "cresidentcar.h"
@@ -20,6 +22,7 @@
 #include "lgcamerasettings.h"
 #include "lgdevice.h"
 #include "lghud.h"
+#include "lcstringvector.h"
 #include "sorder.h"
 #include "srequestbase.h"
 
@@ -30,6 +33,9 @@ constexpr int32_t k_LAG_SPREAD_MAX = 20;  // samples spread at least this far ar
 constexpr int32_t k_LAG_RESET_SPREAD = 100;
 constexpr uint32_t k_LOADING_VIEW = 4; // the full-screen main view
 constexpr float k_BAR_LENGTH = 200.0f;
+constexpr int32_t k_DESC_CHALLENGES = 45; // challenges with a description text
+constexpr int32_t k_DESC_FIRST_TEXT = 127;
+constexpr int32_t k_DESC_WRAP = 50, k_DESC_LONG_WRAP = 55, k_DESC_WIDE_WRAP = 20;
 constexpr uint32_t k_STATE_COUNT = 5; // chassis and four wheels
 } // namespace
 
@@ -157,20 +163,57 @@ void cClientSim::SendCarStates()
     }
 }
 
-// A loading screen that exists only restarts its counts.
+// A loading screen that exists only restarts its counts. The 3D sounds are silent while it
+// exists.
 void cClientSim::CreateLoadingScreen(uint32_t uExpected)
 {
     if (m_uLoadingScreen == 0)
     {
-        CreateLoadingHUDs();
+        cEngineSound* pSound = m_pEngines->GetSound();
+        m_iSavedVolume = pSound != nullptr ? pSound->GetSoundVolume() : 0;
+        if (pSound != nullptr)
+        {
+            pSound->SetSoundVolume(0);
+        }
+        if (m_fHUDScaleX == 0.0f)
+        {
+            m_fHUDScaleX = m_fHUDScaleY = 1.0f;
+        }
+        lcStringVector tDescription;
+        ReadLoadingDescription(uExpected, tDescription);
+        CreateLoadingHUDs(tDescription);
     }
     m_uLoadingExpected = uExpected;
     m_uLoadingCreated = 0;
 }
 
+// The challenge's description in at most four lines; narrower lines for the languages whose
+// characters are wide.
+void cClientSim::ReadLoadingDescription(uint32_t uExpected, lcStringVector& rLines) const
+{
+    const int32_t eChallenge = GameParams()->m_eChallenge;
+    if (uExpected == 0 || eChallenge < 0 || eChallenge >= k_DESC_CHALLENGES || g_pStrings == nullptr)
+    {
+        return;
+    }
+    lcStringAlloc sText;
+    g_pStrings->GetString(E_STRINGS(eChallenge + k_DESC_FIRST_TEXT), sText);
+    const int32_t eLanguage = g_pLanguage != nullptr ? g_pLanguage->GetLanguage().Get() : 0;
+    const bool bWide = eLanguage == E_LANGUAGES::E_LANGUAGE_JAPANESE ||
+                       eLanguage == E_LANGUAGES::E_LANGUAGE_KOREAN ||
+                       eLanguage == E_LANGUAGES::E_LANGUAGE_TCHINESE;
+    sText.WordWrap(rLines, bWide ? k_DESC_WIDE_WRAP : k_DESC_WRAP);
+    if (!bWide && rLines.Size() > k_DESC_LINES)
+    {
+        rLines.Clear();
+        sText.WordWrap(rLines, k_DESC_LONG_WRAP);
+    }
+    LC_ASSERT(rLines.Size() <= k_DESC_LINES, "s <= k_MAX_DESC_LINES");
+}
+
 // Background, car picture, title, description lines, progress bar and black overlay, each a HUD
 // of the graph engine scaled to the viewport.
-void cClientSim::CreateLoadingHUDs()
+void cClientSim::CreateLoadingHUDs(const lcStringVector& rDescription)
 {
     const float fHeight = static_cast<float>(m_auViewport[0]);
     const float fWidth = static_cast<float>(m_auViewport[3]);
@@ -224,7 +267,8 @@ void cClientSim::CreateLoadingHUDs()
         m_auLoadingDesc[uLine] = rIds.GetID();
         m_pEngines->CreateHUDText(m_auLoadingDesc[uLine], "LoadingDesc", 24.0f, 24.0f, nullptr,
                                   true);
-        m_pEngines->SetHUDText(m_auLoadingDesc[uLine], lcStringAlloc(""));
+        m_pEngines->SetHUDText(m_auLoadingDesc[uLine],
+                               uLine < rDescription.Size() ? rDescription[uLine] : lcStringAlloc(""));
         Place(m_auLoadingDesc[uLine], 30.0f, 35.0f * static_cast<float>(uLine + 1) + 90.0f, -1, -1,
               4, true);
     }
@@ -268,9 +312,36 @@ void cClientSim::DrawLoadingProgress()
     pGraph->Render();
 }
 
+// The loading view's camera: the default planes and a quarter-turn field of view; hidden, it
+// takes the display colour kept for it.
+void cClientSim::SetLoadingCamera(const uint8_t* pColour)
+{
+    lgDevice* pDevice = m_pEngines->GetGraph() != nullptr ? m_pEngines->GetGraph()->GetDevice()
+                                                          : nullptr;
+    if (pDevice == nullptr)
+    {
+        return;
+    }
+    lgCameraSettings sCamera;
+    sCamera.m_fFarPlane = 20000.0f;
+    sCamera.m_fNearPlane = 0.1f;
+    sCamera.m_fNearPlaneWidth = 0.2f;
+    sCamera.m_fFieldOfView = 1.5707964f;
+    if (pColour != nullptr)
+    {
+        std::memcpy(sCamera.m_aClearColor, pColour, sizeof(sCamera.m_aClearColor));
+    }
+    const sScreenRect sRect = {static_cast<int32_t>(m_auViewport[0]),
+                               static_cast<int32_t>(m_auViewport[1]),
+                               static_cast<int32_t>(m_auViewport[2]),
+                               static_cast<int32_t>(m_auViewport[3])};
+    pDevice->SetViewCamera(k_LOADING_VIEW, sRect, sCamera);
+}
+
 void cClientSim::ShowLoadingScreen()
 {
     LC_ASSERT(m_uLoadingScreen != 0, "m_uLoadingScreen.Exist()");
+    SetLoadingCamera(nullptr);
     m_bLoadingScreenShown = true;
 }
 
@@ -278,6 +349,7 @@ void cClientSim::HideLoadingScreen()
 {
     LC_ASSERT(m_uLoadingScreen != 0, "m_uLoadingScreen.Exist()");
     m_bLoadingScreenShown = false;
+    SetLoadingCamera(m_auLoadingDisplay);
 }
 
 void cClientSim::DestroyLoadingHUD(uint32_t& ruID)
@@ -310,5 +382,9 @@ void cClientSim::DestroyLoadingScreen()
     DestroyLoadingHUD(m_uLoadingProgress);
     m_bLoadingScreenShown = false;
     m_uLoadingExpected = 0;
+    if (cEngineSound* pSound = m_pEngines->GetSound())
+    {
+        pSound->SetSoundVolume(m_iSavedVolume);
+    }
     LC_LOG("destroying loading screen at %f", m_pEngines->GetEngineTime());
 }

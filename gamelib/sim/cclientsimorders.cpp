@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "cchallenge.h"
 #include "cclientcameramanager.h"
 #include "cclientchallengemanager.h"
 #include "cclientchallengeloader.h"
@@ -26,6 +27,7 @@
 #include "cnet.h"
 #include "cresidentcar.h"
 #include "cresidentobject.h"
+#include "cresidentpickup.h"
 #include "crequestinbox.h"
 #include "cworldaccess.h"
 #include "lcglobals.h"
@@ -66,6 +68,7 @@ constexpr int32_t k_CONTROLS = static_cast<int32_t>(cClientSim::k_CONTROL_COUNT)
 constexpr int32_t k_NET_STATE_DISCONNECTED = 5;
 constexpr int32_t k_LOADING_CREATE = 0, k_LOADING_SHOW = 1, k_LOADING_HIDE = 2,
                   k_LOADING_DESTROY = 3;
+constexpr int32_t k_PICKUP_DEFI = 2; // the role of a defi marker
 } // namespace
 
 void cClientSim::PreProcessOrder(sOrder* pOrder)
@@ -104,9 +107,38 @@ void cClientSim::PreProcessOrder(sOrder* pOrder)
     case sOrderValidation::k_TYPE:
         ApplyPlayerFinished(pOrder);
         break;
+    case sOrderPickUpTaken::k_TYPE:
+        AnnounceBattleUnlocked(pOrder);
+        break;
     default:
         break;
     }
+}
+
+// A defi marker taken unlocks a battle, which the first local player's car announces.
+void cClientSim::AnnounceBattleUnlocked(const sOrder* pOrder)
+{
+    const cResidentPickUp* pPickUp =
+        dynamic_cast<const cResidentPickUp*>(m_pWorldAccess->GetResident(pOrder->GetResidentID()));
+    if (pPickUp == nullptr || pPickUp->GetRole() != k_PICKUP_DEFI)
+    {
+        return;
+    }
+    const int32_t ePlayer = m_aeLocalPlayers[0];
+    const uint32_t uCar = ePlayer != k_PLAYER_NONE ? GetPlayerCarID(ePlayer) : 0;
+    LC_ASSERT(uCar != 0, "uCarID.Exist()");
+    if (uCar == 0)
+    {
+        return;
+    }
+    sOrderValidation sValidation;
+    sValidation.SetTypeAndSize(sOrderValidation::k_TYPE, sizeof(sOrderValidation));
+    sValidation.SetResidentID(uCar);
+    sValidation.m_iKind = E_CHALLENGE_VALIDATION_BATTLE_UNLOCKED;
+    sValidation.m_fValue = 0.0f;
+    sValidation.m_fValue2 = 0.0f;
+    sValidation.m_uFlag = 1;
+    ApplyLocalOrder(&sValidation, false);
 }
 
 // A network client that builds its level itself hands out ids in the host's sequence: it takes
@@ -413,6 +445,10 @@ void cClientSim::OnLevelLoad(const sOrder* pOrder)
     m_bIngameMenu = false;
     ReopenMenu(m_pMenuIngame, false);
     ReopenMenu(m_pMenuContinue, false);
+    if (IsNetworkClient() && m_pLooper != nullptr)
+    {
+        m_pLooper->StopOffgameSounds(); // the host's load order ends this client's front end
+    }
 }
 
 // Lightmaps, scene optimisation, the challenge's level objects and the road graph.

@@ -276,6 +276,12 @@ void cServerSim::SendToNetwork(sOrder* pOrder, int32_t iMethod, int32_t iTarget)
     switch (iMethod)
     {
     case 0:
+        pNet->SendOrder(pOrder, k_TARGET_BROADCAST, bReliable);
+        if (pOrder->GetType() == sOrderChallengeLoad::k_TYPE)
+        {
+            m_pEngines->Update(); // the clients start loading the level without waiting a frame
+        }
+        break;
     case 5:
         pNet->SendOrder(pOrder, k_TARGET_BROADCAST, bReliable);
         break;
@@ -356,7 +362,29 @@ void cServerSim::UpdateTrackedObjects()
                 rObject.m_iRestCounter = 200;
             }
         }
+        const cResidentObject* pObject =
+            dynamic_cast<const cResidentObject*>(m_pWorldAccess->GetResident(rObject.m_uResidentID));
+        if (pObject != nullptr && pObject->IsPhysicEnabled())
+        {
+            rObject.m_iRestCounter = 0;
+        }
+        else if (rObject.m_iRestCounter >= 0 && rObject.m_iRestCounter <= k_REST_COUNTER_MAX)
+        {
+            ++rObject.m_iRestCounter; // -1, never awake, stays
+        }
     }
+}
+
+int32_t cServerSim::GetRestCounter(uint32_t uResidentID) const
+{
+    for (uint32_t u = 0; uResidentID != 0 && u < m_asTrackedObjects.GetSize(); ++u)
+    {
+        if (m_asTrackedObjects[u].m_uResidentID == uResidentID)
+        {
+            return m_asTrackedObjects[u].m_iRestCounter;
+        }
+    }
+    return -1;
 }
 
 // The host's cars' states go to the other workstations, whose copies of remote cars follow them,

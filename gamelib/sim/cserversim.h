@@ -32,6 +32,7 @@ public:
     static constexpr int32_t k_COUNTDOWN_STEP_WAITING_FOR_PLAYERS = -2;
     static constexpr int32_t k_COUNTDOWN_WAITING_FOR_CARS = -3;
     static constexpr double k_BLOCKED_WAIT = 15.0; // seconds a blocked workstation holds the start
+    static constexpr int32_t k_REST_COUNTER_MAX = 300;
 
     cServerSim();          // creates the managers, closed
     virtual ~cServerSim(); // reports "close before destroy"; deletes the managers
@@ -70,6 +71,8 @@ public:
     int32_t GetCountDownStep() const { return m_iNextCountDownStep; }
     uint32_t GetWorldID() const { return m_uWorldID; }
     uint32_t GetTrackedCount() const; // tracked objects with an id
+    // Steps the tracked object has rested, up to 301; 0 while awake, -1 never awake or untracked.
+    int32_t GetRestCounter(uint32_t uResidentID) const;
     uint32_t GetTrackerCount() const { return m_asTrackers.GetSize(); }
     cPlayerManager* GetPlayerManager() const { return m_pPlayerManager; }
     cChallengeManager* GetChallengeManager() const { return m_pChallengeManager; }

@@ -885,7 +885,10 @@ void cServerSim::SendTrackedState(const sRequestBase* pRequest)
 {
     const sRequestTrackerHead* pHead = TrackerHead(const_cast<sRequestBase*>(pRequest));
     sOrder* pOrder = nullptr;
-    if (const sRequestTracker1* p1 = RequestAs<sRequestTracker1>(pRequest))
+    const uint32_t uType = static_cast<uint32_t>(pRequest->m_eRequestType);
+    if (const sRequestTracker1* p1 = uType == sRequestTracker1::k_TYPE
+                                         ? RequestAs<sRequestTracker1>(pRequest)
+                                         : nullptr)
     {
         sOrderObjectState* pState = NewOrderOf<sOrderObjectState>(pHead->m_uResidentID);
         if (pState != nullptr)
@@ -896,7 +899,9 @@ void cServerSim::SendTrackedState(const sRequestBase* pRequest)
         }
         pOrder = pState;
     }
-    else if (const sRequestTracker4* p4 = RequestAs<sRequestTracker4>(pRequest))
+    else if (const sRequestTracker4* p4 = uType == sRequestTracker4::k_TYPE
+                                              ? RequestAs<sRequestTracker4>(pRequest)
+                                              : nullptr)
     {
         sOrderObjectState4* pState = NewOrderOf<sOrderObjectState4>(pHead->m_uResidentID);
         if (pState != nullptr)
@@ -907,7 +912,9 @@ void cServerSim::SendTrackedState(const sRequestBase* pRequest)
         }
         pOrder = pState;
     }
-    else if (const sRequestTracker5* p5 = RequestAs<sRequestTracker5>(pRequest))
+    else if (const sRequestTracker5* p5 = uType == sRequestTracker5::k_TYPE
+                                              ? RequestAs<sRequestTracker5>(pRequest)
+                                              : nullptr)
     {
         sOrderObjectState5* pState = NewOrderOf<sOrderObjectState5>(pHead->m_uResidentID);
         if (pState != nullptr)

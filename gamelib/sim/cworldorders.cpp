@@ -24,6 +24,19 @@ namespace
 {
 constexpr uint32_t k_VIEWS = 4;
 constexpr int32_t k_GAMESTATUS_INGAME = 3, k_GAMESTATUS_PAUSE = 4;
+
+// The graph engine's console; the log when no graph engine runs.
+void WriteConsoleLine(cEngines* pEngines, const char* pText)
+{
+    if (cEngineGraph* pGraph = pEngines->GetGraph())
+    {
+        lcStringAlloc sLine;
+        sLine.AssignText(pText);
+        pGraph->AddConsoleLine(sLine);
+        return;
+    }
+    LC_LOG("%s", pText);
+}
 } // namespace
 
 // One case per world order; the types the client side handles pass without a trace.
@@ -100,6 +113,7 @@ void cWorld::ProcessWorldOrder(const sOrder* pOrder)
     case 122:
     case 123:
     case sOrderChallengeRebuild::k_TYPE:
+    case sOrderChatLine::k_TYPE: // the waiting room's chat, for the front end only
         break;
     default:
         LC_TRACE("unmanaged order:%u", pOrder->GetType());
@@ -348,10 +362,10 @@ void cWorld::Destroy(const sOrderDestroy* pOrder)
 void cWorld::ReloadCars()
 {
     m_pEngines->GetDataBank()->LoadCarSettings();
-    LC_LOG("Cars reloaded");
+    WriteConsoleLine(m_pEngines, "Cars reloaded");
 }
 
-// Built by nobody: the text is read up to the record's end and logged.
+// Built by nobody: the text is read up to the record's end.
 void cWorld::ShowConsoleLine(const sOrderConsoleLine* pOrder)
 {
     if (pOrder == nullptr)
@@ -360,5 +374,6 @@ void cWorld::ShowConsoleLine(const sOrderConsoleLine* pOrder)
     }
     lcStringFixed<126> sLine;
     GetPackedString(pOrder->m_aLength, 126, pOrder->GetSize() - sizeof(sOrder), sLine);
-    LC_LOG("%s", sLine.GetText());
+    WriteConsoleLine(m_pEngines, sLine.GetText());
 }
+

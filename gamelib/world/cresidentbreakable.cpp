@@ -14,6 +14,7 @@
 #include "lcmaths.h"
 #include "lcmemorymanager.h"
 #include "sdescriptordatas.h"
+#include "ownerorder.h"
 #include "sorder.h"
 
 namespace
@@ -570,6 +571,10 @@ void cResidentBreakable::ShowOrHide(bool bVisible)
 void cResidentBreakable::ProcessOrder(const sOrder* pOrder)
 {
     LC_ASSERT(m_bInit);
+    if (m_pMeshAtomic == nullptr)
+    {
+        return; // built without a mesh: nothing to show, move or break
+    }
     uint8_t uByte = 0;
     P3d vForce;
     lgMatrix m;
@@ -634,7 +639,8 @@ void cResidentBreakable::ProcessOrder(const sOrder* pOrder)
         }
         break;
     case sOrderOwner::k_TYPE:
-        if (const sOrderOwner* pOwner = OrderAs<sOrderOwner>(pOrder))
+        if (const sOrderOwner* pOwner = OrderAs<sOrderOwner>(pOrder);
+            pOwner != nullptr && IsOwnerInRange(pOwner, k_OWNER_TEAM_NONE))
         {
             m_eOwner = pOwner->m_iOwner;
             for (uint32_t i = 0; i < m_asPieces.GetSize(); ++i)

@@ -4,6 +4,7 @@
 #include "cengineodecollision.h"
 #include "cengines.h"
 #include "lcglobals.h"
+#include "ownerorder.h"
 #include "sorder.h"
 
 cResidentCandy::~cResidentCandy()
@@ -97,7 +98,8 @@ void cResidentCandy::ProcessOrder(const sOrder* pOrder)
         ProcessSwitchCollision(pOrder, m_uZoneObjectID);
         break;
     case sOrderOwner::k_TYPE:
-        if (const sOrderOwner* pOwner = OrderAs<sOrderOwner>(pOrder))
+        if (const sOrderOwner* pOwner = OrderAs<sOrderOwner>(pOrder);
+            pOwner != nullptr && IsOwnerInRange(pOwner, k_OWNER_NONE))
         {
             SetOwner(pOwner->m_iOwner);
         }

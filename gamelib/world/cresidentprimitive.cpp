@@ -11,6 +11,7 @@
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
 #include "screationorders.h"
+#include "ownerorder.h"
 #include "sorder.h"
 
 cResidentPrimitive::~cResidentPrimitive()
@@ -236,7 +237,8 @@ void cResidentPrimitive::ProcessOrder(const sOrder* pOrder)
         }
         break;
     case sOrderOwner::k_TYPE:
-        if (const sOrderOwner* pOwner = OrderAs<sOrderOwner>(pOrder))
+        if (const sOrderOwner* pOwner = OrderAs<sOrderOwner>(pOrder);
+            pOwner != nullptr && IsOwnerInRange(pOwner, k_OWNER_TEAM_NONE))
         {
             m_eOwner = pOwner->m_iOwner;
         }

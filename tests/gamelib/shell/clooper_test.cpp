@@ -9,6 +9,9 @@
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
+#include "cenginefmod.h"
+#include "databanktestfiles.h"
+#include "fmodtesting.h"
 #include "cinput.h"
 #include "cnetactivity.h"
 #include "coreservices.h"
@@ -242,6 +245,27 @@ TEST_F(cLooperTest, PauseKeepsInputAndRenderAndResumesWithoutCatchUp)
     Frame(0.615);
     EXPECT_EQ(Steps(), 11) << "the paused half second is not caught up";
     EXPECT_NEAR(m_pEngines->GetTime(), 0.115, 1e-12);
+}
+
+// A paused game is silent: its channels are paused until the game goes on.
+TEST_F(cLooperTest, PauseSilencesTheSoundUntilTheGameGoesOn)
+{
+    FSOUND_Testing_SetDeviceless(true);
+    WriteTestFile("data2.bin", std::string("\xAA\xCC\xBB\xAA\0\0\0\0\x04\0\0\0", 12));
+    m_pEngines->EnableSound(true);
+    const auto* pSound = dynamic_cast<const cEngineFMod*>(m_pEngines->GetSound());
+    ASSERT_NE(pSound, nullptr);
+    m_pLooper->PostGameStatus(E_GAMESTATUS_INGAME);
+    EXPECT_FALSE(pSound->IsPaused(0));
+    m_pLooper->PostGameStatus(E_GAMESTATUS_PAUSE);
+    EXPECT_TRUE(pSound->IsPaused(0)) << "paused";
+    m_pLooper->PostGameStatus(E_GAMESTATUS_INGAME);
+    EXPECT_FALSE(pSound->IsPaused(0)) << "resumed";
+    m_pLooper->PostGameStatus(E_GAMESTATUS_PAUSE);
+    m_pLooper->PostGameStatus(E_GAMESTATUS_OFFGAME);
+    EXPECT_FALSE(pSound->IsPaused(0)) << "the front end is heard";
+    m_pEngines->EnableSound(false);
+    FSOUND_Testing_SetDeviceless(false);
 }
 
 TEST_F(cLooperTest, RendersOncePerFrameAndOnlyWhenTimeMoved)

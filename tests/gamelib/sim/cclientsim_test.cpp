@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ccameramanager.h"
 #include "cclientcameramanager.h"
@@ -15,8 +16,15 @@
 #include "corderinbox.h"
 #include "cresidentcamera.h"
 #include "cresidentcar.h"
+#include "cresidentcarlayout.h"
+#include "cresidentpickup.h"
+#include "sdescriptordatas.h"
 #include "cworld.h"
 #include "cworldcontrollers.h"
+#include "cenginesound.h"
+#include "fmodtesting.h"
+#include "lgcamerasettings.h"
+#include "stringfilefixtures.h"
 #include "lghud.h"
 #include "netloopback.h"
 #include "serversimfixture.h"
@@ -27,6 +35,26 @@ namespace
 class cCountingDevice : public cTestModelDevice
 {
 public:
+    // A HUD element that keeps its text.
+    struct cTextHud : lgHud
+    {
+        int32_t SetText(const lcStringAlloc& rText) override
+        {
+            lcStringAlloc sNarrow(rText);
+            sNarrow.ToNarrow();
+            m_sText = sNarrow.GetText();
+            return 0;
+        }
+        std::string m_sText;
+    };
+    void SetViewCamera(uint32_t uIndex, const sScreenRect&, const lgCameraSettings& r) override
+    {
+        if (uIndex == 4)
+        {
+            ++m_uLoadingCameras;
+            m_sLoadingCamera = r;
+        }
+    }
     lgHud* CreateHud(uint32_t uID, const lcStringAlloc&) override { return NewHud(uID); }
     lgHud* CreateHudText(uint32_t uID, const lcStringAlloc&, float, float,
                          const sColorRecord*) override
@@ -42,11 +70,13 @@ public:
 
     uint32_t m_uFrames = 0;
     uint32_t m_uViewsSelected = 0;
+    uint32_t m_uLoadingCameras = 0; // settings given to the loading view
+    lgCameraSettings m_sLoadingCamera;
 
 private:
     static lgHud* NewHud(uint32_t uID)
     {
-        lgHud* pHUD = LC_NEW(lgHud)();
+        lgHud* pHUD = LC_NEW(cTextHud)();
         pHUD->m_uID = uID;
         return pHUD;
     }
@@ -519,6 +549,160 @@ TEST_F(cClientSimTest, LoadingScreenDestroyedWhileShownLetsTheFramesDrawAgain)
     const uint32_t uSelected = m_tDevice.m_uViewsSelected;
     m_pClient->FrameUpdate(0.005);
     EXPECT_EQ(m_tDevice.m_uViewsSelected, uSelected + 1) << "the frame is drawn";
+}
+
+// While a loading screen exists the 3D sounds are silent; its lines tell the challenge's
+// description, and the loading view has its camera.
+TEST_F(cClientSimTest, LoadingScreenMutesTheSoundsDescribesTheChallengeAndSetsItsCamera)
+{
+    auto Loading = [this](int32_t iMode, int32_t iValue)
+    {
+        Send<sOrderLoadingProgress>(0, [&](sOrderLoadingProgress& o) {
+            o.m_iPhase = iMode;
+            o.m_iStepCount = iValue;
+        });
+    };
+    auto Lines = [this]
+    {
+        std::vector<std::string> a;
+        for (uint32_t u = 0; u < cClientSim::k_DESC_LINES; ++u)
+        {
+            const auto* pHUD = dynamic_cast<const cCountingDevice::cTextHud*>(
+                m_pEngines->GetHUD(m_pClient->GetLoadingDescriptionHUD(u)));
+            a.push_back(pHUD != nullptr ? pHUD->m_sText : "(no hud)");
+        }
+        return a;
+    };
+    // Texts of ids 127 (challenge 0) and 128 (challenge 1): twelve words of 17 letters take six
+    // lines of 50 characters but four of 55.
+    std::u16string sLong;
+    std::vector<std::string> asLongLines(4);
+    for (int32_t i = 0; i < 12; ++i)
+    {
+        sLong += std::u16string(17, static_cast<char16_t>(u'a' + i)) + (i < 11 ? u" " : u"");
+        asLongLines[i / 3] += std::string(17, static_cast<char>('a' + i)) + (i < 11 ? " " : "");
+    }
+    std::u16string sFile = k_sHEADER;
+    for (int32_t i = 0; i < 127; ++i)
+    {
+        sFile += u"x\t\tx\t\t\n";
+    }
+    sFile += u"127\t\tShort rules.\t\t\n128\t\t" + sLong + u"\t\t\n";
+    WriteFile("strings.csv", Utf16(sFile));
+    cStringManager tStrings;
+    ASSERT_TRUE(tStrings.Load(lcStringAlloc::FromLiteral("strings.csv")));
+    cStringManager* pBuiltIn = g_pStrings;
+    g_pStrings = &tStrings;
+
+    struct sCase
+    {
+        int32_t m_eChallenge;
+        int32_t m_iExpected;
+        std::vector<std::string> m_asLines;
+    };
+    const sCase aCases[] = {
+        {0, 5, {"Short rules.", "", "", ""}},
+        {1, 5, asLongLines},
+        {1, 0, {"", "", "", ""}},  // no objects to load: no description
+        {45, 5, {"", "", "", ""}}, // a challenge without a description text
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_eChallenge);
+        Params().m_eChallenge = E_CHALLENGES(r.m_eChallenge);
+        Loading(0, r.m_iExpected);
+        EXPECT_EQ(Lines(), r.m_asLines);
+        Loading(3, 0);
+    }
+    g_pStrings = pBuiltIn;
+
+    // The camera: shown, the default planes; hidden, the data bank's colour.
+    const uint8_t aColour[4] = {10, 20, 30, 255};
+    std::memcpy(m_pClient->GetLoadingDisplay(), aColour, 4);
+    m_tDevice.m_uLoadingCameras = 0;
+    Loading(0, 5);
+    ASSERT_EQ(m_tDevice.m_uLoadingCameras, 1u);
+    EXPECT_FLOAT_EQ(m_tDevice.m_sLoadingCamera.m_fFarPlane, 20000.0f);
+    EXPECT_FLOAT_EQ(m_tDevice.m_sLoadingCamera.m_fNearPlane, 0.1f);
+    EXPECT_FLOAT_EQ(m_tDevice.m_sLoadingCamera.m_fNearPlaneWidth, 0.2f);
+    EXPECT_FLOAT_EQ(m_tDevice.m_sLoadingCamera.m_fFieldOfView, 1.5707964f);
+    Loading(2, 0);
+    ASSERT_EQ(m_tDevice.m_uLoadingCameras, 2u);
+    EXPECT_EQ(0, std::memcmp(m_tDevice.m_sLoadingCamera.m_aClearColor, aColour, 4));
+    Loading(3, 0);
+
+    // The sound: an empty pack and no audio device.
+    FSOUND_Testing_SetDeviceless(true);
+    WriteTestFile("data2.bin", std::string("\xAA\xCC\xBB\xAA\0\0\0\0\x04\0\0\0", 12));
+    m_pEngines->EnableSound(true);
+    cEngineSound* pSound = m_pEngines->GetSound();
+    ASSERT_NE(pSound, nullptr);
+    pSound->SetSoundVolume(200);
+    Loading(0, 5);
+    EXPECT_EQ(pSound->GetSoundVolume(), 0) << "muted while the screen exists";
+    Loading(0, 9);
+    EXPECT_EQ(pSound->GetSoundVolume(), 0);
+    Loading(3, 0);
+    EXPECT_EQ(pSound->GetSoundVolume(), 200) << "restored with the screen's end";
+    m_pEngines->EnableSound(false);
+    FSOUND_Testing_SetDeviceless(false);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+// A taken defi marker announces the unlocked battle on the first local player's car; other
+// markers do not.
+TEST_F(cClientSimTest, TakenDefiMarkerAnnouncesTheUnlockedBattle)
+{
+    JoinLocal(0, 0);
+    LoadLevel();
+    Post(NewRequest(sRequestStartGame(1, 0)));
+    auto* pCar = dynamic_cast<cResidentCar*>(
+        m_pLooper->GetWorldAccess()->GetResident(m_pClient->GetPlayerCarID(0)));
+    ASSERT_NE(pCar, nullptr);
+    ASSERT_TRUE(pCar->GetLayout().IsInit());
+    auto Marker = [this](int32_t iKind)
+    {
+        sComDatas sCom;
+        sCom.m_sFileName.AssignText("Defi.ini");
+        sCom.bPositionGiven = true;
+        sDefiDatas sDefi;
+        sDefi.m_fValidationRadius = 1.0f;
+        sDefi.m_sFileName.AssignText("geometry/defi.ldo");
+        const uint32_t uID = m_pClient->GetIdManager().GetID();
+        sOrderDefiCreate* pOrder = NewOrderOf<sOrderDefiCreate>();
+        pOrder->Init(uID, sCom, sDefi, iKind);
+        Deliver(pOrder);
+        return uID;
+    };
+    const uint32_t uAchievement = Marker(3);
+    const uint32_t uDefi = Marker(2);
+    ASSERT_NE(m_pLooper->GetWorldAccess()->GetResident(uDefi), nullptr);
+    Deliver(NewOrderOf<sOrderPickUpTaken>(uAchievement));
+    EXPECT_FALSE(pCar->GetLayout().IsBattleUnlockedShown()) << "an achievement marker";
+    Deliver(NewOrderOf<sOrderPickUpTaken>(uDefi));
+    EXPECT_TRUE(pCar->GetLayout().IsBattleUnlockedShown());
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+// The car reload and the console line show on the graph engine's console.
+TEST_F(cClientSimTest, ConsoleOrdersWriteToTheGraphEngineConsole)
+{
+    cEngineGraph* pGraph = m_pEngines->GetGraph();
+    const uint32_t uShown = pGraph->GetConsoleShown();
+    Deliver(NewOrderOf<sOrderCarsReload>(0));
+    sOrder* pLine = NewOrder(sOrderConsoleLine::k_TYPE, 8 + 2 + 126);
+    PutPackedString(reinterpret_cast<uint8_t*>(pLine) + 8, 126, "a line for the console");
+    Deliver(pLine);
+    ASSERT_EQ(pGraph->GetConsoleShown(), uShown + 2);
+    EXPECT_STREQ(pGraph->GetConsoleLine(uShown).GetText(), "Cars reloaded");
+    EXPECT_STREQ(pGraph->GetConsoleLine(uShown + 1).GetText(), "a line for the console");
+
+    // A chat line of the waiting room is the front end's: the world passes it silently.
+    sOrderChatLine* pChat = NewOrderOf<sOrderChatLine>(0);
+    PutPackedString(pChat->m_aLine, 126, "hello");
+    Deliver(pChat);
+    EXPECT_FALSE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "unmanaged order"))
+        << m_tCore.DescribeReports();
 }
 
 TEST_F(cClientSimTest, PointOfViewCamerasCycleInKeyOrder)

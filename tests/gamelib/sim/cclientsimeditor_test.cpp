@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cengineodecollision.h"
 #include "cgamelib.h"
@@ -299,4 +302,94 @@ TEST_F(cClientSimEditorTest, OnlyTheEditorHasAPickRay)
     PointAndStep(100, 50);
     EXPECT_EQ(m_pClient->GetHoveredResident(), 0u);
     EXPECT_EQ(m_tDevice.Shapes().GetShapeCount(), 0u);
+}
+
+namespace
+{
+// The positions of the world's primitives, nearest the origin first along z.
+std::vector<P3d> PrimitivePositions(const cWorldAccess* pWorld, std::vector<uint32_t>* pIDs = nullptr)
+{
+    std::vector<std::pair<uint32_t, P3d>> aFound;
+    for (uint32_t uID = 1; uID < 4096; ++uID)
+    {
+        const cResident* p = pWorld->GetResident(uID);
+        if (p != nullptr && p->GetResidentType() == E_RESIDENT_PRIMITIVE)
+        {
+            aFound.emplace_back(uID, p->GetMatrix().GetPosition());
+        }
+    }
+    std::sort(aFound.begin(), aFound.end(),
+              [](const auto& a, const auto& b) { return a.second.z < b.second.z; });
+    std::vector<P3d> aPositions;
+    for (const auto& r : aFound)
+    {
+        aPositions.push_back(r.second);
+        if (pIDs != nullptr)
+        {
+            pIDs->push_back(r.first);
+        }
+    }
+    return aPositions;
+}
+
+void ExpectSamePlaces(const std::vector<P3d>& rGot, const std::vector<P3d>& rWanted)
+{
+    ASSERT_EQ(rGot.size(), rWanted.size());
+    for (size_t i = 0; i < rGot.size(); ++i)
+    {
+        ExpectPoint(rGot[i], rWanted[i], "object placement");
+    }
+}
+} // namespace
+
+// The editor's save writes every object where it now stands; the saved file loads the same
+// level again.
+TEST_F(cClientSimEditorTest, SavedLevelLoadsTheSameObjects)
+{
+    LoadLevel();
+    SendPlace(m_uFar, P3d(5.0f, 2.0f, 20.0f)); // the editor moved the far crate
+    const std::vector<P3d> aBefore = PrimitivePositions(m_pLooper->GetWorldAccess());
+    ASSERT_EQ(aBefore.size(), 2u);
+    ExpectPoint(aBefore[1], P3d(5.0f, 2.0f, 20.0f), "the moved crate");
+
+    Post(NewRequest(sRequestSaveChallenge("Saved.ini")));
+    const std::string sSaved = ReadTestFile("Bin/Levels/Saved.ini");
+    EXPECT_NE(sSaved.find("Crate.ini"), std::string::npos) << sSaved;
+
+    Post(NewRequest(sRequestUnloadMap()));
+    ASSERT_TRUE(PrimitivePositions(m_pLooper->GetWorldAccess()).empty());
+    Post(NewRequest(sRequestCreateWorld(2)));
+    Post(NewRequest(sRequestLevelObjectFile("Saved.ini")));
+    ExpectSamePlaces(PrimitivePositions(m_pLooper->GetWorldAccess()), aBefore);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// A race-style change rebuilds the challenge and every object of the level with it, where it
+// stands; the new challenge owns them and destroys them with the level.
+TEST_F(cClientSimEditorTest, RaceStyleChangeKeepsEveryObject)
+{
+    LoadLevel();
+    SendPlace(m_uNear, P3d(-3.0f, 2.0f, 3.0f));
+    std::vector<uint32_t> aOldIDs;
+    const std::vector<P3d> aBefore = PrimitivePositions(m_pLooper->GetWorldAccess(), &aOldIDs);
+    ASSERT_EQ(aBefore.size(), 2u);
+
+    sRequestGameParams sStyle(Params());
+    sStyle.m_sGameParams.m_sRaceParams.m_iRaceStyle = E_RACESTYLE_FREERIDE;
+    Post(NewRequest(sStyle));
+    std::vector<uint32_t> aNewIDs;
+    ExpectSamePlaces(PrimitivePositions(m_pLooper->GetWorldAccess(), &aNewIDs), aBefore);
+    for (uint32_t uOld : aOldIDs)
+    {
+        EXPECT_EQ(std::count(aNewIDs.begin(), aNewIDs.end(), uOld), 0) << "created again";
+    }
+    const cChallenge* pChallenge = m_pServer->GetChallengeManager()->GetChallenge();
+    ASSERT_NE(pChallenge, nullptr);
+    EXPECT_EQ(pChallenge->GetOwnResidents().GetSize(), 2u);
+
+    Post(NewRequest(sRequestUnloadMap()));
+    EXPECT_TRUE(PrimitivePositions(m_pLooper->GetWorldAccess()).empty());
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "cclientsim.h"
@@ -167,7 +168,14 @@ TEST_F(cOrderInboxTest, EveryWorldOrderRoundTripsThroughTheInbox)
         {"74 collision step", [&] { Send<sOrderWorldCollisionStep>(); }, [&] { return true; }},
         {"76 post-step", [&] { Send<sOrderWorldPostStep>(); }, [&] { return true; }},
         {"124 cars reloaded", [&] { Send<sOrderCarsReload>(); },
-         [&] { return m_tCore.HasReport(E_ERRORCHANNEL_LOG, "Cars reloaded"); }, true},
+         [&]
+         {
+             const cEngineGraph* pGraph = m_pEngines->GetGraph();
+             const uint32_t uShown = pGraph->GetConsoleShown();
+             return uShown > 0 &&
+                    std::strcmp(pGraph->GetConsoleLine(uShown - 1).GetText(), "Cars reloaded") == 0;
+         },
+         true},
     };
     for (const sCase& r : aCases)
     {

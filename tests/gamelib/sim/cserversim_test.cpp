@@ -85,6 +85,36 @@ TEST_F(cServerSimTest, ScriptedGameLeavesNothingTrackedAfterTheUnload)
     Post(NewRequest(sTracker));
     EXPECT_EQ(m_pServer->GetTrackedCount(), 2u);
     EXPECT_EQ(m_pServer->GetTrackerCount(), 1u);
+    const uint32_t uPrimitive = sTracker.m_uResidentID;
+    // The longer tracker records are read as what they are.
+    sRequestTracker4 sTracker4;
+    sTracker4.m_uResidentID = uPrimitive;
+    sTracker4.m_uStamp = 8;
+    Post(NewRequest(sTracker4));
+    sRequestTracker5 sTracker5;
+    sTracker5.m_uResidentID = uPrimitive;
+    sTracker5.m_uStamp = 9;
+    Post(NewRequest(sTracker5));
+    EXPECT_FALSE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "read as request"))
+        << m_tCore.DescribeReports();
+
+    // The rest counter: -1 until the body first wakes, 0 while it is awake, then the steps
+    // since it went to sleep.
+    auto Awake = [&](bool bAwake)
+    {
+        sOrderPhysicsEnable* pEnable = NewOrderOf<sOrderPhysicsEnable>(uPrimitive);
+        pEnable->m_uEnabled = bAwake ? 1 : 0;
+        m_pServer->SendOrder(pEnable, 0);
+    };
+    Advance(0.01);
+    EXPECT_EQ(m_pServer->GetRestCounter(uPrimitive), -1) << "never awake";
+    Awake(true);
+    Advance(0.01);
+    EXPECT_EQ(m_pServer->GetRestCounter(uPrimitive), 0);
+    Awake(false);
+    Advance(0.01);
+    Advance(0.01);
+    EXPECT_EQ(m_pServer->GetRestCounter(uPrimitive), 2);
 
     // Players leave: the game stops, the cars go, then the slots are freed.
     Post(NewRequest(sRequestStartGame(0, 0)));

@@ -108,3 +108,38 @@ TEST_F(cResidentBreakableTest, MoreThanFivePiecesAreCut)
     EXPECT_EQ(p->GetPieceCount(), 5u);
     EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "7 pieces, a breakable keeps 5"));
 }
+
+// A creation record without a mesh makes an inert breakable: one report, and the orders that
+// would show, break or move it do nothing.
+TEST_F(cResidentBreakableTest, WithoutAMeshItIsInertAndTakesOrdersSafely)
+{
+    sComDatas sCom;
+    sBreakableDatas d;
+    cResidentBreakable* p = Create<cResidentBreakable>(9, E_RESIDENT_BREAKABLE);
+    p->Init(Controllers(), sCom, d);
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR,
+                                  "Can't init resident breakable without a valid mesh"));
+    uint8_t uShown = 1;
+    SendToResident(m_pWorldAccess, 94, 9, 9, &uShown, 1);
+    SendToResident(m_pWorldAccess, 96, 8, 9);
+    StepResidents(m_pEngines, m_pWorldAccess, {9}, 2);
+    lgMatrix mHere;
+    SetMatrixOrder(m_pWorldAccess, 9, mHere, true);
+    EXPECT_EQ(p->GetState(), E_BREAKABLE_STATE_INTACT);
+}
+
+// Order 95 gives a team 0..7 or none (8); any other owner is refused and changes nothing.
+TEST_F(cResidentBreakableTest, OwnerOutsideTheTeamsIsRefused)
+{
+    cResidentBreakable* p = Make(2);
+    for (int32_t iOwner : {-1, 9, 1000})
+    {
+        SendToResident(m_pWorldAccess, 95, 12, 9, &iOwner, 4);
+        EXPECT_EQ(p->GetOwner(), 3) << iOwner;
+        EXPECT_EQ(p->GetPieceOwner(0), 3) << iOwner;
+    }
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "order 95 refused: owner -1"));
+    int32_t iNone = 8;
+    SendToResident(m_pWorldAccess, 95, 12, 9, &iNone, 4);
+    EXPECT_EQ(p->GetOwner(), 8);
+}
