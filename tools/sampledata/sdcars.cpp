@@ -1,6 +1,7 @@
 #include "sdcars.h"
 
 #include "sdmodel.h"
+#include "sdworlds.h"
 
 #include "lgmaterial.h"
 
@@ -80,6 +81,15 @@ void Loft(sdPart& rPart, const std::vector<sStation>& aStations)
     }
 }
 
+// The vertices of the part from uFrom on take the palette's swatch of that colour.
+void Swatch(sdPart& rPart, size_t uFrom, const char* pColour)
+{
+    float u = 0, v = 0;
+    sdWorlds::PaletteUv(pColour, u, v);
+    for (size_t i = uFrom; i < rPart.m_aVertices.size(); ++i)
+        rPart.m_aVertices[i].m_aUv[0] = u, rPart.m_aVertices[i].m_aUv[1] = v;
+}
+
 // The silhouette of a car: lengths in metres, heights above the ground, z forward.
 struct sShape
 {
@@ -130,19 +140,18 @@ void sdCars::Body(sdModel& m, const std::string& sCar, const char* pPaint)
     const uint32_t uPaint = m.AddMaterial("Paint", pPaint, k_WHITE);
     m.m_aMaterials[uPaint].m_uStyle = lgMaterial::k_STYLE_CAR_PAINT; // "Paint.ldm"
     const uint32_t uGlass = m.AddMaterial("Glass", "car_glass.png", 0xE0FFFFFFu);
-    const uint32_t uTrim = m.AddMaterial("Trim", "paint_black.png", k_WHITE);
-    const uint32_t uLamp = m.AddMaterial("Lamp", "paint_white.png", k_WHITE);
-    const uint32_t uRear = m.AddMaterial("RearLamp", "paint_red.png", k_WHITE);
+    // Bumpers, grille, lamps and spoiler struts in one part, coloured by the palette's swatches.
+    const uint32_t uTrim = m.AddMaterial("Trim", "palette.png", k_WHITE);
     const float h = s.m_fLength / 2, w = s.m_fHalf, y0 = 0.32f;
     // The body, nose to tail: a sloping bonnet, the wheel-arch bulges, a tail.
     // Every part first, so that none moves while another is added.
-    for (const uint32_t u : {uPaint, uGlass, uTrim, uLamp, uRear})
+    for (const uint32_t u : {uPaint, uGlass, uTrim})
         m.AddPart(u);
     sdPart& rBody = m.m_aParts[0];
     sdPart& rGlass = m.m_aParts[1];
     sdPart& rTrim = m.m_aParts[2];
-    sdPart& rLamps = m.m_aParts[3];
-    sdPart& rRearLamps = m.m_aParts[4];
+    sdPart& rLamps = rTrim;
+    sdPart& rRearLamps = rTrim;
     Loft(rBody, {{h, y0 + 0.08f, s.m_fNose - 0.1f, w - 0.12f},
                  {h - 0.15f, y0, s.m_fNose, w - 0.03f},
                  {h - 0.9f, y0, (s.m_fNose + s.m_fBelt) / 2, w},
@@ -169,9 +178,11 @@ void sdCars::Body(sdModel& m, const std::string& sCar, const char* pPaint)
     sdModel::Box(rTrim, -w + 0.05f, y0 - 0.02f, h - 0.05f, w - 0.05f, y0 + 0.2f, h + 0.12f);
     sdModel::Box(rTrim, -w + 0.05f, y0 - 0.02f, -h - 0.12f, w - 0.05f, y0 + 0.2f, -h + 0.05f);
     sdModel::Box(rTrim, -0.3f, y0 + 0.24f, h - 0.02f, 0.3f, s.m_fNose - 0.2f, h + 0.03f); // grille
+    Swatch(rTrim, 0, "paint_black.png");
     for (const float x : {-1.0f, 1.0f})
     {
         const float lx = x * (w - 0.25f);
+        const size_t uLampFrom = rLamps.m_aVertices.size();
         if (s.m_bTopLamps)
         {
             const size_t u = rLamps.m_aVertices.size();
@@ -185,13 +196,18 @@ void sdCars::Body(sdModel& m, const std::string& sCar, const char* pPaint)
         }
         else
             sdModel::Box(rLamps, lx - 0.17f, s.m_fNose - 0.2f, h - 0.1f, lx + 0.17f, s.m_fNose - 0.05f, h + 0.02f);
+        Swatch(rLamps, uLampFrom, "lamp");
+        const size_t uRearFrom = rRearLamps.m_aVertices.size();
         sdModel::Box(rRearLamps, lx - 0.17f, s.m_fTail - 0.2f, -h - 0.02f, lx + 0.17f, s.m_fTail - 0.06f, -h + 0.1f);
+        Swatch(rRearLamps, uRearFrom, "rear_lamp");
     }
     if (s.m_bSpoiler)
     {
+        const size_t uStrutFrom = rTrim.m_aVertices.size();
         for (const float x : {-1.0f, 1.0f})
             sdModel::Box(rTrim, x * (w - 0.25f) - 0.04f, s.m_fTail, -h + 0.15f, x * (w - 0.25f) + 0.04f,
                          s.m_fTail + 0.3f, -h + 0.35f);
+        Swatch(rTrim, uStrutFrom, "paint_black.png");
         sdModel::Box(rBody, -w, s.m_fTail + 0.3f, -h + 0.05f, w, s.m_fTail + 0.36f, -h + 0.45f);
     }
     // Where the bonus meshes sit (every bonus type's CarDummy): on the middle of the roof.
@@ -200,8 +216,12 @@ void sdCars::Body(sdModel& m, const std::string& sCar, const char* pPaint)
 
 void sdCars::Wheel(sdModel& m)
 {
-    sdModel::Cylinder(m.AddPart(m.AddMaterial("Tyre", "tyre.png", k_WHITE)), 0.38f, -0.14f, 0.14f, 14, true);
-    sdPart& rRim = m.AddPart(m.AddMaterial("Rim", "metal.png", k_WHITE));
-    sdModel::Cylinder(rRim, 0.22f, -0.155f, 0.155f, 10, true);
-    sdModel::Cylinder(rRim, 0.07f, -0.18f, 0.18f, 6, true);
+    // Tyre, rim and hub in one part, coloured by the palette's swatches.
+    sdPart& rWheel = m.AddPart(m.AddMaterial("Tyre", "palette.png", k_WHITE));
+    sdModel::Cylinder(rWheel, 0.38f, -0.14f, 0.14f, 14, true);
+    Swatch(rWheel, 0, "tyre.png");
+    const size_t uRim = rWheel.m_aVertices.size();
+    sdModel::Cylinder(rWheel, 0.22f, -0.155f, 0.155f, 10, true);
+    sdModel::Cylinder(rWheel, 0.07f, -0.18f, 0.18f, 6, true);
+    Swatch(rWheel, uRim, "metal.png");
 }

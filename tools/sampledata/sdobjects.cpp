@@ -164,12 +164,18 @@ void WideRoad(sdModel& m, float z0, float z1, float fHalf)
 // their arrows along the driving direction (tx, tz).
 void Chevrons(sdModel& m, float x, float z, float tx, float tz)
 {
-    const uint32_t uSign = m.AddMaterial("Sign", "chevron.png", k_WHITE);
-    const uint32_t uPost = m.AddMaterial("SignPost", "metal.png", k_WHITE);
-    m.AddPart(uSign);
-    m.AddPart(uPost);
-    sdPart& rSign = m.m_aParts[m.m_aParts.size() - 2];
-    sdPart& rPost = m.m_aParts.back();
+    // One part for all the model's signs and one for their posts: one draw each.
+    auto PartOf = [&m](const char* pMaterial, const char* pTexture) -> sdPart&
+    {
+        for (sdPart& r : m.m_aParts)
+            if (m.m_aMaterials[r.m_uMaterial].m_sName == pMaterial)
+                return r;
+        return m.AddPart(m.AddMaterial(pMaterial, pTexture, k_WHITE));
+    };
+    PartOf("Sign", "chevron.png");
+    PartOf("SignPost", "metal.png");
+    sdPart& rSign = PartOf("Sign", "chevron.png");
+    sdPart& rPost = PartOf("SignPost", "metal.png");
     const float n[3] = {-tz, 0, tx}, s = 1.5f, y0 = 1.0f;
     for (int k = -1; k <= 1; ++k)
     {
@@ -1023,8 +1029,7 @@ bool sdObjects::ModelTextures(const std::string& sName, std::vector<std::string>
             rTextures.push_back(r.m_sTexture);
     if (IsCarModel(sName))
     {
-        rTextures.push_back("tyre.png"); // the wheels in the same file
-        rTextures.push_back("metal.png");
+        rTextures.push_back("palette.png"); // the wheels in the same file
     }
     if (FindBreakable(sName) != nullptr)
         rTextures.push_back("wood.png"); // the pieces

@@ -138,6 +138,22 @@ sRgb Tiles(float u, float v, uint32_t uTiles, uint32_t uA, uint32_t uB, uint32_t
     return Mix(c, Hex(uGrout), fGrout);
 }
 
+// The plain colours of the props and the cars' small parts, as swatches of one picture, so that
+// a model's plain-coloured parts make one atomic (one draw) instead of one per colour.
+struct sSwatch
+{
+    const char* m_pTexture; // the plain texture the swatch stands for
+    uint32_t m_uRgb;
+};
+constexpr sSwatch k_aSWATCHES[16] = {
+    {"paint_white.png", 0xE8E8E8}, {"paint_black.png", 0x282828}, {"paint_red.png", 0xC82020},
+    {"paint_yellow.png", 0xE8C020}, {"paint_blue.png", 0x2040C0}, {"paint_green.png", 0x20A040},
+    {"paint_orange.png", 0xE87018}, {"metal.png", 0x9AA0A8},      {"glass.png", 0x90B8D0},
+    {"gold.png", 0xD8B040},        {"cream.png", 0xE8DCC0},       {"tyre.png", 0x242424},
+    {"lamp", 0xFFF4D0},            {"rear_lamp", 0xE01818},       {"grey", 0x606468},
+    {"paint_grey.png", 0x808890},
+};
+
 // The textures of the places, by name: a painter and the picture's side.
 struct sPlaceTexture
 {
@@ -285,6 +301,12 @@ const std::vector<sPlaceTexture>& PlaceTextures()
              if (dx * dx + dy * dy < 0.006f)
                  return Hex(0xF8E070);
              return Mix(Hex(0x90C0E8), Hex(0xF0E0C0), v / fHill);
+         }},
+        {"palette.png", 64,
+         [](float u, float v)
+         {
+             const sSwatch& r = k_aSWATCHES[std::min(3, int32_t(v * 4)) * 4 + std::min(3, int32_t(u * 4))];
+             return Scale(Hex(r.m_uRgb), 0.96f + 0.06f * Random(int32_t(u * 64), int32_t(v * 64), 171));
          }},
         {"chevron.png", 64,
          [](float u, float v)
@@ -483,9 +505,40 @@ struct sBuilder
 {
     sdModel& m;
     std::vector<std::pair<std::string, uint32_t>> m_aParts; // texture, part index
-    // The part of one texture (one atomic per texture, so the props cost few draws).
+    // The palette part's vertices from m_uSwatchFrom on take the swatch at m_aSwatchUv.
+    size_t m_uSwatchFrom = 0;
+    float m_aSwatchUv[2] = {-1, -1};
+    // Gives the vertices added since the last call on the palette part their swatch.
+    void CloseSwatch()
+    {
+        if (m_aSwatchUv[0] < 0)
+            return;
+        const float aUv[2] = {m_aSwatchUv[0], m_aSwatchUv[1]};
+        sdPart* pPalette = nullptr;
+        for (const auto& r : m_aParts)
+            if (r.first == "palette.png")
+                pPalette = &m.m_aParts[r.second];
+        m_aSwatchUv[0] = -1;
+        if (pPalette == nullptr)
+            return;
+        sdPart& rPalette = *pPalette;
+        for (size_t i = m_uSwatchFrom; i < rPalette.m_aVertices.size(); ++i)
+            rPalette.m_aVertices[i].m_aUv[0] = aUv[0], rPalette.m_aVertices[i].m_aUv[1] = aUv[1];
+    }
+    // The part of one texture (one atomic per texture, so the props cost few draws); plain
+    // colours share the palette's part.
     sdPart& Of(const char* pTexture)
     {
+        if (m_aSwatchUv[0] >= 0)
+            CloseSwatch();
+        float u, v;
+        if (sdWorlds::PaletteUv(pTexture, u, v))
+        {
+            sdPart& rPalette = Of("palette.png");
+            m_uSwatchFrom = rPalette.m_aVertices.size();
+            m_aSwatchUv[0] = u, m_aSwatchUv[1] = v;
+            return rPalette;
+        }
         for (const auto& r : m_aParts)
             if (r.first == pTexture)
                 return m.m_aParts[r.second];
@@ -692,13 +745,13 @@ void Stairs(sBuilder& b)
         Block(b.Of("carpet.png"), 0, zn - 13, 200, 26, hn - 2, hn);
     }
     Rim(b, "wood_dark.png", 0.5f, -16.0f, 2.0f);
+    // Banisters: balusters under a rail (the room's walls are the sky box's).
     for (const float sx : {-1.0f, 1.0f})
     {
-        Block(b.Of("wood_dark.png"), sx * 108, 0, 6, 460, -140, 40);
-        for (int k = -8; k <= 8; ++k)
-            Column(b.Of("paint_white.png"), sx * 108, k * 26.0f, 1.5f, 40, 90 + (k > 3 ? 16.0f * (k - 3) : 0), 6);
-        Block(b.Of("wood_dark.png"), sx * 108, 0, 5, 460, 90, 95);
-        Block(b.Of("paint_white.png"), sx * 180, 0, 4, 600, -200, 300);
+        Block(b.Of("wood_dark.png"), sx * 108, 0, 6, 240, -6, 0.5f);
+        for (int k = -4; k <= 4; ++k)
+            Column(b.Of("paint_white.png"), sx * 108, k * 26.0f, 1.5f, 0.5f, 40, 6);
+        Block(b.Of("wood_dark.png"), sx * 108, 0, 5, 240, 40, 45);
     }
 }
 
@@ -885,13 +938,27 @@ void sdWorlds::Universe(sdModel& rModel, const std::string& sUniverse)
         {"GerRamparts", Ramparts}, {"US_ToyStore", ToyStore}, {"FR_Musee", Museum},
         {"Antartique", Antarctic}, {"Labo", Lab},
     };
+    bool bFound = false;
     for (const auto& t : k_aBUILDERS)
         if (sUniverse == t.first)
         {
             t.second(b);
-            return;
+            bFound = true;
         }
-    Plain(b);
+    if (!bFound)
+        Plain(b);
+    b.CloseSwatch();
+}
+
+bool sdWorlds::PaletteUv(const std::string& sTexture, float& rU, float& rV)
+{
+    for (uint32_t i = 0; i < 16; ++i)
+        if (sTexture == k_aSWATCHES[i].m_pTexture)
+        {
+            rU = ((i % 4) + 0.5f) / 4.0f, rV = ((i / 4) + 0.5f) / 4.0f;
+            return true;
+        }
+    return false;
 }
 
 std::vector<uint8_t> sdWorlds::SkyFace(const std::string& sUniverse, const std::string& sFace,

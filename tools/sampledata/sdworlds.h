@@ -17,5 +17,9 @@ void Universe(sdModel& rModel, const std::string& sUniverse);
 std::vector<uint8_t> SkyFace(const std::string& sUniverse, const std::string& sFace, uint32_t uSize);
 // A texture of the places ("wood_grain.png", "tiles.png", ...) as RGBA rows top first; false
 // when the name is not one of them.
+// The texture coordinates of a plain colour's swatch in "palette.png": the plain textures of
+// the props ("paint_red.png", "metal.png", ...) and of the cars' small parts ("lamp",
+// "rear_lamp", "grey"); false for any other texture.
+bool PaletteUv(const std::string& sTexture, float& rU, float& rV);
 bool Texture(const std::string& sName, uint32_t& rSize, std::vector<uint8_t>& rRgba);
 } // namespace sdWorlds
