@@ -9,12 +9,14 @@
 #include "lcinisection.h"
 #include "lciniwriter.h"
 #include "slevelinfo.h"
+#include "steam_api.h"
 
 namespace
 {
 const char* const k_pDEFAULT_IP_SERVER = "10.0.0.1";
 const char* const k_pNO_PLAYER_NAME = "%%NPN%%";
 constexpr uint32_t k_PROFILE_FIXED_SECTIONS = 4; // Player, Championship, Bonus, Defis
+const char* const k_apSLOT_KEYS[4] = {"P0", "P1", "P2", "P3"};
 
 bool ReadBool(lcIni& rIni, const char* pSection, const char* pKey, bool bDefault)
 {
@@ -32,6 +34,7 @@ void ReadText(lcIni& rIni, const char* pSection, const char* pKey, const char* p
         rOut.AssignString(rIni.GetCurrentValue());
         return;
     }
+    rOut.Clear(); // as is an empty default
     rOut.AssignText(pDefault);
 }
 
@@ -210,10 +213,25 @@ void cIniLoader::ReadGameplayOptions(lcIni& rIni, sGameOptions& o)
     o.m_bAutoRespawn = ReadBool(rIni, "Gameplay", "AutoRespawn", false);
     o.m_bEnableBonus = ReadBool(rIni, "Gameplay", "EnableBonus", true);
     o.m_bEnableReplay = ReadBool(rIni, "Gameplay", "EnableReplay", true);
-    o.m_asProfileNames[0].AssignText("Player1");
-    for (uint32_t u = 1; u < 4; ++u)
+    // A slot keeps its chosen profile across starts while that profile still exists.
+    ISteamRemoteStorage* pStorage = SteamRemoteStorage();
+    for (uint32_t u = 0; u < 4; ++u)
     {
-        o.m_asProfileNames[u].Clear();
+        lcStringFixed<126>& rName = o.m_asProfileNames[u];
+        const char* pFallback = u == 0 ? "Player1" : "";
+        ReadText(rIni, "Profiles", k_apSLOT_KEYS[u], pFallback, rName);
+        const char* pName = rName.GetText();
+        if (!rName.IsWide() && cIniLoader::IsValidProfileName(pName) && pStorage != nullptr &&
+            pStorage->FileExists(pName))
+        {
+            continue;
+        }
+        if (!rName.IsWide() && strcmp(pName, pFallback) != 0)
+        {
+            LC_TRACE("Profile %s of slot %u no longer exists", pName, u);
+        }
+        rName.Clear(); // an empty text assigns nothing
+        rName.AssignText(pFallback);
     }
 }
 
@@ -267,10 +285,9 @@ void cIniLoader::WriteGameplayOptions(lcIniWriter& w, const sGameOptions& o)
     w.WriteInt("EnableBonus", o.m_bEnableBonus ? 1 : 0);
     w.WriteInt("EnableReplay", o.m_bEnableReplay ? 1 : 0);
     w.WriteSection("Profiles");
-    static const char* const k_apKEYS[4] = {"P0", "P1", "P2", "P3"};
     for (uint32_t u = 0; u < 4; ++u)
     {
-        w.WriteString(k_apKEYS[u], o.m_asProfileNames[u].GetText());
+        w.WriteString(k_apSLOT_KEYS[u], o.m_asProfileNames[u].GetText());
     }
 }
 

@@ -72,7 +72,8 @@ namespace cIniLoader
 {
 // Fills the "Graph", "Debug", "Sound", "Net" and "Controls" options; absent keys take defaults.
 void ReadOptions(lcIni& rIni, sGameOptions& rOptions);
-// The three "Gameplay" switches; the slot names become "Player1", "", "", "".
+// The three "Gameplay" switches and the slot names "P0".."P3". A slot whose profile is not in the
+// remote storage falls back to "Player1" (slot 0) or no profile (slots 1 to 3).
 void ReadGameplayOptions(lcIni& rIni, sGameOptions& rOptions);
 // Sets the slot names and switches as when "Profiles.ini" does not exist.
 void SetDefaultGameplayOptions(sGameOptions& rOptions);

@@ -38,6 +38,7 @@ public:
 
     const lcArray<sProfileListEntry>& GetEntries() const { return m_asEntries; }
     uint32_t GetSlotPicker() const { return m_uSlotPicker; }
+    uint32_t GetDifficultyDisplay() const { return m_uDifficulty; }
 
 private:
     uint32_t m_uSlotPicker = 0;

@@ -8,6 +8,7 @@
 #include "cenginegraph.h"
 #include "clanguagemanager.h"
 #include "clooper.h"
+#include "cmenuonlineclientip.h"
 #include "cnet.h"
 #include "coffgame.h"
 #include "creplaymanager.h"
@@ -230,6 +231,14 @@ bool cGameLib::ParseClient(const lcStringAlloc* pAddress)
     if (pAddress->GetLength() >= k_SERVER_ADDRESS_CAPACITY)
     {
         LC_TRACE("server address of %u characters refused", pAddress->GetLength());
+        return false;
+    }
+    // The join screen would refuse it without a word: the player hears why here, once.
+    if (!cMenuOnlineClientIP::IsValidAddress(pAddress->GetText()))
+    {
+        LC_ERROR("-client:%s is not a server address: four numbers from 0 to 255 separated by "
+                 "dots are needed; no game is joined",
+                 pAddress->GetText());
         return false;
     }
     cDataBank* pBank = m_pEngines->GetDataBank();

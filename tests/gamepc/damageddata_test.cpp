@@ -14,6 +14,8 @@
 #include <map>
 #include <string>
 
+#include "cdatabank.h"
+#include "cengines.h"
 #include "cgamelib.h"
 #include "clooper.h"
 #include "globalsbase.h"
@@ -275,5 +277,78 @@ TEST_F(cDamagedDataTest, AnUnusableWindowSizeFallsBackToTheDesktopOnceAndForAll)
         EXPECT_EQ(played::ErrorsBesidesSound(tSecond.m_tReports), "");
         EXPECT_EQ(tSecond.m_iWidth, tFirst.m_iWidth);
         EXPECT_EQ(tSecond.m_iHeight, tFirst.m_iHeight);
+    }
+}
+
+namespace
+{
+struct sFrontEndRun
+{
+    played::sReports m_tReports;
+    int32_t m_iPage = -1; // the front end's page when the run ended
+    std::string m_sSlot0; // the profile of local player 1 then
+};
+
+// The program with a command line, ended after its first 60 frames.
+int32_t RunFor60Frames(sFrontEndRun& rRun, const char* pCommandLine)
+{
+    sRunHooks sHooks;
+    sHooks.m_pContext = &rRun;
+    sHooks.m_pfnPassStarted = [](void* pContext)
+    { played::RecordReports(&static_cast<sFrontEndRun*>(pContext)->m_tReports); };
+    sHooks.m_pfnFrame = [](cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
+    {
+        if (uFrame != 60)
+            return;
+        sFrontEndRun& r = *static_cast<sFrontEndRun*>(pContext);
+        r.m_iPage = played::Page(rApp);
+        r.m_sSlot0 = rApp.GetGameLib()->GetEngines()->GetDataBank()->m_sOptions.m_asProfileNames[0].GetText();
+        PostQuitMessage(0);
+    };
+    const int32_t iCode = played::RunAlone(pCommandLine, sHooks);
+    played::RecordReports(nullptr);
+    return iCode;
+}
+} // namespace
+
+// A command line that names what cannot be: one report saying what is wrong, the main menu, and
+// the player's settings and chosen profile as they were.
+TEST_F(cDamagedDataTest, ABadCommandLineGivesOneReportAndChangesNoSetting)
+{
+    const fs::path sRemote = m_sUser / "Nimbrost/Quorvel/Save/Remote";
+    fs::create_directories(sRemote);
+    std::ofstream(sRemote / "Profiles.ini", std::ios::binary)
+        << "[Gameplay]\r\nAutoRespawn = 0\r\n[Profiles]\r\nP0 = \"Kim\"\r\n";
+    std::ofstream(sRemote / "Kim", std::ios::binary)
+        << "[Player]\r\nPlayername = \"Player1\"\r\nCountry = \"UK\"\r\nDifficulty = 3\r\n";
+    const struct
+    {
+        const char* m_pLine;
+        const char* m_pReport;
+        bool m_bMainMenu; // a refused address joins nothing: the main menu stays
+    } aRows[] = {
+        {"-client:999.999.1.1", "-client:999.999.1.1 is not a server address", true},
+        {"-client:localhost", "-client:localhost is not a server address", true},
+        {"-client:10.0.0", "-client:10.0.0 is not a server address", true},
+        {"-solo:NoSuchLevel", "Level NoSuchLevel cannot be loaded: Bin/Levels/NoSuchLevel.dam is missing",
+         false},
+    };
+    const auto tBefore = Snapshot(m_sUser);
+    for (const auto& rRow : aRows)
+    {
+        SCOPED_TRACE(rRow.m_pLine);
+        sFrontEndRun tRun;
+        tRun.m_tReports.m_aExpected = {rRow.m_pReport};
+        EXPECT_EQ(RunFor60Frames(tRun, rRow.m_pLine), 0);
+        const std::string sErrors = played::ErrorsBesidesSound(tRun.m_tReports);
+        EXPECT_EQ(CountOf(sErrors, "\n"), 1u) << sErrors;
+        EXPECT_EQ(CountOf(sErrors, rRow.m_pReport), 1u) << sErrors;
+        EXPECT_TRUE(tRun.m_tReports.m_aAsserts.empty()) << tRun.m_tReports.m_aAsserts.front();
+        if (rRow.m_bMainMenu)
+        {
+            EXPECT_EQ(tRun.m_iPage, 1);
+        }
+        EXPECT_EQ(tRun.m_sSlot0, "Kim") << "the chosen profile stays chosen";
+        EXPECT_EQ(Snapshot(m_sUser), tBefore) << "no setting and no profile changed";
     }
 }

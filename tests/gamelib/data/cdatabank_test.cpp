@@ -145,7 +145,8 @@ TEST_F(cDataBankTest, UserCopiesWinOverTheDefaults)
     WriteTestFile(m_tHome.UserFolder() / "Save/Settings/Options.ini", "[Graph]\nWindowWidth=800\n");
     WriteTestFile(m_tHome.UserFolder() / "Save/Settings/Controls.ini", "[Controls0]\nButton0=42\n");
     WriteTestFile(m_tHome.RemoteFolder() / "Profiles.ini",
-                  "[Gameplay]\n[Profiles]\nP0=\"Zoe\"\nP1=\"Max\"\n");
+                  "[Gameplay]\n[Profiles]\nP0=\"Zoe\"\nP1=\"Max\"\nP2=\"Ann\"\n");
+    WriteTestFile(m_tHome.RemoteFolder() / "Max", "[Player]\nPlayerName=\"Player1\"\n");
     m_pBank->Init();
     EXPECT_EQ(m_pBank->m_sOptions.m_iWindowWidth, 800);
     EXPECT_TRUE(m_pBank->m_sOptions.m_bFullScreen); // absent from the user copy
@@ -153,8 +154,10 @@ TEST_F(cDataBankTest, UserCopiesWinOverTheDefaults)
     EXPECT_EQ(m_pBank->m_sControlBindings.m_asMain[1].m_aiButton[0], 0);
     EXPECT_FALSE(m_pBank->m_sOptions.m_bAutoRespawn);
     EXPECT_TRUE(m_pBank->m_sOptions.m_bEnableBonus);
+    // A chosen profile stays chosen while it is stored; Zoe and Ann are not.
     EXPECT_STREQ(m_pBank->m_sOptions.m_asProfileNames[0].GetText(), "Player1");
-    EXPECT_STREQ(m_pBank->m_sOptions.m_asProfileNames[1].GetText(), "");
+    EXPECT_STREQ(m_pBank->m_sOptions.m_asProfileNames[1].GetText(), "Max");
+    EXPECT_STREQ(m_pBank->m_sOptions.m_asProfileNames[2].GetText(), "");
 }
 
 TEST_F(cDataBankTest, SecondInitClosesAndClearsTheLevelTable)

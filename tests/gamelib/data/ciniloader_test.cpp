@@ -185,19 +185,64 @@ TEST(cIniLoader, BadNetworkValues)
     EXPECT_EQ(std::string(o.m_szIpServer), sLongest);
 }
 
-TEST(cIniLoader, GameplayOptionsResetTheSlotNames)
+// A slot keeps the profile chosen before, as long as that profile is still stored; any other
+// name falls back to what a first start has ("Player1" in slot 0, no profile in the others).
+TEST(cIniLoader, GameplayOptionsKeepTheSlotsStoredProfiles)
 {
     cTestTempDir tDir;
+    cTestUserHome tHome;
+    cTestCoreServices tServices;
+    std::filesystem::create_directories(tHome.RemoteFolder());
+    for (const char* pName : {"Zoe", "Max", "Ann"})
+        WriteTestFile(tHome.RemoteFolder() / pName, "[Player]\n");
+    const struct
+    {
+        const char* m_pWhat;
+        std::string m_sProfiles;
+        const char* m_apSlots[4];
+        int32_t m_iTraces;
+    } aRows[] = {
+        {"all four stored", "P0=\"Zoe\"\nP1=\"Max\"\nP2=\"Ann\"\nP3=\"Zoe\"\n",
+         {"Zoe", "Max", "Ann", "Zoe"}, 0},
+        {"gaps stay empty", "P0=\"Zoe\"\nP2=\"Max\"\n", {"Zoe", "", "Max", ""}, 0},
+        {"no keys", "", {"Player1", "", "", ""}, 0},
+        {"Player1 not saved yet", "P0=\"Player1\"\nP1=\"\"\n", {"Player1", "", "", ""}, 0},
+        {"deleted profiles", "P0=\"Gone\"\nP1=\"Max\"\nP3=\"Gone\"\n",
+         {"Player1", "Max", "", ""}, 2},
+        {"names that are no file name", "P0=\"../Zoe\"\nP1=\"Remote/Max\"\nP2=\" Ann\"\n",
+         {"Player1", "", "", ""}, 3},
+    };
+    int iRow = 0;
+    for (const auto& rRow : aRows)
+    {
+        SCOPED_TRACE(rRow.m_pWhat);
+        tServices.ClearReports();
+        sGameOptions o;
+        for (uint32_t u = 0; u < 4; ++u)
+            o.m_asProfileNames[u].AssignText("Old");
+        const std::string sName = "Profiles" + std::to_string(iRow++) + ".ini"; // one per row: the cache
+        WithIni(sName.c_str(), "[Gameplay]\n[Profiles]\n" + rRow.m_sProfiles,
+                [&](lcIni& r) { cIniLoader::ReadGameplayOptions(r, o); });
+        for (uint32_t u = 0; u < 4; ++u)
+            EXPECT_STREQ(o.m_asProfileNames[u].GetText(), rRow.m_apSlots[u]) << "slot " << u;
+        EXPECT_EQ(tServices.CountReports(E_ERRORCHANNEL_TRACE), rRow.m_iTraces)
+            << tServices.DescribeReports();
+        EXPECT_EQ(tServices.GetReports().size(), static_cast<size_t>(rRow.m_iTraces))
+            << tServices.DescribeReports();
+    }
+}
+
+TEST(cIniLoader, GameplayOptionsReadTheSwitchesAndWriteTheSlotNames)
+{
+    cTestTempDir tDir;
+    cTestUserHome tHome;
     cTestCoreServices tServices;
     sGameOptions o;
-    o.m_asProfileNames[2].AssignText("Old");
     WithIni("Profiles.ini", "[Gameplay]\n[Profiles]\nP0=\"Zoe\"\nP2=\"Max\"\n",
             [&](lcIni& r) { cIniLoader::ReadGameplayOptions(r, o); });
     EXPECT_FALSE(o.m_bAutoRespawn);
     EXPECT_TRUE(o.m_bEnableBonus);
     EXPECT_TRUE(o.m_bEnableReplay);
-    EXPECT_STREQ(o.m_asProfileNames[0].GetText(), "Player1");
-    EXPECT_STREQ(o.m_asProfileNames[2].GetText(), "");
     o.m_asProfileNames[1].AssignText("Zoe");
     lcIniWriter tWriter;
     tWriter.Open("Out.ini");

@@ -47,8 +47,12 @@ TEST(cGameLib, CommandLineActsOnTheFirstOptionPresent)
         {"empty line", "", false, 0},
         {"client without an address does nothing", "-client -nomusic", false, 0},
         {"client with an address", "-client:10.0.0.2", true, 0},
-        {"31 characters fit the address field", "/client:" + sLong.substr(1), true, 0},
+        {"a slash starts an option too", "/client:127.0.0.1", true, 0},
         {"32 characters are refused", "-client:" + sLong, false, 1},
+        {"numbers over 255", "-client:999.999.1.1", false, 0,
+         "-client:999.999.1.1 is not a server address: four numbers from 0 to 255"},
+        {"a host name", "-client:localhost", false, 0, "-client:localhost is not a server address"},
+        {"three numbers", "-client:10.0.1", false, 0, "-client:10.0.1 is not a server address"},
         {"server and solo act as a host", "-server -solo", true, 0},
         {"solo with an unknown level", "-solo:NoSuchLevel -launch", true, 0,
          "Level NoSuchLevel cannot be loaded: Bin/Levels/NoSuchLevel.dam is missing"},
@@ -165,6 +169,8 @@ TEST_F(cGameLibTest, ProfilesPlayedAndSavedSurviveARestart)
 
     StartPass();
     EXPECT_EQ(Profile(0).m_aiChallenges[20], 4) << "slot 0 loads Player1 at start-up";
+    EXPECT_EQ(SlotName(1), "Alice") << "the chosen profile is remembered";
+    EXPECT_EQ(Profile(1).m_aiChallenges[30], 3);
     sPlayerProfile sAlice;
     ASSERT_TRUE(m_pGameLib->LoadProfileFile(sAlice, lcStringAlloc("Alice")));
     EXPECT_EQ(sAlice.m_aiBonus[9], 1);
@@ -178,6 +184,31 @@ TEST_F(cGameLibTest, ProfilesPlayedAndSavedSurviveARestart)
     ASSERT_TRUE(m_pGameLib->LoadProfileFile(sAlice, lcStringAlloc("Alice")));
     EXPECT_EQ(sAlice.m_aiChallenges[31], 2);
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// The profile chosen for slot 0 stays chosen in the next pass, and the progress of that pass goes
+// to it, not to a new "Player1"; a chosen profile deleted meanwhile gives "Player1" back.
+TEST_F(cGameLibTest, TheChosenProfileOfSlotZeroGetsTheNextPassesProgress)
+{
+    cGameLib& rFirst = StartPass();
+    ASSERT_TRUE(rFirst.CreateProfile(lcStringAlloc("Erin"), 1, 2));
+    rFirst.SelectProfile(0, lcStringAlloc("Erin"), true);
+
+    cGameLib& rSecond = StartPass();
+    EXPECT_EQ(SlotName(0), "Erin");
+    EXPECT_EQ(Profile(0).m_sPlayerInfo.m_iDifficulty, 2);
+    Profile(0).m_aiChallenges[5] = 3;
+    EXPECT_TRUE(rSecond.SaveProfile(0));
+    EXPECT_FALSE(std::filesystem::exists(m_tHome.RemoteFolder() / "Player1"));
+    sPlayerProfile sErin;
+    ASSERT_TRUE(rSecond.LoadProfileFile(sErin, lcStringAlloc("Erin")));
+    EXPECT_EQ(sErin.m_aiChallenges[5], 3);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+
+    std::filesystem::remove(m_tHome.RemoteFolder() / "Erin");
+    StartPass();
+    EXPECT_EQ(SlotName(0), "Player1");
+    EXPECT_EQ(std::string(Profile(0).m_sPlayerInfo.m_sName.GetText()), "Player1");
 }
 
 TEST_F(cGameLibTest, DeletingAProfileResetsEverySlotThatUsedIt)
