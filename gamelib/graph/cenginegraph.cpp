@@ -703,7 +703,9 @@ uint32_t cEngineGraph::GetObjectFlags(uint32_t uID) const
         return 0;
     }
     uint32_t uFlags = 0;
-    if (pObject->GetMainObject() != nullptr && pObject->GetMainObject()->HasAtomicAnimation())
+    // Particle systems run with the atomics' animations.
+    if ((pObject->GetMainObject() != nullptr && pObject->GetMainObject()->HasAtomicAnimation()) ||
+        pObject->HasState(lgObject::k_STATE_PARTICLES))
     {
         uFlags |= 1u << 2;
     }
@@ -725,6 +727,10 @@ void cEngineGraph::AnimateObject(uint32_t uID, bool bAtomics, bool bMaterials)
     if (bAtomics)
     {
         pObject->AnimateAtomics(fStep);
+        if (pObject->HasState(lgObject::k_STATE_PARTICLES))
+        {
+            pObject->UpdateParticles(fStep);
+        }
     }
     if (bMaterials)
     {

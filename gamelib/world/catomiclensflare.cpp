@@ -3,14 +3,17 @@
 #include <cmath>
 
 #include "cdatabank.h"
+#include "cenginegraph.h"
 #include "cengineodecollision.h"
 #include "cengines.h"
 #include "clensflaremanager.h"
+#include "cresidentcamera.h"
 #include "cresidentcontroller.h"
 #include "cworldcontrollers.h"
 #include "lcglobals.h"
 #include "lcmaths.h"
 #include "lgdevice.h"
+#include "lgobject.h"
 #include "sdescriptordatas.h"
 
 cAtomicLensFlare::~cAtomicLensFlare()
@@ -84,6 +87,17 @@ void cAtomicLensFlare::Close()
     CloseAtomic();
 }
 
+// A camera that follows a car shows the world from its view matrix, while its resident matrix
+// stays where it was created: the eye is the view matrix's position.
+P3d cAtomicLensFlare::EyeOf(const cResident& rCamera)
+{
+    if (rCamera.GetResidentType() == E_RESIDENT_CAMERA)
+    {
+        return static_cast<const cResidentCamera&>(rCamera).GetViewMatrix().GetPosition();
+    }
+    return rCamera.GetMatrix().GetPosition();
+}
+
 void cAtomicLensFlare::PlaceRays()
 {
     const P3d P = m_mWorld.GetPosition();
@@ -101,7 +115,7 @@ void cAtomicLensFlare::PlaceRays()
         if (m_bEnabled && pDevice != nullptr && pDevice->IsSphereVisible(v, P, 0.0f, fDistance) &&
             fDistance <= k_MAX_VIEW_DISTANCE)
         {
-            const P3d C = pCamera->GetMatrix().GetPosition();
+            const P3d C = EyeOf(*pCamera);
             P3d D = P - C;
             const float d = lcMaths::fNorme(D);
             if (d != 0.0f)
@@ -168,4 +182,10 @@ void cAtomicLensFlare::UpdateFade()
 void cAtomicLensFlare::UpdateSubObject(uint32_t uView)
 {
     m_fShownIntensity = uView < k_MAX_VIEWS ? m_afIntensity[uView] : 0.0f;
+    cEngineGraph* pGraph = m_pEngines->GetGraph();
+    lgObject* pObject = pGraph != nullptr ? pGraph->FindWorldObject(m_uObjectID) : nullptr;
+    if (pObject != nullptr)
+    {
+        pObject->SetLensFlareIntensity(m_fShownIntensity);
+    }
 }

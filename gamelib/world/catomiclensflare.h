@@ -3,6 +3,7 @@
 
 #include "catomicobject.h" // cAtomicObject, the base
 
+class cResident;
 class cResidentController;
 class cWorldControllers;
 struct sLensFlareDatas;
@@ -39,6 +40,7 @@ public:
 
 private:
     bool IsHidden(uint32_t uView) const;
+    static P3d EyeOf(const cResident& rCamera);
 
     bool m_bInitFlare = false;
     cWorldControllers* m_pWorldControllers = nullptr; // borrowed

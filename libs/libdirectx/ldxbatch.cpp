@@ -201,7 +201,7 @@ void ldxBatch::SetLightingMode(bool bLightmaps, bool bLitBesides)
 void ldxBatch::BuildRenderCells(ldxObject* pObject, uint32_t uBatch)
 {
     DeleteRenderCells();
-    if (g_pSceneManager == nullptr || m_pD3DXMesh == nullptr)
+    if (g_pSceneManager == nullptr || (m_pD3DXMesh == nullptr && !m_bParticle))
         return;
     const lcArray<lgMaterial*>& rMaterials = pObject->GetMainObject()->GetMaterialList();
     for (uint32_t s = 0; s < m_MaterialSubsets.GetSize(); ++s)
@@ -288,6 +288,7 @@ void ldxBatch::DeleteRenderCells()
     for (uint32_t i = 0; i < m_aCells.GetSize(); ++i)
     {
         LC_DELETE(m_aCells[i]->m_sMatParams.m_pMaterialAnime);
+        LC_FREE(m_aCells[i]->m_pCustom);
         LC_DELETE(m_aCells[i]);
     }
     m_aCells.FreeAll();

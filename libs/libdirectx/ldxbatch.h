@@ -47,6 +47,19 @@ public:
     virtual bool DrawAllSubsets();
     virtual bool DrawSubset(uint32_t uMaterialId);
     virtual void SetLightingMode(bool bLightmaps, bool bLitBesides);
+    // A particle system's step at the object's world matrix; nothing in a mesh batch.
+    virtual bool UpdateParticles(float fTime, const lgMatrix& rWorld)
+    {
+        (void)fTime, (void)rWorld;
+        return true;
+    }
+    virtual void Restart() {} // a particle system starts again
+    // A lens flare's intensity for the current view; nothing in a batch of another kind.
+    virtual bool SetIntensity(float fIntensity)
+    {
+        (void)fIntensity;
+        return true;
+    }
 
     // One render cell per material subset whose material exists, through g_pSceneManager (which
     // must be initialised); the cells start unfiled.

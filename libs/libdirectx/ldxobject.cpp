@@ -301,6 +301,29 @@ bool ldxObject::SetLensFlareMode()
     return true;
 }
 
+bool ldxObject::UpdateParticles(float fTime)
+{
+    for (uint32_t i = 0; i < m_aBatches.GetSize(); ++i)
+        m_aBatches[i]->UpdateParticles(fTime, m_mWorld);
+    return true;
+}
+
+void ldxObject::ResetParticles()
+{
+    for (uint32_t i = 0; i < m_aBatches.GetSize(); ++i)
+        m_aBatches[i]->Restart();
+}
+
+bool ldxObject::SetLensFlareIntensity(float fIntensity)
+{
+    LC_ASSERT(HasState(k_STATE_LENS_FLARE), "m_bLensFlareProps");
+    if (!HasState(k_STATE_LENS_FLARE))
+        return false;
+    for (uint32_t i = 0; i < m_aBatches.GetSize(); ++i)
+        m_aBatches[i]->SetIntensity(fIntensity);
+    return true;
+}
+
 void ldxObject::SetLensFlareColors(uint32_t uFirst, uint32_t uSecond)
 {
     if (m_pLensFlareColors == nullptr)

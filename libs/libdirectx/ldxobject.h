@@ -64,6 +64,12 @@ public:
     bool SetBillboard();
     // A lens flare: faces the camera, never merged, lit by nothing.
     bool SetLensFlareMode();
+    // The flare's intensity for the view about to be drawn, handed to every batch; false for an
+    // object that is not a lens flare.
+    bool SetLensFlareIntensity(float fIntensity) override;
+    // Every batch takes the step with the world matrix: particle batches simulate.
+    bool UpdateParticles(float fTime) override;
+    void ResetParticles() override; // every particle system starts again
     // Two RGBA byte colours (R in the low byte) kept as floats 0..1.
     void SetLensFlareColors(uint32_t uFirst, uint32_t uSecond);
     const float* GetLensFlareColors() const { return m_pLensFlareColors; }

@@ -12,6 +12,7 @@
 #include "ldxrendergraph.h"
 #include "ldxrenderview.h"
 #include "ldxshadergraph.h"
+#include "ldxshaderimmediate3d.h"
 #include "ldxshader.h"
 #include "ldxshadermanager.h"
 #include "ldxsortedgraph.h"
@@ -103,6 +104,11 @@ void ldxSceneManager::InitCell(sRenderCell* pCell)
     if (pCell->m_sMatParams.m_pMaterial->m_Style & lgMaterial::k_STYLE_ANIMATED)
         pCell->m_sMatParams.m_pMaterialAnime = LC_NEW(sMaterialAnime)();
     UpdateCell(pCell);
+    ldxShaderManager* pShaders = m_pDevice != nullptr ? m_pDevice->GetShaderManager() : nullptr;
+    ldxShader* pShader =
+        pShaders != nullptr ? pShaders->GetShader(static_cast<E_SHADER>(pCell->m_uShader)) : nullptr;
+    if (pShader != nullptr)
+        pCell->m_pCustom = pShader->CreateParams();
 }
 
 void ldxSceneManager::UpdateCell(sRenderCell* pCell)
@@ -374,9 +380,10 @@ void ldxSceneManager::RenderLensFlares(const ldxSortedGraph& rGraph)
         Effect()->BeginPass(p);
         for (const sRenderCell* c = pFirst; c != nullptr; c = c->m_pNext)
         {
-            // The flare's intensity: the alpha of its first colour, set by its occlusion test.
-            const float* pColors = c->m_pObject->GetLensFlareColors();
-            if (pColors != nullptr && pColors[3] <= 0.0f)
+            // The flare's intensity in this view, set from its occlusion test: hidden at 0.
+            const void* pCustom = c->m_pCustom;
+            if (pCustom == nullptr ||
+                static_cast<const ldxShaderImmediate3D::sParams*>(pCustom)->m_fAlpha <= 0.0f)
                 continue;
             SetMaterial(*c->m_sMatParams.m_pMaterial);
             DrawCell(*c);

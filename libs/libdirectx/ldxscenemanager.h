@@ -76,6 +76,7 @@ public:
     ldxShaderGraph* GetShaderGraph(uint32_t uShader) const;
     ldxSortedGraph* GetTransparentGraph() const { return m_pTransparent; }
     ldxSortedGraph* GetLateTransparentGraph() const { return m_pLateTransparent; }
+    const lgMatrix& GetCamera() const { return m_mCamera; } // the current view's camera
     ldxSortedGraph* GetLensFlareGraph() const { return m_pLensFlares; }
     ldxLayerGraph* GetLayerGraph() const { return m_pLayers; }
     const sFrameCounts& GetFrameCounts() const { return m_sCounts; }

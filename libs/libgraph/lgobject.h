@@ -70,6 +70,20 @@ public:
     static constexpr uint32_t k_RENDER_WARP_LOOK = 1;
     virtual void SetRenderFlag(uint32_t uFlag, bool bOn) { (void)uFlag, (void)bOn; }
     virtual bool HasRenderFlag(uint32_t uFlag) const { return (void)uFlag, false; }
+    // Particle systems advance by the step (seconds) at the object's matrix; false without any.
+    virtual bool UpdateParticles(float fTime)
+    {
+        (void)fTime;
+        return false;
+    }
+    virtual void ResetParticles() {}
+    // A lens flare's visibility (0 to 1) in the view about to be drawn; false for an object that
+    // is not a lens flare.
+    virtual bool SetLensFlareIntensity(float fIntensity)
+    {
+        (void)fIntensity;
+        return false;
+    }
     // A planar mirror in the object's plane (the Direct3D object registers it); false when it
     // cannot have one.
     virtual bool SetReflector(const lgReflector& rSettings)

@@ -6,7 +6,9 @@
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
 #include "lgdevice.h"
+#include "lgmaterial.h"
 #include "lgmaterialsubset.h"
+#include "lgparticleatomic.h"
 #include "lgrecordio.h"
 
 namespace
@@ -25,6 +27,7 @@ P3d Cross(const P3d& a, const P3d& b)
 lgObjectAtomic::~lgObjectAtomic()
 {
     FreeContents();
+    LC_DELETE(m_pParticle);
 }
 
 void lgObjectAtomic::FreeContents()
@@ -168,9 +171,27 @@ bool lgObjectAtomic::TransferSubset(lcStream& rStream, lgMaterialSubset& rSubset
     return true;
 }
 
-bool lgObjectAtomic::SetupParticle(const lcStringAlloc&)
+bool lgObjectAtomic::SetupParticle(const lcStringAlloc& rName, lgMaterial*& rpMaterial)
 {
-    return false; // the object file's refusal names the particle system
+    rpMaterial = nullptr;
+    LC_DELETE(m_pParticle);
+    m_pParticle = g_pDevice != nullptr ? g_pDevice->CreateParticleAtomic() : nullptr;
+    if (m_pParticle == nullptr)
+        return false;
+    m_Header.m_uFlags |= k_FLAG_ANIMATE_PARTICLES;
+    if (!m_pParticle->Load(rName, m_vSphereCentre, m_fSphereRadius))
+        return false;
+    const int32_t IDMaterial = m_pParticle->m_iMaterialID;
+    LC_ASSERT(IDMaterial == 0, "0 (%d) is the only supported ID on particle", IDMaterial);
+    lgMaterial* pMaterial = g_pDevice->CreateMaterial();
+    pMaterial->m_Style |= lgMaterial::k_STYLE_ALPHA;
+    // The particles carry their colours in their vertices: the effect's colour must not darken
+    // them, as a new material's black would.
+    pMaterial->SetAmbientColor(0xFFFFFFFFu);
+    pMaterial->SetTexture(m_pParticle->m_sTextureName);
+    pMaterial->m_Style |= lgMaterial::k_STYLE_LIGHT_RAY;
+    rpMaterial = pMaterial;
+    return true;
 }
 
 void lgObjectAtomic::SetComponents(const lgVerticeComponents& rComponents)

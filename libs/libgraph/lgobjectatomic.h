@@ -7,7 +7,9 @@
 
 class lcStream;
 class lcStringAlloc;
+class lgMaterial;
 class lgMaterialSubset;
+class lgParticleAtomic;
 
 // Positions, triangles and face normals of one atomic in a collision mesh.
 struct sTriangleList
@@ -39,15 +41,19 @@ public:
     };
 
     lgObjectAtomic() = default;
-    virtual ~lgObjectAtomic(); // deletes the subsets and the vertex block
+    virtual ~lgObjectAtomic(); // deletes the subsets, the vertex block and the particle system
     lgObjectAtomic(const lgObjectAtomic&) = delete;
     lgObjectAtomic& operator=(const lgObjectAtomic&) = delete;
 
     // The atomic record, both ways. On read every count, code, vertex index and material id
     // (below uMaterialCount) is checked before use; a damaged record is reported and fails.
     virtual bool Transfer(lcStream& rStream, uint32_t uMaterialCount);
-    // Particle atomics need the particle library; refused here.
-    virtual bool SetupParticle(const lcStringAlloc& rName);
+    // Makes this a particle atomic: the device's particle system reads the description named
+    // after rName (its base name under "GFX/models/particles/", ".ldp") and gives the bounding
+    // sphere; rpMaterial receives a new alpha-blended, additive material of the system's texture,
+    // owned by the caller. False, reported by the reader, when the description cannot be read.
+    virtual bool SetupParticle(const lcStringAlloc& rName, lgMaterial*& rpMaterial);
+    lgParticleAtomic* GetParticle() const { return m_pParticle; }
 
     void SetComponents(const lgVerticeComponents& rComponents);
     void AllocateVertices(uint32_t uCount); // new vertices are zero
@@ -85,4 +91,5 @@ protected:
     uint8_t* m_pVertices = nullptr;        // owned, m_NbVertices x m_VerticeSize bytes
     uint32_t m_uVertexCapacity = 0;        // vertices the block holds
     lcArray<lgMaterialSubset*> m_aSubsets; // owned
+    lgParticleAtomic* m_pParticle = nullptr; // owned, only in a particle atomic
 };

@@ -255,10 +255,26 @@ bool lgObjectMain::BuildParticleObject(bool bBuild)
     m_bHasAnimation = 0;
     if (g_pDevice == nullptr)
         return false;
+    for (uint32_t i = 0; i < m_vSubObjects.GetSize(); ++i)
+        LC_DELETE(m_vSubObjects[i]);
     m_vSubObjects.RemoveAll();
     lgObjectAtomic* pAtomic = g_pDevice->CreateAtomic();
     m_vSubObjects.Add(pAtomic);
-    return pAtomic->SetupParticle(m_sFileName);
+    lgMaterial* pMaterial = nullptr;
+    if (!pAtomic->SetupParticle(m_sFileName, pMaterial))
+        return false;
+    if (m_vMaterialList.GetSize() == 0)
+        AddMaterial(pMaterial);
+    else
+    {
+        LC_DELETE(m_vMaterialList[0]);
+        pMaterial->m_ID = 0;
+        m_vMaterialList[0] = pMaterial;
+    }
+    m_vSphereCentre = pAtomic->m_vSphereCentre;
+    m_fSphereRadius = pAtomic->m_fSphereRadius;
+    AddNode(0, lgMatrix(), lcStringAlloc(""));
+    return true;
 }
 
 void lgObjectMain::UpdateObjectName()

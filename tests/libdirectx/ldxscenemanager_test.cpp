@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <filesystem>
@@ -693,8 +694,72 @@ TEST_F(ldxSceneManagerTest, ALensFlareIsAnAlphaQuadFiledWithTheFlaresAndDrawnLat
     ASSERT_TRUE(pFlare->GetBatch(0)->HasCells());
     EXPECT_EQ(m_pDevice->GetSceneManager()->GetLensFlareGraph()->GetFirst(),
               pFlare->GetBatch(0)->GetCells()[0]);
+    // Not seen by any view yet: intensity 0, not drawn.
+    EXPECT_EQ(m_pDevice->GetSceneManager()->RenderLateAlpha(), 0u);
+    EXPECT_TRUE(pFlare->SetLensFlareIntensity(1.0f));
     EXPECT_EQ(m_pDevice->GetSceneManager()->RenderLateAlpha(), 1u);
     m_pDevice->DeleteObject(pFlare);
+}
+
+// A white flare, seen by the camera at the middle of the view, adds its picture to the scene
+// behind it in proportion to its intensity, over whatever stands in front (the occlusion test of
+// the game decides what hides it); at intensity 0 it is not drawn at all.
+TEST_F(ldxSceneManagerTest, ALensFlareAddsItsPictureInProportionToItsIntensity)
+{
+    WriteTestLevel();
+    ASSERT_TRUE(LoadEffect());
+    ASSERT_NE(Place("track/straight.ldo"), nullptr);
+    m_pDevice->LoadLightmaps("Test");
+    sTestImage sPicture{16, 16, std::vector<uint8_t>(16 * 16 * 4, 255)};
+    for (size_t p = 0; p < sPicture.m_aRgba.size(); p += 4)
+        sPicture.m_aRgba[p + 2] = 0; // yellow, opaque
+    ASSERT_TRUE(WriteTestPng(std::filesystem::path(k_pTEST_TEXTURES) / "flare.png", sPicture));
+    lgLensFlare sFlare;
+    sFlare.m_sTextureName.AssignText("flare.png");
+    sFlare.m_afLengths[0] = 2.0f;
+    sFlare.m_afLengths[1] = 2.0f;
+    sFlare.m_uColor = 0xFFFFFFFFu;
+    lgObject* pObject = m_pCache->GetLensFlareObject(sFlare);
+    ASSERT_NE(pObject, nullptr);
+    ldxObject* pFlare = static_cast<ldxObject*>(pObject);
+    // On the camera's axis, 6.5 in front of it, a little above the road.
+    lgMatrix m;
+    m.SetPosition(P3d(0.0f, 2.5f, 1.0f));
+    pFlare->SetMatrix(m);
+    m_pDevice->SetObjectVisible(pFlare, true);
+    struct sRow
+    {
+        float m_fIntensity;
+        uint32_t m_uDrawn;
+    };
+    const sRow aRows[] = {{0.0f, 0u}, {0.5f, 1u}, {1.0f, 1u}};
+    int32_t aaCentre[3][3] = {};
+    int32_t aaEdge[3][3] = {};
+    for (uint32_t r = 0; r < 3; ++r)
+    {
+        pFlare->SetLensFlareIntensity(aRows[r].m_fIntensity);
+        DrawFrame();
+        EXPECT_EQ(m_pDevice->GetSceneManager()->RenderLateAlpha(), aRows[r].m_uDrawn);
+        const sTestImage sDrawn = ReadRenderTarget(m_pDevice->GetD3dDevice());
+        const uint8_t* pCentre = &sDrawn.m_aRgba[4 * ((k_HEIGHT / 2) * k_WIDTH + k_WIDTH / 2)];
+        const uint8_t* pEdge = &sDrawn.m_aRgba[4 * ((k_HEIGHT / 2) * k_WIDTH + 4)];
+        for (uint32_t c = 0; c < 3; ++c)
+        {
+            aaCentre[r][c] = pCentre[c];
+            aaEdge[r][c] = pEdge[c];
+        }
+    }
+    EXPECT_EQ(m_pCore->GetReports().size(), 0u) << m_pCore->DescribeReports();
+    // Added light: red and green grow by the intensity times 255, blue stays.
+    EXPECT_NEAR(aaCentre[1][0], std::min(255, aaCentre[0][0] + 128), 3);
+    EXPECT_NEAR(aaCentre[1][1], std::min(255, aaCentre[0][1] + 128), 3);
+    EXPECT_NEAR(aaCentre[1][2], aaCentre[0][2], 3);
+    EXPECT_NEAR(aaCentre[2][0], std::min(255, aaCentre[0][0] + 255), 3);
+    EXPECT_NEAR(aaCentre[2][1], std::min(255, aaCentre[0][1] + 255), 3);
+    // The quad is two units wide, far from the view's edge, which keeps the scene's colours.
+    for (uint32_t c = 0; c < 3; ++c)
+        EXPECT_EQ(aaEdge[2][c], aaEdge[0][c]) << "channel " << c;
+    m_pCache->ReleaseObject(pObject);
 }
 
 // A mirror floor with a wall standing on it, seen from above the floor: the wall's mirror image

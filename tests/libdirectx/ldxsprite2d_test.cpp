@@ -175,6 +175,7 @@ TEST_F(ldxSprite2DTest, SpritesDrawnAfterALensFlareKeepTheirOwnColours)
         sMain.BuildLensFlare(sFlare);
         ldxObject* pFlare = static_cast<ldxObject*>(sMain.Instantiate());
         m_pDevice->SetObjectVisible(pFlare, true);
+        pFlare->SetLensFlareIntensity(1.0f); // in full view
         BeginView(160, 120, 10.0f);
         m_pDevice->RenderScene();
         EXPECT_EQ(m_pDevice->GetSceneManager()->RenderLateAlpha(), 1u) << "the flare was drawn";

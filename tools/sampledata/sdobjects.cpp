@@ -895,6 +895,9 @@ std::vector<std::string> LevelModels(const std::string& sLevel, const sdObjects:
             s = IniValue(sDescriptor, "Filename");
             if (s.empty())
                 s = IniValue(sDescriptor, "Filename0"); // goals, holes, candies, targets
+            AddModel(s);
+            // A particle part is one more lit object, made right after the descriptor's mesh.
+            s = IniValue(sDescriptor, "ParticleFileName");
         }
         AddModel(s);
     }
@@ -912,6 +915,14 @@ bool sdObjects::WriteLightmap(const std::string& sLevel, const tReadText& rRead,
     bool bOk = true;
     for (const std::string& sModel : LevelModels(sLevel, rRead))
     {
+        if (sModel.rfind("particles/", 0) == 0)
+        {
+            // A particle object has no mesh batch: an entry without atomics.
+            ldxLightmapObject* pParticles = LC_NEW(ldxLightmapObject)();
+            pParticles->SetName(lcStringAlloc(sModel.c_str()));
+            pScene->AddObject(pParticles);
+            continue;
+        }
         sdModel* pModel = nullptr;
         if (!BuildModel(sModel, pModel, rError))
         {

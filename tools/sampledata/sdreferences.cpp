@@ -127,6 +127,8 @@ std::string DescriptorTarget(const sEntry& r, const std::string& sTextures)
                                      : "Bin/Descriptors/" + v;
     if (k.rfind("Launchable_", 0) == 0)
         return "Bin/Descriptors/" + v;
+    if (k == "ParticleFileName")
+        return "GFX/models/" + v;
     if (k == "Sound")
         return "Sounds/" + v;
     return k == "LensFlareFilename" ? TexturePath(sTextures, v) : "";

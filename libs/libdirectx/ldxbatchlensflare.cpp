@@ -1,0 +1,17 @@
+#include "ldxbatchlensflare.h"
+
+#include "lcglobals.h"
+#include "ldxrendergraph.h"
+#include "ldxshaderimmediate3d.h"
+
+bool ldxBatchLensFlare::SetIntensity(float fIntensity)
+{
+    for (uint32_t i = 0; i < m_aCells.GetSize(); ++i)
+    {
+        void* pCustomParams = m_aCells[i]->m_pCustom;
+        LC_ASSERT(pCustomParams != nullptr, "pCustomParams");
+        if (pCustomParams != nullptr)
+            static_cast<ldxShaderImmediate3D::sParams*>(pCustomParams)->m_fAlpha = fIntensity;
+    }
+    return true;
+}
