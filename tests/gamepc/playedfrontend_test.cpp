@@ -18,6 +18,8 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <signal.h>
+#include <sys/wait.h>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,8 @@ struct sWalk
     int32_t m_iLastPage = -1;          // the front end's page at the last frame
     std::vector<std::string> m_aShots; // what each page's screenshot showed against its reference
     std::vector<std::filesystem::path> m_aShotFiles; // the file each shot was written to
+    uint32_t m_uShotWidth = 1024; // the window's size, to which the shots are brought back
+    uint32_t m_uShotHeight = 768;
 };
 
 sWalk* g_pWalk = nullptr;
@@ -307,7 +311,8 @@ protected:
             {
                 const std::filesystem::path sShot = played::ShotFile(sUser);
                 g_pWalk->m_aShotFiles.push_back(sShot);
-                g_pWalk->m_aShots.push_back(played::CompareShot(sShot, sReference, 1024, 768, 8, 0.01));
+                g_pWalk->m_aShots.push_back(played::CompareShot(sShot, sReference, g_pWalk->m_uShotWidth,
+                                                                      g_pWalk->m_uShotHeight, 8, 0.01));
             });
     }
 
@@ -382,6 +387,52 @@ TEST_F(cPlayedFrontEndTest, KeyboardWalkCreatesAProfileAndQuits)
     EXPECT_EQ(m_tWalk.m_iLastPage, k_QUIT_PAGE);
     EXPECT_TRUE(ProfileStored("Walker20"));
     ExpectShots(7);
+}
+
+// A first start, with no options of the user's own, on a 1280 x 720 desktop: the default
+// 1024 x 768 window would hide the lowest buttons, so a window that fits, frame and all, is
+// opened without a word and kept in the user's options; Exit Game is on the screen and quits.
+TEST_F(cPlayedFrontEndTest, AFirstStartOnA720HighDesktopOpensAWindowThatFits)
+{
+    const pid_t iDisplay = played::StartOwnDisplay(1280, 720);
+    ASSERT_GT(iDisplay, 0) << "Xvfb did not start";
+    static int32_t s_aiWindow[4] = {}; // x, y, width, height on the desktop
+    Add("main menu", OnPage(1),
+        [](cVelkorGamePC& rApp)
+        {
+            SDL_Window* pWindow = Win32GetSdlWindow(rApp.GetMainWindow());
+            SDL_GetWindowPosition(pWindow, &s_aiWindow[0], &s_aiWindow[1]);
+            SDL_GetWindowSize(pWindow, &s_aiWindow[2], &s_aiWindow[3]);
+            // Exit Game's centre, (949, 678) of the layout, which is scaled to the window's
+            // height and centred; the quit page's button is at the same place.
+            const double dScale = s_aiWindow[3] / 768.0;
+            const int32_t iX = static_cast<int32_t>((s_aiWindow[2] - 1024 * dScale) / 2 + 949 * dScale);
+            const int32_t iY = static_cast<int32_t>(678 * dScale);
+            g_pWalk->m_uShotWidth = static_cast<uint32_t>(s_aiWindow[2]);
+            g_pWalk->m_uShotHeight = static_cast<uint32_t>(s_aiWindow[3]);
+            g_pWalk->m_aSteps.back().m_sRepeat = "mousemove --window %W " + std::to_string(iX) +
+                                                 " " + std::to_string(iY) + " sleep 0.05 click 1";
+        });
+    Shot("frontend_main_720", OnPage(1));
+    EndWith("Exit Game clicked, then the quit page's button", -1, "key Escape");
+    const int32_t iCode = Play();
+    kill(iDisplay, SIGTERM);
+    waitpid(iDisplay, nullptr, 0);
+    EXPECT_EQ(iCode, 0);
+    EXPECT_EQ(m_tWalk.m_iLastPage, 1) << "Exit Game on the main menu quits";
+    ExpectShots(1);
+    EXPECT_GE(s_aiWindow[0], 0);
+    EXPECT_GE(s_aiWindow[1], 0);
+    EXPECT_LE(s_aiWindow[0] + s_aiWindow[2], 1280) << "the window's right edge is on the desktop";
+    EXPECT_LE(s_aiWindow[1] + s_aiWindow[3], 720) << "the window's lower edge is on the desktop";
+    EXPECT_GE(s_aiWindow[2], 800);
+    EXPECT_GE(s_aiWindow[3], 600);
+    const std::string sOptions =
+        played::ReadFile(played::SettingsFolder(m_sUser) / "Options.ini");
+    EXPECT_NE(sOptions.find("WindowWidth = " + std::to_string(s_aiWindow[2])), std::string::npos)
+        << sOptions;
+    EXPECT_NE(sOptions.find("WindowHeight = " + std::to_string(s_aiWindow[3])), std::string::npos)
+        << sOptions;
 }
 
 // With more profiles than the list holds, New profile shows the limit page instead of the name
