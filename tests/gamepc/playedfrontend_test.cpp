@@ -13,7 +13,9 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -56,6 +58,85 @@ bool IsShotName(const std::string& s)
            s.compare(6, sMiddle.size(), sMiddle) == 0 &&
            s.compare(s.size() - sEnd.size(), sEnd.size(), sEnd) == 0 &&
            Digits(uNumber, s.size() - sEnd.size());
+}
+
+// The contrast ratio (WCAG: relative luminances, (lighter + 0.05) / (darker + 0.05)) of what is
+// drawn in a rectangle of the 1024 x 768 layout against what lies behind it, measured on a shot:
+// the background is the rectangle's most frequent colour, the text the pixel that differs most
+// from it in luminance. The layout is scaled to the window's height and centred; the shot
+// stretches the window over the screen. 0 when the shot cannot be read.
+double Luminance(uint8_t uR, uint8_t uG, uint8_t uB)
+{
+    const auto Channel = [](uint8_t u)
+    {
+        const double d = u / 255.0;
+        return d <= 0.03928 ? d / 12.92 : std::pow((d + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * Channel(uR) + 0.7152 * Channel(uG) + 0.0722 * Channel(uB);
+}
+
+double ContrastInShot(const std::filesystem::path& sShot, uint32_t uWindowW, uint32_t uWindowH,
+                      int32_t iLeft, int32_t iTop, int32_t iRight, int32_t iBottom)
+{
+    const std::string sData = played::ReadFile(sShot);
+    if (sData.size() < 54 || sData[0] != 'B' || sData[1] != 'M')
+        return 0.0;
+    const auto U32 = [&sData](size_t u)
+    {
+        uint32_t uValue = 0;
+        for (size_t i = 0; i < 4; ++i)
+            uValue |= uint32_t(uint8_t(sData[u + i])) << (8 * i);
+        return uValue;
+    };
+    const uint32_t uOffset = U32(10);
+    const auto iW = static_cast<int32_t>(U32(18));
+    const auto iRawH = static_cast<int32_t>(U32(22));
+    const uint32_t uBits = U32(28) & 0xFFFF;
+    const int32_t iH = iRawH < 0 ? -iRawH : iRawH;
+    if ((uBits != 24 && uBits != 32) || iW <= 0 || iH <= 0)
+        return 0.0;
+    const size_t uStride = (size_t(iW) * (uBits / 8) + 3) / 4 * 4;
+    const double dScale = uWindowH / 768.0;
+    const double dOffX = (uWindowW - 1024 * dScale) / 2;
+    std::map<uint32_t, int32_t> aCount;
+    std::vector<uint32_t> aPixels;
+    for (int32_t y = iTop; y < iBottom; ++y)
+        for (int32_t x = iLeft; x < iRight; ++x)
+        {
+            const double dWx = dOffX + x * dScale;
+            const double dWy = y * dScale;
+            const auto iSx = static_cast<int32_t>(dWx * iW / uWindowW);
+            const auto iSy = static_cast<int32_t>(dWy * iH / uWindowH);
+            if (iSx < 0 || iSx >= iW || iSy < 0 || iSy >= iH)
+                continue;
+            const int32_t iRow = iRawH > 0 ? iH - 1 - iSy : iSy;
+            const size_t uAt = uOffset + size_t(iRow) * uStride + size_t(iSx) * (uBits / 8);
+            if (uAt + 3 > sData.size())
+                return 0.0;
+            const uint32_t uColour = uint32_t(uint8_t(sData[uAt + 2])) << 16 |
+                                     uint32_t(uint8_t(sData[uAt + 1])) << 8 |
+                                     uint32_t(uint8_t(sData[uAt]));
+            ++aCount[uColour];
+            aPixels.push_back(uColour);
+        }
+    if (aPixels.empty())
+        return 0.0;
+    uint32_t uBack = 0;
+    int32_t iBest = -1;
+    for (const auto& [uColour, iCount] : aCount)
+        if (iCount > iBest)
+        {
+            iBest = iCount;
+            uBack = uColour;
+        }
+    const auto Lum = [](uint32_t u)
+    { return Luminance(uint8_t(u >> 16), uint8_t(u >> 8), uint8_t(u)); };
+    const double dBack = Lum(uBack);
+    double dText = dBack;
+    for (uint32_t u : aPixels)
+        if (std::fabs(Lum(u) - dBack) > std::fabs(dText - dBack))
+            dText = Lum(u);
+    return (std::max(dText, dBack) + 0.05) / (std::min(dText, dBack) + 0.05);
 }
 
 using played::Highlighted;
@@ -421,6 +502,15 @@ TEST_F(cPlayedFrontEndTest, AFirstStartOnA720HighDesktopOpensAWindowThatFits)
     EXPECT_EQ(iCode, 0);
     EXPECT_EQ(m_tWalk.m_iLastPage, 1) << "Exit Game on the main menu quits";
     ExpectShots(1);
+    // The version line, in the corner below Exit Game (whose picture spans 885..1013 x
+    // 630..726), is readable, and so are the buttons' names.
+    ASSERT_EQ(m_tWalk.m_aShotFiles.size(), 1u);
+    const std::filesystem::path& sShot = m_tWalk.m_aShotFiles[0];
+    const auto uW = static_cast<uint32_t>(s_aiWindow[2]);
+    const auto uH = static_cast<uint32_t>(s_aiWindow[3]);
+    EXPECT_GE(ContrastInShot(sShot, uW, uH, 700, 730, 1020, 766), 4.5) << "the version line";
+    EXPECT_GE(ContrastInShot(sShot, uW, uH, 700, 650, 880, 710), 4.5) << "Exit Game";
+    EXPECT_GE(ContrastInShot(sShot, uW, uH, 262, 135, 440, 185), 4.5) << "Adventure";
     EXPECT_GE(s_aiWindow[0], 0);
     EXPECT_GE(s_aiWindow[1], 0);
     EXPECT_LE(s_aiWindow[0] + s_aiWindow[2], 1280) << "the window's right edge is on the desktop";
