@@ -47,20 +47,22 @@ struct sWindowSettings
     int32_t m_iHeight = 768;
     int32_t m_iDepth = 32;
     int32_t m_iRefreshRate = 60;
+    bool m_bFirstStart = false; // no options of the user's own: the default copy was read
 };
 
-lcIni* OpenOptions()
+lcIni* OpenOptions(bool& rFirstStart)
 {
     lcStringAlloc sPath = GetLocalAppDataFolder();
     sPath.AppendText("Save/Settings/Options.ini");
     lcIni* pIni = g_pIniManager->Open(sPath);
+    rFirstStart = pIni == nullptr;
     return pIni != nullptr ? pIni : g_pIniManager->Open("Default/Settings/Options.ini");
 }
 
 sWindowSettings ReadWindowSettings()
 {
     sWindowSettings sSettings;
-    lcIni* pIni = OpenOptions();
+    lcIni* pIni = OpenOptions(sSettings.m_bFirstStart);
     if (pIni == nullptr)
     {
         return sSettings;
@@ -88,12 +90,11 @@ void ReadDesktopMode(sWindowSettings& rSettings)
     }
 }
 
-// The largest display mode that fits the desktop, the desktop itself when none is listed.
-void LargestModeOnTheDesktop(int32_t iDesktopW, int32_t iDesktopH, int32_t& rWidth,
-                             int32_t& rHeight)
+// The largest display mode that fits the room, the room itself when none is listed.
+void LargestModeOnTheDesktop(int32_t iDesktopW, int32_t iDesktopH, sWindowSettings& rSettings)
 {
-    rWidth = iDesktopW;
-    rHeight = iDesktopH;
+    rSettings.m_iWidth = iDesktopW;
+    rSettings.m_iHeight = iDesktopH;
     int64_t iBest = 0;
     DEVMODEA sMode = {};
     sMode.dmSize = sizeof(sMode);
@@ -104,14 +105,35 @@ void LargestModeOnTheDesktop(int32_t iDesktopW, int32_t iDesktopH, int32_t& rWid
         if (iW <= iDesktopW && iH <= iDesktopH && int64_t(iW) * iH > iBest)
         {
             iBest = int64_t(iW) * iH;
-            rWidth = iW;
-            rHeight = iH;
+            rSettings.m_iWidth = iW;
+            rSettings.m_iHeight = iH;
+            rSettings.m_iRefreshRate = static_cast<int32_t>(sMode.dmDisplayFrequency);
         }
     }
 }
 
+// The room a window has on the desktop: at a first start the whole framed window must fit, so
+// that the lowest buttons are on the screen; a size the user chose needs only the desktop's.
+void WindowRoom(const sWindowSettings& rSettings, int32_t iDesktopW, int32_t iDesktopH,
+                int32_t& rWidth, int32_t& rHeight)
+{
+    rWidth = iDesktopW;
+    rHeight = iDesktopH;
+    if (!rSettings.m_bFirstStart)
+    {
+        return;
+    }
+    RECT sFrame = {0, 0, 0, 0};
+    AdjustWindowRect(&sFrame, WS_OVERLAPPEDWINDOW, FALSE);
+    constexpr int32_t k_EXTRA = 3; // the window is made this much larger than its frame needs
+    rWidth -= sFrame.right - sFrame.left + k_EXTRA;
+    rHeight -= sFrame.bottom - sFrame.top + k_EXTRA;
+}
+
 // A window size the device cannot take (none, too small, larger than the desktop) would end
-// every start: it is replaced, said once, and true tells the caller to save the new one.
+// every start, and a window larger than the desktop hides its lower buttons: it is replaced and
+// true tells the caller to save the new one. At a first start the default size simply gives way
+// to one that fits; a size the user's own options hold is said once.
 bool FitWindowSize(sWindowSettings& rSettings)
 {
     DEVMODEA sDesktop = {};
@@ -121,20 +143,24 @@ bool FitWindowSize(sWindowSettings& rSettings)
     {
         return false;
     }
-    const auto iDesktopW = static_cast<int32_t>(sDesktop.dmPelsWidth);
-    const auto iDesktopH = static_cast<int32_t>(sDesktop.dmPelsHeight);
+    int32_t iRoomW = 0;
+    int32_t iRoomH = 0;
+    WindowRoom(rSettings, static_cast<int32_t>(sDesktop.dmPelsWidth),
+               static_cast<int32_t>(sDesktop.dmPelsHeight), iRoomW, iRoomH);
     if (rSettings.m_iWidth >= k_MIN_WIDTH && rSettings.m_iHeight >= k_MIN_HEIGHT &&
-        rSettings.m_iWidth <= iDesktopW && rSettings.m_iHeight <= iDesktopH)
+        rSettings.m_iWidth <= iRoomW && rSettings.m_iHeight <= iRoomH)
     {
         return false;
     }
-    int32_t iWidth = 0;
-    int32_t iHeight = 0;
-    LargestModeOnTheDesktop(iDesktopW, iDesktopH, iWidth, iHeight);
-    LC_ERROR("The window size %dx%d of Options.ini is not supported: %dx%d is used and saved.",
-             rSettings.m_iWidth, rSettings.m_iHeight, iWidth, iHeight);
-    rSettings.m_iWidth = iWidth;
-    rSettings.m_iHeight = iHeight;
+    const sWindowSettings sOld = rSettings;
+    // The device lists the window's own size among its modes, so the room itself is taken when
+    // no listed mode fits in it.
+    LargestModeOnTheDesktop(iRoomW, iRoomH, rSettings);
+    if (!rSettings.m_bFirstStart)
+    {
+        LC_ERROR("The window size %dx%d of Options.ini is not supported: %dx%d is used and saved.",
+                 sOld.m_iWidth, sOld.m_iHeight, rSettings.m_iWidth, rSettings.m_iHeight);
+    }
     return true;
 }
 
@@ -337,6 +363,7 @@ void cVelkorGamePC::CreateMainWindow(HINSTANCE__* hInstance, const char* pComman
         sGameOptions& rOptions = m_pGameLib->GetEngines()->GetDataBank()->m_sOptions;
         rOptions.m_iWindowWidth = sSettings.m_iWidth;
         rOptions.m_iWindowHeight = sSettings.m_iHeight;
+        rOptions.m_iRefreshRate = sSettings.m_iRefreshRate;
         m_pGameLib->WriteOptionFiles();
     }
     OnResize();

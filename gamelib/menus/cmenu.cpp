@@ -25,6 +25,10 @@ namespace
 {
 constexpr uint32_t k_GREY = 0xFF464646u; // ARGB 255, 70, 70, 70
 constexpr uint32_t k_WHITE = 0xFFFFFFFFu;
+// The grey of captions and descriptions is unreadable on the pages' dark backgrounds (a contrast
+// of about 1.2:1): those drawn straight on a page take this light grey, 4.5:1 or more against
+// any background darker than mid grey.
+constexpr uint32_t k_LIGHT = 0xFFE6E6E6u; // ARGB 255, 230, 230, 230
 
 uint32_t g_auSounds[5] = {0, 0, 0, 0, 0}; // music, validate, roll, no roll, change line
 bool g_bIngameVariant = false;             // alternates the in-game button pictures
@@ -286,7 +290,7 @@ uint32_t cMenu::SFLB__CreateButtonT(const char* pOff, const char* pOn, const cha
         SetElementPosition(sButton.m_uHighlight, tPos.x + (iOffW - iW) / 2,
                            tPos.y + (iOffH - iH) / 2);
     }
-    const uint32_t uGrey = k_GREY;
+    const uint32_t uGrey = k_GREY; // style 4 draws its caption on the button's light box
     const uint32_t uWhite = k_WHITE;
     if (eStyle >= 0 && eStyle <= 4)
     {
@@ -658,7 +662,7 @@ uint32_t cMenu::SFLB__CreateButtonArcade(const char* pOff, const char* pOn, E_ST
     int32_t iY = SplitLines(sCaption, asLines) == 2 ? tPos.y - 13 : tPos.y;
     const bool bBlue = eStyle == 1;
     iY += bBlue ? 2 : 12;
-    const uint32_t uGrey = k_GREY;
+    const uint32_t uGrey = k_LIGHT;
     sButton.m_uCaption = NewText(bBlue ? "CenturyGothic_24 blue" : "Arial_black12", 16.0f, 16.0f,
                                  &uGrey, sCaption, -1, -1, 3, false, 0, 0);
     int32_t iOffW = 0, iOffH = 0, iW = 0, iH = 0;
@@ -752,7 +756,7 @@ uint32_t cMenu::SFLB__CreateDescriptionT(const lcStringAlloc& rText, P2d tPos, b
         SplitLines(rText, asLines);
     }
     const sFontStyle& rStyle = k_aTEXT_STYLES[eStyle >= 0 && eStyle < 16 ? eStyle : 0];
-    const uint32_t uGrey = k_GREY;
+    const uint32_t uGrey = k_LIGHT;
     int32_t iAlignX = -1;
     int32_t iAlignY = -1;
     P2d tAt = tPos;
@@ -771,7 +775,7 @@ uint32_t cMenu::SFLB__CreateDescriptionT(const lcStringAlloc& rText, P2d tPos, b
         tAt.x = 1024 - tPos.x;
     }
     const uint32_t uText = AddText(asLines, bVisible, rStyle.m_pFont, rStyle.m_fA, rStyle.m_fB,
-                                   eStyle == 0 ? nullptr : &uGrey, iAlignX, iAlignY, 4, true, tAt,
+                                   &uGrey, iAlignX, iAlignY, 4, true, tAt,
                                    k_LINES_DESCRIPTION);
     m_asTexts[uText].m_eAlign = eAlign;
     if (eStyle == 10 && Engines() != nullptr)
@@ -908,7 +912,8 @@ void cMenu::TextReplaceT(uint32_t uText, const lcStringAlloc& rText, P2d tPos, b
         tAt.x = 1024 - tPos.x;
     }
     // The new lines are built as a text of their own, then handed to the old record.
-    const uint32_t uNew = AddText(asLines, false, "Arial_black12", 0.0f, 24.0f, nullptr, iAlignX,
+    const uint32_t uLight = k_LIGHT; // as the description it replaces
+    const uint32_t uNew = AddText(asLines, false, "Arial_black12", 0.0f, 24.0f, &uLight, iAlignX,
                                   -1, 4, true, tAt, k_LINES_DESCRIPTION);
     sMenuText& rOld = m_asTexts[uText];
     for (uint32_t k = 0; k < rOld.m_uLineCount; ++k)

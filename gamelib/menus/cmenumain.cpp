@@ -113,21 +113,10 @@ void cMenuMain::CreateVersionLabel()
 {
     lcStringAlloc sText;
     ReadVersion(sText);
-    int32_t iOx = lgHud::GetMenuCentringX();
-    int32_t iOy = lgHud::GetMenuCentringY();
-    int32_t iWidth = 1024, iHeight = 768;
-    if (g_pGameLib != nullptr && g_pGameLib->GetRenderRect()[3] > 0)
-    {
-        iWidth = g_pGameLib->GetRenderRect()[3];
-        iHeight = g_pGameLib->GetRenderRect()[0];
-    }
-    if (iOx == 0 && iOy == 0 && iWidth > 1024 && iHeight > 768)
-    {
-        iOx = iWidth / 2 - 512;
-        iOy = iHeight / 2 - 384;
-    }
-    SFLB__CreateDescriptionT(sText, P2d{iWidth - iOx, iHeight - iOy - 28}, false, true, 0,
-                             E_TEXT_ALIGN_RIGHT);
+    // The page's widgets are placed in the 1024 x 768 frame and scaled with it to the window:
+    // the label's place is taken in that frame too, in the corner below Exit Game (whose
+    // picture ends at 726), so that no window size puts it over the button.
+    SFLB__CreateDescriptionT(sText, P2d{1016, 742}, false, true, 0, E_TEXT_ALIGN_RIGHT);
 }
 
 void cMenuMain::OnMove(int32_t eMove, int32_t, sMenuDatas* pState)

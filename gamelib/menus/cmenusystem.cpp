@@ -80,6 +80,16 @@ int32_t ModeCount()
     return pModes != nullptr ? static_cast<int32_t>(pModes->size()) : 0;
 }
 
+// A mode larger than the desktop would put the window's lower buttons off the screen: the
+// pickers never step to one.
+bool FitsTheDesktop(const lwDisplay& rMode)
+{
+    const int32_t iDesktopW = GetSystemMetrics(SM_CXSCREEN);
+    const int32_t iDesktopH = GetSystemMetrics(SM_CYSCREEN);
+    return iDesktopW <= 0 || iDesktopH <= 0 ||
+           (rMode.m_iWidth <= iDesktopW && rMode.m_iHeight <= iDesktopH);
+}
+
 // The current language as a picker value: French (1) to Dutch (10) give 0 to 9.
 int32_t CurrentLanguageValue()
 {
@@ -205,18 +215,21 @@ void cMenuSystem::BuildDisplayWidgets()
                                k_LANGUAGE_RIGHT, m_bPadMode);
 }
 
+// The right column stands clear of the left column's picker arrows (which reach past x 600).
 void cMenuSystem::BuildSoundAndGameplayWidgets()
 {
-    m_uSoundBox = Checkbox(*this, 47, P2d{600, 275}, k_SOUND);
-    CreateSubTitle(E_STRINGS(48), P2d{600, 300}, true);
-    m_uSoundSlider = Slider(*this, P2d{850, 320}, k_SOUND_SLIDER);
-    CreateSubTitle(E_STRINGS(49), P2d{600, 345}, true);
-    m_uFxSlider = Slider(*this, P2d{850, 365}, k_FX_SLIDER);
-    CreateSubTitle(E_STRINGS(50), P2d{600, 390}, true);
-    m_uMusicSlider = Slider(*this, P2d{850, 410}, k_MUSIC_SLIDER);
-    m_uRespawnBox = Checkbox(*this, 53, P2d{600, 500}, k_RESPAWN);
-    m_uBonusBox = Checkbox(*this, 54, P2d{600, 545}, k_BONUS);
-    m_uReplayBox = Checkbox(*this, 55, P2d{600, 590}, k_REPLAY);
+    constexpr int32_t k_COLUMN = 660;
+    constexpr int32_t k_SLIDERS = 870;
+    m_uSoundBox = Checkbox(*this, 47, P2d{k_COLUMN, 275}, k_SOUND);
+    CreateSubTitle(E_STRINGS(48), P2d{k_COLUMN, 300}, true);
+    m_uSoundSlider = Slider(*this, P2d{k_SLIDERS, 320}, k_SOUND_SLIDER);
+    CreateSubTitle(E_STRINGS(49), P2d{k_COLUMN, 345}, true);
+    m_uFxSlider = Slider(*this, P2d{k_SLIDERS, 365}, k_FX_SLIDER);
+    CreateSubTitle(E_STRINGS(50), P2d{k_COLUMN, 390}, true);
+    m_uMusicSlider = Slider(*this, P2d{k_SLIDERS, 410}, k_MUSIC_SLIDER);
+    m_uRespawnBox = Checkbox(*this, 53, P2d{k_COLUMN, 500}, k_RESPAWN);
+    m_uBonusBox = Checkbox(*this, 54, P2d{k_COLUMN, 545}, k_BONUS);
+    m_uReplayBox = Checkbox(*this, 55, P2d{k_COLUMN, 590}, k_REPLAY);
 }
 
 void cMenuSystem::BuildModeLists()
@@ -313,7 +326,7 @@ void cMenuSystem::SetModeIndex(int32_t iMode)
     ScrollerSetValue(m_uRefreshPicker, iMode);
 }
 
-// The next 32-bit mode of another size, wrapping; none after a full turn.
+// The next 32-bit mode of another size that fits the desktop, wrapping; none after a full turn.
 void cMenuSystem::ResolutionStep(bool bNext)
 {
     const int32_t iCount = ModeCount();
@@ -327,7 +340,7 @@ void cMenuSystem::ResolutionStep(bool bNext)
     {
         const int32_t i = ((iStart + (bNext ? k : -k)) % iCount + iCount) % iCount;
         const lwDisplay* p = Mode(i);
-        if (p->m_iBitDepth == k_MODE_DEPTH &&
+        if (p->m_iBitDepth == k_MODE_DEPTH && FitsTheDesktop(*p) &&
             (p->m_iWidth != pCurrent->m_iWidth || p->m_iHeight != pCurrent->m_iHeight))
         {
             SetModeIndex(i);

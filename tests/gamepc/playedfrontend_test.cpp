@@ -13,11 +13,15 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
+#include <signal.h>
+#include <sys/wait.h>
 #include <string>
 #include <vector>
 
@@ -56,6 +60,85 @@ bool IsShotName(const std::string& s)
            Digits(uNumber, s.size() - sEnd.size());
 }
 
+// The contrast ratio (WCAG: relative luminances, (lighter + 0.05) / (darker + 0.05)) of what is
+// drawn in a rectangle of the 1024 x 768 layout against what lies behind it, measured on a shot:
+// the background is the rectangle's most frequent colour, the text the pixel that differs most
+// from it in luminance. The layout is scaled to the window's height and centred; the shot
+// stretches the window over the screen. 0 when the shot cannot be read.
+double Luminance(uint8_t uR, uint8_t uG, uint8_t uB)
+{
+    const auto Channel = [](uint8_t u)
+    {
+        const double d = u / 255.0;
+        return d <= 0.03928 ? d / 12.92 : std::pow((d + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * Channel(uR) + 0.7152 * Channel(uG) + 0.0722 * Channel(uB);
+}
+
+double ContrastInShot(const std::filesystem::path& sShot, uint32_t uWindowW, uint32_t uWindowH,
+                      int32_t iLeft, int32_t iTop, int32_t iRight, int32_t iBottom)
+{
+    const std::string sData = played::ReadFile(sShot);
+    if (sData.size() < 54 || sData[0] != 'B' || sData[1] != 'M')
+        return 0.0;
+    const auto U32 = [&sData](size_t u)
+    {
+        uint32_t uValue = 0;
+        for (size_t i = 0; i < 4; ++i)
+            uValue |= uint32_t(uint8_t(sData[u + i])) << (8 * i);
+        return uValue;
+    };
+    const uint32_t uOffset = U32(10);
+    const auto iW = static_cast<int32_t>(U32(18));
+    const auto iRawH = static_cast<int32_t>(U32(22));
+    const uint32_t uBits = U32(28) & 0xFFFF;
+    const int32_t iH = iRawH < 0 ? -iRawH : iRawH;
+    if ((uBits != 24 && uBits != 32) || iW <= 0 || iH <= 0)
+        return 0.0;
+    const size_t uStride = (size_t(iW) * (uBits / 8) + 3) / 4 * 4;
+    const double dScale = uWindowH / 768.0;
+    const double dOffX = (uWindowW - 1024 * dScale) / 2;
+    std::map<uint32_t, int32_t> aCount;
+    std::vector<uint32_t> aPixels;
+    for (int32_t y = iTop; y < iBottom; ++y)
+        for (int32_t x = iLeft; x < iRight; ++x)
+        {
+            const double dWx = dOffX + x * dScale;
+            const double dWy = y * dScale;
+            const auto iSx = static_cast<int32_t>(dWx * iW / uWindowW);
+            const auto iSy = static_cast<int32_t>(dWy * iH / uWindowH);
+            if (iSx < 0 || iSx >= iW || iSy < 0 || iSy >= iH)
+                continue;
+            const int32_t iRow = iRawH > 0 ? iH - 1 - iSy : iSy;
+            const size_t uAt = uOffset + size_t(iRow) * uStride + size_t(iSx) * (uBits / 8);
+            if (uAt + 3 > sData.size())
+                return 0.0;
+            const uint32_t uColour = uint32_t(uint8_t(sData[uAt + 2])) << 16 |
+                                     uint32_t(uint8_t(sData[uAt + 1])) << 8 |
+                                     uint32_t(uint8_t(sData[uAt]));
+            ++aCount[uColour];
+            aPixels.push_back(uColour);
+        }
+    if (aPixels.empty())
+        return 0.0;
+    uint32_t uBack = 0;
+    int32_t iBest = -1;
+    for (const auto& [uColour, iCount] : aCount)
+        if (iCount > iBest)
+        {
+            iBest = iCount;
+            uBack = uColour;
+        }
+    const auto Lum = [](uint32_t u)
+    { return Luminance(uint8_t(u >> 16), uint8_t(u >> 8), uint8_t(u)); };
+    const double dBack = Lum(uBack);
+    double dText = dBack;
+    for (uint32_t u : aPixels)
+        if (std::fabs(Lum(u) - dBack) > std::fabs(dText - dBack))
+            dText = Lum(u);
+    return (std::max(dText, dBack) + 0.05) / (std::min(dText, dBack) + 0.05);
+}
+
 using played::Highlighted;
 using played::Page;
 
@@ -89,6 +172,8 @@ struct sWalk
     int32_t m_iLastPage = -1;          // the front end's page at the last frame
     std::vector<std::string> m_aShots; // what each page's screenshot showed against its reference
     std::vector<std::filesystem::path> m_aShotFiles; // the file each shot was written to
+    uint32_t m_uShotWidth = 1024; // the window's size, to which the shots are brought back
+    uint32_t m_uShotHeight = 768;
 };
 
 sWalk* g_pWalk = nullptr;
@@ -307,7 +392,8 @@ protected:
             {
                 const std::filesystem::path sShot = played::ShotFile(sUser);
                 g_pWalk->m_aShotFiles.push_back(sShot);
-                g_pWalk->m_aShots.push_back(played::CompareShot(sShot, sReference, 1024, 768, 8, 0.01));
+                g_pWalk->m_aShots.push_back(played::CompareShot(sShot, sReference, g_pWalk->m_uShotWidth,
+                                                                      g_pWalk->m_uShotHeight, 8, 0.01));
             });
     }
 
@@ -382,6 +468,61 @@ TEST_F(cPlayedFrontEndTest, KeyboardWalkCreatesAProfileAndQuits)
     EXPECT_EQ(m_tWalk.m_iLastPage, k_QUIT_PAGE);
     EXPECT_TRUE(ProfileStored("Walker20"));
     ExpectShots(7);
+}
+
+// A first start, with no options of the user's own, on a 1280 x 720 desktop: the default
+// 1024 x 768 window would hide the lowest buttons, so a window that fits, frame and all, is
+// opened without a word and kept in the user's options; Exit Game is on the screen and quits.
+TEST_F(cPlayedFrontEndTest, AFirstStartOnA720HighDesktopOpensAWindowThatFits)
+{
+    const pid_t iDisplay = played::StartOwnDisplay(1280, 720);
+    ASSERT_GT(iDisplay, 0) << "Xvfb did not start";
+    static int32_t s_aiWindow[4] = {}; // x, y, width, height on the desktop
+    Add("main menu", OnPage(1),
+        [](cVelkorGamePC& rApp)
+        {
+            SDL_Window* pWindow = Win32GetSdlWindow(rApp.GetMainWindow());
+            SDL_GetWindowPosition(pWindow, &s_aiWindow[0], &s_aiWindow[1]);
+            SDL_GetWindowSize(pWindow, &s_aiWindow[2], &s_aiWindow[3]);
+            // Exit Game's centre, (949, 678) of the layout, which is scaled to the window's
+            // height and centred; the quit page's button is at the same place.
+            const double dScale = s_aiWindow[3] / 768.0;
+            const int32_t iX = static_cast<int32_t>((s_aiWindow[2] - 1024 * dScale) / 2 + 949 * dScale);
+            const int32_t iY = static_cast<int32_t>(678 * dScale);
+            g_pWalk->m_uShotWidth = static_cast<uint32_t>(s_aiWindow[2]);
+            g_pWalk->m_uShotHeight = static_cast<uint32_t>(s_aiWindow[3]);
+            g_pWalk->m_aSteps.back().m_sRepeat = "mousemove --window %W " + std::to_string(iX) +
+                                                 " " + std::to_string(iY) + " sleep 0.05 click 1";
+        });
+    Shot("frontend_main_720", OnPage(1));
+    EndWith("Exit Game clicked, then the quit page's button", -1, "key Escape");
+    const int32_t iCode = Play();
+    kill(iDisplay, SIGTERM);
+    waitpid(iDisplay, nullptr, 0);
+    EXPECT_EQ(iCode, 0);
+    EXPECT_EQ(m_tWalk.m_iLastPage, 1) << "Exit Game on the main menu quits";
+    ExpectShots(1);
+    // The version line, in the corner below Exit Game (whose picture spans 885..1013 x
+    // 630..726), is readable, and so are the buttons' names.
+    ASSERT_EQ(m_tWalk.m_aShotFiles.size(), 1u);
+    const std::filesystem::path& sShot = m_tWalk.m_aShotFiles[0];
+    const auto uW = static_cast<uint32_t>(s_aiWindow[2]);
+    const auto uH = static_cast<uint32_t>(s_aiWindow[3]);
+    EXPECT_GE(ContrastInShot(sShot, uW, uH, 700, 730, 1020, 766), 4.5) << "the version line";
+    EXPECT_GE(ContrastInShot(sShot, uW, uH, 700, 650, 880, 710), 4.5) << "Exit Game";
+    EXPECT_GE(ContrastInShot(sShot, uW, uH, 262, 135, 440, 185), 4.5) << "Adventure";
+    EXPECT_GE(s_aiWindow[0], 0);
+    EXPECT_GE(s_aiWindow[1], 0);
+    EXPECT_LE(s_aiWindow[0] + s_aiWindow[2], 1280) << "the window's right edge is on the desktop";
+    EXPECT_LE(s_aiWindow[1] + s_aiWindow[3], 720) << "the window's lower edge is on the desktop";
+    EXPECT_GE(s_aiWindow[2], 800);
+    EXPECT_GE(s_aiWindow[3], 600);
+    const std::string sOptions =
+        played::ReadFile(played::SettingsFolder(m_sUser) / "Options.ini");
+    EXPECT_NE(sOptions.find("WindowWidth = " + std::to_string(s_aiWindow[2])), std::string::npos)
+        << sOptions;
+    EXPECT_NE(sOptions.find("WindowHeight = " + std::to_string(s_aiWindow[3])), std::string::npos)
+        << sOptions;
 }
 
 // With more profiles than the list holds, New profile shows the limit page instead of the name

@@ -64,6 +64,7 @@ protected:
         m_tDevice.AddMode(1024, 768, 75);
         m_tDevice.AddMode(1280, 720, 60, 16);
         m_tDevice.AddMode(1280, 1024, 60);
+        m_tDevice.AddMode(1920, 1200, 60); // larger than the 1280 x 1024 test display
         cFrontEndTest::SetUp();
         g_bRestartApplication = false;
         Options().m_bFullScreen = false;
@@ -115,9 +116,9 @@ TEST_F(cMenuSystemTest, ArrowsStepThroughSizesAndRatesOfThe32BitModes)
     } k_aSteps[] = {
         {8, 5},  // next size skips the 16-bit mode
         {10, 5}, // a size with one rate keeps its mode
-        {8, 0},  // wraps to the first size
+        {8, 0},  // wraps to the first size: the mode larger than the desktop is never offered
         {10, 1}, {10, 0}, // the rates of one size, wrapping
-        {7, 5},  // previous size wraps backwards
+        {7, 5},  // previous size wraps backwards, past the mode larger than the desktop
         {7, 3},  // and meets the previous size at its last mode
         {9, 2},  {7, 1},
     };
