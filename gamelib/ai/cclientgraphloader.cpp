@@ -1,6 +1,7 @@
 #include "cclientgraphloader.h"
 
 #include "cclientgraphmanager.h"
+#include "cclientroadanalyzer.h"
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
@@ -204,6 +205,14 @@ void cClientGraphLoader::SendOrder(sOrder* pOrder)
     {
         m_pWorldAccess->ProcessOrder(pOrder);
     }
-    // Through the client simulation, which also brings the road's advancement up to date.
-    m_pClientSim->ProcessOrder(pOrder);
+    m_pGraphManager->ProcessOrder(pOrder);
+    // As the client simulation's dispatcher does: the road's advancement follows each node and
+    // link, so a graph built here is measured like one built through the server.
+    const uint32_t uType = pOrder->GetType();
+    if ((uType == sOrderGraphNodeCreate::k_TYPE || uType == sOrderRoadGraphLink::k_TYPE) &&
+        m_pClientSim->GetRoadAnalyzer() != nullptr)
+    {
+        m_pClientSim->GetRoadAnalyzer()->ComputeAdvancement();
+    }
+    FreeOrder(pOrder);
 }

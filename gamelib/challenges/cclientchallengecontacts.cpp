@@ -118,6 +118,9 @@ struct cClientChallengeCallbacks
     static P3d ExplosionPush(cClientChallenge* p, uint32_t uExplosion, uint32_t uTarget,
                              float fMaxPower, float fMinPower, float fRadius);
     static void PushPrimitive(cClientChallenge* p, uint32_t uPrimitive, const P3d& rPush);
+    // A hit on the roof of a car whose shield is down vibrates its player's pad.
+    static void RoofHit(cClientChallenge* p, uint32_t uCar, const cResidentCar* pCar,
+                        const sCollisionReport* pReport);
     // A flying bonus touching anything but its own launcher's car starts dying here at once.
     static bool OnFlyingBonusContact(cClientChallenge* p, uint32_t uBonus, uint32_t uFlightObject,
                                      uint32_t uOther, const sCollisionReport* pReport);
@@ -627,13 +630,7 @@ bool cClientChallengeCallbacks::OnCarBreakable(uint32_t uCar, uint32_t uBreakabl
     }
     if (!pCar->IsShieldUp())
     {
-        const uint32_t ePlayer = p->PlayerOfCar(uCar);
-        if (ePlayer < cClientChallenge::k_MAX_PLAYERS &&
-            cClientChallenge::Involves(pReport, pCar->GetRoofCapsuleID()))
-        {
-            p->m_pOutput->AddEvent(Length(BodyVelocity(p, pCar)) / k_HIT_SPEED_SCALE, ePlayer,
-                                   E_OUTPUT_GAME_EVENTS::E_OUTPUT_GAME_EVENT_CAR_OBJECT);
-        }
+        RoofHit(p, uCar, pCar, pReport);
         return false;
     }
     if (!cClientChallenge::Involves(pReport, pCar->GetShieldSphereID()))
@@ -675,13 +672,7 @@ bool cClientChallengeCallbacks::OnCarObstacle(uint32_t uCar, uint32_t uObstacle,
     }
     if (!pCar->IsShieldUp())
     {
-        const uint32_t ePlayer = p->PlayerOfCar(uCar);
-        if (ePlayer < cClientChallenge::k_MAX_PLAYERS &&
-            cClientChallenge::Involves(pReport, pCar->GetRoofCapsuleID()))
-        {
-            p->m_pOutput->AddEvent(Length(BodyVelocity(p, pCar)) / k_HIT_SPEED_SCALE, ePlayer,
-                                   E_OUTPUT_GAME_EVENTS::E_OUTPUT_GAME_EVENT_CAR_OBJECT);
-        }
+        RoofHit(p, uCar, pCar, pReport);
         return false;
     }
     if (!cClientChallenge::Involves(pReport, pCar->GetShieldSphereID()))
@@ -822,6 +813,18 @@ P3d cClientChallengeCallbacks::ExplosionPush(cClientChallenge* p, uint32_t uExpl
     p->m_pEngines->GetCollision()->GetObjectMatrix(uTarget, mTarget);
     return cClientChallenge::ComputeExplosionPush(mExplosion.GetPosition(), mTarget.GetPosition(),
                                                   fMaxPower, fMinPower, fRadius);
+}
+
+void cClientChallengeCallbacks::RoofHit(cClientChallenge* p, uint32_t uCar,
+                                        const cResidentCar* pCar, const sCollisionReport* pReport)
+{
+    const uint32_t ePlayer = p->PlayerOfCar(uCar);
+    if (ePlayer < cClientChallenge::k_MAX_PLAYERS &&
+        cClientChallenge::Involves(pReport, pCar->GetRoofCapsuleID()))
+    {
+        p->m_pOutput->AddEvent(Length(BodyVelocity(p, pCar)) / k_HIT_SPEED_SCALE, ePlayer,
+                               E_OUTPUT_GAME_EVENTS::E_OUTPUT_GAME_EVENT_CAR_OBJECT);
+    }
 }
 
 void cClientChallengeCallbacks::PushPrimitive(cClientChallenge* p, uint32_t uPrimitive,
