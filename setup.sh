@@ -9,7 +9,7 @@ PACKAGES=(
     zlib1g-dev libminizip-dev
     libsdl2-dev libepoxy-dev libpng-dev libvorbis-dev
     libgl1-mesa-dri libegl-mesa0 mesa-utils
-    xvfb xauth xdotool x11-apps
+    xvfb xauth xdotool x11-apps imagemagick
     clang-14 libclang-rt-14-dev
     libenet-dev libbullet-dev
     libfreetype-dev fonts-dejavu-core
