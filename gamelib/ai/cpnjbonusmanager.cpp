@@ -23,7 +23,6 @@ constexpr float k_KEEP_CURRENT = -0.1f;    // the current choice wins ties and s
 constexpr float k_BOOST_CONE = 0.5235988f; // 30 degrees
 constexpr float k_REFILL_LEVEL = 0.2f;     // of the tank's capacity
 constexpr int32_t k_NONE = E_CARBONUS_TYPE::E_CARBONUS_TYPE_NONE;
-constexpr int32_t k_SLOT_COMPUTER = 1;
 
 // b + v when v is positive, else v.
 float Scored(float b, float v)

@@ -825,7 +825,7 @@ TEST(sCreationOrders, OrdersBuiltFromSampleDescriptors)
     g.Str(140, "geometry/Track_Straight.ldo");
     g.Str(268, "geometry/Track_Straight_col.ldo");
     g.Identity(396, 0, 20, 0);
-    g.I32(465, 0); // ShadowStyle 0: the straight takes no projected shadow
+    g.I32(465, 2); // ShadowStyle 2: the day's sun aims the road's shadow
     g.U8(469, 1);
     g.F32(471, 0.9f);
     g.U8(476, 1);
