@@ -231,10 +231,11 @@ const std::vector<sPlaceTexture>& PlaceTextures()
         {"snow.png", 128,
          [](float u, float v)
          {
-             // Wind-blown ridges and blue hollows, so that the floe reads as snow, not as white.
+             // Wind-blown ridges and blue hollows, so that the floe reads as snow, not as white;
+             // kept below white, as the sun and the ambient light together brighten it further.
              const float n = Fractal(u, v, 4, 81, 4);
              const float fRidge = std::pow(std::fabs(std::sin((u * 3 + v + n) * 2 * k_PI)), 6.0f);
-             return Mix(Mix(Hex(0xA8C4DC), Hex(0xF4F8FC), n * 1.2f), Hex(0xFFFFFF), fRidge * 0.6f);
+             return Mix(Mix(Hex(0x8AA6C2), Hex(0xD4DEE8), n * 1.2f), Hex(0xE8EEF4), fRidge * 0.6f);
          }},
         {"sand.png", 128,
          [](float u, float v)
