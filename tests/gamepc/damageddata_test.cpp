@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "cdatabank.h"
 #include "cengines.h"
@@ -48,6 +51,39 @@ size_t CountOf(const std::string& sText, const std::string& sPart)
     for (size_t uAt = sText.find(sPart); uAt != std::string::npos; uAt = sText.find(sPart, uAt + 1))
         ++uCount;
     return uCount;
+}
+
+// The data archive again without the entries whose names begin with sPrefix, as an
+// installation that lost them.
+void RemoveFromArchive(const std::string& sPrefix)
+{
+    unzFile pIn = unzOpen64("Data/DATA.ZIP");
+    ASSERT_NE(pIn, nullptr);
+    zipFile pOut = zipOpen64("Data/DATA.ZIP.new", APPEND_STATUS_CREATE);
+    ASSERT_NE(pOut, nullptr);
+    for (int iAt = unzGoToFirstFile(pIn); iAt == UNZ_OK; iAt = unzGoToNextFile(pIn))
+    {
+        char acName[512];
+        unz_file_info64 sInfo;
+        ASSERT_EQ(unzGetCurrentFileInfo64(pIn, &sInfo, acName, sizeof(acName), nullptr, 0, nullptr, 0),
+                  UNZ_OK);
+        if (std::string(acName).rfind(sPrefix, 0) == 0)
+            continue;
+        std::vector<char> aBytes(sInfo.uncompressed_size);
+        ASSERT_EQ(unzOpenCurrentFile(pIn), UNZ_OK);
+        ASSERT_EQ(unzReadCurrentFile(pIn, aBytes.data(), static_cast<unsigned>(aBytes.size())),
+                  static_cast<int>(aBytes.size()));
+        unzCloseCurrentFile(pIn);
+        zip_fileinfo sOut = {};
+        ASSERT_EQ(zipOpenNewFileInZip(pOut, acName, &sOut, nullptr, 0, nullptr, 0, nullptr,
+                                      Z_DEFLATED, Z_DEFAULT_COMPRESSION),
+                  ZIP_OK);
+        zipWriteInFileInZip(pOut, aBytes.data(), static_cast<unsigned>(aBytes.size()));
+        zipCloseFileInZip(pOut);
+    }
+    unzClose(pIn);
+    zipClose(pOut, nullptr);
+    fs::rename("Data/DATA.ZIP.new", "Data/DATA.ZIP");
 }
 
 struct sProgramRun
@@ -161,6 +197,21 @@ TEST_F(cDamagedDataTest, AnUnreadableArchiveGivesOneReportAndExitCodeTwo)
     fs::remove_all("Data/DATA.ZIP");
 }
 
+// An archive that lost every settings file (the game's rules among them): one report naming
+// the core rules, then the program ends with code 2 before any frame.
+TEST_F(cDamagedDataTest, AnArchiveWithoutItsSettingsGivesOneReportAndExitCodeTwo)
+{
+    RemoveFromArchive("Bin/Settings/");
+    const auto tBefore = Snapshot(m_sUser);
+    const sProgramRun tRun = RunProgram("", "Bin/Settings/CoreRules2.ini is missing");
+    EXPECT_EQ(tRun.m_iStatus, 2) << tRun.m_sOutput;
+    EXPECT_EQ(CountOf(tRun.m_sOutput, "[msgbox] -> "), 1u) << tRun.m_sOutput;
+    EXPECT_NE(tRun.m_sOutput.find("Quorvel cannot run without its rules"), std::string::npos)
+        << tRun.m_sOutput;
+    EXPECT_FALSE(fs::exists("BugReport.txt"));
+    EXPECT_EQ(Snapshot(m_sUser), tBefore) << "the player's files are untouched";
+}
+
 // No display: the line that says what is needed, then exit code 1; no crash report.
 TEST_F(cDamagedDataTest, WithoutADisplayTheProgramEndsWithCodeOneAndNoBugReport)
 {
@@ -174,24 +225,41 @@ TEST_F(cDamagedDataTest, WithoutADisplayTheProgramEndsWithCodeOneAndNoBugReport)
     EXPECT_EQ(Snapshot(m_sUser), tBefore);
 }
 
-// The bonus settings missing (a loose file that is no INI hides the archive's copy): one report
-// naming the file, and the race runs without bonuses instead of crashing at its start.
+// The bonus settings missing from the archive, or hidden by a loose file that is no INI: one
+// report naming the file, and the race runs without bonuses instead of crashing at its start.
 TEST_F(cDamagedDataTest, ARaceStartsWithoutTheBonusSettings)
 {
-    fs::create_directories("Data/Bin/Settings");
-    std::ofstream("Data/Bin/Settings/CarBonus.ini", std::ios::binary) << "[Rocket\n=\n";
-    const auto tBefore = Snapshot(played::SettingsFolder(m_sUser));
-    sRaceRun tRun;
-    tRun.m_tReports.m_aExpected = {"Bin/Settings/CarBonus.ini is missing"};
-    EXPECT_EQ(PlayRace(tRun, "-solo:FrBistroDayRace"), 0);
-    EXPECT_EQ(tRun.m_uInGameFrames, 60u) << "the race ran";
-    std::string sAsserts;
-    for (const std::string& r : tRun.m_tReports.m_aAsserts)
-        sAsserts += r + "\n";
-    EXPECT_EQ(tRun.m_tReports.m_aAsserts.size(), 1u) << sAsserts;
-    EXPECT_EQ(CountOf(sAsserts, "Bin/Settings/CarBonus.ini is missing"), 1u) << sAsserts;
-    EXPECT_EQ(played::ErrorsBesidesSound(tRun.m_tReports), "");
-    EXPECT_EQ(Snapshot(played::SettingsFolder(m_sUser)), tBefore);
+    const std::string sArchive = played::ReadFile("Data/DATA.ZIP");
+    const struct
+    {
+        const char* m_pWhat;
+        bool m_bGarbage; // a loose garbage file, else the archive's entry is gone
+    } aRows[] = {{"missing", false}, {"garbage", true}};
+    for (const auto& rRow : aRows)
+    {
+        SCOPED_TRACE(rRow.m_pWhat);
+        std::ofstream("Data/DATA.ZIP", std::ios::binary) << sArchive;
+        fs::remove_all("Data/Bin");
+        if (rRow.m_bGarbage)
+        {
+            fs::create_directories("Data/Bin/Settings");
+            std::ofstream("Data/Bin/Settings/CarBonus.ini", std::ios::binary) << "[Rocket\n=\n";
+        }
+        else
+            RemoveFromArchive("Bin/Settings/CarBonus.ini");
+        const auto tBefore = Snapshot(played::SettingsFolder(m_sUser));
+        sRaceRun tRun;
+        tRun.m_tReports.m_aExpected = {"Bin/Settings/CarBonus.ini is missing"};
+        EXPECT_EQ(PlayRace(tRun, "-solo:FrBistroDayRace"), 0);
+        EXPECT_EQ(tRun.m_uInGameFrames, 60u) << "the race ran";
+        std::string sAsserts;
+        for (const std::string& r : tRun.m_tReports.m_aAsserts)
+            sAsserts += r + "\n";
+        EXPECT_EQ(tRun.m_tReports.m_aAsserts.size(), 1u) << sAsserts;
+        EXPECT_EQ(CountOf(sAsserts, "Bin/Settings/CarBonus.ini is missing"), 1u) << sAsserts;
+        EXPECT_EQ(played::ErrorsBesidesSound(tRun.m_tReports), "");
+        EXPECT_EQ(Snapshot(played::SettingsFolder(m_sUser)), tBefore);
+    }
 }
 
 namespace
