@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -260,6 +261,45 @@ TEST_F(cDamagedDataTest, ARaceStartsWithoutTheBonusSettings)
         EXPECT_EQ(played::ErrorsBesidesSound(tRun.m_tReports), "");
         EXPECT_EQ(Snapshot(played::SettingsFolder(m_sUser)), tBefore);
     }
+}
+
+// The sound pack's table: u32 offset of the table in the last 4 bytes; the table holds a u32
+// count, then per entry a u64 offset, a u64 size, a u8 name length, the name and a NUL.
+void SetPackEntrySize(const std::string& sPath, uint32_t uEntry, uint64_t uSize)
+{
+    std::string sPack = played::ReadFile(sPath);
+    ASSERT_GT(sPack.size(), 8u);
+    uint32_t uTable = 0;
+    std::memcpy(&uTable, sPack.data() + sPack.size() - 4, 4);
+    size_t uAt = uTable + 4;
+    for (uint32_t u = 0; u < uEntry; ++u)
+        uAt += 8 + 8 + 1 + static_cast<uint8_t>(sPack[uAt + 16]) + 1;
+    ASSERT_LT(uAt + 16, sPack.size());
+    std::memcpy(sPack.data() + uAt + 8, &uSize, 8);
+    std::ofstream(sPath, std::ios::binary | std::ios::trunc) << sPack;
+}
+
+// Sound-pack entries that claim 2^40 and 2^62 bytes: the pack refuses them with one report at
+// start, each sound the game then asks for says once that it failed to load, and the race runs
+// without them instead of hanging in the decoder.
+TEST_F(cDamagedDataTest, SoundPackEntriesOfImpossibleSizesAreRefused)
+{
+    SetPackEntrySize("Data/data2.bin", 0, uint64_t(1) << 40);
+    SetPackEntrySize("Data/data2.bin", 1, uint64_t(1) << 62);
+    const auto tBefore = Snapshot(played::SettingsFolder(m_sUser));
+    sRaceRun tRun;
+    tRun.m_tReports.m_aExpected = {"entries lie outside the pack", "failed to load"};
+    EXPECT_EQ(PlayRace(tRun, "-solo:FrBistroDayRace"), 0);
+    EXPECT_EQ(tRun.m_uInGameFrames, 60u) << "the race ran";
+    const std::string sErrors = played::ErrorsBesidesSound(tRun.m_tReports);
+    EXPECT_NE(sErrors.find("data2.bin: 2 entries lie outside the pack"), std::string::npos) << sErrors;
+    EXPECT_EQ(CountOf(sErrors, "\n"), 1u) << sErrors;
+    std::string sAsserts;
+    for (const std::string& r : tRun.m_tReports.m_aAsserts)
+        sAsserts += r + "\n";
+    EXPECT_LE(tRun.m_tReports.m_aAsserts.size(), 2u) << "one a refused sound: " << sAsserts;
+    EXPECT_EQ(CountOf(sAsserts, "failed to load"), tRun.m_tReports.m_aAsserts.size()) << sAsserts;
+    EXPECT_EQ(Snapshot(played::SettingsFolder(m_sUser)), tBefore);
 }
 
 namespace
