@@ -429,22 +429,46 @@ TEST_F(cDamagedDataTest, ABadCommandLineGivesOneReportAndChangesNoSetting)
         << "[Gameplay]\r\nAutoRespawn = 0\r\n[Profiles]\r\nP0 = \"Kim\"\r\n";
     std::ofstream(sRemote / "Kim", std::ios::binary)
         << "[Player]\r\nPlayername = \"Player1\"\r\nCountry = \"UK\"\r\nDifficulty = 3\r\n";
+    const std::string sArchive = played::ReadFile("Data/DATA.ZIP");
+    enum E_DAMAGE
+    {
+        E_DAMAGE_NONE,
+        E_DAMAGE_NO_DAM,   // the level's definition is gone from the archive
+        E_DAMAGE_HUGE_DAM, // a loose definition of 64 MiB hides the archive's
+    };
     const struct
     {
         const char* m_pLine;
         const char* m_pReport;
         bool m_bMainMenu; // a refused address joins nothing: the main menu stays
+        E_DAMAGE m_eDamage;
     } aRows[] = {
-        {"-client:999.999.1.1", "-client:999.999.1.1 is not a server address", true},
-        {"-client:localhost", "-client:localhost is not a server address", true},
-        {"-client:10.0.0", "-client:10.0.0 is not a server address", true},
+        {"-client:999.999.1.1", "-client:999.999.1.1 is not a server address", true, E_DAMAGE_NONE},
+        {"-client:localhost", "-client:localhost is not a server address", true, E_DAMAGE_NONE},
+        {"-client:10.0.0", "-client:10.0.0 is not a server address", true, E_DAMAGE_NONE},
         {"-solo:NoSuchLevel", "Level NoSuchLevel cannot be loaded: Bin/Levels/NoSuchLevel.dam is missing",
-         false},
+         false, E_DAMAGE_NONE},
+        {"-solo:FrBistroDayRace",
+         "Level FrBistroDayRace cannot be loaded: Bin/Levels/FrBistroDayRace.dam is missing", false,
+         E_DAMAGE_NO_DAM},
+        {"-solo:FrBistroDayRace",
+         "Bin/Levels/FrBistroDayRace.dam: 67108864 bytes, more than the 4194304 a text file may hold",
+         false, E_DAMAGE_HUGE_DAM},
     };
     const auto tBefore = Snapshot(m_sUser);
     for (const auto& rRow : aRows)
     {
-        SCOPED_TRACE(rRow.m_pLine);
+        SCOPED_TRACE(std::string(rRow.m_pLine) + " " + std::to_string(rRow.m_eDamage));
+        std::ofstream("Data/DATA.ZIP", std::ios::binary) << sArchive;
+        fs::remove_all("Data/Bin");
+        if (rRow.m_eDamage == E_DAMAGE_NO_DAM)
+            RemoveFromArchive("Bin/Levels/FrBistroDayRace.dam");
+        if (rRow.m_eDamage == E_DAMAGE_HUGE_DAM)
+        {
+            fs::create_directories("Data/Bin/Levels");
+            std::ofstream("Data/Bin/Levels/FrBistroDayRace.dam", std::ios::binary) << "[base]\n";
+            fs::resize_file("Data/Bin/Levels/FrBistroDayRace.dam", uintmax_t(64) << 20);
+        }
         sFrontEndRun tRun;
         tRun.m_tReports.m_aExpected = {rRow.m_pReport};
         EXPECT_EQ(RunFor60Frames(tRun, rRow.m_pLine), 0);
@@ -459,4 +483,6 @@ TEST_F(cDamagedDataTest, ABadCommandLineGivesOneReportAndChangesNoSetting)
         EXPECT_EQ(tRun.m_sSlot0, "Kim") << "the chosen profile stays chosen";
         EXPECT_EQ(Snapshot(m_sUser), tBefore) << "no setting and no profile changed";
     }
+    std::ofstream("Data/DATA.ZIP", std::ios::binary) << sArchive;
+    fs::remove_all("Data/Bin");
 }
