@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -262,6 +263,45 @@ TEST_F(cDamagedDataTest, ARaceStartsWithoutTheBonusSettings)
     }
 }
 
+// The sound pack's table: u32 offset of the table in the last 4 bytes; the table holds a u32
+// count, then per entry a u64 offset, a u64 size, a u8 name length, the name and a NUL.
+void SetPackEntrySize(const std::string& sPath, uint32_t uEntry, uint64_t uSize)
+{
+    std::string sPack = played::ReadFile(sPath);
+    ASSERT_GT(sPack.size(), 8u);
+    uint32_t uTable = 0;
+    std::memcpy(&uTable, sPack.data() + sPack.size() - 4, 4);
+    size_t uAt = uTable + 4;
+    for (uint32_t u = 0; u < uEntry; ++u)
+        uAt += 8 + 8 + 1 + static_cast<uint8_t>(sPack[uAt + 16]) + 1;
+    ASSERT_LT(uAt + 16, sPack.size());
+    std::memcpy(sPack.data() + uAt + 8, &uSize, 8);
+    std::ofstream(sPath, std::ios::binary | std::ios::trunc) << sPack;
+}
+
+// Sound-pack entries that claim 2^40 and 2^62 bytes: the pack refuses them with one report at
+// start, each sound the game then asks for says once that it failed to load, and the race runs
+// without them instead of hanging in the decoder.
+TEST_F(cDamagedDataTest, SoundPackEntriesOfImpossibleSizesAreRefused)
+{
+    SetPackEntrySize("Data/data2.bin", 0, uint64_t(1) << 40);
+    SetPackEntrySize("Data/data2.bin", 1, uint64_t(1) << 62);
+    const auto tBefore = Snapshot(played::SettingsFolder(m_sUser));
+    sRaceRun tRun;
+    tRun.m_tReports.m_aExpected = {"entries lie outside the pack", "failed to load"};
+    EXPECT_EQ(PlayRace(tRun, "-solo:FrBistroDayRace"), 0);
+    EXPECT_EQ(tRun.m_uInGameFrames, 60u) << "the race ran";
+    const std::string sErrors = played::ErrorsBesidesSound(tRun.m_tReports);
+    EXPECT_NE(sErrors.find("data2.bin: 2 entries lie outside the pack"), std::string::npos) << sErrors;
+    EXPECT_EQ(CountOf(sErrors, "\n"), 1u) << sErrors;
+    std::string sAsserts;
+    for (const std::string& r : tRun.m_tReports.m_aAsserts)
+        sAsserts += r + "\n";
+    EXPECT_LE(tRun.m_tReports.m_aAsserts.size(), 2u) << "one a refused sound: " << sAsserts;
+    EXPECT_EQ(CountOf(sAsserts, "failed to load"), tRun.m_tReports.m_aAsserts.size()) << sAsserts;
+    EXPECT_EQ(Snapshot(played::SettingsFolder(m_sUser)), tBefore);
+}
+
 namespace
 {
 struct sWindowRun
@@ -389,22 +429,46 @@ TEST_F(cDamagedDataTest, ABadCommandLineGivesOneReportAndChangesNoSetting)
         << "[Gameplay]\r\nAutoRespawn = 0\r\n[Profiles]\r\nP0 = \"Kim\"\r\n";
     std::ofstream(sRemote / "Kim", std::ios::binary)
         << "[Player]\r\nPlayername = \"Player1\"\r\nCountry = \"UK\"\r\nDifficulty = 3\r\n";
+    const std::string sArchive = played::ReadFile("Data/DATA.ZIP");
+    enum E_DAMAGE
+    {
+        E_DAMAGE_NONE,
+        E_DAMAGE_NO_DAM,   // the level's definition is gone from the archive
+        E_DAMAGE_HUGE_DAM, // a loose definition of 64 MiB hides the archive's
+    };
     const struct
     {
         const char* m_pLine;
         const char* m_pReport;
         bool m_bMainMenu; // a refused address joins nothing: the main menu stays
+        E_DAMAGE m_eDamage;
     } aRows[] = {
-        {"-client:999.999.1.1", "-client:999.999.1.1 is not a server address", true},
-        {"-client:localhost", "-client:localhost is not a server address", true},
-        {"-client:10.0.0", "-client:10.0.0 is not a server address", true},
+        {"-client:999.999.1.1", "-client:999.999.1.1 is not a server address", true, E_DAMAGE_NONE},
+        {"-client:localhost", "-client:localhost is not a server address", true, E_DAMAGE_NONE},
+        {"-client:10.0.0", "-client:10.0.0 is not a server address", true, E_DAMAGE_NONE},
         {"-solo:NoSuchLevel", "Level NoSuchLevel cannot be loaded: Bin/Levels/NoSuchLevel.dam is missing",
-         false},
+         false, E_DAMAGE_NONE},
+        {"-solo:FrBistroDayRace",
+         "Level FrBistroDayRace cannot be loaded: Bin/Levels/FrBistroDayRace.dam is missing", false,
+         E_DAMAGE_NO_DAM},
+        {"-solo:FrBistroDayRace",
+         "Bin/Levels/FrBistroDayRace.dam: 67108864 bytes, more than the 4194304 a text file may hold",
+         false, E_DAMAGE_HUGE_DAM},
     };
     const auto tBefore = Snapshot(m_sUser);
     for (const auto& rRow : aRows)
     {
-        SCOPED_TRACE(rRow.m_pLine);
+        SCOPED_TRACE(std::string(rRow.m_pLine) + " " + std::to_string(rRow.m_eDamage));
+        std::ofstream("Data/DATA.ZIP", std::ios::binary) << sArchive;
+        fs::remove_all("Data/Bin");
+        if (rRow.m_eDamage == E_DAMAGE_NO_DAM)
+            RemoveFromArchive("Bin/Levels/FrBistroDayRace.dam");
+        if (rRow.m_eDamage == E_DAMAGE_HUGE_DAM)
+        {
+            fs::create_directories("Data/Bin/Levels");
+            std::ofstream("Data/Bin/Levels/FrBistroDayRace.dam", std::ios::binary) << "[base]\n";
+            fs::resize_file("Data/Bin/Levels/FrBistroDayRace.dam", uintmax_t(64) << 20);
+        }
         sFrontEndRun tRun;
         tRun.m_tReports.m_aExpected = {rRow.m_pReport};
         EXPECT_EQ(RunFor60Frames(tRun, rRow.m_pLine), 0);
@@ -419,4 +483,6 @@ TEST_F(cDamagedDataTest, ABadCommandLineGivesOneReportAndChangesNoSetting)
         EXPECT_EQ(tRun.m_sSlot0, "Kim") << "the chosen profile stays chosen";
         EXPECT_EQ(Snapshot(m_sUser), tBefore) << "no setting and no profile changed";
     }
+    std::ofstream("Data/DATA.ZIP", std::ios::binary) << sArchive;
+    fs::remove_all("Data/Bin");
 }
