@@ -281,7 +281,8 @@ void cResidentCar::ProcessPreStep()
 // A car takes states from afar, or from the recording while a replay plays back.
 void cResidentCar::ProcessCarState(const sOrder* pOrder)
 {
-    if (!m_bTakesServerStates && (m_pWorldControllers == nullptr || !m_pWorldControllers->IsPlayingBack()))
+    if (!m_bTakesServerStates &&
+        (m_pWorldControllers == nullptr || !m_pWorldControllers->IsPlayingBack()))
     {
         return;
     }
@@ -695,4 +696,3 @@ void cResidentCar::UpdateCamera()
     m_tCamera.Update(s);
     pAtom->m_mRelativePosition.SetChanged(true);
 }
-

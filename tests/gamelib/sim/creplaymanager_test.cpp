@@ -206,7 +206,8 @@ TEST_F(cReplayManagerTest, RecordedRaceReplaysToTheSameFinalState)
             sPhysicObjectState asStates[5];
             pCar->GetPhysicState(asStates);
             uint16_t auPacked[cResidentCar::k_PACKED_CAR_STATE] = {};
-            cResidentCar::PackState(asStates, auPacked, pCar->GetAppliedThrottle(), pCar->GetAppliedSteering());
+            cResidentCar::PackState(asStates, auPacked, pCar->GetAppliedThrottle(),
+                                    pCar->GetAppliedSteering());
             sOrderCarState* pState = NewOrderOf<sOrderCarState>(rRemote.m_uCarID);
             std::memcpy(pState->m_aState, auPacked, sizeof(pState->m_aState));
             pState->m_uWord1 = ((Loop(tRace) - 7) << 4) | sOrder::k_MARK_SERVER;
@@ -258,7 +259,8 @@ TEST_F(cReplayManagerTest, RecordedRaceReplaysToTheSameFinalState)
     }
     EXPECT_LT(fWorst, k_REPLAY_TOLERANCE) << "at race step " << uWorstStep << " of " << uRaceSteps;
     const sRaceState sPlayed = sRaceState::Of(tRace);
-    EXPECT_LT(sPlayed.Farthest(asRecorded.back()), k_REPLAY_TOLERANCE) << "cars where the recording had them";
+    EXPECT_LT(sPlayed.Farthest(asRecorded.back()), k_REPLAY_TOLERANCE)
+        << "cars where the recording had them";
     EXPECT_EQ(sPlayed.Positions(), asRecorded.back().Positions());
 
     // The end orders, then the replay starts over on its own.
