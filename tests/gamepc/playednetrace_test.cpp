@@ -87,6 +87,9 @@ struct sSide
 {
     bool m_bHost = false;
     bool m_bExpectLoss = false; // host: the client is killed mid-race
+    bool m_bAbort = false;       // the client is killed while the host's player still races
+    bool m_bAbortLogged = false; // host: its last-player check aborted the game
+    std::string m_sAborted;      // host: where the abort led
     std::filesystem::path m_sDir;
     bool m_bHosting = false;
     bool m_bStartPressed = false;
@@ -132,6 +135,8 @@ int32_t RecordLog(const lcErrorReport& rReport)
     int iPlayer = -1;
     if (g_pSide != nullptr && sMessage.find("no seat taken within") != std::string::npos)
         g_pSide->m_aRefusals.push_back(sMessage);
+    if (g_pSide != nullptr && sMessage.find("Only one player left : aborting game") != std::string::npos)
+        g_pSide->m_bAbortLogged = true;
     if (g_pSide != nullptr && g_pSide->m_aLag.size() < 400 &&
         (sMessage.find("Dynamic Lag") != std::string::npos || sMessage.find("synchronize clock") != std::string::npos))
         g_pSide->m_aLag.push_back(sMessage);
@@ -238,6 +243,8 @@ void WriteResult(const char* pStuck, cVelkorGamePC* pApp = nullptr)
         tTrack << s << "\n";
     if (!r.m_sContinue.empty())
         tOut << "continue " << r.m_sContinue << "\n";
+    if (!r.m_sAborted.empty())
+        tOut << "aborted " << r.m_sAborted << "\n";
     tOut << "frames: go " << r.m_uGoFrame << ", end " << r.m_uEndFrame << "\n";
 }
 
@@ -350,6 +357,37 @@ void Track(cGameLib* pLib)
     }
 }
 
+// The host's player stands on the line while the client dies: once the host knows, its
+// last-player check aborts the game, and the front end's waiting room comes and answers the Down
+// key.
+void HostAborts(cVelkorGamePC& rApp, uint32_t uFrame)
+{
+    sSide& r = *g_pSide;
+    const int32_t iPage = played::Page(rApp);
+    if (!r.m_bAbortLogged || iPage != 14)
+        return;
+    if (r.m_uKeyFrame == 0)
+    {
+        r.m_uKeyFrame = uFrame + 30;
+        return;
+    }
+    if (uFrame == r.m_uKeyFrame)
+    {
+        r.m_iHighlightBefore = played::Highlighted(rApp);
+        played::Tap(rApp, SDL_SCANCODE_DOWN);
+        return;
+    }
+    if (uFrame < r.m_uKeyFrame + 20)
+        return;
+    r.m_sAborted = "page " + std::to_string(iPage) + " highlight " + std::to_string(r.m_iHighlightBefore) +
+                   " -> " + std::to_string(played::Highlighted(rApp)) + " status " +
+                   std::to_string(rApp.GetGameLib()->m_eGameStatus);
+    WriteResult(nullptr, &rApp);
+    PushKey(rApp, SDL_SCANCODE_LALT, true);
+    PushKey(rApp, SDL_SCANCODE_F4, true);
+    r.m_bAltF4 = true;
+}
+
 void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
 {
     sSide& r = *g_pSide;
@@ -416,7 +454,7 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     // A client about to die never sets off: its car stands on the line, so the host's player
     // finishes first whatever the host's copy of the stopped car does until the loss is known.
     const bool bLate = !r.m_bHost && !r.m_bExpectLoss;
-    const bool bStays = !r.m_bHost && r.m_bExpectLoss;
+    const bool bStays = (!r.m_bHost && r.m_bExpectLoss) || r.m_bAbort;
     if (r.m_uGoFrame != 0 && !r.m_bUpHeld && !bStays &&
         (!bLate || pEngines->GetTime() >= r.m_dGoTime + k_CLIENT_LATE_S))
     {
@@ -454,6 +492,11 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     }
     if (r.m_uGoFrame == 0)
         return;
+    if (r.m_bHost && r.m_bAbort)
+    {
+        HostAborts(rApp, uFrame);
+        return;
+    }
     Observe(rApp, uFrame);
     if (r.m_uEndFrame == 0 && !r.m_bExpectLoss)
         Track(pLib);
@@ -712,6 +755,7 @@ protected:
             sSide tSide;
             tSide.m_bHost = bHost;
             tSide.m_bExpectLoss = bExpectLoss;
+            tSide.m_bAbort = m_bAbort;
             tSide.m_sDir = sDir;
             g_pSide = &tSide;
             sRunHooks sHooks;
@@ -758,7 +802,7 @@ protected:
             if (iClient < 0 && iClientStatus < 0 && Exists("host", "hosting") &&
                 (!fnClientMayStart || fnClientMayStart()))
                 iClient = Launch("client", "-client:127.0.0.1", false, bKill, uClientPort);
-            if (bKill && iClient > 0 && Exists("client", "driving") && Exists("host", "finished"))
+            if (bKill && iClient > 0 && Exists("client", "driving") && (m_bAbort || Exists("host", "finished")))
             {
                 kill(iClient, SIGKILL);
                 bKill = false;
@@ -812,6 +856,7 @@ protected:
 
     cTestTempDir m_tDir;
     int m_iExtraWallS = 0; // a test that spends time before the client comes
+    bool m_bAbort = false; // the client dies while the host's player still races
     uint16_t m_uPort = 0;
     int m_iHostStatus = -1;
     int m_iClientStatus = -1;
@@ -1093,6 +1138,30 @@ TEST_F(cPlayedNetRaceTest, TheHostFinishesItsRaceWhenTheClientDiesMidRace)
             aiTable.push_back(std::atoi(sLine.substr(sLine.rfind(' ') + 1).c_str()));
     EXPECT_EQ(aiTable, (std::vector<int32_t>{1, 9})) << "the result table lists every player\n" << sHost;
     EXPECT_NE(sHost.find("continue shown 1"), std::string::npos) << sHost;
+    EXPECT_EQ(sHost.find("assert"), std::string::npos) << sHost;
+}
+
+// The client dies a moment after the go while the host's player still stands on the line: once
+// the transport's silence limit tells the host, only one player is left in its race, so it
+// aborts the game ("Only one player left : aborting game"), and its waiting room comes back and
+// answers keys.
+TEST_F(cPlayedNetRaceTest, TheHostAbortsTheRaceWhenTheClientDiesBeforeItsPlayerFinishes)
+{
+    m_bAbort = true;
+    Race(nullptr, true);
+    EXPECT_TRUE(WIFSIGNALED(m_iClientStatus) && WTERMSIG(m_iClientStatus) == SIGKILL) << "the client was killed";
+    EXPECT_TRUE(WIFEXITED(m_iHostStatus) && WEXITSTATUS(m_iHostStatus) == 0) << Result("host");
+    const std::string sHost = Result("host");
+    int32_t iPage = -1, iBefore = -2, iAfter = -2, iStatus = -1;
+    const size_t uAt = sHost.find("aborted page ");
+    ASSERT_NE(uAt, std::string::npos) << sHost;
+    EXPECT_EQ(std::sscanf(sHost.c_str() + uAt, "aborted page %d highlight %d -> %d status %d", &iPage, &iBefore,
+                          &iAfter, &iStatus),
+              4)
+        << sHost;
+    EXPECT_EQ(iPage, 14) << sHost;
+    EXPECT_NE(iAfter, iBefore) << "the waiting room answers the Down key\n" << sHost;
+    EXPECT_EQ(iStatus, E_GAMESTATUS_OFFGAME) << sHost;
     EXPECT_EQ(sHost.find("assert"), std::string::npos) << sHost;
 }
 
