@@ -278,9 +278,11 @@ void cResidentCar::ProcessPreStep()
     }
 }
 
+// A car takes states from afar, or from the recording while a replay plays back.
 void cResidentCar::ProcessCarState(const sOrder* pOrder)
 {
-    if (!m_bTakesServerStates)
+    if (!m_bTakesServerStates &&
+        (m_pWorldControllers == nullptr || !m_pWorldControllers->IsPlayingBack()))
     {
         return;
     }

@@ -478,7 +478,8 @@ TEST_F(cClientSimTest, CarControlsReachTheLocalStateAsTheirScaledValues)
 }
 
 // A network client measures the stamp of every server order against its own loop: a steady
-// offset beyond 11 steps moves its clock, a spread of 20 or more is not trusted.
+// offset beyond 11 steps moves its clock, a spread of 20 or more is not trusted, unless it is
+// a stalled frame's bunch of orders beside a steady middle half.
 TEST_F(cClientSimTest, DynamicLagMovesTheClockOnlyForASteadyOffset)
 {
     struct sCase
@@ -486,11 +487,16 @@ TEST_F(cClientSimTest, DynamicLagMovesTheClockOnlyForASteadyOffset)
         const char* m_pName;
         int32_t m_iFirst; // samples from first to last, spread evenly over the hundred
         int32_t m_iLast;
+        int32_t m_iDelayed; // of them, the first ones came 40 to 140 steps late (or early, below 0)
         int32_t m_iMove;
     };
     const sCase aCases[] = {
-        {"all 12", 12, 12, 12},     {"all 11", 11, 11, 0},       {"all -12", -12, -12, -12},
-        {"-5 to 14", -5, 14, 0},    {"-5 to 15", -5, 15, 0},     {"0 to 101", 0, 101, 0},
+        {"all 12", 12, 12, 0, 12},     {"all 11", 11, 11, 0, 0},       {"all -12", -12, -12, 0, -12},
+        {"-5 to 14", -5, 14, 0, 0},    {"-5 to 15", -5, 15, 0, 0},     {"0 to 101", 0, 101, 0, 0},
+        {"a backlog of 20 below a steady 30", 30, 30, 20, 30},
+        {"a backlog of 20 below a steady 11", 11, 11, 20, 0},
+        {"a backlog of 30 below a steady 30", 30, 30, 30, 0},
+        {"a run of 20 above a steady -30", -30, -30, -20, -30},
     };
     cNet tHost;
     tHost.Init();
@@ -503,7 +509,9 @@ TEST_F(cClientSimTest, DynamicLagMovesTheClockOnlyForASteadyOffset)
         Params().m_iSimLoop = iBase;
         for (int32_t i = 0; i <= 100; ++i)
         {
-            const int32_t iOffset = r.m_iFirst + (r.m_iLast - r.m_iFirst) * std::min(i, 99) / 99;
+            int32_t iOffset = r.m_iFirst + (r.m_iLast - r.m_iFirst) * std::min(i, 99) / 99;
+            if (i < std::abs(r.m_iDelayed))
+                iOffset -= (140 - 100 * i / std::abs(r.m_iDelayed)) * (r.m_iDelayed > 0 ? 1 : -1);
             sOrder* pOrder = NewOrder(41, 8);
             pOrder->m_uWord1 = (static_cast<uint32_t>(iBase + iOffset) << 4) | sOrder::k_MARK_SERVER;
             m_pClient->ProcessOrder(pOrder);
