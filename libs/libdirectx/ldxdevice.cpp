@@ -1,6 +1,7 @@
 #include "ldxdevice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "d3dx9.h"
@@ -941,6 +942,8 @@ void ldxDevice::SetTableFog(const lgFog& rFog)
 
 bool ldxDevice::SetTimeWarp(float fRate)
 {
+    LC_ASSERT(fRate >= 0.f && fRate <= 1.f, "_fProgress>=0.f && _fProgress<=1.f");
+    fRate = std::fmin(1.0f, std::fmax(0.0f, fRate)); // NaN gives 0
     if (!m_bTimeWarp)
         return false;
     m_pTimeWarp->SetRate(fRate);
