@@ -13,6 +13,7 @@
 #include "cchallengemanager.h"
 #include "cclientsim.h"
 #include "cdatabank.h"
+#include "cenginegraph.h"
 #include "cengines.h"
 #include "cnet.h"
 #include "cplayermanager.h"
@@ -20,6 +21,7 @@
 #include "lcglobals.h"
 #include "lcidmanager.h"
 #include "lcstringfixed.h"
+#include "lgdevice.h"
 #include "slevelinfo.h"
 #include "sorder.h"
 #include "srequestbase.h"
@@ -430,6 +432,10 @@ void cServerSim::CreateWorld(const sRequestBase* pRequest)
 // Everything of the map goes: the challenge, the world, and the tracked lists with their ids.
 void cServerSim::UnloadLevel(const sRequestBase* pRequest)
 {
+    if (m_pEngines->GetGraph() != nullptr && m_pEngines->GetGraph()->GetDevice() != nullptr)
+    {
+        m_pEngines->GetGraph()->GetDevice()->ReleaseLevelShape();
+    }
     m_pCameraManager->ProcessRequest(pRequest);
     m_pChallengeManager->ProcessRequest(pRequest);
     m_asTrackedObjects.RemoveAll();

@@ -75,6 +75,9 @@ public:
     }
     virtual void CreateSkybox(const lgSkybox& rSkybox) { (void)rSkybox; }
     virtual void DeleteSkybox() {}
+    // Called when the level is unloaded. The Direct3D device keeps no shape for a level (the world
+    // box corners given with the skybox are not kept), so it has nothing to release.
+    virtual void ReleaseLevelShape() {}
     // Hides the instance, then deletes it.
     virtual void DeleteObject(lgObject* pObject) = 0;
     // A texture loaded from the texture folder (dimension 2 plain, 3 cube); null when nothing

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -354,6 +355,7 @@ FSOUND_SAMPLE* F_API FSOUND_Sample_Load(int iIndex, const char* pName, unsigned 
         return nullptr;
     }
     FSOUND_SAMPLE* p = new FSOUND_SAMPLE();
+    p->m_sName = pName;
     p->m_uMode = uMode;
     if (!DecodeAll(*pDecoder, *p))
     {
@@ -693,4 +695,37 @@ int FSOUND_Testing_Decode(const void* pData, int iBytes)
         return -1;
     }
     return static_cast<int>(sSample.m_iFrames);
+}
+
+int FSOUND_Testing_CountPlaying(const char* pName)
+{
+    tLock tGuard(g_tFmod.m_tLock);
+    if (!g_tFmod.m_bInit || pName == nullptr)
+    {
+        return 0;
+    }
+    const std::string sName = pName;
+    auto EndsWithName = [&sName](const std::string& rLoaded)
+    {
+        if (rLoaded.size() < sName.size())
+        {
+            return false;
+        }
+        return std::equal(sName.rbegin(), sName.rend(), rLoaded.rbegin(),
+                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                      std::tolower(static_cast<unsigned char>(b)); });
+    };
+    int iCount = 0;
+    for (const sFmChannel& r : g_tFmod.m_asChannels)
+    {
+        if (!r.m_bActive || r.m_bPaused)
+        {
+            continue;
+        }
+        const std::string* pLoaded = r.m_pSample != nullptr   ? &r.m_pSample->m_sName
+                                     : r.m_pStream != nullptr ? &r.m_pStream->m_sName
+                                                              : nullptr;
+        iCount += pLoaded != nullptr && EndsWithName(*pLoaded) ? 1 : 0;
+    }
+    return iCount;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,6 +25,7 @@ constexpr int64_t k_FM_RING_FRAMES = 1 << 16; // decoded ahead per stream, a pow
 
 struct FSOUND_SAMPLE
 {
+    std::string m_sName;          // as loaded, for FSOUND_Testing_CountPlaying
     std::vector<int16_t> m_aData; // interleaved frames
     int64_t m_iFrames = 0;
     int m_iChannels = 1;
@@ -33,6 +35,7 @@ struct FSOUND_SAMPLE
 
 struct FSOUND_STREAM
 {
+    std::string m_sName; // as opened, for FSOUND_Testing_CountPlaying
     std::mutex m_tDecodeLock;
     std::unique_ptr<fmDecoder> m_pDecoder;   // null once closed
     std::vector<int16_t> m_aRing;            // k_FM_RING_FRAMES interleaved frames

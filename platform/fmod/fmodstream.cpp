@@ -150,6 +150,7 @@ FSOUND_STREAM* F_API FSOUND_Stream_Open(const char* pName, unsigned int uMode, i
         return nullptr;
     }
     FSOUND_STREAM* p = new FSOUND_STREAM();
+    p->m_sName = pName;
     p->m_iChannels = pDecoder->m_iChannels;
     p->m_iRate = pDecoder->m_iRate;
     p->m_pDecoder = std::move(pDecoder);

@@ -239,6 +239,8 @@ public:
     }
     lgFog m_tFog;
     uint32_t m_uFogsSet = 0;
+    void ReleaseLevelShape() override { ++m_uLevelShapesReleased; }
+    uint32_t m_uLevelShapesReleased = 0;
 
 private:
     struct sNamedModels

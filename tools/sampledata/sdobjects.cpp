@@ -1,5 +1,6 @@
 #include "sdobjects.h"
 
+#include "sdbonuses.h"
 #include "sdgenerators.h"
 #include "sdcars.h"
 #include "sdmodel.h"
@@ -460,35 +461,18 @@ void Floor(sdModel& m, const char* pTexture)
         }
 }
 
+// The bonus crate of the levels, which also stands for a bonus without a shape of its own.
 void Pickup(sdModel& m)
 {
-    sdPart& rPart = m.AddPart(m.AddMaterial("Bonus", "bonus.png", 0xE0FFFFFFu));
-    sdModel::Box(rPart, -0.5f, 0.5f, -0.5f, 0.5f, 1.5f, 0.5f);
+    sdBonuses::Crate(m, 1.0f, 0.5f);
 }
 
 using tRecipe = std::function<void(sdModel&)>;
 
-// The load and unload meshes of the twelve car-bonus types ("Bonus/<object>.ldo").
-struct sBonusMount
-{
-    const char* m_pLoad;
-    const char* m_pUnload;
-    const char* m_pPaint;
-};
-constexpr sBonusMount k_aBONUS_MOUNTS[] = {
-    {"RocketLoad", "RocketUnload", "paint_red.png"},
-    {"OilLoad", "OilUnload", "paint_black.png"},
-    {"BoostLoad", "BoostUnload", "paint_orange.png"},
-    {"RefillLoad", "RefillUnload", "paint_green.png"},
-    {"EMPLoad", "EMPUnload", "paint_blue.png"},
-    {"TrapLoad", "TrapUnload", "wood.png"},
-    {"ObstacleLoad", "ObstacleUnload", "paint_grey.png"},
-    {"ShieldLoad", "ShieldUnload", "glass.png"},
-    {"FreezeLoad", "FreezeUnload", "ice.png"},
-    {"TimewarpLoad", "TimewarpUnload", "paint_white.png"},
-    {"MortarLoad", "MortarUnload", "metal.png"},
-    {"FlashLoad", "FlashUnload", "paint_yellow.png"},
-};
+// The load and unload meshes of the twelve car-bonus types ("Bonus/<object>.ldo"), by the
+// type's section name in CarBonus.ini.
+constexpr const char* k_apBONUS_TYPES[] = {"Rocket", "Oil",    "Boost",  "Refill",   "EMP",    "Trap",
+                                           "Obstacle", "Shield", "Freeze", "Timewarp", "Mortar", "Flash"};
 
 struct sModelRecipe
 {
@@ -503,8 +487,7 @@ const std::vector<sModelRecipe>& Recipes()
         std::vector<sModelRecipe> a = {
             // Bonus models (no file name here) go to "Bonus/" + their object name.
             {"geometry/cube", "Cube", [](sdModel& m) { Boxy(m, "metal.png", 1, 1, 1); }},
-            {"geometry/rocket", "Rocket",
-             [](sdModel& m) { sdModel::Cylinder(m.AddPart(m.AddMaterial("Rocket", "paint_red.png", k_WHITE)), 0.15f, -0.6f, 0.6f, 8, true); }},
+            {"geometry/rocket", "Rocket", [](sdModel& m) { sdBonuses::Rocket(m, 1.0f); }},
             {"geometry/Track_Straight", "Track_Straight", [](sdModel& m) { Straight(m, 20); }},
             {"geometry/Track_Straight_col", "Track_Straight", [](sdModel& m) { Straight(m, 20); }},
             {"geometry/Track_Curve", "Track_Curve", Curve},
@@ -549,14 +532,23 @@ const std::vector<sModelRecipe>& Recipes()
             {"geometry/Bonus_Freeze_Living", "Bonus_Freeze_Living", [](sdModel& m) { Round(m, "ice.png", 0.6f, 0xC0FFFFFFu); }},
             {"geometry/Bonus_Freeze_Item_Dead1", "Bonus_Freeze_Item_Dead1", [](sdModel& m) { Boxy(m, "ice.png", 0.8f, 0.4f, 0.8f); }},
         };
-        for (const char* p : {"Bonus", "Load", "Unload", "Target", "Impact"})
+        for (const char* p : {"Bonus", "Load", "Unload"})
             a.push_back({nullptr, p, Pickup});
-        // Each bonus type's mesh on the car: a box in the type's paint, flat once launched.
-        for (const sBonusMount& r : k_aBONUS_MOUNTS)
+        a.push_back({nullptr, "Target", sdBonuses::Target});
+        a.push_back({nullptr, "Impact", sdBonuses::Impact});
+        // Each bonus type's mesh on the car, and smaller as it is used.
+        static const std::vector<std::string> s_asNames = []
         {
-            const std::string sPaint = r.m_pPaint;
-            a.push_back({nullptr, r.m_pLoad, [sPaint](sdModel& m) { Boxy(m, sPaint.c_str(), 0.6f, 0.4f, 0.8f); }});
-            a.push_back({nullptr, r.m_pUnload, [sPaint](sdModel& m) { Boxy(m, sPaint.c_str(), 0.6f, 0.1f, 0.8f); }});
+            std::vector<std::string> a;
+            for (const char* p : k_apBONUS_TYPES)
+                a.insert(a.end(), {std::string(p) + "Load", std::string(p) + "Unload"});
+            return a;
+        }();
+        for (size_t i = 0; i < std::size(k_apBONUS_TYPES); ++i)
+        {
+            const std::string sType = k_apBONUS_TYPES[i];
+            a.push_back({nullptr, s_asNames[2 * i].c_str(), [sType](sdModel& m) { sdBonuses::Mount(m, sType, 1.0f); }});
+            a.push_back({nullptr, s_asNames[2 * i + 1].c_str(), [sType](sdModel& m) { sdBonuses::Mount(m, sType, 0.7f); }});
         }
         a.push_back({nullptr, "Explosion", [](sdModel& m) { Round(m, "fire.png", 2.0f, 0xC0FFFFFFu); }});
         a.push_back({nullptr, "Shield", [](sdModel& m) {
@@ -567,7 +559,7 @@ const std::vector<sModelRecipe>& Recipes()
         a.push_back({nullptr, "Ice", [](sdModel& m) { Boxy(m, "ice.png", 2.2f, 1.6f, 3.6f); }});
         // Preloads the slick's picture (the Oil bonus's DummyMeshForTexturePreload).
         a.push_back({nullptr, "Oil", [](sdModel& m) { Boxy(m, "Bonus/OilSlick.png", 4, 0.02f, 4); }});
-        a.push_back({nullptr, "Rocket", [](sdModel& m) { sdModel::Cylinder(m.AddPart(m.AddMaterial("Rocket", "paint_red.png", k_WHITE)), 0.15f, -0.6f, 0.6f, 8, true); }});
+        a.push_back({nullptr, "Rocket", [](sdModel& m) { sdBonuses::Rocket(m, 1.0f); }});
         return a;
     }();
     return s_aRecipes;
@@ -1018,7 +1010,7 @@ bool sdObjects::Generate(const std::string& sKind, std::istream& rArguments,
         }
     uint32_t uSize = 0;
     std::vector<uint8_t> aRgba;
-    if (sdWorlds::Texture(sName, uSize, aRgba))
+    if (sdWorlds::Texture(sName, uSize, aRgba) || sdBonuses::Texture(sName, uSize, aRgba))
     {
         rBytes = sdGenerators::EncodePng(uSize, uSize, aRgba);
         return true;

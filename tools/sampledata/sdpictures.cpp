@@ -608,6 +608,7 @@ sWorldLook WorldLook(int iWorld)
     switch (iWorld)
     {
     case 0: return {Rgb(120, 74, 40), Rgb(150, 96, 54), "Bistro"};
+    case 1: return {Rgb(60, 40, 30), Rgb(90, 64, 40), "Bistro by night"};
     case 2: return {Rgb(150, 110, 70), Rgb(190, 60, 40), "Arena"};
     case 3: return {Rgb(40, 130, 60), Rgb(60, 160, 80), "Mini-golf"};
     case 4: return {Rgb(140, 90, 50), Rgb(170, 120, 70), "Ballroom"};

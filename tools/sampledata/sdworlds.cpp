@@ -356,21 +356,22 @@ struct sPlace
     uint32_t m_uAccent;         // window light, paintings' frames, or the horizon's silhouette
     const char* m_pGround;      // the ground's texture
     float m_fGroundRepeat;      // metres per repeat of the ground's texture
+    bool m_bNight;              // dark windows with stars and a moon, a dimmed room
 };
 
 constexpr sPlace k_aPLACES[] = {
-    {"FrBistrot", E_PLACE::Table, 0x5A3420, 0xD8C08C, 0xF0E6D0, 0xFFE8A0, "wood_grain.png", 24},
-    {"WorldTest", E_PLACE::Outdoors, 0xC8DCF0, 0x4A80C8, 0x6A7A5A, 0x5A6A50, "floor.png", 5},
-    {"FrArena", E_PLACE::Room, 0x30303A, 0x50505C, 0x202028, 0xFFFFF0, "sand.png", 16},
-    {"UkMiniGolf", E_PLACE::Outdoors, 0xD8ECF8, 0x3C7CD0, 0x4A8A3A, 0x2E6A2E, "grass.png", 24},
-    {"GerBal", E_PLACE::Room, 0x6A1A22, 0xC8A868, 0xF4ECD8, 0xF8E8B0, "parquet.png", 12},
-    {"UkStairs", E_PLACE::Room, 0x5A3A28, 0x6E8A9A, 0xF0F0E8, 0xE8E0C8, "carpet.png", 18},
-    {"UsRoofs", E_PLACE::Outdoors, 0xF0C890, 0x3A5AA0, 0x5A5A60, 0x2A2A38, "gravel.png", 10},
-    {"GerRamparts", E_PLACE::Outdoors, 0xE0E8F0, 0x5A88C8, 0x5A7A48, 0x4A6A40, "cobbles.png", 12},
-    {"US_ToyStore", E_PLACE::Room, 0x3060B0, 0xF0E8D8, 0xF8F8F8, 0xF0C020, "tiles.png", 8},
-    {"FR_Musee", E_PLACE::Room, 0x8A8278, 0xE8E4DA, 0xF8F6F0, 0xC09040, "marble.png", 30},
-    {"Antartique", E_PLACE::Outdoors, 0xE8F0F8, 0x6A9AD0, 0xE8F0F8, 0xB8D0E8, "snow.png", 20},
-    {"Labo", E_PLACE::Room, 0xA8B8B8, 0xE8F0F0, 0xF8FCFC, 0xB0E0F0, "lab_tiles.png", 8},
+    {"FrBistrot", E_PLACE::Table, 0x5A3420, 0xD8C08C, 0xF0E6D0, 0xFFE8A0, "wood_grain.png", 24, false},
+    {"WorldTest", E_PLACE::Table, 0x5A3420, 0xD8C08C, 0xF0E6D0, 0xFFD890, "wood_grain.png", 24, true}, // the bistro at night
+    {"FrArena", E_PLACE::Room, 0x30303A, 0x50505C, 0x202028, 0xFFFFF0, "sand.png", 16, false},
+    {"UkMiniGolf", E_PLACE::Outdoors, 0xD8ECF8, 0x3C7CD0, 0x4A8A3A, 0x2E6A2E, "grass.png", 24, false},
+    {"GerBal", E_PLACE::Room, 0x6A1A22, 0xC8A868, 0xF4ECD8, 0xF8E8B0, "parquet.png", 12, false},
+    {"UkStairs", E_PLACE::Room, 0x5A3A28, 0x6E8A9A, 0xF0F0E8, 0xE8E0C8, "carpet.png", 18, false},
+    {"UsRoofs", E_PLACE::Outdoors, 0xF0C890, 0x3A5AA0, 0x5A5A60, 0x2A2A38, "gravel.png", 10, false},
+    {"GerRamparts", E_PLACE::Outdoors, 0xE0E8F0, 0x5A88C8, 0x5A7A48, 0x4A6A40, "cobbles.png", 12, false},
+    {"US_ToyStore", E_PLACE::Room, 0x3060B0, 0xF0E8D8, 0xF8F8F8, 0xF0C020, "tiles.png", 8, false},
+    {"FR_Musee", E_PLACE::Room, 0x8A8278, 0xE8E4DA, 0xF8F6F0, 0xC09040, "marble.png", 30, false},
+    {"Antartique", E_PLACE::Outdoors, 0xE8F0F8, 0x6A9AD0, 0xE8F0F8, 0xB8D0E8, "snow.png", 20, false},
+    {"Labo", E_PLACE::Room, 0xA8B8B8, 0xE8F0F0, 0xF8FCFC, 0xB0E0F0, "lab_tiles.png", 8, false},
 };
 
 const sPlace& FindPlace(const std::string& sUniverse)
@@ -378,36 +379,54 @@ const sPlace& FindPlace(const std::string& sUniverse)
     for (const sPlace& r : k_aPLACES)
         if (sUniverse == r.m_pUniverse)
             return r;
-    return k_aPLACES[1];
+    return k_aPLACES[0];
 }
 
 // A side face of a room seen from its middle: e is the height over the horizon (-1 down to 1
 // up, the tangent of the elevation), u across the face.
+// A window's glass at night, wy from its sill (0) to its top (1): the houses across the street
+// with a few lit windows, then a dark sky with stars.
+sRgb NightGlass(float u, float wy)
+{
+    const float fRoof = 0.22f + 0.18f * Random(int32_t(u * 20), 0, 191);
+    if (wy < fRoof)
+    {
+        const bool bWindow = Fract(u * 120) < 0.45f && Fract(wy * 20) < 0.5f;
+        const bool bLit = bWindow && Random(int32_t(u * 120), int32_t(wy * 20), 193) > 0.55f;
+        return bLit ? Hex(0xF0C860) : Hex(0x141420);
+    }
+    if (Random(int32_t(u * 360), int32_t(wy * 140), 195) > 0.975f)
+        return Hex(0xE8ECFF);
+    return Mix(Hex(0x26305A), Hex(0x070B1E), std::sqrt(std::clamp((wy - fRoof) / (1.0f - fRoof), 0.0f, 1.0f)));
+}
+
 sRgb RoomWall(const sPlace& r, float u, float e, bool bOnTable)
 {
+    // At night the room is lit only by its lamps: everything but the windows' glass is darker.
+    const auto Lit = [&r](const sRgb& c) { return r.m_bNight ? Scale(c, 0.45f) : c; };
     const float fFloor = bOnTable ? -0.25f : -0.02f; // where the walls meet the room's floor
     if (e < fFloor)
     {
         // The room's floor, planks seen at a slant, darker far below.
         const sRgb c = WoodGrain(Fract(u * 3), Fract(1.0f / std::max(0.05f, -e)), 0x8A5A30, 0x4A2A14, 4);
-        return Scale(c, bOnTable ? 0.65f : 0.8f);
+        return Lit(Scale(c, bOnTable ? 0.65f : 0.8f));
     }
     if (bOnTable && e < 0.0f)
     {
         // Chairs and other tables between the table's edge and the walls.
         const float fx = Fract(u * 6);
         if (fx > 0.2f && fx < 0.3f)
-            return Hex(0x3A2414);
+            return Lit(Hex(0x3A2414));
         if (fx > 0.55f && fx < 0.95f && e > -0.08f)
-            return Scale(Hex(0x6A4028), 0.8f);
+            return Lit(Scale(Hex(0x6A4028), 0.8f));
     }
     if (e > 0.78f)
-        return Hex(r.m_uCeiling); // ceiling seen at the top of the walls
+        return Lit(Hex(r.m_uCeiling)); // ceiling seen at the top of the walls
     if (e > 0.72f)
-        return Mix(Hex(r.m_uHigh), Hex(0xFFFFFF), 0.5f); // cornice
+        return Lit(Mix(Hex(r.m_uHigh), Hex(0xFFFFFF), 0.5f)); // cornice
     const float w = e - fFloor;
     if (w < 0.03f)
-        return Hex(0x2A1A10); // skirting
+        return Lit(Hex(0x2A1A10)); // skirting
     // Windows, or paintings in a museum, two to a face.
     const float fx = Fract(u * 2);
     const bool bMuseum = std::string(r.m_pUniverse) == "FR_Musee";
@@ -415,21 +434,23 @@ sRgb RoomWall(const sPlace& r, float u, float e, bool bOnTable)
     {
         const float wx = (fx - 0.3f) / 0.4f, wy = (e - 0.2f) / 0.42f;
         if (wx < 0.06f || wx > 0.94f || wy < 0.05f || wy > 0.95f)
-            return bMuseum ? Hex(r.m_uAccent) : Hex(0xF0F0F0);
+            return Lit(bMuseum ? Hex(r.m_uAccent) : Hex(0xF0F0F0));
         if (bMuseum)
-            return Mix(Hex(0x305070 + (uint32_t(u * 2) % 2) * 0x502000), Hex(0xE0C080), std::fabs(std::sin(wx * 7 + wy * 5)));
+            return Lit(Mix(Hex(0x305070 + (uint32_t(u * 2) % 2) * 0x502000), Hex(0xE0C080), std::fabs(std::sin(wx * 7 + wy * 5))));
         if (std::fabs(wx - 0.5f) < 0.03f || std::fabs(wy - 0.5f) < 0.03f)
-            return Hex(0xF0F0F0); // the window's bars
+            return Lit(Hex(0xF0F0F0)); // the window's bars
+        if (r.m_bNight)
+            return NightGlass(u, wy);
         return Mix(Hex(r.m_uAccent), Hex(0x9AC8F0), wy);
     }
     if (w < 0.25f)
     {
         // Wainscot: panels of the low colour.
         const float fPanel = std::max(Lines(fx * 4, 1.0f, 0.05f), Lines(w, 0.25f, 0.02f));
-        return Mix(Hex(r.m_uLow), Scale(Hex(r.m_uLow), 0.6f), fPanel);
+        return Lit(Mix(Hex(r.m_uLow), Scale(Hex(r.m_uLow), 0.6f), fPanel));
     }
     // The wall: faint vertical stripes of wallpaper.
-    return Scale(Hex(r.m_uHigh), Fract(u * 24) < 0.5f ? 1.0f : 0.94f);
+    return Lit(Scale(Hex(r.m_uHigh), Fract(u * 24) < 0.5f ? 1.0f : 0.94f));
 }
 
 sRgb OutdoorSide(const sPlace& r, float u, float e)
@@ -934,7 +955,8 @@ void sdWorlds::Universe(sdModel& rModel, const std::string& sUniverse)
     Ground(rModel, r);
     sBuilder b{rModel, {}};
     static const std::pair<const char*, void (*)(sBuilder&)> k_aBUILDERS[] = {
-        {"FrBistrot", Bistro},   {"FrArena", Arena},       {"UkMiniGolf", MiniGolf},
+        {"FrBistrot", Bistro},   {"WorldTest", Bistro},    {"FrArena", Arena},
+        {"UkMiniGolf", MiniGolf},
         {"GerBal", Ballroom},    {"UkStairs", Stairs},     {"UsRoofs", Roofs},
         {"GerRamparts", Ramparts}, {"US_ToyStore", ToyStore}, {"FR_Musee", Museum},
         {"Antartique", Antarctic}, {"Labo", Lab},
@@ -975,7 +997,7 @@ std::vector<uint8_t> sdWorlds::SkyFace(const std::string& sUniverse, const std::
                     return Mix(Hex(r.m_uHigh), Hex(0xFFFFFF), std::clamp((Fractal(u, v, 3, 185, 5) - 0.55f) * 2.5f, 0.0f, 0.7f));
                 // A ceiling with a round lamp in the middle and beams.
                 const float dx = u - 0.5f, dy = v - 0.5f, d = std::sqrt(dx * dx + dy * dy);
-                sRgb s = Hex(r.m_uCeiling);
+                sRgb s = Scale(Hex(r.m_uCeiling), r.m_bNight ? 0.45f : 1.0f);
                 if (Lines(u, 0.25f, 0.02f) > 0.5f)
                     s = Scale(s, 0.8f);
                 return Mix(Hex(r.m_uAccent), s, std::clamp((d - 0.06f) * 12.0f, 0.0f, 1.0f));
@@ -986,7 +1008,7 @@ std::vector<uint8_t> sdWorlds::SkyFace(const std::string& sUniverse, const std::
             {
                 if (r.m_ePlace == E_PLACE::Outdoors)
                     return Scale(Hex(r.m_uCeiling), 0.85f + 0.15f * Fractal(u, v, 8, 187, 3));
-                return Scale(WoodGrain(u, v, 0x8A5A30, 0x4A2A14, 8), 0.7f);
+                return Scale(WoodGrain(u, v, 0x8A5A30, 0x4A2A14, 8), r.m_bNight ? 0.3f : 0.7f);
             });
     else
         c.Paint(

@@ -13,3 +13,6 @@ bool FSOUND_Testing_Mix(short* pFrames, int iFrames);
 // Decodes a whole file from memory as FSOUND_Sample_Load would; the frame count, -1 when the
 // file is refused.
 int FSOUND_Testing_Decode(const void* pData, int iBytes);
+// The channels that play, not paused, a sample or stream whose name as loaded ends with pName
+// (letter case ignored); 0 when FSOUND_Init has not run.
+int FSOUND_Testing_CountPlaying(const char* pName);

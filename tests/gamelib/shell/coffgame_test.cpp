@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cdatabank.h"
+#include "cclientsim.h"
 #include "cengines.h"
 #include "cenginegraph.h"
 #include "cgamelib.h"
@@ -18,14 +19,19 @@
 #include "cmenuprofiledelete.h"
 #include "cmenuprofileload.h"
 #include "coffgamepc.h"
+#include "corderinbox.h"
 #include "coreservices.h"
 #include "databanktestfiles.h"
+#include "fmodtesting.h"
 #include "../menus/frontendtest.h"
 #include "lcglobals.h"
 #include "lckeys.h"
 #include "lcmemorymanager.h"
+#include "netloopback.h"
+#include "sorder.h"
 #include "testmodeldevice.h"
 #include "testtempdir.h"
+#include "testwav.h"
 
 // The PC front end on a whole game library without a window: the sample data, a per-user
 // folder of the test, and the pages driven by the menu orders, characters and pointer events
@@ -253,4 +259,59 @@ TEST_F(cOffgameTest, ChosenProfileGoesToThePickedSlot)
     EXPECT_EQ(Page(), 5);
     EXPECT_EQ(SlotName(2), sSecond);
     EXPECT_EQ(SlotName(0), "Player1") << "the other slots are untouched";
+}
+
+// The host's level load ends a network client's front end, and with it the menu music; the
+// same order on the host leaves the music to the host's own launch.
+TEST_F(cOffgameTest, ANetworkClientLoadingTheHostsLevelStopsTheMenuMusic)
+{
+    // An empty pack, and the front end's sounds as loose files.
+    FSOUND_Testing_SetDeviceless(true);
+    WriteTestFile("data2.bin", std::string("\xAA\xCC\xBB\xAA\0\0\0\0\x04\0\0\0", 12));
+    const std::vector<uint8_t> aWav =
+        MakeTestWav(22050, 1, 22050, [](int i, int) { return int16_t(i % 200 * 100 - 10000); });
+    for (const char* p : {"Sounds/music/menu.wav", "Sounds/2d/offgame/validate.wav",
+                          "Sounds/2d/offgame/roll.wav", "Sounds/2d/offgame/no_roll.wav",
+                          "Sounds/2d/offgame/change_line.wav"})
+    {
+        WriteTestFile(p, std::string(aWav.begin(), aWav.end()));
+    }
+    Bank().m_sCoreRules.m_sMusic.AssignText("menu.wav");
+    Engines().EnableSound(true);
+    ASSERT_NE(Engines().GetSound(), nullptr) << m_tCore.DescribeReports();
+    Offgame().GetPC()->LoadSounds();
+    Offgame().ShowPage(1);
+    const std::string sMusic = std::string("music/") + Bank().m_sCoreRules.m_sMusic.GetText();
+    ASSERT_EQ(FSOUND_Testing_CountPlaying(sMusic.c_str()), 1) << sMusic;
+    // A level with no objects, which loads at once on a clock that moves at every reading.
+    struct sClock
+    {
+        static double Read(void* pContext) { return *static_cast<double*>(pContext) += 0.01; }
+    };
+    double dNow = 1.0e6;
+    Engines().SetClock(sClock::Read, &dNow);
+    WriteTestFile("Bin/Levels/Empty.dam", "[base]\nRaceStyle=promenade\nWorld=0\n");
+    WriteTestFile("Bin/Levels/Empty.ini", "");
+    auto LoadLevel = [this]()
+    {
+        sOrderLevelLoad* pOrder = NewOrderOf<sOrderLevelLoad>();
+        PutPackedString(pOrder->m_aLevelName, 126, "Bin/Levels/Empty.dam");
+        pOrder->StampServer(0); // as the host sends it
+        m_pGameLib->GetLooper()->GetOrderInbox()->ReceiveOrder(pOrder);
+    };
+    LoadLevel();
+    EXPECT_EQ(FSOUND_Testing_CountPlaying(sMusic.c_str()), 1) << "a host's front end goes on";
+    cNet tHost;
+    tHost.Init();
+    ASSERT_TRUE(HostOnFreePort(tHost));
+    ASSERT_TRUE(JoinOnLoopback(Net(), tHost));
+    ASSERT_TRUE(Net().IsNetworkClient());
+    LoadLevel();
+    EXPECT_EQ(FSOUND_Testing_CountPlaying(sMusic.c_str()), 0) << "the client's front end is over";
+    EXPECT_EQ(FSOUND_Testing_CountPlaying("offgame/validate.wav"), 0);
+    Net().SetStatus(E_NET_STATUS_SOLO);
+    tHost.Close();
+    Engines().EnableSound(false);
+    FSOUND_Testing_SetDeviceless(false);
+    Engines().SetClock(nullptr, nullptr);
 }

@@ -15,6 +15,7 @@
 #include "cnetactivity.h"
 #include "corderinbox.h"
 #include "cresidentcamera.h"
+#include "creplaymanager.h"
 #include "cresidentcar.h"
 #include "cresidentcarlayout.h"
 #include "cresidentpickup.h"
@@ -689,6 +690,67 @@ TEST_F(cClientSimTest, TakenDefiMarkerAnnouncesTheUnlockedBattle)
     EXPECT_FALSE(pCar->GetLayout().IsBattleUnlockedShown()) << "an achievement marker";
     Deliver(NewOrderOf<sOrderPickUpTaken>(uDefi));
     EXPECT_TRUE(pCar->GetLayout().IsBattleUnlockedShown());
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+// A replay of a race in which the first local player took a defi marker announces the unlocked
+// battle again when the playback reaches the taking, on the car the replay drives.
+TEST_F(cClientSimTest, ReplayedDefiMarkerTakingAnnouncesTheUnlockedBattleAgain)
+{
+    JoinLocal(0, 0);
+    LoadLevel();
+    sComDatas sCom;
+    sCom.m_sFileName.AssignText("Defi.ini");
+    sCom.bPositionGiven = true;
+    sDefiDatas sDefi;
+    sDefi.m_fValidationRadius = 1.0f;
+    sDefi.m_sFileName.AssignText("geometry/defi.ldo");
+    const uint32_t uDefi = m_pClient->GetIdManager().GetID();
+    sOrderDefiCreate* pCreate = NewOrderOf<sOrderDefiCreate>();
+    pCreate->Init(uDefi, sCom, sDefi, 2);
+    Deliver(pCreate);
+    cReplayManager* pReplay = m_pServer->GetReplayManager();
+    pReplay->SetReplayFile("save/user/demos/last_replay.dem");
+    pReplay->SetMode(E_REPLAY_RECORD);
+    Post(NewRequest(sRequestStartGame(1, 0)));
+    auto Car = [this]()
+    {
+        return dynamic_cast<cResidentCar*>(
+            m_pLooper->GetWorldAccess()->GetResident(m_pClient->GetPlayerCarID(0)));
+    };
+    ASSERT_NE(Car(), nullptr);
+    // The replay's two calls round each step of the main loop, the taking in the server's step.
+    const int32_t iTakenAt = 40;
+    for (int32_t i = 0; i < 80; ++i)
+    {
+        pReplay->Step(false);
+        if (i == iTakenAt)
+        {
+            m_pServer->SendOrder(NewOrderOf<sOrderPickUpTaken>(uDefi), 0);
+            ASSERT_TRUE(Car()->GetLayout().IsBattleUnlockedShown()) << "live";
+        }
+        ++Params().m_iSimLoop;
+        pReplay->Step(true);
+    }
+    Post(NewRequest(sRequestStartGame(0, 0)));
+    Post(NewRequest(sRequestGameStatus(k_LOCAL, 1))); // ends the recording
+    ASSERT_TRUE(pReplay->HasReplay());
+    EXPECT_EQ(Car(), nullptr) << "the stop takes the car away";
+
+    pReplay->SetMode(E_REPLAY_PLAY);
+    ASSERT_EQ(pReplay->GetMode(), E_REPLAY_PLAY);
+    int32_t iShownAt = -1;
+    for (int32_t i = 0; i < 80 && iShownAt < 0; ++i)
+    {
+        pReplay->Step(false);
+        ++Params().m_iSimLoop;
+        pReplay->Step(true);
+        cResidentCar* pCar = Car();
+        ASSERT_NE(pCar, nullptr) << "at step " << i;
+        iShownAt = pCar->GetLayout().IsBattleUnlockedShown() ? i : -1;
+    }
+    EXPECT_EQ(iShownAt, iTakenAt) << "shown at the step of the taking";
+    pReplay->SetMode(E_REPLAY_NONE);
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }
 

@@ -127,7 +127,9 @@ TEST_F(cServerSimTest, ScriptedGameLeavesNothingTrackedAfterTheUnload)
     EXPECT_EQ(State(0), E_PLAYER_STATE_FREE);
     EXPECT_FALSE(Params().sPlayers[0].m_sPlayerInfo.m_bActive);
 
+    const uint32_t uReleased = m_tModels.m_uLevelShapesReleased;
     Post(NewRequest(sRequestUnloadMap()));
+    EXPECT_EQ(m_tModels.m_uLevelShapesReleased, uReleased + 1) << "the device's level shape";
     EXPECT_EQ(m_pServer->GetChallengeManager()->GetChallenge(), nullptr);
     EXPECT_EQ(m_pServer->GetWorldID(), 0u);
     EXPECT_EQ(m_pLooper->GetWorldAccess()->GetResident(uWorldID), nullptr) << "the world is gone";
