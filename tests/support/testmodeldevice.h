@@ -55,7 +55,18 @@ public:
     void GetMatrix(lgMatrix& rOut) const override { rOut.SetIdentity(); }
     int32_t FindDummy(const lcStringAlloc&) const override { return -1; }
     void GetDummyMatrix(uint32_t, lgMatrix& rOut) const override { rOut.SetIdentity(); }
-    bool SetLighting(const sObjectLighting&) override { return true; }
+    bool SetLighting(const sObjectLighting& rLighting) override
+    {
+        m_sLighting = rLighting;
+        m_bLightingSet = true;
+        return true;
+    }
+    // The last lighting settings given; false until some were.
+    bool GetLighting(sObjectLighting& rOut) const
+    {
+        rOut = m_sLighting;
+        return m_bLightingSet;
+    }
     void SetRenderFlag(uint32_t uFlag, bool bOn) override
     {
         const uint32_t uBit = 1u << uFlag;
@@ -114,6 +125,8 @@ public:
 
 private:
     uint32_t m_uRenderFlags = 0;
+    sObjectLighting m_sLighting;
+    bool m_bLightingSet = false;
     const std::vector<sTestMeshPart>& Parts() const
     {
         return static_cast<const cTestMeshDefinition*>(GetMainObject())->GetParts();

@@ -3,6 +3,7 @@
 #include "cdatabank.h"
 #include "cresidentcarbonus.h"
 #include "cresidentpickupbonus.h"
+#include "sdescriptordatas.h"
 #include "racefixture.h"
 
 namespace
@@ -181,4 +182,47 @@ TEST_F(cChallengeObjectsTest, DroppedBonusesHitTheCarThatDrivesOverThem)
                                                                : Car(1)->GetTrapCounter() != iTrap;
         EXPECT_TRUE(bHit) << "the car takes the hit";
     }
+}
+
+// Freezing water freezes a car that sinks below its surface, but not a car that sleeps through a
+// time warp nor one already in the water.
+TEST_F(cChallengeObjectsTest, FreezingWaterSparesACarThatSleepsThroughATimeWarp)
+{
+    StartRace(3, 1.0f);
+    // A cube of ice water 10 wide, its surface (the water's height) at y 10.
+    m_tModels.AddModel("test/icewater.ldo", {CubePart(5.0f)});
+    sWaterDatas sWater;
+    sWater.m_sFileName.AssignText("test/icewater.ldo");
+    sWater.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_IMMATERIAL;
+    sWater.m_bFreeze = true;
+    sComDatas sPlace;
+    sPlace.mPosition.SetPosition(P3d(-100.0f, 10.0f, -100.0f));
+    sPlace.m_sFileName.AssignText("IceWater.ini");
+    sPlace.bPositionGiven = true;
+    sOrderWaterCreate* pWater = NewOrderOf<sOrderWaterCreate>(0);
+    const uint32_t uWater = m_pLooper->GetClientSim()->GetIdManager().GetID();
+    pWater->Init(uWater, sPlace, sWater);
+    m_pServer->SendOrder(pWater, 0);
+    ASSERT_NE(m_pLooper->GetWorldAccess()->GetResident(uWater), nullptr);
+
+    // Player 1 sleeps through a time warp; player 2 is already in the water.
+    sOrder98* pWarp = NewOrderOf<sOrder98>(Car(1)->GetResidentID());
+    pWarp->m_iKind = 9;
+    pWarp->m_uValue = 1;
+    m_pServer->SendOrder(pWarp, 0);
+    ASSERT_GE(Car(1)->GetWarpSleepCounter(), 0);
+    sOrder86* pFloat = NewOrderOf<sOrder86>(Car(2)->GetResidentID());
+    pFloat->m_aValues[0] = 1;
+    m_pServer->SendOrder(pFloat, 0);
+    ASSERT_TRUE(Car(2)->IsFloating());
+
+    for (uint32_t u = 0; u < 3; ++u)
+    {
+        PlaceCar(u, P3d(-100.0f + 3.0f * u, 4.6f, -100.0f)); // through the water's floor
+    }
+    EXPECT_GE(Car(0)->GetFreezeCounter(), 0) << "frozen";
+    EXPECT_LT(Car(1)->GetFreezeCounter(), 0) << "asleep in a time warp";
+    EXPECT_LT(Car(2)->GetFreezeCounter(), 0) << "already in the water";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
 }
