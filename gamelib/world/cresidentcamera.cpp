@@ -218,7 +218,7 @@ void cResidentCamera::ProcessOrder(const sOrder* pOrder)
         SetMatrixFromOrder(pOrder);
         break;
     default:
-        cResidentObject::ReportUnmanagedOrder(pOrder);
+        LC_TRACE("unmanaged order : %d", static_cast<int32_t>(pOrder->GetType()));
         break;
     }
 }
