@@ -614,7 +614,7 @@ uint32_t cClientChallengeLoader::CreateGameArea(lcIni& rDescriptor, sComDatas& r
         SendCreation<sOrderGameAreaCreate>(*this, NewResidentID(), rComDatas, vLengths);
     if (m_pServerChallenge != nullptr && uID != 0)
     {
-        LC_ASSERT(m_pServerChallenge->GetGameAreaID() == 0, "!m_uGameAreaID.Exist()");
+        LC_ASSERT_AS(m_pServerChallenge->GetGameAreaID() == 0, "!m_uGameAreaID.Exist()");
         m_pServerChallenge->SetGameAreaID(uID);
     }
     return uID;
@@ -631,7 +631,7 @@ uint32_t cClientChallengeLoader::CreateCameraArea(lcIni& rDescriptor, sComDatas&
         SendCreation<sOrderCameraAreaCreate>(*this, NewResidentID(), rComDatas, sZone);
     if (m_pServerChallenge != nullptr && uID != 0)
     {
-        LC_ASSERT(m_pServerChallenge->GetCameraAreaID() == 0, "!m_uCameraAreaID.Exist()");
+        LC_ASSERT_AS(m_pServerChallenge->GetCameraAreaID() == 0, "!m_uCameraAreaID.Exist()");
         m_pServerChallenge->SetCameraAreaID(uID);
     }
     return uID;
