@@ -119,9 +119,11 @@ void cResidentLight::SetPositionDirection(const P3d& rPosition, const P3d& rDire
         m_uAttached = uAttached;
         cResidentObject* pOwner =
             dynamic_cast<cResidentObject*>(m_pResidentTable->GetResident(uAttached));
-        if (pOwner != nullptr)
+        cAtomicObject* pAnchor =
+            pOwner != nullptr ? pOwner->GetAtomic(pOwner->GetLightAnchor()) : nullptr;
+        if (pAnchor != nullptr) // an owner never initialised has no anchor to move
         {
-            pOwner->GetAtomic(pOwner->GetLightAnchor())->m_mRelativePosition = m;
+            pAnchor->m_mRelativePosition = m;
         }
     }
     m_pEngines->GetCollision()->SetObjectMatrix(m_uSphereID, m);
@@ -164,8 +166,13 @@ void cResidentLight::FollowAttachment()
     {
         return; // the resident it followed is gone; the light keeps its last place
     }
+    const cAtomicObject* pAnchor = pOwner->GetAtomic(pOwner->GetLightAnchor());
+    if (pAnchor == nullptr)
+    {
+        return; // an owner never initialised: nothing to follow yet
+    }
     pOwner->UpdateAtomicMatrix(pOwner->GetLightAnchor());
-    const lgMatrix& rWorld = pOwner->GetAtomic(pOwner->GetLightAnchor())->m_mWorld;
+    const lgMatrix& rWorld = pAnchor->m_mWorld;
     m_Position = rWorld.GetPosition();
     LC_ASSERT(std::isfinite(m_Position.x), "_finite(m_Position.x)");
     LC_ASSERT(std::isfinite(m_Position.y), "_finite(m_Position.y)");

@@ -298,3 +298,14 @@ TEST_F(cResidentLightTest, LightsReachTheLightManagerAndLeaveItWithTheResident)
     pManager->Close();
     LC_DELETE(pManager);
 }
+
+// A light attached to a resident that was never initialised has no anchor to take: it keeps
+// its own place instead of reaching for a missing part.
+TEST_F(cResidentLightTest, AnAnchorThatDoesNotExistYetIsLeftAlone)
+{
+    Create<cResidentDummy>(2, E_RESIDENT_DUMMY); // in the table, not initialised
+    cResidentLight* pLight = Make(3, 2, 1, 0xff808080u, 10.0f, 0.0f, false, 2);
+    pLight->UpdateLight();
+    EXPECT_EQ(pLight->GetPosition(), P3d(0, 0, 0));
+    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+}
