@@ -15,6 +15,7 @@
 #include "corderinbox.h"
 #include "crequestinbox.h"
 #include "cplayermanager.h"
+#include "cteammanager.h"
 #include "cresident.h"
 #include "cserversim.h"
 #include "cstringmanager.h"
@@ -514,6 +515,7 @@ void cLooper::StartGame(uint8_t uValue)
 
 void cLooper::SetupPlayers(uint32_t uHumans, uint32_t uComputers)
 {
+    m_pServerSim->GetPlayerManager()->GetTeamManager()->ResetGame();
     for (uint8_t uPlayer = 0; uPlayer < cServerSim::k_PLAYER_COUNT; ++uPlayer)
     {
         PostRequest(NewRequest(sRequestRemovePlayer(uPlayer)));

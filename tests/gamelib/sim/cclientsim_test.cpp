@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "cachievementmanager.h"
 #include "ccameramanager.h"
+#include "cdatabank.h"
+#include "cquorvelachievement.h"
 #include "cclientcameramanager.h"
 #include "cclientchallengemanager.h"
 #include "cnet.h"
@@ -1014,4 +1017,27 @@ TEST_F(cClientSimReadinessTest, TheCountdownWaitsWhileAWorkstationIsBlocked)
         << "the server has no acknowledgement yet: the client held it back while blocked";
     Steps(1);
     EXPECT_EQ(m_pServer->GetCountDownStep(), 3);
+}
+
+// The data bank's local player slots follow this workstation's local players, so a foul of
+// the ball games (order 110) spoils the 8-ball achievement of the local player who made it.
+TEST_F(cClientSimTest, LocalPlayersReachTheDataBankAndABallFoulSpoilsTheirAchievement)
+{
+    cDataBank* pBank = m_pEngines->GetDataBank();
+    JoinLocal(2, 0);
+    EXPECT_EQ(pBank->m_aeLocalPlayers[0], 2);
+    EXPECT_EQ(pBank->m_aeLocalPlayers[1], 9);
+    pBank->GetLocalGameParams().m_eChallenge = E_CHALLENGES::E_CHALLENGE_FRBISTROPOOL;
+    cAchievementManager* pAchievements = m_pClient->GetAchievementManager();
+    pAchievements->OnGameStart();
+    Send<sOrder110>(0, [](sOrder110&) {});
+    pAchievements->Notify(0, E_ACHIEVEMENTS::BALL8, 1.0f);
+    EXPECT_FALSE(pAchievements->GetAchievement(0, E_ACHIEVEMENTS::BALL8)->m_bAchieved)
+        << "the foul spoiled the win";
+    pAchievements->OnGameStart();
+    pAchievements->Notify(0, E_ACHIEVEMENTS::BALL8, 1.0f);
+    EXPECT_TRUE(pAchievements->GetAchievement(0, E_ACHIEVEMENTS::BALL8)->m_bAchieved);
+    Post(NewRequest(sRequestRemovePlayer(2)));
+    EXPECT_EQ(pBank->m_aeLocalPlayers[0], 9) << "the slot is free again";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }
