@@ -9,6 +9,7 @@
 #include "lcfilemanager.h"
 #include "lcfilesystem.h"
 #include "lcglobals.h"
+#include "lgcheck.h"
 #include "lgfog.h"
 #include "lcmemorymanager.h"
 #include "lcstreamfile.h"
@@ -686,8 +687,9 @@ const uint8_t* ldxDevice::ReadFileToBuffer(const lcStringAlloc& rName, uint32_t&
     const uint32_t uSize = tFile.Size();
     if (uSize > k_IO_BUFFER_SIZE)
     {
-        LC_ASSERT(uSize <= k_IO_BUFFER_SIZE, "Texture file size too big : %d. Limit is %d",
-                  static_cast<int32_t>(uSize), static_cast<int32_t>(k_IO_BUFFER_SIZE));
+        LG_CHECK(uSize <= k_IO_BUFFER_SIZE, "*_pFileSize < m_MaxSizeForIOFileBuffer",
+                 "Texture file size too big : %d. Limit is %d", static_cast<int32_t>(uSize),
+                 static_cast<int32_t>(k_IO_BUFFER_SIZE));
         tFile.Close();
         return nullptr;
     }
@@ -900,7 +902,7 @@ void ldxDevice::LoadLightmaps(const char* pLevel)
     bool bApplied = false;
     if (!ReadLightmapFile(sPath, bApplied) || !bApplied)
         return;
-    LC_ASSERT(m_pResourceCache != nullptr, "m_pResourceCache");
+    LG_CHECK(m_pResourceCache != nullptr, "m_pResourceCache");
     if (m_pResourceCache == nullptr)
         return;
     const lcStringAlloc sFolder(m_sTextureFolder);

@@ -16,6 +16,7 @@
 #include "lgobject.h"
 #include "lgobjectatomic.h"
 #include "lgobjectmain.h"
+#include "lgtexture.h"
 
 // One mesh part given by hand: vertices and index triples; face normals are computed.
 struct sTestMeshPart
@@ -141,7 +142,20 @@ inline lgObject* cTestMeshDefinition::Instantiate()
     return pObject;
 }
 
-// A render device that draws nothing: its object files are the models filed with AddModel.
+// A texture of any name, with no image: nothing is drawn with it.
+class cTestTexture : public lgTexture
+{
+public:
+    bool Load(const lcStringAlloc& rName, uint32_t, bool) override
+    {
+        m_sName.Assign(rName);
+        m_uWidth = m_uHeight = 1;
+        return true;
+    }
+};
+
+// A render device that draws nothing: its object files are the models filed with AddModel, and
+// every texture it is asked for exists.
 class cTestModelDevice : public lgDevice
 {
 public:
@@ -227,7 +241,12 @@ public:
     bool Init(HWND__*) override { return true; }
     void Close() override {}
     const lgDisplay::tModes& GetDisplayModes() override { return m_tModes; }
-    lgTexture* CreateTexture(const lcStringAlloc&, uint32_t, bool) override { return nullptr; }
+    lgTexture* CreateTexture(const lcStringAlloc& rName, uint32_t uDimension, bool bMipMap) override
+    {
+        lgTexture* pTexture = LC_NEW(cTestTexture)();
+        pTexture->Load(rName, uDimension, bMipMap);
+        return pTexture;
+    }
     lgMaterial* CreateMaterial() override { return nullptr; }
     lgObjectAtomic* CreateAtomic() override { return nullptr; }
     lgMaterialSubset* CreateMaterialSubset() override { return nullptr; }
