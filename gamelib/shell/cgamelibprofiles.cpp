@@ -4,6 +4,8 @@
 // saved again.
 #include "cgamelib.h"
 
+#include <filesystem>
+
 #include "cdatabank.h"
 #include "cengines.h"
 #include "ciniloader.h"
@@ -187,6 +189,7 @@ bool cGameLib::WriteProfileFile(const sPlayerProfile& rProfile, const lcStringAl
     {
         pSystem = g_pFileManager->GetFileSystem(0);
     }
+    const bool bLocalExisted = pSystem != nullptr && pSystem->FileExists(sPath);
     lcFileHandle* pLocal = pSystem != nullptr ? pSystem->Open(sPath, 2) : nullptr;
     if (pLocal == nullptr)
     {
@@ -199,6 +202,12 @@ bool cGameLib::WriteProfileFile(const sPlayerProfile& rProfile, const lcStringAl
     if (!cIniLoader::WriteProfile(tWriter, rProfile) || !tWriter.SaveRemote(sName))
     {
         LC_ERROR("Profile %s cannot be saved; the previous one is kept", sName.GetText());
+        // A profile that was never saved leaves no empty file of its own behind (a full disk).
+        if (!bLocalExisted)
+        {
+            std::error_code tError;
+            std::filesystem::remove(std::filesystem::path(sPath.GetText()), tError);
+        }
         return false;
     }
     return true;

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <strings.h>
+#include <unistd.h>
 
 namespace
 {
@@ -130,6 +132,32 @@ void ReportNoDisplay(const std::string& sTitle)
             sTitle.c_str());
 }
 
+// Xlib ends the process after its handler of a lost X server: the handler says so and ends it
+// with code 1 at once, before exit handlers and destructors run into the dead connection (which
+// aborted the process and left a crash report).
+int OnDisplayLost(void*)
+{
+    const std::vector<std::unique_ptr<HWND__>>& rWindows = UserState().m_aWindows;
+    const char* pTitle = rWindows.empty() ? "The program" : rWindows.front()->m_sTitle.c_str();
+    fprintf(stderr, "%s lost its display (the X server went away) and ends.\n", pTitle);
+    fflush(stderr);
+    _exit(1);
+}
+
+// SDL loads the X library itself; its already loaded copy is asked for the handler's setter.
+void WatchDisplayLoss()
+{
+    void* pX11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (pX11 == nullptr)
+        return;
+    using tHandler = int (*)(void*);
+    using tSetHandler = tHandler (*)(tHandler);
+    auto pfnSet = reinterpret_cast<tSetHandler>(dlsym(pX11, "XSetIOErrorHandler"));
+    if (pfnSet != nullptr)
+        pfnSet(&OnDisplayLost);
+    dlclose(pX11);
+}
+
 std::vector<sUserSdlWindow>::iterator FindSdlEntry(SDL_Window* pSdl)
 {
     std::vector<sUserSdlWindow>& rList = UserState().m_aSdlWindows;
@@ -232,6 +260,8 @@ bool UserInitVideo()
     }
     rState.m_bVideo = true;
     SDL_ShowCursor(rState.m_iCursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    if (strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+        WatchDisplayLoss();
     return true;
 }
 

@@ -226,6 +226,33 @@ TEST_F(cDamagedDataTest, WithoutADisplayTheProgramEndsWithCodeOneAndNoBugReport)
     EXPECT_EQ(Snapshot(m_sUser), tBefore);
 }
 
+// The X server lost while a race runs: the line that says so, then exit code 1 at once; no crash
+// report and the player's files as they were.
+TEST_F(cDamagedDataTest, ALostDisplayEndsTheProgramWithCodeOneAndNoBugReport)
+{
+    const std::string sDisplay = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+    const pid_t iServer = played::StartOwnDisplay(1280, 1024);
+    ASSERT_GT(iServer, 0);
+    const auto tBefore = Snapshot(m_sUser);
+    // The server goes once the race has had time to start.
+    const std::string sRun = "(sleep 8; kill " + std::to_string(iServer) +
+                             ") & QUORVEL_MSGBOX=fail QUORVEL_MSGBOX_EXPECT='" +
+                             played::k_SECOND_INSTANCE_BOX + "' timeout -s KILL 60 " +
+                             std::string(QUORVEL_PROGRAM) + " -solo:FrBistroDayRace > out.txt 2>&1";
+    const int iStatus = std::system(sRun.c_str());
+    waitpid(iServer, nullptr, 0);
+    setenv("DISPLAY", sDisplay.c_str(), 1);
+    const std::string sOutput = played::ReadFile("out.txt");
+    EXPECT_TRUE(WIFEXITED(iStatus)) << sOutput;
+    EXPECT_EQ(WEXITSTATUS(iStatus), 1) << sOutput;
+    EXPECT_EQ(CountOf(sOutput, "lost its display"), 1u) << sOutput;
+    EXPECT_EQ(CountOf(sOutput, "[msgbox]"), 0u) << sOutput;
+    for (const fs::path& sFolder : {fs::current_path(), m_sUser})
+        for (const fs::directory_entry& rEntry : fs::recursive_directory_iterator(sFolder))
+            EXPECT_NE(rEntry.path().filename(), "BugReport.txt") << rEntry.path();
+    EXPECT_EQ(Snapshot(m_sUser), tBefore);
+}
+
 // The bonus settings missing from the archive, or hidden by a loose file that is no INI: one
 // report naming the file, and the race runs without bonuses instead of crashing at its start.
 TEST_F(cDamagedDataTest, ARaceStartsWithoutTheBonusSettings)

@@ -245,6 +245,13 @@ TEST_F(cGameLibTest, FailedSaveIsReportedAndKeepsThePreviousProfile)
     EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "Profile Carol cannot be saved"))
         << m_tCore.DescribeReports();
     EXPECT_EQ(ReadTestFile(m_tHome.RemoteFolder() / "Carol"), sBefore);
+    EXPECT_TRUE(std::filesystem::exists(m_tHome.UserFolder() / "Save/User/Profile/Carol.ini"))
+        << "an existing profile keeps its local file";
+    // A new profile that cannot be stored leaves no empty local file behind.
+    std::filesystem::create_directories(m_tHome.RemoteFolder() / "Dora.tmp");
+    EXPECT_FALSE(rGameLib.CreateProfile(lcStringAlloc("Dora"), 0, 1));
+    EXPECT_FALSE(std::filesystem::exists(m_tHome.UserFolder() / "Save/User/Profile/Dora.ini"));
+    EXPECT_FALSE(std::filesystem::exists(m_tHome.RemoteFolder() / "Dora"));
     EXPECT_FALSE(rGameLib.CreateProfile(lcStringAlloc("../Escape"), 0, 1));
     EXPECT_FALSE(rGameLib.CreateProfile(lcStringAlloc(""), 0, 1));
 }
