@@ -375,6 +375,18 @@ void cServerSim::UpdateTrackedObjects()
     }
 }
 
+bool cServerSim::IsTrackedObject(uint32_t uResidentID) const
+{
+    for (uint32_t u = 0; uResidentID != 0 && u < m_asTrackedObjects.GetSize(); ++u)
+    {
+        if (m_asTrackedObjects[u].m_uResidentID == uResidentID)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
 int32_t cServerSim::GetRestCounter(uint32_t uResidentID) const
 {
     for (uint32_t u = 0; uResidentID != 0 && u < m_asTrackedObjects.GetSize(); ++u)

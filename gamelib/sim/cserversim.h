@@ -73,6 +73,7 @@ public:
     uint32_t GetTrackedCount() const; // tracked objects with an id
     // Steps the tracked object has rested, up to 301; 0 while awake, -1 never awake or untracked.
     int32_t GetRestCounter(uint32_t uResidentID) const;
+    bool IsTrackedObject(uint32_t uResidentID) const;
     uint32_t GetTrackerCount() const { return m_asTrackers.GetSize(); }
     cPlayerManager* GetPlayerManager() const { return m_pPlayerManager; }
     cChallengeManager* GetChallengeManager() const { return m_pChallengeManager; }

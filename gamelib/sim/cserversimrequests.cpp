@@ -254,8 +254,9 @@ bool cServerSim::CheckControlFields(sRequestBase* pRequest, bool bRemote, int32_
     case E_REQUESTTYPE_TRACKER1: // the tracker's workstation is the transport's
     case E_REQUESTTYPE_TRACKER4:
     case E_REQUESTTYPE_TRACKER5:
+        // A workstation drives only the loose objects the host tracks, never a car or the world.
         TrackerHead(pRequest)->m_iWorkstation = iWorkstation;
-        return true;
+        return IsTrackedObject(TrackerHead(pRequest)->m_uResidentID);
     default:
         return true;
     }

@@ -411,3 +411,60 @@ TEST_F(cServerSimTest, LastPlayerOrTeamLeftAbortsTheGame)
     unsetenv("QUORVEL_MSGBOX_EXPECT");
     m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
 }
+
+// A workstation drives only the loose objects the host tracks: a tracker record from a peer that
+// names a car, the world or no resident at all is refused with a trace, takes nothing over and
+// raises no box.
+TEST_F(cServerSimTest, APeerTracksOnlyTrackedObjects)
+{
+    ASSERT_TRUE(HostOnFreePort(*m_pEngines->GetNet()));
+    const int32_t iHost = m_pEngines->GetNet()->GetMyWorkstationID();
+    const int32_t iPeer = k_REMOTE + 1;
+    Post(NewRequest(sRequestGameStatus(iHost, 1)), iHost);
+    Join(0, iHost, false);
+    Join(1, iPeer, false);
+    Post(NewRequest(sRequestCreateWorld(2)), iHost);
+    Post(NewRequest(sRequestLevelObjectFile("FrBistroDayRace")), iHost);
+    Post(NewRequest(sRequestGameStatus(iHost, 3)), iHost);
+    Post(NewRequest(sRequestStartGame(1, 0)), iHost);
+    ASSERT_NE(m_pPlayers->GetPlayerData(0).m_uCarID, 0u) << m_tCore.DescribeReports();
+    for (int32_t iStep : {-2, -3, 3, 2, 1})
+    {
+        Post(NewRequest(sRequestCountDownAck(0, iStep)), iHost);
+        Post(NewRequest(sRequestCountDownAck(1, iStep)), iPeer);
+        Advance(1.1);
+    }
+    ASSERT_EQ(m_pServer->GetChallengeManager()->GetChallenge()->GetStatus(), E_CHALLENGE_STATUS_STARTED)
+        << "the race runs: trackers are taken\n" << m_tCore.DescribeReports();
+    const uint32_t uTracked = m_pServer->GetTrackedCount();
+    struct sCase
+    {
+        const char* m_pName;
+        uint32_t m_uResidentID;
+    };
+    const sCase aCases[] = {
+        {"the host's car", m_pPlayers->GetPlayerData(0).m_uCarID},
+        {"its own car", m_pPlayers->GetPlayerData(1).m_uCarID},
+        {"the world", m_pServer->GetWorldID()},
+        {"id 0", 0},
+        {"no resident", 8000},
+    };
+    uint32_t uStamp = 1;
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        m_tCore.ClearReports();
+        sRequestTracker1 sTracker;
+        sTracker.m_uResidentID = r.m_uResidentID;
+        sTracker.m_uStamp = uStamp++;
+        Post(NewRequest(sTracker), iPeer);
+        EXPECT_EQ(m_pServer->GetTrackerCount(), 0u) << "nothing taken over";
+        EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "refused")) << m_tCore.DescribeReports();
+        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+    }
+    EXPECT_EQ(m_pServer->GetTrackedCount(), uTracked);
+    Post(NewRequest(sRequestStartGame(0, 0)), iHost);
+    Post(NewRequest(sRequestUnloadMap()), iHost);
+    m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
+}
