@@ -36,7 +36,8 @@ constexpr const char* k_CLASS_NAME = "Nimbrost Class";
 constexpr int32_t k_MIN_WIDTH = 640;
 constexpr int32_t k_MIN_HEIGHT = 480;
 constexpr int32_t k_EXIT_NO_WINDOW = 1; // no display to open the window on
-constexpr int32_t k_EXIT_NO_DATA = 2;   // the data archive cannot be read and no loose files exist
+constexpr int32_t k_EXIT_NO_DATA = 2;   // the data archive cannot be read and no loose files exist,
+                                        // or the data lacks the game's core rules
 
 // The window settings of "Options.ini"; the defaults when no file exists at all.
 struct sWindowSettings
@@ -191,6 +192,21 @@ bool HasLooseData()
     return pDisk != nullptr && pDisk->FileExists(lcStringAlloc("Bin/Settings"));
 }
 
+// The game's core rules: without them (a data set whose settings are gone) every step and
+// sound of a race is wrong and reports itself again and again.
+bool HasCoreRules()
+{
+    constexpr const char* k_CORE_RULES = "Bin/Settings/CoreRules2.ini";
+    if (g_pFileManager->FindFileSystem(lcStringAlloc(k_CORE_RULES)) != nullptr)
+    {
+        return true;
+    }
+    LC_REPORT(E_ERRORCHANNEL_ERROR, -2,
+              "%s is missing from the game data: Quorvel cannot run without its rules and ends",
+              k_CORE_RULES);
+    return false;
+}
+
 // False when the user declined to run a second instance.
 bool TakeSingleInstance(cVelkorGamePC* pApp)
 {
@@ -259,7 +275,7 @@ int32_t RunPass(HINSTANCE hInstance, const char* pCommandLine, const sRunHooks* 
     pApp->SetHooks(pHooks);
     pApp->SetGameLib(LC_NEW(cGameLib)());
     pApp->GetGameLib()->SetLauncher(E_LAUNCHER_PC);
-    if (!MountDataArchive(lcStringAlloc("Data/")) && !HasLooseData())
+    if ((!MountDataArchive(lcStringAlloc("Data/")) && !HasLooseData()) || !HasCoreRules())
     {
         // Without the archive and without loose files every text, font and model is missing:
         // the archive's report was the one, and a run would raise one per frame.

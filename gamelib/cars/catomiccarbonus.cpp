@@ -1,10 +1,12 @@
 #include "catomiccarbonus.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
 #include "cdatabank.h"
+#include "cenginegraph.h"
 #include "ciniloader.h"
 #include "cengineodecollision.h"
 #include "cengines.h"
@@ -13,6 +15,7 @@
 #include "cworldcontrollers.h"
 #include "lcglobals.h"
 #include "lcmaths.h"
+#include "lgobject.h"
 
 namespace
 {
@@ -111,9 +114,11 @@ double cAtomicCarBonus::Now() const
 
 // ---- Meshes and HUD objects.
 
+// A bonus mesh is not lightmapped: it takes the lights of the place the car drives through, one
+// ranged light, and is drawn late among transparent objects when its file may have
+// transparency.
 uint32_t cAtomicCarBonus::CreateMeshObject(const char* pFile, bool bTransparency)
 {
-    (void)bTransparency;
     if (pFile == nullptr || pFile[0] == 0)
     {
         return 0;
@@ -124,6 +129,17 @@ uint32_t cAtomicCarBonus::CreateMeshObject(const char* pFile, bool bTransparency
     sNone.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_NONE;
     m_pEngines->GetCollision()->CreateMesh(uID, sNone, pFile, "", false);
     m_pEngines->SetGraphObjectVisible(uID, false);
+    lgObject* pObject =
+        m_pEngines->GetGraph() != nullptr ? m_pEngines->GetGraph()->FindWorldObject(uID) : nullptr;
+    if (pObject != nullptr)
+    {
+        sObjectLighting sLighting;
+        sLighting.m_uFlags = static_cast<uint8_t>((bTransparency ? 0x3u : 0u) | 0x4u | 0x8u);
+        sLighting.m_uRangedLights = 1;
+        sLighting.m_fVisibleDistance = FLT_MAX;
+        const bool bOK = pObject->SetLighting(sLighting);
+        LC_ASSERT(bOK, "problem with object %s", pFile);
+    }
     return uID;
 }
 

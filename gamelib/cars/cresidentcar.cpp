@@ -33,6 +33,10 @@ constexpr float k_WHEEL_ANGULAR_SPEED = 500.0f;
 constexpr float k_CHASSIS_ANGULAR_SPEED = 50.0f;
 // The body casts its shadow from the strongest light of any list, the sun included.
 constexpr uint32_t k_CAR_SHADOW_STYLE = 2;
+// The golden skin's model entry ("Name8") and the render flag that gives it its shine.
+constexpr uint32_t k_GOLDEN_ENTRY = 7;
+constexpr uint32_t k_GOLDEN_RENDER_FLAG = 2;
+constexpr uint32_t k_AI_RAY_CONTACTS = 10;
 } // namespace
 
 cResidentCar::cResidentCar() : m_eCar(E_CARS::E_CAR_BUG), m_fGroundFriction(FLT_MAX) {}
@@ -72,7 +76,12 @@ void cResidentCar::Init(cWorldControllers* pWorldControllers, cResidentControlle
     m_sPhysic = rCar.m_sPhysic;
 
     // Visible body and wheels from the team's model file.
-    const uint32_t uEntry = iTeam >= 0 && iTeam < 8 ? static_cast<uint32_t>(iTeam) : 0;
+    const bool bGolden =
+        !bComputerDriven &&
+        m_pEngines->IsCheatCodeActive(E_CHEAT_CODES(E_CHEAT_CODES::E_CHEAT_CODE_GOLDENRIDE));
+    const uint32_t uEntry = bGolden                    ? k_GOLDEN_ENTRY
+                            : iTeam >= 0 && iTeam < 8 ? static_cast<uint32_t>(iTeam)
+                                                       : 0;
     const char* pModel = rCar.m_sMesh.m_asEntries[uEntry].m_sName.GetText();
     sCollisionObjectSettings sNone;
     sNone.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_NONE;
@@ -84,6 +93,11 @@ void cResidentCar::Init(cWorldControllers* pWorldControllers, cResidentControlle
         m_pBodyMesh->CreateMesh(sNone, pModel, rCar.m_sMesh.BodyClump.GetText(), true, true,
                                 nullptr, 0, true, false, FLT_MAX);
         AddShadowCasterStyled(m_pBodyMesh, k_CAR_SHADOW_STYLE);
+        if (bGolden && m_pEngines->GetGraph() != nullptr)
+        {
+            m_pEngines->GetGraph()->SetObjectRenderFlag(m_pBodyMesh->GetObjectID(),
+                                                        k_GOLDEN_RENDER_FLAG, true);
+        }
     }
     for (uint32_t i = 0; i < k_WHEELS && bModel; ++i)
     {
@@ -110,6 +124,7 @@ void cResidentCar::Init(cWorldControllers* pWorldControllers, cResidentControlle
     SetPhysicEnabled(false);
     CreateBonusObjects();
     m_pWorldControllers->RegisterCar(m_uResidentID);
+    CreateAIRay();
     UpdateTankMode();
     StartStandByCamera();
     m_mStep = m_mMatrix;
@@ -122,6 +137,25 @@ void cResidentCar::Init(cWorldControllers* pWorldControllers, cResidentControlle
     UpdateSoundPositions(P3d(0.0f, 0.0f, 0.0f));
     m_bCarInit = true;
     UpdateCamera();
+}
+
+// A sensor of the computer driver: it meets nothing until the driver casts it.
+void cResidentCar::CreateAIRay()
+{
+    m_uAIRay = 0;
+    if (!m_bComputerDriven)
+    {
+        return;
+    }
+    sCollisionObjectSettings s;
+    s.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_IMMATERIAL;
+    s.m_uCategoryBits = 0x40000000;
+    s.m_uCollideBits = 0;
+    s.m_uReportBits = 0;
+    s.m_uMaxContacts = k_AI_RAY_CONTACTS;
+    cAtomicObject* pRay = NewCarAtomic();
+    pRay->CreateCollisionRay(s, P3d(0.0f, 0.0f, 0.0f), 1.0f, false);
+    m_uAIRay = pRay->GetObjectID();
 }
 
 // Until the countdown the car is seen from the warming stand-by camera, which orbits the level's
@@ -166,6 +200,7 @@ void cResidentCar::Close()
     ForgetPresentation();
     m_pShieldMesh = m_pShieldSphere = m_pFrozenMesh = nullptr;
     m_pMortarTargetMesh = m_pEMPTargetMesh = nullptr;
+    m_uAIRay = 0;
     for (cAtomicObject*& rpMesh : m_apWheelMeshes)
     {
         rpMesh = nullptr;
@@ -620,6 +655,7 @@ void cResidentCar::SetMatrix(const lgMatrix& rMatrix, bool bReset)
             pPhysics->StopObject(pWheel->GetObjectID());
         }
         m_mPreStep = rMatrix;
+        HideBoostTrail();
         if (m_tCamera.GetPlayCameraCount() > 0 &&
             (m_tCamera.IsStandByEnabled() ||
              !m_tCamera.IsStandByCamera(m_tCamera.GetCurrentCamera())))

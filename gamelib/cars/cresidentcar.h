@@ -102,6 +102,8 @@ public:
     uint32_t GetChassisID() const;
     uint32_t GetWheelJoint(uint32_t uWheel) const { return m_auJoints[uWheel]; }
     uint32_t GetCarSpace() const { return m_uCarSpace; }
+    // The ray a computer driver casts from its car; 0 for a car that a person drives.
+    uint32_t GetAIRayID() const { return m_uAIRay; }
     cCameraCar& GetCamera() { return m_tCamera; }
     // The in-race display, started for a car that a local view follows: the layout's elements,
     // then the bonus column at the view's scale, the bonus amounts and the first bonus selected.
@@ -119,6 +121,7 @@ public:
     bool IsLocalCar() const { return m_bLocalCar; }
     // What the pad output of a local car reads each frame.
     bool IsDrifting() const { return m_bDrifting; }
+    int32_t GetSideContact() const { return m_iSideContact; } // +1 right, -1 left, 0 none
     float GetCrashStrength() const { return m_fCrashStrength; }
     float GetLandingStrength() const { return m_fLandingStrength; }
     int32_t GetOilCounter() const { return m_iOilCounter; }     // 0 or more while it runs
@@ -232,6 +235,7 @@ private:
     void UpdateBodyTilt();
     void UpdateCamera();
     void StartStandByCamera();
+    void CreateAIRay();
     void ShowValidation(int32_t iKind, float fValue);
     void UpdateGaugeLayout();
     void UpdateEffectOverlays();
@@ -242,6 +246,7 @@ private:
     void ForgetPresentation();
     void ShowEffectMesh(cAtomicObject* pAtom, bool bVisible);
     void UpdateBoostTrail();
+    void HideBoostTrail(); // every segment, as a placement with reset does
     void UpdateSideSparks();
     void UpdateLamps();
     void UpdateEngineSound();
@@ -260,6 +265,7 @@ private:
     cAtomicObject* m_apWheelMeshes[k_WHEELS] = {};
     cAtomicObject* m_apWheels[k_WHEELS] = {};
     cAtomicObject* m_pSideRay = nullptr;
+    uint32_t m_uAIRay = 0; // collision object of the AI ray; computer-driven cars only
     uint32_t m_auJoints[k_WHEELS] = {};
     P3d m_avAnchors[k_WHEELS];
     uint32_t m_uCarSpace = 0;

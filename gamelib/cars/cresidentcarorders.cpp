@@ -246,9 +246,13 @@ void cResidentCar::ProcessControl(const sOrder* pOrder)
     }
 }
 
+// Between the pre-step and the post-step the atoms show the simulation's matrix; the post-step
+// gives the display back its own matrix, from which it blends on.
 void cResidentCar::ProcessPreStep()
 {
-    m_mPreStep = m_mMatrix;
+    m_mPreStep = m_mDisplay;
+    m_mDisplay = m_mMatrix;
+    m_mDisplay.SetChanged(true);
     UpdateAtomicMatrix(0);
     const uint32_t uNow = GetSimulationLoop();
     if (m_aFrames.empty() || uNow == 0)
@@ -278,9 +282,11 @@ void cResidentCar::ProcessPreStep()
     }
 }
 
+// A car takes states from afar, or from the recording while a replay plays back.
 void cResidentCar::ProcessCarState(const sOrder* pOrder)
 {
-    if (!m_bTakesServerStates)
+    if (!m_bTakesServerStates &&
+        (m_pWorldControllers == nullptr || !m_pWorldControllers->IsPlayingBack()))
     {
         return;
     }
@@ -432,13 +438,6 @@ void cResidentCar::ProcessValidation(const sOrder* pOrder)
             }
             m_tCamera.DisableStandByCamera();
         }
-        return;
-    }
-    // The in-race display shows the other kinds; kind 8 (a chased car caught, a jump without
-    // landing) shows nothing, and only kinds outside the catalogue are faults.
-    if (iKind < 0 || iKind > 11)
-    {
-        LC_ERROR("unknown challenge validation type");
     }
 }
 
@@ -484,8 +483,13 @@ void cResidentCar::ShowValidation(int32_t iKind, float fValue)
     case 11:
         m_tLayout.ShowBattleUnlocked();
         break;
+    case 1:
+        break;
     default:
-        break; // kind 1 shows nothing; unknown kinds are reported below
+        // Kind 8 (a jump without landing, a chased car caught) is sent unshown; shown, the
+        // display has nothing for it, as for a kind outside the catalogue.
+        LC_ERROR("unknown challenge validation type");
+        break;
     }
 }
 
@@ -559,6 +563,9 @@ void cResidentCar::PostStep()
     m_tLayout.ShowReticule(bReticule);
     UpdateBodyTilt();
     m_vSavedForward = m_mMatrix.GetRow(2);
+    m_mDisplay = m_mPreStep;
+    m_mDisplay.SetChanged(true);
+    UpdateAtomicMatrix(0);
     UpdateSideSparks();
     UpdateLamps();
     UpdateEngineSound();

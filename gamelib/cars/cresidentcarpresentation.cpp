@@ -213,6 +213,15 @@ void cResidentCar::UpdateBoostTrail()
     }
 }
 
+void cResidentCar::HideBoostTrail()
+{
+    for (cAtomicObject* pSegment : m_apGhostTails)
+    {
+        ShowEffectMesh(pSegment, false);
+    }
+    m_iTrailCount = 0;
+}
+
 void cResidentCar::UpdateSideSparks()
 {
     cEngineSound* pSound = m_pEngines->GetSound();

@@ -153,6 +153,8 @@ public:
     void AddLight(uint32_t uID) { m_auLights.Add(uID); }
     void SetGameAreaID(uint32_t uID) { m_uGameAreaID = uID; }
     void SetCameraAreaID(uint32_t uID) { m_uCameraAreaID = uID; }
+    uint32_t GetGameAreaID() const { return m_uGameAreaID; }     // 0: none
+    uint32_t GetCameraAreaID() const { return m_uCameraAreaID; } // 0: none
     void DrawRandomBonus(uint32_t uTimer, uint32_t& rType, uint32_t& rAmount);
     void FirePickUpBonusTimer(uint32_t uTimer, bool bWithEffect);
 

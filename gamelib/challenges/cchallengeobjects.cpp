@@ -172,6 +172,7 @@ void cChallenge::ReplaceChainFrom(uint32_t uFirst)
         {
             mChained.SetChanged(true);
             PutPackedMatrix(pOrder->m_aMatrix, mChained);
+            pOrder->m_uReset = 1;
             m_pServerSim->SendOrder(pOrder, 0);
         }
         uPart = m_asTrackpartId[uPart].m_uNext;
@@ -521,7 +522,8 @@ bool cChallengeCallbacks::CarTrap(uint32_t uCar, uint32_t uTrap, const sCollisio
            HitByDroppedBonus(p, uCar, uTrap, pTrap->GetSphereID(), pReport, k_HIT_TRAP);
 }
 
-// Freezing water freezes a car that sinks below its surface (one unit above the car's origin).
+// Freezing water freezes a car that sinks below its surface (one unit above the car's origin),
+// unless the car is already in the water or sleeps through a time warp.
 bool cChallengeCallbacks::CarWater(uint32_t uCar, uint32_t uWater, const sCollisionReport* pReport,
                                    cCollisionDispatcher* pSelf)
 {
@@ -531,7 +533,7 @@ bool cChallengeCallbacks::CarWater(uint32_t uCar, uint32_t uWater, const sCollis
     const cResidentWater* pWater =
         dynamic_cast<const cResidentWater*>(p->m_pWorldAccess->GetResident(uWater));
     if (pCar == nullptr || pWater == nullptr || !pWater->IsFreeze() || pCar->IsFloating() ||
-        !cChallenge::Involves(pReport, pCar->GetChassisID()))
+        pCar->GetWarpSleepCounter() >= 0 || !cChallenge::Involves(pReport, pCar->GetChassisID()))
     {
         return false;
     }

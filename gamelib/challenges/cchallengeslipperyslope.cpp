@@ -234,8 +234,7 @@ bool cChallengeSlipperySlope::RemoveObject(uint32_t uID)
         {
             LC_ASSERT(CountDropped(u) == 0, "Why do launched object exists in editor mode ?");
             DestroyChallengeResident(uID);
-            m_asLaunchers[u].m_uID = 0;
-            m_asLaunchers[u].m_uLaunchables = 0;
+            RemoveLauncherRecord(u);
             return true;
         }
     }
@@ -248,14 +247,39 @@ bool cChallengeSlipperySlope::RemoveObject(uint32_t uID)
     return cChallenge::RemoveObject(uID);
 }
 
+// The record, its launchables and its list go; the records after it move down one place, so
+// the later launchers' drops keep pointing at theirs.
+void cChallengeSlipperySlope::RemoveLauncherRecord(uint32_t uLauncher)
+{
+    const sLauncher sGone = m_asLaunchers[uLauncher];
+    if (sGone.m_uLaunchables > 0)
+    {
+        m_asLaunchables.RemoveRange(sGone.m_uFirstLaunchable,
+                                    sGone.m_uFirstLaunchable + sGone.m_uLaunchables);
+    }
+    for (uint32_t u = uLauncher + 1; u < m_asLaunchers.GetSize(); ++u)
+    {
+        m_asLaunchers[u].m_uFirstLaunchable -= sGone.m_uLaunchables;
+    }
+    for (uint32_t u = m_asDropped.GetSize(); u > 0; --u)
+    {
+        sDropped& rDropped = m_asDropped[u - 1];
+        if (rDropped.m_uLauncher == uLauncher)
+        {
+            m_asDropped.RemoveRange(u - 1, u);
+        }
+        else if (rDropped.m_uLauncher > uLauncher)
+        {
+            rDropped.m_uLauncher -= 1;
+        }
+    }
+    m_asLaunchers.RemoveRange(uLauncher, uLauncher + 1);
+}
+
 bool cChallengeSlipperySlope::CheckValidity(lcStringAlloc& rError)
 {
     rError.Truncate(0);
-    bool bLauncher = false;
-    for (uint32_t u = 0; u < m_asLaunchers.GetSize(); ++u)
-    {
-        bLauncher |= m_asLaunchers[u].m_uID != 0;
-    }
+    const bool bLauncher = m_asLaunchers.GetSize() > 0;
     const char* pError = !bLauncher           ? "Missing launcher"
                          : m_uGameAreaID == 0 ? "Missing game area"
                          : m_uFinishArea == 0 ? "Missing finish area"

@@ -53,12 +53,14 @@ public:
     void SetFinishArea(uint32_t uID);
     uint32_t GetFinishArea() const { return m_uFinishArea; }
     const lcArray<sDropped>& GetDropped() const { return m_asDropped; }
+    const lcArray<sLauncher>& GetLaunchers() const { return m_asLaunchers; }
 
 private:
     void Drop(uint32_t uLauncher);
     void Recycle();
     void CheckArrivals();
     uint32_t CountDropped(uint32_t uLauncher) const;
+    void RemoveLauncherRecord(uint32_t uLauncher);
 
     lcArray<sLauncher> m_asLaunchers;     // loading order
     lcArray<sLaunchable> m_asLaunchables; // every launcher's, in loading order

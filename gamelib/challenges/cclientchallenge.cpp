@@ -46,6 +46,7 @@ constexpr uint32_t k_aBASE_SOUND_EVENTS[] = {E_SOUND_EVENT_RESPAWN,
                                              E_SOUND_EVENT_WOOD_RAMP};
 
 constexpr uint32_t k_DETECT_FLAG_ZONE = 1;
+constexpr uint32_t k_LAUNCHER_ORIGIN = 5; // a launcher is the challenge loader's own object
 constexpr uint32_t k_STATE_RELAY_LAG = 50; // steps a server state may trail a local hit
 
 // The order's payload as bytes; the catalogue has checked its size before it got here.
@@ -577,9 +578,9 @@ void cClientChallenge::SendLauncherDummy(uint32_t uID, const sComDatas& rComData
     sComDatasOnly.Init(uID, rComDatas, sDefaultObjectDatas());
     pOrder->m_uID = uID;
     std::memcpy(pOrder->m_aComDatas, sComDatasOnly.m_aComDatas, sizeof(pOrder->m_aComDatas));
-    pOrder->m_uValue1 = 0;
     pOrder->m_fLaunchPower = fLaunchPower;
     pOrder->m_fLaunchSpeedFactor = fSpeedFactor;
+    pOrder->m_uOrigin = k_LAUNCHER_ORIGIN;
     rLoader.SendOrder(pOrder);
 }
 

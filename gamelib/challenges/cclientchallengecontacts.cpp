@@ -121,6 +121,12 @@ struct cClientChallengeCallbacks
     // A hit on the roof of a car whose shield is down vibrates its player's pad.
     static void RoofHit(cClientChallenge* p, uint32_t uCar, const cResidentCar* pCar,
                         const sCollisionReport* pReport);
+    // The car of a contact whose raised shield meets the other resident (of kind T, written to
+    // rpOther); shield down, a hit on the roof vibrates the pad. Null when the shield pushes
+    // nothing.
+    template <typename T>
+    static const cResidentCar* ShieldContact(cClientChallenge* p, uint32_t uCar, uint32_t uOther,
+                                             const sCollisionReport* pReport, const T*& rpOther);
     // A flying bonus touching anything but its own launcher's car starts dying here at once.
     static bool OnFlyingBonusContact(cClientChallenge* p, uint32_t uBonus, uint32_t uFlightObject,
                                      uint32_t uOther, const sCollisionReport* pReport);
@@ -613,6 +619,27 @@ bool cClientChallengeCallbacks::OnCarJointPrimitive(uint32_t uCar, uint32_t uJoi
     return true;
 }
 
+template <typename T>
+const cResidentCar* cClientChallengeCallbacks::ShieldContact(cClientChallenge* p, uint32_t uCar,
+                                                            uint32_t uOther,
+                                                            const sCollisionReport* pReport,
+                                                            const T*& rpOther)
+{
+    const cResidentCar* pCar =
+        dynamic_cast<const cResidentCar*>(p->m_pWorldAccess->GetResident(uCar));
+    rpOther = dynamic_cast<const T*>(p->m_pWorldAccess->GetResident(uOther));
+    if (pCar == nullptr || rpOther == nullptr)
+    {
+        return nullptr;
+    }
+    if (!pCar->IsShieldUp())
+    {
+        RoofHit(p, uCar, pCar, pReport);
+        return nullptr;
+    }
+    return cClientChallenge::Involves(pReport, pCar->GetShieldSphereID()) ? pCar : nullptr;
+}
+
 // Shield down, a hit on the roof vibrates the pad; a raised shield pushes the piece it touches,
 // or the whole object while it is intact and moves.
 bool cClientChallengeCallbacks::OnCarBreakable(uint32_t uCar, uint32_t uBreakable,
@@ -620,20 +647,9 @@ bool cClientChallengeCallbacks::OnCarBreakable(uint32_t uCar, uint32_t uBreakabl
                                                cCollisionDispatcher* pSelf)
 {
     cClientChallenge* p = Self(pSelf);
-    const cResidentCar* pCar =
-        dynamic_cast<const cResidentCar*>(p->m_pWorldAccess->GetResident(uCar));
-    const cResidentBreakable* pBreakable =
-        dynamic_cast<const cResidentBreakable*>(p->m_pWorldAccess->GetResident(uBreakable));
-    if (pCar == nullptr || pBreakable == nullptr)
-    {
-        return false;
-    }
-    if (!pCar->IsShieldUp())
-    {
-        RoofHit(p, uCar, pCar, pReport);
-        return false;
-    }
-    if (!cClientChallenge::Involves(pReport, pCar->GetShieldSphereID()))
+    const cResidentBreakable* pBreakable = nullptr;
+    const cResidentCar* pCar = ShieldContact(p, uCar, uBreakable, pReport, pBreakable);
+    if (pCar == nullptr)
     {
         return false;
     }
@@ -662,20 +678,9 @@ bool cClientChallengeCallbacks::OnCarObstacle(uint32_t uCar, uint32_t uObstacle,
                                               cCollisionDispatcher* pSelf)
 {
     cClientChallenge* p = Self(pSelf);
-    const cResidentCar* pCar =
-        dynamic_cast<const cResidentCar*>(p->m_pWorldAccess->GetResident(uCar));
-    const cResidentCarBonusObstacle* pObstacle =
-        dynamic_cast<const cResidentCarBonusObstacle*>(p->m_pWorldAccess->GetResident(uObstacle));
-    if (pCar == nullptr || pObstacle == nullptr)
-    {
-        return false;
-    }
-    if (!pCar->IsShieldUp())
-    {
-        RoofHit(p, uCar, pCar, pReport);
-        return false;
-    }
-    if (!cClientChallenge::Involves(pReport, pCar->GetShieldSphereID()))
+    const cResidentCarBonusObstacle* pObstacle = nullptr;
+    const cResidentCar* pCar = ShieldContact(p, uCar, uObstacle, pReport, pObstacle);
+    if (pCar == nullptr)
     {
         return false;
     }

@@ -26,6 +26,7 @@ public:
 
     const lcArray<sLaunched>& GetLaunched() const { return m_asLaunched; }
     const P3d& GetLaunchForce() const { return m_vLaunchForce; }
+    float GetLaunchedSpeedFactor() const { return m_fLaunchedSpeedFactor; }
 
 private:
     friend struct cClientChallengeKeepAwayCallbacks;

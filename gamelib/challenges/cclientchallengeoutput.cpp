@@ -102,7 +102,7 @@ void cClientChallengeOutput::UpdatePad(const cResidentCar* pCar, uint32_t uLocal
         return;
     }
     sPadRecord sNew;
-    sNew.m_uSideFriction = pCar->GetSpeed() > k_SKID_SPEED && pCar->IsDrifting() ? 1 : 0;
+    sNew.m_iSideFriction = pCar->GetSpeed() > k_SKID_SPEED ? pCar->GetSideContact() : 0;
     sNew.m_fObjectHit = pCar->GetCrashStrength();
     sNew.m_fLanding = pCar->GetLandingStrength();
     sNew.m_uOil = pCar->GetOilCounter() >= 0 ? 1 : 0;
@@ -111,10 +111,10 @@ void cClientChallengeOutput::UpdatePad(const cResidentCar* pCar, uint32_t uLocal
     sNew.m_uBoost = pCar->GetBoostCounter() >= 0 ? 1 : 0;
     const sPadRecord& rOld = m_asPads[uLocalIndex];
     using E = E_OUTPUT_GAME_EVENTS;
-    if (sNew.m_uSideFriction != rOld.m_uSideFriction)
+    if (sNew.m_iSideFriction != rOld.m_iSideFriction)
     {
         PlayOnPad(uLocalIndex, E::E_OUTPUT_GAME_EVENT_CAR_SIDEFRICTION,
-                  sNew.m_uSideFriction != 0 ? 1.0f : 0.0f);
+                  sNew.m_iSideFriction != 0 ? 1.0f : 0.0f);
     }
     if (sNew.m_fObjectHit > 0.0f)
     {

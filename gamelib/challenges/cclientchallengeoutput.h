@@ -17,7 +17,7 @@ public:
     // The values last sent to one pad.
     struct sPadRecord
     {
-        uint32_t m_uSideFriction;
+        int32_t m_iSideFriction; // the car's skid value: +1 right, -1 left, 0 none
         float m_fObjectHit;
         float m_fLanding;
         uint8_t m_uOil;

@@ -70,13 +70,18 @@ lcIni* OpenDescriptor(const lcStringFixed<126>& rFileName)
 } // namespace
 
 // The objects whose order is the placement and one record read from the descriptor.
-template <typename tOrder, typename tDatas, void (*pfnRead)(lcIni*, tDatas&)>
+template <typename tOrder, typename tDatas, void (*pfnRead)(lcIni*, tDatas&), bool bRegister>
 uint32_t cClientChallengeLoader::CreateFromRecord(lcIni& rDescriptor, sComDatas& rComDatas,
                                                   uint32_t&)
 {
     tDatas sDatas;
     pfnRead(&rDescriptor, sDatas);
-    return SendCreation<tOrder>(*this, NewResidentID(), rComDatas, sDatas);
+    const uint32_t uID = SendCreation<tOrder>(*this, NewResidentID(), rComDatas, sDatas);
+    if (bRegister && m_pServerChallenge != nullptr && uID != 0)
+    {
+        m_pServerChallenge->AddChallengeObject(uID, rComDatas.mPosition); // put back at resets
+    }
+    return uID;
 }
 
 // Track parts and loops: an unplaced one follows the previous one, and every one becomes the
@@ -141,7 +146,7 @@ const cClientChallengeLoader::sBuilderRow cClientChallengeLoader::k_aBUILDERS[] 
     {"replaycamera", &cClientChallengeLoader::CreateNothing},
     {"scriptedcamera", &cClientChallengeLoader::CreateScriptedCamera},
     {"povcamera", &cClientChallengeLoader::CreateFromRecord<sOrderPOVCameraCreate, sPovCameraDatas,
-                                                            cIniLoader::ReadPovCamera>},
+                                                            cIniLoader::ReadPovCamera, true>},
     {"light", &cClientChallengeLoader::CreateLight},
     {"forceemitter",
      &cClientChallengeLoader::CreateFromRecord<sOrderForceEmitterCreate, sForceEmitterDatas,
@@ -162,9 +167,9 @@ const cClientChallengeLoader::sBuilderRow cClientChallengeLoader::k_aBUILDERS[] 
     {"primitive", &cClientChallengeLoader::CreatePrimitive},
     {"jointprimitive",
      &cClientChallengeLoader::CreateFromRecord<sOrderJointPrimitiveCreate, sJointPrimitiveDatas,
-                                               cIniLoader::ReadJointPrimitive>},
+                                               cIniLoader::ReadJointPrimitive, true>},
     {"breakable", &cClientChallengeLoader::CreateFromRecord<sOrderBreakableCreate, sBreakableDatas,
-                                                            cIniLoader::ReadBreakable>},
+                                                            cIniLoader::ReadBreakable, true>},
     {"gamearea", &cClientChallengeLoader::CreateGameArea},
     {"cameraarea", &cClientChallengeLoader::CreateCameraArea},
 };
@@ -402,11 +407,14 @@ uint32_t cClientChallengeLoader::CreateDescriptorObject(lcIni& rDescriptor, sCom
 void cClientChallengeLoader::AttachDescriptorParts(uint32_t uID, lcIni& rDescriptor,
                                                    const sComDatas& rComDatas)
 {
-    (void)rComDatas;
     sAnimParticleDatas sParts;
     cIniLoader::ReadAnimParticles(&rDescriptor, sParts);
     if (sParts.m_sAnimation.m_sFileName.GetLength() != 0)
     {
+        if (m_pServerChallenge != nullptr)
+        {
+            m_pServerChallenge->AddChallengeObject(uID, rComDatas.mPosition); // animated: put back
+        }
         SendAttachment<sOrderAnimationAttach>(*this, uID, sParts.m_sAnimation);
     }
     if (sParts.m_sParticles.m_sFileName.GetLength() != 0)
@@ -539,12 +547,15 @@ uint32_t cClientChallengeLoader::CreateFog(lcIni& rDescriptor, sComDatas& rComDa
     return SendCreation<sOrderFogCreate>(*this, NewResidentID(), rComDatas, sFog);
 }
 
-// Pick-ups appear when the options enable bonuses, or under the editor.
+// Pick-ups appear when the options enable bonuses, under the editor, or in a solo game whose
+// client simulation asks for its own bonuses.
 uint32_t cClientChallengeLoader::CreatePickUpBonus(lcIni& rDescriptor, sComDatas& rComDatas,
                                                    uint32_t&)
 {
+    const bool bLocal = m_pEngines->nGetNetStatus() == E_NET_STATUS_SOLO &&
+                        m_pClientSim != nullptr && m_pClientSim->GetLocalBonus() != 0;
     const bool bEnabled = m_pEngines->GetDataBank()->m_sOptions.m_bEnableBonus ||
-                          m_pEngines->m_eLauncher == E_LAUNCHER_EDITOR;
+                          m_pEngines->m_eLauncher == E_LAUNCHER_EDITOR || bLocal;
     if (!bEnabled)
     {
         return 0;
@@ -603,6 +614,7 @@ uint32_t cClientChallengeLoader::CreateGameArea(lcIni& rDescriptor, sComDatas& r
         SendCreation<sOrderGameAreaCreate>(*this, NewResidentID(), rComDatas, vLengths);
     if (m_pServerChallenge != nullptr && uID != 0)
     {
+        LC_ASSERT_AS(m_pServerChallenge->GetGameAreaID() == 0, "!m_uGameAreaID.Exist()");
         m_pServerChallenge->SetGameAreaID(uID);
     }
     return uID;
@@ -619,6 +631,7 @@ uint32_t cClientChallengeLoader::CreateCameraArea(lcIni& rDescriptor, sComDatas&
         SendCreation<sOrderCameraAreaCreate>(*this, NewResidentID(), rComDatas, sZone);
     if (m_pServerChallenge != nullptr && uID != 0)
     {
+        LC_ASSERT_AS(m_pServerChallenge->GetCameraAreaID() == 0, "!m_uCameraAreaID.Exist()");
         m_pServerChallenge->SetCameraAreaID(uID);
     }
     return uID;

@@ -69,7 +69,9 @@ private:
     uint32_t CreateFromDescriptor(sComDatas& rComDatas, uint32_t& ruLastTrackPart);
     void PumpDuringLoad();
 
-    template <typename tOrder, typename tDatas, void (*pfnRead)(lcIni*, tDatas&)>
+    // bRegister: the host's challenge puts the object back in its place at every reset.
+    template <typename tOrder, typename tDatas, void (*pfnRead)(lcIni*, tDatas&),
+              bool bRegister = false>
     uint32_t CreateFromRecord(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t& ruLast);
     template <typename tOrder, typename tDatas,
               void (*pfnRead)(lcIni*, cWorldAccess*, uint32_t, sComDatas&, tDatas&)>

@@ -603,9 +603,12 @@ void ReadCarPhysic(lcIni& rIni, sCarPhysic& p)
     ReadCarFloats(rIni, k_aCAR_HANDLING_KEYS, p);
     p.dPreBoostDelay = rIni.GetFloatDefault("CarPhysic", "PreBoostDelay", 0.0f);
     ReadCarFloats(rIni, k_aCAR_STEERING_KEYS, p);
-    LC_ASSERT(p.fMinJumpGravityRatio <= p.fMaxJumpGravityRatio);
+    LC_ASSERT_AS(p.fMinJumpGravityRatio <= p.fMaxJumpGravityRatio,
+                 "rCarPhysic.fMinJumpGravityRatio<=rCarPhysic.fMaxJumpGravityRatio");
     ReadCarFloats(rIni, k_aCAR_BRAKE_KEYS, p);
-    LC_ASSERT(p.fMinAutoBrake >= 0 && p.fMaxAutoBrake >= 0 && p.fBrake >= 0);
+    LC_ASSERT_AS(p.fMinAutoBrake >= 0 && p.fMaxAutoBrake >= 0 && p.fBrake >= 0,
+                 "rCarPhysic.fMinAutoBrake>=0 && rCarPhysic.fMaxAutoBrake >= 0 && "
+                 "rCarPhysic.fBrake>=0");
 }
 
 void ReadCarMesh(lcIni& rIni, sCarMesh& m)

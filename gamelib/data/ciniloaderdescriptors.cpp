@@ -667,8 +667,9 @@ void cIniLoader::ChainTrackPartPlacement(cWorldAccess* pWorldAccess, sComDatas& 
         return;
     }
     const bool bExist = uPreviousTrackPart != 0;
-    LC_ASSERT(bExist, "Position was not given for trackpart object and there's no previous "
-                      "trackpart to follow");
+    LC_ASSERT_AS(bExist, "lastTrackPartRes.Exist()",
+                 "Position was not given for trackpart object and there's no previous "
+                 "trackpart to follow");
     if (bExist)
     {
         lgMatrix mChained;

@@ -81,6 +81,18 @@ void cCollisionForGraph::GetBoundingSphere(uint32_t uID, P3d& rCenter, float& rR
     m_pEngines->GetCollision()->GetBoundingSphere(uID, rCenter, rRadius);
 }
 
+bool cCollisionForGraph::IsCasterPart(uint32_t uObjectID, uint32_t uCasterID) const
+{
+    if (uObjectID == uCasterID)
+    {
+        return true;
+    }
+    // A resident's other meshes (a track part's collision mesh under its drawn one) are the
+    // caster too: laid over them, its own silhouette would darken the whole piece.
+    const uint32_t uOwner = uCasterID != 0 ? m_pEngines->GetObject(uCasterID) : 0;
+    return uOwner != 0 && m_pEngines->GetObject(uObjectID) == uOwner;
+}
+
 void cCollisionForGraph::CollectReceiverTriangles(uint32_t uID, lgShadowReceiver& rShadow)
 {
     const cEngineODECollision* pCollision = m_pEngines->GetCollision();
@@ -94,7 +106,8 @@ void cCollisionForGraph::CollectReceiverTriangles(uint32_t uID, lgShadowReceiver
         }
         const uint32_t uOther =
             r.m_uFirstObjectID == uID ? r.m_uSecondObjectID : r.m_uFirstObjectID;
-        if (uOther == 0 || uOther == rShadow.GetCasterID() || !pCollision->HasObject(uOther) ||
+        if (uOther == 0 || IsCasterPart(uOther, rShadow.GetCasterID()) ||
+            !pCollision->HasObject(uOther) ||
             pCollision->GetObjectType(uOther) != E_PRIMITIVES::E_PRIMITIVE_NONE)
         {
             continue;

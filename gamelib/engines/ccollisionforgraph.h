@@ -30,6 +30,9 @@ public:
     void CollectReceiverTriangles(uint32_t uID, lgShadowReceiver& rShadow) override;
 
 private:
+    // The caster's own collision object, or another object of the resident that owns it.
+    bool IsCasterPart(uint32_t uObjectID, uint32_t uCasterID) const;
+
     bool m_bInit = false;
     cEngines* m_pEngines = nullptr;         // borrowed
     cEngineGraph* m_pGraphEngine = nullptr; // borrowed

@@ -36,6 +36,13 @@ constexpr int32_t k_GROUP_NONE = 3;
 constexpr sSoundParams k_EMPTY_SOUND = {nullptr,      -1,      255, E_ANIMSTYLE_MAX,
                                         k_GROUP_NONE, nullptr, -1};
 
+// A sound whose file failed to load was reported then, once; its later uses stay silent
+// instead of reporting the missing handle again at every play, stop and unload.
+bool LoadFailed(const sSoundParams& r)
+{
+    return r.pSoundStream == nullptr && r.m_iGroup != k_GROUP_NONE;
+}
+
 FSOUND_SAMPLE* Sample(const sSoundParams& r)
 {
     return r.m_iGroup == k_GROUP_MUSIC ? nullptr : static_cast<FSOUND_SAMPLE*>(r.pSoundStream);
@@ -414,7 +421,10 @@ int32_t cEngineFMod::GetFrequency(uint32_t uID)
     }
     if (p->m_iChannel == -1)
     {
-        LC_ERROR("Can't get frequency of a non playing sound");
+        if (!LoadFailed(*p))
+        {
+            LC_ERROR("Can't get frequency of a non playing sound");
+        }
         return 0;
     }
     return FSOUND_GetFrequency(p->m_iChannel);
@@ -528,7 +538,7 @@ void cEngineFMod::SetPlayStyle(uint32_t uID, uint32_t uStyle)
 void cEngineFMod::Play(uint32_t uID, bool bRestart, int32_t iEffect)
 {
     sSoundParams* p = Find(uID);
-    if (p == nullptr)
+    if (p == nullptr || LoadFailed(*p))
     {
         return;
     }
@@ -585,7 +595,7 @@ void cEngineFMod::Stop(uint32_t uID, bool bImmediately)
     {
         return;
     }
-    SOUND_ASSERT(p->pSoundStream != nullptr, "SoundParams.pSoundStream");
+    SOUND_ASSERT(p->pSoundStream != nullptr || LoadFailed(*p), "SoundParams.pSoundStream");
     if (p->m_iChannel == -1)
     {
         return;
@@ -618,7 +628,7 @@ void cEngineFMod::Unload(uint32_t uID)
     {
         return;
     }
-    SOUND_ASSERT(p->pSoundStream != nullptr, "SoundParams.pSoundStream");
+    SOUND_ASSERT(p->pSoundStream != nullptr || LoadFailed(*p), "SoundParams.pSoundStream");
     if (p->m_iChannel != -1)
     {
         Stop(uID, true);
@@ -649,7 +659,8 @@ bool cEngineFMod::CanSetEffect(uint32_t uID, int32_t iFx)
     {
         return false;
     }
-    SOUND_ASSERT(p->pSoundStream != nullptr, "m_asSoundParams[sound.ID].pSoundStream");
+    SOUND_ASSERT(p->pSoundStream != nullptr || LoadFailed(*p),
+                 "m_asSoundParams[sound.ID].pSoundStream");
     return p->pSoundStream != nullptr && p->m_iChannel != -1 && p->m_iLastSFX != -1 && iFx != -1;
 }
 

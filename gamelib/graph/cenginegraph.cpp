@@ -788,6 +788,14 @@ lgDevice* cEngineGraph::GetDevice() const
     return m_pEngines != nullptr ? m_pEngines->GetDevice() : nullptr;
 }
 
+void cEngineGraph::SetScreenEffect(float fRate)
+{
+    if (lgDevice* pDevice = GetDevice())
+    {
+        pDevice->SetTimeWarp(fRate);
+    }
+}
+
 void cEngineGraph::DeleteResourceCache()
 {
     if (m_pResourceCache != nullptr && GetDevice() != nullptr &&

@@ -106,6 +106,8 @@ public:
     // Made on first use, on the device of Init or else the facade's (null: loads nothing).
     lgResourceCache* GetResourceCache();
     lgDevice* GetDevice() const;
+    // The time warp's screen effect, 0 (none) to 1 (full), on devices that draw it.
+    void SetScreenEffect(float fRate);
     cShadowManager* GetShadowManager() const { return m_pShadowManager; }
     cCollisionForGraph* GetCollisionServices() const { return m_pCollisionServices; }
     // The world object's animations advance by the last frame's duration: its atomics', its

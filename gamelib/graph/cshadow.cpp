@@ -307,7 +307,9 @@ void cShadow::AddReceiverTriangle(const P3d* pVertices, const P3d& rNormal)
     {
         return;
     }
-    const P3d vOffset(0.04f * rNormal.x, 0.1f * rNormal.y, 0.04f * rNormal.z);
+    // Just off the receiver, below any surface laid over it: a lift as high as the gap between
+    // a road and the ground under it would show the ground's shadow through the road.
+    const P3d vOffset = rNormal * k_DECAL_LIFT;
     for (uint32_t i = 0; i < 3; ++i)
     {
         const float fDepth = aUVW[i].z / g;

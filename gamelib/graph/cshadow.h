@@ -23,6 +23,7 @@ public:
     static constexpr int32_t k_SHAPE_DIRECTIONAL = 0;
     static constexpr int32_t k_SHAPE_NONE = 5;
     static constexpr uint32_t k_CASTER_VERTICES = 999;
+    static constexpr float k_DECAL_LIFT = 0.01f; // units along the receiver's normal
     // Render-texture flags and the post effect of the device.
     static constexpr uint32_t k_RT_POSTEFFECT = 0x1;
     static constexpr uint32_t k_RT_MULTISAMPLE = 0x2;

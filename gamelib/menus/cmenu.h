@@ -274,6 +274,7 @@ public:
     const sMenuButton& GetButton(uint32_t u) const { return m_asButtons[u]; }
     uint32_t GetTextCount() const { return m_asTexts.GetSize(); }
     const sMenuText& GetText(uint32_t u) const { return m_asTexts[u]; }
+    uint32_t GetScrollerCount() const { return m_asScrollers.GetSize(); }
     const sMenuScroller& GetScroller(uint32_t u) const { return m_asScrollers[u]; }
     uint32_t GetBackground() const { return m_uBackgroundID; }
     float GetScaleX() const { return m_afScale[0]; }

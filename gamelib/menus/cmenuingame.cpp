@@ -240,6 +240,11 @@ void cMenuIngame::OnMove(int32_t eMove, int32_t, sMenuDatas*)
         break;
     case k_VIEW_REPLAY:
     {
+        // The results of a finished race are saved before the replay takes their place.
+        if (pClient != nullptr)
+        {
+            pClient->FlushPendingUnlocks();
+        }
         Resume();
         StopAndUnload();
         ToServer(sRequestGameStatus(Workstation(), E_GAMESTATUS_OFFGAME));

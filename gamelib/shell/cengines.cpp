@@ -16,6 +16,10 @@
 #include "cnetactivity.h"
 #include "cxcheatcodemanager.h"
 #include "lcapplication.h"
+#include "lcinimanager.h"
+#include "lwfileutils.h"
+#include "lcini.h"
+#include "lwdisplay.h"
 #include "joint.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
@@ -23,6 +27,7 @@
 #include "cshadowmanager.h"
 #include "ldxdevice.h"
 #include "lghud.h"
+#include "lgobject.h"
 #include "lgshapemanager.h"
 #include "windows.h"
 #include "world.h"
@@ -83,6 +88,8 @@ void cEngines::StartServices()
     m_dPauseStart = 0.0;
     m_pDataBank = LC_NEW(cDataBank)();
     m_pDataBank->Init();
+    ApplyDisplayOptions();
+    ReadTexturesDir();
     EnableSound(m_pDataBank->m_sOptions.m_bEnableSound);
     m_pNet = LC_NEW(cNet)();
     m_pNet->SetLocalPort(k_NET_PORT);
@@ -103,6 +110,11 @@ void cEngines::StartServices()
 void cEngines::StartDevice(HWND__* hRenderView)
 {
     m_pDevice = LC_NEW(ldxDevice)();
+    m_pDevice->SetDebugText(m_pDataBank != nullptr && m_pDataBank->m_sOptions.m_bDisplayConsole);
+    if (g_pLanguage != nullptr)
+    {
+        m_pDevice->GetFontFile() = g_pLanguage->GetFontFile();
+    }
     if (!m_pDevice->Init(hRenderView))
     {
         LC_ERROR("Nimbrost graphic engine cannot be initialized.\nQuorvel will now closed.");
@@ -121,11 +133,50 @@ void cEngines::SetTextureFolder()
 {
     lcStringAlloc& rFolder = m_pDevice->GetTextureFolder();
     rFolder.AssignText("Graph/Maps/");
-    if (m_pDataBank != nullptr)
-    {
-        rFolder.AppendText(m_pDataBank->m_sOptions.m_sTexturesDir.GetText());
-    }
+    rFolder.Append(m_sTexturesDir);
     rFolder.AppendText("/");
+}
+
+void cEngines::ApplyDisplayOptions()
+{
+    lwDisplay* pDisplay = g_pApplication != nullptr
+                              ? static_cast<lwDisplay*>(g_pApplication->GetDisplay())
+                              : nullptr;
+    if (pDisplay == nullptr || m_pDataBank == nullptr)
+    {
+        return;
+    }
+    const sGameOptions& rOptions = m_pDataBank->m_sOptions;
+    pDisplay->m_iMultiSampling = rOptions.m_iMultiSampling;
+    pDisplay->m_iDevice = rOptions.m_iWindowDevice;
+    pDisplay->m_fGamma = rOptions.m_fGamma;
+    pDisplay->m_uWaterEffect = rOptions.m_bWaterEffect ? 1 : 0;
+}
+
+// The data bank has already reported an options file that opens nowhere.
+void cEngines::ReadTexturesDir()
+{
+    m_sTexturesDir.AssignText("");
+    if (g_pIniManager == nullptr)
+    {
+        return;
+    }
+    lcStringAlloc sPath = GetLocalAppDataFolder();
+    sPath.AppendText("Save/Settings/Options.ini");
+    lcIni* pIni = g_pIniManager->Open(sPath);
+    if (pIni == nullptr)
+    {
+        pIni = g_pIniManager->Open("Default/Settings/Options.ini");
+    }
+    if (pIni == nullptr)
+    {
+        return;
+    }
+    if (pIni->FindSection("graph") && pIni->FindKey("TexturesDir"))
+    {
+        m_sTexturesDir = pIni->GetCurrentValue();
+    }
+    g_pIniManager->Release(pIni);
 }
 
 double cEngines::FullScreenFramePeriod(int32_t iRefreshRate)
@@ -359,6 +410,15 @@ uint32_t cEngines::GetObject(uint32_t uID) const
     return uID < m_aObjects.GetSize() ? m_aObjects[uID] : 0;
 }
 
+void cEngines::CreateDummyObject(uint32_t uID, uint32_t uOwner)
+{
+    RegisterObject(uID, uOwner);
+    if (m_pCollision != nullptr)
+    {
+        m_pCollision->CreateDummy(uID); // id 0 is reported there
+    }
+}
+
 void cEngines::DestroyObject(uint32_t uID)
 {
     if (uID < m_aObjects.GetSize())
@@ -504,7 +564,9 @@ void cEngines::SetJointSuspension(uint32_t uJointID, float fValue1, float fValue
         return;
     }
     const bool bHinge2 = dJointGetType(j) == dJointTypeHinge2;
-    LC_ASSERT(bHinge2, "Suspension settings are only valid for Hinge2 joint type");
+    LC_ASSERT_AS(bHinge2,
+                 "DJointToEJoint(dJointGetType(iJoint)) == E_JOINT_TYPES::E_JOINT_TYPE_HINGE2",
+                 "Suspension settings are only valid for Hinge2 joint type");
     if (bHinge2)
     {
         static_cast<dxJointHinge2*>(j)->susp_cfm = fValue1;
@@ -559,6 +621,15 @@ void cEngines::SetGraphObjectVisible(uint32_t uID, bool bVisible)
     if (m_pGraph != nullptr)
     {
         m_pGraph->SetObjectVisible(uID, bVisible);
+    }
+}
+
+void cEngines::ResetGraphObjectBatches(uint32_t uID)
+{
+    lgObject* pObject = m_pGraph != nullptr ? m_pGraph->GetWorldObject(uID) : nullptr;
+    if (pObject != nullptr)
+    {
+        pObject->ResetParticles();
     }
 }
 

@@ -130,6 +130,9 @@ public:
     // objects; its owner is the resident id it belongs to (0: none).
     void RegisterObject(uint32_t uID, uint32_t uOwner);
     uint32_t GetObject(uint32_t uID) const;
+    // An owner that needs an id and a frame but no shape: a DUMMY collision object without
+    // geometry and with an empty bounding box.
+    void CreateDummyObject(uint32_t uID, uint32_t uOwner);
     // Clears the owner, destroys the id's collision and graph objects and releases the id.
     void DestroyObject(uint32_t uID);
     void SetCollisionObjectMatrix(uint32_t uID, const lgMatrix& rMatrix);
@@ -138,6 +141,8 @@ public:
     // Nothing for an object whose collision object drives its graph object.
     void SetGraphObjectMatrix(uint32_t uID, const lgMatrix& rMatrix);
     void SetGraphObjectVisible(uint32_t uID, bool bVisible);
+    // Every batch of the graph object starts again (its particle systems restart).
+    void ResetGraphObjectBatches(uint32_t uID);
     bool GetGraphObjectMaterialFlag(uint32_t uID) const; // bit 3 of the object's flags
     bool IsGraphObjectAnimated(uint32_t uID) const;      // bit 2 of the object's flags
     // Hides, deletes and removes the debug shape of that id; the shapes left (0 without a
@@ -191,12 +196,18 @@ public:
 private:
     void StartDevice(HWND__* hRenderView);
     void SetTextureFolder();
+    // The display of the application takes the options' multisampling, adapter, gamma and
+    // water effect; the frame size comes from the window set-up.
+    void ApplyDisplayOptions();
+    // "TexturesDir" of the options file itself: a missing key means no sub-folder.
+    void ReadTexturesDir();
     void WaitUntil(double dDeadline) const; // engine time in seconds
 
     cInput* m_pInput = nullptr;       // owned
     cNet* m_pNet = nullptr;           // owned
     cDataBank* m_pDataBank = nullptr; // owned
     ldxDevice* m_pDevice = nullptr;   // owned
+    lcStringAlloc m_sTexturesDir;     // "TexturesDir" of "Options.ini", empty when absent
     double m_dTime = 0.0;             // seconds since the timer origin at the last tick
     double m_dPauseTotal = 0.0;       // seconds paused so far
     double m_dPauseStart = 0.0;       // m_dTime when the current pause began

@@ -104,6 +104,11 @@ void cGameLib::InitLooper()
 // that the world's residents go through their own destruction before the loop closes.
 void cGameLib::Close()
 {
+    // A window closed on the results would lose the result the continue button saves.
+    if (m_bInitLooper && m_pLooper->GetClientSim() != nullptr)
+    {
+        m_pLooper->GetClientSim()->FlushPendingUnlocks();
+    }
     // A replay playing back lets only its own status requests through: it stops first, so that
     // the game's stop, the unload and the status none below reach the server.
     if (m_bInitLooper && m_pLooper->GetServerSim()->GetReplayManager()->IsPlayingBack())

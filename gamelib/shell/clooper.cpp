@@ -15,6 +15,7 @@
 #include "corderinbox.h"
 #include "crequestinbox.h"
 #include "cplayermanager.h"
+#include "cteammanager.h"
 #include "cresident.h"
 #include "cserversim.h"
 #include "cstringmanager.h"
@@ -23,8 +24,11 @@
 #include "globalsbase.h"
 #include "lcfilemanager.h"
 #include "lcglobals.h"
+#include "lcini.h"
+#include "lcinimanager.h"
 #include "lcmaths.h"
 #include "lcmemorymanager.h"
+#include "lcstreamfile.h"
 #include "sorder.h"
 #include "srequestbase.h"
 #include "windows.h"
@@ -511,6 +515,7 @@ void cLooper::StartGame(uint8_t uValue)
 
 void cLooper::SetupPlayers(uint32_t uHumans, uint32_t uComputers)
 {
+    m_pServerSim->GetPlayerManager()->GetTeamManager()->ResetGame();
     for (uint8_t uPlayer = 0; uPlayer < cServerSim::k_PLAYER_COUNT; ++uPlayer)
     {
         PostRequest(NewRequest(sRequestRemovePlayer(uPlayer)));
@@ -588,21 +593,45 @@ void cLooper::LoadPack(int32_t iPack)
 bool cLooper::LoadMap(const lcStringAlloc& rName)
 {
     const bool bPC = m_eLauncher == E_LAUNCHER_PC;
-    if (const sEnumName* pChallenge = FindChallengeByName(rName.GetText()))
+    const sEnumName* pChallenge = FindChallengeByName(rName.GetText());
+    lcStringAlloc sPath;
+    sPath.AssignText("Bin/Levels/");
+    if (pChallenge != nullptr)
+    {
+        sPath.AppendText(GetChallengeName(pChallenge->m_iValue));
+    }
+    else
+    {
+        sPath.Append(rName);
+    }
+    sPath.AppendText(".dam");
+    // Asked for on the command line: without a word the player would wait at the menu, and a
+    // challenge would wait on a level that never comes.
+    if (g_pFileManager == nullptr || g_pFileManager->FindFileSystem(sPath) == nullptr)
+    {
+        LC_ERROR("Level %s cannot be loaded: %s is missing", rName.GetText(), sPath.GetText());
+        return false;
+    }
+    lcIni* pLevel = g_pIniManager != nullptr ? g_pIniManager->Open(sPath) : nullptr;
+    if (pLevel == nullptr)
+    {
+        // A text over the size limit was named by its reader already.
+        lcStreamFile tFile;
+        const bool bTooLarge = tFile.Open(sPath, lcStream::E_IO_MODE_READ) &&
+                               tFile.Size() > lcIni::k_MAX_TEXT_BYTES;
+        tFile.Close();
+        if (!bTooLarge)
+        {
+            LC_ERROR("Level %s cannot be loaded: %s cannot be read", rName.GetText(), sPath.GetText());
+        }
+        return false;
+    }
+    g_pIniManager->Release(pLevel);
+    if (pChallenge != nullptr)
     {
         m_pOffgame->HighlightButton(pChallenge->m_iValue + (bPC ? 6 : 2));
         m_pOffgame->OnMenuOrder(10, 0);
         return true;
-    }
-    lcStringAlloc sPath;
-    sPath.AssignText("Bin/Levels/");
-    sPath.Append(rName);
-    sPath.AppendText(".dam");
-    if (g_pFileManager == nullptr || g_pFileManager->FindFileSystem(sPath) == nullptr)
-    {
-        // Asked for on the command line: without a word the player would wait at the menu.
-        LC_ERROR("Level %s cannot be loaded: %s is missing", rName.GetText(), sPath.GetText());
-        return false;
     }
     m_pOffgame->HighlightButton(bPC ? 5 : 1);
     LC_ASSERT(m_pOffgame->IsInit(), "m_bInit");

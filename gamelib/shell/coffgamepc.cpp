@@ -1,5 +1,6 @@
 #include "coffgamepc.h"
 
+#include "cclientsim.h"
 #include "cdatabank.h"
 #include "cenginegraph.h"
 #include "cengines.h"
@@ -131,7 +132,11 @@ void cOffgamePC::ChooseStartPage()
         }
         if (iSeries != 4 && pParams != nullptr)
         {
-            pParams->m_uDefiChallengeIndex = 0; // the battle points stay with the client
+            pParams->m_uDefiChallengeIndex = 0;
+            if (m_pClientSim != nullptr)
+            {
+                m_pClientSim->ResetDefiPoints(); // a series that ended starts the next at zero
+            }
         }
         m_sMenuState.m_iPage = 22;
         OpenPage();

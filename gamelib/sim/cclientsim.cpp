@@ -114,6 +114,7 @@ void cClientSim::ResetState()
         m_afUpstreamA[u] = m_afUpstreamB[u] = 0.0f;
     }
     m_uNbLocalPlayers = 0;
+    PublishLocalPlayers();
     m_uNbLocalViews = 0;
     for (uint8_t& rKey : m_auCameraKeys)
     {

@@ -134,6 +134,9 @@ public:
     void SetPause(bool bPause);
     void ToggleNetworkPauseMenu();
     bool IsNetworkPauseMenuOpen() const { return m_bNetworkPauseMenu; }
+    // Non-zero: bonus pick-ups appear in a solo game even when the options disable bonuses.
+    uint8_t GetLocalBonus() const { return m_uLocalBonus; }
+    void SetLocalBonus(uint8_t uLocalBonus) { m_uLocalBonus = uLocalBonus; }
     bool IsContinueMenuShown() const { return m_bContinueMenu; }
     bool IsIngameMenuShown() const { return m_bIngameMenu; }
     void SetCursorVisible(bool bVisible);
@@ -395,6 +398,9 @@ private:
     void OnTimeWarp(const sOrder* pOrder);
     void OnLocalPlayer(const sOrder* pOrder);
     void OnLocalPlayerRemoved(const sOrder* pOrder);
+    // The data bank's local player slots mirror this workstation's local players, so the
+    // achievements and the pick-ups that read them see the running game.
+    void PublishLocalPlayers() const;
     void OnSetViewCamera(const sOrder* pOrder);
     void OnGameParams(const sOrder* pOrder);
     void OnChatLine(const sOrder* pOrder);
@@ -494,6 +500,7 @@ private:
     bool m_bContinueMenu = false;
     bool m_bIngameMenu = false;
     bool m_bNetworkPauseMenu = false;
+    uint8_t m_uLocalBonus = 0;
     bool m_bChallengeIntro = false;
     bool m_bAllHumansFinished = false;
     bool m_bAllFinished = false;

@@ -66,7 +66,10 @@ void cClientSim::ResetInterpolation()
 }
 
 // From the loop stamps of a hundred server orders: a steady offset moves the clock to the
-// server's; a spread too wide to trust is only reported.
+// server's. A stalled frame on either side bunches a run of orders, whose samples fall apart
+// from the others (below when they waited, above when the client's clock waited for its
+// catch-up); when the whole hundred spreads too wide, its middle half still decides, so that a
+// busy machine does not keep the clock wrong for good.
 void cClientSim::MeasureDynamicLag(const sOrder* pOrder)
 {
     const int32_t iStamp = static_cast<int32_t>(pOrder->GetLoop());
@@ -80,26 +83,31 @@ void cClientSim::MeasureDynamicLag(const sOrder* pOrder)
         m_aiLagSamples[m_uLagSamples++] = iStamp - iNow;
         return;
     }
-    const auto [pMin, pMax] = std::minmax_element(m_aiLagSamples, m_aiLagSamples + k_LAG_SAMPLES);
-    const int32_t iSpread = *pMax - *pMin;
-    if (iSpread < k_LAG_SPREAD_MAX)
-    {
-        const int32_t iMid = (*pMax + *pMin) / 2;
-        if (iMid > k_LAG_SYNC_MIN || iMid < -k_LAG_SYNC_MIN)
-        {
-            LC_LOG("Dynamic Lag %d max delay %d", *pMin - 1, iSpread);
-            SynchronizeClock(iNow + iMid);
-        }
-    }
-    else
-    {
-        LC_LOG("Dynamic Lag out of bonds %d", iSpread);
-        if (iSpread > k_LAG_RESET_SPREAD)
-        {
-            ResetInterpolation();
-        }
-    }
     m_uLagSamples = 0;
+    std::sort(m_aiLagSamples, m_aiLagSamples + k_LAG_SAMPLES);
+    int32_t iLow = m_aiLagSamples[0];
+    int32_t iHigh = m_aiLagSamples[k_LAG_SAMPLES - 1];
+    const int32_t iSpread = iHigh - iLow;
+    if (iSpread >= k_LAG_SPREAD_MAX)
+    {
+        iLow = m_aiLagSamples[k_LAG_SAMPLES / 4];
+        iHigh = m_aiLagSamples[k_LAG_SAMPLES - 1 - k_LAG_SAMPLES / 4];
+        if (iHigh - iLow >= k_LAG_SPREAD_MAX)
+        {
+            LC_LOG("Dynamic Lag out of bonds %d", iSpread);
+            if (iSpread > k_LAG_RESET_SPREAD)
+            {
+                ResetInterpolation();
+            }
+            return;
+        }
+    }
+    const int32_t iMid = (iHigh + iLow) / 2;
+    if (iMid > k_LAG_SYNC_MIN || iMid < -k_LAG_SYNC_MIN)
+    {
+        LC_LOG("Dynamic Lag %d max delay %d", iLow - 1, iHigh - iLow);
+        SynchronizeClock(iNow + iMid);
+    }
 }
 
 // The car of a local slot, or null (a car id without a car resident is reported).

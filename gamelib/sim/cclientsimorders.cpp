@@ -571,6 +571,7 @@ void cClientSim::OnLocalPlayer(const sOrder* pOrder)
         ++m_uNbLocalPlayers;
     }
     m_aeLocalPlayers[pLocal->m_iLocalIndex] = pLocal->m_iPlayer;
+    PublishLocalPlayers();
     LC_LOG("Player %d Local on index %d", pLocal->m_iPlayer, pLocal->m_iLocalIndex);
 }
 
@@ -590,6 +591,16 @@ void cClientSim::OnLocalPlayerRemoved(const sOrder* pOrder)
         }
     }
     m_abLocalPNJ[pRemoved->m_iPlayer] = false;
+    PublishLocalPlayers();
+}
+
+void cClientSim::PublishLocalPlayers() const
+{
+    cDataBank* pBank = m_pEngines != nullptr ? m_pEngines->GetDataBank() : nullptr;
+    for (uint32_t u = 0; pBank != nullptr && u < k_MAX_LOCAL_PLAYERS; ++u)
+    {
+        pBank->m_aeLocalPlayers[u] = E_PLAYERS(m_aeLocalPlayers[u]);
+    }
 }
 
 void cClientSim::OnSetViewCamera(const sOrder* pOrder)

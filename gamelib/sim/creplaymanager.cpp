@@ -524,6 +524,7 @@ void cReplayManager::OnGameStartStop(bool bStart)
             m_bUntimed = false;
             m_eDemoCurrentChunk = E_REPLAYCHUNK_MAIN;
             m_uStartLoop = GetLoop();
+            m_uRecordedStartLoop = m_uStartLoop;
         }
         else if (m_eDemoCurrentChunk == E_REPLAYCHUNK_MAIN)
         {
@@ -645,6 +646,7 @@ bool cReplayManager::Step(bool bPostStep)
             // No extra client pre-step per order: the main loop runs it once per step, as it
             // did while recording; another one between steps moves the cars' parts off their
             // bodies and the replay drifts from the race it recorded.
+            Restamp(pOrder);
             DeliverLocal(pOrder);
         }
         if (!ReadDemoEntry())
@@ -654,6 +656,19 @@ bool cReplayManager::Step(bool bPostStep)
         }
     }
     return false;
+}
+
+// An order of the race that carried its own loop (a state a client uploaded, stamped with the
+// client's loop) plays at the loop that stands where that loop stood in the recorded race: the
+// states it holds stay as fresh against the playing loop as they were against the racing one.
+void cReplayManager::Restamp(sOrder* pOrder) const
+{
+    if (m_eDemoCurrentChunk != E_REPLAYCHUNK_MAIN || m_bUntimed || pOrder->GetLoop() == 0)
+    {
+        return;
+    }
+    const uint32_t uShift = m_uStartLoop - m_uRecordedStartLoop - m_uTimeOffset / 2;
+    pOrder->m_uWord1 = ((pOrder->GetLoop() + uShift) << 4) | (pOrder->m_uWord1 & 0xFu);
 }
 
 // False at the end of the chunk, with nothing pending.

@@ -123,6 +123,7 @@ private:
     void RewindGhostRecording();
     void RewindGhostPlayback();
     void DeliverLocal(sOrder* pOrder);
+    void Restamp(sOrder* pOrder) const;
 
     uint32_t GetLoop() const;
     uint32_t RaceTime(bool bPostStep) const;
@@ -137,6 +138,7 @@ private:
     bool m_bUntimed = false;  // stamps 0 when recording; no waiting when playing
     bool m_bPostStep = true;  // the half of the step the server is in: after it, or before
     uint32_t m_uStartLoop = 0; // loop at the start of the timed part
+    uint32_t m_uRecordedStartLoop = 0; // the same of the race the replay holds
     lcStringAlloc m_szReplayFile;
     lcStringAlloc m_szDemoListFile;
     lcIni* m_pDemoList = nullptr; // from the INI manager's cache while a demo list plays

@@ -15,6 +15,17 @@ void cTeamManager::Reset()
     m_bChallengeInit = false;
 }
 
+void cTeamManager::ResetGame()
+{
+    m_uTeamCount = k_SLOTS;
+    m_uSeatsPerTeam = 1;
+    for (uint32_t u = 0; u < k_SLOTS; ++u)
+    {
+        m_aeSeatTeams[u] = E_PLAYER_TEAMS(static_cast<int32_t>(u));
+    }
+    ResetTeamsToDefaults();
+}
+
 void cTeamManager::ResetTeamsToDefaults()
 {
     for (uint32_t u = 0; u < k_SLOTS; ++u)

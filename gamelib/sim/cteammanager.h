@@ -14,6 +14,9 @@ public:
     cTeamManager() { Reset(); }
     // 8 teams of one seat, default seat teams 0..7, current = defaults, no player.
     void Reset();
+    // Before a new game: the seat layout and the current teams go back to their initial
+    // values, so a team chosen in one game is not carried into the next; the players stay.
+    void ResetGame();
     E_PLAYER_TEAMS AddPlayer(uint32_t uPlayer); // marks the slot; its current team
     void RemovePlayer(uint32_t uPlayer);        // clears the slot's mark, then rebalances
     // Every team below the count named at most seats-per-team times, none at or above it.

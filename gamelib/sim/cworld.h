@@ -49,6 +49,7 @@ private:
     void SetLevelMusic(const sOrderLevelMusic* pOrder);
     void StopMusic();
     void ApplyMusicFrequency();
+    void ApplyScreenEffect(); // the warp amount to the graph engine
     void RegisterSoundEvent(const sOrderSoundEventRegister* pOrder);
     void PlaySoundEvent(const sOrderSoundEventPlay* pOrder);
     void SetGameClock(const sOrderGameStatus* pOrder);

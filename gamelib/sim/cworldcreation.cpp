@@ -173,17 +173,14 @@ cResidentCamera::sCameraDatas PovCameraDatas(const sOrderPOVCameraCreate& r,
     return d;
 }
 
-// Order 30's word, or the bits of order 31's last float: the dummy reads the word at the end.
+// Order 30's word, or order 31's creation origin: the dummy reads the word at the end.
 int32_t DummyValue(const sOrder* pOrder)
 {
     if (pOrder->GetType() == sOrderDummyCreate::k_TYPE)
     {
         return static_cast<int32_t>(static_cast<const sOrderDummyCreate*>(pOrder)->m_uValue);
     }
-    int32_t iWord = 0;
-    std::memcpy(&iWord, &static_cast<const sOrderChallengeDummyCreate*>(pOrder)->m_fLaunchSpeedFactor,
-                sizeof(iWord));
-    return iWord;
+    return static_cast<int32_t>(static_cast<const sOrderChallengeDummyCreate*>(pOrder)->m_uOrigin);
 }
 
 // Orders 34 to 38: the zone's shape; the fog's is a sphere of 10.

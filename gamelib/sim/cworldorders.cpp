@@ -140,6 +140,7 @@ void cWorld::ResetGame(const sOrderGameReset* pOrder)
     m_dWarpAmount = 0.0;
     m_iMusicFrequency = m_iMusicFullFrequency;
     ApplyMusicFrequency();
+    ApplyScreenEffect();
 }
 
 void cWorld::SetViewCamera(const sOrderSetViewCamera* pOrder)
@@ -330,6 +331,15 @@ void cWorld::UpdateTimeWarp()
         m_iMusicFrequency = m_iMusicFullFrequency;
     }
     ApplyMusicFrequency();
+    ApplyScreenEffect();
+}
+
+void cWorld::ApplyScreenEffect()
+{
+    if (cEngineGraph* pGraph = m_pEngines->GetGraph())
+    {
+        pGraph->SetScreenEffect(static_cast<float>(m_dWarpAmount));
+    }
 }
 
 void cWorld::PostStep()

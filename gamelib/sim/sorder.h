@@ -249,12 +249,13 @@ struct sOrderChallengeDummyCreate : sOrder
     static constexpr uint32_t k_TYPE = 31;
     uint32_t m_uID;
     uint8_t m_aComDatas[200];
-    uint32_t m_uValue1;
-    float m_fLaunchPower;       // f32, as the challenge builds it
-    float m_fLaunchSpeedFactor; // f32; the dummy reads the word at 220
+    float m_fLaunchPower;
+    float m_fLaunchSpeedFactor;
+    uint32_t m_uOrigin; // the creation origin; the dummy's value
 };
 static_assert(sizeof(sOrderChallengeDummyCreate) == 224);
-static_assert(offsetof(sOrderChallengeDummyCreate, m_fLaunchSpeedFactor) == 220);
+static_assert(offsetof(sOrderChallengeDummyCreate, m_fLaunchPower) == 212);
+static_assert(offsetof(sOrderChallengeDummyCreate, m_uOrigin) == 220);
 
 struct sOrderChallengeWaterCreate : sOrder
 {

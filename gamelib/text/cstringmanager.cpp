@@ -528,6 +528,7 @@ constexpr uint16_t k_QUOTE = 0x0022;
 constexpr uint16_t k_APOSTROPHE = 0x0027;
 constexpr uint32_t k_MAX_LINE_UNITS = 7999; // the line buffer is 16000 bytes with its terminator
 constexpr uint32_t k_TRANSLATION_COLUMN = 2;
+constexpr uint32_t k_MAX_ENTRIES = 49999; // below the arrays' bound of 50,000
 
 uint16_t UnitAt(const uint8_t* pData, uint32_t uIndex)
 {
@@ -664,6 +665,13 @@ bool cStringManager::Parse(const uint8_t* pData, uint32_t uSize, const lcStringA
         }
         if (!bEnded || uLength == 0)
         {
+            break;
+        }
+        if (m_apEntries.GetSize() >= k_MAX_ENTRIES)
+        {
+            // No array holds 50,000 entries; ids end far below.
+            LC_TRACE("%s has more than %u texts: the rest is not read", rPath.GetText(),
+                     k_MAX_ENTRIES);
             break;
         }
         if (bHeader)

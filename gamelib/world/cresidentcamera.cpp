@@ -155,10 +155,11 @@ void cResidentCamera::Attach(uint32_t uCarID, bool bAttach)
     LC_ASSERT(m_uAttachedObjectID == 0, "!m_uAttachedObjectID.Exist()");
     m_uAttachedObjectID = uCarID;
     cResidentObject* pCar = dynamic_cast<cResidentObject*>(m_pResidentTable->GetResident(uCarID));
-    if (pCar != nullptr)
+    const cAtomicObject* pAnchor = pCar != nullptr ? pCar->GetAtomic(pCar->GetCameraAnchor()) : nullptr;
+    if (pAnchor != nullptr) // a car never initialised has no anchor yet
     {
         pCar->UpdateAtomicMatrix(pCar->GetCameraAnchor());
-        m_mView = pCar->GetAtomic(pCar->GetCameraAnchor())->m_mWorld;
+        m_mView = pAnchor->m_mWorld;
     }
 }
 
@@ -218,7 +219,7 @@ void cResidentCamera::ProcessOrder(const sOrder* pOrder)
         SetMatrixFromOrder(pOrder);
         break;
     default:
-        cResidentObject::ReportUnmanagedOrder(pOrder);
+        LC_TRACE("unmanaged order : %d", static_cast<int32_t>(pOrder->GetType()));
         break;
     }
 }
@@ -231,11 +232,12 @@ void cResidentCamera::UpdateView(uint32_t uView)
         m_uAttachedObjectID != 0
             ? dynamic_cast<cResidentObject*>(m_pResidentTable->GetResident(m_uAttachedObjectID))
             : nullptr;
-    if (pCar != nullptr)
+    const cAtomicObject* pAnchor = pCar != nullptr ? pCar->GetAtomic(pCar->GetCameraAnchor()) : nullptr;
+    if (pAnchor != nullptr)
     {
         const float k = m_pEngines->GetDataBank()->m_sCoreRules.CarCameraFluidity;
         pCar->UpdateAtomicMatrix(pCar->GetCameraAnchor());
-        const lgMatrix& rAnchor = pCar->GetAtomic(pCar->GetCameraAnchor())->m_mWorld;
+        const lgMatrix& rAnchor = pAnchor->m_mWorld;
         if (k == 0.0f)
         {
             m_mView = rAnchor;

@@ -13,7 +13,9 @@
 #include "cworldcontrollers.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
+#include "lgdevice.h"
 #include "lglightmanager.h"
+#include "lgshapemanager.h"
 #include "lcmaths.h"
 #include "screationorders.h"
 #include "sorder.h"
@@ -117,9 +119,11 @@ void cResidentLight::SetPositionDirection(const P3d& rPosition, const P3d& rDire
         m_uAttached = uAttached;
         cResidentObject* pOwner =
             dynamic_cast<cResidentObject*>(m_pResidentTable->GetResident(uAttached));
-        if (pOwner != nullptr)
+        cAtomicObject* pAnchor =
+            pOwner != nullptr ? pOwner->GetAtomic(pOwner->GetLightAnchor()) : nullptr;
+        if (pAnchor != nullptr) // an owner never initialised has no anchor to move
         {
-            pOwner->GetAtomic(pOwner->GetLightAnchor())->m_mRelativePosition = m;
+            pAnchor->m_mRelativePosition = m;
         }
     }
     m_pEngines->GetCollision()->SetObjectMatrix(m_uSphereID, m);
@@ -162,8 +166,13 @@ void cResidentLight::FollowAttachment()
     {
         return; // the resident it followed is gone; the light keeps its last place
     }
+    const cAtomicObject* pAnchor = pOwner->GetAtomic(pOwner->GetLightAnchor());
+    if (pAnchor == nullptr)
+    {
+        return; // an owner never initialised: nothing to follow yet
+    }
     pOwner->UpdateAtomicMatrix(pOwner->GetLightAnchor());
-    const lgMatrix& rWorld = pOwner->GetAtomic(pOwner->GetLightAnchor())->m_mWorld;
+    const lgMatrix& rWorld = pAnchor->m_mWorld;
     m_Position = rWorld.GetPosition();
     LC_ASSERT(std::isfinite(m_Position.x), "_finite(m_Position.x)");
     LC_ASSERT(std::isfinite(m_Position.y), "_finite(m_Position.y)");
@@ -212,16 +221,52 @@ float cResidentLight::IntensityAt(const P3d& rPoint) const
     }
 }
 
+// The debug shape lives under the sphere id, so it is drawn where the light is.
 void cResidentLight::ShowDummy(bool bVisible)
 {
-    if (m_bDummyShown || !bVisible)
+    lgShapeManager* pShapes = ShapeManager();
+    if (m_bDummyShown)
     {
-        return; // the shape exists and only changes visibility in the render device
+        if (pShapes != nullptr)
+        {
+            pShapes->SetShapeVisible(static_cast<int32_t>(m_uSphereID), bVisible);
+        }
+        return;
     }
-    const int32_t iShape = m_sLightSettings.m_eLightShape;
-    m_bDummyShown = iShape == k_SHAPE_POINT || iShape == k_SHAPE_SPOT ||
-                    iShape == k_SHAPE_SPOTSOFT ||
-                    (iShape == 0 && m_sLightSettings.m_vLengths.x > 0);
+    if (!bVisible || pShapes == nullptr)
+    {
+        return;
+    }
+    const sLightSettings& r = m_sLightSettings;
+    const uint32_t uColor = r.m_uColor;
+    const P3d vColor(static_cast<float>(uColor & 0xFF) / 255.0f,
+                     static_cast<float>((uColor >> 8) & 0xFF) / 255.0f,
+                     static_cast<float>((uColor >> 16) & 0xFF) / 255.0f);
+    const int32_t iID = static_cast<int32_t>(m_uSphereID);
+    if (r.m_eLightShape == 0 && r.m_vLengths.x > 0.0f)
+    {
+        pShapes->AddBox(iID, r.m_vLengths * -0.5f, r.m_vLengths * 0.5f, vColor);
+    }
+    else if (r.m_eLightShape == k_SHAPE_POINT)
+    {
+        pShapes->AddSphere(iID, P3d(0.0f, 0.0f, 0.0f), r.m_fRadius, vColor);
+    }
+    else if (r.m_eLightShape == k_SHAPE_SPOT || r.m_eLightShape == k_SHAPE_SPOTSOFT)
+    {
+        pShapes->AddCone(iID, r.m_fConeAngle, r.m_fRadius, vColor);
+    }
+    else
+    {
+        return; // an ambient light, or a box without size, shows nothing
+    }
+    m_bDummyShown = true;
+}
+
+lgShapeManager* cResidentLight::ShapeManager() const
+{
+    const cEngineGraph* pGraph = m_pEngines != nullptr ? m_pEngines->GetGraph() : nullptr;
+    const lgDevice* pDevice = pGraph != nullptr ? pGraph->GetDevice() : nullptr;
+    return pDevice != nullptr ? pDevice->GetShapeManager() : nullptr;
 }
 
 void cResidentLight::GetInfo(sComDatas& rInfo) const
@@ -249,6 +294,11 @@ void cResidentLight::Close()
     m_uGraphLightID = 0;
     if (m_uSphereID != 0)
     {
+        if (m_bDummyShown)
+        {
+            m_pEngines->RemoveShape(static_cast<int32_t>(m_uSphereID));
+            m_bDummyShown = false;
+        }
         m_pEngines->DestroyObject(m_uSphereID);
         m_uSphereID = 0;
     }

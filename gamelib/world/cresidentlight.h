@@ -5,6 +5,7 @@
 #include "sdescriptordatas.h" // sLightSettings, held by value
 
 class cResidentController;
+class lgShapeManager;
 class cWorldControllers;
 struct sOrderLightCreate;
 
@@ -45,6 +46,7 @@ public:
     bool IsDummyShown() const { return m_bDummyShown; }
 
 private:
+    lgShapeManager* ShapeManager() const; // the render device's, null without one
     void FollowAttachment(); // an attached light takes its anchor's place
     void RemoveLightShadows();
 

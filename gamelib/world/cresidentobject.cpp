@@ -293,7 +293,8 @@ void cResidentObject::SetVisible(bool bVisible)
     }
 }
 
-void cResidentObject::AddShadowCaster(cAtomicObject* pAtomic, uint32_t uShadowStyle)
+void cResidentObject::AddShadowCaster(cAtomicObject* pAtomic, uint32_t uShadowStyle,
+                                      const sShadowSettings& rSettings)
 {
     LC_ASSERT(pAtomic != nullptr, "_pAtomic");
     if (pAtomic == nullptr)
@@ -303,8 +304,7 @@ void cResidentObject::AddShadowCaster(cAtomicObject* pAtomic, uint32_t uShadowSt
     cEngineGraph* pGraph = m_pEngines->GetGraph();
     if (pGraph != nullptr && pGraph->AreCasterShadowsOn() && pAtomic->GetObjectID() != 0)
     {
-        pGraph->GetShadowManager()->AddShadow(pAtomic->GetObjectID(),
-                                              m_pEngines->GetDataBank()->m_sShadowSettings);
+        pGraph->GetShadowManager()->AddShadow(pAtomic->GetObjectID(), rSettings);
     }
     if (m_uShadowCasters == 0)
     {
@@ -647,7 +647,8 @@ bool cResidentObject::ReadPayload(const sOrder* pOrder, uint32_t uOffset, void* 
 
 void cResidentObject::ReportUnmanagedOrder(const sOrder* pOrder)
 {
-    LC_TRACE("unmanaged order : %d", static_cast<int32_t>(pOrder->GetType()));
+    (void)pOrder;
+    LC_TRACE("unmanaged order");
 }
 
 void cResidentObject::ProcessSetMatrix(const sOrder* pOrder)
@@ -729,14 +730,20 @@ void cResidentObject::AddLoopingSound(const char* pFile, const P3d& rPosition, u
     }
 }
 
-void cResidentObject::AddShadowCasterStyled(cAtomicObject* pAtomic, uint32_t uShadowStyle)
+void cResidentObject::AddShadowCasterStyled(cAtomicObject* pAtomic, uint32_t uShadowStyle,
+                                            int32_t iShadowMode)
 {
     if (uShadowStyle == 0)
     {
         return;
     }
     LC_ASSERT(uShadowStyle < k_SHADOWCASTER_MAX, "uShadowStyle < E_SHADOWCASTER_MAX");
-    AddShadowCaster(pAtomic, uShadowStyle);
+    sShadowSettings sSettings = m_pEngines->GetDataBank()->m_sShadowSettings;
+    if (iShadowMode >= 0)
+    {
+        sSettings.m_iSpare = iShadowMode; // the shadow-mode field
+    }
+    AddShadowCaster(pAtomic, uShadowStyle, sSettings);
 }
 
 lcStringFixed<126> cResidentObject::FixedStringOf(const uint8_t (&aBytes)[128])

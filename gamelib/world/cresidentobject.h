@@ -10,6 +10,7 @@
 #include "lcstringfixed.h"       // lcStringFixed, returned by value
 
 class cAtomicObject;
+struct sShadowSettings;
 struct sPhysicObjectSettings;
 class cWorldControllers;
 struct sBillboardDatas;
@@ -90,7 +91,9 @@ public:
     void UpdateCollisionMatrix(uint32_t uIndex);
     void UpdateAtomicMatrix(uint32_t uIndex);
     void SetVisible(bool bVisible);
-    void AddShadowCaster(cAtomicObject* pAtomic, uint32_t uShadowStyle);
+    // rSettings: the data bank's shadow settings with the caster's own shadow mode.
+    void AddShadowCaster(cAtomicObject* pAtomic, uint32_t uShadowStyle,
+                         const sShadowSettings& rSettings);
     uint32_t GetAtomicCount() const { return m_apAtomics.GetSize(); }
     cAtomicObject* GetAtomic(uint32_t uIndex) const;
     uint32_t GetShadowCasterCount() const { return m_uShadowCasters; }
@@ -178,8 +181,10 @@ protected:
     // minimum distance when not negative.
     void AddLoopingSound(const char* pFile, const P3d& rPosition, uint32_t& rSoundID,
                          float fMinDistance = -1.0f);
-    // The shadow style must be below k_SHADOWCASTER_MAX; 0 registers nothing.
-    void AddShadowCasterStyled(cAtomicObject* pAtomic, uint32_t uShadowStyle);
+    // The shadow style must be below k_SHADOWCASTER_MAX; 0 registers nothing. A shadow mode
+    // of -1 keeps the data bank's.
+    void AddShadowCasterStyled(cAtomicObject* pAtomic, uint32_t uShadowStyle,
+                               int32_t iShadowMode = -1);
     // Physical kinds. A collision primitive of kind eKind (sphere, box, cylinder, capsule)
     // fitted to the bounds of the mesh uMeshID, the shape scaled by fScale and the inertia
     // sizes by fBodyScale; a capsule's axis is turned from z to y. Its inertia goes to

@@ -42,7 +42,8 @@ void cResidentPrimitive::Init(cWorldControllers* pWorldControllers,
     m_pMeshAtomic = NewAtomic(false, false);
     m_pMeshAtomic->CreateMesh(sNone, sMesh.GetText(), "", rOrder.m_uOne != 0, true, nullptr, 0,
                               true, true, FLT_MAX);
-    AddShadowCasterStyled(m_pMeshAtomic, static_cast<uint32_t>(rOrder.m_iShadowStyle));
+    AddShadowCasterStyled(m_pMeshAtomic, static_cast<uint32_t>(rOrder.m_iShadowStyle),
+                          rOrder.m_iShadowMode);
     m_pPhysicAtomic = LC_NEW(cAtomicObject)();
     m_pPhysicAtomic->Init(m_pEngines, m_uResidentID, false, false);
     sCollisionObjectSettings sBody;

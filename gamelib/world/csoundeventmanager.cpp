@@ -5,6 +5,7 @@
 #include "cengines.h"
 #include "cenginesound.h"
 #include "lcglobals.h"
+#include "lcmaths.h"
 #include "lcmemorymanager.h"
 
 namespace
@@ -248,7 +249,7 @@ uint32_t cSoundEventManager::PickVariant(sSoundEvent& rEvent)
         }
         rEvent.m_uPlayed = 0;
     }
-    uint32_t i = static_cast<uint32_t>(std::rand()) % uNumSounds;
+    uint32_t i = static_cast<uint32_t>(lcRand()) % uNumSounds;
     for (uint32_t uProbe = 0; uProbe < uNumSounds; ++uProbe)
     {
         sSoundEventVariant& r = rEvent.m_asVariants[i];

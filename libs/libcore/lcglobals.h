@@ -142,6 +142,19 @@ void lcReportAssert(bool* pSiteFlag, const char* pFile, int32_t iLine, const cha
         }                                                                                          \
     } while (0)
 
+// LC_ASSERT_AS(cond, "expression", ...): as LC_ASSERT, reporting the given expression text
+// where the failed condition is not written as the report names it.
+#define LC_ASSERT_AS(cond, pExpression, ...)                                                       \
+    do                                                                                             \
+    {                                                                                              \
+        static bool s_bLcSiteEnabled = true;                                                       \
+        if (!(cond) && s_bLcSiteEnabled)                                                           \
+        {                                                                                          \
+            lcReportAssert(&s_bLcSiteEnabled, __FILE__, __LINE__,                                  \
+                           pExpression __VA_OPT__(, ) __VA_ARGS__);                                \
+        }                                                                                          \
+    } while (0)
+
 #define LC_REPORT(iChannel, iExitCode, ...)                                                        \
     lcReportAt((iChannel), (iExitCode), nullptr, __FILE__, __LINE__, nullptr, __VA_ARGS__)
 #define LC_ERROR(...) LC_REPORT(E_ERRORCHANNEL_ERROR, 0, __VA_ARGS__)

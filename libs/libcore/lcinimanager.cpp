@@ -1,5 +1,7 @@
 #include "lcinimanager.h"
 
+#include <cctype>
+
 #include <windows.h>
 #include <steam_api.h>
 
@@ -125,7 +127,23 @@ bool lcIniManager::FitsTextLimit(const lcStringAlloc& rName, uint32_t uSize)
     {
         return true;
     }
-    LC_ERROR("%s: %u bytes, more than the %u a text file may hold; not read", rName.GetText(), uSize,
+    lcStringAlloc sName(rName);
+    sName.ToNarrow();
+    tName sKey(std::to_string(uSize).c_str());
+    sKey += ' ';
+    for (const char* p = sName.GetText(); *p != 0; ++p)
+    {
+        sKey += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    }
+    for (const tName& r : m_asRefused)
+    {
+        if (r == sKey)
+        {
+            return false;
+        }
+    }
+    m_asRefused.push_back(sKey);
+    LC_ERROR("%s: %u bytes, more than the %u a text file may hold; not read", sName.GetText(), uSize,
              lcIni::k_MAX_TEXT_BYTES);
     return false;
 }

@@ -1,7 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "lcarray.h" // lcArray, held by value
+#include "lcstlallocator.h"
 
 class lcIni;
 class lcStream;
@@ -42,10 +45,13 @@ private:
     };
 
     lcIni* TakeCached(const lcStringAlloc& rName);
-    static bool FitsTextLimit(const lcStringAlloc& rName, uint32_t uSize); // else one report
+    // Else one report per file and size: a file that several readers open is named once.
+    bool FitsTextLimit(const lcStringAlloc& rName, uint32_t uSize);
 
     int32_t m_iCurrentEntry = -1; // entry of the last Open or release by pointer; -1 none
     lcArray<sEntry> m_aEntries;
+    using tName = std::basic_string<char, std::char_traits<char>, lcStlAllocator<char>>;
+    std::vector<tName, lcStlAllocator<tName>> m_asRefused; // "size name" of the oversized files
 };
 
 extern lcIniManager* g_pIniManager;

@@ -7,6 +7,7 @@
 #include "lcglobals.h"
 #include "ldxdevice.h"
 #include "lganimmanager.h"
+#include "lgcheck.h"
 #include "lgmaterialanimframe.h"
 #include "ldxobject.h"
 #include "ldxrendergraph.h"
@@ -77,9 +78,9 @@ bool ldxBatch::Create(const lgVerticeComponents& rComponents, uint32_t uTriangle
                       uint32_t uVertices)
 {
     ldxDevice* pDevice = static_cast<ldxDevice*>(g_pDevice);
-    LC_ASSERT(pDevice != nullptr, "g_pDevice != NULL");
-    LC_ASSERT(uTriangles != 0, "_NbTriangles");
-    LC_ASSERT(uVertices != 0, "_NbVertices");
+    LG_CHECK(pDevice != nullptr, "g_pDevice != NULL");
+    LG_CHECK(uTriangles != 0, "_NbTriangles");
+    LG_CHECK(uVertices != 0, "_NbVertices");
     if (pDevice == nullptr || uTriangles == 0 || uVertices == 0 || !BuildDeclaration(rComponents))
         return false;
     m_NbTriangles = uTriangles;
@@ -152,7 +153,8 @@ bool ldxBatch::Optimize()
 
 bool ldxBatch::SetLightmapUV(const lcArray<sLightmapUV>& rUVs)
 {
-    LC_ASSERT(m_bOptimized == false, "Lightmap problem : mesh was already optimized");
+    LG_CHECK(m_bOptimized == false, "m_bOptimized == false",
+             "Lightmap problem : mesh was already optimized");
     if (rUVs.GetSize() != m_NbVertices)
     {
         static bool s_bSiteEnabled = true;
@@ -166,7 +168,7 @@ bool ldxBatch::SetLightmapUV(const lcArray<sLightmapUV>& rUVs)
     int32_t iWhere = m_Components.GetOffset(E_TEXTCOORD1uv);
     if (iWhere == -1)
         iWhere = m_Components.GetOffset(E_TEXTCOORD1uvw);
-    LC_ASSERT(iWhere != -1, "WhereText1 != -1");
+    LG_CHECK(iWhere != -1, "WhereText1 != -1");
     void* pVertices = nullptr;
     if (iWhere == -1 || m_pD3DXMesh == nullptr ||
         FAILED(m_pD3DXMesh->LockVertexBuffer(0, &pVertices)))
@@ -200,8 +202,14 @@ void ldxBatch::SetLightingMode(bool bLightmaps, bool bLitBesides)
 
 void ldxBatch::BuildRenderCells(ldxObject* pObject, uint32_t uBatch)
 {
+    // An empty batch (an atomic without vertices) has no subsets and never gets cells.
+    if (m_pD3DXMesh == nullptr && !m_bParticle)
+        return;
+    LG_CHECK(m_aCells.GetSize() == 0 && m_MaterialSubsets.GetSize() > 0,
+             "m_aRenderCells.empty() && !m_MaterialSubsets.empty()");
+    LG_CHECK(g_pSceneManager != nullptr, "g_pSceneManager");
     DeleteRenderCells();
-    if (g_pSceneManager == nullptr || (m_pD3DXMesh == nullptr && !m_bParticle))
+    if (g_pSceneManager == nullptr)
         return;
     const lcArray<lgMaterial*>& rMaterials = pObject->GetMainObject()->GetMaterialList();
     for (uint32_t s = 0; s < m_MaterialSubsets.GetSize(); ++s)
@@ -271,8 +279,12 @@ void ldxBatch::AnimateCells(float fClock)
     lgMaterialAnimFrame sFrame;
     for (uint32_t i = 0; i < m_aCells.GetSize(); ++i)
     {
+        const lgMaterial* pMaterial = m_aCells[i]->m_sMatParams.m_pMaterial;
+        if (!(pMaterial->m_Style & lgMaterial::k_STYLE_ANIMATED))
+            continue;
         sMaterialAnime* pAnime = m_aCells[i]->m_sMatParams.m_pMaterialAnime;
-        const int32_t iAnimation = m_aCells[i]->m_sMatParams.m_pMaterial->m_iAnimation;
+        LG_CHECK(pAnime != nullptr, "Cell.m_sMatParams.m_pMaterialAnime");
+        const int32_t iAnimation = pMaterial->m_iAnimation;
         if (pAnime == nullptr || iAnimation < 0)
             continue;
         g_pAnimManager->Evaluate(static_cast<uint32_t>(iAnimation), fClock, &sFrame);
@@ -285,8 +297,9 @@ void ldxBatch::AnimateCells(float fClock)
 void ldxBatch::DeleteRenderCells()
 {
     UnfileCells();
-    for (uint32_t i = 0; i < m_aCells.GetSize(); ++i)
+    for (uint32_t i = m_aCells.GetSize(); i-- > 0;)
     {
+        LG_CHECK(m_aCells[i]->m_pObject != nullptr, "m_pObject", "Init first");
         LC_DELETE(m_aCells[i]->m_sMatParams.m_pMaterialAnime);
         LC_FREE(m_aCells[i]->m_pCustom);
         LC_DELETE(m_aCells[i]);

@@ -1,6 +1,6 @@
 #include "ldxbatchlensflare.h"
 
-#include "lcglobals.h"
+#include "lgcheck.h"
 #include "ldxrendergraph.h"
 #include "ldxshaderimmediate3d.h"
 
@@ -9,7 +9,7 @@ bool ldxBatchLensFlare::SetIntensity(float fIntensity)
     for (uint32_t i = 0; i < m_aCells.GetSize(); ++i)
     {
         void* pCustomParams = m_aCells[i]->m_pCustom;
-        LC_ASSERT(pCustomParams != nullptr, "pCustomParams");
+        LG_CHECK(pCustomParams != nullptr, "pCustomParams");
         if (pCustomParams != nullptr)
             static_cast<ldxShaderImmediate3D::sParams*>(pCustomParams)->m_fAlpha = fIntensity;
     }

@@ -1,6 +1,6 @@
 #include "ldxbatchwithparticle.h"
 
-#include "lcglobals.h"
+#include "lgcheck.h"
 #include "lcmemorymanager.h"
 #include "ldxscenemanager.h"
 #include "lgparticlebatch.h"
@@ -20,25 +20,25 @@ ldxBatchWithParticle::~ldxBatchWithParticle()
 
 bool ldxBatchWithParticle::Create(const lgVerticeComponents&, uint32_t, uint32_t)
 {
-    LC_ASSERT(false, "false");
+    LG_CHECK(false, "false");
     return false;
 }
 
 bool ldxBatchWithParticle::SetVertices(const uint8_t*)
 {
-    LC_ASSERT(false, "false");
+    LG_CHECK(false, "false");
     return false;
 }
 
 bool ldxBatchWithParticle::SetTriangles(const lcArray<lgMaterialSubset*>&)
 {
-    LC_ASSERT(false, "false");
+    LG_CHECK(false, "false");
     return false;
 }
 
 bool ldxBatchWithParticle::SetLightmapUV(const lcArray<sLightmapUV>&)
 {
-    LC_ASSERT(false, "false");
+    LG_CHECK(false, "false");
     return false;
 }
 
@@ -50,7 +50,7 @@ bool ldxBatchWithParticle::DrawAllSubsets()
 bool ldxBatchWithParticle::DrawSubset(uint32_t uMaterialId)
 {
     (void)uMaterialId;
-    LC_ASSERT(m_pParticle != nullptr, "m_pParticle");
+    LG_CHECK(m_pParticle != nullptr, "m_pParticle");
     if (m_pParticle == nullptr || g_pSceneManager == nullptr ||
         m_pParticle->GetCurrentTime() == lgParticleBatch::k_UNSET_TIME)
         return false;
@@ -62,7 +62,7 @@ void ldxBatchWithParticle::SetLightingMode(bool, bool) {}
 
 bool ldxBatchWithParticle::UpdateParticles(float fTime, const lgMatrix& rWorld)
 {
-    LC_ASSERT(m_pParticle != nullptr, "m_pParticle");
+    LG_CHECK(m_pParticle != nullptr, "m_pParticle");
     if (m_pParticle != nullptr && m_bShown && fTime > 0.0f)
         m_pParticle->Update(fTime, rWorld);
     return true;

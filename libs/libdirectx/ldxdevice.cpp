@@ -1,6 +1,7 @@
 #include "ldxdevice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "d3dx9.h"
@@ -8,6 +9,7 @@
 #include "lcfilemanager.h"
 #include "lcfilesystem.h"
 #include "lcglobals.h"
+#include "lgcheck.h"
 #include "lgfog.h"
 #include "lcmemorymanager.h"
 #include "lcstreamfile.h"
@@ -685,8 +687,9 @@ const uint8_t* ldxDevice::ReadFileToBuffer(const lcStringAlloc& rName, uint32_t&
     const uint32_t uSize = tFile.Size();
     if (uSize > k_IO_BUFFER_SIZE)
     {
-        LC_ASSERT(uSize <= k_IO_BUFFER_SIZE, "Texture file size too big : %d. Limit is %d",
-                  static_cast<int32_t>(uSize), static_cast<int32_t>(k_IO_BUFFER_SIZE));
+        LG_CHECK(uSize <= k_IO_BUFFER_SIZE, "*_pFileSize < m_MaxSizeForIOFileBuffer",
+                 "Texture file size too big : %d. Limit is %d", static_cast<int32_t>(uSize),
+                 static_cast<int32_t>(k_IO_BUFFER_SIZE));
         tFile.Close();
         return nullptr;
     }
@@ -899,7 +902,7 @@ void ldxDevice::LoadLightmaps(const char* pLevel)
     bool bApplied = false;
     if (!ReadLightmapFile(sPath, bApplied) || !bApplied)
         return;
-    LC_ASSERT(m_pResourceCache != nullptr, "m_pResourceCache");
+    LG_CHECK(m_pResourceCache != nullptr, "m_pResourceCache");
     if (m_pResourceCache == nullptr)
         return;
     const lcStringAlloc sFolder(m_sTextureFolder);
@@ -941,6 +944,8 @@ void ldxDevice::SetTableFog(const lgFog& rFog)
 
 bool ldxDevice::SetTimeWarp(float fRate)
 {
+    LC_ASSERT(fRate >= 0.f && fRate <= 1.f, "_fProgress>=0.f && _fProgress<=1.f");
+    fRate = std::fmin(1.0f, std::fmax(0.0f, fRate)); // NaN gives 0
     if (!m_bTimeWarp)
         return false;
     m_pTimeWarp->SetRate(fRate);

@@ -2,6 +2,7 @@
 
 #include "lcfilemanager.h"
 #include "lcglobals.h"
+#include "lgcheck.h"
 #include "lcini.h"
 #include "lcmemorymanager.h"
 #include "lcstreamfile.h"
@@ -168,7 +169,7 @@ int32_t ldxFontHandle::MeasureString(const lcStringAlloc& rText, int32_t* pSize,
 {
     if (rText.IsEmpty())
         return 32767;
-    LC_ASSERT(m_pABCFont != nullptr, "m_pABCFont");
+    LG_CHECK(m_pABCFont != nullptr, "m_pABCFont");
     const float fScale = pScale != nullptr ? *pScale : 1.0f;
     int32_t iWidth = 0;
     for (uint32_t i = 0; m_pABCFont != nullptr && i < rText.GetLength(); ++i)
@@ -202,7 +203,7 @@ int32_t ldxFontHandle::DrawString(const lcStringAlloc& rText, const float* pPosi
 {
     if (rText.IsEmpty())
         return 32767;
-    LC_ASSERT(m_pABCFont != nullptr, "m_pABCFont");
+    LG_CHECK(m_pABCFont != nullptr, "m_pABCFont");
     ldxDevice* pDevice = static_cast<ldxDevice*>(g_pDevice);
     ldxSprite2D* pSprites = pDevice != nullptr ? pDevice->GetSprite2D() : nullptr;
     LoadTexture();

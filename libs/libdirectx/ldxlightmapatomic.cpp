@@ -1,7 +1,7 @@
 #include "ldxlightmapatomic.h"
 
 #include "d3dx9math.h"
-#include "lcglobals.h"
+#include "lgcheck.h"
 #include "lgrecordio.h"
 
 ldxLightmapAtomic::~ldxLightmapAtomic()
@@ -12,7 +12,7 @@ ldxLightmapAtomic::~ldxLightmapAtomic()
 bool ldxLightmapAtomic::Transfer(lcStream& rStream, uint32_t uPrecision)
 {
     const bool bReading = lgIsReading(rStream);
-    LC_ASSERT(uPrecision == 32 || uPrecision == 16, "_uPrecision==16");
+    LG_CHECK(uPrecision == 32 || uPrecision == 16, "_uPrecision==16");
     if (uPrecision != 32 && uPrecision != 16)
         return false;
     uint32_t uCount = m_aUVs.GetSize();

@@ -1,18 +1,19 @@
 #include "ldxmaterialbump.h"
 
 #include "lcglobals.h"
+#include "lgcheck.h"
 #include "lcini.h"
 #include "ldxmaterial.h"
 #include "lgresourcecache.h"
 
 ldxMaterialBump::~ldxMaterialBump()
 {
-    LC_ASSERT(!m_pNormalMap);
+    LG_CHECK(!m_pNormalMap, "!m_pNormalMap");
 }
 
 void ldxMaterialBump::Load(ldxMaterial& rMaterial, lcIni* pFile)
 {
-    LC_ASSERT(m_pNormalMap == nullptr, "!m_pNormalMap");
+    LG_CHECK(m_pNormalMap == nullptr, "!m_pNormalMap");
     rMaterial.SetSpecMapFlag();
     if (pFile == nullptr)
         return;

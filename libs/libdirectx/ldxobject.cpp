@@ -10,6 +10,7 @@
 #include "ldxreflectionmanager.h"
 #include "ldxobjectatomic.h"
 #include "ldxscenemanager.h"
+#include "lgcheck.h"
 #include "lgfrustum.h"
 #include "lgmaterial.h"
 #include "lgobjectanimframe.h"
@@ -34,7 +35,7 @@ ldxObject::~ldxObject()
     if (m_bReflector)
     {
         ldxReflectionManager* pReflections = Reflections();
-        LC_ASSERT(m_uReflectorId > 0, "_uReflector>0");
+        LG_CHECK(m_uReflectorId > 0, "_uReflector>0");
         if (pReflections != nullptr && pReflections->IsInit() && m_uReflectorId > 0)
             pReflections->ReleaseReflector(m_uReflectorId);
     }
@@ -107,8 +108,8 @@ void ldxObject::RebuildLightSet()
     m_sLighting.m_pLightSet = nullptr;
     if (m_sLighting.m_uLightingMode != 1 && m_sLighting.m_uLightingMode != 3)
         return;
-    LC_ASSERT(m_sLighting.m_uMaxRangedLights == 1 || m_sLighting.m_uMaxRangedLights == 2,
-              "Unmanaged number of max ranged lights");
+    LG_CHECK(m_sLighting.m_uMaxRangedLights == 1 || m_sLighting.m_uMaxRangedLights == 2,
+             "m_pLightingDatas->m_uMaxRangedLights==1", "Unmanaged number of max ranged lights");
     const uint32_t uRanged = m_sLighting.m_uMaxRangedLights == 2 ? 2u : 1u;
     const uint32_t uFloats = uRanged == 2 ? k_LIGHT_SET_FLOATS_TWO : k_LIGHT_SET_FLOATS_ONE;
     float* p = static_cast<float*>(LC_ALLOC(uFloats * sizeof(float)));
@@ -316,7 +317,7 @@ void ldxObject::ResetParticles()
 
 bool ldxObject::SetLensFlareIntensity(float fIntensity)
 {
-    LC_ASSERT(HasState(k_STATE_LENS_FLARE), "m_bLensFlareProps");
+    LG_CHECK(HasState(k_STATE_LENS_FLARE), "m_bLensFlareProps");
     if (!HasState(k_STATE_LENS_FLARE))
         return false;
     for (uint32_t i = 0; i < m_aBatches.GetSize(); ++i)
@@ -366,6 +367,8 @@ bool ldxObject::Cull(const lgFrustum& rFrustum)
     const bool bInView =
         rFrustum.TestSphere(vCentre, fRadius, fDistance) > 0 && fDistance <= m_fVisibleDistance;
     SetState(k_STATE_IN_VIEW, bInView);
+    LG_CHECK(m_aBatches.GetSize() == m_pMainObject->GetAtomicList().GetSize(),
+             "n == m_pMainObject->GetAtomicList().size()");
     if (!bInView)
     {
         UnfileCells();
@@ -416,7 +419,7 @@ bool ldxObject::SetReflector(const lgReflector& _sReflector)
     LC_ASSERT(_sReflector.Exist());
     const uint32_t NewID =
         _sReflector.Exist() ? pReflections->AddReflector(_sReflector, m_mWorld) : 0;
-    LC_ASSERT(NewID > 0);
+    LG_CHECK(NewID > 0, "NewID>0");
     if (NewID == 0)
     {
         RefreshCells();

@@ -1,6 +1,7 @@
 #include "ldxobjectatomic.h"
 
 #include "lcglobals.h"
+#include "lgcheck.h"
 #include "lcmemorymanager.h"
 #include "ldxbatch.h"
 #include "ldxbatchlensflare.h"
@@ -13,7 +14,7 @@ ldxBatch* ldxObjectAtomic::CreateBatch(bool bTangents) const
     if (IsParticle())
     {
         lgParticleAtomic* pParticles = m_pParticle;
-        LC_ASSERT(pParticles != nullptr, "pParticles");
+        LG_CHECK(pParticles != nullptr, "pParticles");
         lgParticleBatch* pRunning = pParticles != nullptr ? pParticles->CreateBatch() : nullptr;
         if (pRunning == nullptr)
             return nullptr;

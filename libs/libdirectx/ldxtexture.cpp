@@ -6,6 +6,7 @@
 #include "d3dx9.h"
 #include "lcfilemanager.h"
 #include "lcglobals.h"
+#include "lgcheck.h"
 #include "ldxdevice.h"
 
 ldxTexture::~ldxTexture()
@@ -50,8 +51,8 @@ bool ldxTexture::Load(const lcStringAlloc& rName, uint32_t uDimension, bool bMip
         if (pData == nullptr)
             return false;
     }
-    LC_ASSERT(uDimension == 2 || uDimension == 3, "unsupported dimension %d on %s",
-              static_cast<int32_t>(uDimension), rName.GetText());
+    LG_CHECK(uDimension == 2 || uDimension == 3, "(NbDimension==2) || (NbDimension == 3)",
+             "unsupported dimension %d on %s", static_cast<int32_t>(uDimension), rName.GetText());
     const UINT uLevels = bMipMap ? D3DX_DEFAULT : 1;
     const DWORD uMipFilter = bMipMap ? D3DX_DEFAULT : D3DX_FILTER_NONE;
     D3DXIMAGE_INFO sInfo = {};

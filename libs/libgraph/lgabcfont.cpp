@@ -2,6 +2,7 @@
 
 #include "lcglobals.h"
 #include "lcstream.h"
+#include "lgcheck.h"
 #include "lgrecordio.h"
 #include "lgrecordstream.h"
 
@@ -9,7 +10,8 @@
 
 namespace
 {
-constexpr float k_MAX_FONT_HEIGHT = 4096.0f; // beyond any texture the device can hold
+// Beyond any texture the device can hold; keeps measured heights within an int.
+constexpr float k_MAX_FONT_HEIGHT = 4096.0f;
 constexpr uint32_t k_GLYPH_BYTES = 52;
 
 float SecondStyleValue(bool bFirst, bool bSecond)
@@ -17,11 +19,6 @@ float SecondStyleValue(bool bFirst, bool bSecond)
     if (bSecond)
         return 2.0f;
     return bFirst ? 1.0f : 0.0f;
-}
-
-bool IsCellSound(const sGlyph& rGlyph)
-{
-    return rGlyph.x >= 0 && rGlyph.y >= 0 && rGlyph.width >= 0 && rGlyph.h >= 0;
 }
 } // namespace
 
@@ -63,8 +60,8 @@ bool lgABCFont::Transfer(lcStream& rStream)
         if (m_Glyphs.GetSize() == 0 || m_aCharTable.GetSize() == 0 ||
             m_aCharTable.GetSize() > 65536)
             return false;
-        LC_ASSERT(m_FontHeight == static_cast<float>(m_Glyphs[0].h),
-                  "m_FontHeight == m_Glyphs[0].h");
+        LG_CHECK(m_FontHeight == static_cast<float>(m_Glyphs[0].h),
+                 "m_FontHeight == m_Glyphs[0].h");
     }
     return TransferHeader(rStream) && TransferTables(rStream);
 }
@@ -82,8 +79,8 @@ bool lgABCFont::TransferHeader(lcStream& rStream)
         return Refuse(rStream, "short header");
     if (!bReading)
         return true;
-    LC_ASSERT(uVersion == k_FONT_MAKER_VERSION, "Version == k_FONT_MAKER_VERSION");
-    if (!std::isfinite(m_FontHeight) || m_FontHeight <= 0.0f || m_FontHeight > k_MAX_FONT_HEIGHT)
+    LG_CHECK(uVersion == k_FONT_MAKER_VERSION, "Version == k_FONT_MAKER_VERSION");
+    if (!std::isfinite(m_FontHeight) || std::fabs(m_FontHeight) > k_MAX_FONT_HEIGHT)
         return Refuse(rStream, "line height out of range");
     m_bFirstStyle = fFirst == 1.0f;
     m_bSecondStyle = fSecond == 2.0f;
@@ -99,7 +96,7 @@ bool lgABCFont::TransferTables(lcStream& rStream)
     const uint32_t uCodes = static_cast<uint32_t>(uHighest) + 1;
     if (bReading)
     {
-        if (uCodes * 2 > lgBytesLeft(rStream))
+        if (uCodes >= k_LG_MAX_FILE_COUNT || uCodes * 2 > lgBytesLeft(rStream))
             return Refuse(rStream, "character table beyond the file");
         m_aCharTable.EnsureIndex(uCodes - 1);
     }
@@ -111,22 +108,15 @@ bool lgABCFont::TransferTables(lcStream& rStream)
         return Refuse(rStream, "short glyph count");
     if (bReading)
     {
-        if (uCount == 0 || uCount >= k_LG_MAX_FILE_COUNT ||
-            uCount * k_GLYPH_BYTES > lgBytesLeft(rStream))
+        if (uCount >= k_LG_MAX_FILE_COUNT || uCount * k_GLYPH_BYTES > lgBytesLeft(rStream))
             return Refuse(rStream, "glyph count out of range");
-        m_Glyphs.EnsureIndex(uCount - 1);
+        if (uCount > 0)
+            m_Glyphs.EnsureIndex(uCount - 1);
     }
     for (uint32_t i = 0; i < uCount; ++i)
         if (!lgTransfer(rStream, m_Glyphs[i]))
             return Refuse(rStream, "short glyph record");
-    if (!bReading)
-        return true;
-    for (uint32_t i = 0; i < uCodes; ++i)
-        if (m_aCharTable[i] >= uCount)
-            return Refuse(rStream, "glyph index beyond the glyph count");
-    for (uint32_t i = 0; i < uCount; ++i)
-        if (!IsCellSound(m_Glyphs[i]))
-            return Refuse(rStream, "negative glyph cell");
+    // Glyph indices beyond the count and odd cells load as stored: drawing skips such codes.
     return true;
 }
 

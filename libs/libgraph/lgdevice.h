@@ -193,6 +193,7 @@ public:
     lcStringAlloc& GetTextureFolder() { return m_sTextureFolder; }
     lcStringAlloc& GetFontFile() { return m_sFontFile; }
     void SetDebugText(bool bOn) { m_bDebugText = bOn; }
+    bool IsDebugText() const { return m_bDebugText; }
     lgResourceCache* GetResourceCache() const { return m_pResourceCache; }
     lgAnimManager* GetAnimManager() const { return m_pAnimManager; }
     void SetResourceCache(lgResourceCache* pCache) { m_pResourceCache = pCache; }

@@ -1,6 +1,7 @@
 #include "lgfontmanager.h"
 
 #include "lcglobals.h"
+#include "lgcheck.h"
 #include "lcmemorymanager.h"
 #include "lgfonthandle.h"
 
@@ -21,7 +22,7 @@ lgFontHandle* lgFontManager::CreateFont(const lcStringAlloc&, float, float)
 bool lgFontManager::FindOrCreateFont(const lcStringAlloc& rName, int32_t* pFontID, float fSizeA,
                                      float fSizeB)
 {
-    LC_ASSERT(pFontID != nullptr, "_pFontID");
+    LG_CHECK(pFontID != nullptr, "_pFontID");
     if (pFontID == nullptr)
         return false;
     for (uint32_t i = m_aFonts.GetSize(); i-- > 0;)

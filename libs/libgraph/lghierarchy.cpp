@@ -1,6 +1,7 @@
 #include "lghierarchy.h"
 
 #include "lcglobals.h"
+#include "lgcheck.h"
 #include "lcmemorymanager.h"
 #include "lgmatrix.h"
 #include "lgrecordio.h"
@@ -64,7 +65,7 @@ void lgHierarchy::Init(const lgMatrix& rMatrix, const lcStringAlloc& rName, uint
 
 void lgHierarchy::AddChild(lgHierarchy* pChild)
 {
-    LC_ASSERT(m_SubHierarchies.GetSize() < 255, "m_SubHierarchies.size() < 256");
+    LG_CHECK(m_SubHierarchies.GetSize() < 255, "m_SubHierarchies.size() < 256");
     if (m_SubHierarchies.GetSize() >= 255)
         return;
     m_SubHierarchies.Add(pChild);
@@ -112,8 +113,8 @@ bool lgHierarchy::TransferFields(lcStream& rStream)
     const bool bReading = lgIsReading(rStream);
     if (!bReading)
     {
-        LC_ASSERT(m_uNbSubHierarchies == m_SubHierarchies.GetSize(),
-                  "m_Header.m_NbSubHierarchies == m_SubHierarchies.size()");
+        LG_CHECK(m_uNbSubHierarchies == m_SubHierarchies.GetSize(),
+                 "m_Header.m_NbSubHierarchies == m_SubHierarchies.size()");
         m_uNbSubHierarchies = static_cast<uint8_t>(m_SubHierarchies.GetSize());
     }
     if (!lgTransfer(rStream, m_uHeader) || !lgTransfer(rStream, m_uNbSubHierarchies))

@@ -1,6 +1,7 @@
 #include "lgmaterial.h"
 
 #include "lcglobals.h"
+#include "lgcheck.h"
 #include "lganimmanager.h"
 #include "lgrecordio.h"
 #include "lgresourcecache.h"
@@ -27,7 +28,7 @@ lgTexture* lgMaterial::FetchTexture(const lcStringAlloc& rName, uint32_t uDimens
 {
     lgTexture* pTexture =
         g_pCache != nullptr ? g_pCache->GetTexture(rName, uDimension, true) : nullptr;
-    LC_ASSERT(pTexture != nullptr, "%s not loaded", rName.GetText());
+    LG_CHECK(pTexture != nullptr, "m_pTexture", "%s not loaded", rName.GetText());
     return pTexture;
 }
 
@@ -40,7 +41,7 @@ void lgMaterial::GiveBack(lgTexture*& rpTexture)
 
 lgMaterial::lgMaterial()
 {
-    LC_ASSERT(g_pCache != nullptr, "g_pCache != NULL");
+    LG_CHECK(g_pCache != nullptr, "g_pCache != NULL");
 }
 
 lgMaterial::~lgMaterial()

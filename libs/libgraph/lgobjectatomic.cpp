@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "lcglobals.h"
+#include "lgcheck.h"
 #include "lcmemorymanager.h"
 #include "lgdevice.h"
 #include "lgmaterial.h"
@@ -217,8 +218,8 @@ void lgObjectAtomic::AddVertex(const P3d& rPosition, const P3d* pNormal, const f
 {
     const lcArray<uint8_t>& rFormats = m_VerticeComponents.m_Formats;
     LC_ASSERT(m_Header.m_NbVertices < m_uVertexCapacity, "m_NbVertices < capacity");
-    LC_ASSERT(rFormats.GetSize() > 0 && rFormats[0] == E_VERTEX,
-              "m_VerticeComponents.m_Formats[index] == E_VERTEX");
+    LG_CHECK(rFormats.GetSize() > 0 && rFormats[0] == E_VERTEX,
+             "m_VerticeComponents.m_Formats[index] == E_VERTEX");
     if (m_Header.m_NbVertices >= m_uVertexCapacity || rFormats.GetSize() == 0 ||
         rFormats[0] != E_VERTEX)
         return;
@@ -227,8 +228,8 @@ void lgObjectAtomic::AddVertex(const P3d& rPosition, const P3d* pNormal, const f
     uint32_t uIndex = 1, uOffset = sizeof(P3d);
     if (pNormal != nullptr)
     {
-        LC_ASSERT(rFormats.GetSize() > 1 && rFormats[1] == E_NORMAL,
-                  "m_VerticeComponents.m_Formats[index] == E_NORMAL");
+        LG_CHECK(rFormats.GetSize() > 1 && rFormats[1] == E_NORMAL,
+                 "m_VerticeComponents.m_Formats[index] == E_NORMAL");
         std::memcpy(pVertex + uOffset, pNormal, sizeof(P3d));
         uOffset += sizeof(P3d);
         ++uIndex;
@@ -237,7 +238,7 @@ void lgObjectAtomic::AddVertex(const P3d& rPosition, const P3d* pNormal, const f
     {
         const bool bFits = rFormats.GetSize() > uIndex && (rFormats[uIndex] == E_TEXTCOORD0uv ||
                                                            rFormats[uIndex] == E_TEXTCOORD0uvw);
-        LC_ASSERT(bFits, "m_VerticeComponents.m_Formats[index] == E_TEXTCOORD0uv");
+        LG_CHECK(bFits, "m_VerticeComponents.m_Formats[index] == E_TEXTCOORD0uv");
         if (bFits)
             std::memcpy(pVertex + uOffset, pUv, 2 * sizeof(float));
     }
@@ -253,8 +254,8 @@ void lgObjectAtomic::AddSubset(lgMaterialSubset* pSubset)
 uint32_t lgObjectAtomic::BuildCollisionMesh(lcArray<sTriangleList*>& rList) const
 {
     const uint32_t uStride = m_Header.m_VerticeSize;
-    LC_ASSERT(m_VerticeComponents.ComputeSize() == uStride,
-              "m_VerticeComponents.ComputeSize() == Stride");
+    LG_CHECK(m_VerticeComponents.ComputeSize() == uStride,
+             "m_VerticeComponents.ComputeSize() == Stride");
     sTriangleList* pList = LC_NEW(sTriangleList)();
     rList.Add(pList);
     for (uint32_t i = 0; i < m_Header.m_NbVertices; ++i)
@@ -278,7 +279,7 @@ uint32_t lgObjectAtomic::BuildCollisionMesh(lcArray<sTriangleList*>& rList) cons
         if (n.Normalize() == 0.0f)
         {
             // A degenerate face takes the sum of its vertices' normals.
-            LC_ASSERT(iNormals > 0, "StartNormalsOffset > 0");
+            LG_CHECK(iNormals > 0, "StartNormalsOffset > 0");
             n = P3d();
             for (uint32_t k = 0; k < 3 && iNormals > 0; ++k)
             {

@@ -8,6 +8,7 @@
 #include "lcmemorymanager.h"
 #include "lganimframe.h"
 #include "lganimmanager.h"
+#include "lgcheck.h"
 #include "lgdevice.h"
 #include "lgmaterial.h"
 #include "lgmatrix.h"
@@ -42,7 +43,7 @@ lgObjectMain::lgObjectMain()
 
 lgObjectMain::~lgObjectMain()
 {
-    LC_ASSERT(m_lpInstances.GetSize() == 0, "m_lpInstances.empty()");
+    LG_CHECK(m_lpInstances.GetSize() == 0, "m_lpInstances.empty()");
     FreeContents();
 }
 
@@ -149,8 +150,8 @@ void lgObjectMain::LoadAtomicAnimations()
         m_aAtomicAnims.Add({j, uAnim});
         const double tAnimPeriod = g_pAnimManager->GetTotalTime(uAnim);
         LC_ASSERT(tAnimPeriod > 0.001f, "Animation total time < 1 ms not supported");
-        if (tAnimPeriod > 0.001)
-            dPeriodMs *= 1000.0 * tAnimPeriod;
+        // Every recorded animation takes part, a reported one too (a period of 0 never wraps).
+        dPeriodMs *= 1000.0 * tAnimPeriod;
     }
     if (m_aAtomicAnims.GetSize() == 0)
     {
@@ -164,7 +165,7 @@ void lgObjectMain::LoadAtomicAnimations()
 bool lgObjectMain::EvaluateAtomicAnimation(double tTime, lgAnimFrame* pFrame,
                                            uint32_t uAtomic) const
 {
-    LC_ASSERT(m_bHasAnimation, "m_bHasAnimation");
+    LG_CHECK(m_bHasAnimation, "m_bHasAnimation");
     for (uint32_t i = 0; i < m_aAtomicAnims.GetSize() && g_pAnimManager != nullptr; ++i)
         if (m_aAtomicAnims[i].m_uAtomic == uAtomic)
         {
@@ -180,8 +181,8 @@ bool lgObjectMain::TransferCounts(lcStream& rStream, uint16_t& rAtomics, uint16_
     const bool bReading = lgIsReading(rStream);
     if (!bReading)
     {
-        LC_ASSERT(m_vSubObjects.GetSize() < UINT16_MAX, "m_vSubObjects.size() < u16_MAX");
-        LC_ASSERT(m_vMaterialList.GetSize() < UINT16_MAX, "m_vMaterialList.size() < u16_MAX");
+        LG_CHECK(m_vSubObjects.GetSize() < UINT16_MAX, "m_vSubObjects.size() < u16_MAX");
+        LG_CHECK(m_vMaterialList.GetSize() < UINT16_MAX, "m_vMaterialList.size() < u16_MAX");
         rAtomics = static_cast<uint16_t>(m_vSubObjects.GetSize());
         rMaterials = static_cast<uint16_t>(m_vMaterialList.GetSize());
     }

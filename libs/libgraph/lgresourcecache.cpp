@@ -7,6 +7,7 @@
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
 #include "lcstring.h"
+#include "lgcheck.h"
 #include "lgdevice.h"
 #include "lglensflare.h"
 #include "lgobject.h"
@@ -257,7 +258,7 @@ void lgResourceCache::FreeObjects()
                                              pLine->m_ObjectsList.GetSize());
             m_pDevice->DeleteObject(pObject);
         }
-        LC_ASSERT(pLine->m_ObjectsList.GetSize() == 0, "m_ObjectsList.size() == 0");
+        LG_CHECK_ERROR(pLine->m_ObjectsList.GetSize() == 0, "m_ObjectsList.size() == 0");
         FreeLine(i);
     }
     m_aLines.RemoveAll();
@@ -302,7 +303,7 @@ lgTexture* lgResourceCache::GetTexture(const lcStringAlloc& rName, uint32_t uDim
     }
     lgTexture* pTexture =
         m_pDevice != nullptr ? m_pDevice->CreateTexture(rName, uDimension, bMipMap) : nullptr;
-    LC_ASSERT(pTexture != nullptr, "%s not found", rName.GetText());
+    LG_CHECK_ERROR(pTexture != nullptr, "pTexture", "%s not found", rName.GetText());
     if (pTexture == nullptr)
         return nullptr;
     pLine = LC_NEW(sTextureLine)();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -290,6 +291,9 @@ HRESULT cD3d9Device::Init(D3DPRESENT_PARAMETERS* pParams)
     SDL_GL_MakeCurrent(m_pWindow, m_pContext);
     SDL_GL_SetSwapInterval(pParams->PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
     m_sPacer.Init(m_pWindow);
+    const char* szEvery = std::getenv("QUORVEL_PRESENT_EVERY_FRAME");
+    m_sSkip = cD3d9FrameSkip(m_sPacer.GetPeriod() > 0.0 &&
+                             (szEvery == nullptr || std::strcmp(szEvery, "1") != 0));
 
     glGenFramebuffers(1, &m_uFramebuffer);
     glGenFramebuffers(1, &m_uReadFramebuffer);
@@ -429,6 +433,7 @@ void cD3d9Device::SetDefaultStates()
     }
     m_sStates.m_sWorld = m_sStates.m_sView = m_sStates.m_sProjection = k_sIdentity;
     m_sStates.m_afClipPlane = {0, 0, 0, 0};
+    m_bStateKeysDirty = true;
     m_bRenderStatesDirty = true;
     m_uSamplersDirty = 0xffff;
     ++m_uTransformSerial;
@@ -442,6 +447,7 @@ HRESULT cD3d9Device::Reset(D3DPRESENT_PARAMETERS* pParams)
     SDL_GL_MakeCurrent(m_pWindow, m_pContext);
     ReleaseBackBuffer();
     m_sParams = *pParams;
+    m_sSkip.Restart();
     if (!CreateBackBuffer())
         return D3DERR_NOTAVAILABLE;
     *pParams = m_sParams;
@@ -466,6 +472,15 @@ HRESULT cD3d9Device::Present(const RECT* pSource, const RECT* pDest, HWND hOverr
     int iWidth = 0, iHeight = 0;
     SDL_GL_GetDrawableSize(m_pWindow, &iWidth, &iHeight);
     RECT sClient = ClientRect();
+    const int aiPlace[6] = {iWidth, iHeight, (int)sClient.left, (int)sClient.top,
+                            (int)sClient.right, (int)sClient.bottom};
+    m_sSkip.Add(aiPlace, sizeof(aiPlace));
+    if (m_sSkip.EndFrame() != cD3d9FrameSkip::E_PRESENT_SHOW)
+    {
+        // The window keeps its image: the frame was not drawn.
+        m_sPacer.Wait();
+        return D3D_OK;
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uReadFramebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
                            m_pBackBuffer->GetTextureName(), 0);
@@ -514,6 +529,16 @@ HRESULT cD3d9Device::Clear(DWORD uCount, const RECT* pRects, DWORD uFlags, D3DCO
         return D3DERR_INVALIDCALL;
     if ((uFlags & D3DCLEAR_STENCIL) != 0 && m_pDepthStencil->Desc().Format != D3DFMT_D24S8)
         return D3DERR_INVALIDCALL;
+    {
+        const D3DVIEWPORT9& rV = m_sStates.m_sViewport;
+        uint64_t uKey = D3d9HashBytes(&rV, sizeof(rV), uFlags);
+        uKey = D3d9HashMix(uKey, ((uint64_t)uColor << 32) | uStencil);
+        uKey = D3d9HashBytes(&fZ, sizeof(fZ), uKey);
+        if (pRects != nullptr)
+            uKey = D3d9HashBytes(pRects, sizeof(RECT) * uCount, uKey);
+        if (!KeyTargetWork(uKey))
+            return D3D_OK;
+    }
     BindTargets();
     GLbitfield uMask = 0;
     if (uFlags & D3DCLEAR_TARGET)
@@ -629,6 +654,7 @@ HRESULT cD3d9Device::SetRenderState(D3DRENDERSTATETYPE eState, DWORD uValue)
     if (m_sStates.m_auRender[eState] == uValue)
         return D3D_OK;
     m_sStates.m_auRender[eState] = uValue;
+    m_bStateKeysDirty = true;
     switch (eState)
     {
     case D3DRS_ALPHATESTENABLE:
@@ -669,6 +695,7 @@ HRESULT cD3d9Device::SetSamplerState(DWORD uSampler, D3DSAMPLERSTATETYPE eType, 
     {
         m_sStates.m_aauSampler[uSampler][eType] = uValue;
         m_uSamplersDirty |= 1u << uSampler;
+        m_bStateKeysDirty = true;
     }
     return D3D_OK;
 }
@@ -1056,14 +1083,69 @@ bool cD3d9Device::PrepareDraw()
     return true;
 }
 
+bool cD3d9Device::KeyTargetWork(uint64_t uArguments)
+{
+    uArguments = D3d9HashMix(uArguments, (uint64_t)(uintptr_t)m_pRenderTarget);
+    m_sSkip.Add(D3d9HashMix(uArguments, (uint64_t)(uintptr_t)m_pDepthStencil));
+    return m_sSkip.Drawing();
+}
+
+bool cD3d9Device::KeyDraw(uint64_t uArguments, uint64_t uData)
+{
+    if (m_bStateKeysDirty)
+    {
+        m_uRenderKey = D3d9HashBytes(m_sStates.m_auRender.data(),
+                                     sizeof(m_sStates.m_auRender), 3);
+        m_uSamplerKey = D3d9HashBytes(m_sStates.m_aauSampler.data(),
+                                      sizeof(m_sStates.m_aauSampler), 4);
+        m_bStateKeysDirty = false;
+    }
+    uint64_t uKey = D3d9HashMix(m_uRenderKey, m_uSamplerKey);
+    uKey = D3d9HashBytes(&m_sStates.m_sWorld,
+                         sizeof(sStates) - offsetof(sStates, m_sWorld), uKey);
+    uKey = D3d9HashMix(uKey, (uint64_t)(uintptr_t)m_pDecl);
+    uKey = D3d9HashMix(uKey, (uint64_t)(uintptr_t)m_pEffectPrograms);
+    if (m_pEffectUser != nullptr && m_pEffectPrograms != nullptr)
+        uKey = D3d9HashMix(uKey, m_pEffectUser->ValueKey());
+    for (int i = 0; i < k_D3D9_STAGES; ++i)
+    {
+        cD3d9TextureStore* pStore = D3d9TextureStore(m_apTextures[i]);
+        if (pStore != nullptr)
+            uKey = D3d9HashMix(D3d9HashMix(uKey, i), pStore->ContentKey());
+    }
+    const auto* pStream = static_cast<cD3d9VertexBuffer*>(m_pStream);
+    const auto* pIndices = static_cast<cD3d9IndexBuffer*>(m_pIndices);
+    if (pStream != nullptr && !pStream->m_sBuffer.m_bDynamic)
+        uKey = D3d9HashMix(D3d9HashMix(uKey, (uint64_t)(uintptr_t)pStream), m_uStreamOffset);
+    if (pIndices != nullptr && !pIndices->m_sBuffer.m_bDynamic)
+        uKey = D3d9HashMix(uKey, (uint64_t)(uintptr_t)pIndices);
+    uKey = D3d9HashMix(uKey, m_uStreamStride);
+    return KeyTargetWork(D3d9HashMix(D3d9HashMix(uKey, uArguments), uData));
+}
+
 HRESULT cD3d9Device::DrawPrimitive(D3DPRIMITIVETYPE eType, UINT uStartVertex, UINT uCount)
 {
     GLenum eMode;
     GLsizei iVertices;
-    if (!PrimitiveMode(eType, uCount, &eMode, &iVertices) || m_pStream == nullptr || !PrepareDraw())
+    if (!PrimitiveMode(eType, uCount, &eMode, &iVertices) || m_pStream == nullptr ||
+        m_pDecl == nullptr)
         return D3DERR_INVALIDCALL;
     if (uCount == 0)
         return D3D_OK;
+    {
+        cD3d9Buffer& rStream = static_cast<cD3d9VertexBuffer*>(m_pStream)->m_sBuffer;
+        const uint64_t uData =
+            rStream.m_bDynamic
+                ? rStream.RangeKey(m_uStreamOffset + (size_t)uStartVertex * m_uStreamStride,
+                                   (size_t)iVertices * m_uStreamStride)
+                : rStream.ContentKey();
+        // A dynamic buffer's bytes are keyed where they are: not where in it they lie.
+        const uint64_t uStart = rStream.m_bDynamic ? 0 : uStartVertex;
+        if (!KeyDraw(D3d9HashMix(((uint64_t)eType << 32) | uStart, uCount), uData))
+            return D3D_OK;
+    }
+    if (!PrepareDraw())
+        return D3DERR_INVALIDCALL;
     glDrawArrays(eMode, (GLint)uStartVertex, iVertices);
     return D3D_OK;
 }
@@ -1074,7 +1156,7 @@ HRESULT cD3d9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE eType, INT iBaseVerte
     GLenum eMode;
     GLsizei iIndices;
     if (!PrimitiveMode(eType, uCount, &eMode, &iIndices) || m_pStream == nullptr ||
-        m_pIndices == nullptr || !PrepareDraw())
+        m_pIndices == nullptr || m_pDecl == nullptr)
         return D3DERR_INVALIDCALL;
     if (uCount == 0)
         return D3D_OK;
@@ -1082,6 +1164,32 @@ HRESULT cD3d9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE eType, INT iBaseVerte
     bool b32 = pIndices->m_eFormat == D3DFMT_INDEX32;
     size_t uBytes = b32 ? 4 : 2;
     if ((uStartIndex + (size_t)iIndices) * uBytes > pIndices->m_sBuffer.m_aData.size())
+        return D3DERR_INVALIDCALL;
+    {
+        cD3d9Buffer& rStream = static_cast<cD3d9VertexBuffer*>(m_pStream)->m_sBuffer;
+        cD3d9Buffer& rIndices = pIndices->m_sBuffer;
+        uint64_t uData =
+            rStream.m_bDynamic
+                ? rStream.RangeKey(m_uStreamOffset +
+                                       (size_t)std::max<INT>(0, iBaseVertex + (INT)uMinIndex) *
+                                           m_uStreamStride,
+                                   (size_t)uNumVertices * m_uStreamStride)
+                : rStream.ContentKey();
+        uData = D3d9HashMix(uData, rIndices.m_bDynamic
+                                       ? rIndices.RangeKey(uStartIndex * uBytes, iIndices * uBytes)
+                                       : rIndices.ContentKey());
+        // Dynamic buffers' bytes are keyed where they are: not where in them they lie.
+        const INT iBase = rStream.m_bDynamic ? iBaseVertex + (INT)uMinIndex : iBaseVertex;
+        uint64_t uArguments =
+            D3d9HashMix(((uint64_t)eType << 32) | (uint32_t)(rStream.m_bDynamic ? 0 : iBase), uCount);
+        uArguments = D3d9HashMix(uArguments, ((uint64_t)(rStream.m_bDynamic ? 0 : uMinIndex) << 32) |
+                                                 uNumVertices);
+        uArguments = D3d9HashMix(
+            uArguments, ((uint64_t)(rIndices.m_bDynamic ? 0 : uStartIndex) << 1) | (b32 ? 1 : 0));
+        if (!KeyDraw(uArguments, uData))
+            return D3D_OK;
+    }
+    if (!PrepareDraw())
         return D3DERR_INVALIDCALL;
     glDrawElementsBaseVertex(eMode, iIndices, b32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                              (const void*)(uintptr_t)(uStartIndex * uBytes), iBaseVertex);
@@ -1097,10 +1205,15 @@ HRESULT cD3d9Device::DrawPrimitiveUP(D3DPRIMITIVETYPE eType, UINT uCount, const 
         return D3DERR_INVALIDCALL;
     // Direct3D leaves stream 0 unset after a draw from user memory.
     SetStreamSource(0, nullptr, 0, 0);
-    if (!PrepareDraw())
+    if (m_pDecl == nullptr)
         return D3DERR_INVALIDCALL;
     if (uCount == 0)
         return D3D_OK;
+    if (!KeyDraw(D3d9HashMix(((uint64_t)eType << 32) | uStride, uCount),
+                 D3d9HashBytes(pData, (size_t)iVertices * uStride, 2)))
+        return D3D_OK;
+    if (!PrepareDraw())
+        return D3DERR_INVALIDCALL;
     glBindBuffer(GL_ARRAY_BUFFER, m_uStreamBuffer);
     glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)iVertices * uStride, pData, GL_STREAM_DRAW);
     for (const sD3d9Attrib& rA : m_pDecl->m_aAttribs)
@@ -1121,6 +1234,7 @@ HRESULT cD3d9Device::CreateVertexBuffer(UINT uLength, DWORD uUsage, DWORD uFvf, 
         return D3DERR_INVALIDCALL;
     cD3d9VertexBuffer* pBuffer = new cD3d9VertexBuffer();
     pBuffer->m_sHold.Hold(m_pGlContext);
+    pBuffer->m_sBuffer.m_bDynamic = (uUsage & D3DUSAGE_DYNAMIC) != 0;
     if (!pBuffer->m_sBuffer.Create(uLength))
     {
         pBuffer->Release();
@@ -1137,6 +1251,7 @@ HRESULT cD3d9Device::CreateIndexBuffer(UINT uLength, DWORD uUsage, D3DFORMAT eFo
         return D3DERR_INVALIDCALL;
     cD3d9IndexBuffer* pBuffer = new cD3d9IndexBuffer();
     pBuffer->m_sHold.Hold(m_pGlContext);
+    pBuffer->m_sBuffer.m_bDynamic = (uUsage & D3DUSAGE_DYNAMIC) != 0;
     pBuffer->m_eFormat = eFormat;
     if (!pBuffer->m_sBuffer.Create(uLength))
     {
@@ -1272,6 +1387,16 @@ HRESULT cD3d9Device::StretchRect(IDirect3DSurface9* pSource, const RECT* pSource
         sSrc = *pSourceRect;
     if (pDestRect != nullptr)
         sDst = *pDestRect;
+    {
+        const RECT asRects[2] = {sSrc, sDst};
+        uint64_t uKey = D3d9HashBytes(asRects, sizeof(asRects), eFilter);
+        uKey = D3d9HashMix(uKey, (uint64_t)(uintptr_t)pSrc);
+        m_sSkip.Add(D3d9HashMix(uKey, (uint64_t)(uintptr_t)pDst));
+        // A copy of the back buffer (a screenshot) is made all the same: while the frame is only
+        // compared, the back buffer holds the last image drawn.
+        if (!m_sSkip.Drawing() && pSrc != m_pBackBuffer)
+            return D3D_OK;
+    }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uReadFramebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, pSrc->GetTarget(),
                            pSrc->GetTextureName(), pSrc->GetLevel());
@@ -1299,6 +1424,7 @@ bool cD3d9Device::ReadSurface(cD3d9Surface* pSurface, const RECT& rRect, void* p
     sD3d9GlFormat sGl;
     if (pSurface->IsDepth() || !D3d9GlFormat(pSurface->Desc().Format, &sGl))
         return false;
+    m_sSkip.Taint();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uReadFramebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, pSurface->GetTarget(),
                            pSurface->GetTextureName(), pSurface->GetLevel());
@@ -1318,6 +1444,7 @@ void cD3d9Device::CaptureStates(sStates* pOut) const
 void cD3d9Device::ApplyStates(const sStates& rStates)
 {
     m_sStates = rStates;
+    m_bStateKeysDirty = true;
     m_bRenderStatesDirty = true;
     m_uSamplersDirty = 0xffff;
     ++m_uTransformSerial;

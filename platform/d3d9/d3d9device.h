@@ -3,6 +3,7 @@
 // first, as Direct3D does: vertices are mirrored in y on the way out, the winding with them, and
 // Present mirrors the back buffer once more into the window.
 #include "d3d9framepacer.h"
+#include "d3d9frameskip.h"
 #include "d3d9internal.h"
 
 #include <map>
@@ -100,6 +101,9 @@ private:
     void ApplyInput();
     void UploadDeviceUniforms(sD3d9Program* pProgram);
     bool PrepareDraw();
+    // Adds a draw to the frame's key; false when the frame is only keyed (nothing to draw).
+    bool KeyDraw(uint64_t uArguments, uint64_t uData);
+    bool KeyTargetWork(uint64_t uArguments);
     cD3d9VertexDecl* DeclForFvf(DWORD uFvf);
     void DirtyUniforms() { ++m_uUniformSerial; }
     // The window's client rectangle in its SDL window (origin top left, y down).
@@ -119,6 +123,10 @@ private:
     cD3d9Surface* m_pDepthStencil = nullptr;
     bool m_bTargetsDirty = true;
     cD3d9FramePacer m_sPacer; // the device's lifetime
+    cD3d9FrameSkip m_sSkip{false};
+    uint64_t m_uRenderKey = 0;
+    uint64_t m_uSamplerKey = 0;
+    bool m_bStateKeysDirty = true;
 
     GLuint m_uFramebuffer = 0;
     GLuint m_uReadFramebuffer = 0;

@@ -150,6 +150,9 @@ public:
     HRESULT Unlock(GLenum eFace, UINT uLevel);
     // Uploads rows top first (texel order of the format), level and face given.
     void Upload(GLenum eFace, UINT uLevel, const void* pData);
+    // A key of the texture's identity and of every level uploaded from memory (a frame's draws
+    // into it are keyed with the frame).
+    uint64_t ContentKey();
 
     cD3d9Device* m_pDevice = nullptr;
     GLuint m_uTexture = 0;
@@ -165,6 +168,10 @@ public:
     RECT m_sLockRect{};
     bool m_bLocked = false;
     bool m_bLockReadOnly = false;
+    uint64_t m_uSerial = 0;
+    std::vector<uint64_t> m_auLevelKeys; // face x levels
+    uint64_t m_uContentKey = 0;
+    bool m_bContentKeyDirty = true;
 };
 
 class cD3d9Texture final : public cD3d9RefCounted<IDirect3DTexture9>
@@ -219,6 +226,14 @@ public:
     UINT m_uLockSize = 0;
     bool m_bLocked = false;
     bool m_bDiscard = false;
+    // A dynamic buffer is keyed by the bytes a draw reads, another by all its bytes.
+    bool m_bDynamic = false;
+    uint64_t ContentKey();
+    uint64_t RangeKey(size_t uOffset, size_t uBytes) const;
+
+private:
+    uint64_t m_uContentKey = 0;
+    bool m_bContentKeyDirty = true;
 };
 
 class cD3d9VertexBuffer final : public cD3d9RefCounted<IDirect3DVertexBuffer9>
@@ -323,6 +338,8 @@ class cD3d9ProgramUser
 {
 public:
     virtual void PrepareProgram(sD3d9Program* pProgram) = 0;
+    // A key of every value the user sends (equal values, equal keys).
+    virtual uint64_t ValueKey() = 0;
 
 protected:
     ~cD3d9ProgramUser() = default;

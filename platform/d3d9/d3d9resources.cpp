@@ -1,5 +1,6 @@
 // Textures, surfaces, buffers and vertex declarations of the stand-in.
 #include "d3d9device.h"
+#include "d3d9frameskip.h"
 
 #include <algorithm>
 #include <cstring>
@@ -126,6 +127,10 @@ bool cD3d9TextureStore::Create(cD3d9Device* pDevice, GLenum eTarget, UINT uWidth
     m_uUsage = uUsage;
     m_eFormat = eFormat;
     m_ePool = ePool;
+    static uint64_t s_uSerials = 0;
+    m_uSerial = ++s_uSerials;
+    m_auLevelKeys.assign((eTarget == GL_TEXTURE_CUBE_MAP ? 6u : 1u) * uLevels, 0);
+    m_bContentKeyDirty = true;
     glGenTextures(1, &m_uTexture);
     glActiveTexture(GL_TEXTURE0 + k_D3D9_SCRATCH_UNIT);
     glBindTexture(eTarget, m_uTexture);
@@ -232,6 +237,23 @@ void cD3d9TextureStore::Upload(GLenum eFace, UINT uLevel, const void* pData)
     // GL's first row is t = 0, which is Direct3D's v = 0 (the top): no flip.
     glTexSubImage2D(eFace, uLevel, 0, 0, iW, iH, m_sGl.m_eFormat, m_sGl.m_eType, pData);
     glBindTexture(m_eTarget, 0);
+    const size_t uFace =
+        m_eTarget == GL_TEXTURE_CUBE_MAP ? (size_t)(eFace - GL_TEXTURE_CUBE_MAP_POSITIVE_X) : 0;
+    const size_t uSlot = uFace * m_uLevels + uLevel;
+    if (uSlot < m_auLevelKeys.size())
+        m_auLevelKeys[uSlot] =
+            D3d9HashBytes(pData, (size_t)iW * iH * m_sGl.m_uBytesPerPixel, uSlot + 1);
+    m_bContentKeyDirty = true;
+}
+
+uint64_t cD3d9TextureStore::ContentKey()
+{
+    if (m_bContentKeyDirty)
+    {
+        m_uContentKey = D3d9HashBytes(m_auLevelKeys.data(), m_auLevelKeys.size() * 8, m_uSerial);
+        m_bContentKeyDirty = false;
+    }
+    return m_uContentKey;
 }
 
 HRESULT cD3d9Texture::GetLevelDesc(UINT uLevel, D3DSURFACE_DESC* pDesc)
@@ -349,7 +371,25 @@ HRESULT cD3d9Buffer::Unlock()
                         m_aData.data() + m_uLockOffset);
     }
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    m_bContentKeyDirty = true;
     return D3D_OK;
+}
+
+uint64_t cD3d9Buffer::ContentKey()
+{
+    if (m_bContentKeyDirty)
+    {
+        m_uContentKey = D3d9HashBytes(m_aData.data(), m_aData.size(), 0);
+        m_bContentKeyDirty = false;
+    }
+    return m_uContentKey;
+}
+
+uint64_t cD3d9Buffer::RangeKey(size_t uOffset, size_t uBytes) const
+{
+    if (uOffset >= m_aData.size())
+        return 0;
+    return D3d9HashBytes(m_aData.data() + uOffset, std::min(uBytes, m_aData.size() - uOffset), 1);
 }
 
 // ---- vertex declarations ----

@@ -270,6 +270,7 @@ public:
     HRESULT OnLostDevice() override { return D3D_OK; }
     HRESULT OnResetDevice() override { return D3D_OK; }
     void PrepareProgram(sD3d9Program* pProgram) override;
+    uint64_t ValueKey() override;
 
 private:
     bool Fail(int iLine, const std::string& rWhat);
@@ -295,6 +296,8 @@ private:
     sPass* m_pPass = nullptr;
     bool m_bBegun = false;
     uint32_t m_uSerial = 1; // counts value changes
+    uint32_t m_uKeySerial = 0;
+    uint64_t m_uValueKey = 0;
     std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>> m_aSavedStates;
     std::vector<std::pair<std::pair<DWORD, D3DSAMPLERSTATETYPE>, DWORD>> m_aSavedSamplers;
 };
@@ -802,6 +805,19 @@ void cD3dxEffect::PrepareProgram(sD3d9Program* pProgram)
             glUniform4fv(iLocation, iCount, pF);
     }
     pProgram->m_uParamSerial = m_uSerial;
+}
+
+uint64_t cD3dxEffect::ValueKey()
+{
+    if (m_uKeySerial != m_uSerial)
+    {
+        uint64_t uKey = 0;
+        for (const sParam& rP : m_aParams)
+            uKey = D3d9HashBytes(rP.m_auData.data(), rP.m_auData.size() * 4, uKey);
+        m_uValueKey = uKey;
+        m_uKeySerial = m_uSerial;
+    }
+    return m_uValueKey;
 }
 
 void cD3dxEffect::BindTextures()

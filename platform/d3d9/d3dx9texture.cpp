@@ -372,6 +372,15 @@ HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* pDevice, const void*
         D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, ppTexture);
 }
 
+HRESULT D3DXGetImageInfoFromFileInMemory(const void* pData, UINT uSize, D3DXIMAGE_INFO* pInfo)
+{
+    sImage sDecoded;
+    if (!Decode(pData, uSize, &sDecoded))
+        return D3DXERR_INVALIDDATA;
+    FillInfo(sDecoded, sDecoded.m_uFaces == 6 ? D3DRTYPE_CUBETEXTURE : D3DRTYPE_TEXTURE, pInfo);
+    return D3D_OK;
+}
+
 HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, const void* pData,
                                                 UINT uSize, UINT uEdge, UINT uMipLevels,
                                                 DWORD uUsage, D3DFORMAT eFormat, D3DPOOL ePool,

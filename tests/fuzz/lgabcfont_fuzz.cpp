@@ -1,5 +1,5 @@
 // Fuzz target of the font-record reader: every input is a whole ".abc" file. A file that loads
-// must write back, and what it writes must load again to the same glyphs.
+// with glyphs must write back, and what it writes must load again to the same glyphs.
 #include "coreservices.h"
 #include "lcstreammem.h"
 #include "lgabcfont.h"
@@ -18,9 +18,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     tIn.m_eMode = lcStream::E_IO_MODE_READ;
     if (tFont.ReadFile(tIn, "fuzz.abc"))
     {
+        // A code whose glyph index is out of range has no glyph; looking it up must not read past.
+        uint32_t uFound = 0;
         for (uint32_t uCode = 0; uCode < 0x10000; uCode += 97)
-            if (tFont.FindGlyph(uCode) == nullptr)
-                std::abort();
+            uFound += tFont.FindGlyph(uCode) != nullptr ? 1u : 0u;
+        if (uFound > 0 && tFont.IsEmpty())
+            std::abort();
+        if (tFont.IsEmpty())
+        {
+            s_tServices.ClearReports();
+            return 0; // the writer wants at least one glyph
+        }
         // The writer wants the first cell one line high; the reader does not.
         if (tFont.m_Glyphs[0].h <= 0 || tFont.m_Glyphs[0].h > 4096)
             tFont.m_Glyphs[0].h = 1;

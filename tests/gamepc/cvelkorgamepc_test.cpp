@@ -36,6 +36,8 @@
 #include "globalsbase.h"
 #include "lcfilemanager.h"
 #include "lcglobals.h"
+#include "lgdevice.h"
+#include "lwdisplay.h"
 #include "lcmaths.h"
 #include "playedharness.h"
 #include "testtempdir.h"
@@ -89,6 +91,12 @@ struct sRun
     std::vector<int32_t> m_aOffsetsX;
     std::vector<uint32_t> m_aCasters;    // caster shadows of the level
     std::vector<uint32_t> m_aLitCasters; // of them, those a light has aimed
+    // What the display and the device took from the options.
+    int32_t m_iMultiSampling = -1;
+    float m_fGamma = 0.0f;
+    int32_t m_iWaterEffect = -1;
+    std::string m_sTextureFolder;
+    bool m_bConsole = false;
 };
 
 void CountRequest(void* pContext, const sRequestBase&, int32_t)
@@ -146,6 +154,13 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
         uLit += lcMaths::fNorme(pShadows->GetCasterShadow(i)->GetCasterDirection()) > 0.0f ? 1 : 0;
     pRun->m_aCasters.push_back(pShadows->GetCasterShadowCount());
     pRun->m_aLitCasters.push_back(uLit);
+    const lwDisplay* pDisplay = static_cast<const lwDisplay*>(rApp.GetDisplay());
+    pRun->m_iMultiSampling = pDisplay->m_iMultiSampling;
+    pRun->m_fGamma = pDisplay->m_fGamma;
+    pRun->m_iWaterEffect = pDisplay->m_uWaterEffect;
+    lgDevice* pDevice = pGameLib->GetEngines()->GetGraph()->GetDevice();
+    pRun->m_sTextureFolder = pDevice->GetTextureFolder().GetText();
+    pRun->m_bConsole = pDevice->IsDebugText();
     if (pRun->m_bDeactivate)
     {
         LoseAndRegainTheWindow(rApp, *pRun);
@@ -200,6 +215,20 @@ protected:
         return played::RunAlone(rRun.m_sCommandLine.c_str(), sHooks, &g_tReports);
     }
 
+    // Replaces a line of the user's "Options.ini" (the whole "Key=value" line).
+    void SetOption(const std::string& sLine, const std::string& sNew)
+    {
+        const std::filesystem::path sPath =
+            m_tDir.GetPath() / "user/Nimbrost/Quorvel/Save/Settings/Options.ini";
+        std::stringstream sText;
+        sText << std::ifstream(sPath).rdbuf();
+        std::string sOptions = sText.str();
+        const size_t uAt = sOptions.find(sLine);
+        ASSERT_NE(uAt, std::string::npos) << sLine;
+        sOptions.replace(uAt, sLine.size(), sNew);
+        std::ofstream(sPath) << sOptions;
+    }
+
     static std::string ErrorLog()
     {
         std::ifstream tLog("ErrorLog.txt");
@@ -231,6 +260,25 @@ TEST_F(cVelkorGamePCTest, OpensTheConfiguredWindowRunsFramesAndEndsOnAltF4)
     EXPECT_EQ(g_pGlobals, nullptr);
     EXPECT_TRUE(g_aLeakReports.empty()) << g_aLeakReports.front();
     EXPECT_EQ(ErrorLog().find("ERROR"), std::string::npos) << ErrorLog();
+}
+
+// The display and the device start with the options the player saved; a missing texture
+// folder key means the textures right under "Graph/Maps/".
+TEST_F(cVelkorGamePCTest, TheDisplayAndTheDeviceStartWithTheSavedOptions)
+{
+    SetOption("WaterEffect=1", "WaterEffect=0");
+    SetOption("MultiSampling=0", "MultiSampling=2");
+    SetOption("Gamma=1.000000", "Gamma=1.500000");
+    SetOption("DisplayConsole=0", "DisplayConsole=1");
+    SetOption("TexturesDir=\"high\"", "");
+    sRun tRun;
+    EXPECT_EQ(Run(tRun), 0);
+    ASSERT_EQ(tRun.m_aClientWidths.size(), 1u) << "frames ran";
+    EXPECT_EQ(tRun.m_iWaterEffect, 0) << "water effect off is kept";
+    EXPECT_EQ(tRun.m_iMultiSampling, 2);
+    EXPECT_FLOAT_EQ(tRun.m_fGamma, 1.5f);
+    EXPECT_TRUE(tRun.m_bConsole);
+    EXPECT_EQ(tRun.m_sTextureFolder, "Graph/Maps//");
 }
 
 TEST_F(cVelkorGamePCTest, LosingTheWindowReleasesHeldControlsAndPausesPadOutput)

@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "cdatabank.h"
 #include "cengines.h"
@@ -48,6 +52,39 @@ size_t CountOf(const std::string& sText, const std::string& sPart)
     for (size_t uAt = sText.find(sPart); uAt != std::string::npos; uAt = sText.find(sPart, uAt + 1))
         ++uCount;
     return uCount;
+}
+
+// The data archive again without the entries whose names begin with sPrefix, as an
+// installation that lost them.
+void RemoveFromArchive(const std::string& sPrefix)
+{
+    unzFile pIn = unzOpen64("Data/DATA.ZIP");
+    ASSERT_NE(pIn, nullptr);
+    zipFile pOut = zipOpen64("Data/DATA.ZIP.new", APPEND_STATUS_CREATE);
+    ASSERT_NE(pOut, nullptr);
+    for (int iAt = unzGoToFirstFile(pIn); iAt == UNZ_OK; iAt = unzGoToNextFile(pIn))
+    {
+        char acName[512];
+        unz_file_info64 sInfo;
+        ASSERT_EQ(unzGetCurrentFileInfo64(pIn, &sInfo, acName, sizeof(acName), nullptr, 0, nullptr, 0),
+                  UNZ_OK);
+        if (std::string(acName).rfind(sPrefix, 0) == 0)
+            continue;
+        std::vector<char> aBytes(sInfo.uncompressed_size);
+        ASSERT_EQ(unzOpenCurrentFile(pIn), UNZ_OK);
+        ASSERT_EQ(unzReadCurrentFile(pIn, aBytes.data(), static_cast<unsigned>(aBytes.size())),
+                  static_cast<int>(aBytes.size()));
+        unzCloseCurrentFile(pIn);
+        zip_fileinfo sOut = {};
+        ASSERT_EQ(zipOpenNewFileInZip(pOut, acName, &sOut, nullptr, 0, nullptr, 0, nullptr,
+                                      Z_DEFLATED, Z_DEFAULT_COMPRESSION),
+                  ZIP_OK);
+        zipWriteInFileInZip(pOut, aBytes.data(), static_cast<unsigned>(aBytes.size()));
+        zipCloseFileInZip(pOut);
+    }
+    unzClose(pIn);
+    zipClose(pOut, nullptr);
+    fs::rename("Data/DATA.ZIP.new", "Data/DATA.ZIP");
 }
 
 struct sProgramRun
@@ -161,6 +198,21 @@ TEST_F(cDamagedDataTest, AnUnreadableArchiveGivesOneReportAndExitCodeTwo)
     fs::remove_all("Data/DATA.ZIP");
 }
 
+// An archive that lost every settings file (the game's rules among them): one report naming
+// the core rules, then the program ends with code 2 before any frame.
+TEST_F(cDamagedDataTest, AnArchiveWithoutItsSettingsGivesOneReportAndExitCodeTwo)
+{
+    RemoveFromArchive("Bin/Settings/");
+    const auto tBefore = Snapshot(m_sUser);
+    const sProgramRun tRun = RunProgram("", "Bin/Settings/CoreRules2.ini is missing");
+    EXPECT_EQ(tRun.m_iStatus, 2) << tRun.m_sOutput;
+    EXPECT_EQ(CountOf(tRun.m_sOutput, "[msgbox] -> "), 1u) << tRun.m_sOutput;
+    EXPECT_NE(tRun.m_sOutput.find("Quorvel cannot run without its rules"), std::string::npos)
+        << tRun.m_sOutput;
+    EXPECT_FALSE(fs::exists("BugReport.txt"));
+    EXPECT_EQ(Snapshot(m_sUser), tBefore) << "the player's files are untouched";
+}
+
 // No display: the line that says what is needed, then exit code 1; no crash report.
 TEST_F(cDamagedDataTest, WithoutADisplayTheProgramEndsWithCodeOneAndNoBugReport)
 {
@@ -174,23 +226,79 @@ TEST_F(cDamagedDataTest, WithoutADisplayTheProgramEndsWithCodeOneAndNoBugReport)
     EXPECT_EQ(Snapshot(m_sUser), tBefore);
 }
 
-// The bonus settings missing (a loose file that is no INI hides the archive's copy): one report
-// naming the file, and the race runs without bonuses instead of crashing at its start.
+// The bonus settings missing from the archive, or hidden by a loose file that is no INI: one
+// report naming the file, and the race runs without bonuses instead of crashing at its start.
 TEST_F(cDamagedDataTest, ARaceStartsWithoutTheBonusSettings)
 {
-    fs::create_directories("Data/Bin/Settings");
-    std::ofstream("Data/Bin/Settings/CarBonus.ini", std::ios::binary) << "[Rocket\n=\n";
+    const std::string sArchive = played::ReadFile("Data/DATA.ZIP");
+    const struct
+    {
+        const char* m_pWhat;
+        bool m_bGarbage; // a loose garbage file, else the archive's entry is gone
+    } aRows[] = {{"missing", false}, {"garbage", true}};
+    for (const auto& rRow : aRows)
+    {
+        SCOPED_TRACE(rRow.m_pWhat);
+        std::ofstream("Data/DATA.ZIP", std::ios::binary) << sArchive;
+        fs::remove_all("Data/Bin");
+        if (rRow.m_bGarbage)
+        {
+            fs::create_directories("Data/Bin/Settings");
+            std::ofstream("Data/Bin/Settings/CarBonus.ini", std::ios::binary) << "[Rocket\n=\n";
+        }
+        else
+            RemoveFromArchive("Bin/Settings/CarBonus.ini");
+        const auto tBefore = Snapshot(played::SettingsFolder(m_sUser));
+        sRaceRun tRun;
+        tRun.m_tReports.m_aExpected = {"Bin/Settings/CarBonus.ini is missing"};
+        EXPECT_EQ(PlayRace(tRun, "-solo:FrBistroDayRace"), 0);
+        EXPECT_EQ(tRun.m_uInGameFrames, 60u) << "the race ran";
+        std::string sAsserts;
+        for (const std::string& r : tRun.m_tReports.m_aAsserts)
+            sAsserts += r + "\n";
+        EXPECT_EQ(tRun.m_tReports.m_aAsserts.size(), 1u) << sAsserts;
+        EXPECT_EQ(CountOf(sAsserts, "Bin/Settings/CarBonus.ini is missing"), 1u) << sAsserts;
+        EXPECT_EQ(played::ErrorsBesidesSound(tRun.m_tReports), "");
+        EXPECT_EQ(Snapshot(played::SettingsFolder(m_sUser)), tBefore);
+    }
+}
+
+// The sound pack's table: u32 offset of the table in the last 4 bytes; the table holds a u32
+// count, then per entry a u64 offset, a u64 size, a u8 name length, the name and a NUL.
+void SetPackEntrySize(const std::string& sPath, uint32_t uEntry, uint64_t uSize)
+{
+    std::string sPack = played::ReadFile(sPath);
+    ASSERT_GT(sPack.size(), 8u);
+    uint32_t uTable = 0;
+    std::memcpy(&uTable, sPack.data() + sPack.size() - 4, 4);
+    size_t uAt = uTable + 4;
+    for (uint32_t u = 0; u < uEntry; ++u)
+        uAt += 8 + 8 + 1 + static_cast<uint8_t>(sPack[uAt + 16]) + 1;
+    ASSERT_LT(uAt + 16, sPack.size());
+    std::memcpy(sPack.data() + uAt + 8, &uSize, 8);
+    std::ofstream(sPath, std::ios::binary | std::ios::trunc) << sPack;
+}
+
+// Sound-pack entries that claim 2^40 and 2^62 bytes: the pack refuses them with one report at
+// start, each sound the game then asks for says once that it failed to load, and the race runs
+// without them instead of hanging in the decoder.
+TEST_F(cDamagedDataTest, SoundPackEntriesOfImpossibleSizesAreRefused)
+{
+    SetPackEntrySize("Data/data2.bin", 0, uint64_t(1) << 40);
+    SetPackEntrySize("Data/data2.bin", 1, uint64_t(1) << 62);
     const auto tBefore = Snapshot(played::SettingsFolder(m_sUser));
     sRaceRun tRun;
-    tRun.m_tReports.m_aExpected = {"Bin/Settings/CarBonus.ini is missing"};
+    tRun.m_tReports.m_aExpected = {"entries lie outside the pack", "failed to load"};
     EXPECT_EQ(PlayRace(tRun, "-solo:FrBistroDayRace"), 0);
     EXPECT_EQ(tRun.m_uInGameFrames, 60u) << "the race ran";
+    const std::string sErrors = played::ErrorsBesidesSound(tRun.m_tReports);
+    EXPECT_NE(sErrors.find("data2.bin: 2 entries lie outside the pack"), std::string::npos) << sErrors;
+    EXPECT_EQ(CountOf(sErrors, "\n"), 1u) << sErrors;
     std::string sAsserts;
     for (const std::string& r : tRun.m_tReports.m_aAsserts)
         sAsserts += r + "\n";
-    EXPECT_EQ(tRun.m_tReports.m_aAsserts.size(), 1u) << sAsserts;
-    EXPECT_EQ(CountOf(sAsserts, "Bin/Settings/CarBonus.ini is missing"), 1u) << sAsserts;
-    EXPECT_EQ(played::ErrorsBesidesSound(tRun.m_tReports), "");
+    EXPECT_LE(tRun.m_tReports.m_aAsserts.size(), 2u) << "one a refused sound: " << sAsserts;
+    EXPECT_EQ(CountOf(sAsserts, "failed to load"), tRun.m_tReports.m_aAsserts.size()) << sAsserts;
     EXPECT_EQ(Snapshot(played::SettingsFolder(m_sUser)), tBefore);
 }
 
@@ -321,22 +429,46 @@ TEST_F(cDamagedDataTest, ABadCommandLineGivesOneReportAndChangesNoSetting)
         << "[Gameplay]\r\nAutoRespawn = 0\r\n[Profiles]\r\nP0 = \"Kim\"\r\n";
     std::ofstream(sRemote / "Kim", std::ios::binary)
         << "[Player]\r\nPlayername = \"Player1\"\r\nCountry = \"UK\"\r\nDifficulty = 3\r\n";
+    const std::string sArchive = played::ReadFile("Data/DATA.ZIP");
+    enum E_DAMAGE
+    {
+        E_DAMAGE_NONE,
+        E_DAMAGE_NO_DAM,   // the level's definition is gone from the archive
+        E_DAMAGE_HUGE_DAM, // a loose definition of 64 MiB hides the archive's
+    };
     const struct
     {
         const char* m_pLine;
         const char* m_pReport;
         bool m_bMainMenu; // a refused address joins nothing: the main menu stays
+        E_DAMAGE m_eDamage;
     } aRows[] = {
-        {"-client:999.999.1.1", "-client:999.999.1.1 is not a server address", true},
-        {"-client:localhost", "-client:localhost is not a server address", true},
-        {"-client:10.0.0", "-client:10.0.0 is not a server address", true},
+        {"-client:999.999.1.1", "-client:999.999.1.1 is not a server address", true, E_DAMAGE_NONE},
+        {"-client:localhost", "-client:localhost is not a server address", true, E_DAMAGE_NONE},
+        {"-client:10.0.0", "-client:10.0.0 is not a server address", true, E_DAMAGE_NONE},
         {"-solo:NoSuchLevel", "Level NoSuchLevel cannot be loaded: Bin/Levels/NoSuchLevel.dam is missing",
-         false},
+         false, E_DAMAGE_NONE},
+        {"-solo:FrBistroDayRace",
+         "Level FrBistroDayRace cannot be loaded: Bin/Levels/FrBistroDayRace.dam is missing", false,
+         E_DAMAGE_NO_DAM},
+        {"-solo:FrBistroDayRace",
+         "Bin/Levels/FrBistroDayRace.dam: 67108864 bytes, more than the 4194304 a text file may hold",
+         false, E_DAMAGE_HUGE_DAM},
     };
     const auto tBefore = Snapshot(m_sUser);
     for (const auto& rRow : aRows)
     {
-        SCOPED_TRACE(rRow.m_pLine);
+        SCOPED_TRACE(std::string(rRow.m_pLine) + " " + std::to_string(rRow.m_eDamage));
+        std::ofstream("Data/DATA.ZIP", std::ios::binary) << sArchive;
+        fs::remove_all("Data/Bin");
+        if (rRow.m_eDamage == E_DAMAGE_NO_DAM)
+            RemoveFromArchive("Bin/Levels/FrBistroDayRace.dam");
+        if (rRow.m_eDamage == E_DAMAGE_HUGE_DAM)
+        {
+            fs::create_directories("Data/Bin/Levels");
+            std::ofstream("Data/Bin/Levels/FrBistroDayRace.dam", std::ios::binary) << "[base]\n";
+            fs::resize_file("Data/Bin/Levels/FrBistroDayRace.dam", uintmax_t(64) << 20);
+        }
         sFrontEndRun tRun;
         tRun.m_tReports.m_aExpected = {rRow.m_pReport};
         EXPECT_EQ(RunFor60Frames(tRun, rRow.m_pLine), 0);
@@ -351,4 +483,6 @@ TEST_F(cDamagedDataTest, ABadCommandLineGivesOneReportAndChangesNoSetting)
         EXPECT_EQ(tRun.m_sSlot0, "Kim") << "the chosen profile stays chosen";
         EXPECT_EQ(Snapshot(m_sUser), tBefore) << "no setting and no profile changed";
     }
+    std::ofstream("Data/DATA.ZIP", std::ios::binary) << sArchive;
+    fs::remove_all("Data/Bin");
 }

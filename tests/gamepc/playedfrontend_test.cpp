@@ -452,6 +452,14 @@ TEST_F(cPlayedFrontEndTest, KeyboardWalkCreatesAProfileAndQuits)
     KeysUntil("down to Choose profile", "Down", OnValue(5, 1));
     KeysUntil("Return on Choose profile", "Return", OnPage(17));
     Shot("frontend_profileload", OnPage(17));
+    std::vector<played::sShotRect> aLoadValues;
+    std::filesystem::path sLoadShot;
+    Add("profile choice's pickers found", OnPage(17),
+        [&aLoadValues, &sLoadShot](cVelkorGamePC& rApp)
+        {
+            aLoadValues = played::PickerValueRects(rApp, *played::PageIf(rApp, 17), 0);
+            sLoadShot = g_pWalk->m_aShotFiles.back();
+        });
     KeysUntil("Escape leaves the choice", "Escape", OnPage(5));
     KeysUntil("right to the profile column again", "Right", [](cVelkorGamePC& rApp)
               { return Page(rApp) == 5 && Highlighted(rApp) >= 0 && Highlighted(rApp) <= 2; });
@@ -468,6 +476,12 @@ TEST_F(cPlayedFrontEndTest, KeyboardWalkCreatesAProfileAndQuits)
     EXPECT_EQ(m_tWalk.m_iLastPage, k_QUIT_PAGE);
     EXPECT_TRUE(ProfileStored("Walker20"));
     ExpectShots(7);
+    // The profile, its car and its A.I. level read against their boxes: 4.5:1 or more.
+    EXPECT_EQ(aLoadValues.size(), 3u);
+    for (size_t u = 0; u < aLoadValues.size(); ++u)
+        EXPECT_GE(played::ContrastInRect(sLoadShot, aLoadValues[u], m_tWalk.m_uShotWidth,
+                                         m_tWalk.m_uShotHeight), 4.5)
+            << "picker " << u;
 }
 
 // A first start, with no options of the user's own, on a 1280 x 720 desktop: the default

@@ -4,19 +4,24 @@
 //   its sparks, bright warm points around it and nowhere else. Then Down is
 //   held: the car brakes and backs away, and its reversing lamps' white flares show behind it
 //   only while the key is held.
+// - "-solo:FrBistroSprint": a time warp launched (the world's order, as a car's bonus sends it)
+//   blurs and cools the whole view while it runs, and the view is plain again once it is over.
 #include "playedharness.h"
 #include "velkorgamepc.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "cclientsim.h"
 #include "cengines.h"
 #include "cgamelib.h"
 #include "clooper.h"
+#include "corderinbox.h"
 #include "referenceimage.h"
+#include "sorder.h"
 #include "testtempdir.h"
 
 namespace
@@ -121,7 +126,6 @@ class cPlayedGraphicsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_sKeep = std::filesystem::current_path();
         m_sUser = m_tDir.GetPath() / "user";
         played::PrepareRun(m_sUser, k_WIDTH, k_HEIGHT);
         g_tClock = played::sDrivenClock();
@@ -134,7 +138,8 @@ protected:
         EXPECT_EQ(played::ErrorsBesidesSound(rWalk.GetReports()), "");
     }
 
-    std::filesystem::path m_sKeep; // the test's working folder, where the shots are kept
+    // The test's working folder, where the shots are kept (before m_tDir moves into its own).
+    std::filesystem::path m_sKeep = std::filesystem::current_path();
     cTestTempDir m_tDir;
     std::filesystem::path m_sUser;
 };
@@ -180,4 +185,68 @@ TEST_F(cPlayedGraphicsTest, SparksFlyAndReversingLampsFlareOnlyWhileBacking)
     EXPECT_LT(CountWhite(sStanding, sBehind), 10u);
     EXPECT_GT(CountWhite(sBacking, sBehind), 30u);
     EXPECT_LT(CountWhite(sReleased, sBehind), 10u);
+}
+
+TEST_F(cPlayedGraphicsTest, ATimeWarpBlursAndCoolsTheViewUntilItIsOver)
+{
+    cWalk tWalk(m_sUser, 2000);
+    tWalk.Add(DriveTheClock());
+    tWalk.Add(Step("the race runs", RaceRuns));
+    tWalk.Add(Step("the car stands for 1 s",
+                   [&tWalk](cVelkorGamePC&) { return tWalk.GetFramesInStep() >= 25; }, "plain"));
+    tWalk.Add(Step("a time warp is launched",
+                   [](cVelkorGamePC& rApp)
+                   {
+                       sOrderTimeWarp* pOrder = NewOrderOf<sOrderTimeWarp>();
+                       pOrder->m_iLauncher = 0;
+                       Looper(rApp)->GetOrderInbox()->ReceiveOrder(pOrder);
+                       return true;
+                   }));
+    // Its life time is 6 s: slowing down for 5 s, recovering in the last.
+    tWalk.Add(Step("the warp runs for 2 s",
+                   [&tWalk](cVelkorGamePC&) { return tWalk.GetFramesInStep() >= 50; }, "warped"));
+    tWalk.Add(Step("the warp is over",
+                   [&tWalk](cVelkorGamePC&) { return tWalk.GetFramesInStep() >= 125; }, "over"));
+    ExpectCleanRun(tWalk, "-solo:FrBistroSprint");
+    for (const char* pShot : {"plain", "warped", "over"})
+    {
+        std::error_code tError;
+        std::filesystem::copy_file(tWalk.GetShot(pShot),
+                                   m_sKeep / (std::string("playedgraphics_warp_") + pShot + ".bmp"),
+                                   std::filesystem::copy_options::overwrite_existing, tError);
+    }
+    const sTestImage sPlain = ReadTestBmp(tWalk.GetShot("plain"));
+    const sTestImage sWarped = ReadTestBmp(tWalk.GetShot("warped"));
+    const sTestImage sOver = ReadTestBmp(tWalk.GetShot("over"));
+    ASSERT_FALSE(sPlain.m_aRgba.empty());
+    for (const sTestImage* p : {&sWarped, &sOver})
+        ASSERT_EQ(p->m_aRgba.size(), sPlain.m_aRgba.size());
+    // The 3D view below the HUD's top lines. The car creeps a little meanwhile, so the shots are
+    // compared by how sharp and how cold they are, not pixel by pixel.
+    const sRegion sView = {0.1f, 0.2f, 0.9f, 0.9f};
+    const auto Sharpness = [&](const sTestImage& rImage)
+    {
+        double dSum = 0.0;
+        CountPixels(rImage, sView,
+                    [&](size_t i)
+                    {
+                        for (size_t c = 0; c < 3; ++c)
+                            dSum += std::abs(int(rImage.m_aRgba[i + c]) -
+                                             int(rImage.m_aRgba[i + 4 + c]));
+                        return true;
+                    });
+        return dSum;
+    };
+    // Bluer than red: the cold tint.
+    const auto Cold = [&](const sTestImage& rImage)
+    {
+        return CountPixels(rImage, sView,
+                           [&rImage](size_t i)
+                           { return int(rImage.m_aRgba[i + 2]) > int(rImage.m_aRgba[i]) + 20; });
+    };
+    const uint32_t uAll = static_cast<uint32_t>(0.8f * 0.7f * sPlain.m_uWidth * sPlain.m_uHeight);
+    EXPECT_LT(Sharpness(sWarped), 0.7 * Sharpness(sPlain)) << "blurred towards the centre";
+    EXPECT_GT(Cold(sWarped), Cold(sPlain) + uAll / 10) << "of " << uAll;
+    EXPECT_GT(Sharpness(sOver), 0.85 * Sharpness(sPlain));
+    EXPECT_LT(Cold(sOver), Cold(sPlain) + uAll / 50) << "of " << uAll;
 }

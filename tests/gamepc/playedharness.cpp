@@ -7,10 +7,13 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <system_error>
 #include <sys/file.h>
@@ -26,6 +29,7 @@
 #include "coffgame.h"
 #include "coffgamepc.h"
 #include "lcglobals.h"
+#include "lghud.h"
 #include "referenceimage.h"
 #include "sourcetree.h"
 #include "win32_sdl.h"
@@ -303,6 +307,14 @@ std::string CompareShot(const std::filesystem::path& sShot, const std::string& s
                         uint32_t uWidth, uint32_t uHeight, uint32_t uLevels, double dShare,
                         uint32_t uBlock)
 {
+    // QUORVEL_KEEP_SHOTS=<folder> keeps each compared shot there, to be looked at.
+    if (const char* pKeep = std::getenv("QUORVEL_KEEP_SHOTS"); pKeep != nullptr && *pKeep != 0)
+    {
+        std::error_code tError;
+        std::filesystem::create_directories(pKeep, tError);
+        std::filesystem::copy_file(sShot, std::filesystem::path(pKeep) / (sReference + ".bmp"),
+                                   std::filesystem::copy_options::overwrite_existing, tError);
+    }
     const sTestImage tShot = ReadTestBmp(sShot);
     if (tShot.m_uWidth < uWidth || tShot.m_uHeight < uHeight)
         return sReference + ": no screenshot of the window was written";
@@ -328,6 +340,83 @@ std::string CompareShot(const std::filesystem::path& sShot, const std::string& s
     return MatchesReference(tSmall, ReadTestPngFile(sPath), uLevels, dShare, sReference, sMessage)
                ? ""
                : sMessage;
+}
+
+sShotRect ElementRect(cVelkorGamePC& rApp, uint32_t uHUDID, int32_t iMargin)
+{
+    const lgHud* p = uHUDID != 0 ? rApp.GetGameLib()->GetEngines()->GetHUD(uHUDID) : nullptr;
+    if (p == nullptr)
+        return {};
+    const float fScaleX = p->m_bUseScale ? p->m_fScaleX : 1.0f;
+    const float fScaleY = p->m_bUseScale ? p->m_fScaleY : 1.0f;
+    return {p->m_iScreenX - iMargin, p->m_iScreenY - iMargin,
+            p->m_iScreenX + int32_t(float(p->m_iWidth) * fScaleX) + iMargin,
+            p->m_iScreenY + int32_t(float(p->m_iHeight) * fScaleY) + iMargin};
+}
+
+std::vector<sShotRect> PickerValueRects(cVelkorGamePC& rApp, const cMenu& rPage, int32_t iMargin)
+{
+    std::vector<sShotRect> aRects;
+    cEngines* pEngines = rApp.GetGameLib()->GetEngines();
+    for (uint32_t u = 0; u < rPage.GetScrollerCount(); ++u)
+    {
+        const sMenuScroller& r = rPage.GetScroller(u);
+        if (r.m_bShown == 0 || r.m_iValue < 0 || uint32_t(r.m_iValue) >= r.m_uValueCount)
+            continue;
+        const uint32_t uValue = r.m_auValues[r.m_iValue];
+        const lgHud* p = pEngines->GetHUD(uValue);
+        if (p != nullptr && p->m_iWidth > 0)
+            aRects.push_back(ElementRect(rApp, uValue, iMargin));
+    }
+    return aRects;
+}
+
+double ContrastInRect(const std::filesystem::path& sShot, const sShotRect& rRect,
+                      uint32_t uWidth, uint32_t uHeight)
+{
+    const sTestImage tShot = ReadTestBmp(sShot);
+    if (uWidth == 0 || uHeight == 0)
+    {
+        uWidth = tShot.m_uWidth;
+        uHeight = tShot.m_uHeight;
+    }
+    const auto Luminance = [](const uint8_t* p)
+    {
+        const auto Channel = [](uint8_t u)
+        {
+            const double d = u / 255.0;
+            return d <= 0.03928 ? d / 12.92 : std::pow((d + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * Channel(p[0]) + 0.7152 * Channel(p[1]) + 0.0722 * Channel(p[2]);
+    };
+    std::map<uint32_t, uint32_t> aCount;
+    for (int32_t y = std::max(0, rRect.m_iTop); y < std::min(rRect.m_iBottom, int32_t(uHeight)); ++y)
+        for (int32_t x = std::max(0, rRect.m_iLeft); x < std::min(rRect.m_iRight, int32_t(uWidth)); ++x)
+        {
+            const size_t uRow = size_t(y) * tShot.m_uHeight / uHeight;
+            const size_t uColumn = size_t(x) * tShot.m_uWidth / uWidth;
+            const uint8_t* p = &tShot.m_aRgba[(uRow * tShot.m_uWidth + uColumn) * 4];
+            ++aCount[uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]];
+        }
+    if (aCount.empty())
+        return 0.0;
+    uint32_t uBack = 0, uMost = 0;
+    for (const auto& [uColour, uTimes] : aCount)
+        if (uTimes > uMost)
+        {
+            uMost = uTimes;
+            uBack = uColour;
+        }
+    const uint8_t aBack[3] = {uint8_t(uBack >> 16), uint8_t(uBack >> 8), uint8_t(uBack)};
+    const double dBack = Luminance(aBack);
+    double dText = dBack;
+    for (const auto& [uColour, uTimes] : aCount)
+    {
+        const uint8_t a[3] = {uint8_t(uColour >> 16), uint8_t(uColour >> 8), uint8_t(uColour)};
+        if (std::fabs(Luminance(a) - dBack) > std::fabs(dText - dBack))
+            dText = Luminance(a);
+    }
+    return (std::max(dBack, dText) + 0.05) / (std::min(dBack, dText) + 0.05);
 }
 
 // ---- A walk.

@@ -94,6 +94,24 @@ std::filesystem::path ShotFile(const std::filesystem::path& sUser);
 std::string CompareShot(const std::filesystem::path& sShot, const std::string& sReference,
                         uint32_t uWidth, uint32_t uHeight, uint32_t uLevels, double dShare,
                         uint32_t uBlock = 4);
+// A rectangle of a shot, in the shot's pixels (right and bottom excluded).
+struct sShotRect
+{
+    int32_t m_iLeft = 0, m_iTop = 0, m_iRight = 0, m_iBottom = 0;
+};
+// The rectangle where a HUD element was last drawn, grown by iMargin pixels on each side; an
+// empty one when the element does not exist.
+sShotRect ElementRect(cVelkorGamePC& rApp, uint32_t uHUDID, int32_t iMargin = 0);
+// The rectangles of the values the shown pickers of a page show (a picture picker's picture
+// among them), iMargin wider.
+std::vector<sShotRect> PickerValueRects(cVelkorGamePC& rApp, const cMenu& rPage, int32_t iMargin);
+// The contrast ratio (relative luminances, (lighter + 0.05) / (darker + 0.05)) of what is drawn
+// in a rectangle of a shot against what lies behind it: the background is the rectangle's most
+// frequent colour, the text the pixel that differs most from it in luminance. 0 when the shot
+// cannot be read or the rectangle is empty. The rectangle is in the window's pixels, the
+// uWidth x uHeight window stretched over the shot (0, 0: the shot's own size).
+double ContrastInRect(const std::filesystem::path& sShot, const sShotRect& rRect,
+                      uint32_t uWidth = 0, uint32_t uHeight = 0);
 
 // ---- A walk.
 

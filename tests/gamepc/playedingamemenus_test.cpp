@@ -15,11 +15,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cclientsim.h"
 #include "cengines.h"
 #include "cgamelib.h"
 #include "clooper.h"
+#include "cmenu.h"
 #include "cmenuingame.h"
 #include "cmenuingamecontinue.h"
 #include "cmenureplay.h"
@@ -74,6 +77,17 @@ tCheck PauseMenuOn(int32_t iValue)
 {
     return [iValue](cVelkorGamePC& rApp)
     { return Paused(true)(rApp) && Client(rApp)->GetIngameMenu()->GetHighlightedValue() == iValue; };
+}
+
+// Where the captions of a menu's shown buttons were drawn, with some of their box around them.
+constexpr int32_t k_CAPTION_MARGIN = 3;
+std::vector<played::sShotRect> CaptionRects(cVelkorGamePC& rApp, const cMenu& rMenu)
+{
+    std::vector<played::sShotRect> aRects;
+    for (uint32_t u = 0; u < rMenu.GetButtonCount(); ++u)
+        if (rMenu.GetButton(u).m_bVisible != 0)
+            aRects.push_back(played::ElementRect(rApp, rMenu.GetButton(u).m_uCaption, k_CAPTION_MARGIN));
+    return aRects;
 }
 
 class cPlayedIngameMenusTest : public ::testing::Test
@@ -131,10 +145,23 @@ TEST_F(cPlayedIngameMenusTest, PauseContinueAndReplayMenusShowAndAct)
                    return true;
                }));
     tWalk.Add(Step("Escape opens the pause menu", Paused(true), SDL_SCANCODE_ESCAPE, "ingame_pause"));
+    std::vector<played::sShotRect> aPauseCaptions, aReplayCaptions;
+    tWalk.Add(Step("the pause menu's captions are found",
+                   [&aPauseCaptions](cVelkorGamePC& rApp)
+                   {
+                       aPauseCaptions = CaptionRects(rApp, *Client(rApp)->GetIngameMenu());
+                       return true;
+                   }));
     tWalk.Add(Step("down to View replay", PauseMenuOn(cMenuIngame::k_VIEW_REPLAY), SDL_SCANCODE_DOWN));
     tWalk.Add(Step("Return views the replay", Running(false), SDL_SCANCODE_RETURN));
     tWalk.Add(Step("Escape opens the replay menu", Paused(false), SDL_SCANCODE_ESCAPE,
                    "ingame_replay"));
+    tWalk.Add(Step("the replay menu's captions are found",
+                   [&aReplayCaptions](cVelkorGamePC& rApp)
+                   {
+                       aReplayCaptions = CaptionRects(rApp, *Client(rApp)->GetReplayMenu());
+                       return true;
+                   }));
     tWalk.Add(Step("down to the last button",
                [](cVelkorGamePC& rApp)
                { return Paused(false)(rApp) && Client(rApp)->GetReplayMenu()->GetHighlightedValue() == 1; },
@@ -150,4 +177,10 @@ TEST_F(cPlayedIngameMenusTest, PauseContinueAndReplayMenusShowAndAct)
     ExpectShot(tWalk, "ingame_pause", 4, 16, 0.005);
     ExpectShot(tWalk, "ingame_continue", 16, 32, 0.002);
     ExpectShot(tWalk, "ingame_replay", 16, 32, 0.005);
+    // Each caption reads against its box: 4.5:1 or more.
+    EXPECT_EQ(aPauseCaptions.size(), 4u) << "Resume game, Restart, View Replay, Waiting Room";
+    EXPECT_EQ(aReplayCaptions.size(), 2u) << "Resume game, Waiting Room";
+    for (const auto& [sShot, pRects] : {std::pair{"ingame_pause", &aPauseCaptions}, std::pair{"ingame_replay", &aReplayCaptions}})
+        for (size_t u = 0; u < pRects->size(); ++u)
+            EXPECT_GE(played::ContrastInRect(tWalk.GetShot(sShot), (*pRects)[u]), 4.5) << sShot << " button " << u;
 }

@@ -3,6 +3,8 @@
 // display of its own (an Xvfb started for it), with its own profiles. They meet in the waiting
 // room; the host presses Enter once both players sit there, which starts the game on both. The
 // host's player holds Up from the countdown's go to the finish, the client's from a second later;
+// the client's machine stalls once for longer than its loops catch up on, and it lets Up go for a
+// while; the host's copy of the client's car must cross the finish when the client's own car does;
 // both programs must end with the same final positions, host first, client second. The same runs through a relay that drops, duplicates and reorders datagrams,
 // and once with the client killed mid-race: the host finishes its race with the lost player
 // handled. Keys are SDL key events pushed into each program's own queue, decided frame by frame.
@@ -67,6 +69,15 @@ constexpr uint32_t k_FRAMES_AFTER_END = 30;    // frames shown after the race, t
 constexpr uint32_t k_FRAMES_BEFORE_KILL = 90;  // frames of the race the doomed client sees at least
 constexpr int k_WALL_LIMIT_S = 240;            // the whole run, only against a hang
 constexpr double k_CLIENT_LATE_S = 1.0;        // game time the racing client waits after the go
+constexpr double k_RELEASE_AT_S = 4.0;         // game time after the go when the racing client lets Up go
+constexpr double k_PRESS_AGAIN_AT_S = 5.5;     // and when it presses Up again
+constexpr double k_STALL_AT_S = 2.0;           // game time after the go when the racing client stalls
+constexpr useconds_t k_STALL_US = 1300000;     // more than the 1 s of steps a frame catches up on
+constexpr useconds_t k_HITCH_US = 250000;      // then a busy frame
+constexpr double k_HITCH_EVERY_S = 0.9;        // about once per hundred orders from the host
+// How far behind the client's own car its host copy may cross the finish: the uploaded states
+// are a round trip old when the host applies them, about a frame of each side.
+constexpr double k_FINISH_TOLERANCE_S = 0.4;
 constexpr double k_DUMP_EVERY_S = 5.0;         // game time between two dumps of the resident table
 constexpr uint32_t k_SHOT_AFTER_GO = 5;        // frames after the go when the race shot is asked for
 constexpr uint32_t k_CONTINUE_FRAMES = 300;    // frames the host's Continue may take to a page
@@ -76,6 +87,9 @@ struct sSide
 {
     bool m_bHost = false;
     bool m_bExpectLoss = false; // host: the client is killed mid-race
+    bool m_bAbort = false;       // the client is killed while the host's player still races
+    bool m_bAbortLogged = false; // host: its last-player check aborted the game
+    std::string m_sAborted;      // host: where the abort led
     std::filesystem::path m_sDir;
     bool m_bHosting = false;
     bool m_bStartPressed = false;
@@ -103,6 +117,14 @@ struct sSide
     played::sReports m_tReports; // "focus refused" counts as an assertion
     std::vector<std::string> m_aRefusals; // the host's traces of what it refused or ignored
     std::string m_sStuck;
+    bool m_bReleased = false;  // racing client: Up let go mid-race
+    bool m_bPressedAgain = false;
+    bool m_bStalled = false;
+    double m_dNextHitch = 0.0;
+    std::vector<std::string> m_aTrack; // "loop player x y z seconds" of every car, once a frame
+    std::string m_aFinish[8];          // the same of each car at the frame its rank came
+    int32_t m_iLocal = -1;             // the side's own player
+    std::vector<std::string> m_aLag;   // the clock's corrections and lag reports
 };
 sSide* g_pSide = nullptr;
 
@@ -113,6 +135,11 @@ int32_t RecordLog(const lcErrorReport& rReport)
     int iPlayer = -1;
     if (g_pSide != nullptr && sMessage.find("no seat taken within") != std::string::npos)
         g_pSide->m_aRefusals.push_back(sMessage);
+    if (g_pSide != nullptr && sMessage.find("Only one player left : aborting game") != std::string::npos)
+        g_pSide->m_bAbortLogged = true;
+    if (g_pSide != nullptr && g_pSide->m_aLag.size() < 400 &&
+        (sMessage.find("Dynamic Lag") != std::string::npos || sMessage.find("synchronize clock") != std::string::npos))
+        g_pSide->m_aLag.push_back(sMessage);
     if (g_pSide != nullptr && sMessage.find("declared finished because of disconnection") != std::string::npos &&
         std::sscanf(sMessage.c_str(), "Player %d", &iPlayer) == 1 && iPlayer >= 0 && iPlayer < 8)
         g_pSide->m_abLost[iPlayer] = true;
@@ -205,8 +232,19 @@ void WriteResult(const char* pStuck, cVelkorGamePC* pApp = nullptr)
     }
     if (pStuck != nullptr)
         tOut << "stuck " << pStuck << "\n";
+    for (const std::string& s : r.m_aLag)
+        tOut << "lag " << s << "\n";
+    for (const std::string& s : r.m_aFinish)
+        if (!s.empty())
+            tOut << "finish " << s << "\n";
+    tOut << "local " << r.m_iLocal << "\n";
+    std::ofstream tTrack(r.m_sDir / "track.txt");
+    for (const std::string& s : r.m_aTrack)
+        tTrack << s << "\n";
     if (!r.m_sContinue.empty())
         tOut << "continue " << r.m_sContinue << "\n";
+    if (!r.m_sAborted.empty())
+        tOut << "aborted " << r.m_sAborted << "\n";
     tOut << "frames: go " << r.m_uGoFrame << ", end " << r.m_uEndFrame << "\n";
 }
 
@@ -291,6 +329,65 @@ void Observe(cVelkorGamePC& rApp, uint32_t uFrame)
     }
 }
 
+// Where a car is at this frame's simulation loop, and when: the steady clock is the machine's,
+// the same in both processes.
+std::string TrackLine(cGameLib* pLib, uint32_t uPlayer)
+{
+    const cClientSim* pClient = pLib->GetLooper()->GetClientSim();
+    const uint32_t uCar = pClient->GetPlayerCarID(int32_t(uPlayer));
+    const cResident* pCar = uCar != 0 ? pLib->GetLooper()->GetWorldAccess()->GetResident(uCar) : nullptr;
+    if (pCar == nullptr)
+        return "";
+    const P3d v = pCar->GetMatrix().GetPosition();
+    std::ostringstream s;
+    s.precision(10);
+    s << pLib->GetEngines()->GetDataBank()->GetLocalGameParams().m_iSimLoop << " " << uPlayer << " " << v.x
+      << " " << v.y << " " << v.z << " "
+      << std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return s.str();
+}
+
+void Track(cGameLib* pLib)
+{
+    for (uint32_t u = 0; u < 8; ++u)
+    {
+        const std::string s = TrackLine(pLib, u);
+        if (!s.empty())
+            g_pSide->m_aTrack.push_back(s);
+    }
+}
+
+// The host's player stands on the line while the client dies: once the host knows, its
+// last-player check aborts the game, and the front end's waiting room comes and answers the Down
+// key.
+void HostAborts(cVelkorGamePC& rApp, uint32_t uFrame)
+{
+    sSide& r = *g_pSide;
+    const int32_t iPage = played::Page(rApp);
+    if (!r.m_bAbortLogged || iPage != 14)
+        return;
+    if (r.m_uKeyFrame == 0)
+    {
+        r.m_uKeyFrame = uFrame + 30;
+        return;
+    }
+    if (uFrame == r.m_uKeyFrame)
+    {
+        r.m_iHighlightBefore = played::Highlighted(rApp);
+        played::Tap(rApp, SDL_SCANCODE_DOWN);
+        return;
+    }
+    if (uFrame < r.m_uKeyFrame + 20)
+        return;
+    r.m_sAborted = "page " + std::to_string(iPage) + " highlight " + std::to_string(r.m_iHighlightBefore) +
+                   " -> " + std::to_string(played::Highlighted(rApp)) + " status " +
+                   std::to_string(rApp.GetGameLib()->m_eGameStatus);
+    WriteResult(nullptr, &rApp);
+    PushKey(rApp, SDL_SCANCODE_LALT, true);
+    PushKey(rApp, SDL_SCANCODE_F4, true);
+    r.m_bAltF4 = true;
+}
+
 void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
 {
     sSide& r = *g_pSide;
@@ -344,6 +441,7 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
         }
     }
     const int32_t ePlayer = pClient->GetLocalPlayer(0);
+    r.m_iLocal = ePlayer;
     const bool bCar = ePlayer != cClientSim::k_PLAYER_NONE && pClient->GetPlayerCarID(ePlayer) != 0;
     if (bCar && pClient->GetCountDownStep() == 0 && r.m_uGoFrame == 0)
     {
@@ -356,12 +454,35 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     // A client about to die never sets off: its car stands on the line, so the host's player
     // finishes first whatever the host's copy of the stopped car does until the loss is known.
     const bool bLate = !r.m_bHost && !r.m_bExpectLoss;
-    const bool bStays = !r.m_bHost && r.m_bExpectLoss;
+    const bool bStays = (!r.m_bHost && r.m_bExpectLoss) || r.m_bAbort;
     if (r.m_uGoFrame != 0 && !r.m_bUpHeld && !bStays &&
         (!bLate || pEngines->GetTime() >= r.m_dGoTime + k_CLIENT_LATE_S))
     {
         PushKey(rApp, SDL_SCANCODE_UP, true);
         r.m_bUpHeld = true;
+    }
+    // The racing client's machine stalls once mid-race, longer than the loops catch up on, and
+    // is busy now and then from there on, as a loaded machine is.
+    if (bLate && r.m_uGoFrame != 0 && r.m_uEndFrame == 0 && pEngines->GetTime() >= r.m_dGoTime + k_STALL_AT_S &&
+        pEngines->GetTime() >= r.m_dNextHitch)
+    {
+        const auto tUntil = std::chrono::steady_clock::now() +
+                            std::chrono::microseconds(r.m_bStalled ? k_HITCH_US : k_STALL_US);
+        while (std::chrono::steady_clock::now() < tUntil)
+            usleep(10000);
+        r.m_bStalled = true;
+        r.m_dNextHitch = pEngines->GetTime() + k_HITCH_EVERY_S;
+    }
+    // The racing client lets Up go mid-race and presses it again a moment later.
+    if (bLate && r.m_bUpHeld && !r.m_bReleased && pEngines->GetTime() >= r.m_dGoTime + k_RELEASE_AT_S)
+    {
+        PushKey(rApp, SDL_SCANCODE_UP, false);
+        r.m_bReleased = true;
+    }
+    if (bLate && r.m_bReleased && !r.m_bPressedAgain && pEngines->GetTime() >= r.m_dGoTime + k_PRESS_AGAIN_AT_S)
+    {
+        PushKey(rApp, SDL_SCANCODE_UP, true);
+        r.m_bPressedAgain = true;
     }
     // The load is over once the local car stands and the loading screen is gone.
     if (bCar && !r.m_bLoadDumped && !pClient->HasLoadingScreen() && !r.m_bExpectLoss)
@@ -371,7 +492,14 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     }
     if (r.m_uGoFrame == 0)
         return;
+    if (r.m_bHost && r.m_bAbort)
+    {
+        HostAborts(rApp, uFrame);
+        return;
+    }
     Observe(rApp, uFrame);
+    if (r.m_uEndFrame == 0 && !r.m_bExpectLoss)
+        Track(pLib);
     if (!r.m_bHost && r.m_bExpectLoss && !r.m_bDrivingWritten && uFrame >= r.m_uGoFrame + k_FRAMES_BEFORE_KILL)
     {
         r.m_bDrivingWritten = true;
@@ -391,6 +519,8 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
         const int32_t iRank = pClient->GetRaceRecord(u).m_iFinalRank;
         if (iRank >= 1 && iRank <= 8)
         {
+            if (r.m_aiRanks[u] == 9)
+                r.m_aFinish[u] = TrackLine(pLib, u);
             r.m_aiRanks[u] = iRank;
             r.m_adTimes[u] = pClient->GetRaceRecord(u).m_tTime;
             // The client dies once the host's own player is through the finish.
@@ -625,6 +755,7 @@ protected:
             sSide tSide;
             tSide.m_bHost = bHost;
             tSide.m_bExpectLoss = bExpectLoss;
+            tSide.m_bAbort = m_bAbort;
             tSide.m_sDir = sDir;
             g_pSide = &tSide;
             sRunHooks sHooks;
@@ -671,7 +802,7 @@ protected:
             if (iClient < 0 && iClientStatus < 0 && Exists("host", "hosting") &&
                 (!fnClientMayStart || fnClientMayStart()))
                 iClient = Launch("client", "-client:127.0.0.1", false, bKill, uClientPort);
-            if (bKill && iClient > 0 && Exists("client", "driving") && Exists("host", "finished"))
+            if (bKill && iClient > 0 && Exists("client", "driving") && (m_bAbort || Exists("host", "finished")))
             {
                 kill(iClient, SIGKILL);
                 bKill = false;
@@ -725,6 +856,7 @@ protected:
 
     cTestTempDir m_tDir;
     int m_iExtraWallS = 0; // a test that spends time before the client comes
+    bool m_bAbort = false; // the client dies while the host's player still races
     uint16_t m_uPort = 0;
     int m_iHostStatus = -1;
     int m_iClientStatus = -1;
@@ -862,6 +994,82 @@ void ExpectClientSeesTheRace(const std::filesystem::path& sHostDir, const std::f
         EXPECT_NEAR(aClient[c], aHost[c], 30.0) << "channel " << c;
 }
 
+struct sTrackPoint
+{
+    P3d m_vPosition;
+    double m_dSeconds = 0.0;
+};
+
+sTrackPoint ReadTrackLine(std::istream& rIn, uint32_t& rPlayer)
+{
+    sTrackPoint s;
+    int32_t iLoop = 0;
+    rIn >> iLoop >> rPlayer >> s.m_vPosition.x >> s.m_vPosition.y >> s.m_vPosition.z >> s.m_dSeconds;
+    return s;
+}
+
+// The host's copy of the client's car crosses the finish when the client's own car does: the
+// host's place of that car at the frame its rank came is looked for on the client's own track
+// (the first pass within 3 m), and the two moments are compared on the machine's clock.
+void ExpectHostSeesTheClientFinish(const std::filesystem::path& sHostDir, const std::filesystem::path& sClientDir,
+                                   const std::string& sHost, const std::string& sClient)
+{
+    int32_t iClientPlayer = -1;
+    const size_t uLocal = sClient.find("\nlocal ");
+    ASSERT_NE(uLocal, std::string::npos) << sClient;
+    iClientPlayer = std::atoi(sClient.c_str() + uLocal + 7);
+    std::istringstream tHost(sHost);
+    sTrackPoint sFinish;
+    bool bFinish = false;
+    for (std::string sLine; std::getline(tHost, sLine);)
+    {
+        if (sLine.rfind("finish ", 0) != 0)
+            continue;
+        std::istringstream tLine(sLine.substr(7));
+        uint32_t uPlayer = 9;
+        const sTrackPoint s = ReadTrackLine(tLine, uPlayer);
+        if (int32_t(uPlayer) == iClientPlayer)
+        {
+            sFinish = s;
+            bFinish = true;
+        }
+    }
+    ASSERT_TRUE(bFinish) << "the host saw the client's player finish\n" << sHost;
+    std::ifstream tTrack(sClientDir / "track.txt");
+    std::vector<sTrackPoint> aOwn;
+    for (std::string sLine; std::getline(tTrack, sLine);)
+    {
+        std::istringstream tLine(sLine);
+        uint32_t uPlayer = 9;
+        const sTrackPoint s = ReadTrackLine(tLine, uPlayer);
+        if (int32_t(uPlayer) == iClientPlayer)
+            aOwn.push_back(s);
+    }
+    double dCrossed = -1.0;
+    for (size_t i = 1; i < aOwn.size() && dCrossed < 0.0; ++i)
+    {
+        const P3d& a = aOwn[i - 1].m_vPosition;
+        const P3d& b = aOwn[i].m_vPosition;
+        const P3d vAB(b.x - a.x, b.y - a.y, b.z - a.z), vAF(sFinish.m_vPosition.x - a.x,
+                                                             sFinish.m_vPosition.y - a.y,
+                                                             sFinish.m_vPosition.z - a.z);
+        const float fLength2 = vAB.x * vAB.x + vAB.y * vAB.y + vAB.z * vAB.z;
+        const float t = fLength2 > 0.0f ? std::clamp((vAF.x * vAB.x + vAF.y * vAB.y + vAF.z * vAB.z) / fLength2,
+                                                     0.0f, 1.0f)
+                                        : 0.0f;
+        const P3d vAt(a.x + vAB.x * t, a.y + vAB.y * t, a.z + vAB.z * t);
+        if (t > 0.0f && t < 1.0f && Distance(vAt, sFinish.m_vPosition) < 3.0f)
+            dCrossed = aOwn[i - 1].m_dSeconds + (aOwn[i].m_dSeconds - aOwn[i - 1].m_dSeconds) * t;
+    }
+    ASSERT_GE(dCrossed, 0.0) << "the client's own car passed where the host had it at its finish ("
+                             << sFinish.m_vPosition.x << "," << sFinish.m_vPosition.y << ","
+                             << sFinish.m_vPosition.z << ")\n" << sHost << sClient;
+
+    EXPECT_NEAR(sFinish.m_dSeconds, dCrossed, k_FINISH_TOLERANCE_S)
+        << "the host's copy crosses the finish " << sFinish.m_dSeconds - dCrossed
+        << " s after the client's own car\n" << sHost << sClient;
+}
+
 void ExpectSameFinish(const std::string& sHost, const std::string& sClient)
 {
     const auto aHost = Ranks(sHost);
@@ -869,7 +1077,7 @@ void ExpectSameFinish(const std::string& sHost, const std::string& sClient)
     ASSERT_EQ(aHost.size(), 2u) << "two players raced on the host:\n" << sHost;
     EXPECT_EQ(aHost, aClient) << "host:\n" << sHost << "client:\n" << sClient;
     // Each player races for a team of its own: the host's player, first away, wins; the
-    // client's player, a second late, is second.
+    // client's player, a second late, stalled and off the throttle for a while, is second.
     EXPECT_EQ(aHost.at(0).first, 1) << sHost;
     EXPECT_EQ(aHost.at(1).first, 2) << sHost;
     for (const auto& r : aHost)
@@ -885,6 +1093,8 @@ TEST_F(cPlayedNetRaceTest, HostAndClientMeetInTheWaitingRoomAndFinishWithTheSame
     EXPECT_TRUE(WIFEXITED(m_iHostStatus) && WEXITSTATUS(m_iHostStatus) == 0) << Result("host");
     EXPECT_TRUE(WIFEXITED(m_iClientStatus) && WEXITSTATUS(m_iClientStatus) == 0) << Result("client");
     ExpectSameFinish(Result("host"), Result("client"));
+    ExpectHostSeesTheClientFinish(m_tDir.GetPath() / "host", m_tDir.GetPath() / "client", Result("host"),
+                                  Result("client"));
     ExpectSameWorld();
 }
 
@@ -895,6 +1105,8 @@ TEST_F(cPlayedNetRaceTest, ThroughALossyRelayBothFinishWithTheSamePositions)
     EXPECT_TRUE(WIFEXITED(m_iHostStatus) && WEXITSTATUS(m_iHostStatus) == 0) << Result("host");
     EXPECT_TRUE(WIFEXITED(m_iClientStatus) && WEXITSTATUS(m_iClientStatus) == 0) << Result("client");
     ExpectSameFinish(Result("host"), Result("client"));
+    ExpectHostSeesTheClientFinish(m_tDir.GetPath() / "host", m_tDir.GetPath() / "client", Result("host"),
+                                  Result("client"));
     ExpectSameWorld();
     EXPECT_GT(tRelay.m_uDropped, 0u);
     EXPECT_GT(tRelay.m_uDuplicated, 0u);
@@ -926,6 +1138,30 @@ TEST_F(cPlayedNetRaceTest, TheHostFinishesItsRaceWhenTheClientDiesMidRace)
             aiTable.push_back(std::atoi(sLine.substr(sLine.rfind(' ') + 1).c_str()));
     EXPECT_EQ(aiTable, (std::vector<int32_t>{1, 9})) << "the result table lists every player\n" << sHost;
     EXPECT_NE(sHost.find("continue shown 1"), std::string::npos) << sHost;
+    EXPECT_EQ(sHost.find("assert"), std::string::npos) << sHost;
+}
+
+// The client dies a moment after the go while the host's player still stands on the line: once
+// the transport's silence limit tells the host, only one player is left in its race, so it
+// aborts the game ("Only one player left : aborting game"), and its waiting room comes back and
+// answers keys.
+TEST_F(cPlayedNetRaceTest, TheHostAbortsTheRaceWhenTheClientDiesBeforeItsPlayerFinishes)
+{
+    m_bAbort = true;
+    Race(nullptr, true);
+    EXPECT_TRUE(WIFSIGNALED(m_iClientStatus) && WTERMSIG(m_iClientStatus) == SIGKILL) << "the client was killed";
+    EXPECT_TRUE(WIFEXITED(m_iHostStatus) && WEXITSTATUS(m_iHostStatus) == 0) << Result("host");
+    const std::string sHost = Result("host");
+    int32_t iPage = -1, iBefore = -2, iAfter = -2, iStatus = -1;
+    const size_t uAt = sHost.find("aborted page ");
+    ASSERT_NE(uAt, std::string::npos) << sHost;
+    EXPECT_EQ(std::sscanf(sHost.c_str() + uAt, "aborted page %d highlight %d -> %d status %d", &iPage, &iBefore,
+                          &iAfter, &iStatus),
+              4)
+        << sHost;
+    EXPECT_EQ(iPage, 14) << sHost;
+    EXPECT_NE(iAfter, iBefore) << "the waiting room answers the Down key\n" << sHost;
+    EXPECT_EQ(iStatus, E_GAMESTATUS_OFFGAME) << sHost;
     EXPECT_EQ(sHost.find("assert"), std::string::npos) << sHost;
 }
 

@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "cclientsim.h"
 #include "cdatabank.h"
@@ -23,6 +25,7 @@
 #include "cmenu.h"
 #include "cmenuwaitingroom.h"
 #include "cresidentcar.h"
+#include "cresidentcarlayout.h"
 #include "cworldaccess.h"
 #include "lghud.h"
 #include "referenceimage.h"
@@ -41,6 +44,33 @@ constexpr int32_t k_HEIGHT = 1024;
 constexpr int32_t k_PAGE_WAITING_ROOM = 14;
 constexpr int32_t k_FINISHED = 4; // a player's state once past the finish
 constexpr int32_t k_SECOND_SEAT_NEXT = cMenuWaitingRoom::k_BUTTON_SLOT_NEXT + 1;
+
+// Where a shot's name texts were drawn and in which colour, as the display placed them.
+struct sNameCell
+{
+    int32_t m_iLeft = 0, m_iTop = 0, m_iRight = 0, m_iBottom = 0;
+    sColorRecord m_sColour{};
+};
+
+// The cells of the result table's rows that hold a player's name (by player index).
+std::vector<sNameCell> NameCells(cEngines& rEngines, cResidentCarLayout& rLayout)
+{
+    std::vector<sNameCell> aCells;
+    for (uint32_t u = 0; u < 2; ++u)
+    {
+        const lgHud* p = rEngines.GetHUD(rLayout.GetResultRow(u).m_uNameText);
+        if (p == nullptr)
+            continue;
+        sNameCell t;
+        t.m_iLeft = p->m_iScreenX;
+        t.m_iTop = p->m_iScreenY;
+        t.m_iRight = p->m_iScreenX + int32_t(float(p->m_iWidth) * (p->m_bUseScale ? p->m_fScaleX : 1.0f));
+        t.m_iBottom = p->m_iScreenY + int32_t(float(p->m_iHeight) * (p->m_bUseScale ? p->m_fScaleY : 1.0f));
+        t.m_sColour = p->m_sColor;
+        aCells.push_back(t);
+    }
+    return aCells;
+}
 
 // What the run showed.
 struct sRun
@@ -61,6 +91,7 @@ struct sRun
     uint32_t m_uEndFrame = 0;      // both ranked
     bool m_bShotAsked = false;
     bool m_bAltF4 = false;
+    std::vector<sNameCell> m_aNameCells; // the names' cells when the shot was asked
 };
 sRun* g_pRun = nullptr;
 
@@ -181,6 +212,8 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
         cResidentCar* pCar =
             dynamic_cast<cResidentCar*>(pLib->GetLooper()->GetWorldAccess()->GetResident(uCar));
         r.m_bTableShown = pCar != nullptr && pCar->GetLayout().IsResultTableShown();
+        if (pCar != nullptr)
+            r.m_aNameCells = NameCells(*pLib->GetEngines(), pCar->GetLayout());
         pLib->GetEngines()->GetGraph()->RequestScreenshot();
         r.m_bShotAsked = true;
     }
@@ -193,62 +226,40 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     }
 }
 
-// The names' column of the result table: where a pixel is of a team colour as the names show it
-// (red or blue, far from the grey and brown of the scene and from the cars' paint), as 255 in
-// that channel of a picture of the column.
+// The names' column of the result table, as a picture of 400 x 160 pixels from (0, 440) in
+// which 255 in channel 0 (red) or 2 (blue) marks a pixel of that team colour.
 constexpr uint32_t k_NAMES_LEFT = 0, k_NAMES_TOP = 440, k_NAMES_WIDTH = 400, k_NAMES_HEIGHT = 160;
+constexpr int32_t k_EXACT = 1; // a glyph's inside is the team colour to within rounding; its edges,
+                               // blended with the scene, are not counted
 
-// One channel's mask after a 3 x 3 erosion (bErode) or dilation.
-sTestImage Morph(const sTestImage& rMask, bool bErode)
-{
-    sTestImage tOut = rMask;
-    const int32_t iW = int32_t(rMask.m_uWidth), iH = int32_t(rMask.m_uHeight);
-    for (int32_t y = 0; y < iH; ++y)
-        for (int32_t x = 0; x < iW; ++x)
-            for (uint32_t c : {0u, 2u})
-            {
-                bool bAll = true, bAny = false;
-                for (int32_t dy = -1; dy <= 1; ++dy)
-                    for (int32_t dx = -1; dx <= 1; ++dx)
-                    {
-                        const int32_t u = x + dx, v = y + dy;
-                        const bool bSet = u >= 0 && v >= 0 && u < iW && v < iH &&
-                                          rMask.m_aRgba[(size_t(v) * iW + u) * 4 + c] != 0;
-                        bAll = bAll && bSet;
-                        bAny = bAny || bSet;
-                    }
-                tOut.m_aRgba[(size_t(y) * iW + x) * 4 + c] = (bErode ? bAll : bAny) ? 255 : 0;
-            }
-    return tOut;
-}
-
-// The names' strokes are several pixels thick; the kerbs' stripes of the scene behind the table,
-// seen through it at a grazing angle, are one or two: an opening keeps the first only.
-sTestImage WithoutThinLines(const sTestImage& rMask)
-{
-    return Morph(Morph(rMask, true), false);
-}
-
-sTestImage TeamColourPixels(const sTestImage& rShot)
+// A glyph is drawn in its team colour exactly, while the scene seen around and between the
+// glyphs (kerbs, cars in team paint) is lit and shaded: only pixels inside a name's cell and of
+// that name's colour count. Red (channel 0) is the colour with the larger red component.
+sTestImage TeamColourPixels(const sTestImage& rShot, const std::vector<sNameCell>& rCells)
 {
     sTestImage tOut;
     tOut.m_uWidth = k_NAMES_WIDTH;
     tOut.m_uHeight = k_NAMES_HEIGHT;
     tOut.m_aRgba.assign(size_t(k_NAMES_WIDTH) * k_NAMES_HEIGHT * 4, 0);
-    for (uint32_t y = 0; y < k_NAMES_HEIGHT && k_NAMES_TOP + y < rShot.m_uHeight; ++y)
-        for (uint32_t x = 0; x < k_NAMES_WIDTH && k_NAMES_LEFT + x < rShot.m_uWidth; ++x)
-        {
-            const uint8_t* p =
-                &rShot.m_aRgba[(size_t(k_NAMES_TOP + y) * rShot.m_uWidth + k_NAMES_LEFT + x) * 4];
-            const int32_t iR = p[0], iG = p[1], iB = p[2];
-            uint8_t* q = &tOut.m_aRgba[(size_t(y) * k_NAMES_WIDTH + x) * 4];
-            // The names are drawn at full strength with some green; the cars' paint is darker
-            // and all but pure.
-            q[0] = iR - iB > 100 && iR - iG > 80 && iG >= 64 ? 255 : 0;
-            q[2] = iB - iR > 100 && iB - iG > 60 && iG >= 64 ? 255 : 0;
-            q[3] = 255;
-        }
-    return WithoutThinLines(tOut);
+    for (uint32_t i = 0; i < k_NAMES_WIDTH * k_NAMES_HEIGHT; ++i)
+        tOut.m_aRgba[size_t(i) * 4 + 3] = 255;
+    for (const sNameCell& r : rCells)
+    {
+        const uint32_t uChannel = r.m_sColour.r > r.m_sColour.b ? 0 : 2;
+        for (int32_t y = std::max(r.m_iTop, int32_t(k_NAMES_TOP));
+             y < std::min(r.m_iBottom, int32_t(k_NAMES_TOP + k_NAMES_HEIGHT)) && y < int32_t(rShot.m_uHeight); ++y)
+            for (int32_t x = std::max(r.m_iLeft, int32_t(k_NAMES_LEFT));
+                 x < std::min(r.m_iRight, int32_t(k_NAMES_LEFT + k_NAMES_WIDTH)) && x < int32_t(rShot.m_uWidth); ++x)
+            {
+                const uint8_t* p = &rShot.m_aRgba[(size_t(y) * rShot.m_uWidth + x) * 4];
+                const bool bExact = std::abs(p[0] - r.m_sColour.r) <= k_EXACT &&
+                                    std::abs(p[1] - r.m_sColour.g) <= k_EXACT &&
+                                    std::abs(p[2] - r.m_sColour.b) <= k_EXACT;
+                if (bExact)
+                    tOut.m_aRgba[(size_t(y - k_NAMES_TOP) * k_NAMES_WIDTH + (x - k_NAMES_LEFT)) * 4 + uChannel] = 255;
+            }
+    }
+    return tOut;
 }
 
 // Pixels of one team colour (channel 0 red, 2 blue) that differ between the reference moved
@@ -272,15 +283,17 @@ uint32_t Differing(const sTestImage& rReference, const sTestImage& rShot, uint32
 // "" when each name's pixels in the shot are those of the reference (no more than 1 in 12 differ:
 // stripes of the scene behind cut through a few; another name or none differs in most),
 // either in the reference's order or with the two rows swapped (either car may win); else why.
-std::string CompareNames(const std::filesystem::path& sShot)
+std::string CompareNames(const std::filesystem::path& sShot, const std::vector<sNameCell>& rCells)
 {
     if (!std::filesystem::is_regular_file(sShot))
         return "no shot";
-    const sTestImage tShot = TeamColourPixels(ReadTestBmp(sShot));
+    if (rCells.size() != 2)
+        return "the table has " + std::to_string(rCells.size()) + " name cells";
+    const sTestImage tShot = TeamColourPixels(ReadTestBmp(sShot), rCells);
     const std::filesystem::path sReference = SourceTree() / "tests/gamepc/reference/played_results_names.png";
     if (UpdatingReferences())
         return WriteTestPng(sReference, tShot) ? "" : "cannot write the reference";
-    const sTestImage tReference = WithoutThinLines(ReadTestPngFile(sReference));
+    const sTestImage tReference = ReadTestPngFile(sReference);
     if (tReference.m_aRgba.size() != tShot.m_aRgba.size())
         return "no reference of the names";
     // Each colour's pixel count and mean row in the reference: the rows' distance apart.
@@ -324,9 +337,7 @@ protected:
 };
 } // namespace
 
-// Disabled for now: with the new scenery behind the table, the names comparison failed once in
-// the sanitized build (223 of 901 red pixels), while the normal build passes it.
-TEST_F(cPlayedResultsTest, DISABLED_ARaceAgainstAComputerDriverEndsOnTheRankedResultTable)
+TEST_F(cPlayedResultsTest, ARaceAgainstAComputerDriverEndsOnTheRankedResultTable)
 {
     sRunHooks sHooks;
     sHooks.m_pfnFrame = OnFrame;
@@ -339,7 +350,7 @@ TEST_F(cPlayedResultsTest, DISABLED_ARaceAgainstAComputerDriverEndsOnTheRankedRe
     // The table's names against their reference, pixel by pixel. A hosted race is not repeated
     // to the hundredth (its times differ by about 0.1 s from run to run, and a car may bump the
     // other), so the scene behind the table and the times differ: the comparison takes only the
-    // names' column and only the pixels of the team colours, which the scene never shows; the
-    // winner's row comes first, whichever car wins.
-    EXPECT_EQ(CompareNames(m_tRun.m_sShot), "");
+    // names' cells and only the pixels drawn in their team colour exactly, which the lit and
+    // shaded scene does not give; the winner's row comes first, whichever car wins.
+    EXPECT_EQ(CompareNames(m_tRun.m_sShot, m_tRun.m_aNameCells), "");
 }

@@ -154,6 +154,13 @@ TEST_F(cPlayedSystemOptionsTest, ABindingAndANewSizeOutliveTheRestart)
     Add("Return on OK keeps it", OnPage(w, 5), SDL_SCANCODE_RETURN);
     Add("up to System", OnPage(w, 5, 3), SDL_SCANCODE_UP);
     Add("Return opens the system options", OnPage(w, 19), SDL_SCANCODE_RETURN, nullptr, "system");
+    std::vector<played::sShotRect> aValues;
+    Add("the pickers' values are found",
+        [&aValues](cVelkorGamePC& rApp)
+        {
+            aValues = played::PickerValueRects(rApp, *PageIf(rApp, 19), 0);
+            return true;
+        });
     Add("down to the smaller size", OnPage(w, 19, 7), SDL_SCANCODE_DOWN);
     Add("Return steps back to 1024 x 768",
         [](cVelkorGamePC& rApp) { return PickedSize(rApp, k_NEW_WIDTH, k_NEW_HEIGHT); },
@@ -228,4 +235,8 @@ TEST_F(cPlayedSystemOptionsTest, ABindingAndANewSizeOutliveTheRestart)
     ASSERT_EQ(m_tWalk.GetShots(), aShots);
     for (const std::string& s : aShots)
         CompareShot(s);
+    // Size, refresh rate, shadow quality and language read against their boxes: 4.5:1 or more.
+    EXPECT_EQ(aValues.size(), 4u);
+    for (size_t u = 0; u < aValues.size(); ++u)
+        EXPECT_GE(played::ContrastInRect(m_tWalk.GetShot("system"), aValues[u]), 4.5) << "picker " << u;
 }

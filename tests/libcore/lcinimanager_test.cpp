@@ -94,6 +94,9 @@ TEST(lcIniManager, TextsOverTheSizeLimitAreRefusedWithOneReport)
         }
         EXPECT_EQ(tServices.GetReports().size(), 1u) << tServices.DescribeReports();
         EXPECT_TRUE(tServices.HasReport(E_ERRORCHANNEL_ERROR, "Options.ini"));
+        // The window, the language and the data bank each open the options: one report still.
+        EXPECT_EQ(g_pIniManager->Open("Options.ini"), nullptr);
+        EXPECT_EQ(tServices.GetReports().size(), 1u) << tServices.DescribeReports();
         lcStreamMem tText;
         tText.Open(static_cast<uint32_t>(sText.size()), 0, false);
         std::memcpy(tText.GetBuffer(), sText.data(), sText.size());

@@ -127,6 +127,7 @@ TEST_F(ldxBatchTest, LightmapCoordinatesNeedOnePairPerVertex)
     aUVs[0] = {0.9f, 0.9f};
     EXPECT_TRUE(pBatch->SetLightmapUV(aUVs));
     EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ASSERT, "mesh was already optimized"));
+    EXPECT_EQ(m_sCore.GetReports().back().m_sExpression, "m_bOptimized == false");
     EXPECT_EQ(SecondUv(*pBatch, 0, 32), 0.9f);
     LC_DELETE(pBatch);
     LC_DELETE(pAtomic);

@@ -254,3 +254,26 @@ TEST_F(ldxObjectTest, AtomicAnimationsMoveTheirBatchesAndWrapAtThePeriod)
         << m_sCore.DescribeReports();
     EXPECT_FALSE(Make(pStill)->AnimateAtomics(1.0f));
 }
+
+// A total of 1 ms or less is reported and still takes part in the period, as every recorded
+// animation does: 2000 x 0.5 / 1000 = 1 s.
+TEST_F(ldxObjectTest, AnAnimationOfOneMillisecondOrLessIsReportedAndCountsInThePeriod)
+{
+    cTestTempDir tDir;
+    WriteRisingTrack("flap0", 2.0, 1.0f);
+    WriteRisingTrack("flap1", 0.0005, 1.0f);
+    ldxObjectMain* pFlap = TestDefinition("geometry/flap.ldo");
+    pFlap->SetHasAnimation(true);
+    m_sCore.ClearReports();
+    pFlap->LoadAtomicAnimations();
+    Make(pFlap); // the fixture deletes it
+    ASSERT_TRUE(pFlap->HasAtomicAnimation());
+    EXPECT_NEAR(pFlap->GetAtomicAnimationPeriod(), 1.0, 1e-6); // totals are read as floats
+    bool bReported = false;
+    for (const sTestReport& r : m_sCore.GetReports())
+        bReported =
+            bReported ||
+            (r.m_iChannel == E_ERRORCHANNEL_ASSERT && r.m_sExpression == "tAnimPeriod > 0.001f" &&
+             r.m_sMessage.find("Animation total time < 1 ms not supported") != std::string::npos);
+    EXPECT_TRUE(bReported) << m_sCore.DescribeReports();
+}

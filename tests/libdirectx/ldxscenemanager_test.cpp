@@ -241,6 +241,27 @@ TEST_F(ldxSceneManagerTest, AnInstanceHasItsCellsBeforeItsFirstCull)
     m_pCache->ReleaseObject(p);
 }
 
+// Cells are built once per batch: asking again is the check of the cell builder, and the batch
+// keeps one cell per subset.
+TEST_F(ldxSceneManagerTest, BuildingCellsTwiceIsReportedAndKeepsOneCellPerSubset)
+{
+    WriteTestLevel();
+    ldxObject* p = Place("track/straight.ldo");
+    ASSERT_NE(p, nullptr);
+    ldxBatch* pBatch = p->GetBatch(0);
+    const uint32_t uCells = pBatch->GetCells().GetSize();
+    ASSERT_GT(uCells, 0u);
+    m_sCore.ClearReports();
+    pBatch->BuildRenderCells(p, 0);
+    const std::vector<sTestReport> aReports = m_sCore.GetReports();
+    ASSERT_EQ(aReports.size(), 1u) << m_sCore.DescribeReports();
+    EXPECT_EQ(aReports[0].m_iChannel, E_ERRORCHANNEL_ASSERT);
+    EXPECT_EQ(aReports[0].m_sExpression, "m_aRenderCells.empty() && !m_MaterialSubsets.empty()");
+    EXPECT_EQ(pBatch->GetCells().GetSize(), uCells);
+    m_sCore.ClearReports();
+    m_pCache->ReleaseObject(p);
+}
+
 TEST_F(ldxSceneManagerTest, EachCellIsFiledInTheGraphItsMaterialAndObjectChoose)
 {
     WriteTestLevel();

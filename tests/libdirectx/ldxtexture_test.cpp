@@ -92,6 +92,7 @@ TEST_F(ldxTextureTest, ImagesKeepTheirSizeAndMissingOnesShowThePlaceholder)
     // An unknown dimension is reported and loads as a plain texture when the file holds no cube.
     EXPECT_NE(Get("wide", 1), nullptr);
     EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ASSERT, "unsupported dimension 1 on wide"));
+    EXPECT_EQ(m_sCore.GetReports().back().m_sExpression, "(NbDimension==2) || (NbDimension == 3)");
 }
 
 TEST_F(ldxTextureTest, FileBufferTakesNineMebibytesAndRefusesOneByteMore)
@@ -107,4 +108,5 @@ TEST_F(ldxTextureTest, FileBufferTakesNineMebibytesAndRefusesOneByteMore)
     EXPECT_EQ(uSize, 0u);
     EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ASSERT,
                                   "Texture file size too big : 9437185. Limit is 9437184"));
+    EXPECT_EQ(m_sCore.GetReports().back().m_sExpression, "*_pFileSize < m_MaxSizeForIOFileBuffer");
 }

@@ -149,7 +149,10 @@ TEST_F(lgResourceCacheTest, TexturesAreCountedAndAForeignTextureIsIgnored)
     // A placeholder of 1x1 is enough to make a texture object; the device is not started, so
     // only the file step runs: without Direct3D the texture cannot be created.
     EXPECT_EQ(m_pCache->GetTexture(lcStringAlloc("wood"), 2, true), nullptr);
-    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ASSERT, "wood not found"));
+    // Every report of the cache goes through the error channel.
+    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "wood not found"));
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_sCore.DescribeReports();
+    EXPECT_EQ(m_sCore.GetReports().back().m_sExpression, "pTexture");
     EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "Texture wood.png not found"));
     EXPECT_EQ(m_pCache->GetTextureCount(lcStringAlloc("wood")), 0u);
 }

@@ -144,24 +144,18 @@ TEST(lgABCFont, DamagedFilesAreRefusedWithAReportAndLeaveTheFontEmpty)
         {"cut before the count", [](std::vector<uint8_t>& r) { r.resize(280); }},
         {"cut in the last glyph", [](std::vector<uint8_t>& r) { r.pop_back(); }},
         {"table beyond the file", [](std::vector<uint8_t>& r) { Put<uint16_t>(r, 20, 0xFFFF); }},
-        {"no glyph",
+        {"table of 50000 codes, all there",
          [](std::vector<uint8_t>& r)
          {
-             Put<uint32_t>(r, 278, 0);
-             r.resize(282);
+             // The codes fit in the file, but no array holds that many.
+             Put<uint16_t>(r, 20, 49999);
+             r.resize(22 + 2 * 50000 + 4, 0);
          }},
         {"count beyond the file", [](std::vector<uint8_t>& r) { Put<uint32_t>(r, 278, 97); }},
         {"huge count", [](std::vector<uint8_t>& r) { Put<uint32_t>(r, 278, 0x40000000u); }},
-        {"index equal to the count",
-         [](std::vector<uint8_t>& r) { Put<uint16_t>(r, 22 + 2 * 65, 96); }},
-        {"zero height", [](std::vector<uint8_t>& r) { Put<float>(r, 4, 0.0f); }},
-        {"negative height", [](std::vector<uint8_t>& r) { Put<float>(r, 4, -16.0f); }},
         {"NaN height", [](std::vector<uint8_t>& r)
          { Put<float>(r, 4, std::numeric_limits<float>::quiet_NaN()); }},
-        {"negative cell width",
-         [](std::vector<uint8_t>& r) { Put<int32_t>(r, 282 + 52 * 5 + 44, -9); }},
-        {"negative cell x",
-         [](std::vector<uint8_t>& r) { Put<int32_t>(r, 282 + 52 * 95 + 36, -1); }},
+        {"height beyond any texture", [](std::vector<uint8_t>& r) { Put<float>(r, 4, 1e30f); }},
     };
     for (const sCase& rCase : k_aCases)
     {
@@ -177,6 +171,53 @@ TEST(lgABCFont, DamagedFilesAreRefusedWithAReportAndLeaveTheFontEmpty)
         EXPECT_TRUE(tRead.IsEmpty());
         EXPECT_EQ(tRead.m_aCharTable.GetSize(), 0u);
         EXPECT_EQ(tRead.FindGlyph('A'), nullptr);
+    }
+}
+
+// The format allows these; a code whose glyph index lies beyond the glyphs is skipped when drawn.
+TEST(lgABCFont, OddButWellFormedFilesLoadAsStored)
+{
+    cTestCoreServices sCore;
+    lgABCFont tFont;
+    Fill(tFont, 127, 96);
+    const std::vector<uint8_t> aGood = Write(tFont);
+    struct sCase
+    {
+        const char* m_pName;
+        void (*m_pChange)(std::vector<uint8_t>&);
+        uint32_t m_uGlyphs;
+    };
+    const sCase k_aCases[] = {
+        {"no glyph",
+         [](std::vector<uint8_t>& r)
+         {
+             Put<uint32_t>(r, 278, 0);
+             r.resize(282);
+         },
+         0},
+        {"index equal to the count",
+         [](std::vector<uint8_t>& r) { Put<uint16_t>(r, 22 + 2 * 'A', 96); }, 96},
+        {"zero height", [](std::vector<uint8_t>& r) { Put<float>(r, 4, 0.0f); }, 96},
+        {"negative height", [](std::vector<uint8_t>& r) { Put<float>(r, 4, -16.0f); }, 96},
+        {"negative cell width",
+         [](std::vector<uint8_t>& r) { Put<int32_t>(r, 282 + 52 * 5 + 44, -9); }, 96},
+        {"negative cell x",
+         [](std::vector<uint8_t>& r) { Put<int32_t>(r, 282 + 52 * 95 + 36, -1); }, 96},
+    };
+    for (const sCase& rCase : k_aCases)
+    {
+        SCOPED_TRACE(rCase.m_pName);
+        sCore.ClearReports();
+        std::vector<uint8_t> aBytes = aGood;
+        rCase.m_pChange(aBytes);
+        lgABCFont tRead;
+        EXPECT_TRUE(Read(aBytes, tRead));
+        EXPECT_TRUE(sCore.GetReports().empty()) << sCore.DescribeReports();
+        EXPECT_EQ(tRead.m_aCharTable.GetSize(), 128u);
+        EXPECT_EQ(tRead.m_Glyphs.GetSize(), rCase.m_uGlyphs);
+        // 'A' has no glyph when its index is out of range or there are none.
+        const bool bA = rCase.m_uGlyphs > 0 && tRead.m_aCharTable['A'] < rCase.m_uGlyphs;
+        EXPECT_EQ(tRead.FindGlyph('A') != nullptr, bA);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "lgobject.h"
 #include "lgobjectatomic.h"
 #include "lgobjectmain.h"
+#include "lgtexture.h"
 
 // One mesh part given by hand: vertices and index triples; face normals are computed.
 struct sTestMeshPart
@@ -55,7 +56,18 @@ public:
     void GetMatrix(lgMatrix& rOut) const override { rOut.SetIdentity(); }
     int32_t FindDummy(const lcStringAlloc&) const override { return -1; }
     void GetDummyMatrix(uint32_t, lgMatrix& rOut) const override { rOut.SetIdentity(); }
-    bool SetLighting(const sObjectLighting&) override { return true; }
+    bool SetLighting(const sObjectLighting& rLighting) override
+    {
+        m_sLighting = rLighting;
+        m_bLightingSet = true;
+        return true;
+    }
+    // The last lighting settings given; false until some were.
+    bool GetLighting(sObjectLighting& rOut) const
+    {
+        rOut = m_sLighting;
+        return m_bLightingSet;
+    }
     void SetRenderFlag(uint32_t uFlag, bool bOn) override
     {
         const uint32_t uBit = 1u << uFlag;
@@ -114,6 +126,8 @@ public:
 
 private:
     uint32_t m_uRenderFlags = 0;
+    sObjectLighting m_sLighting;
+    bool m_bLightingSet = false;
     const std::vector<sTestMeshPart>& Parts() const
     {
         return static_cast<const cTestMeshDefinition*>(GetMainObject())->GetParts();
@@ -128,7 +142,20 @@ inline lgObject* cTestMeshDefinition::Instantiate()
     return pObject;
 }
 
-// A render device that draws nothing: its object files are the models filed with AddModel.
+// A texture of any name, with no image: nothing is drawn with it.
+class cTestTexture : public lgTexture
+{
+public:
+    bool Load(const lcStringAlloc& rName, uint32_t, bool) override
+    {
+        m_sName.Assign(rName);
+        m_uWidth = m_uHeight = 1;
+        return true;
+    }
+};
+
+// A render device that draws nothing: its object files are the models filed with AddModel, and
+// every texture it is asked for exists.
 class cTestModelDevice : public lgDevice
 {
 public:
@@ -214,7 +241,12 @@ public:
     bool Init(HWND__*) override { return true; }
     void Close() override {}
     const lgDisplay::tModes& GetDisplayModes() override { return m_tModes; }
-    lgTexture* CreateTexture(const lcStringAlloc&, uint32_t, bool) override { return nullptr; }
+    lgTexture* CreateTexture(const lcStringAlloc& rName, uint32_t uDimension, bool bMipMap) override
+    {
+        lgTexture* pTexture = LC_NEW(cTestTexture)();
+        pTexture->Load(rName, uDimension, bMipMap);
+        return pTexture;
+    }
     lgMaterial* CreateMaterial() override { return nullptr; }
     lgObjectAtomic* CreateAtomic() override { return nullptr; }
     lgMaterialSubset* CreateMaterialSubset() override { return nullptr; }

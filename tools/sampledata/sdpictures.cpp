@@ -1034,12 +1034,21 @@ void Button(sdCanvas& c, const std::string& sIcon, bool bOn, const sdColour& rCo
     Icon(c, IconShape(sIcon, w * 0.5f, h * 0.5f, std::min(w, h) * 0.3f));
 }
 
-void TextBox(sdCanvas& c, bool bOn)
+// A box that a text is written on. The game writes dark grey (70, 70, 70) on the light boxes
+// (off, and on when chosen), 6:1 or more; white and yellow on the dark one.
+void TextBox(sdCanvas& c, const std::string& sLook)
 {
     const float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
     const tShape t = S::Box(2, 2, w - 2, h - 2, std::min(10.0f, h * 0.4f));
-    c.Fill(t, P::Linear(0, 0, 0, h, bOn ? Rgb(70, 44, 110, 235) : Rgb(26, 30, 58, 225), bOn ? Rgb(40, 20, 70, 235) : Rgb(12, 14, 32, 225)));
-    c.Stroke(t, bOn ? 2.5f : 1.5f, bOn ? k_tGOLD : Rgb(130, 150, 210, 200));
+    if (sLook == "dark")
+    {
+        c.Fill(t, P::Linear(0, 0, 0, h, Rgb(26, 30, 58, 225), Rgb(12, 14, 32, 225)));
+        c.Stroke(t, 1.5f, Rgb(130, 150, 210, 200));
+        return;
+    }
+    const bool bOn = sLook == "on";
+    c.Fill(t, P::Linear(0, 0, 0, h, bOn ? Rgb(255, 246, 214) : Rgb(238, 240, 246), bOn ? Rgb(246, 222, 160) : Rgb(206, 212, 226)));
+    c.Stroke(t, bOn ? 2.5f : 1.5f, bOn ? k_tGOLD : Rgb(110, 130, 190));
 }
 
 // A glowing frame with a clear middle, to ring what is chosen.
@@ -1585,7 +1594,7 @@ bool Draw(sdCanvas& c, const std::string& sKind, std::istream& rIn, const sdObje
     if (sKind == "arrow" && rIn >> a >> b)
         return ArrowButton(c, a == "R", b == "on"), true;
     if (sKind == "box" && rIn >> a)
-        return TextBox(c, a == "on"), true;
+        return TextBox(c, a), true;
     if (sKind == "highlight")
         return Highlight(c), true;
     if (sKind == "symbol" && rIn >> a)

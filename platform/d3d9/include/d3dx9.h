@@ -48,6 +48,9 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, const voi
                                             IDirect3DTexture9** ppTexture);
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* pDevice, const void* pData, UINT uSize,
                                           IDirect3DTexture9** ppTexture);
+// What the file holds (size, levels, format, 2D or cube), without a device: the stand-in decodes
+// the whole file, so data a loader would refuse gives D3DXERR_INVALIDDATA here too.
+HRESULT D3DXGetImageInfoFromFileInMemory(const void* pData, UINT uSize, D3DXIMAGE_INFO* pInfo);
 // Only DDS cube maps (all six faces) load as cube textures.
 HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, const void* pData,
                                                 UINT uSize, UINT uEdge, UINT uMipLevels,

@@ -3,6 +3,9 @@
 #include "../menus/menutestscreen.h"
 #include "sourcetree.h"
 #include "lghud.h"
+#include "testmodeldevice.h"
+
+#include <cfloat>
 
 namespace
 {
@@ -320,4 +323,48 @@ TEST_F(cAtomicCarBonusHudTest, TheColumnIsMadeOfHudObjectsThatFollowTheLayout)
     const lgHud* pNotice = m_pEngines->GetHUD(b.GetEntry(k_BOOST).m_uPickedUpIconID);
     EXPECT_LT(pNotice->m_sColor.a, 255);
     EXPECT_EQ(pNotice->m_iOffsetX, b.FindHud(b.GetEntry(k_BOOST).m_uPickedUpIconID)->m_iX);
+}
+
+// Every load, unload and living mesh of the bonus column takes its lighting: not lightmapped,
+// one ranged light, seen at any distance, and drawn late among transparent objects exactly when
+// its file may have transparency.
+TEST_F(cAtomicCarBonusTest, BonusMeshesTakeTheirLightingAndTransparency)
+{
+    sCarBonus* pRocket = m_pEngines->GetCarBonusData(E_CARBONUS_TYPE(k_ROCKET));
+    pRocket->m_bLoadMayHaveTransparency = true;
+    pRocket->m_bLivingMayHaveTransparency = false;
+    pRocket->m_bUnloadMayHaveTransparency = true;
+    cResidentCar* pCar = MakeCar(6, E_CARS::E_CAR_BUG, P3d(10, 0.3f, 0));
+    ASSERT_NE(pCar, nullptr);
+    uint32_t uChecked = 0;
+    for (int32_t e = 0; e < k_NONE; ++e)
+    {
+        const sCarBonus& d = *m_pEngines->GetCarBonusData(E_CARBONUS_TYPE(e));
+        const sCarBonusEntry& r = Inventory(pCar).GetEntry(e);
+        const struct
+        {
+            uint32_t m_uID;
+            bool m_bTransparency;
+        } aMeshes[] = {{r.m_uLoadID, d.m_bLoadMayHaveTransparency},
+                       {r.m_uUnloadID, d.m_bUnloadMayHaveTransparency},
+                       {r.m_uLivingID, d.m_bLivingMayHaveTransparency}};
+        for (const auto& rMesh : aMeshes)
+        {
+            if (rMesh.m_uID == 0)
+            {
+                continue;
+            }
+            SCOPED_TRACE(testing::Message() << "type " << e << " mesh " << rMesh.m_uID);
+            const cTestMeshObject* pObject = dynamic_cast<const cTestMeshObject*>(
+                m_pEngines->GetGraph()->FindWorldObject(rMesh.m_uID));
+            ASSERT_NE(pObject, nullptr);
+            sObjectLighting s;
+            ASSERT_TRUE(pObject->GetLighting(s));
+            EXPECT_EQ(s.m_uFlags, rMesh.m_bTransparency ? 0x0Fu : 0x0Cu);
+            EXPECT_EQ(s.m_uRangedLights, 1u);
+            EXPECT_EQ(s.m_fVisibleDistance, FLT_MAX);
+            ++uChecked;
+        }
+    }
+    EXPECT_GE(uChecked, 24u) << "a load and an unload mesh of every type at least";
 }

@@ -11,6 +11,7 @@
 #include "cdatabank.h"
 #include "cenginesound.h"
 #include "cresidentcamera.h"
+#include "cxcheatcodemanager.h"
 #include "fmodtesting.h"
 #include "lgresourcecache.h"
 #include "testwav.h"
@@ -224,6 +225,7 @@ TEST_F(cResidentCarPresentationTest, ScrapingAWallSparksOnItsSide)
         ASSERT_GT(p->GetSpeed(), 11.0f);
         EXPECT_TRUE(Visible(uNear)) << "the touching side sparks";
         EXPECT_FALSE(Visible(uFar));
+        EXPECT_EQ(p->GetSideContact(), static_cast<int32_t>(fSide)) << "the pad's skid value";
         EXPECT_GT(pSound->GetVolume(uScrape), 0);
 
         for (int32_t i = 0; i < 300 && p->GetSpeed() > 6.0f; ++i)
@@ -480,4 +482,149 @@ TEST_F(cResidentCarPresentationTest, HeadOnIntoAWallMeasuresTheCrashOnce)
     EXPECT_NEAR(fStrength, std::min(1.0f, (fSpeedBefore - p->GetForwardSpeed()) / 20.0f), 0.3f);
     StepAll({p}, 255);
     EXPECT_EQ(p->GetCrashStrength(), 0.0f) << "pressed against the wall: no new crash";
+}
+
+namespace
+{
+// A car of team 0 from its creation order, with its computer-driven byte.
+cResidentCar* MakeDrivenCar(cWorldAccess* pWorld, cResidentController* pTable, uint32_t uID,
+                            bool bComputer)
+{
+    sOrder* pOrder = NewOrder(51, 25, 0);
+    const int32_t aValues[4] = {static_cast<int32_t>(uID), E_CARS::E_CAR_BUG, 0, 0};
+    std::memcpy(reinterpret_cast<uint8_t*>(pOrder) + 8, aValues, sizeof(aValues));
+    reinterpret_cast<uint8_t*>(pOrder)[24] = bComputer ? 1 : 0;
+    pWorld->ProcessOrder(pOrder);
+    FreeOrder(pOrder);
+    return dynamic_cast<cResidentCar*>(pTable->GetResident(uID));
+}
+} // namespace
+
+// With the GoldenRide cheat on, a person's car wears the eighth model ("Name8") and its shine
+// (render flag 2); a computer-driven car keeps its team's model. Only the computer-driven car
+// owns an AI ray, an object of the collision engine.
+TEST_F(cResidentCarPresentationTest, GoldenRideAndTheAIRayFollowWhoDrives)
+{
+    sCarData& rCar = m_pEngines->GetDataBank()->GetCarData(E_CARS(E_CARS::E_CAR_BUG));
+    rCar.m_sMesh.m_asEntries[0].m_sName.AssignText("test/team.ldo");
+    rCar.m_sMesh.m_asEntries[7].m_sName.AssignText("test/golden.ldo");
+    for (const char* pFile : {"test/team.ldo", "test/golden.ldo"})
+    {
+        m_tModels.AddNamedModels(pFile,
+                                 {rCar.m_sMesh.BodyClump.GetText(),
+                                  rCar.m_sMesh.FrontWheelClump.GetText(),
+                                  rCar.m_sMesh.RearWheelClump.GetText()},
+                                 {CubePart(0.5f)});
+    }
+    ASSERT_NE(m_pEngines->GetCheatCodes(), nullptr);
+    cXCheatCode* pGolden =
+        m_pEngines->GetCheatCodes()->GetCheat(E_CHEAT_CODES::E_CHEAT_CODE_GOLDENRIDE);
+    ASSERT_NE(pGolden, nullptr);
+    pGolden->m_bActive = true;
+    ASSERT_TRUE(m_pEngines->IsCheatCodeActive(E_CHEAT_CODES::E_CHEAT_CODE_GOLDENRIDE));
+
+    cResidentCar* pPerson = MakeDrivenCar(m_pWorldAccess, Table(), 5, false);
+    cResidentCar* pComputer = MakeDrivenCar(m_pWorldAccess, Table(), 6, true);
+    ASSERT_NE(pPerson, nullptr);
+    ASSERT_NE(pComputer, nullptr);
+    const struct
+    {
+        const char* m_pName;
+        cResidentCar* m_pCar;
+        const char* m_pModel;
+        bool m_bShine;
+        bool m_bRay;
+    } aRows[] = {{"a person's car", pPerson, "test/golden.ldo", true, false},
+                 {"a computer-driven car", pComputer, "test/team.ldo", false, true}};
+    for (const auto& r : aRows)
+    {
+        SCOPED_TRACE(r.m_pName);
+        const uint32_t uBody = r.m_pCar->GetMainObjectID();
+        ASSERT_NE(uBody, 0u);
+        const lgObject* pBody = m_pEngines->GetGraph()->FindWorldObject(uBody);
+        ASSERT_NE(pBody, nullptr);
+        ASSERT_NE(pBody->GetMainObject(), nullptr);
+        EXPECT_STREQ(pBody->GetMainObject()->GetFileName().GetText(), r.m_pModel);
+        EXPECT_EQ(m_pEngines->GetGraph()->HasObjectRenderFlag(uBody, 2), r.m_bShine);
+        EXPECT_EQ(r.m_pCar->GetAIRayID() != 0, r.m_bRay);
+        if (r.m_bRay)
+        {
+            EXPECT_TRUE(m_pEngines->GetCollision()->HasObject(r.m_pCar->GetAIRayID()));
+        }
+    }
+    pGolden->m_bActive = false;
+}
+
+// A placement with reset takes the whole boost trail away at once.
+TEST_F(cResidentCarPresentationTest, APlacementWithResetHidesTheBoostTrail)
+{
+    cResidentCar* p = Settled(5, 0, P3d(0, 0.3f, -100));
+    ASSERT_NE(p, nullptr);
+    Give(p, k_BOOST, 1);
+    Action(p, 5, k_BOOST);
+    Action(p, 1, k_BOOST);
+    Action(p, 2, k_BOOST);
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        StepAll({p}, 255);
+    }
+    ASSERT_EQ(p->GetTrailCount(), 5);
+    lgMatrix m;
+    m.SetPosition(P3d(0, 0.3f, -50));
+    Place(p, m, false);
+    EXPECT_EQ(p->GetTrailCount(), 5) << "a placement without reset keeps it";
+    Place(p, m, true);
+    EXPECT_EQ(p->GetTrailCount(), 0);
+    for (uint32_t k = 0; k < 9; ++k)
+    {
+        EXPECT_FALSE(Visible(p->GetGhostTail(k)->GetObjectID())) << "segment " << k;
+    }
+}
+
+// Between the pre-step and the post-step the car's atoms stand where the simulation has the
+// car; the post-step gives the display back the matrix it was showing, to blend on from.
+TEST_F(cResidentCarPresentationTest, TheStepShowsTheSimulationMatrixAndGivesTheDisplayBack)
+{
+    cResidentCar* p = Settled(5, 0, P3d(0, 0.3f, 0));
+    ASSERT_NE(p, nullptr);
+    Run(p, 60, 255, 0);
+    p->InterpolateDisplay(0.5f); // the display trails the car, as between two frames
+    const P3d vShown = p->GetDisplayMatrix().GetPosition();
+    ASSERT_GT(Position(p).z - vShown.z, 0.01f) << "the display trails a moving car";
+
+    Send(p, 72);
+    EXPECT_EQ(p->GetDisplayMatrix().GetPosition(), Position(p));
+    const cAtomicObject* pAtom = p->GetGhostTail(0); // any atom follows the display
+    ASSERT_NE(pAtom, nullptr);
+    const P3d vAtom = (pAtom->m_mRelativePosition * p->GetMatrix()).GetPosition();
+    EXPECT_NEAR(pAtom->m_mWorld.GetPosition().z, vAtom.z, 1e-4f) << "the atoms at the car";
+    Send(p, 73);
+    Send(p, 75, 9);
+    EXPECT_EQ(p->GetDisplayMatrix().GetPosition(), vShown) << "the display it was showing";
+}
+
+// A validation shown to a viewed car: kinds the display has nothing for (8, and any outside the
+// catalogue) are reported once each; unshown, kind 8 (a jump without landing, a caught player)
+// is quiet, and a shown finish is no fault.
+TEST_F(cResidentCarPresentationTest, AShownValidationOfKindEightIsReported)
+{
+    cResidentCar* p = Settled(5, 0, P3d(0, 0.3f, 0));
+    ASSERT_NE(p, nullptr);
+    sChallengeInitInfos sInfos;
+    p->InitLayout(sInfos);
+    m_tCore.ClearReports();
+    const struct
+    {
+        int32_t m_iKind;
+        uint8_t m_uShow;
+        int32_t m_iErrors;
+    } aRows[] = {{8, 0, 0}, {8, 1, 1}, {12, 1, 1}, {12, 0, 0}, {1, 1, 0}, {7, 1, 0}};
+    for (const auto& r : aRows)
+    {
+        SCOPED_TRACE(testing::Message() << "kind " << r.m_iKind << " shown " << int(r.m_uShow));
+        m_tCore.ClearReports();
+        SendWords(p, 80, 21, r.m_iKind, 2.0f, 0.0f, r.m_uShow);
+        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), r.m_iErrors)
+            << m_tCore.DescribeReports();
+    }
 }

@@ -5,6 +5,7 @@
 #include "cclientchallengekeepaway.h"
 #include "cengineodecollision.h"
 #include "cengineodephysics.h"
+#include "cresidentdummy.h"
 #include "contacthelpers.h"
 #include "lcmaths.h"
 #include "modefixture.h"
@@ -37,6 +38,26 @@ protected:
     cClientChallengeKeepAway* m_pClient = nullptr;
 };
 } // namespace
+
+// The launcher's creation order carries its power, its speed factor and its origin in their
+// places: the client's launch force is the launcher's forward axis times "LaunchPower" 40, its
+// bounce push "LaunchedSpeedFactor" 1.0, and the launcher dummy holds the origin 5.
+TEST_F(cChallengeKeepAwayTest, TheLauncherOrderCarriesPowerSpeedFactorAndOrigin)
+{
+    Start(1, 60.0f);
+    const cResident* pLauncher =
+        m_pLooper->GetWorldAccess()->GetResident(m_pKeepAway->GetLauncherID());
+    const cResidentDummy* pDummy = dynamic_cast<const cResidentDummy*>(pLauncher);
+    ASSERT_NE(pDummy, nullptr);
+    EXPECT_EQ(pDummy->GetValue(), 5);
+    const P3d vExpected = pLauncher->GetMatrix().GetRow(2) * 40.0f;
+    EXPECT_NEAR(m_pClient->GetLaunchForce().x, vExpected.x, 1e-4);
+    EXPECT_NEAR(m_pClient->GetLaunchForce().y, vExpected.y, 1e-4);
+    EXPECT_NEAR(m_pClient->GetLaunchForce().z, vExpected.z, 1e-4);
+    EXPECT_NEAR(lcMaths::fNorme(m_pClient->GetLaunchForce()), 40.0f, 1e-3);
+    EXPECT_EQ(m_pClient->GetLaunchedSpeedFactor(), 1.0f);
+    ExpectNoReports();
+}
 
 // The launcher throws at its interval up to its greatest number; a player whose roof is touched
 // is out with the time he lasted, behind everyone still in; the rest score the survival time.

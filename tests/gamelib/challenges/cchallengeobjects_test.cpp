@@ -1,8 +1,14 @@
 #include "cchallenge.h"
 
+#include <string>
+#include <vector>
+
 #include "cdatabank.h"
+#include "databanktestfiles.h"
+#include "lcmaths.h"
 #include "cresidentcarbonus.h"
 #include "cresidentpickupbonus.h"
+#include "sdescriptordatas.h"
 #include "racefixture.h"
 
 namespace
@@ -181,4 +187,124 @@ TEST_F(cChallengeObjectsTest, DroppedBonusesHitTheCarThatDrivesOverThem)
                                                                : Car(1)->GetTrapCounter() != iTrap;
         EXPECT_TRUE(bHit) << "the car takes the hit";
     }
+}
+
+// Freezing water freezes a car that sinks below its surface, but not a car that sleeps through a
+// time warp nor one already in the water.
+TEST_F(cChallengeObjectsTest, FreezingWaterSparesACarThatSleepsThroughATimeWarp)
+{
+    StartRace(3, 1.0f);
+    // A cube of ice water 10 wide, its surface (the water's height) at y 10.
+    m_tModels.AddModel("test/icewater.ldo", {CubePart(5.0f)});
+    sWaterDatas sWater;
+    sWater.m_sFileName.AssignText("test/icewater.ldo");
+    sWater.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_IMMATERIAL;
+    sWater.m_bFreeze = true;
+    sComDatas sPlace;
+    sPlace.mPosition.SetPosition(P3d(-100.0f, 10.0f, -100.0f));
+    sPlace.m_sFileName.AssignText("IceWater.ini");
+    sPlace.bPositionGiven = true;
+    sOrderWaterCreate* pWater = NewOrderOf<sOrderWaterCreate>(0);
+    const uint32_t uWater = m_pLooper->GetClientSim()->GetIdManager().GetID();
+    pWater->Init(uWater, sPlace, sWater);
+    m_pServer->SendOrder(pWater, 0);
+    ASSERT_NE(m_pLooper->GetWorldAccess()->GetResident(uWater), nullptr);
+
+    // Player 1 sleeps through a time warp; player 2 is already in the water.
+    sOrder98* pWarp = NewOrderOf<sOrder98>(Car(1)->GetResidentID());
+    pWarp->m_iKind = 9;
+    pWarp->m_uValue = 1;
+    m_pServer->SendOrder(pWarp, 0);
+    ASSERT_GE(Car(1)->GetWarpSleepCounter(), 0);
+    sOrder86* pFloat = NewOrderOf<sOrder86>(Car(2)->GetResidentID());
+    pFloat->m_aValues[0] = 1;
+    m_pServer->SendOrder(pFloat, 0);
+    ASSERT_TRUE(Car(2)->IsFloating());
+
+    for (uint32_t u = 0; u < 3; ++u)
+    {
+        PlaceCar(u, P3d(-100.0f + 3.0f * u, 4.6f, -100.0f)); // through the water's floor
+    }
+    EXPECT_GE(Car(0)->GetFreezeCounter(), 0) << "frozen";
+    EXPECT_LT(Car(1)->GetFreezeCounter(), 0) << "asleep in a time warp";
+    EXPECT_LT(Car(2)->GetFreezeCounter(), 0) << "already in the water";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// The level's point-of-view camera and joint primitive are challenge objects: knocked away,
+// a reset puts them back where the level placed them.
+TEST_F(cChallengeObjectsTest, AResetPutsKnockedLevelObjectsBack)
+{
+    WriteTestFile("Bin/Descriptors/Pov.ini", "[Pov]\nObjectType=povcamera\nPOVIndex=1\n");
+    WriteTestFile("Bin/Descriptors/Swing.ini",
+                  "[Swing]\nObjectType=jointprimitive\nPrimitiveType=BOX\n"
+                  "Filename=\"geometry/Box.ldo\"\nMass=1\n");
+    const auto Placed = [](const char* pName, const char* pFile, const char* pAt) {
+        return std::string("\n[") + pName + "]\nPosition=" + pAt +
+               "\nDirectionAT=0,0,1\nDirectionUP=0,1,0\nFilename=\"" + pFile + "\"\n";
+    };
+    WriteTestFile("Bin/Levels/KnockedObjects.ini",
+                  ReadTestFile("Bin/Levels/FrBistroDayRace.ini") +
+                      Placed("Pov", "Pov.ini", "5,2,7") + Placed("Swing", "Swing.ini", "-5,3,9"));
+    m_pszLevel = "KnockedObjects.ini";
+    StartRace(1, 1.0f);
+    const struct
+    {
+        E_RESIDENTS m_eType;
+        P3d m_vStart;
+    } k_aObjects[] = {{E_RESIDENT_CAMERA, P3d(5, 2, 7)}, {E_RESIDENT_JOINTPRIMITIVE, P3d(-5, 3, 9)}};
+    std::vector<uint32_t> aIDs;
+    for (const auto& r : k_aObjects)
+    {
+        uint32_t uFound = 0;
+        for (uint32_t uID = 1; uID < 8192 && uFound == 0; ++uID)
+        {
+            const cResident* p = m_pLooper->GetWorldAccess()->GetResident(uID);
+            if (p != nullptr && p->GetResidentType() == r.m_eType &&
+                lcMaths::fNorme(p->GetMatrix().GetPosition() - r.m_vStart) < 1e-3f)
+                uFound = uID;
+        }
+        ASSERT_NE(uFound, 0u) << r.m_eType;
+        SendPlace(uFound, P3d(40, 2, 40));
+        aIDs.push_back(uFound);
+    }
+    for (uint32_t u = 0; u < aIDs.size(); ++u)
+    {
+        EXPECT_GT(lcMaths::fNorme(m_pLooper->GetWorldAccess()->GetResident(aIDs[u])
+                                      ->GetMatrix().GetPosition() -
+                                  k_aObjects[u].m_vStart),
+                  1.0f)
+            << "knocked away";
+    }
+    Post(NewRequest(sRequestGameReset(0)));
+    for (uint32_t u = 0; u < aIDs.size(); ++u)
+    {
+        SCOPED_TRACE(u);
+        const P3d vAt = m_pLooper->GetWorldAccess()->GetResident(aIDs[u])->GetMatrix().GetPosition();
+        EXPECT_LT(lcMaths::fNorme(vAt - k_aObjects[u].m_vStart), 1e-3f) << "put back";
+    }
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+// A level with a second game area or camera area keeps the last, and says so once for each.
+TEST_F(cChallengeObjectsTest, ASecondGameOrCameraAreaIsReported)
+{
+    WriteTestFile("Bin/Levels/TwoAreas.ini",
+                  ReadTestFile("Bin/Levels/FrBistroDayRace.ini") +
+                      "\n[Area2]\nPosition=0,0,0\nDirectionAT=0,0,1\nDirectionUP=0,1,0\n"
+                      "Filename=\"GameArea.ini\"\n"
+                      "\n[Camera2]\nPosition=0,0,0\nDirectionAT=0,0,1\nDirectionUP=0,1,0\n"
+                      "Filename=\"CameraArea.ini\"\n");
+    m_pszLevel = "TwoAreas.ini";
+    m_tCore.ClearReports();
+    StartRace(1, 1.0f);
+    std::vector<std::string> aExpressions;
+    for (const sTestReport& r : m_tCore.GetReports())
+        if (r.m_iChannel == E_ERRORCHANNEL_ASSERT && r.m_sExpression[0] == '!')
+            aExpressions.push_back(r.m_sExpression);
+    EXPECT_EQ(aExpressions,
+              (std::vector<std::string>{"!m_uGameAreaID.Exist()", "!m_uCameraAreaID.Exist()"}))
+        << "the host's challenge; the clients report their own area orders";
+    m_tCore.ClearReports();
 }

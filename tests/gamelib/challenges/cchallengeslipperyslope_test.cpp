@@ -25,6 +25,11 @@ protected:
         EXPECT_EQ(m_pClient->GetFinishArea(), m_pSlope->GetFinishArea());
     }
 
+    const cResident* Resident(uint32_t uID) const
+    {
+        return m_pLooper->GetWorldAccess()->GetResident(uID);
+    }
+
     cChallengeSlipperySlope* m_pSlope = nullptr;
     cClientChallengeSlipperySlope* m_pClient = nullptr;
 };
@@ -150,4 +155,60 @@ TEST_F(cChallengeSlipperySlopeTest, HitObjectsCountLauncherByLauncher)
         EXPECT_EQ(m_pSlope->GetHitObject(uOut, n), aeExpected[n]) << n;
     }
     ExpectNoReports();
+}
+
+// Removing a launcher (the editor's way) takes its record away: the scoring no longer counts
+// its drops, the launcher after it drops under its own launchables' names, and removing the
+// last one leaves the challenge without a launcher.
+TEST_F(cChallengeSlipperySlopeTest, ARemovedLauncherNoLongerCountsOrDrops)
+{
+    WriteTestFile("Bin/Descriptors/FastLauncher.ini",
+                  "[FastLauncher]\nObjectType=launcher\nLaunchPower=0\nInterval=0.5\n"
+                  "LaunchingRange=100\nMaxLaunched=4\nNumLaunchables=1\n"
+                  "Launchable_1=\"Drum.ini\"\n");
+    WriteTestFile("Bin/Levels/USToySlipery.ini",
+                  ReadTestFile("Bin/Levels/USToySlipery.ini") +
+                      "\n[Launcher2]\nPosition=30,40,200\nDirectionAT=0,0,1\nDirectionUP=0,1,0\n"
+                      "Filename=\"FastLauncher.ini\"\n");
+    Start(1, 120.0f);
+    ASSERT_EQ(m_pSlope->GetLaunchers().GetSize(), 2u);
+    sChallengeScoring sScoring;
+    m_pSlope->GetScoring(sScoring);
+    ASSERT_EQ(sScoring.m_aiValues[8], 14) << "10 slow and 4 fast";
+
+    const uint32_t uSlow = m_pSlope->GetLaunchers()[0].m_uID;
+    const uint32_t uFast = m_pSlope->GetLaunchers()[1].m_uID;
+    EXPECT_TRUE(m_pSlope->RemoveObject(uSlow));
+    EXPECT_EQ(Resident(uSlow), nullptr) << "the launcher resident is destroyed";
+    ASSERT_EQ(m_pSlope->GetLaunchers().GetSize(), 1u);
+    EXPECT_EQ(m_pSlope->GetLaunchers()[0].m_uID, uFast);
+    m_pSlope->GetScoring(sScoring);
+    EXPECT_EQ(sScoring.m_aiValues[8], 4) << "only the fast launcher counts";
+    lcStringAlloc sError;
+    EXPECT_TRUE(m_pSlope->CheckValidity(sError)) << sError.GetText();
+
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        Advance(0.5);
+    }
+    const lcArray<cChallengeSlipperySlope::sDropped>& rDropped = m_pSlope->GetDropped();
+    ASSERT_EQ(rDropped.GetSize(), 4u) << "the fast launcher alone, up to its greatest number";
+    for (uint32_t u = 0; u < rDropped.GetSize(); ++u)
+    {
+        EXPECT_EQ(rDropped[u].m_uLauncher, 0u);
+        ASSERT_NE(Resident(rDropped[u].m_uID), nullptr);
+        EXPECT_STREQ(Resident(rDropped[u].m_uID)->GetName().GetText(), "0")
+            << "its launchable is now the first";
+    }
+    ExpectNoReports();
+
+    // Removing a launcher that has drops in play is reported and done all the same.
+    EXPECT_TRUE(m_pSlope->RemoveObject(uFast));
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 1) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_pSlope->GetLaunchers().GetSize(), 0u);
+    EXPECT_EQ(m_pSlope->GetHitObjectsNumber(), 0u);
+    EXPECT_FALSE(m_pSlope->CheckValidity(sError));
+    EXPECT_STREQ(sError.GetText(), "Missing launcher");
+    Advance(2.0);
+    EXPECT_EQ(m_pSlope->GetHitObjectsNumber(), 0u) << "nothing drops any more";
 }

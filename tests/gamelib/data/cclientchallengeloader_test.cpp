@@ -325,6 +325,16 @@ TEST_F(cClientChallengeLoaderTest, MarkersAndBonusesFollowProfileLauncherAndOpti
         Load("Markers.ini");
         EXPECT_EQ(SentTypes(), r.m_aTypes);
     }
+    // A solo game whose client asks for its own bonuses has them with the options' off.
+    m_pEngines->m_eLauncher = E_LAUNCHER_PC;
+    m_pEngines->GetDataBank()->GetPlayerProfile(0).m_aiDefis[1] = 1;
+    m_pEngines->GetDataBank()->m_sOptions.m_bEnableBonus = false;
+    m_pLooper->GetClientSim()->SetLocalBonus(1);
+    Load("Markers.ini");
+    EXPECT_EQ(SentTypes(), (std::vector<uint32_t>{120, 23, 39, 120}));
+    m_pLooper->GetClientSim()->SetLocalBonus(0);
+    Load("Markers.ini");
+    EXPECT_EQ(SentTypes(), (std::vector<uint32_t>{120, 39, 120}));
 }
 
 TEST_F(cClientChallengeLoaderTest, EmptyNameAndNetworkClientSendOnlyWhatTheyMust)

@@ -197,8 +197,9 @@ TEST_F(cDataBankTest, CarFileDefaultsRangesAndSeparateFields)
     // Kept as read, reported.
     EXPECT_FLOAT_EQ(p.fMinJumpGravityRatio, 2.0f);
     EXPECT_FLOAT_EQ(p.fMaxJumpGravityRatio, 1.0f);
-    EXPECT_EQ(CountAsserts("p.fMinJumpGravityRatio <= p.fMaxJumpGravityRatio"), 1);
-    EXPECT_EQ(CountAsserts("p.fMinAutoBrake >= 0 && p.fMaxAutoBrake >= 0 && p.fBrake >= 0"), 1);
+    EXPECT_EQ(CountAsserts("rCarPhysic.fMinJumpGravityRatio<=rCarPhysic.fMaxJumpGravityRatio"), 1);
+    EXPECT_EQ(CountAsserts("rCarPhysic.fMinAutoBrake>=0 && rCarPhysic.fMaxAutoBrake >= 0 && "
+                           "rCarPhysic.fBrake>=0"), 1);
     // Masses and divisors: negative, not a number and missing become 1 with a report each.
     EXPECT_FLOAT_EQ(p.fBodyMass, 1.0f);
     EXPECT_FLOAT_EQ(p.fWheelMass, 1.0f);

@@ -141,6 +141,35 @@ TEST_F(cCollisionForGraphTest, CollectsTheTouchedTrianglesExceptTheCasters)
     m_pEngines->DestroyObject(uFloor);
 }
 
+// A track part's drawn mesh casts, and its collision mesh (another object of the same resident)
+// would receive: that is the caster too. Another resident's caster still falls on it.
+TEST_F(cCollisionForGraphTest, TheCastersResidentNeverReceivesItsShadow)
+{
+    constexpr uint32_t k_PART = 7, k_OTHER = 8;
+    const uint32_t uFloor = Floor();
+    m_pEngines->RegisterObject(uFloor, k_PART);
+    const uint32_t uDrawn = m_pEngines->GetObjectIDs().GetID();
+    m_pEngines->RegisterObject(uDrawn, k_PART);
+    const uint32_t uNeighbour = m_pEngines->GetObjectIDs().GetID();
+    m_pEngines->RegisterObject(uNeighbour, k_OTHER);
+    uint32_t uBox = 0;
+    m_tServices.CreateBoxCollider(uBox, false);
+    m_tServices.UpdateBoxCollider(P3d(2, 3, 2), P3d(0, -1, 0), P3d(1, 1, 5), uBox, false);
+    Collision()->ComputeCollisions();
+
+    cTestReceiver tOwn(uDrawn, 1000);
+    m_tServices.CollectReceiverTriangles(uBox, tOwn);
+    EXPECT_TRUE(tOwn.m_afVertices.empty());
+    cTestReceiver tNeighbour(uNeighbour, 1000);
+    m_tServices.CollectReceiverTriangles(uBox, tNeighbour);
+    EXPECT_FALSE(tNeighbour.m_afVertices.empty());
+
+    m_tServices.DestroyCollider(uBox, false);
+    m_pEngines->DestroyObject(uFloor);
+    m_pEngines->DestroyObject(uDrawn);
+    m_pEngines->DestroyObject(uNeighbour);
+}
+
 // A universe's floor receives through its mesh, which the world makes immaterial and static
 // with only the receiving category (its collision boxes below are for the bodies): the shadow's
 // immaterial box still collects its triangles.

@@ -225,12 +225,17 @@ TEST_F(cEngineFModTest, MissingSoundIsReportedAndSilent)
                                       "sound sample Sounds/2d/broken.wav failed to load"));
     EXPECT_TRUE(m_tServices.HasReport(E_ERRORCHANNEL_ASSERT,
                                       "sound sample Sounds/music/missing.ogg failed to load"));
+    // Each was reported once, at its load: using it later says nothing more.
+    m_tServices.ClearReports();
     for (uint32_t uID = 1; uID <= 3; ++uID)
     {
         m_pEngine->SetPlayStyle(uID, E_ANIMSTYLE_LOOP);
         m_pEngine->Play(uID, true, 0);
+        EXPECT_EQ(m_pEngine->GetFrequency(uID), 0);
+        m_pEngine->Stop(uID, true);
         m_pEngine->Unload(uID);
     }
+    EXPECT_EQ(m_tServices.GetReports().size(), 0u) << m_tServices.DescribeReports();
     EXPECT_EQ(Level(), 0.0);
 }
 

@@ -201,7 +201,8 @@ TEST_F(cShadowTest, ReceiverTrianglesFacingTheLightBecomeFadingDecalVertices)
     EXPECT_EQ(a[2].m_iShade, 0) << "at the end of the reach: nothing";
     EXPECT_NEAR(a[0].m_fU, 1.7f / 2.4f, 1e-5f);
     EXPECT_NEAR(a[0].m_fV, 1.7f / 2.4f, 1e-5f);
-    EXPECT_NEAR(a[0].m_vPosition.y, 1.1f, 1e-5f) << "lifted off the surface along its normal";
+    EXPECT_NEAR(a[0].m_vPosition.y, 1.0f + cShadow::k_DECAL_LIFT, 1e-5f)
+        << "lifted just off the surface along its normal";
 
     // It moved since the last step: new receivers once more; then, still and computed, none.
     m_tShadow.UpdateCasting(1);
@@ -334,17 +335,17 @@ protected:
     }
     // The caster placed, its casting updated before the collision pass, placed again as the
     // next frame does; then the frame.
-    sTestImage DrawFrame()
+    sTestImage DrawFrame(uint32_t uCaster = k_CASTER, const P3d& rAt = P3d(-10.0f, 3.0f, 10.0f))
     {
         const P3d vSunDirection(0.35f, -1.0f, 0.25f);
         for (uint32_t i = 0; i < 2; ++i)
         {
-            m_pGraph->UpdateObjectShadows(k_CASTER, P3d(-10.0f, 3.0f, 10.0f),
-                                          P3d(0.0f, 100.0f, 0.0f), vSunDirection, m_sSun);
+            m_pGraph->UpdateObjectShadows(uCaster, rAt, P3d(0.0f, 100.0f, 0.0f), vSunDirection,
+                                          m_sSun);
             m_pGraph->GetShadowManager()->UpdateCasting(1);
         }
-        m_pGraph->UpdateObjectShadows(k_CASTER, P3d(-10.0f, 3.0f, 10.0f), P3d(0.0f, 100.0f, 0.0f),
-                                      vSunDirection, m_sSun);
+        m_pGraph->UpdateObjectShadows(uCaster, rAt, P3d(0.0f, 100.0f, 0.0f), vSunDirection,
+                                      m_sSun);
         m_pGraph->SetViewCameraPlaced(0);
         m_pGraph->Render();
         return ReadRenderTarget(m_pDevice->GetD3dDevice());
@@ -402,5 +403,40 @@ TEST_F(cShadowDrawTest, CasterSilhouetteDarkensOnlyTheRoadBelowItAndMatchesItsRe
     EXPECT_TRUE(MatchesReference(sShadowed, sExpected, 6, 0.005, (m_sBuildFolder / sName).string(),
                                  sMessage))
         << sMessage;
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// The lower straight casting onto the ground a few centimetres under its road (a track part
+// laid on a floor, or on a wider road): the ground there is in the road's shadow, but the road
+// hides it, so no road pixel may darken.
+TEST_F(cShadowDrawTest, ARoadsShadowOnTheGroundJustUnderItStaysHiddenByTheRoad)
+{
+    m_tCollision.m_vCentre = P3d(0.0f, 0.0f, 10.0f);
+    const float y = -0.04f;
+    const P3d aGround[4] = {P3d(-6, y, -2), P3d(6, y, -2), P3d(-6, y, 22), P3d(6, y, 22)};
+    m_tCollision.m_aTriangles = {{{aGround[0], aGround[2], aGround[1]}, P3d(0, 1, 0)},
+                                 {{aGround[1], aGround[2], aGround[3]}, P3d(0, 1, 0)}};
+    const P3d vAt(1.0f, 0.0f, 0.0f);
+    DrawFrame(k_FLOOR, vAt);
+    const sTestImage sBare = DrawFrame(k_FLOOR, vAt);
+    m_pShadow = m_pGraph->GetShadowManager()->AddShadow(k_FLOOR, m_sSettings);
+    const sTestImage sShadowed = DrawFrame(k_FLOOR, vAt);
+    ASSERT_EQ(m_pShadow->GetVertexCount(), 6u) << "the ground under the road receives";
+    WriteTestPng(m_sBuildFolder / "cshadow_ground_under_road.png", sShadowed);
+
+    // Only pixels of the drawn road count: the clear colour around it shows the decal.
+    uint32_t uRoad = 0, uDarker = 0;
+    for (size_t i = 0; i + 3 < sBare.m_aRgba.size(); i += 4)
+    {
+        if (sBare.m_aRgba[i] == 20 && sBare.m_aRgba[i + 1] == 30 && sBare.m_aRgba[i + 2] == 90)
+            continue;
+        ++uRoad;
+        const int iBare = sBare.m_aRgba[i] + sBare.m_aRgba[i + 1] + sBare.m_aRgba[i + 2];
+        const int iShadowed =
+            sShadowed.m_aRgba[i] + sShadowed.m_aRgba[i + 1] + sShadowed.m_aRgba[i + 2];
+        uDarker += iShadowed < iBare - 30 ? 1 : 0;
+    }
+    EXPECT_GT(uRoad, static_cast<uint32_t>(k_SHADOW_WIDTH * k_SHADOW_HEIGHT / 10));
+    EXPECT_LT(uDarker, uRoad / 200) << "of " << uRoad << " road pixels";
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
 }

@@ -7,6 +7,10 @@
 #include <string>
 
 #include "coreservices.h"
+#include "cengineodecollision.h"
+#include "cengineodephysics.h"
+#include "joint.h"
+#include "objects.h"
 #include "cenginegraph.h"
 #include "cshadowmanager.h"
 #include "cshadowprojlight.h"
@@ -283,4 +287,154 @@ TEST(cEngines, ShadowCasterPositionMovesTheLastProjectorOfThatLightOnly)
     }
     pEngines->Shutdown();
     LC_DELETE(pEngines);
+}
+
+namespace
+{
+// The facade started without a window, with one 1 kg box body of id m_uBox.
+class cEnginesPhysicsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_pEngines = LC_NEW(cEngines)();
+        m_pEngines->StartServices();
+        sCollisionSpaceSettings sSpaces;
+        m_pEngines->GetCollision()->SetMainSpaceSettings(sSpaces);
+        m_uBox = m_pEngines->GetObjectIDs().GetID();
+        sCollisionObjectSettings sSolid;
+        sSolid.m_eCollisionType = E_COLLISION_TYPES(E_COLLISION_TYPES::E_COLLISION_TYPE_SOLID);
+        m_pEngines->GetCollision()->CreateBox(m_uBox, sSolid, P3d(1, 1, 1));
+        sPhysicObjectSettings sBody;
+        sBody.m_fMass = 1.0f;
+        sBody.m_mInertia = cEngineODEPhysics::GetBoxInertia(P3d(1, 1, 1), 1.0f);
+        m_pEngines->GetPhysics()->AddPhysicObject(m_uBox, sBody);
+        ASSERT_NE(m_pEngines->GetPhysics()->GetBody(m_uBox), nullptr) << m_tCore.DescribeReports();
+        m_tCore.ClearReports(); // the start reports the missing data files of this empty folder
+    }
+    void TearDown() override
+    {
+        m_pEngines->GetPhysics()->RemovePhysicObject(m_uBox);
+        m_pEngines->DestroyObject(m_uBox);
+        m_pEngines->Shutdown();
+        LC_DELETE(m_pEngines);
+    }
+    dxBody& Body() const { return *m_pEngines->GetPhysics()->GetBody(m_uBox); }
+
+    cTestTempDir m_tDir;
+    cTestCoreServices m_tCore;
+    cEngines* m_pEngines = nullptr;
+    uint32_t m_uBox = 0;
+};
+} // namespace
+
+// Gravity modes: 0 none, 1 the world's, any other the body's own vector.
+TEST_F(cEnginesPhysicsTest, GravityModeChoosesWhichGravityTheBodyFeels)
+{
+    const struct
+    {
+        int32_t m_iMode;
+        bool m_bNoGravity, m_bOwnGravity;
+    } k_aCases[] = {{0, true, false}, {1, false, false}, {2, false, true}, {1, false, false}};
+    for (const auto& r : k_aCases)
+    {
+        m_pEngines->SetPhysicObjectGravityMode(m_uBox, r.m_iMode);
+        EXPECT_EQ((Body().flags & dxBodyNoGravity) != 0, r.m_bNoGravity) << r.m_iMode;
+        EXPECT_EQ((Body().flags & dxBodyOwnGravity) != 0, r.m_bOwnGravity) << r.m_iMode;
+    }
+    // Its own gravity pulls the body along +x in a step.
+    m_pEngines->SetPhysicObjectGravityMode(m_uBox, 2);
+    m_pEngines->SetPhysicObjectGravity(m_uBox, P3d(5, 0, 0));
+    m_pEngines->StepPhysicsWorld(0.1);
+    EXPECT_NEAR(Body().lvel[0], 0.5, 1e-4);
+    EXPECT_NEAR(Body().lvel[1], 0.0, 1e-6);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+// World forces add as they are; body-frame forces and torques turn with the body.
+TEST_F(cEnginesPhysicsTest, RelativeForcesTurnWithTheBody)
+{
+    sPhysicObjectState sState;
+    sState.m_vLinearVelocity = P3d(1, 2, 3);
+    sState.m_vAngularVelocity = P3d(0, 0, 0);
+    sState.m_mMatrix.SetRow(0, P3d(0, 0, -1)); // body x is world -z
+    sState.m_mMatrix.SetRow(1, P3d(0, 1, 0));
+    sState.m_mMatrix.SetRow(2, P3d(1, 0, 0));
+    sState.m_mMatrix.SetPosition(P3d(0, 4, 0));
+    m_pEngines->SetPhysicObjectState(m_uBox, sState);
+    EXPECT_FLOAT_EQ(Body().lvel[1], 2.0f);
+    EXPECT_NEAR(Body().pos[1], 4.0, 1e-5) << "the collision object placed the body";
+    m_pEngines->AddPhysicObjectForce(m_uBox, P3d(1, 0, 0));
+    m_pEngines->AddPhysicObjectRelForce(m_uBox, P3d(1, 0, 0));
+    EXPECT_NEAR(Body().facc[0], 1.0, 1e-5);
+    EXPECT_NEAR(std::fabs(Body().facc[2]), 1.0, 1e-5) << "the body's x is along world z";
+    m_pEngines->AddPhysicObjectRelTorque(m_uBox, P3d(0, 0, 2));
+    EXPECT_NEAR(std::fabs(Body().tacc[0]), 2.0, 1e-5);
+    EXPECT_NEAR(Body().tacc[2], 0.0, 1e-5);
+}
+
+// A negative speed limit and an id without a body are reported and change nothing.
+TEST_F(cEnginesPhysicsTest, BadLimitsAndUnknownIdsAreReportedOnce)
+{
+    m_pEngines->SetPhysicObjectMaxSpeeds(m_uBox, 30.0f, 8.0f);
+    EXPECT_FLOAT_EQ(Body().max_linear_speed, 30.0f);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0);
+    m_pEngines->SetPhysicObjectMaxSpeeds(m_uBox, -1.0f, 8.0f);
+    EXPECT_FLOAT_EQ(Body().max_linear_speed, 30.0f);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 1);
+    m_tCore.ClearReports();
+    m_pEngines->AddPhysicObjectForce(m_uBox + 100, P3d(1, 0, 0));
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 1);
+    EXPECT_NE(m_tCore.DescribeReports().find("physic object not found"), std::string::npos)
+        << m_tCore.DescribeReports();
+    m_tCore.ClearReports();
+    m_pEngines->SetJointSuspension(999, 0.5f, 0.0f);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 1);
+    EXPECT_NE(m_tCore.DescribeReports().find("Joint not found"), std::string::npos)
+        << m_tCore.DescribeReports();
+}
+
+// A hinge-2 joint takes the suspension; another kind is reported with the Part's text.
+TEST_F(cEnginesPhysicsTest, SuspensionGoesToHinge2JointsOnly)
+{
+    uint32_t uBall = 0;
+    m_pEngines->GetPhysics()->CreateJoint(uBall, m_uBox, 0, E_JOINT_TYPES::E_JOINT_TYPE_BALL);
+    ASSERT_NE(uBall, 0u);
+    m_pEngines->SetJointSuspension(uBall, 0.5f, 0.0f);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 1);
+    ASSERT_EQ(m_tCore.GetReports().size(), 1u);
+    EXPECT_EQ(m_tCore.GetReports()[0].m_sExpression,
+              "DJointToEJoint(dJointGetType(iJoint)) == E_JOINT_TYPES::E_JOINT_TYPE_HINGE2");
+    m_pEngines->GetPhysics()->DestroyJoint(uBall);
+    m_tCore.ClearReports();
+    uint32_t uHinge = 0;
+    m_pEngines->GetPhysics()->CreateJoint(uHinge, m_uBox, 0, E_JOINT_TYPES::E_JOINT_TYPE_HINGE2);
+    ASSERT_NE(uHinge, 0u);
+    m_pEngines->SetJointSuspension(uHinge, 0.25f, 0.0f);
+    EXPECT_FLOAT_EQ(static_cast<dxJointHinge2*>(m_pEngines->GetPhysics()->GetJoint(uHinge))->susp_cfm,
+                    0.25f);
+    m_pEngines->GetPhysics()->DestroyJoint(uHinge);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+// A dummy object has an owner and a frame but no shape: it is a DUMMY without geometry.
+TEST_F(cEnginesPhysicsTest, DummyObjectHasAnOwnerAndAFrameButNoShape)
+{
+    const uint32_t uID = m_pEngines->GetObjectIDs().GetID();
+    m_pEngines->CreateDummyObject(uID, 42);
+    EXPECT_EQ(m_pEngines->GetObject(uID), 42u);
+    cEngineODECollision* pCollision = m_pEngines->GetCollision();
+    ASSERT_TRUE(pCollision->HasObject(uID));
+    EXPECT_EQ(pCollision->GetObjectType(uID), E_PRIMITIVES::E_PRIMITIVE_DUMMY);
+    lgMatrix mAt;
+    mAt.SetPosition(P3d(1, 2, 3));
+    m_pEngines->SetCollisionObjectMatrix(uID, mAt);
+    lgMatrix mRead;
+    m_pEngines->GetObjectMatrix(uID, mRead);
+    EXPECT_EQ(mRead.GetPosition().y, 2.0f) << "the frame keeps its place";
+    m_pEngines->DestroyObject(uID);
+    EXPECT_FALSE(pCollision->HasObject(uID));
+    m_pEngines->CreateDummyObject(0, 1);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 1)
+        << "id 0 names no object\n" << m_tCore.DescribeReports();
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cclientsim.h"
 #include "cdatabank.h"
 #include "cclientsim.h"
 #include "cengines.h"
@@ -314,4 +315,35 @@ TEST_F(cOffgameTest, ANetworkClientLoadingTheHostsLevelStopsTheMenuMusic)
     Engines().EnableSound(false);
     FSOUND_Testing_SetDeviceless(false);
     Engines().SetClock(nullptr, nullptr);
+}
+
+// A host back from the last challenge of a battle series opens the waiting room with the
+// series' index and points cleared; a game outside a series keeps the points as they are.
+TEST_F(cOffgameTest, AHostWhoseBattleSeriesEndedStartsTheNextWithoutPoints)
+{
+    Bank().m_sOptions.m_uPort = 0; // the game's own port may be held by another test
+    Net().SetLocalPort(0);
+    Net().SetStatus(E_NET_STATUS_SERVER);
+    ASSERT_EQ(Net().GetStatus(), E_NET_STATUS_SERVER);
+    cClientSim* pClient = m_pGameLib->GetLooper()->GetClientSim();
+    const struct
+    {
+        int32_t m_iSeries;
+        uint32_t m_uPointsAfter;
+    } k_aCases[] = {{2, 0u}, {4, 26u}};
+    for (const auto& r : k_aCases)
+    {
+        SCOPED_TRACE(r.m_iSeries);
+        pClient->ResetDefiPoints();
+        for (uint32_t uRank : {1u, 1u, 3u})
+            pClient->SFLB__ManageDefiResults(2, uRank);
+        ASSERT_EQ(pClient->GetDefiPoints(2), 26u);
+        Bank().GetLocalGameParams().m_iBattleSeries = r.m_iSeries;
+        Bank().GetLocalGameParams().m_uDefiChallengeIndex = 5;
+        Offgame().GetPC()->ChooseStartPage();
+        EXPECT_EQ(Page(), 22) << "the waiting room";
+        EXPECT_TRUE(Offgame().GetPC()->IsLobby());
+        EXPECT_EQ(pClient->GetDefiPoints(2), r.m_uPointsAfter);
+        EXPECT_EQ(Bank().GetLocalGameParams().m_uDefiChallengeIndex, r.m_iSeries == 4 ? 5u : 0u);
+    }
 }

@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "cachievementmanager.h"
 #include "ccameramanager.h"
+#include "cdatabank.h"
+#include "cquorvelachievement.h"
 #include "cclientcameramanager.h"
 #include "cclientchallengemanager.h"
 #include "cnet.h"
@@ -479,7 +482,8 @@ TEST_F(cClientSimTest, CarControlsReachTheLocalStateAsTheirScaledValues)
 }
 
 // A network client measures the stamp of every server order against its own loop: a steady
-// offset beyond 11 steps moves its clock, a spread of 20 or more is not trusted.
+// offset beyond 11 steps moves its clock, a spread of 20 or more is not trusted, unless it is
+// a stalled frame's bunch of orders beside a steady middle half.
 TEST_F(cClientSimTest, DynamicLagMovesTheClockOnlyForASteadyOffset)
 {
     struct sCase
@@ -487,11 +491,16 @@ TEST_F(cClientSimTest, DynamicLagMovesTheClockOnlyForASteadyOffset)
         const char* m_pName;
         int32_t m_iFirst; // samples from first to last, spread evenly over the hundred
         int32_t m_iLast;
+        int32_t m_iDelayed; // of them, the first ones came 40 to 140 steps late (or early, below 0)
         int32_t m_iMove;
     };
     const sCase aCases[] = {
-        {"all 12", 12, 12, 12},     {"all 11", 11, 11, 0},       {"all -12", -12, -12, -12},
-        {"-5 to 14", -5, 14, 0},    {"-5 to 15", -5, 15, 0},     {"0 to 101", 0, 101, 0},
+        {"all 12", 12, 12, 0, 12},     {"all 11", 11, 11, 0, 0},       {"all -12", -12, -12, 0, -12},
+        {"-5 to 14", -5, 14, 0, 0},    {"-5 to 15", -5, 15, 0, 0},     {"0 to 101", 0, 101, 0, 0},
+        {"a backlog of 20 below a steady 30", 30, 30, 20, 30},
+        {"a backlog of 20 below a steady 11", 11, 11, 20, 0},
+        {"a backlog of 30 below a steady 30", 30, 30, 30, 0},
+        {"a run of 20 above a steady -30", -30, -30, -20, -30},
     };
     cNet tHost;
     tHost.Init();
@@ -504,7 +513,9 @@ TEST_F(cClientSimTest, DynamicLagMovesTheClockOnlyForASteadyOffset)
         Params().m_iSimLoop = iBase;
         for (int32_t i = 0; i <= 100; ++i)
         {
-            const int32_t iOffset = r.m_iFirst + (r.m_iLast - r.m_iFirst) * std::min(i, 99) / 99;
+            int32_t iOffset = r.m_iFirst + (r.m_iLast - r.m_iFirst) * std::min(i, 99) / 99;
+            if (i < std::abs(r.m_iDelayed))
+                iOffset -= (140 - 100 * i / std::abs(r.m_iDelayed)) * (r.m_iDelayed > 0 ? 1 : -1);
             sOrder* pOrder = NewOrder(41, 8);
             pOrder->m_uWord1 = (static_cast<uint32_t>(iBase + iOffset) << 4) | sOrder::k_MARK_SERVER;
             m_pClient->ProcessOrder(pOrder);
@@ -1006,4 +1017,27 @@ TEST_F(cClientSimReadinessTest, TheCountdownWaitsWhileAWorkstationIsBlocked)
         << "the server has no acknowledgement yet: the client held it back while blocked";
     Steps(1);
     EXPECT_EQ(m_pServer->GetCountDownStep(), 3);
+}
+
+// The data bank's local player slots follow this workstation's local players, so a foul of
+// the ball games (order 110) spoils the 8-ball achievement of the local player who made it.
+TEST_F(cClientSimTest, LocalPlayersReachTheDataBankAndABallFoulSpoilsTheirAchievement)
+{
+    cDataBank* pBank = m_pEngines->GetDataBank();
+    JoinLocal(2, 0);
+    EXPECT_EQ(pBank->m_aeLocalPlayers[0], 2);
+    EXPECT_EQ(pBank->m_aeLocalPlayers[1], 9);
+    pBank->GetLocalGameParams().m_eChallenge = E_CHALLENGES::E_CHALLENGE_FRBISTROPOOL;
+    cAchievementManager* pAchievements = m_pClient->GetAchievementManager();
+    pAchievements->OnGameStart();
+    Send<sOrder110>(0, [](sOrder110&) {});
+    pAchievements->Notify(0, E_ACHIEVEMENTS::BALL8, 1.0f);
+    EXPECT_FALSE(pAchievements->GetAchievement(0, E_ACHIEVEMENTS::BALL8)->m_bAchieved)
+        << "the foul spoiled the win";
+    pAchievements->OnGameStart();
+    pAchievements->Notify(0, E_ACHIEVEMENTS::BALL8, 1.0f);
+    EXPECT_TRUE(pAchievements->GetAchievement(0, E_ACHIEVEMENTS::BALL8)->m_bAchieved);
+    Post(NewRequest(sRequestRemovePlayer(2)));
+    EXPECT_EQ(pBank->m_aeLocalPlayers[0], 9) << "the slot is free again";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }

@@ -82,3 +82,19 @@ TEST(cTeamManager, SwitchWithEveryTeamFullChangesNothing)
         }
     }
 }
+
+// A new game starts from the default teams; the players already seated stay.
+TEST(cTeamManager, ANewGameBringsBackTheDefaultTeams)
+{
+    cTestCoreServices tCore;
+    cTeamManager tTeams;
+    tTeams.AddPlayer(7);
+    tTeams.SwitchTeam(7, true);
+    ASSERT_EQ(tTeams.GetTeam(7), 0);
+    tTeams.ResetGame();
+    for (uint32_t u = 0; u < 8; ++u)
+    {
+        EXPECT_EQ(tTeams.GetTeam(u), static_cast<int32_t>(u));
+    }
+    EXPECT_TRUE(tTeams.HasPlayer(7));
+}

@@ -128,3 +128,19 @@ TEST_F(cStringManagerTest, OverlongLinesAreCutNotOverrun)
     EXPECT_EQ(m_tStrings.GetEntry(0)->GetLength(), 7996u); // 7999 minus "0\t\t"
     EXPECT_EQ(Text(m_tStrings, 1), "next");
 }
+
+// No array holds 50,000 texts: a table of more lines keeps the first 49,999 with one trace, and
+// tears down without the arrays' bound check.
+TEST_F(cStringManagerTest, ATableOfFiftyThousandLinesKeepsTheFirst49999)
+{
+    std::u16string sLines = k_sHEADER;
+    for (int32_t i = 0; i < 50002; ++i)
+        sLines += u"0\tx\ty\n";
+    ASSERT_TRUE(Load(Utf16(sLines)));
+    EXPECT_EQ(m_tStrings.GetEntryCount(), 49999u);
+    EXPECT_EQ(m_tServices.CountReports(E_ERRORCHANNEL_TRACE), 1) << m_tServices.DescribeReports();
+    EXPECT_TRUE(
+        m_tServices.HasReport(E_ERRORCHANNEL_TRACE, "strings.csv has more than 49999 texts"));
+    m_tStrings.Clear();
+    EXPECT_EQ(m_tServices.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tServices.DescribeReports();
+}

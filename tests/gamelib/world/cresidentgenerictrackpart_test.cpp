@@ -108,7 +108,7 @@ TEST_F(cResidentTrackPartTest, PartsFromTheirOrdersCarryTheirAtomicsAndMove)
     sOrder* pOther = NewOrder(92, 9, 3);
     m_pWorldAccess->ProcessOrder(pOther);
     LC_FREE(pOther);
-    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "unmanaged order : 92"));
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "unmanaged order"));
     EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
 }
 

@@ -2,7 +2,12 @@
 
 #include <cstring>
 
+#include "cenginegraph.h"
 #include "cengineodephysics.h"
+#include "catomicobject.h"
+#include "cdatabank.h"
+#include "cshadow.h"
+#include "cshadowmanager.h"
 #include "cresidentcar.h"
 #include "cworldcontrollers.h"
 #include "lcmaths.h"
@@ -120,5 +125,40 @@ TEST_F(cResidentPrimitiveTest, RecordedBodyStatesDriveItOnlyDuringPlayback)
         ++uID;
     }
     Controllers()->SetPlayingBack(false);
+    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+}
+
+// A primitive's shadow takes the data bank's settings with the primitive's own shadow mode.
+TEST_F(cResidentPrimitiveTest, ShadowTakesTheCreationRecordsShadowMode)
+{
+    cShadowManager* pShadows = m_pEngines->GetGraph()->GetShadowManager();
+    ASSERT_TRUE(pShadows->IsInit());
+    m_pEngines->GetDataBank()->m_sShadowSettings.m_iShadowStyle = 1;
+    m_pEngines->GetDataBank()->m_sWorldSettings.m_bNoShadow = false;
+    lcStringFixed<126> sDescriptor;
+    sDescriptor.AssignText("Ball.ini");
+    uint32_t uID = 6;
+    for (uint32_t uMode : {0u, 1u})
+    {
+        SCOPED_TRACE(uMode);
+        sPhysicObjectDatas d;
+        d.m_sFileName.AssignText("geometry/Ball.ldo");
+        d.m_ePrimitiveType = E_PRIMITIVES::E_PRIMITIVE_SPHERE;
+        d.m_fMass = 1.0f;
+        d.m_uShadowStyle = 1;
+        d.m_uShadowMode = uMode;
+        sOrder* pCreate = NewOrder(sOrderPrimitiveCreate::k_TYPE, sizeof(sOrderPrimitiveCreate));
+        static_cast<sOrderPrimitiveCreate*>(pCreate)->Init(uID, sDescriptor, lgMatrix(), d);
+        m_pWorldAccess->ProcessOrder(pCreate);
+        LC_FREE(pCreate);
+        const cResidentPrimitive* p = dynamic_cast<cResidentPrimitive*>(Table()->GetResident(uID));
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(pShadows->GetCasterShadowCount(), uID - 5) << "one shadow per primitive";
+        const cShadow* pShadow = pShadows->GetCasterShadow(uID - 6);
+        EXPECT_EQ(pShadow->GetSettings().m_iSpare, static_cast<int32_t>(uMode));
+        EXPECT_EQ(pShadow->GetSettings().m_ShadowResolution,
+                  m_pEngines->GetDataBank()->m_sShadowSettings.m_ShadowResolution);
+        ++uID;
+    }
     EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
 }
