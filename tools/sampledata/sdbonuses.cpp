@@ -365,6 +365,44 @@ void sdBonuses::Impact(sdModel& m)
     }
 }
 
+void sdBonuses::Treasure(sdModel& m)
+{
+    sdPart& rWood = PartOf(m, "Chest", "wood.png");
+    BoxAt(rWood, 0, 0.3f, 0, 0.6f, 0.3f, 0.4f);
+    FrustumAt(rWood, 0.4f, 0.4f, -0.6f, 0.6f, 12, E_AXIS::X, 0, 0.6f, 0); // the round lid
+    sdPart& rGold = PartOf(m, "Gold", "paint_yellow.png");
+    for (const float x : {-0.45f, 0.45f})
+        FrustumAt(rGold, 0.42f, 0.42f, x - 0.05f, x + 0.05f, 12, E_AXIS::X, 0, 0.6f, 0);
+    BoxAt(rGold, 0, 0.55f, 0.41f, 0.08f, 0.1f, 0.03f); // the lock
+    // Coins spilling over the rim at the front.
+    for (int k = 0; k < 5; ++k)
+        FrustumAt(rGold, 0.1f, 0.1f, 0, 0.03f, 10, E_AXIS::Y, -0.3f + 0.15f * k, 0.0f, 0.55f + 0.05f * (k % 2));
+}
+
+void sdBonuses::Candy(sdModel& m)
+{
+    BallAt(PartOf(m, "Sweet", "paint_red.png"), 0.3f, 0, 0.4f, 0, 8, 12);
+    sdPart& rWrapper = PartOf(m, "Wrapper", "paint_white.png");
+    for (const float fSign : {1.0f, -1.0f})
+        FrustumAt(rWrapper, 0.06f, 0.24f, 0.25f * fSign, 0.6f * fSign, 10, E_AXIS::X, 0, 0.4f, 0);
+}
+
+void sdBonuses::Flag(sdModel& m)
+{
+    FrustumAt(PartOf(m, "Pole", "metal.png"), 0.07f, 0.06f, 0, 3.0f, 8, E_AXIS::Y);
+    BallAt(PartOf(m, "Knob", "paint_yellow.png"), 0.12f, 0, 3.05f, 0, 4, 8);
+    sdPart& rCloth = PartOf(m, "Cloth", "checker.png");
+    BoxAt(rCloth, 0.66f, 2.5f, 0, 0.6f, 0.4f, 0.02f);
+    FrustumAt(PartOf(m, "Foot", "paint_orange.png"), 0.35f, 0.25f, 0, 0.12f, 12, E_AXIS::Y);
+}
+
+void sdBonuses::Indicator(sdModel& m)
+{
+    sdPart& rArrow = PartOf(m, "Arrow", "paint_yellow.png");
+    BoxAt(rArrow, 0, 1.4f, 0, 0.08f, 0.6f, 0.08f);
+    FrustumAt(rArrow, 0.3f, 0.0f, 0.8f, 0.0f, 10, E_AXIS::Y); // its head points down at the car
+}
+
 bool sdBonuses::Texture(const std::string& sName, uint32_t& rSize, std::vector<uint8_t>& rRgba)
 {
     if (sName != "bonus_crate.png")

@@ -5,7 +5,7 @@
 
 class sdModel;
 
-// The models of the car bonuses and of the bonus pick-ups, each a shape a player tells apart at a
+// The models of the car bonuses and of the pick-ups, each a shape a player tells apart at a
 // glance: a crate with a question mark, a rocket, an oil drum, a traffic cone, a shield dome and
 // so on. Sizes in metres, y up, the front along +z.
 namespace sdBonuses
@@ -21,6 +21,12 @@ void Rocket(sdModel& m, float fLength);
 void Target(sdModel& m);
 // The burst of ice where a freeze bonus hits.
 void Impact(sdModel& m);
+// The pick-ups of the challenge modes: a treasure chest, a wrapped candy, the battle marker's
+// flag on its pole, and the arrow over the chased car.
+void Treasure(sdModel& m);
+void Candy(sdModel& m);
+void Flag(sdModel& m);
+void Indicator(sdModel& m);
 // The pictures these models name ("bonus_crate.png"); false for another name.
 bool Texture(const std::string& sName, uint32_t& rSize, std::vector<uint8_t>& rRgba);
 } // namespace sdBonuses
