@@ -180,6 +180,7 @@ bool lgObjectAtomic::SetupParticle(const lcStringAlloc& rName, lgMaterial*& rpMa
     if (m_pParticle == nullptr)
         return false;
     m_Header.m_uFlags |= k_FLAG_ANIMATE_PARTICLES;
+    m_pParticle->m_bReportFailures = false; // the object file's refusal names the fault
     if (!m_pParticle->Load(rName, m_vSphereCentre, m_fSphereRadius))
         return false;
     const int32_t IDMaterial = m_pParticle->m_iMaterialID;

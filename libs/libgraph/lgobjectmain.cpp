@@ -14,6 +14,7 @@
 #include "lgmatrix.h"
 #include "lgobject.h"
 #include "lgobjectatomic.h"
+#include "lgparticleatomic.h"
 #include "lgrecordio.h"
 
 namespace
@@ -105,9 +106,7 @@ bool lgObjectMain::Transfer(lcStream& rStream)
     if (m_bParticle)
     {
         if (lgIsReading(rStream))
-            return BuildParticleObject(true) ||
-                   lgRefuse(rStream, "particle system of %s cannot be loaded",
-                            m_sFileName.GetText());
+            return BuildParticleObject(true) || RefuseParticle(rStream);
         LC_ERROR("Object file: particle objects cannot be written");
         return false;
     }
@@ -125,6 +124,16 @@ bool lgObjectMain::Transfer(lcStream& rStream)
             LoadAtomicAnimations();
     }
     return true;
+}
+
+bool lgObjectMain::RefuseParticle(lcStream& rStream) const
+{
+    const lgParticleAtomic* pParticle =
+        m_vSubObjects.GetSize() > 0 ? m_vSubObjects[0]->GetParticle() : nullptr;
+    if (pParticle == nullptr)
+        return lgRefuse(rStream, "particle system of %s cannot be loaded", m_sFileName.GetText());
+    return lgRefuse(rStream, "particle file %s refused: %s", pParticle->m_sPath.GetText(),
+                    pParticle->m_sRefusal.GetText());
 }
 
 void lgObjectMain::LoadAtomicAnimations()

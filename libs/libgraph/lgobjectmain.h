@@ -97,6 +97,8 @@ public:
 
 protected:
     bool TransferCounts(lcStream& rStream, uint16_t& rAtomics, uint16_t& rMaterials);
+    // Why the particle object could not be built, noted for the file's one report. False.
+    bool RefuseParticle(lcStream& rStream) const;
     bool TransferMaterials(lcStream& rStream, uint16_t uCount);
     bool TransferAtomics(lcStream& rStream, uint16_t uCount);
     bool TransferHierarchy(lcStream& rStream);

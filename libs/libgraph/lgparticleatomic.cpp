@@ -118,12 +118,16 @@ bool lgParticleAtomic::Load(const lcStringAlloc& rName, P3d& rCentre, float& rRa
     lcIniSerialize tIni;
     bool bResult = tIni.Open(m_sPath.GetText(), bRead);
     if (!bResult)
-        LC_ERROR("particle file %s cannot be read", m_sPath.GetText());
+    {
+        m_sRefusal.AssignText("it cannot be read");
+        if (m_bReportFailures)
+            LC_ERROR("particle file %s cannot be read", m_sPath.GetText());
+    }
     else
     {
         m_sRefusal.Free();
         bResult = Transfer(tIni);
-        if (!bResult)
+        if (!bResult && m_bReportFailures)
             LC_ERROR("particle file %s refused: %s", m_sPath.GetText(), m_sRefusal.GetText());
     }
     tIni.Close();

@@ -62,7 +62,9 @@ public:
     bool Transfer(lcIniSerialize& rIni);
 
     lcStringAlloc m_sPath;
-    lcStringAlloc m_sRefusal; // why the last Transfer failed
+    lcStringAlloc m_sRefusal; // why the last Load or Transfer failed
+    // Load reports its failures; a loader that names them in its own report clears it.
+    bool m_bReportFailures = true;
     int32_t m_iMaterialID = 0;
     lgParticleEmitter* m_pEmitter = nullptr; // owned
     lcArray<sParticleColorStage> m_aColorStages;

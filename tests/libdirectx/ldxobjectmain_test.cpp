@@ -10,7 +10,11 @@
 #include "ldxdevice.h"
 #include "ldxobjectfiletestdata.h"
 #include "lghierarchy.h"
+#include "lgmaterial.h"
+#include "lgobjectatomic.h"
 #include "lgresourcecache.h"
+#include "particlefixtures.h"
+#include "testtempdir.h"
 
 namespace
 {
@@ -283,5 +287,76 @@ TEST_F(ldxObjectMainTest, ANodeNameOf64CharactersOrMoreIsReportedAndCutTo63)
             EXPECT_EQ(aReports[0].m_iChannel, E_ERRORCHANNEL_ASSERT);
             EXPECT_EQ(aReports[0].m_sExpression, "_szName.GetLength() < 64");
         }
+    }
+}
+
+// A particle object is its record's counts and flag; its atomic and material come from the
+// particle file named after the object file. A missing or damaged particle file refuses the
+// object file with one report that names both files and the fault.
+TEST_F(ldxObjectMainTest, ParticleObjectsLoadFromTheirParticleFileOrRefuseTheObjectFileOnce)
+{
+    cTestTempDir tDir;
+    // Versions, one object: one atomic, no material, the particle flag.
+    const std::vector<uint8_t> aFile = {1, 3, 2, 3, 1, 0, 1, 0, 0, 0, 1};
+    struct sCase
+    {
+        const char* m_pName;
+        bool m_bWrite;
+        const char* m_pKey; // "Section/Key" set to m_pValue
+        const char* m_pValue;
+        const char* m_pWhy; // the refusal's text, null when the file loads
+    };
+    const sCase k_aCases[] = {
+        {"valid", true, nullptr, nullptr, nullptr},
+        {"no particle file", false, nullptr, nullptr,
+         "particle file GFX/models/particles/sparks.ldp refused: it cannot be read"},
+        {"unknown emitter", true, "Emitter/Type", "CONE",
+         "particle file GFX/models/particles/sparks.ldp refused: "},
+        {"life of 0", true, "Particules/Life", "0",
+         "particle file GFX/models/particles/sparks.ldp refused: "},
+    };
+    for (const sCase& r : k_aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        std::filesystem::remove_all("GFX");
+        if (r.m_bWrite)
+        {
+            sParticleText sText;
+            if (r.m_pKey != nullptr)
+            {
+                const std::string sKey(r.m_pKey);
+                const size_t uSlash = sKey.find('/');
+                sText.Set(sKey.substr(0, uSlash), sKey.substr(uSlash + 1), r.m_pValue);
+            }
+            sText.Write("sparks");
+        }
+        m_sCore.ClearReports();
+        lcArray<lgObjectMain*> aRead;
+        const bool bRead = ReadObjectFile(*m_pDevice, aFile, aRead, "effects/sparks.ldo");
+        EXPECT_EQ(CountRefusals(m_sCore), r.m_pWhy != nullptr ? 1u : 0u)
+            << m_sCore.DescribeReports();
+        if (r.m_pWhy == nullptr)
+        {
+            ASSERT_TRUE(bRead) << m_sCore.DescribeReports();
+            ASSERT_EQ(aRead.GetSize(), 1u);
+            const lgObjectMain* p = aRead[0];
+            EXPECT_TRUE(p->IsParticle());
+            ASSERT_EQ(p->GetAtomicList().GetSize(), 1u);
+            EXPECT_NE(p->GetAtomicList()[0]->GetParticle(), nullptr);
+            ASSERT_EQ(p->GetMaterialList().GetSize(), 1u);
+            EXPECT_TRUE(p->GetMaterialList()[0]->m_Style & lgMaterial::k_STYLE_ALPHA);
+            EXPECT_TRUE(p->GetMaterialList()[0]->m_Style & lgMaterial::k_STYLE_LIGHT_RAY);
+        }
+        else
+        {
+            EXPECT_FALSE(bRead);
+            EXPECT_EQ(aRead.GetSize(), 0u);
+            EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), 1) << m_sCore.DescribeReports();
+            EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR,
+                                          std::string("Object file effects/sparks.ldo refused: ") +
+                                              r.m_pWhy))
+                << m_sCore.DescribeReports();
+        }
+        DeleteDefinitions(aRead);
     }
 }
