@@ -69,14 +69,6 @@ void cWorldAccess::UpdateViews(double dFrameTime)
     cWorldControllers* pControllers = m_pWorld->GetWorldControllers();
     pControllers->InterpolateMovingObjects(dFrameTime);
     pControllers->UpdateLights();
-    for (uint32_t uView = 0; uView < k_VIEWS; ++uView)
-    {
-        const uint32_t uCameraID = pControllers->GetViewCamera(uView);
-        cResident* pResident = uCameraID != 0 ? m_pWorld->GetResident(uCameraID) : nullptr;
-        if (pResident != nullptr && pResident->GetResidentType() == E_RESIDENT_CAMERA)
-        {
-            static_cast<cResidentCamera*>(pResident)->UpdateView(uView);
-        }
-    }
+    pControllers->UpdateViews(); // the replay view takes the best replay camera
     pControllers->UpdateShadowLights();
 }

@@ -14,6 +14,7 @@
 #include "csoundeventmanager.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
+#include "lgdevice.h"
 
 cWorldControllers::cWorldControllers()
 {
@@ -303,7 +304,20 @@ void cWorldControllers::SetViewCamera(uint32_t uCameraID, uint32_t uView)
         return;
     }
     m_auViewCameras[uView] = uCameraID;
+    GiveCameraSettings(uCameraID, uView);
     m_iReplayView = -1;
+}
+
+void cWorldControllers::GiveCameraSettings(uint32_t uCameraID, uint32_t uView) const
+{
+    const cResidentCamera* pCamera =
+        dynamic_cast<const cResidentCamera*>(m_pResidentTable->GetResident(uCameraID));
+    cEngineGraph* pGraph = m_pEngines->GetGraph();
+    lgDevice* pDevice = pGraph != nullptr ? pGraph->GetDevice() : nullptr;
+    if (pCamera != nullptr && pDevice != nullptr)
+    {
+        pDevice->SetViewCamera(uView, pGraph->GetViewRect(uView), pCamera->GetCameraSettings());
+    }
 }
 
 uint32_t cWorldControllers::GetViewCamera(uint32_t uView) const
@@ -515,6 +529,7 @@ void cWorldControllers::UpdateViews()
         {
             const int32_t i = ChooseReplayCamera();
             uCamera = i >= 0 ? m_auReplayCameras[static_cast<uint32_t>(i)] : uCamera;
+            GiveCameraSettings(uCamera, v);
         }
         cResidentCamera* pCamera =
             dynamic_cast<cResidentCamera*>(m_pResidentTable->GetResident(uCamera));

@@ -77,6 +77,9 @@ public:
     void RegisterCamera(uint32_t uCameraID, uint32_t uKind);
     void RemoveCamera(uint32_t uCameraID, uint32_t uKind);
     void SetViewCamera(uint32_t uCameraID, uint32_t uView);
+    // The render device takes the camera's settings (planes, field of view, clear colour) for
+    // the view, with the graph engine's rectangle of that view.
+    void GiveCameraSettings(uint32_t uCameraID, uint32_t uView) const;
     uint32_t GetViewCamera(uint32_t uView) const;
     int32_t GetReplayView() const { return m_iReplayView; }
     uint32_t GetReplayCameraID() const { return m_uReplayCameraID; }

@@ -9,6 +9,7 @@
 
 #include "lcmemorymanager.h"
 #include "lcstring.h"
+#include "lgcamerasettings.h"
 #include "lgdevice.h"
 #include "lgfog.h"
 #include "lglensflare.h"
@@ -251,7 +252,11 @@ public:
     lgObjectAtomic* CreateAtomic() override { return nullptr; }
     lgMaterialSubset* CreateMaterialSubset() override { return nullptr; }
     bool SetRenderViews(const sScreenRect&, uint32_t, const sScreenRect*) override { return true; }
-    void SetViewCamera(uint32_t, const sScreenRect&, const lgCameraSettings&) override {}
+    void SetViewCamera(uint32_t uView, const sScreenRect&, const lgCameraSettings& r) override
+    {
+        if (uView < 4)
+            m_asViewCameras[uView] = r;
+    }
     void SetViewMatrix(uint32_t, const lgMatrix&) override {}
     void SelectView(uint32_t) override {}
     bool IsSphereVisible(uint32_t, const P3d&, float, float&) override { return true; }
@@ -273,6 +278,7 @@ public:
     uint32_t m_uFogsSet = 0;
     void ReleaseLevelShape() override { ++m_uLevelShapesReleased; }
     uint32_t m_uLevelShapesReleased = 0;
+    lgCameraSettings m_asViewCameras[4]; // the last settings each view was given
 
 private:
     struct sNamedModels

@@ -101,3 +101,36 @@ TEST_F(cResidentCameraTest, KindsOrdersAndViewSmoothing)
     EXPECT_EQ(Controllers()->GetViewCamera(0), 0u) << "closing a camera frees its views";
     EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
 }
+
+// A view given a camera takes that camera's planes, field of view and clear colour; the replay
+// view takes, frame by frame, those of the replay camera that best frames what it follows.
+TEST_F(cResidentCameraTest, AViewTakesItsCamerasSettings)
+{
+    cResidentCamera* pPlayer = Make(2, 1, 0);
+    cResidentCamera::sCameraDatas d;
+    d.m_uKind = 2;
+    d.m_mBase.SetPosition(P3d(0, 0, -10));
+    d.m_fRadius = 5.0f;
+    d.m_fDistanceMin = 4.0f;
+    d.m_fStrength = 1.0f;
+    d.m_vAimPoint = P3d(0, 0, 0);
+    d.m_fMaxAimingDistance = 30.0f;
+    d.m_sSettings.m_fFieldOfView = 1.0f;
+    d.m_sSettings.m_aClearColor[2] = 200;
+    cResidentCamera* pReplay = Create<cResidentCamera>(4, E_RESIDENT_CAMERA);
+    pReplay->Init(Controllers(), Table(), d);
+    ASSERT_NE(pPlayer, nullptr);
+
+    Controllers()->SetViewCamera(2, 1);
+    EXPECT_FLOAT_EQ(m_tModels.m_asViewCameras[1].m_fFieldOfView, 1.5707964f);
+    EXPECT_EQ(m_tModels.m_asViewCameras[1].m_aClearColor[2], 0);
+
+    cResidentCamera* pTarget = Make(3, 1, 1); // its sphere, at the origin, is what is followed
+    Controllers()->AddObjectToFollow(pTarget->GetMainObjectID());
+    Controllers()->SetViewCamera(4, 1);
+    EXPECT_EQ(Controllers()->GetReplayView(), 1);
+    m_pWorldAccess->UpdateViews(0.0);
+    EXPECT_FLOAT_EQ(m_tModels.m_asViewCameras[1].m_fFieldOfView, 1.0f);
+    EXPECT_EQ(m_tModels.m_asViewCameras[1].m_aClearColor[2], 200);
+    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+}
