@@ -455,6 +455,47 @@ TEST_F(cClientSimAchievementTest, RestartRunsTheRaceClockFromTheNextGo)
     EXPECT_NEAR(m_pClient->GetRaceRecord(0).m_tTime, 5.0, 0.5);
 }
 
+// A car reset (a next throw) clears the finish flags, not the counts taken at the go: the human
+// who finishes afterwards still closes the race and gets the continue menu.
+TEST_F(cClientSimAchievementTest, CarResetKeepsTheFinishCountsOfTheGo)
+{
+    Validate(0, 0.0f, 0.0f);
+    sOrderPlayerReset* pReset = NewOrderOf<sOrderPlayerReset>(m_uCar);
+    pReset->m_uValue = 1;
+    m_pLooper->GetOrderInbox()->ReceiveOrder(pReset);
+    EXPECT_FALSE(m_pClient->IsContinueMenuShown());
+    Finish(1.0f, 30.0f);
+    EXPECT_TRUE(m_pClient->IsContinueMenuShown()) << "the only human has finished";
+}
+
+// A game start clears the battle points only outside a championship and at a battle's first
+// challenge.
+TEST_F(cClientSimAchievementTest, GameStartClearsTheBattlePointsOnlyAtAFreshBattle)
+{
+    struct sCase
+    {
+        int32_t m_iGameMode;
+        uint32_t m_uDefiIndex;
+        bool m_bCleared;
+    };
+    const sCase aCases[] = {{0, 0, true}, {0, 2, false}, {4, 0, false}, {4, 2, false}};
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(std::to_string(r.m_iGameMode) + "/" + std::to_string(r.m_uDefiIndex));
+        m_pClient->ResetDefiPoints();
+        m_pClient->SFLB__ManageDefiResults(0, 1);
+        const uint32_t uPoints = m_pClient->GetDefiPoints(0);
+        ASSERT_NE(uPoints, 0u);
+        Params().m_iBattleSeries = r.m_iGameMode;
+        Params().m_uDefiChallengeIndex = r.m_uDefiIndex;
+        sOrderGameStart* pStart = NewOrderOf<sOrderGameStart>(0);
+        pStart->m_uStart = 1;
+        pStart->m_uChampionship = 0;
+        m_pLooper->GetOrderInbox()->ReceiveOrder(pStart);
+        EXPECT_EQ(m_pClient->GetDefiPoints(0), r.m_bCleared ? 0u : uPoints);
+    }
+}
+
 // The host's last human is lost in the race: his unfinished race counts for nothing, he is
 // declared finished, and the humans' race closes as a finish would: the network result table
 // is built (it lists him) and the achievements are queued.
