@@ -24,6 +24,7 @@
 #include "cmenuingame.h"
 #include "cmenuingamecontinue.h"
 #include "coffgame.h"
+#include "coffgameconsole.h"
 #include "cnet.h"
 #include "cresidentcar.h"
 #include "cresidentobject.h"
@@ -446,6 +447,11 @@ void cClientSim::OnLevelLoad(const sOrder* pOrder)
     }
     LC_LOG("clientsim : sOrderLevelLoad");
     ClearFinishFlags();
+    cOffgame* pOffgame = m_pLooper != nullptr ? m_pLooper->GetOffgame() : nullptr;
+    if (pOffgame != nullptr && pOffgame->GetConsole() != nullptr)
+    {
+        pOffgame->GetConsole()->GetMenuState().m_iPage = k_PAGE_NONE; // the game takes the screen
+    }
     lcStringFixed<126> sName;
     GetPackedString(pLevel->m_aLevelName, 126, pOrder->GetSize() - 8, sName);
     if (g_pGameLib != nullptr)
