@@ -20,7 +20,9 @@
 #include "lcmemorymanager.h"
 #include "netloopback.h"
 #include "slevelinfo.h"
+#include "screationorders.h"
 #include "sorder.h"
+#include <cstring>
 #include "testmodeldevice.h"
 #include "testtempdir.h"
 #include "serversimfixture.h"
@@ -493,6 +495,39 @@ TEST_F(cClientSimAchievementTest, GameStartClearsTheBattlePointsOnlyAtAFreshBatt
         pStart->m_uChampionship = 0;
         m_pLooper->GetOrderInbox()->ReceiveOrder(pStart);
         EXPECT_EQ(m_pClient->GetDefiPoints(0), r.m_bCleared ? 0u : uPoints);
+    }
+}
+
+// A primitive counting for the challenge marks the map with its team in golf, snooker and car
+// ball; in clean-area and keep-away it belongs to no team.
+TEST_F(cClientSimAchievementTest, InterestingPrimitivesKeepTheirTeamOnlyWhereTeamsPlay)
+{
+    struct sCase
+    {
+        int32_t m_iRaceStyle;
+        uint32_t m_uOwner;
+    };
+    const uint32_t k_NONE = E_PLAYER_TEAMS::E_PLAYER_TEAM_NONE;
+    const sCase aCases[] = {{E_RACESTYLE_GOLF, 2},      {E_RACESTYLE_SNOOKER, 2},
+                            {E_RACESTYLE_CARBALL, 2},   {E_RACESTYLE_CLEANAREA, k_NONE},
+                            {E_RACESTYLE_KEEPAWAY, k_NONE}};
+    uint32_t uID = 900;
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_iRaceStyle);
+        Params().m_sRaceParams.m_iRaceStyle = r.m_iRaceStyle;
+        sOrderPrimitiveCreate* pCreate = NewOrderOf<sOrderPrimitiveCreate>(0);
+        uint8_t* pBytes = reinterpret_cast<uint8_t*>(pCreate);
+        const int32_t iID = static_cast<int32_t>(++uID), iTeam = 2, iRole = 5;
+        std::memcpy(pBytes + 8, &iID, 4);
+        std::memcpy(pBytes + 385, &iTeam, 4);
+        std::memcpy(pBytes + 395, &iRole, 4);
+        m_pClient->AddInterestingObject(pCreate);
+        FreeOrder(pCreate);
+        const auto& rObjects = m_pClient->GetChallengeInfos().m_auInterestingObjects;
+        ASSERT_GT(rObjects.GetSize(), 0u);
+        EXPECT_EQ(rObjects[rObjects.GetSize() - 1].m_uID, uID);
+        EXPECT_EQ(rObjects[rObjects.GetSize() - 1].m_uOwner, r.m_uOwner);
     }
 }
 
