@@ -758,11 +758,9 @@ void cEngines::SetHUDAlignment(uint32_t uHUDID, int32_t iHorizontal, int32_t iVe
 
 void cEngines::PrepareRenderObjects()
 {
-    lgDevice* pDevice = m_pGraph != nullptr && m_pGraph->GetDevice() != nullptr ? m_pGraph->GetDevice()
-                                                                               : m_pDevice;
-    if (pDevice != nullptr)
+    if (m_pDevice != nullptr)
     {
-        pDevice->OptimizeScene();
+        m_pDevice->OptimizeScene();
     }
 }
 
