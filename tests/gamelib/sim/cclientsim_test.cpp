@@ -122,6 +122,21 @@ protected:
         Post(NewRequest(sRequestLevelObjectFile("FrBistroDayRace")));
     }
     void Deliver(sOrder* pOrder) { m_pLooper->GetOrderInbox()->ReceiveOrder(pOrder); }
+    // A defi marker of the kind (2 a defi, 3 an achievement) delivered to the client; its id.
+    uint32_t DeliverDefiMarker(int32_t iKind)
+    {
+        sComDatas sCom;
+        sCom.m_sFileName.AssignText("Defi.ini");
+        sCom.bPositionGiven = true;
+        sDefiDatas sDefi;
+        sDefi.m_fValidationRadius = 1.0f;
+        sDefi.m_sFileName.AssignText("geometry/defi.ldo");
+        const uint32_t uID = m_pClient->GetIdManager().GetID();
+        sOrderDefiCreate* pOrder = NewOrderOf<sOrderDefiCreate>();
+        pOrder->Init(uID, sCom, sDefi, iKind);
+        Deliver(pOrder);
+        return uID;
+    }
     template <typename T> void Send(uint32_t uResidentID, const std::function<void(T&)>& rFill)
     {
         T* pOrder = NewOrderOf<T>(uResidentID);
@@ -672,22 +687,8 @@ TEST_F(cClientSimTest, TakenDefiMarkerAnnouncesTheUnlockedBattle)
         m_pLooper->GetWorldAccess()->GetResident(m_pClient->GetPlayerCarID(0)));
     ASSERT_NE(pCar, nullptr);
     ASSERT_TRUE(pCar->GetLayout().IsInit());
-    auto Marker = [this](int32_t iKind)
-    {
-        sComDatas sCom;
-        sCom.m_sFileName.AssignText("Defi.ini");
-        sCom.bPositionGiven = true;
-        sDefiDatas sDefi;
-        sDefi.m_fValidationRadius = 1.0f;
-        sDefi.m_sFileName.AssignText("geometry/defi.ldo");
-        const uint32_t uID = m_pClient->GetIdManager().GetID();
-        sOrderDefiCreate* pOrder = NewOrderOf<sOrderDefiCreate>();
-        pOrder->Init(uID, sCom, sDefi, iKind);
-        Deliver(pOrder);
-        return uID;
-    };
-    const uint32_t uAchievement = Marker(3);
-    const uint32_t uDefi = Marker(2);
+    const uint32_t uAchievement = DeliverDefiMarker(3);
+    const uint32_t uDefi = DeliverDefiMarker(2);
     ASSERT_NE(m_pLooper->GetWorldAccess()->GetResident(uDefi), nullptr);
     Deliver(NewOrderOf<sOrderPickUpTaken>(uAchievement));
     EXPECT_FALSE(pCar->GetLayout().IsBattleUnlockedShown()) << "an achievement marker";
@@ -702,16 +703,7 @@ TEST_F(cClientSimTest, ReplayedDefiMarkerTakingAnnouncesTheUnlockedBattleAgain)
 {
     JoinLocal(0, 0);
     LoadLevel();
-    sComDatas sCom;
-    sCom.m_sFileName.AssignText("Defi.ini");
-    sCom.bPositionGiven = true;
-    sDefiDatas sDefi;
-    sDefi.m_fValidationRadius = 1.0f;
-    sDefi.m_sFileName.AssignText("geometry/defi.ldo");
-    const uint32_t uDefi = m_pClient->GetIdManager().GetID();
-    sOrderDefiCreate* pCreate = NewOrderOf<sOrderDefiCreate>();
-    pCreate->Init(uDefi, sCom, sDefi, 2);
-    Deliver(pCreate);
+    const uint32_t uDefi = DeliverDefiMarker(2);
     cReplayManager* pReplay = m_pServer->GetReplayManager();
     pReplay->SetReplayFile("save/user/demos/last_replay.dem");
     pReplay->SetMode(E_REPLAY_RECORD);
