@@ -275,9 +275,20 @@ std::string LockFolder()
     if (pHome != nullptr && pHome[0] == '/')
     {
         const std::string sShare = std::string(pHome) + "/.local/share";
-        return IsPrivateFolder(sShare.c_str()) ? sShare : pHome;
+        if (IsPrivateFolder(sShare.c_str()))
+        {
+            return sShare;
+        }
+        if (IsPrivateFolder(pHome))
+        {
+            return pHome;
+        }
     }
-    return ".";
+    // No home to write in (a missing or foreign HOME): a folder of the user's own in the shared
+    // temp folder, made private here; a planted one fails the check and is not used.
+    const std::string sOwn = "/tmp/quorvel-" + std::to_string(getuid());
+    mkdir(sOwn.c_str(), 0700);
+    return IsPrivateFolder(sOwn.c_str()) ? sOwn : ".";
 }
 
 std::string LockFilePath(LPCSTR pName)

@@ -256,6 +256,29 @@ TEST(Win32Kernel, TheInstanceLockLivesInAFolderOfTheUsersOwnAndFollowsNoLink)
     }
 }
 
+// With no home to write in (a HOME that does not exist, the shared /tmp as temp folder) the
+// lock still works, in a private folder of the user's own: the program starts instead of
+// failing on its single-instance lock.
+TEST(Win32Kernel, TheInstanceLockWorksWithoutAHome)
+{
+    cTestTempDir tFolder;
+    const std::string sMissing = (tFolder.GetPath() / "no-such-home").string();
+    cScopedEnvironment tTemp("TMPDIR", "/tmp");
+    cScopedEnvironment tRuntime("XDG_RUNTIME_DIR", nullptr);
+    cScopedEnvironment tData("XDG_DATA_HOME", nullptr);
+    cScopedEnvironment tHome("HOME", sMissing.c_str());
+    const std::string sName = "Homeless " + std::to_string(getpid());
+    HANDLE hLock = CreateMutexA(nullptr, TRUE, sName.c_str());
+    ASSERT_NE(hLock, nullptr);
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    HANDLE hSecond = CreateMutexA(nullptr, TRUE, sName.c_str());
+    ASSERT_NE(hSecond, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "a second instance";
+    EXPECT_FALSE(std::filesystem::exists(sMissing));
+    CloseHandle(hSecond);
+    CloseHandle(hLock);
+}
+
 TEST(Win32Kernel, FoldersAndDirectorySearch)
 {
     cTestTempDir tFolder;
