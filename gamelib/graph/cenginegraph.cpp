@@ -829,7 +829,9 @@ lgObject* cEngineGraph::CreateNamedWorldObject(uint32_t uID, const char* pFile, 
         GetResourceCache()->GetObject(lcStringAlloc(pFile), lcStringAlloc(pObject));
     if (pInstance == nullptr)
     {
-        LC_ERROR("not found %s:%s with ID %d (%d)", pFile, pObject, static_cast<int32_t>(uID),
+        // The cache has reported the missing or refused file (or object) once; one damaged file
+        // gives one report, so the id goes to the trace.
+        LC_TRACE("not found %s:%s with ID %d (%d)", pFile, pObject, static_cast<int32_t>(uID),
                  bVisible ? 1 : 0);
         return nullptr;
     }
@@ -866,7 +868,12 @@ lgObject* cEngineGraph::CreateWorldObject(uint32_t uID, const char* pFile)
     if (pDot != nullptr && lcStringAlloc(pDot + 1).EqualsNoCase(lcStringAlloc("ldo")))
     {
         pObject = GetResourceCache()->GetObject(sFile, lcStringAlloc(""));
-        LC_ASSERT(pObject, "pObject");
+        // A model file that is missing or refused is data, not a fault of the program: the
+        // cache's report is the one report, never a box.
+        if (pObject == nullptr)
+        {
+            LC_TRACE("not found %s:%s with ID %d (%d)", pFile, "", static_cast<int32_t>(uID), 1);
+        }
     }
     else
     {

@@ -525,6 +525,17 @@ TEST_F(cEngineGraphDrawTest, WarpLookObjectsKeepTheirPixelsUnderTheTimeWarpInEve
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
 }
 
+// A model that is missing gives the player one report, whichever way a world object asks for
+// it, and never an assertion box; asking again says nothing more.
+TEST_F(cEngineGraphTest, AMissingModelGivesOneReportAndNoBox)
+{
+    EXPECT_EQ(m_pGraph->CreateWorldObject(5, "gone.ldo"), nullptr);
+    EXPECT_EQ(m_pGraph->CreateNamedWorldObject(6, "gone.ldo", "Body", true), nullptr);
+    EXPECT_EQ(m_pGraph->CreateNamedWorldObject(7, "lost.ldo", "", false), nullptr);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 2) << m_tCore.DescribeReports();
+}
+
 // A named part (a car's "DUMMY BONUS", where its rockets leave) is where the object is now: its
 // matrix in the object's space carried by the object's placement, not the world origin.
 TEST_F(cEngineGraphTest, NamedPartMatrixFollowsTheObjectIntoTheWorld)
