@@ -87,6 +87,27 @@ void RemoveFromArchive(const std::string& sPrefix)
     fs::rename("Data/DATA.ZIP.new", "Data/DATA.ZIP");
 }
 
+// An entry of the data archive, as its bytes.
+std::string ReadFromArchive(const std::string& sName)
+{
+    std::string sBytes;
+    unzFile pIn = unzOpen64("Data/DATA.ZIP");
+    if (pIn == nullptr)
+        return sBytes;
+    unz_file_info64 sInfo;
+    if (unzLocateFile(pIn, sName.c_str(), 0) == UNZ_OK &&
+        unzGetCurrentFileInfo64(pIn, &sInfo, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
+        unzOpenCurrentFile(pIn) == UNZ_OK)
+    {
+        sBytes.resize(sInfo.uncompressed_size);
+        const int iRead = unzReadCurrentFile(pIn, sBytes.data(), static_cast<unsigned>(sBytes.size()));
+        sBytes.resize(iRead > 0 ? static_cast<size_t>(iRead) : 0);
+        unzCloseCurrentFile(pIn);
+    }
+    unzClose(pIn);
+    return sBytes;
+}
+
 struct sProgramRun
 {
     int m_iStatus = -1; // exit code; -1 when ended by a signal (a hang or a crash)
@@ -307,26 +328,82 @@ void SetPackEntrySize(const std::string& sPath, uint32_t uEntry, uint64_t uSize)
 }
 
 // Sound-pack entries that claim 2^40 and 2^62 bytes: the pack refuses them with one report at
-// start, each sound the game then asks for says once that it failed to load, and the race runs
-// without them instead of hanging in the decoder.
+// start, the sounds they held are silent without a report each, and the race runs without them
+// instead of hanging in the decoder.
 TEST_F(cDamagedDataTest, SoundPackEntriesOfImpossibleSizesAreRefused)
 {
     SetPackEntrySize("Data/data2.bin", 0, uint64_t(1) << 40);
     SetPackEntrySize("Data/data2.bin", 1, uint64_t(1) << 62);
     const auto tBefore = Snapshot(played::SettingsFolder(m_sUser));
     sRaceRun tRun;
-    tRun.m_tReports.m_aExpected = {"entries lie outside the pack", "failed to load"};
+    tRun.m_tReports.m_aExpected = {"entries lie outside the pack"};
     EXPECT_EQ(PlayRace(tRun, "-solo:FrBistroDayRace"), 0);
     EXPECT_EQ(tRun.m_uInGameFrames, 60u) << "the race ran";
     const std::string sErrors = played::ErrorsBesidesSound(tRun.m_tReports);
     EXPECT_NE(sErrors.find("data2.bin: 2 entries lie outside the pack"), std::string::npos) << sErrors;
     EXPECT_EQ(CountOf(sErrors, "\n"), 1u) << sErrors;
-    std::string sAsserts;
-    for (const std::string& r : tRun.m_tReports.m_aAsserts)
-        sAsserts += r + "\n";
-    EXPECT_LE(tRun.m_tReports.m_aAsserts.size(), 2u) << "one a refused sound: " << sAsserts;
-    EXPECT_EQ(CountOf(sAsserts, "failed to load"), tRun.m_tReports.m_aAsserts.size()) << sAsserts;
+    EXPECT_TRUE(tRun.m_tReports.m_aAsserts.empty()) << tRun.m_tReports.m_aAsserts.front();
     EXPECT_EQ(Snapshot(played::SettingsFolder(m_sUser)), tBefore);
+}
+
+// Text files over the size limit, where the player's settings and the level's files lie, and a
+// road graph with a node no driver can reach: each is named by one report, the race runs (with
+// the default settings, without the level's objects or without computer drivers), and the
+// player's files stay as they were.
+TEST_F(cDamagedDataTest, OversizedTextsAndAnUnreachableGraphNodeGiveOneReportAndTheRaceRuns)
+{
+    const std::string sGraph = ReadFromArchive("Bin/Levels/FrBistroDayRace.gra");
+    const size_t uPosition = sGraph.find("ID = 1\r\nPosition = ");
+    ASSERT_NE(uPosition, std::string::npos) << sGraph.substr(0, 200);
+    const size_t uLineEnd = sGraph.find("\r\n", uPosition + 8);
+    const std::string sBadGraph = sGraph.substr(0, uPosition) +
+                                  "ID = 2147483647\r\nPosition = nan,inf,0.000000" +
+                                  sGraph.substr(uLineEnd);
+    const fs::path sSettings = played::SettingsFolder(m_sUser);
+    const std::string sHuge = "bytes, more than the 4194304 a text file may hold";
+    const struct
+    {
+        const char* m_pWhat;
+        fs::path m_sFile;     // replaced for the row
+        std::string m_sBytes; // its text, or the start of a 64 MiB file
+        bool m_bHuge;
+        std::string m_sReport;
+    } aRows[] = {
+        {"Options.ini", sSettings / "Options.ini", "[Options]\r\n", true,
+         "Options.ini: 67108864 " + sHuge},
+        {"Controls.ini", sSettings / "Controls.ini", "[Controls0]\r\n", true,
+         "Controls.ini: 67108864 " + sHuge},
+        {"level object file", "Data/Bin/Levels/FrBistroDayRace.ini", "[base]\r\n", true,
+         "Bin/Levels/FrBistroDayRace.ini: 67108864 " + sHuge},
+        {"road graph", "Data/Bin/Levels/FrBistroDayRace.gra", "[node]\r\n", true,
+         "Bin/Levels/FrBistroDayRace.gra: 67108864 " + sHuge},
+        {"graph node at nan", "Data/Bin/Levels/FrBistroDayRace.gra", sBadGraph, false,
+         "Bin/Levels/FrBistroDayRace.gra: a node has no finite position"},
+    };
+    for (const auto& rRow : aRows)
+    {
+        SCOPED_TRACE(rRow.m_pWhat);
+        const bool bExisted = fs::exists(rRow.m_sFile);
+        const std::string sKept = bExisted ? played::ReadFile(rRow.m_sFile) : "";
+        fs::create_directories(rRow.m_sFile.parent_path());
+        std::ofstream(rRow.m_sFile, std::ios::binary | std::ios::trunc) << rRow.m_sBytes;
+        if (rRow.m_bHuge)
+            fs::resize_file(rRow.m_sFile, uintmax_t(64) << 20);
+        const auto tBefore = Snapshot(m_sUser);
+        sRaceRun tRun;
+        tRun.m_tReports.m_aExpected = {rRow.m_sReport};
+        EXPECT_EQ(PlayRace(tRun, "-solo:FrBistroDayRace"), 0);
+        EXPECT_EQ(tRun.m_uInGameFrames, 60u) << "the race ran";
+        const std::string sErrors = played::ErrorsBesidesSound(tRun.m_tReports);
+        EXPECT_EQ(CountOf(sErrors, "\n"), 1u) << sErrors;
+        EXPECT_EQ(CountOf(sErrors, rRow.m_sReport), 1u) << sErrors;
+        EXPECT_TRUE(tRun.m_tReports.m_aAsserts.empty()) << tRun.m_tReports.m_aAsserts.front();
+        EXPECT_EQ(Snapshot(m_sUser) == tBefore, true) << "the player's files are untouched";
+        if (bExisted)
+            std::ofstream(rRow.m_sFile, std::ios::binary | std::ios::trunc) << sKept;
+        else
+            fs::remove(rRow.m_sFile);
+    }
 }
 
 namespace
