@@ -8,12 +8,16 @@
 #include <SDL2/SDL.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +26,7 @@
 #include "cengines.h"
 #include "cgamelib.h"
 #include "clooper.h"
+#include "cmenucontrols.h"
 #include "globalsbase.h"
 #include "playedharness.h"
 #include "testtempdir.h"
@@ -589,4 +594,106 @@ TEST_F(cDamagedDataTest, ABadCommandLineGivesOneReportAndChangesNoSetting)
     }
     std::ofstream("Data/DATA.ZIP", std::ios::binary) << sArchive;
     fs::remove_all("Data/Bin");
+}
+
+namespace
+{
+// The disk is full while fnSave runs: no file may grow past 0 bytes (RLIMIT_FSIZE), and a write
+// that tries fails with EFBIG, as one on a full disk fails with ENOSPC, instead of ending the
+// process with SIGXFSZ. Files can still be created and renamed, as on a disk that is full.
+void OnAFullDisk(const std::function<void()>& fnSave)
+{
+    rlimit tOld;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &tOld), 0);
+    const rlimit tFull = {0, tOld.rlim_max};
+    void (*pfnOld)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tFull), 0);
+    fnSave();
+    setrlimit(RLIMIT_FSIZE, &tOld);
+    std::signal(SIGXFSZ, pfnOld);
+}
+
+struct sFullDiskRow
+{
+    const char* m_pWhat;
+    std::function<void(cVelkorGamePC&)> m_fnSave;
+    std::string m_sReport;
+};
+
+struct sFullDiskRun
+{
+    played::sReports m_tReports;
+    fs::path m_sUser;
+    const std::vector<sFullDiskRow>* m_pRows = nullptr;
+    bool m_bDone = false;
+};
+} // namespace
+
+// Saves of the player's files on a full disk, through the program's own writers while it runs:
+// the options (with the game-play part of "Profiles.ini"), the controls, the chosen profile
+// and a new one. Each save gives one report, the previous files stay byte for byte, and no
+// temporary file or empty profile is left behind.
+TEST_F(cDamagedDataTest, SavesOnAFullDiskKeepThePreviousFilesAndGiveOneReportEach)
+{
+    const fs::path sSave = m_sUser / "Nimbrost/Quorvel/Save";
+    fs::create_directories(sSave / "Remote");
+    fs::create_directories(sSave / "User/Profile");
+    std::ofstream(played::SettingsFolder(m_sUser) / "Controls.ini", std::ios::binary)
+        << played::ReadFile("Data/Default/Settings/Controls.ini");
+    std::ofstream(sSave / "Remote/Profiles.ini", std::ios::binary)
+        << "[Gameplay]\r\nAutoRespawn = 0\r\n[Profiles]\r\nP0 = \"Kim\"\r\n";
+    std::ofstream(sSave / "Remote/Kim", std::ios::binary)
+        << "[Player]\r\nPlayername = \"Player1\"\r\nCountry = \"UK\"\r\nDifficulty = 2\r\n";
+    std::ofstream(sSave / "User/Profile/Kim.ini", std::ios::binary);
+    const std::vector<sFullDiskRow> aRows = {
+        {"options", [](cVelkorGamePC& rApp) { rApp.GetGameLib()->WriteOptionFiles(); },
+         "Save/Settings/Options.ini"},
+        {"controls",
+         [](cVelkorGamePC& rApp)
+         {
+             cMenuControls::WriteControls(
+                 rApp.GetGameLib()->GetEngines()->GetDataBank()->m_sControlBindings);
+         },
+         "Save/Settings/Controls.ini"},
+        {"the chosen profile", [](cVelkorGamePC& rApp) { rApp.GetGameLib()->SaveProfile(0); },
+         "Profile Kim cannot be saved"},
+        {"a new profile",
+         [](cVelkorGamePC& rApp)
+         { rApp.GetGameLib()->CreateProfile(lcStringAlloc("Lou"), 0, 1); },
+         "Profile Lou cannot be saved"},
+    };
+    sFullDiskRun tRun;
+    tRun.m_sUser = m_sUser;
+    tRun.m_pRows = &aRows;
+    for (const sFullDiskRow& rRow : aRows)
+        tRun.m_tReports.m_aExpected.push_back(rRow.m_sReport);
+    sRunHooks sHooks;
+    sHooks.m_pContext = &tRun;
+    sHooks.m_pfnPassStarted = [](void* pContext)
+    { played::RecordReports(&static_cast<sFullDiskRun*>(pContext)->m_tReports); };
+    sHooks.m_pfnFrame = [](cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
+    {
+        if (uFrame != 30)
+            return;
+        sFullDiskRun& r = *static_cast<sFullDiskRun*>(pContext);
+        for (const sFullDiskRow& rRow : *r.m_pRows)
+        {
+            SCOPED_TRACE(rRow.m_pWhat);
+            const auto tBefore = Snapshot(r.m_sUser);
+            const size_t uErrors = r.m_tReports.m_aErrors.size();
+            OnAFullDisk([&] { rRow.m_fnSave(rApp); });
+            std::string sNew;
+            for (size_t u = uErrors; u < r.m_tReports.m_aErrors.size(); ++u)
+                sNew += r.m_tReports.m_aErrors[u] + "\n";
+            EXPECT_EQ(CountOf(sNew, "\n"), 1u) << sNew;
+            EXPECT_EQ(CountOf(sNew, rRow.m_sReport), 1u) << sNew;
+            EXPECT_EQ(Snapshot(r.m_sUser), tBefore) << "the previous files are kept, nothing left";
+        }
+        r.m_bDone = true;
+        PostQuitMessage(0);
+    };
+    EXPECT_EQ(played::RunAlone("", sHooks), 0);
+    played::RecordReports(nullptr);
+    EXPECT_TRUE(tRun.m_bDone);
+    EXPECT_TRUE(tRun.m_tReports.m_aAsserts.empty()) << tRun.m_tReports.m_aAsserts.front();
 }
