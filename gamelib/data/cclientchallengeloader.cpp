@@ -278,7 +278,10 @@ void cClientChallengeLoader::Load(const lcStringAlloc& rName)
     lcIni* pLevel = g_pIniManager->Open(sPath);
     if (pLevel == nullptr)
     {
-        LC_ERROR("Level object file %s cannot be opened", sPath.GetText());
+        if (!lcIniManager::IsOverTextLimit(sPath))
+        {
+            LC_ERROR("Level object file %s cannot be opened", sPath.GetText());
+        }
         SendProgress(k_LOADING_PHASE_START, 0);
         SendProgress(k_LOADING_PHASE_END, 0);
         return;

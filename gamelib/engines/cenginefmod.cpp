@@ -68,6 +68,18 @@ void* F_CALLBACKAPI OpenSoundFile(const char* pName)
     return pSystem != nullptr ? pSystem->Open(sName, 1) : nullptr;
 }
 
+// A name the pack refused when it was opened (an entry reaching past the pack) and no loose
+// file replaces: the pack's report said so once.
+bool RefusedByPack(const lcStringAlloc& rName)
+{
+    if (g_pFileManager == nullptr || g_pPackFileSystem == nullptr)
+    {
+        return false;
+    }
+    lcFileSystem* pDisk = g_pFileManager->GetFileSystem(0);
+    return (pDisk == nullptr || !pDisk->FileExists(rName)) && g_pPackFileSystem->WasRefused(rName);
+}
+
 lcFileSystem* OwnerOf(void* pHandle)
 {
     return g_pFileManager->GetFileSystem(static_cast<lcFileHandle*>(pHandle)->m_iFileSystem);
@@ -309,7 +321,15 @@ void cEngineFMod::Load(uint32_t uID, const char* pName, int32_t iGroup, bool bEf
         const unsigned int uKind = iGroup == k_GROUP_2D ? FSOUND_HW2D : FSOUND_HW3D;
         pStream = FSOUND_Sample_Load(FSOUND_UNMANAGED, sPath.GetText(), uFlags | uKind, 0, 0);
     }
-    SOUND_ASSERT(pStream != nullptr, "pStream", "sound sample %s failed to load", sPath.GetText());
+    if (pStream == nullptr && RefusedByPack(sPath))
+    {
+        LC_TRACE("sound sample %s is silent: the pack refused it", sPath.GetText());
+    }
+    else
+    {
+        SOUND_ASSERT(pStream != nullptr, "pStream", "sound sample %s failed to load",
+                     sPath.GetText());
+    }
     r.pSoundStream = pStream;
     r.m_iGroup = iGroup;
 }

@@ -158,11 +158,21 @@ void cGameLib::UnloadMap()
 }
 
 // The level's lightmap picture and its texture coordinates for the objects already in the
-// scene; a lightmap that does not match the scene is reported by the device and left out.
+// scene; a lightmap that does not match the scene is reported by the device and left out. An
+// object file over the text limit was named when it was refused: the level runs without its
+// objects, which no lightmap can match, and without a second report for the same file.
 void cGameLib::LoadLightmaps()
 {
     lgDevice* pDevice = m_pEngines->GetDevice();
-    if (pDevice != nullptr && m_bMapLoaded)
+    lcStringAlloc sObjectFile;
+    sObjectFile.AssignText("Bin/Levels/");
+    sObjectFile.AppendText(m_sLevel.m_sName.GetText());
+    sObjectFile.AppendText(".ini");
+    if (!IsNetworkClient() && lcIniManager::IsOverTextLimit(sObjectFile))
+    {
+        LC_TRACE("%s: lightmaps left out with the refused objects", sObjectFile.GetText());
+    }
+    else if (pDevice != nullptr && m_bMapLoaded)
     {
         pDevice->LoadLightmaps(m_sLevel.m_sName.GetText());
     }

@@ -107,7 +107,8 @@ void cGameLib::SelectProfile(uint32_t uSlot, const lcStringAlloc& rName, bool bW
     }
 }
 
-// "Options.ini" to the per-user settings; "Profiles.ini" to the remote storage only.
+// "Options.ini" to the per-user settings; "Profiles.ini" to the remote storage only. One save
+// of the options gives one report: on a full disk both files fail, and the first says so.
 void cGameLib::WriteOptionFiles()
 {
     const sGameOptions& rOptions = m_pEngines->GetDataBank()->m_sOptions;
@@ -116,13 +117,13 @@ void cGameLib::WriteOptionFiles()
     lcIniWriter tOptions;
     tOptions.Open(sOptions);
     cIniLoader::WriteOptions(tOptions, rOptions);
-    tOptions.Save();
+    const bool bOptionsSaved = tOptions.Save();
     lcStringAlloc sProfiles = GetSavedGamesFolder();
     sProfiles.AppendText("Save/User/Profiles.ini");
     lcIniWriter tProfiles;
     tProfiles.Open(sProfiles);
     cIniLoader::WriteGameplayOptions(tProfiles, rOptions);
-    if (!tProfiles.SaveRemote(lcStringAlloc("Profiles.ini")))
+    if (!tProfiles.SaveRemote(lcStringAlloc("Profiles.ini")) && bOptionsSaved)
     {
         LC_ERROR("Profiles.ini cannot be saved");
     }

@@ -28,7 +28,6 @@
 #include "lcinimanager.h"
 #include "lcmaths.h"
 #include "lcmemorymanager.h"
-#include "lcstreamfile.h"
 #include "sorder.h"
 #include "srequestbase.h"
 #include "windows.h"
@@ -615,12 +614,7 @@ bool cLooper::LoadMap(const lcStringAlloc& rName)
     lcIni* pLevel = g_pIniManager != nullptr ? g_pIniManager->Open(sPath) : nullptr;
     if (pLevel == nullptr)
     {
-        // A text over the size limit was named by its reader already.
-        lcStreamFile tFile;
-        const bool bTooLarge = tFile.Open(sPath, lcStream::E_IO_MODE_READ) &&
-                               tFile.Size() > lcIni::k_MAX_TEXT_BYTES;
-        tFile.Close();
-        if (!bTooLarge)
+        if (!lcIniManager::IsOverTextLimit(sPath))
         {
             LC_ERROR("Level %s cannot be loaded: %s cannot be read", rName.GetText(), sPath.GetText());
         }

@@ -41,6 +41,7 @@ lcFileSystemPack::lcFileSystemPack()
 lcFileSystemPack::~lcFileSystemPack()
 {
     m_aEntries.FreeAll();
+    m_aRefused.FreeAll();
 }
 
 bool lcFileSystemPack::ReadHost(void* pDestination, uint64_t uBytes)
@@ -133,6 +134,7 @@ bool lcFileSystemPack::ReadWriteTOC()
 // would send the sound decoders seeking and scanning far past the file.
 void lcFileSystemPack::RefuseEntriesOutside(uint64_t uTableStart)
 {
+    m_aRefused.RemoveAll();
     uint32_t uKept = 0;
     const uint32_t uCount = m_aEntries.GetSize();
     for (uint32_t i = 0; i < uCount; ++i)
@@ -141,6 +143,7 @@ void lcFileSystemPack::RefuseEntriesOutside(uint64_t uTableStart)
         if (rEntry.m_uOffset < 4 || rEntry.m_uOffset > uTableStart ||
             rEntry.m_uSize > uTableStart - rEntry.m_uOffset)
         {
+            m_aRefused.Add(rEntry);
             continue;
         }
         if (uKept != i)
@@ -178,6 +181,23 @@ bool lcFileSystemPack::WritePack(lcStream* pStream, const sPackSource* aSources,
         uOffset += aSources[i].m_uSize;
     }
     return bOk && pStream->Write(&uTable, 4) == 4;
+}
+
+bool lcFileSystemPack::WasRefused(const lcStringAlloc& rName) const
+{
+    lcAutoLock tLock(m_pLock);
+    if (rName.IsWide())
+    {
+        return false;
+    }
+    for (uint32_t i = 0; i < m_aRefused.GetSize(); ++i)
+    {
+        if (lcStringAlloc(m_aRefused[i].m_sName.GetText()).EqualsNoCase(rName))
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 int32_t lcFileSystemPack::FindEntry(const lcStringAlloc& rName) const

@@ -70,6 +70,9 @@ public:
     uint64_t GetSize(lcFileHandle* pHandle) override;
 
     uint32_t GetEntryCount() const { return m_aEntries.GetSize(); }
+    // A name whose entry lay outside the pack: refused with the pack's one report, so that a
+    // reader that then misses the file need not report it again.
+    bool WasRefused(const lcStringAlloc& rName) const;
     const sPackEntry& GetEntry(uint32_t uIndex) const { return m_aEntries[uIndex]; }
 
 private:
@@ -83,6 +86,7 @@ private:
     int32_t m_iMode = 0;
     uint64_t m_uTableEnd = 0; // where the table must end: the pack size less its last 4 bytes
     lcArray<sPackEntry> m_aEntries;
+    lcArray<sPackEntry> m_aRefused; // the entries RefuseEntriesOutside dropped
 };
 
 // The pack of the sound engine, which creates, publishes and registers it.

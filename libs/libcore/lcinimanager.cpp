@@ -121,6 +121,15 @@ lcIni* lcIniManager::OpenRemote(const lcStringAlloc& rName)
     return pIni;
 }
 
+bool lcIniManager::IsOverTextLimit(const lcStringAlloc& rName)
+{
+    lcStreamFile tFile;
+    const bool bOver = tFile.Open(rName, lcStream::E_IO_MODE_READ) &&
+                       tFile.Size() > lcIni::k_MAX_TEXT_BYTES;
+    tFile.Close();
+    return bOver;
+}
+
 bool lcIniManager::FitsTextLimit(const lcStringAlloc& rName, uint32_t uSize)
 {
     if (uSize <= lcIni::k_MAX_TEXT_BYTES)

@@ -33,6 +33,9 @@ public:
     bool ReleaseCurrent();                               // false without a current entry
     bool Release(lcIni* pIni);                           // false when the pointer is not cached
     int32_t FindEntry(const lcStringAlloc& rName) const; // -1 when not cached
+    // True when the file exists and holds more than a text file may: Open refuses it and names
+    // it once, so that a reader's own "cannot be opened" would only repeat the report.
+    static bool IsOverTextLimit(const lcStringAlloc& rName);
 
     int32_t GetCurrentEntry() const { return m_iCurrentEntry; }
     uint32_t GetEntryCount() const { return m_aEntries.GetSize(); }

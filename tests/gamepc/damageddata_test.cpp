@@ -8,12 +8,16 @@
 #include <SDL2/SDL.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +26,7 @@
 #include "cengines.h"
 #include "cgamelib.h"
 #include "clooper.h"
+#include "cmenucontrols.h"
 #include "globalsbase.h"
 #include "playedharness.h"
 #include "testtempdir.h"
@@ -85,6 +90,27 @@ void RemoveFromArchive(const std::string& sPrefix)
     unzClose(pIn);
     zipClose(pOut, nullptr);
     fs::rename("Data/DATA.ZIP.new", "Data/DATA.ZIP");
+}
+
+// An entry of the data archive, as its bytes.
+std::string ReadFromArchive(const std::string& sName)
+{
+    std::string sBytes;
+    unzFile pIn = unzOpen64("Data/DATA.ZIP");
+    if (pIn == nullptr)
+        return sBytes;
+    unz_file_info64 sInfo;
+    if (unzLocateFile(pIn, sName.c_str(), 0) == UNZ_OK &&
+        unzGetCurrentFileInfo64(pIn, &sInfo, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
+        unzOpenCurrentFile(pIn) == UNZ_OK)
+    {
+        sBytes.resize(sInfo.uncompressed_size);
+        const int iRead = unzReadCurrentFile(pIn, sBytes.data(), static_cast<unsigned>(sBytes.size()));
+        sBytes.resize(iRead > 0 ? static_cast<size_t>(iRead) : 0);
+        unzCloseCurrentFile(pIn);
+    }
+    unzClose(pIn);
+    return sBytes;
 }
 
 struct sProgramRun
@@ -307,26 +333,82 @@ void SetPackEntrySize(const std::string& sPath, uint32_t uEntry, uint64_t uSize)
 }
 
 // Sound-pack entries that claim 2^40 and 2^62 bytes: the pack refuses them with one report at
-// start, each sound the game then asks for says once that it failed to load, and the race runs
-// without them instead of hanging in the decoder.
+// start, the sounds they held are silent without a report each, and the race runs without them
+// instead of hanging in the decoder.
 TEST_F(cDamagedDataTest, SoundPackEntriesOfImpossibleSizesAreRefused)
 {
     SetPackEntrySize("Data/data2.bin", 0, uint64_t(1) << 40);
     SetPackEntrySize("Data/data2.bin", 1, uint64_t(1) << 62);
     const auto tBefore = Snapshot(played::SettingsFolder(m_sUser));
     sRaceRun tRun;
-    tRun.m_tReports.m_aExpected = {"entries lie outside the pack", "failed to load"};
+    tRun.m_tReports.m_aExpected = {"entries lie outside the pack"};
     EXPECT_EQ(PlayRace(tRun, "-solo:FrBistroDayRace"), 0);
     EXPECT_EQ(tRun.m_uInGameFrames, 60u) << "the race ran";
     const std::string sErrors = played::ErrorsBesidesSound(tRun.m_tReports);
     EXPECT_NE(sErrors.find("data2.bin: 2 entries lie outside the pack"), std::string::npos) << sErrors;
     EXPECT_EQ(CountOf(sErrors, "\n"), 1u) << sErrors;
-    std::string sAsserts;
-    for (const std::string& r : tRun.m_tReports.m_aAsserts)
-        sAsserts += r + "\n";
-    EXPECT_LE(tRun.m_tReports.m_aAsserts.size(), 2u) << "one a refused sound: " << sAsserts;
-    EXPECT_EQ(CountOf(sAsserts, "failed to load"), tRun.m_tReports.m_aAsserts.size()) << sAsserts;
+    EXPECT_TRUE(tRun.m_tReports.m_aAsserts.empty()) << tRun.m_tReports.m_aAsserts.front();
     EXPECT_EQ(Snapshot(played::SettingsFolder(m_sUser)), tBefore);
+}
+
+// Text files over the size limit, where the player's settings and the level's files lie, and a
+// road graph with a node no driver can reach: each is named by one report, the race runs (with
+// the default settings, without the level's objects or without computer drivers), and the
+// player's files stay as they were.
+TEST_F(cDamagedDataTest, OversizedTextsAndAnUnreachableGraphNodeGiveOneReportAndTheRaceRuns)
+{
+    const std::string sGraph = ReadFromArchive("Bin/Levels/FrBistroDayRace.gra");
+    const size_t uPosition = sGraph.find("ID = 1\r\nPosition = ");
+    ASSERT_NE(uPosition, std::string::npos) << sGraph.substr(0, 200);
+    const size_t uLineEnd = sGraph.find("\r\n", uPosition + 8);
+    const std::string sBadGraph = sGraph.substr(0, uPosition) +
+                                  "ID = 2147483647\r\nPosition = nan,inf,0.000000" +
+                                  sGraph.substr(uLineEnd);
+    const fs::path sSettings = played::SettingsFolder(m_sUser);
+    const std::string sHuge = "bytes, more than the 4194304 a text file may hold";
+    const struct
+    {
+        const char* m_pWhat;
+        fs::path m_sFile;     // replaced for the row
+        std::string m_sBytes; // its text, or the start of a 64 MiB file
+        bool m_bHuge;
+        std::string m_sReport;
+    } aRows[] = {
+        {"Options.ini", sSettings / "Options.ini", "[Options]\r\n", true,
+         "Options.ini: 67108864 " + sHuge},
+        {"Controls.ini", sSettings / "Controls.ini", "[Controls0]\r\n", true,
+         "Controls.ini: 67108864 " + sHuge},
+        {"level object file", "Data/Bin/Levels/FrBistroDayRace.ini", "[base]\r\n", true,
+         "Bin/Levels/FrBistroDayRace.ini: 67108864 " + sHuge},
+        {"road graph", "Data/Bin/Levels/FrBistroDayRace.gra", "[node]\r\n", true,
+         "Bin/Levels/FrBistroDayRace.gra: 67108864 " + sHuge},
+        {"graph node at nan", "Data/Bin/Levels/FrBistroDayRace.gra", sBadGraph, false,
+         "Bin/Levels/FrBistroDayRace.gra: a node has no finite position"},
+    };
+    for (const auto& rRow : aRows)
+    {
+        SCOPED_TRACE(rRow.m_pWhat);
+        const bool bExisted = fs::exists(rRow.m_sFile);
+        const std::string sKept = bExisted ? played::ReadFile(rRow.m_sFile) : "";
+        fs::create_directories(rRow.m_sFile.parent_path());
+        std::ofstream(rRow.m_sFile, std::ios::binary | std::ios::trunc) << rRow.m_sBytes;
+        if (rRow.m_bHuge)
+            fs::resize_file(rRow.m_sFile, uintmax_t(64) << 20);
+        const auto tBefore = Snapshot(m_sUser);
+        sRaceRun tRun;
+        tRun.m_tReports.m_aExpected = {rRow.m_sReport};
+        EXPECT_EQ(PlayRace(tRun, "-solo:FrBistroDayRace"), 0);
+        EXPECT_EQ(tRun.m_uInGameFrames, 60u) << "the race ran";
+        const std::string sErrors = played::ErrorsBesidesSound(tRun.m_tReports);
+        EXPECT_EQ(CountOf(sErrors, "\n"), 1u) << sErrors;
+        EXPECT_EQ(CountOf(sErrors, rRow.m_sReport), 1u) << sErrors;
+        EXPECT_TRUE(tRun.m_tReports.m_aAsserts.empty()) << tRun.m_tReports.m_aAsserts.front();
+        EXPECT_EQ(Snapshot(m_sUser) == tBefore, true) << "the player's files are untouched";
+        if (bExisted)
+            std::ofstream(rRow.m_sFile, std::ios::binary | std::ios::trunc) << sKept;
+        else
+            fs::remove(rRow.m_sFile);
+    }
 }
 
 namespace
@@ -512,4 +594,106 @@ TEST_F(cDamagedDataTest, ABadCommandLineGivesOneReportAndChangesNoSetting)
     }
     std::ofstream("Data/DATA.ZIP", std::ios::binary) << sArchive;
     fs::remove_all("Data/Bin");
+}
+
+namespace
+{
+// The disk is full while fnSave runs: no file may grow past 0 bytes (RLIMIT_FSIZE), and a write
+// that tries fails with EFBIG, as one on a full disk fails with ENOSPC, instead of ending the
+// process with SIGXFSZ. Files can still be created and renamed, as on a disk that is full.
+void OnAFullDisk(const std::function<void()>& fnSave)
+{
+    rlimit tOld;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &tOld), 0);
+    const rlimit tFull = {0, tOld.rlim_max};
+    void (*pfnOld)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tFull), 0);
+    fnSave();
+    setrlimit(RLIMIT_FSIZE, &tOld);
+    std::signal(SIGXFSZ, pfnOld);
+}
+
+struct sFullDiskRow
+{
+    const char* m_pWhat;
+    std::function<void(cVelkorGamePC&)> m_fnSave;
+    std::string m_sReport;
+};
+
+struct sFullDiskRun
+{
+    played::sReports m_tReports;
+    fs::path m_sUser;
+    const std::vector<sFullDiskRow>* m_pRows = nullptr;
+    bool m_bDone = false;
+};
+} // namespace
+
+// Saves of the player's files on a full disk, through the program's own writers while it runs:
+// the options (with the game-play part of "Profiles.ini"), the controls, the chosen profile
+// and a new one. Each save gives one report, the previous files stay byte for byte, and no
+// temporary file or empty profile is left behind.
+TEST_F(cDamagedDataTest, SavesOnAFullDiskKeepThePreviousFilesAndGiveOneReportEach)
+{
+    const fs::path sSave = m_sUser / "Nimbrost/Quorvel/Save";
+    fs::create_directories(sSave / "Remote");
+    fs::create_directories(sSave / "User/Profile");
+    std::ofstream(played::SettingsFolder(m_sUser) / "Controls.ini", std::ios::binary)
+        << played::ReadFile("Data/Default/Settings/Controls.ini");
+    std::ofstream(sSave / "Remote/Profiles.ini", std::ios::binary)
+        << "[Gameplay]\r\nAutoRespawn = 0\r\n[Profiles]\r\nP0 = \"Kim\"\r\n";
+    std::ofstream(sSave / "Remote/Kim", std::ios::binary)
+        << "[Player]\r\nPlayername = \"Player1\"\r\nCountry = \"UK\"\r\nDifficulty = 2\r\n";
+    std::ofstream(sSave / "User/Profile/Kim.ini", std::ios::binary);
+    const std::vector<sFullDiskRow> aRows = {
+        {"options", [](cVelkorGamePC& rApp) { rApp.GetGameLib()->WriteOptionFiles(); },
+         "Save/Settings/Options.ini"},
+        {"controls",
+         [](cVelkorGamePC& rApp)
+         {
+             cMenuControls::WriteControls(
+                 rApp.GetGameLib()->GetEngines()->GetDataBank()->m_sControlBindings);
+         },
+         "Save/Settings/Controls.ini"},
+        {"the chosen profile", [](cVelkorGamePC& rApp) { rApp.GetGameLib()->SaveProfile(0); },
+         "Profile Kim cannot be saved"},
+        {"a new profile",
+         [](cVelkorGamePC& rApp)
+         { rApp.GetGameLib()->CreateProfile(lcStringAlloc("Lou"), 0, 1); },
+         "Profile Lou cannot be saved"},
+    };
+    sFullDiskRun tRun;
+    tRun.m_sUser = m_sUser;
+    tRun.m_pRows = &aRows;
+    for (const sFullDiskRow& rRow : aRows)
+        tRun.m_tReports.m_aExpected.push_back(rRow.m_sReport);
+    sRunHooks sHooks;
+    sHooks.m_pContext = &tRun;
+    sHooks.m_pfnPassStarted = [](void* pContext)
+    { played::RecordReports(&static_cast<sFullDiskRun*>(pContext)->m_tReports); };
+    sHooks.m_pfnFrame = [](cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
+    {
+        if (uFrame != 30)
+            return;
+        sFullDiskRun& r = *static_cast<sFullDiskRun*>(pContext);
+        for (const sFullDiskRow& rRow : *r.m_pRows)
+        {
+            SCOPED_TRACE(rRow.m_pWhat);
+            const auto tBefore = Snapshot(r.m_sUser);
+            const size_t uErrors = r.m_tReports.m_aErrors.size();
+            OnAFullDisk([&] { rRow.m_fnSave(rApp); });
+            std::string sNew;
+            for (size_t u = uErrors; u < r.m_tReports.m_aErrors.size(); ++u)
+                sNew += r.m_tReports.m_aErrors[u] + "\n";
+            EXPECT_EQ(CountOf(sNew, "\n"), 1u) << sNew;
+            EXPECT_EQ(CountOf(sNew, rRow.m_sReport), 1u) << sNew;
+            EXPECT_EQ(Snapshot(r.m_sUser), tBefore) << "the previous files are kept, nothing left";
+        }
+        r.m_bDone = true;
+        PostQuitMessage(0);
+    };
+    EXPECT_EQ(played::RunAlone("", sHooks), 0);
+    played::RecordReports(nullptr);
+    EXPECT_TRUE(tRun.m_bDone);
+    EXPECT_TRUE(tRun.m_tReports.m_aAsserts.empty()) << tRun.m_tReports.m_aAsserts.front();
 }

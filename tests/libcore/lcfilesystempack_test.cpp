@@ -193,6 +193,10 @@ TEST(lcFileSystemPack, EntriesReachingPastTheTableAreRefusedWithOneReport)
         EXPECT_EQ(tPack.Open(lcStringAlloc("Sounds/music/Menu.ogg"), 1), nullptr);
         EXPECT_EQ(tServices.GetReports().size(), 1u) << tServices.DescribeReports();
         EXPECT_TRUE(tServices.HasReport(E_ERRORCHANNEL_ERROR, "1 entries lie outside the pack"));
+        // The refused name is known as refused (any case), so its readers need not report it again.
+        EXPECT_TRUE(tPack.WasRefused(lcStringAlloc("sounds/MUSIC/menu.ogg")));
+        EXPECT_FALSE(tPack.WasRefused(lcStringAlloc("Sounds/2d/lap.wav")));
+        EXPECT_FALSE(tPack.WasRefused(lcStringAlloc("Sounds/music/Race.ogg")));
         // The sound beside it still plays.
         lcFileHandle* pFirst = tPack.Open(lcStringAlloc("Sounds/2d/lap.wav"), 1);
         ASSERT_NE(pFirst, nullptr);
@@ -210,6 +214,7 @@ TEST(lcFileSystemPack, EntriesReachingPastTheTableAreRefusedWithOneReport)
     tServices.ClearReports();
     ASSERT_TRUE(tPack.OpenPack(lcStringAlloc("data2.bin"), tFixture.m_pDisk));
     EXPECT_EQ(tPack.GetEntryCount(), 2u);
+    EXPECT_FALSE(tPack.WasRefused(lcStringAlloc("Sounds/music/Menu.ogg")));
     EXPECT_EQ(tServices.GetReports().size(), 0u) << tServices.DescribeReports();
 }
 
