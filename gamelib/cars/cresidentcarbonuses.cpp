@@ -111,6 +111,7 @@ void cResidentCar::CreateBonusObjects()
     lgMatrix mLast;
     const P3d& rBox = m_sCollision.BodyLengths;
     mLast.SetPosition(m_sCollision.BodyPosition + P3d(0.0f, rBox.y * 0.5f + k_ROOF_CLEARANCE, 0.0f));
+    // A car without a model has no mesh to look in: its bonuses stay on the roof, untraced.
     const uint32_t uBody = ObjectOf(m_pBodyMesh);
     for (int32_t e = 0; e < k_NONE; ++e)
     {
@@ -120,7 +121,7 @@ void cResidentCar::CreateBonusObjects()
         {
             m_pEngines->GetGraphObjectAtomicMatrix(uBody, iAtom, mLast);
         }
-        else
+        else if (uBody != 0)
         {
             LC_TRACE("Dummy %s not found on car mesh %s", pDummy, rCar.m_sMesh.BodyClump.GetText());
         }

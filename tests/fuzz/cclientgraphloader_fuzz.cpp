@@ -1,6 +1,6 @@
 // Fuzz target of the road graph file: every input is a whole ".gra", loaded through the graph
 // loader into a client's graph and world, measured by the road analyser with a tracked object
-// driven along it, then torn down.
+// driven along it, then torn down; the engines and the world stay for the whole run.
 #include "cclientgraphloader.h"
 #include "cclientgraphmanager.h"
 #include "cclientroadanalyzer.h"
@@ -44,21 +44,48 @@ void DriveAlong(cWorldAccess& rWorld, cClientRoadAnalyzer& rAnalyzer)
     }
     rAnalyzer.UntrackObject(k_CAR);
 }
+
+// The services, the file, engines and a world made once: each input costs only its graph.
+struct sState
+{
+    sState()
+    {
+        m_pFile = LC_NEW(cMemoryFileSystem)("Bin/Levels/Fuzz.gra", nullptr, 0);
+        g_pFileManager->Register(m_pFile);
+        m_pEngines = LC_NEW(cEngines)();
+        m_pEngines->StartServices();
+        m_pWorld = LC_NEW(cWorldAccess)();
+        m_pWorld->Init(m_pEngines, 1.0f);
+        m_pClientSim = LC_NEW(cClientSim)(); // only its resident ids are used
+    }
+    ~sState()
+    {
+        LC_DELETE(m_pClientSim);
+        m_pWorld->Close();
+        LC_DELETE(m_pWorld);
+        m_pEngines->Shutdown();
+        LC_DELETE(m_pEngines);
+    }
+    sState(const sState&) = delete;
+    sState& operator=(const sState&) = delete;
+
+    cTestCoreServices m_tServices;
+    cMemoryFileSystem* m_pFile = nullptr; // the file manager's
+    cEngines* m_pEngines = nullptr;
+    cWorldAccess* m_pWorld = nullptr;
+    cClientSim* m_pClientSim = nullptr;
+};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
 {
-    cTestCoreServices tServices;
-    g_pFileManager->Register(LC_NEW(cMemoryFileSystem)("Bin/Levels/Fuzz.gra", pData, uSize));
-    cEngines* pEngines = LC_NEW(cEngines)();
-    pEngines->StartServices();
-    cWorldAccess* pWorld = LC_NEW(cWorldAccess)();
-    pWorld->Init(pEngines, 1.0f);
-    cClientSim* pClientSim = LC_NEW(cClientSim)(); // only its resident ids are used
+    static sState s_tState; // kept for the whole run
+    s_tState.m_pFile->SetBytes(pData, uSize);
+    cWorldAccess* pWorld = s_tState.m_pWorld;
     cClientGraphManager* pGraph = LC_NEW(cClientGraphManager)();
-    pGraph->Init(pWorld, pClientSim, pEngines);
+    pGraph->Init(pWorld, s_tState.m_pClientSim, s_tState.m_pEngines);
     cClientRoadAnalyzer* pAnalyzer = LC_NEW(cClientRoadAnalyzer)();
-    pAnalyzer->Init(pWorld, pClientSim, pEngines, pGraph);
+    pAnalyzer->Init(pWorld, s_tState.m_pClientSim, s_tState.m_pEngines, pGraph);
 
     pGraph->GetLoader()->Load(lcStringAlloc::FromLiteral("Fuzz.gra"));
     pAnalyzer->ComputeAdvancement();
@@ -69,15 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     pGraph->DestroyGraph();
     pGraph->Close();
     LC_DELETE(pGraph);
-    LC_DELETE(pClientSim);
     cResidentController* pTable = pWorld->GetWorld()->GetResidentController();
     for (uint32_t uID = 0; uID < pTable->GetSize(); ++uID)
     {
         pTable->DestroyResident(uID);
     }
-    pWorld->Close();
-    LC_DELETE(pWorld);
-    pEngines->Shutdown();
-    LC_DELETE(pEngines);
+    s_tState.m_tServices.ClearReports();
     return 0;
 }

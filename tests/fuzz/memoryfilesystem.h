@@ -16,6 +16,9 @@ public:
     {
     }
 
+    // The file's new bytes, for a file system that stays registered over many inputs.
+    void SetBytes(const uint8_t* pData, size_t uSize) { m_aBytes.assign(pData, pData + uSize); }
+
     lcFileHandle* Open(const lcStringAlloc& rName, int32_t iMode) override
     {
         const int32_t iSlot = FindFreeSlot();

@@ -86,12 +86,7 @@ public:
         : m_uLaps(uLaps), m_sMode(rMode)
     {
         CopySampleData();
-        std::vector<uint8_t> aGraph;
-        std::string sError;
-        const std::string sLevels = (SampleDataFolder() / "Bin/Levels/").string();
-        m_bGraphWritten = sdRoadGraphs::Write(sLevels, pLevel, aGraph, sError);
-        WriteTestFile(std::string("Bin/Levels/") + pLevel + ".gra",
-                      std::string(aGraph.begin(), aGraph.end()));
+        WriteRoadGraph(pLevel);
         m_pEngines = LC_NEW(cEngines)();
         m_pEngines->SetClock(&cRaceWorld::ReadClock, this);
         m_pEngines->StartServices();
@@ -119,26 +114,32 @@ public:
         m_pLooper = LC_NEW(cLooper)();
         m_pLooper->Init(m_pEngines);
         m_pServer = m_pLooper->GetServerSim();
-        sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
-        rParams.m_eChallenge = E_CHALLENGES(m_sMode.m_eChallenge);
-        rParams.m_sLevelName.AssignText("FrBistroDayRace"); // the displays show its bests
-        rParams.m_sRaceParams.m_iCountdownStart = 3;
-        rParams.m_sRaceParams.m_iRaceStyle = m_sMode.m_iRaceStyle;
-        rParams.m_sRaceParams.m_fWinningParam = m_sMode.m_fWinningParam;
-        rParams.m_sRaceParams.m_iRounds = m_sMode.m_iRounds;
-        rParams.m_sRaceParams.m_iDifficulty = iDifficulty;
+        SetGameParams(iDifficulty);
         StartRace(pLevel, uDrivers);
     }
     ~cRaceWorld()
     {
-        Post(NewRequest(sRequestStartGame(0, 0)));
-        Post(NewRequest(sRequestUnloadMap()));
-        Post(NewRequest(sRequestGameStatus(k_LOCAL, 0)));
-        m_pEngines->DestroyObject(m_uGround);
+        StopRace();
         m_pLooper->Close();
         LC_DELETE(m_pLooper);
         m_pEngines->Shutdown();
         LC_DELETE(m_pEngines);
+    }
+
+    // The next game on the same engines and main loop, as the game goes from one challenge to
+    // the next: the game stopped and its map unloaded, then the level and mode loaded and the
+    // game started. Models looked up by name are those the first mode gave.
+    void NextRace(const char* pLevel, int32_t iDifficulty, uint32_t uDrivers, uint32_t uLaps,
+                  const sMode& rMode)
+    {
+        StopRace();
+        m_uLaps = uLaps;
+        m_sMode = rMode;
+        m_asRacers.clear();
+        m_dRaceStart = -1.0;
+        WriteRoadGraph(pLevel);
+        SetGameParams(iDifficulty);
+        StartRace(pLevel, uDrivers);
     }
 
     // One simulation step on the race's clock.
@@ -325,6 +326,34 @@ private:
     }
 
     void Post(sRequestBase* pRequest) { m_pServer->ReceiveRequest(pRequest, k_LOCAL); }
+
+    void WriteRoadGraph(const char* pLevel)
+    {
+        std::vector<uint8_t> aGraph;
+        std::string sError;
+        const std::string sLevels = (SampleDataFolder() / "Bin/Levels/").string();
+        m_bGraphWritten = sdRoadGraphs::Write(sLevels, pLevel, aGraph, sError);
+        WriteTestFile(std::string("Bin/Levels/") + pLevel + ".gra",
+                      std::string(aGraph.begin(), aGraph.end()));
+    }
+    void SetGameParams(int32_t iDifficulty)
+    {
+        sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
+        rParams.m_eChallenge = E_CHALLENGES(m_sMode.m_eChallenge);
+        rParams.m_sLevelName.AssignText("FrBistroDayRace"); // the displays show its bests
+        rParams.m_sRaceParams.m_iCountdownStart = 3;
+        rParams.m_sRaceParams.m_iRaceStyle = m_sMode.m_iRaceStyle;
+        rParams.m_sRaceParams.m_fWinningParam = m_sMode.m_fWinningParam;
+        rParams.m_sRaceParams.m_iRounds = m_sMode.m_iRounds;
+        rParams.m_sRaceParams.m_iDifficulty = iDifficulty;
+    }
+    void StopRace()
+    {
+        Post(NewRequest(sRequestStartGame(0, 0)));
+        Post(NewRequest(sRequestUnloadMap()));
+        Post(NewRequest(sRequestGameStatus(k_LOCAL, 0)));
+        m_pEngines->DestroyObject(m_uGround);
+    }
 
     void StartRace(const char* pLevel, uint32_t uDrivers)
     {

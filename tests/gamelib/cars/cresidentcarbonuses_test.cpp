@@ -294,3 +294,32 @@ TEST_F(cResidentCarBonusesTest, RaisedShieldFollowsTheCarAndMeetsOtherCars)
     Run(1);
     EXPECT_FALSE(fnTouches()) << "out of reach";
 }
+
+// The bonuses sit on the dummy their file names in the body mesh. A model without it is traced
+// once per bonus type; a car whose file names no model has no mesh to look in and is not traced.
+class cCarBonusMountTest : public cBonusTestWorld
+{
+protected:
+    int32_t MissingDummyTraces() const
+    {
+        int32_t iCount = 0;
+        for (const sTestReport& r : m_tCore.GetReports())
+        {
+            iCount += r.m_iChannel == E_ERRORCHANNEL_TRACE &&
+                      r.m_sMessage.find("Dummy Bonus not found on car mesh") != std::string::npos;
+        }
+        return iCount;
+    }
+};
+
+TEST_F(cCarBonusMountTest, AMissingDummyIsTracedOnlyForACarWithAModel)
+{
+    m_tCore.ClearReports();
+    ASSERT_NE(MakeTeamCar(5, 0, P3d(0, 0.3f, 0)), nullptr); // a cube without dummies
+    EXPECT_EQ(MissingDummyTraces(), 12) << m_tCore.DescribeReports();
+
+    m_tCore.ClearReports();
+    m_pEngines->GetDataBank()->GetCarData(E_CARS::E_CAR_BUG).m_sMesh.m_asEntries[1].m_sName.Clear();
+    ASSERT_NE(MakeTeamCar(6, 1, P3d(10.0f, 0.3f, 0)), nullptr);
+    EXPECT_EQ(MissingDummyTraces(), 0) << m_tCore.DescribeReports();
+}
