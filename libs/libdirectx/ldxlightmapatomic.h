@@ -10,9 +10,14 @@ class ldxLightmapAtomic : public lgTransferable
 {
 public:
     ~ldxLightmapAtomic() override;
-    // The atomic record with the file's precision (16: half floats, 32: floats), both ways; a
-    // count beyond the file is reported and fails before anything is allocated.
+    // The record slot: a write-mode stream goes to Write (the tools' path), any other to Read.
     bool Transfer(lcStream& rStream, uint32_t uPrecision) override;
+    // The atomic record with the file's precision (16: half floats, 32: floats). Only a
+    // read-mode stream is read; another mode is a caller's error, reported, and changes nothing.
+    // A count beyond the file is refused before anything is allocated.
+    bool Read(lcStream& rStream, uint32_t uPrecision);
+    // The same record written from the coordinates held, for the tools that make ".ldl" files.
+    bool Write(lcStream& rStream, uint32_t uPrecision);
 
     lcArray<sLightmapUV> m_aUVs;
 };

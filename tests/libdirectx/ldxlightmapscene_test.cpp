@@ -180,3 +180,60 @@ TEST(ldxLightmapScene, ANameOverTwoHundredFiftyFiveCharactersIsReportedAndCut)
     ASSERT_TRUE(Read(sRead, a));
     EXPECT_EQ(sRead.GetObject(0)->GetName().GetLength(), 255u);
 }
+
+// The reader takes only a read-mode stream; the tools write through the write direction, so a
+// write-mode stream reaches the writer and never the check.
+TEST(ldxLightmapScene, AnAtomicIsReadOnlyFromAReadModeStream)
+{
+    cTestCoreServices sCore;
+    const std::vector<uint8_t> aRecord = {2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F,
+                                          0, 0, 0, 0x3F, 0, 0, 0, 0};
+    struct sCase
+    {
+        const char* m_pName;
+        int32_t m_eMode;
+        bool m_bThroughSlot; // the record slot rather than Read itself
+        bool m_bRead;
+    };
+    const sCase aCases[] = {
+        {"read mode", lcStream::E_IO_MODE_READ, false, true},
+        {"read mode through the slot", lcStream::E_IO_MODE_READ, true, true},
+        {"write mode", lcStream::E_IO_MODE_WRITE, false, false},
+        {"no mode", lcStream::E_IO_MODE_NONE, false, false},
+        {"no mode through the slot", lcStream::E_IO_MODE_NONE, true, false},
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        sCore.ClearReports();
+        std::vector<uint8_t> aBytes = aRecord;
+        lcStreamMem tStream;
+        tStream.OpenBorrowed(aBytes.data(), static_cast<uint32_t>(aBytes.size()));
+        tStream.m_eMode = r.m_eMode;
+        ldxLightmapAtomic sAtomic;
+        sAtomic.m_aUVs.Add({7.0f, 8.0f});
+        const bool bRead =
+            r.m_bThroughSlot ? sAtomic.Transfer(tStream, 32) : sAtomic.Read(tStream, 32);
+        EXPECT_EQ(bRead, r.m_bRead);
+        EXPECT_EQ(aBytes, aRecord); // nothing written over the file
+        if (r.m_bRead)
+        {
+            EXPECT_EQ(sCore.GetReports().size(), 0u) << sCore.DescribeReports();
+            ASSERT_EQ(sAtomic.m_aUVs.GetSize(), 2u);
+            EXPECT_EQ(sAtomic.m_aUVs[0].m_fV, 1.0f);
+            EXPECT_EQ(sAtomic.m_aUVs[1].m_fU, 0.5f);
+            continue;
+        }
+        const std::vector<sTestReport> aReports = sCore.GetReports();
+        ASSERT_EQ(aReports.size(), 1u) << sCore.DescribeReports();
+        EXPECT_EQ(aReports[0].m_iChannel, E_ERRORCHANNEL_ASSERT);
+        EXPECT_EQ(aReports[0].m_sExpression, "_pStream->GetMode() == lcStream::E_IO_MODE_READ");
+        EXPECT_EQ(tStream.Tell(), 0);
+        ASSERT_EQ(sAtomic.m_aUVs.GetSize(), 1u); // unchanged
+        EXPECT_EQ(sAtomic.m_aUVs[0].m_fU, 7.0f);
+    }
+    // A lightmap file with coordinates writes without a report.
+    sCore.ClearReports();
+    EXPECT_FALSE(SampleFile(16).empty());
+    EXPECT_EQ(sCore.GetReports().size(), 0u) << sCore.DescribeReports();
+}
