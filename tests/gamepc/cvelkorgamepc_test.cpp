@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cclientsim.h"
+#include "scopedenvironment.h"
 #include "cenginegraph.h"
 #include "cengines.h"
 #include "cenginefmod.h"
@@ -556,10 +557,14 @@ TEST(cVelkorGamePC, SecondInstanceStopsWhenTheUserCancels)
     // A run folder as a player has it: the box asked about is the only one.
     const std::string sBuild = std::string(QUORVEL_SAMPLEDATA) + " . > sampledata.txt 2>&1";
     ASSERT_EQ(std::system(sBuild.c_str()), 0);
+    // The first instance is this test: it holds the lock where the program looks for it,
+    // in the per-user folder they share.
+    const std::filesystem::path sUser = tDir.GetPath() / "user";
+    std::filesystem::create_directories(sUser);
+    cScopedEnvironment tUser("XDG_DATA_HOME", sUser.c_str());
     HANDLE hMutex = CreateMutexA(nullptr, TRUE, "Quorvel - Nimbrost");
     ASSERT_NE(hMutex, nullptr);
-    const std::string sRun = "XDG_DATA_HOME=\"" + tDir.GetPath().string() +
-                             "/user\" QUORVEL_MSGBOX=fail QUORVEL_MSGBOX_EXPECT='cancel:" +
+    const std::string sRun = "QUORVEL_MSGBOX=fail QUORVEL_MSGBOX_EXPECT='cancel:" +
                              std::string(played::k_SECOND_INSTANCE) + "' " +
                              QUORVEL_PROGRAM + " > out.txt 2>&1";
     const int iStatus = std::system(sRun.c_str());
