@@ -222,6 +222,17 @@ void cClientChallengeBowling::GiveOwner(uint32_t uPin, int32_t eTeam,
     if (iPiece >= 0)
     {
         pPin->SetPieceOwner(static_cast<uint32_t>(iPiece), eTeam);
+        return;
+    }
+    // The contact met the whole pin, which broke in this same step (the break order came before
+    // the contacts were dispatched): every piece flies off that hit, so every piece is the
+    // team's. Left ownerless, the pieces would count for nobody and never be laid to rest.
+    if (Involves(pReport, pPin->GetMainObjectID()))
+    {
+        for (uint32_t k = 0; k < pPin->GetPieceCount(); ++k)
+        {
+            pPin->SetPieceOwner(k, eTeam);
+        }
     }
 }
 

@@ -114,9 +114,11 @@ cResidentObject* cWorldControllers::FindObject(uint32_t uID) const
     return dynamic_cast<cResidentObject*>(m_pResidentTable->GetResident(uID));
 }
 
+// The moving objects, cars and cameras take the first free entry, as the other lists do:
+// appended, the lists of engines kept from game to game grow with every game.
 void cWorldControllers::AddMovingObject(uint32_t uID)
 {
-    m_auMovingObjects.Add(uID);
+    AddToFirstFree(m_auMovingObjects, uID);
 }
 
 void cWorldControllers::RemoveMovingObject(uint32_t uID)
@@ -240,7 +242,7 @@ void cWorldControllers::RemoveObjectToFollow(uint32_t uID)
 
 void cWorldControllers::RegisterCar(uint32_t uID)
 {
-    m_auCars.Add(uID);
+    AddToFirstFree(m_auCars, uID);
 }
 
 void cWorldControllers::RemoveCar(uint32_t uID)
@@ -255,11 +257,11 @@ void cWorldControllers::RegisterCamera(uint32_t uCameraID, uint32_t uKind)
 {
     if (uKind == k_REPLAY_CAMERA_KIND)
     {
-        m_auReplayCameras.Add(uCameraID);
+        AddToFirstFree(m_auReplayCameras, uCameraID);
         m_uReplayCameraID = m_uReplayCameraID == 0 ? uCameraID : m_uReplayCameraID;
         return;
     }
-    m_auCameras.Add(uCameraID);
+    AddToFirstFree(m_auCameras, uCameraID);
 }
 
 void cWorldControllers::RemoveCamera(uint32_t uCameraID, uint32_t uKind)

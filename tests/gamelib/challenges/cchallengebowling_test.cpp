@@ -255,4 +255,18 @@ TEST_F(cChallengeBowlingTest, TheClientKeepsTheLastTeamToTouchEachPin)
     EXPECT_TRUE(Contact(E_RESIDENT_CAR, E_RESIDENT_BREAKABLE, uCar1, Pin(2),
                         Car(1)->GetRoofCapsuleID(), pBroken->GetPieceBodyID(1)));
     EXPECT_EQ(pBroken->GetPieceOwner(1), 5) << "the piece it touched";
+
+    // The pin that broke in the step of the contact: the contact names its whole body, and
+    // every piece takes the team.
+    cResidentBreakable* pJustBroken = PinResident(1);
+    m_pServer->SendOrder(NewOrderOf<sOrderBreak>(Pin(1)), 0);
+    pJustBroken->Break();
+    ASSERT_EQ(pJustBroken->GetState(), E_BREAKABLE_STATE_BROKEN);
+    for (uint32_t k = 0; k < pJustBroken->GetPieceCount(); ++k)
+        pJustBroken->SetPieceOwner(k, 8);
+    EXPECT_TRUE(Contact(E_RESIDENT_CAR, E_RESIDENT_BREAKABLE, uCar1, Pin(1),
+                        Car(1)->GetRoofCapsuleID(), pJustBroken->GetMainObjectID()));
+    ASSERT_GT(pJustBroken->GetPieceCount(), 0u);
+    for (uint32_t k = 0; k < pJustBroken->GetPieceCount(); ++k)
+        EXPECT_EQ(pJustBroken->GetPieceOwner(k), 5) << "piece " << k;
 }

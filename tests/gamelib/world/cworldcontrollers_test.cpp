@@ -70,6 +70,43 @@ TEST_F(cWorldControllersTest, ListsKeepTheirPlacesAndReuseFreeEntries)
     EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "unknown lighting method"));
 }
 
+// Residents, cars and cameras take the first free entry and zero it when they close, so games
+// played one after the other on the same controllers do not make the lists longer.
+TEST_F(cWorldControllersTest, MovingObjectsCarsAndCamerasReuseFreeEntries)
+{
+    cWorldControllers* p = Controllers();
+    const uint32_t uBefore = p->GetMovingObjects().GetSize();
+    const uint32_t uCameras = p->GetCameras().GetSize();
+    const uint32_t uReplayCameras = p->GetReplayCameras().GetSize();
+    for (uint32_t uGame = 0; uGame < 100; ++uGame)
+    {
+        for (uint32_t uID = 1000; uID < 1040; ++uID)
+            p->AddMovingObject(uID);
+        p->RemoveMovingObject(1010);
+        EXPECT_EQ(p->GetMovingObjects()[uBefore + 10], 0u);
+        p->AddMovingObject(1040);
+        EXPECT_EQ(p->GetMovingObjects()[uBefore + 10], 1040u) << "the first free entry";
+        for (uint32_t uID = 1000; uID <= 1040; ++uID)
+            if (uID != 1010)
+                p->RemoveMovingObject(uID);
+        p->RegisterCar(2000);
+        p->RegisterCar(2001);
+        p->RemoveCar(2000);
+        EXPECT_EQ(p->GetCars()[0], 0u);
+        p->RemoveCar(2001);
+        for (const uint32_t uKind : {1u, 2u})
+        {
+            p->RegisterCamera(3000, uKind);
+            p->RemoveCamera(3000, uKind);
+        }
+    }
+    EXPECT_LE(p->GetCameras().GetSize(), uCameras + 1);
+    EXPECT_LE(p->GetReplayCameras().GetSize(), uReplayCameras + 1);
+    EXPECT_EQ(p->GetMovingObjects().GetSize(), uBefore + 40);
+    EXPECT_EQ(p->GetCars().GetSize(), 2u);
+    EXPECT_FALSE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "not found")) << m_tCore.DescribeReports();
+}
+
 TEST_F(cWorldControllersTest, SoundEventsCycleThroughTheirVariants)
 {
     cSoundEventManager* p = Controllers()->GetSoundEventManager();
