@@ -263,6 +263,7 @@ void cChallengeManager::BindIntoLoader(cChallenge* pChallenge)
 {
     cClientChallengeLoader* pLoader =
         m_pClientSim != nullptr ? m_pClientSim->GetChallengeLoader() : nullptr;
+    LC_ASSERT_AS(pChallenge == nullptr || pLoader != nullptr, "m_pChallengeManager");
     if (pLoader != nullptr)
     {
         pLoader->BindServerChallenge(pChallenge, m_pServerSim);

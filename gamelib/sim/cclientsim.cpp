@@ -125,6 +125,7 @@ void cClientSim::ResetState()
     m_bPhysicsFrozen = true;
     m_bChampionship = m_bIngameMenu = m_bNetworkPauseMenu = m_bChallengeIntro = false;
     ClearFinishFlags();
+    ClearFinishCounters();
     m_tChallengeIntroStartTime = -1.0;
     m_sChallengeInfos.m_auInterestingObjects.RemoveAll();
     ResetLastSoloResult();
@@ -151,6 +152,10 @@ void cClientSim::ResetState()
 void cClientSim::ClearFinishFlags()
 {
     m_bAllHumansFinished = m_bAllFinished = m_bContinueMenu = false;
+}
+
+void cClientSim::ClearFinishCounters()
+{
     m_uHumansFinished = m_uHumansDeclaredFinished = m_uHumansExpected = 0;
     m_uPlayersFinished = m_uPlayersExpected = 0;
 }

@@ -444,6 +444,7 @@ private:
     // Step helpers.
     void ApplySimulatedOrder(uint32_t uType);
     void ClearFinishFlags();
+    void ClearFinishCounters();
     void ResetState();
     bool IsNetworkClient() const;
     sGameParams* GameParams() const;

@@ -146,6 +146,12 @@ void cClientSim::SendCarStates()
         m_uUpstreamStep = 1;
         return;
     }
+    static bool s_bWaitLogged = false; // once per process
+    if (IsNetworkClient() && !s_bWaitLogged)
+    {
+        s_bWaitLogged = true;
+        LC_LOG("Car Wait counter is %d with upstream %f", 1, 5600.0);
+    }
     const bool bSend = IsNetworkClient() && m_pRequestInbox != nullptr && m_iCountDownStep == 0;
     for (uint32_t uSlot = 0; bSend && uSlot < k_MAX_LOCAL_PLAYERS; ++uSlot)
     {

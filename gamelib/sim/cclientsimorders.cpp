@@ -24,6 +24,7 @@
 #include "cmenuingame.h"
 #include "cmenuingamecontinue.h"
 #include "coffgame.h"
+#include "coffgameconsole.h"
 #include "cnet.h"
 #include "cresidentcar.h"
 #include "cresidentobject.h"
@@ -152,7 +153,10 @@ void cClientSim::MirrorHostID(uint32_t uHostID)
     const uint32_t uID = m_tIdManager.GetID();
     if (uID != uHostID)
     {
-        LC_LOG("camera id %u of the host is %u here: ids out of step", uHostID, uID);
+        // the host's value: reported, never an assertion box
+        lcReportAt(E_ERRORCHANNEL_ERROR, 0, nullptr, __FILE__, __LINE__,
+                   "Or->m_uNewCameraID == newID", "camera id %u of the host is %u here", uHostID,
+                   uID);
     }
 }
 
@@ -313,6 +317,15 @@ void cClientSim::ProcessOrderByType(const sOrder* pOrder)
     case sOrderPlayerLost::k_TYPE:
         OnPlayerLost(pOrder);
         break;
+    case sOrderKick::k_TYPE:
+        if (const sOrderKick* pKick = OrderAs<sOrderKick>(pOrder))
+        {
+            if (m_pEngines != nullptr && pKick->m_iWorkstation == m_pEngines->nGetMyWorkstationID())
+            {
+                LC_LOG("recieved kick order");
+            }
+        }
+        break;
     case sOrderGameStatus::k_TYPE:
         ApplyGameStatus(pOrder);
         break;
@@ -415,10 +428,8 @@ void cClientSim::OnCameraCreate(const sOrder* pOrder)
     }
     if (iKind == 0)
     {
-        if (m_uWorldCameraID != 0)
-        {
-            LC_ASSERT(false, "I didn't expect to have more than 1 camera controlled by client");
-        }
+        LC_ASSERT_AS(m_uWorldCameraID == 0, "!m_uWorldCameraID.Exist()",
+                     "I didn't expect to have more than 1 camera controlled by client");
         m_uWorldCameraID = uID;
     }
     else if (iKind == 2 && m_uReplayCameraID == 0)
@@ -436,6 +447,11 @@ void cClientSim::OnLevelLoad(const sOrder* pOrder)
     }
     LC_LOG("clientsim : sOrderLevelLoad");
     ClearFinishFlags();
+    cOffgame* pOffgame = m_pLooper != nullptr ? m_pLooper->GetOffgame() : nullptr;
+    if (pOffgame != nullptr && pOffgame->GetConsole() != nullptr)
+    {
+        pOffgame->GetConsole()->GetMenuState().m_iPage = k_PAGE_NONE; // the game takes the screen
+    }
     lcStringFixed<126> sName;
     GetPackedString(pLevel->m_aLevelName, 126, pOrder->GetSize() - 8, sName);
     if (g_pGameLib != nullptr)
@@ -465,6 +481,10 @@ void cClientSim::OnLevelOrder(const sOrder* pOrder)
         break;
     case sOrderGraphSceneOptimize::k_TYPE:
         LC_LOG("clientsim : sOrderGraphSceneOptimize");
+        if (m_pEngines != nullptr)
+        {
+            m_pEngines->PrepareRenderObjects();
+        }
         break;
     case sOrderChallengeLoad::k_TYPE: // an unbound graph loader builds the graph at once
         m_pChallengeManager->ProcessOrder(pOrder);
@@ -824,6 +844,7 @@ void cClientSim::ApplyCountDownStep(const sOrderValidation* pValidation, int32_t
     {
         OnCountdownGo();
         ClearFinishFlags();
+        ClearFinishCounters();
         uint32_t uLocalComputers = 0;
         for (uint32_t u = 0; u < k_MAX_PLAYERS; ++u)
         {

@@ -329,8 +329,9 @@ void cWorldControllers::SetListenerTarget(uint32_t uView, uint32_t uResidentID)
 {
     if (uView < k_MAX_VIEWS)
     {
-        m_asViews[uView].m_uListenerTarget = uResidentID;
-        m_asViews[uView].m_bReset = true;
+        sViewRecord& r = m_asViews[uView];
+        r.m_bReset = r.m_bReset || r.m_uListenerTarget != uResidentID; // a new target: no velocity
+        r.m_uListenerTarget = uResidentID;
     }
 }
 

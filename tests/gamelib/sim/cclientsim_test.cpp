@@ -71,10 +71,12 @@ public:
     }
     void SelectView(uint32_t) override { ++m_uViewsSelected; }
     void Present() override { ++m_uFrames; }
+    void OptimizeScene() override { ++m_uOptimized; }
 
     uint32_t m_uFrames = 0;
     uint32_t m_uViewsSelected = 0;
     uint32_t m_uLoadingCameras = 0; // settings given to the loading view
+    uint32_t m_uOptimized = 0;
     lgCameraSettings m_sLoadingCamera;
 
 private:
@@ -469,6 +471,33 @@ TEST_F(cClientSimTest, OutOfRangeIndicesAreIgnoredWithATrace)
         r.m_fnSend(true);
         EXPECT_NE(Snapshot(), sBefore) << "the record in range changes the client";
     }
+}
+
+// Orders of the host that this client only heeds: a kick names its workstation in the log, the
+// scene optimisation prepares the render objects once.
+TEST_F(cClientSimTest, KickIsLoggedForThisWorkstationAndTheSceneIsPrepared)
+{
+    JoinLocal(0, 0);
+    LoadLevel();
+    struct sCase
+    {
+        int32_t m_iWorkstation;
+        bool m_bLogged;
+    };
+    for (const sCase& r : {sCase{k_LOCAL, true}, sCase{3, false}})
+    {
+        SCOPED_TRACE(r.m_iWorkstation);
+        m_tCore.ClearReports();
+        Send<sOrderKick>(0, [&](sOrderKick& o) {
+            o.m_iWorkstation = r.m_iWorkstation;
+            o.m_iReason = 2;
+        });
+        EXPECT_EQ(m_tCore.HasReport(E_ERRORCHANNEL_LOG, "recieved kick order"), r.m_bLogged)
+            << m_tCore.DescribeReports();
+    }
+    const uint32_t uBefore = m_tDevice.m_uOptimized;
+    Send<sOrderGraphSceneOptimize>(0, [](sOrderGraphSceneOptimize&) {});
+    EXPECT_EQ(m_tDevice.m_uOptimized, uBefore + 1);
 }
 
 TEST_F(cClientSimTest, CarControlsReachTheLocalStateAsTheirScaledValues)
