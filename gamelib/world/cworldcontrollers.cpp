@@ -24,7 +24,7 @@ cWorldControllers::cWorldControllers()
 
 cWorldControllers::~cWorldControllers()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
     LC_DELETE(m_pSoundEvents);
     LC_DELETE(m_pLensFlares);
     m_asShadows.FreeAll();

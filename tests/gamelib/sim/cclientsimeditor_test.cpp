@@ -393,3 +393,50 @@ TEST_F(cClientSimEditorTest, RaceStyleChangeKeepsEveryObject)
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
 }
+
+// A style without a challenge class leaves the challenge and every object as they were: a
+// rebuild would have lost the objects with the old challenge.
+TEST_F(cClientSimEditorTest, AStyleWithoutAChallengeKeepsTheChallengeAndItsObjects)
+{
+    LoadLevel();
+    std::vector<uint32_t> aOldIDs;
+    const std::vector<P3d> aBefore = PrimitivePositions(m_pLooper->GetWorldAccess(), &aOldIDs);
+    ASSERT_EQ(aBefore.size(), 2u);
+    const cChallenge* pChallenge = m_pServer->GetChallengeManager()->GetChallenge();
+    ASSERT_NE(pChallenge, nullptr);
+    for (int32_t iStyle : {int32_t(E_RACESTYLE_MAX), -1, 25})
+    {
+        m_pServer->GetChallengeManager()->ChangeRaceStyle(iStyle);
+        std::vector<uint32_t> aIDs;
+        ExpectSamePlaces(PrimitivePositions(m_pLooper->GetWorldAccess(), &aIDs), aBefore);
+        EXPECT_EQ(aIDs, aOldIDs) << "style " << iStyle;
+        EXPECT_EQ(m_pServer->GetChallengeManager()->GetChallenge(), pChallenge) << "style " << iStyle;
+    }
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// An object of the challenge that is gone by the time of the save is left out, without a
+// report; the others are written.
+TEST_F(cClientSimEditorTest, AnObjectGoneBeforeTheSaveIsLeftOut)
+{
+    LoadLevel();
+    sOrderDestroy* pDestroy = NewOrderOf<sOrderDestroy>();
+    pDestroy->m_uResidentID = m_uNear;
+    m_pServer->SendOrder(pDestroy, 0);
+    ASSERT_EQ(m_pLooper->GetWorldAccess()->GetResident(m_uNear), nullptr);
+    Post(NewRequest(sRequestSaveChallenge("Saved.ini")));
+    const std::string sSaved = ReadTestFile("Bin/Levels/Saved.ini");
+    const size_t uFirst = sSaved.find("[Crate.ini]");
+    ASSERT_NE(uFirst, std::string::npos) << sSaved;
+    EXPECT_EQ(sSaved.find("[Crate.ini]", uFirst + 1), std::string::npos) << sSaved;
+
+    Post(NewRequest(sRequestUnloadMap()));
+    Post(NewRequest(sRequestCreateWorld(2)));
+    Post(NewRequest(sRequestLevelObjectFile("Saved.ini")));
+    const std::vector<P3d> aAfter = PrimitivePositions(m_pLooper->GetWorldAccess());
+    ASSERT_EQ(aAfter.size(), 1u);
+    ExpectPoint(aAfter[0], P3d(1.0f, 2.0f, 20.0f), "the far crate");
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
