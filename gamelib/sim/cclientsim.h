@@ -127,6 +127,7 @@ public:
     uint32_t GetLoadingExpected() const { return m_uLoadingExpected; }
     uint32_t GetLoadingCreated() const { return m_uLoadingCreated; }
     uint32_t GetLoadingProgressHUD() const { return m_uLoadingProgress; }
+    uint32_t GetLoadingOverlayHUD() const { return m_uLoadingBlack; }
     uint32_t GetLoadingDescriptionHUD(uint32_t uLine) const { return m_auLoadingDesc[uLine & 3]; }
     uint8_t* GetLoadingDisplay() { return m_auLoadingDisplay; } // red, green, blue, alpha
 
@@ -447,6 +448,7 @@ private:
     void ClearFinishCounters();
     void ResetState();
     bool IsNetworkClient() const;
+    void ReportServerCheck(const char* pExpression, const char* pMessage) const;
     sGameParams* GameParams() const;
     int32_t SimLoop() const;
 
@@ -510,7 +512,6 @@ private:
     uint32_t m_uHumansExpected = 0;
     uint32_t m_uPlayersFinished = 0;
     uint32_t m_uPlayersExpected = 0;
-    bool m_bCursorVisible = true;
     // Editor selection.
     uint32_t m_uObjectPointer = 0; // the pick ray, 0 none
     uint32_t m_auMarkers[k_MARKER_COUNT] = {};

@@ -63,6 +63,10 @@ void cClientSim::ResetInterpolation()
         }
         pObject->ClearStampedFrames();
     }
+    if (cClientChallenge* pChallenge = m_pChallengeManager->FindChallenge())
+    {
+        pChallenge->ForgetLocallyDriven();
+    }
 }
 
 // From the loop stamps of a hundred server orders: a steady offset moves the clock to the
@@ -294,6 +298,7 @@ void cClientSim::CreateLoadingHUDs(const lcStringVector& rDescription)
     if (m_pEngines->GetHUD(m_uLoadingBlack) != nullptr)
     {
         m_pEngines->SetHUDAlignment(m_uLoadingBlack, -1, 1, 0, false);
+        m_pEngines->SetHUDScale(m_uLoadingBlack, fScale1, fScale2);
     }
 }
 

@@ -153,10 +153,8 @@ void cClientSim::MirrorHostID(uint32_t uHostID)
     const uint32_t uID = m_tIdManager.GetID();
     if (uID != uHostID)
     {
-        // the host's value: reported, never an assertion box
-        lcReportAt(E_ERRORCHANNEL_ERROR, 0, nullptr, __FILE__, __LINE__,
-                   "Or->m_uNewCameraID == newID", "camera id %u of the host is %u here", uHostID,
-                   uID);
+        // the host's value: traced, never a box
+        LC_TRACE("Or->m_uNewCameraID == newID: camera id %u of the host is %u here", uHostID, uID);
     }
 }
 
@@ -330,7 +328,6 @@ void cClientSim::ProcessOrderByType(const sOrder* pOrder)
         ApplyGameStatus(pOrder);
         break;
     case sOrderPlayerReset::k_TYPE:
-        m_pChallengeManager->ProcessOrder(pOrder);
         ApplyPlayerReset(pOrder);
         break;
     case sOrderValidation::k_TYPE:
@@ -428,8 +425,11 @@ void cClientSim::OnCameraCreate(const sOrder* pOrder)
     }
     if (iKind == 0)
     {
-        LC_ASSERT_AS(m_uWorldCameraID == 0, "!m_uWorldCameraID.Exist()",
-                     "I didn't expect to have more than 1 camera controlled by client");
+        if (m_uWorldCameraID != 0)
+        {
+            ReportServerCheck("!m_uWorldCameraID.Exist()",
+                              "I didn't expect to have more than 1 camera controlled by client");
+        }
         m_uWorldCameraID = uID;
     }
     else if (iKind == 2 && m_uReplayCameraID == 0)
@@ -552,7 +552,8 @@ void cClientSim::OnTimeWarp(const sOrder* pOrder)
     {
         return;
     }
-    const cResidentCar* pLauncher = PlayerCar(static_cast<uint32_t>(pWarp->m_iLauncher));
+    // The players' teams: a launcher whose car is already gone still has its team.
+    const int32_t iLauncherTeam = PlayerTeam(static_cast<uint32_t>(pWarp->m_iLauncher));
     for (uint32_t u = 0; u < k_MAX_PLAYERS; ++u)
     {
         const cResidentCar* pCar = PlayerCar(u);
@@ -560,7 +561,7 @@ void cClientSim::OnTimeWarp(const sOrder* pOrder)
         if (pHit != nullptr)
         {
             pHit->m_iKind = E_CARBONUS_TYPE::E_CARBONUS_TYPE_TIMEWARP;
-            const bool bOwnTeam = pLauncher != nullptr && pCar->GetTeam() == pLauncher->GetTeam();
+            const bool bOwnTeam = PlayerTeam(u) == iLauncherTeam;
             pHit->m_uValue = bOwnTeam ? 1 : 0;
             ApplyLocalOrder(pHit, true);
         }

@@ -1064,11 +1064,15 @@ void cClientSim::ApplyPlayerReset(const sOrder* pOrder)
     ClearFinishFlags();
     SetPause(false);
     SetCursorVisible(false);
+    m_pChallengeManager->ProcessOrder(pOrder);
     if (pReset == nullptr)
     {
         return;
     }
-    LC_ASSERT(ePlayer != k_PLAYER_NONE, "eOwner != E_PLAYERS::E_PLAYER_NONE");
+    if (ePlayer == k_PLAYER_NONE)
+    {
+        ReportServerCheck("eOwner != E_PLAYERS::E_PLAYER_NONE", "No comment");
+    }
     sRaceRecord sNobody; // a car without a driver changes no player's record
     sRaceRecord& r = ePlayer != k_PLAYER_NONE ? m_asRaceRecords[ePlayer & 7] : sNobody;
     const sRaceParams& rRace = GameParams()->m_sRaceParams;

@@ -13,6 +13,7 @@
 #include "cdatabank.h"
 #include "cquorvelachievement.h"
 #include "cclientcameramanager.h"
+#include "cclientchallenge.h"
 #include "cclientchallengemanager.h"
 #include "cnet.h"
 #include "cnetactivity.h"
@@ -30,6 +31,8 @@
 #include "lgcamerasettings.h"
 #include "stringfilefixtures.h"
 #include "lghud.h"
+#include "lwbase.h"
+#include "lwinput.h"
 #include "netloopback.h"
 #include "serversimfixture.h"
 
@@ -593,8 +596,17 @@ TEST_F(cClientSimTest, LoadingScreenDestroyedWhileShownLetsTheFramesDrawAgain)
             o.m_iStepCount = iValue;
         });
     };
+    m_pClient->SetViewport(600, 0, 0, 800);
     Loading(0, 5);
     EXPECT_TRUE(m_pClient->IsLoadingScreenShown());
+    // Every element has the scale pair of a 600-row view, the black overlay too.
+    for (uint32_t uHUD : {m_pClient->GetLoadingDescriptionHUD(0), m_pClient->GetLoadingOverlayHUD()})
+    {
+        const lgHud* pHUD = m_pEngines->GetHUD(uHUD);
+        ASSERT_NE(pHUD, nullptr);
+        EXPECT_FLOAT_EQ(pHUD->m_fScaleX, 600.0f / 768.0f);
+        EXPECT_FLOAT_EQ(pHUD->m_fScaleY, 600.0f / 768.0f);
+    }
     Loading(0, 9);
     EXPECT_EQ(m_pClient->GetLoadingExpected(), 9u) << "a second create only restarts the counts";
     Loading(7, 0);
@@ -1060,5 +1072,79 @@ TEST_F(cClientSimTest, LocalPlayersReachTheDataBankAndABallFoulSpoilsTheirAchiev
     EXPECT_TRUE(pAchievements->GetAchievement(0, E_ACHIEVEMENTS::BALL8)->m_bAchieved);
     Post(NewRequest(sRequestRemovePlayer(2)));
     EXPECT_EQ(pBank->m_aeLocalPlayers[0], 9) << "the slot is free again";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+// A time warp puts to sleep the cars of the launcher's team and spares the others; the team is
+// the players', so a launcher whose car is gone still has its team.
+TEST_F(cClientSimTest, TimeWarpSleepsTheLaunchersTeam)
+{
+    JoinLocal(0, 0); // team 0
+    JoinLocal(1, 1); // team 1
+    LoadLevel();
+    Post(NewRequest(sRequestStartGame(1, 0)));
+    auto Car = [this](uint32_t uPlayer)
+    {
+        return dynamic_cast<cResidentCar*>(
+            m_pLooper->GetWorldAccess()->GetResident(m_pClient->GetPlayerCarID(uPlayer)));
+    };
+    ASSERT_NE(Car(0), nullptr);
+    ASSERT_NE(Car(1), nullptr);
+    ASSERT_EQ(Car(0)->GetWarpSleepCounter(), -1);
+    ASSERT_EQ(Car(1)->GetWarpSleepCounter(), -1);
+    const uint32_t uLauncher = 5; // no seat, no car
+    ASSERT_EQ(m_pClient->GetPlayerCarID(uLauncher), 0u);
+    Params().sPlayers[uLauncher].m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(1);
+    Send<sOrderTimeWarp>(0, [&](sOrderTimeWarp& r) { r.m_iLauncher = int32_t(uLauncher); });
+    EXPECT_EQ(Car(0)->GetWarpSleepCounter(), -1) << "another team";
+    EXPECT_EQ(Car(0)->GetWarpPendingCounter(), 0) << "another team";
+    EXPECT_EQ(Car(1)->GetWarpSleepCounter(), 0) << "the launcher's team sleeps";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// A game's start hides the cursor and its stop shows it again, through the one cursor flag of
+// the Windows layer; an application whose hide-cursor option is off keeps the cursor as it is.
+TEST_F(cClientSimTest, TheCursorHidesDuringAGameOnlyUnderTheHideCursorOption)
+{
+    lwResetInputState();
+    JoinLocal(0, 0);
+    LoadLevel();
+    Post(NewRequest(sRequestStartGame(1, 0)));
+    EXPECT_FALSE(lwIsCursorShown()) << "hidden by the start";
+    Post(NewRequest(sRequestStartGame(0, 0)));
+    EXPECT_TRUE(lwIsCursorShown()) << "shown by the stop";
+
+    lwBase* pApp = LC_NEW(lwBase)();
+    ASSERT_EQ(g_pWinApp, pApp);
+    EXPECT_TRUE(pApp->IsHideCursor()) << "set by default";
+    pApp->SetHideCursor(false);
+    Post(NewRequest(sRequestStartGame(1, 0)));
+    EXPECT_TRUE(lwIsCursorShown()) << "the option is off";
+    lwSetCursorShown(false); // as a pad event in full screen does
+    Post(NewRequest(sRequestStartGame(0, 0)));
+    EXPECT_FALSE(lwIsCursorShown()) << "the option is off";
+    LC_DELETE(pApp);
+    lwResetInputState();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+// A reset of the interpolation also hands the objects this workstation drove itself back to
+// the server's states.
+TEST_F(cClientSimTest, ResetInterpolationForgetsTheLocallyDrivenObjects)
+{
+    JoinLocal(0, 0);
+    LoadLevel();
+    Post(NewRequest(sRequestStartGame(1, 0)));
+    cClientChallenge* pChallenge = m_pClient->GetChallengeManager()->FindChallenge();
+    ASSERT_NE(pChallenge, nullptr);
+    m_pEngines->GetNet()->SetLocalPort(0); // the game's own port may be held by another test
+    m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SERVER);
+    ASSERT_EQ(m_pEngines->GetNet()->GetStatus(), E_NET_STATUS_SERVER);
+    pChallenge->MarkLocallyDriven(m_pClient->GetPlayerCarID(0));
+    ASSERT_EQ(pChallenge->GetLocallyDriven().GetSize(), 1u);
+    m_pClient->ResetInterpolation();
+    EXPECT_EQ(pChallenge->GetLocallyDriven().GetSize(), 0u);
+    m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }
