@@ -676,9 +676,8 @@ lgHud* cEngines::CreateHUDText(uint32_t uHUDID, const char* pFont, float fSizeA,
 lgHud* cEngines::CreateHUDOverlay(uint32_t uHUDID, const char* pPicture,
                                   const sColorRecord& rColor)
 {
-    lgDevice* pDevice = m_pGraph != nullptr ? m_pGraph->GetDevice() : nullptr;
-    lgHud* pHUD = pDevice != nullptr
-                      ? pDevice->CreateHudOverlay(uHUDID, lcStringAlloc(pPicture), rColor)
+    lgHud* pHUD = m_pDevice != nullptr
+                      ? m_pDevice->CreateHudOverlay(uHUDID, lcStringAlloc(pPicture), rColor)
                       : nullptr;
     if (pHUD != nullptr)
     {

@@ -127,7 +127,6 @@ public:
     uint32_t GetLoadingExpected() const { return m_uLoadingExpected; }
     uint32_t GetLoadingCreated() const { return m_uLoadingCreated; }
     uint32_t GetLoadingProgressHUD() const { return m_uLoadingProgress; }
-    uint32_t GetLoadingOverlayHUD() const { return m_uLoadingBlack; }
     uint32_t GetLoadingDescriptionHUD(uint32_t uLine) const { return m_auLoadingDesc[uLine & 3]; }
     uint8_t* GetLoadingDisplay() { return m_auLoadingDisplay; } // red, green, blue, alpha
 

@@ -26,6 +26,7 @@
 #include "coffgame.h"
 #include "coffgameconsole.h"
 #include "cnet.h"
+#include "cnetactivity.h"
 #include "cresidentcar.h"
 #include "cresidentobject.h"
 #include "cresidentpickup.h"
@@ -272,12 +273,12 @@ void cClientSim::ProcessOrderByType(const sOrder* pOrder)
         m_pChallengeManager->ProcessOrder(pOrder);
         break;
     case sOrderGameReset::k_TYPE:
-        ApplyAchievementOrder(pOrder);
         if (m_pEngines->GetCollision() != nullptr)
         {
             m_pEngines->GetCollision()->Stabilise();
         }
         m_pChallengeManager->ProcessOrder(pOrder);
+        ApplyAchievementOrder(pOrder);
         break;
     case sOrderGameStart::k_TYPE:
         OnGameStart(pOrder);
@@ -707,6 +708,7 @@ void cClientSim::OnGameStart(const sOrder* pOrder)
     if (pStart->m_uStart != 0)
     {
         SetCursorVisible(false);
+        ResetLastSoloResult();
         if (m_pEngines->GetCollision() != nullptr)
         {
             m_pEngines->GetCollision()->Stabilise();
@@ -841,6 +843,12 @@ void cClientSim::ApplyCountDownStep(const sOrderValidation* pValidation, int32_t
     }
     LC_ASSERT(m_iCountDownStep < k_COUNTDOWN_NUM_IMAGES && m_iCountDownStep >= 0,
               "Invalid countdown");
+    // The race's first step: the upstream control starts again from its initial values.
+    cNetActivity* pActivity = m_pEngines->GetNet() != nullptr ? m_pEngines->GetNet()->GetActivity() : nullptr;
+    if (m_iCountDownStep == GameParams()->m_sRaceParams.m_iCountdownStart && pActivity != nullptr)
+    {
+        pActivity->ResetStats();
+    }
     if (m_iCountDownStep == 0)
     {
         OnCountdownGo();

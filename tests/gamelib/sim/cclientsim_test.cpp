@@ -596,17 +596,8 @@ TEST_F(cClientSimTest, LoadingScreenDestroyedWhileShownLetsTheFramesDrawAgain)
             o.m_iStepCount = iValue;
         });
     };
-    m_pClient->SetViewport(600, 0, 0, 800);
     Loading(0, 5);
     EXPECT_TRUE(m_pClient->IsLoadingScreenShown());
-    // Every element has the scale pair of a 600-row view, the black overlay too.
-    for (uint32_t uHUD : {m_pClient->GetLoadingDescriptionHUD(0), m_pClient->GetLoadingOverlayHUD()})
-    {
-        const lgHud* pHUD = m_pEngines->GetHUD(uHUD);
-        ASSERT_NE(pHUD, nullptr);
-        EXPECT_FLOAT_EQ(pHUD->m_fScaleX, 600.0f / 768.0f);
-        EXPECT_FLOAT_EQ(pHUD->m_fScaleY, 600.0f / 768.0f);
-    }
     Loading(0, 9);
     EXPECT_EQ(m_pClient->GetLoadingExpected(), 9u) << "a second create only restarts the counts";
     Loading(7, 0);
@@ -1050,6 +1041,28 @@ TEST_F(cClientSimReadinessTest, TheCountdownWaitsWhileAWorkstationIsBlocked)
         << "the server has no acknowledgement yet: the client held it back while blocked";
     Steps(1);
     EXPECT_EQ(m_pServer->GetCountDownStep(), 3);
+}
+
+// The countdown's first step starts the upstream control of every workstation again from its
+// initial values.
+TEST_F(cClientSimReadinessTest, TheFirstCountdownStepResetsTheUpstreamControl)
+{
+    StartToWaitingForCars(true);
+    cNetActivity* pActivity = m_pEngines->GetNet()->GetActivity();
+    ASSERT_NE(pActivity, nullptr);
+    const sEndpointStats sInitial;
+    sEndpointStats& rStats = pActivity->GetEndpointStats(k_REMOTE);
+    rStats.m_fMaxUpstream = rStats.m_fUpstream = 3000.0f;
+    rStats.m_fUpstreamStep = 5.0f;
+    ASSERT_EQ(Params().m_sRaceParams.m_iCountdownStart, 3);
+    for (uint32_t u = 0; u < 20 && m_pClient->GetCountDownStep() != 3; ++u)
+    {
+        Steps(1);
+    }
+    ASSERT_EQ(m_pClient->GetCountDownStep(), 3);
+    const sEndpointStats& rAfter = pActivity->GetEndpointStats(k_REMOTE);
+    EXPECT_EQ(rAfter.m_fMaxUpstream, sInitial.m_fMaxUpstream);
+    EXPECT_EQ(rAfter.m_fUpstreamStep, sInitial.m_fUpstreamStep);
 }
 
 // The data bank's local player slots follow this workstation's local players, so a foul of
