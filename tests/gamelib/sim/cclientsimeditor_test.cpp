@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <algorithm>
 #include <map>
@@ -437,6 +438,52 @@ TEST_F(cClientSimEditorTest, AnObjectGoneBeforeTheSaveIsLeftOut)
     const std::vector<P3d> aAfter = PrimitivePositions(m_pLooper->GetWorldAccess());
     ASSERT_EQ(aAfter.size(), 1u);
     ExpectPoint(aAfter[0], P3d(1.0f, 2.0f, 20.0f), "the far crate");
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+namespace
+{
+// Every resident of the world as its type and its place (to the millimetre), in order.
+std::vector<std::pair<int32_t, std::string>> WorldContents(const cWorldAccess* pWorld)
+{
+    std::vector<std::pair<int32_t, std::string>> aContents;
+    for (uint32_t uID = 1; uID < 4096; ++uID)
+    {
+        const cResident* p = pWorld->GetResident(uID);
+        if (p != nullptr)
+        {
+            const P3d v = p->GetMatrix().GetPosition();
+            char aPlace[96];
+            std::snprintf(aPlace, sizeof(aPlace), "%.3f %.3f %.3f", v.x, v.y, v.z);
+            aContents.emplace_back(static_cast<int32_t>(p->GetResidentType()), aPlace);
+        }
+    }
+    std::sort(aContents.begin(), aContents.end());
+    return aContents;
+}
+} // namespace
+
+// The sample race level saved by the editor loads again with the same residents in the same
+// places.
+TEST_F(cClientSimEditorTest, TheSampleRaceLevelSavedLoadsTheSameWorld)
+{
+    CopySampleData();
+    sRequestPlayerInfo sJoin;
+    sJoin.m_iWorkstation = k_LOCAL;
+    Post(NewRequest(sJoin));
+    Post(NewRequest(sRequestGameStatus(k_LOCAL, 1)));
+    Post(NewRequest(sRequestCreateWorld(2)));
+    Post(NewRequest(sRequestLevelObjectFile("FrBistroDayRace.ini")));
+    const auto aBefore = WorldContents(m_pLooper->GetWorldAccess());
+    ASSERT_GT(aBefore.size(), 20u) << "the sample level's objects";
+    Post(NewRequest(sRequestSaveChallenge("SavedSample.ini")));
+    Post(NewRequest(sRequestUnloadMap()));
+    ASSERT_TRUE(WorldContents(m_pLooper->GetWorldAccess()).empty());
+    Post(NewRequest(sRequestCreateWorld(2)));
+    Post(NewRequest(sRequestLevelObjectFile("SavedSample.ini")));
+    EXPECT_EQ(WorldContents(m_pLooper->GetWorldAccess()), aBefore);
+    Post(NewRequest(sRequestUnloadMap()));
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
 }
