@@ -100,6 +100,8 @@ public:
     static sOrder* BuildEnableOrder(uint32_t uResidentID, bool bEnable); // order 92
     void MarkLocallyDriven(uint32_t uResidentID);                        // network play only
     bool IsLocallyDriven(uint32_t uResidentID) const;
+    // A new clock: the server's states drive every object again.
+    void ForgetLocallyDriven() { m_asLocallyDriven.RemoveAll(); }
 
     // Contact helpers the mode callbacks call too (cclientchallengecontacts.cpp).
     bool PushPrimitiveWithShield(const sCollisionReport* pReport, uint32_t uCarID,

@@ -758,9 +758,11 @@ void cEngines::SetHUDAlignment(uint32_t uHUDID, int32_t iHorizontal, int32_t iVe
 
 void cEngines::PrepareRenderObjects()
 {
-    if (m_pDevice != nullptr)
+    lgDevice* pDevice = m_pGraph != nullptr && m_pGraph->GetDevice() != nullptr ? m_pGraph->GetDevice()
+                                                                               : m_pDevice;
+    if (pDevice != nullptr)
     {
-        m_pDevice->OptimizeScene();
+        pDevice->OptimizeScene();
     }
 }
 

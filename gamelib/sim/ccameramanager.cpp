@@ -22,7 +22,7 @@ constexpr int32_t k_SEND_EVERYWHERE = 0;
 
 cCameraManager::~cCameraManager()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
 }
 
 void cCameraManager::Init(cServerSim* pServerSim, cEngines* pEngines)

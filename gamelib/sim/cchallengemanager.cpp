@@ -55,7 +55,7 @@ bool IsPlainFileName(const char* pName)
 
 cChallengeManager::~cChallengeManager()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
 }
 
 void cChallengeManager::Init(cWorldAccess* pWorldAccess, cPlayerManager* pPlayerManager,
@@ -198,7 +198,7 @@ bool cChallengeManager::SaveChallenge(const lcStringFixed<126>& rFileName)
     {
         return false;
     }
-    LC_ASSERT(rFileName.GetLength() > 0, "szChallengeFile.GetLength()>0");
+    LC_ASSERT_AS(rFileName.GetLength() > 0, "szChallengeFile.GetLength()>0");
     if (m_pClientSim->GetLauncher() != E_LAUNCHER_EDITOR || rFileName.IsWide() ||
         !IsPlainFileName(rFileName.GetText()))
     {
@@ -263,6 +263,7 @@ void cChallengeManager::BindIntoLoader(cChallenge* pChallenge)
 {
     cClientChallengeLoader* pLoader =
         m_pClientSim != nullptr ? m_pClientSim->GetChallengeLoader() : nullptr;
+    LC_ASSERT_AS(pChallenge == nullptr || pLoader != nullptr, "m_pChallengeManager");
     if (pLoader != nullptr)
     {
         pLoader->BindServerChallenge(pChallenge, m_pServerSim);
@@ -273,6 +274,12 @@ void cChallengeManager::ChangeRaceStyle(int32_t iRaceStyle)
 {
     if (m_pChallenge == nullptr)
     {
+        return;
+    }
+    // Without a class of the new style the destroy would lose every object of the level.
+    if (iRaceStyle < 0 || iRaceStyle >= E_RACESTYLE_MAX)
+    {
+        LC_TRACE("race style %d has no challenge: the challenge is kept", iRaceStyle);
         return;
     }
     PrepareStart();
@@ -287,10 +294,7 @@ void cChallengeManager::ChangeRaceStyle(int32_t iRaceStyle)
         }
     }
     DestroyChallenge(false);
-    if (!CreateChallenge(iRaceStyle))
-    {
-        return;
-    }
+    CreateChallenge(iRaceStyle);
     sOrderChallengeRebuild* pOrder = NewOrderOf<sOrderChallengeRebuild>();
     if (pOrder != nullptr)
     {

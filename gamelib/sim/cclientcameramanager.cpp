@@ -19,7 +19,7 @@ constexpr float k_DEGREES_TO_RADIANS = 3.14159265f / 180.0f;
 
 cClientCameraManager::~cClientCameraManager()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
 }
 
 void cClientCameraManager::Init(cWorldAccess* pWorldAccess, cClientSim* pClientSim,

@@ -51,7 +51,7 @@ constexpr int32_t k_RACESTYLE_MAX = 20;
 
 cClientChallengeManager::~cClientChallengeManager()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
     if (m_pChallenge != nullptr)
     {
         DestroyChallenge();

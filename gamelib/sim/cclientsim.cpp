@@ -22,6 +22,8 @@
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
 #include "lgdevice.h"
+#include "lwbase.h"
+#include "lwinput.h"
 #include "sorder.h"
 #include "windows.h"
 
@@ -39,7 +41,7 @@ cClientSim::cClientSim()
 
 cClientSim::~cClientSim()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
     LC_DELETE(m_pChallengeManager);
     LC_DELETE(m_pCameraManager);
     LC_DELETE(m_pGraphManager);
@@ -125,6 +127,7 @@ void cClientSim::ResetState()
     m_bPhysicsFrozen = true;
     m_bChampionship = m_bIngameMenu = m_bNetworkPauseMenu = m_bChallengeIntro = false;
     ClearFinishFlags();
+    ClearFinishCounters();
     m_tChallengeIntroStartTime = -1.0;
     m_sChallengeInfos.m_auInterestingObjects.RemoveAll();
     ResetLastSoloResult();
@@ -151,6 +154,10 @@ void cClientSim::ResetState()
 void cClientSim::ClearFinishFlags()
 {
     m_bAllHumansFinished = m_bAllFinished = m_bContinueMenu = false;
+}
+
+void cClientSim::ClearFinishCounters()
+{
     m_uHumansFinished = m_uHumansDeclaredFinished = m_uHumansExpected = 0;
     m_uPlayersFinished = m_uPlayersExpected = 0;
 }
@@ -546,14 +553,26 @@ void cClientSim::ToggleNetworkPauseMenu()
     }
 }
 
+// A check on an order of the server: this program's own mistake on a host, an assertion; a
+// peer's value on a network client, which may lie, only a trace.
+void cClientSim::ReportServerCheck(const char* pExpression, const char* pMessage) const
+{
+    if (IsNetworkClient())
+    {
+        LC_TRACE("%s: %s", pExpression, pMessage);
+        return;
+    }
+    LC_ASSERT_AS(false, pExpression, "%s", pMessage);
+}
+
+// The cursor's state is the Windows layer's one flag, which the mouse and the pads also set.
 void cClientSim::SetCursorVisible(bool bVisible)
 {
-    if (bVisible == m_bCursorVisible)
+    if (g_pWinApp != nullptr && !g_pWinApp->IsHideCursor())
     {
         return;
     }
-    m_bCursorVisible = bVisible;
-    ShowCursor(bVisible ? TRUE : FALSE);
+    lwSetCursorShown(bVisible);
 }
 
 void cClientSim::SetViewport(uint32_t uBottom, uint32_t uTop, uint32_t uLeft, uint32_t uRight)

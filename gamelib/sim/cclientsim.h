@@ -444,8 +444,10 @@ private:
     // Step helpers.
     void ApplySimulatedOrder(uint32_t uType);
     void ClearFinishFlags();
+    void ClearFinishCounters();
     void ResetState();
     bool IsNetworkClient() const;
+    void ReportServerCheck(const char* pExpression, const char* pMessage) const;
     sGameParams* GameParams() const;
     int32_t SimLoop() const;
 
@@ -509,7 +511,6 @@ private:
     uint32_t m_uHumansExpected = 0;
     uint32_t m_uPlayersFinished = 0;
     uint32_t m_uPlayersExpected = 0;
-    bool m_bCursorVisible = true;
     // Editor selection.
     uint32_t m_uObjectPointer = 0; // the pick ray, 0 none
     uint32_t m_auMarkers[k_MARKER_COUNT] = {};

@@ -63,6 +63,10 @@ void cClientSim::ResetInterpolation()
         }
         pObject->ClearStampedFrames();
     }
+    if (cClientChallenge* pChallenge = m_pChallengeManager->FindChallenge())
+    {
+        pChallenge->ForgetLocallyDriven();
+    }
 }
 
 // From the loop stamps of a hundred server orders: a steady offset moves the clock to the
@@ -145,6 +149,12 @@ void cClientSim::SendCarStates()
         }
         m_uUpstreamStep = 1;
         return;
+    }
+    static bool s_bWaitLogged = false; // once per process
+    if (IsNetworkClient() && !s_bWaitLogged)
+    {
+        s_bWaitLogged = true;
+        LC_LOG("Car Wait counter is %d with upstream %f", 1, 5600.0);
     }
     const bool bSend = IsNetworkClient() && m_pRequestInbox != nullptr && m_iCountDownStep == 0;
     for (uint32_t uSlot = 0; bSend && uSlot < k_MAX_LOCAL_PLAYERS; ++uSlot)
@@ -288,6 +298,7 @@ void cClientSim::CreateLoadingHUDs(const lcStringVector& rDescription)
     if (m_pEngines->GetHUD(m_uLoadingBlack) != nullptr)
     {
         m_pEngines->SetHUDAlignment(m_uLoadingBlack, -1, 1, 0, false);
+        m_pEngines->SetHUDScale(m_uLoadingBlack, fScale1, fScale2);
     }
 }
 

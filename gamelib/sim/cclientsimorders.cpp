@@ -24,7 +24,9 @@
 #include "cmenuingame.h"
 #include "cmenuingamecontinue.h"
 #include "coffgame.h"
+#include "coffgameconsole.h"
 #include "cnet.h"
+#include "cnetactivity.h"
 #include "cresidentcar.h"
 #include "cresidentobject.h"
 #include "cresidentpickup.h"
@@ -152,7 +154,8 @@ void cClientSim::MirrorHostID(uint32_t uHostID)
     const uint32_t uID = m_tIdManager.GetID();
     if (uID != uHostID)
     {
-        LC_LOG("camera id %u of the host is %u here: ids out of step", uHostID, uID);
+        // the host's value: traced, never a box
+        LC_TRACE("Or->m_uNewCameraID == newID: camera id %u of the host is %u here", uHostID, uID);
     }
 }
 
@@ -270,12 +273,12 @@ void cClientSim::ProcessOrderByType(const sOrder* pOrder)
         m_pChallengeManager->ProcessOrder(pOrder);
         break;
     case sOrderGameReset::k_TYPE:
-        ApplyAchievementOrder(pOrder);
         if (m_pEngines->GetCollision() != nullptr)
         {
             m_pEngines->GetCollision()->Stabilise();
         }
         m_pChallengeManager->ProcessOrder(pOrder);
+        ApplyAchievementOrder(pOrder);
         break;
     case sOrderGameStart::k_TYPE:
         OnGameStart(pOrder);
@@ -313,11 +316,19 @@ void cClientSim::ProcessOrderByType(const sOrder* pOrder)
     case sOrderPlayerLost::k_TYPE:
         OnPlayerLost(pOrder);
         break;
+    case sOrderKick::k_TYPE:
+        if (const sOrderKick* pKick = OrderAs<sOrderKick>(pOrder))
+        {
+            if (m_pEngines != nullptr && pKick->m_iWorkstation == m_pEngines->nGetMyWorkstationID())
+            {
+                LC_LOG("recieved kick order");
+            }
+        }
+        break;
     case sOrderGameStatus::k_TYPE:
         ApplyGameStatus(pOrder);
         break;
     case sOrderPlayerReset::k_TYPE:
-        m_pChallengeManager->ProcessOrder(pOrder);
         ApplyPlayerReset(pOrder);
         break;
     case sOrderValidation::k_TYPE:
@@ -417,7 +428,8 @@ void cClientSim::OnCameraCreate(const sOrder* pOrder)
     {
         if (m_uWorldCameraID != 0)
         {
-            LC_ASSERT(false, "I didn't expect to have more than 1 camera controlled by client");
+            ReportServerCheck("!m_uWorldCameraID.Exist()",
+                              "I didn't expect to have more than 1 camera controlled by client");
         }
         m_uWorldCameraID = uID;
     }
@@ -436,6 +448,11 @@ void cClientSim::OnLevelLoad(const sOrder* pOrder)
     }
     LC_LOG("clientsim : sOrderLevelLoad");
     ClearFinishFlags();
+    cOffgame* pOffgame = m_pLooper != nullptr ? m_pLooper->GetOffgame() : nullptr;
+    if (pOffgame != nullptr && pOffgame->GetConsole() != nullptr)
+    {
+        pOffgame->GetConsole()->GetMenuState().m_iPage = k_PAGE_NONE; // the game takes the screen
+    }
     lcStringFixed<126> sName;
     GetPackedString(pLevel->m_aLevelName, 126, pOrder->GetSize() - 8, sName);
     if (g_pGameLib != nullptr)
@@ -465,6 +482,10 @@ void cClientSim::OnLevelOrder(const sOrder* pOrder)
         break;
     case sOrderGraphSceneOptimize::k_TYPE:
         LC_LOG("clientsim : sOrderGraphSceneOptimize");
+        if (m_pEngines != nullptr)
+        {
+            m_pEngines->PrepareRenderObjects();
+        }
         break;
     case sOrderChallengeLoad::k_TYPE: // an unbound graph loader builds the graph at once
         m_pChallengeManager->ProcessOrder(pOrder);
@@ -532,7 +553,8 @@ void cClientSim::OnTimeWarp(const sOrder* pOrder)
     {
         return;
     }
-    const cResidentCar* pLauncher = PlayerCar(static_cast<uint32_t>(pWarp->m_iLauncher));
+    // The players' teams: a launcher whose car is already gone still has its team.
+    const int32_t iLauncherTeam = PlayerTeam(static_cast<uint32_t>(pWarp->m_iLauncher));
     for (uint32_t u = 0; u < k_MAX_PLAYERS; ++u)
     {
         const cResidentCar* pCar = PlayerCar(u);
@@ -540,7 +562,7 @@ void cClientSim::OnTimeWarp(const sOrder* pOrder)
         if (pHit != nullptr)
         {
             pHit->m_iKind = E_CARBONUS_TYPE::E_CARBONUS_TYPE_TIMEWARP;
-            const bool bOwnTeam = pLauncher != nullptr && pCar->GetTeam() == pLauncher->GetTeam();
+            const bool bOwnTeam = PlayerTeam(u) == iLauncherTeam;
             pHit->m_uValue = bOwnTeam ? 1 : 0;
             ApplyLocalOrder(pHit, true);
         }
@@ -686,6 +708,7 @@ void cClientSim::OnGameStart(const sOrder* pOrder)
     if (pStart->m_uStart != 0)
     {
         SetCursorVisible(false);
+        ResetLastSoloResult();
         if (m_pEngines->GetCollision() != nullptr)
         {
             m_pEngines->GetCollision()->Stabilise();
@@ -820,10 +843,17 @@ void cClientSim::ApplyCountDownStep(const sOrderValidation* pValidation, int32_t
     }
     LC_ASSERT(m_iCountDownStep < k_COUNTDOWN_NUM_IMAGES && m_iCountDownStep >= 0,
               "Invalid countdown");
+    // The race's first step: the upstream control starts again from its initial values.
+    cNetActivity* pActivity = m_pEngines->GetNet() != nullptr ? m_pEngines->GetNet()->GetActivity() : nullptr;
+    if (m_iCountDownStep == GameParams()->m_sRaceParams.m_iCountdownStart && pActivity != nullptr)
+    {
+        pActivity->ResetStats();
+    }
     if (m_iCountDownStep == 0)
     {
         OnCountdownGo();
         ClearFinishFlags();
+        ClearFinishCounters();
         uint32_t uLocalComputers = 0;
         for (uint32_t u = 0; u < k_MAX_PLAYERS; ++u)
         {

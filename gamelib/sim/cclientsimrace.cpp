@@ -1061,13 +1061,20 @@ void cClientSim::ApplyPlayerReset(const sOrder* pOrder)
 {
     const sOrderPlayerReset* pReset = OrderAs<sOrderPlayerReset>(pOrder);
     const int32_t ePlayer = pReset != nullptr ? GetPlayerFromCar(pOrder->GetResidentID()) : k_PLAYER_NONE;
-    if (ePlayer == k_PLAYER_NONE)
+    ClearFinishFlags();
+    SetPause(false);
+    SetCursorVisible(false);
+    m_pChallengeManager->ProcessOrder(pOrder);
+    if (pReset == nullptr)
     {
-        LC_TRACE("eOwner != E_PLAYERS::E_PLAYER_NONE");
         return;
     }
-    ClearFinishFlags();
-    sRaceRecord& r = m_asRaceRecords[ePlayer & 7];
+    if (ePlayer == k_PLAYER_NONE)
+    {
+        ReportServerCheck("eOwner != E_PLAYERS::E_PLAYER_NONE", "No comment");
+    }
+    sRaceRecord sNobody; // a car without a driver changes no player's record
+    sRaceRecord& r = ePlayer != k_PLAYER_NONE ? m_asRaceRecords[ePlayer & 7] : sNobody;
     const sRaceParams& rRace = GameParams()->m_sRaceParams;
     if (pReset->m_uValue != 0)
     {
@@ -1080,7 +1087,10 @@ void cClientSim::ApplyPlayerReset(const sOrder* pOrder)
         r.m_iScore = r.m_iLaps = r.m_iAttempts = r.m_iJumpScore = 0;
         r.m_bTargetReached = false;
         r.m_tTime = 0.0;
-        m_afPlayerAdvancement[ePlayer & 7] = -1.0f;
+        if (ePlayer != k_PLAYER_NONE)
+        {
+            m_afPlayerAdvancement[ePlayer & 7] = -1.0f;
+        }
         sChallengeInitInfos& rInfos = m_sChallengeInfos.m_asInitInfos;
         if (rInfos.m_eRaceStyle == E_RACESTYLE_WEAKESTLINK)
         {
@@ -1160,6 +1170,10 @@ void cClientSim::AddInterestingObject(const sOrder* pOrder)
                    ((eStyle == E_RACESTYLE_CARBALL || eStyle == E_RACESTYLE_CLEANAREA ||
                      eStyle == E_RACESTYLE_KEEPAWAY) &&
                     iRole == 5);
+        }
+        if (bAdd && (eStyle == E_RACESTYLE_CLEANAREA || eStyle == E_RACESTYLE_KEEPAWAY))
+        {
+            iTeam = E_PLAYER_TEAMS::E_PLAYER_TEAM_NONE; // these styles' objects belong to no team
         }
         if (bAdd && eStyle == E_RACESTYLE_GOLF)
         {

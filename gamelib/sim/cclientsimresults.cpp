@@ -812,7 +812,7 @@ void cClientSim::ApplyAchievementOrder(const sOrder* pOrder)
         break;
     case sOrderGameStart::k_TYPE:
         ResetLastSoloResult();
-        if (GameParams()->m_iBattleSeries == 4 || GameParams()->m_uDefiChallengeIndex == 0)
+        if (GameParams()->m_iBattleSeries != 4 && GameParams()->m_uDefiChallengeIndex == 0)
         {
             ResetDefiPoints();
         }

@@ -12,7 +12,7 @@
 
 cOrderInbox::~cOrderInbox()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
 }
 
 void cOrderInbox::Init(cWorldAccess* pWorldAccess, cEngines* pEngines, cClientSim* pClientSim)

@@ -69,7 +69,7 @@ cPlayerManager::cPlayerManager()
 
 cPlayerManager::~cPlayerManager()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
     LC_DELETE(m_pTeamManager);
 }
 

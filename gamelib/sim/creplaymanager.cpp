@@ -154,7 +154,7 @@ cReplayManager::cReplayManager() = default;
 
 cReplayManager::~cReplayManager()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
     m_asGhostRecordInfos.FreeStorage();
     m_asGhostReplayInfos.FreeStorage();
     m_szReplayFile.AssignText("");

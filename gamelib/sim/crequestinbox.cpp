@@ -9,7 +9,7 @@
 
 cRequestInbox::~cRequestInbox()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
 }
 
 void cRequestInbox::Init(cEngines* pEngines, cServerSim* pServerSim, cClientSim* pClientSim)

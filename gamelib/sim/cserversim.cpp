@@ -70,7 +70,7 @@ cServerSim::cServerSim()
 
 cServerSim::~cServerSim()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
     LC_DELETE(m_pChallengeManager);
     LC_DELETE(m_pPlayerManager);
     LC_DELETE(m_pReplayManager);

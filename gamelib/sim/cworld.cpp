@@ -18,7 +18,7 @@ cWorld::cWorld()
 
 cWorld::~cWorld()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
     LC_DELETE(m_pWorldControllers);
     LC_DELETE(m_pResidentController);
 }

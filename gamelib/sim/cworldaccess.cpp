@@ -13,7 +13,7 @@ cWorldAccess::cWorldAccess()
 
 cWorldAccess::~cWorldAccess()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
     LC_DELETE(m_pWorld);
 }
 

@@ -28,7 +28,7 @@ uint8_t Bit(bool b, uint8_t uBit)
 
 cAtomicObject::~cAtomicObject()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
 }
 
 void cAtomicObject::Init(cEngines* pEngines, uint32_t uOwner, bool bFirstFlag, bool bSecondFlag)

@@ -7,7 +7,7 @@
 
 cCollisionDispatcher::~cCollisionDispatcher()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
 }
 
 void cCollisionDispatcher::Init(cWorldAccess* pWorldAccess, cEngines* pEngines)

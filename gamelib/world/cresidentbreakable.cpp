@@ -35,7 +35,7 @@ lcStringAlloc StemOf(const char* pFile)
 
 cResidentBreakable::~cResidentBreakable()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
     m_apBodyAtomics.FreeAll();
     m_asPieces.FreeAll();
 }

@@ -40,7 +40,7 @@ cResidentCamera::sCameraDatas cResidentCamera::DatasOf(const sOrderCameraCreate&
 
 cResidentCamera::~cResidentCamera()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
 }
 
 void cResidentCamera::Init(cWorldControllers* pWorldControllers,

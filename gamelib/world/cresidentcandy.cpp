@@ -9,7 +9,7 @@
 
 cResidentCandy::~cResidentCandy()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
 }
 
 void cResidentCandy::Init(cWorldControllers* pWorldControllers, const sCandyDatas& rDatas)

@@ -7,7 +7,7 @@
 
 cResidentCheckpoint::~cResidentCheckpoint()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
 }
 
 void cResidentCheckpoint::Init(cWorldControllers* pWorldControllers, const lcStringAlloc& rName,

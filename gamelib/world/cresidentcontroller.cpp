@@ -7,7 +7,7 @@
 
 cResidentController::~cResidentController()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
     m_apResidents.FreeAll();
 }
 

@@ -20,7 +20,7 @@ float HalfLargest(const P3d& rSize)
 
 cResidentDetect::~cResidentDetect()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
 }
 
 void cResidentDetect::Init(cWorldControllers* pWorldControllers, const sComDatas& rComDatas,

@@ -9,7 +9,7 @@
 
 cResidentDummy::~cResidentDummy()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
 }
 
 void cResidentDummy::Init(cWorldControllers* pWorldControllers, const sComDatas& rComDatas,

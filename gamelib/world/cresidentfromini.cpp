@@ -13,7 +13,7 @@
 
 cResidentFromIni::~cResidentFromIni()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
 }
 
 void cResidentFromIni::Init(cWorldControllers* pWorldControllers,

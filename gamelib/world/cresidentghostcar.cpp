@@ -18,7 +18,7 @@ constexpr const char* k_GHOST_MESH = "geometry/Porsche_Ghost_Orange.ldo";
 
 cResidentGhostCar::~cResidentGhostCar()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
 }
 
 void cResidentGhostCar::Init(cWorldControllers* pWorldControllers, int32_t eCar)

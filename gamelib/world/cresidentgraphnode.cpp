@@ -10,7 +10,7 @@
 
 cResidentGraphNode::~cResidentGraphNode()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
 }
 
 void cResidentGraphNode::Init(cWorldControllers* pWorldControllers, const P3d& rPosition)

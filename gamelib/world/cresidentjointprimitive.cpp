@@ -17,7 +17,7 @@
 
 cResidentJointPrimitive::~cResidentJointPrimitive()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
     m_aJoints.FreeAll();
 }
 

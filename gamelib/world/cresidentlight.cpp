@@ -44,7 +44,7 @@ bool IsProjective(int32_t iMethod)
 
 cResidentLight::~cResidentLight()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
 }
 
 void cResidentLight::Init(cWorldControllers* pWorldControllers, cResidentController* pResidentTable,

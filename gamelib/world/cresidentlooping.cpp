@@ -7,7 +7,7 @@
 
 cResidentLooping::~cResidentLooping()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
 }
 
 void cResidentLooping::Init(cWorldControllers* pWorldControllers, const lcStringAlloc& rName,

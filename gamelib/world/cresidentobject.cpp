@@ -40,7 +40,7 @@ void sStampedFrame::BlendTo(const sStampedFrame& rTarget, float fRatio)
 
 cResidentObject::~cResidentObject()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
     m_apAtomics.FreeAll();
     m_asInterfaceObjects.FreeAll();
     m_apShadowCasters.FreeAll();

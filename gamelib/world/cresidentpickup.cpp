@@ -10,7 +10,7 @@
 
 cResidentPickUp::~cResidentPickUp()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
 }
 
 void cResidentPickUp::Init(cWorldControllers* pWorldControllers, const sOrderDefiCreate& rOrder)

@@ -9,7 +9,7 @@
 
 cResidentPickUpBonus::~cResidentPickUpBonus()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
 }
 
 void cResidentPickUpBonus::Init(cWorldControllers* pWorldControllers,

@@ -16,7 +16,7 @@
 
 cResidentPrimitive::~cResidentPrimitive()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
 }
 
 void cResidentPrimitive::Init(cWorldControllers* pWorldControllers,

@@ -5,7 +5,7 @@
 
 cResidentTrackPart::~cResidentTrackPart()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
 }
 
 void cResidentTrackPart::Close()

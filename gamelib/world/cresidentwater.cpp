@@ -11,7 +11,7 @@
 
 cResidentWater::~cResidentWater()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
 }
 
 void cResidentWater::Init(cWorldControllers* pWorldControllers, const sComDatas& rComDatas,

@@ -19,7 +19,7 @@
 
 cResidentWorld::~cResidentWorld()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
 }
 
 void cResidentWorld::Init(cWorldControllers* pWorldControllers, int32_t iUniverse)

@@ -24,7 +24,7 @@ cWorldControllers::cWorldControllers()
 
 cWorldControllers::~cWorldControllers()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
     LC_DELETE(m_pSoundEvents);
     LC_DELETE(m_pLensFlares);
     m_asShadows.FreeAll();
@@ -331,8 +331,9 @@ void cWorldControllers::SetListenerTarget(uint32_t uView, uint32_t uResidentID)
 {
     if (uView < k_MAX_VIEWS)
     {
-        m_asViews[uView].m_uListenerTarget = uResidentID;
-        m_asViews[uView].m_bReset = true;
+        sViewRecord& r = m_asViews[uView];
+        r.m_bReset = r.m_bReset || r.m_uListenerTarget != uResidentID; // a new target: no velocity
+        r.m_uListenerTarget = uResidentID;
     }
 }
 

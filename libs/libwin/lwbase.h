@@ -45,6 +45,8 @@ public:
     bool IsActive() const { return m_bActive; }
     bool IsQuitting() const { return m_bQuitting; }
     bool IsNativeResolution() const { return m_bNativeResolution; }
+    // Whether the game hides the mouse cursor while a race runs.
+    bool IsHideCursor() const { return m_bHideCursor; }
     HWND__* GetMainWindow() const { return m_hMainWindow; }
     HWND__* GetRenderWindow() const { return m_hRenderWindow; }
     HINSTANCE__* GetInstance() const { return m_hInstance; }
@@ -56,6 +58,7 @@ public:
     void SetFullScreen(bool bFullScreen) { m_uFlag = bFullScreen ? 1 : 0; }
     void SetNativeResolution(bool bNative) { m_bNativeResolution = bNative; }
     void SetQuitting(bool bQuitting) { m_bQuitting = bQuitting; }
+    void SetHideCursor(bool bHide) { m_bHideCursor = bHide; }
     void SetAppName(const char* pName) { m_sAppName.AssignText(pName); }
     // The main and render windows (the same one in full screen) and the program's instance,
     // which enables the window procedure.
@@ -72,6 +75,7 @@ protected:
     bool m_bNativeResolution = false;
     bool m_bActive = false;             // focused: full speed
     bool m_bQuitting = false;           // WM_DESTROY or WM_QUIT seen
+    bool m_bHideCursor = true;
     int32_t m_iReserved1 = 0;
     int32_t m_iReserved2 = 0;
     lcArray<sInputEvent> m_aEvents;     // pad events of the current idle pass

@@ -9,6 +9,9 @@
 #include "cenginegraph.h"
 #include "cgamelib.h"
 #include "clooper.h"
+#include "cclientsim.h"
+#include "sorder.h"
+#include <cstring>
 #include "cmenu.h"
 #include "coffgame.h"
 #include "coffgameeditor.h"
@@ -138,4 +141,14 @@ TEST_F(cOffgameConsoleTest, TheSwitchMovesBetweenTheConsoleTheEditorAndThePCFron
     EXPECT_EQ(Offgame().GetPC(), nullptr);
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// The host's level load takes the screen from the console front end.
+TEST_F(cOffgameConsoleTest, ALevelLoadLeavesTheConsolePages)
+{
+    ASSERT_EQ(Console()->GetMenuState().m_iPage, 0);
+    sOrderLevelLoad* pLoad = NewOrderOf<sOrderLevelLoad>(0);
+    std::memset(pLoad->m_aLevelName, 0, sizeof(pLoad->m_aLevelName));
+    m_pGameLib->GetLooper()->GetClientSim()->ProcessOrder(pLoad);
+    EXPECT_EQ(Console()->GetMenuState().m_iPage, k_PAGE_NONE);
 }

@@ -13,6 +13,7 @@
 #include "cdatabank.h"
 #include "cquorvelachievement.h"
 #include "cclientcameramanager.h"
+#include "cclientchallenge.h"
 #include "cclientchallengemanager.h"
 #include "cnet.h"
 #include "cnetactivity.h"
@@ -30,6 +31,8 @@
 #include "lgcamerasettings.h"
 #include "stringfilefixtures.h"
 #include "lghud.h"
+#include "lwbase.h"
+#include "lwinput.h"
 #include "netloopback.h"
 #include "serversimfixture.h"
 
@@ -71,10 +74,12 @@ public:
     }
     void SelectView(uint32_t) override { ++m_uViewsSelected; }
     void Present() override { ++m_uFrames; }
+    void OptimizeScene() override { ++m_uOptimized; }
 
     uint32_t m_uFrames = 0;
     uint32_t m_uViewsSelected = 0;
     uint32_t m_uLoadingCameras = 0; // settings given to the loading view
+    uint32_t m_uOptimized = 0;
     lgCameraSettings m_sLoadingCamera;
 
 private:
@@ -469,6 +474,33 @@ TEST_F(cClientSimTest, OutOfRangeIndicesAreIgnoredWithATrace)
         r.m_fnSend(true);
         EXPECT_NE(Snapshot(), sBefore) << "the record in range changes the client";
     }
+}
+
+// Orders of the host that this client only heeds: a kick names its workstation in the log, the
+// scene optimisation prepares the render objects once.
+TEST_F(cClientSimTest, KickIsLoggedForThisWorkstationAndTheSceneIsPrepared)
+{
+    JoinLocal(0, 0);
+    LoadLevel();
+    struct sCase
+    {
+        int32_t m_iWorkstation;
+        bool m_bLogged;
+    };
+    for (const sCase& r : {sCase{k_LOCAL, true}, sCase{3, false}})
+    {
+        SCOPED_TRACE(r.m_iWorkstation);
+        m_tCore.ClearReports();
+        Send<sOrderKick>(0, [&](sOrderKick& o) {
+            o.m_iWorkstation = r.m_iWorkstation;
+            o.m_iReason = 2;
+        });
+        EXPECT_EQ(m_tCore.HasReport(E_ERRORCHANNEL_LOG, "recieved kick order"), r.m_bLogged)
+            << m_tCore.DescribeReports();
+    }
+    const uint32_t uBefore = m_tDevice.m_uOptimized;
+    Send<sOrderGraphSceneOptimize>(0, [](sOrderGraphSceneOptimize&) {});
+    EXPECT_EQ(m_tDevice.m_uOptimized, uBefore + 1);
 }
 
 TEST_F(cClientSimTest, CarControlsReachTheLocalStateAsTheirScaledValues)
@@ -1011,6 +1043,28 @@ TEST_F(cClientSimReadinessTest, TheCountdownWaitsWhileAWorkstationIsBlocked)
     EXPECT_EQ(m_pServer->GetCountDownStep(), 3);
 }
 
+// The countdown's first step starts the upstream control of every workstation again from its
+// initial values.
+TEST_F(cClientSimReadinessTest, TheFirstCountdownStepResetsTheUpstreamControl)
+{
+    StartToWaitingForCars(true);
+    cNetActivity* pActivity = m_pEngines->GetNet()->GetActivity();
+    ASSERT_NE(pActivity, nullptr);
+    const sEndpointStats sInitial;
+    sEndpointStats& rStats = pActivity->GetEndpointStats(k_REMOTE);
+    rStats.m_fMaxUpstream = rStats.m_fUpstream = 3000.0f;
+    rStats.m_fUpstreamStep = 5.0f;
+    ASSERT_EQ(Params().m_sRaceParams.m_iCountdownStart, 3);
+    for (uint32_t u = 0; u < 20 && m_pClient->GetCountDownStep() != 3; ++u)
+    {
+        Steps(1);
+    }
+    ASSERT_EQ(m_pClient->GetCountDownStep(), 3);
+    const sEndpointStats& rAfter = pActivity->GetEndpointStats(k_REMOTE);
+    EXPECT_EQ(rAfter.m_fMaxUpstream, sInitial.m_fMaxUpstream);
+    EXPECT_EQ(rAfter.m_fUpstreamStep, sInitial.m_fUpstreamStep);
+}
+
 // The data bank's local player slots follow this workstation's local players, so a foul of
 // the ball games (order 110) spoils the 8-ball achievement of the local player who made it.
 TEST_F(cClientSimTest, LocalPlayersReachTheDataBankAndABallFoulSpoilsTheirAchievement)
@@ -1031,5 +1085,79 @@ TEST_F(cClientSimTest, LocalPlayersReachTheDataBankAndABallFoulSpoilsTheirAchiev
     EXPECT_TRUE(pAchievements->GetAchievement(0, E_ACHIEVEMENTS::BALL8)->m_bAchieved);
     Post(NewRequest(sRequestRemovePlayer(2)));
     EXPECT_EQ(pBank->m_aeLocalPlayers[0], 9) << "the slot is free again";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+// A time warp puts to sleep the cars of the launcher's team and spares the others; the team is
+// the players', so a launcher whose car is gone still has its team.
+TEST_F(cClientSimTest, TimeWarpSleepsTheLaunchersTeam)
+{
+    JoinLocal(0, 0); // team 0
+    JoinLocal(1, 1); // team 1
+    LoadLevel();
+    Post(NewRequest(sRequestStartGame(1, 0)));
+    auto Car = [this](uint32_t uPlayer)
+    {
+        return dynamic_cast<cResidentCar*>(
+            m_pLooper->GetWorldAccess()->GetResident(m_pClient->GetPlayerCarID(uPlayer)));
+    };
+    ASSERT_NE(Car(0), nullptr);
+    ASSERT_NE(Car(1), nullptr);
+    ASSERT_EQ(Car(0)->GetWarpSleepCounter(), -1);
+    ASSERT_EQ(Car(1)->GetWarpSleepCounter(), -1);
+    const uint32_t uLauncher = 5; // no seat, no car
+    ASSERT_EQ(m_pClient->GetPlayerCarID(uLauncher), 0u);
+    Params().sPlayers[uLauncher].m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(1);
+    Send<sOrderTimeWarp>(0, [&](sOrderTimeWarp& r) { r.m_iLauncher = int32_t(uLauncher); });
+    EXPECT_EQ(Car(0)->GetWarpSleepCounter(), -1) << "another team";
+    EXPECT_EQ(Car(0)->GetWarpPendingCounter(), 0) << "another team";
+    EXPECT_EQ(Car(1)->GetWarpSleepCounter(), 0) << "the launcher's team sleeps";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// A game's start hides the cursor and its stop shows it again, through the one cursor flag of
+// the Windows layer; an application whose hide-cursor option is off keeps the cursor as it is.
+TEST_F(cClientSimTest, TheCursorHidesDuringAGameOnlyUnderTheHideCursorOption)
+{
+    lwResetInputState();
+    JoinLocal(0, 0);
+    LoadLevel();
+    Post(NewRequest(sRequestStartGame(1, 0)));
+    EXPECT_FALSE(lwIsCursorShown()) << "hidden by the start";
+    Post(NewRequest(sRequestStartGame(0, 0)));
+    EXPECT_TRUE(lwIsCursorShown()) << "shown by the stop";
+
+    lwBase* pApp = LC_NEW(lwBase)();
+    ASSERT_EQ(g_pWinApp, pApp);
+    EXPECT_TRUE(pApp->IsHideCursor()) << "set by default";
+    pApp->SetHideCursor(false);
+    Post(NewRequest(sRequestStartGame(1, 0)));
+    EXPECT_TRUE(lwIsCursorShown()) << "the option is off";
+    lwSetCursorShown(false); // as a pad event in full screen does
+    Post(NewRequest(sRequestStartGame(0, 0)));
+    EXPECT_FALSE(lwIsCursorShown()) << "the option is off";
+    LC_DELETE(pApp);
+    lwResetInputState();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+// A reset of the interpolation also hands the objects this workstation drove itself back to
+// the server's states.
+TEST_F(cClientSimTest, ResetInterpolationForgetsTheLocallyDrivenObjects)
+{
+    JoinLocal(0, 0);
+    LoadLevel();
+    Post(NewRequest(sRequestStartGame(1, 0)));
+    cClientChallenge* pChallenge = m_pClient->GetChallengeManager()->FindChallenge();
+    ASSERT_NE(pChallenge, nullptr);
+    m_pEngines->GetNet()->SetLocalPort(0); // the game's own port may be held by another test
+    m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SERVER);
+    ASSERT_EQ(m_pEngines->GetNet()->GetStatus(), E_NET_STATUS_SERVER);
+    pChallenge->MarkLocallyDriven(m_pClient->GetPlayerCarID(0));
+    ASSERT_EQ(pChallenge->GetLocallyDriven().GetSize(), 1u);
+    m_pClient->ResetInterpolation();
+    EXPECT_EQ(pChallenge->GetLocallyDriven().GetSize(), 0u);
+    m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <algorithm>
 #include <map>
@@ -390,6 +391,99 @@ TEST_F(cClientSimEditorTest, RaceStyleChangeKeepsEveryObject)
 
     Post(NewRequest(sRequestUnloadMap()));
     EXPECT_TRUE(PrimitivePositions(m_pLooper->GetWorldAccess()).empty());
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// A style without a challenge class leaves the challenge and every object as they were: a
+// rebuild would have lost the objects with the old challenge.
+TEST_F(cClientSimEditorTest, AStyleWithoutAChallengeKeepsTheChallengeAndItsObjects)
+{
+    LoadLevel();
+    std::vector<uint32_t> aOldIDs;
+    const std::vector<P3d> aBefore = PrimitivePositions(m_pLooper->GetWorldAccess(), &aOldIDs);
+    ASSERT_EQ(aBefore.size(), 2u);
+    const cChallenge* pChallenge = m_pServer->GetChallengeManager()->GetChallenge();
+    ASSERT_NE(pChallenge, nullptr);
+    for (int32_t iStyle : {int32_t(E_RACESTYLE_MAX), -1, 25})
+    {
+        m_pServer->GetChallengeManager()->ChangeRaceStyle(iStyle);
+        std::vector<uint32_t> aIDs;
+        ExpectSamePlaces(PrimitivePositions(m_pLooper->GetWorldAccess(), &aIDs), aBefore);
+        EXPECT_EQ(aIDs, aOldIDs) << "style " << iStyle;
+        EXPECT_EQ(m_pServer->GetChallengeManager()->GetChallenge(), pChallenge) << "style " << iStyle;
+    }
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// An object of the challenge that is gone by the time of the save is left out, without a
+// report; the others are written.
+TEST_F(cClientSimEditorTest, AnObjectGoneBeforeTheSaveIsLeftOut)
+{
+    LoadLevel();
+    sOrderDestroy* pDestroy = NewOrderOf<sOrderDestroy>();
+    pDestroy->m_uResidentID = m_uNear;
+    m_pServer->SendOrder(pDestroy, 0);
+    ASSERT_EQ(m_pLooper->GetWorldAccess()->GetResident(m_uNear), nullptr);
+    Post(NewRequest(sRequestSaveChallenge("Saved.ini")));
+    const std::string sSaved = ReadTestFile("Bin/Levels/Saved.ini");
+    const size_t uFirst = sSaved.find("[Crate.ini]");
+    ASSERT_NE(uFirst, std::string::npos) << sSaved;
+    EXPECT_EQ(sSaved.find("[Crate.ini]", uFirst + 1), std::string::npos) << sSaved;
+
+    Post(NewRequest(sRequestUnloadMap()));
+    Post(NewRequest(sRequestCreateWorld(2)));
+    Post(NewRequest(sRequestLevelObjectFile("Saved.ini")));
+    const std::vector<P3d> aAfter = PrimitivePositions(m_pLooper->GetWorldAccess());
+    ASSERT_EQ(aAfter.size(), 1u);
+    ExpectPoint(aAfter[0], P3d(1.0f, 2.0f, 20.0f), "the far crate");
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+namespace
+{
+// Every resident of the world as its type and its place (to the millimetre), in order.
+std::vector<std::pair<int32_t, std::string>> WorldContents(const cWorldAccess* pWorld)
+{
+    std::vector<std::pair<int32_t, std::string>> aContents;
+    for (uint32_t uID = 1; uID < 4096; ++uID)
+    {
+        const cResident* p = pWorld->GetResident(uID);
+        if (p != nullptr)
+        {
+            const P3d v = p->GetMatrix().GetPosition();
+            char aPlace[96];
+            std::snprintf(aPlace, sizeof(aPlace), "%.3f %.3f %.3f", v.x, v.y, v.z);
+            aContents.emplace_back(static_cast<int32_t>(p->GetResidentType()), aPlace);
+        }
+    }
+    std::sort(aContents.begin(), aContents.end());
+    return aContents;
+}
+} // namespace
+
+// The sample race level saved by the editor loads again with the same residents in the same
+// places.
+TEST_F(cClientSimEditorTest, TheSampleRaceLevelSavedLoadsTheSameWorld)
+{
+    CopySampleData();
+    sRequestPlayerInfo sJoin;
+    sJoin.m_iWorkstation = k_LOCAL;
+    Post(NewRequest(sJoin));
+    Post(NewRequest(sRequestGameStatus(k_LOCAL, 1)));
+    Post(NewRequest(sRequestCreateWorld(2)));
+    Post(NewRequest(sRequestLevelObjectFile("FrBistroDayRace.ini")));
+    const auto aBefore = WorldContents(m_pLooper->GetWorldAccess());
+    ASSERT_GT(aBefore.size(), 20u) << "the sample level's objects";
+    Post(NewRequest(sRequestSaveChallenge("SavedSample.ini")));
+    Post(NewRequest(sRequestUnloadMap()));
+    ASSERT_TRUE(WorldContents(m_pLooper->GetWorldAccess()).empty());
+    Post(NewRequest(sRequestCreateWorld(2)));
+    Post(NewRequest(sRequestLevelObjectFile("SavedSample.ini")));
+    EXPECT_EQ(WorldContents(m_pLooper->GetWorldAccess()), aBefore);
+    Post(NewRequest(sRequestUnloadMap()));
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
 }

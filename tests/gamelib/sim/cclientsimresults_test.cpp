@@ -20,7 +20,9 @@
 #include "lcmemorymanager.h"
 #include "netloopback.h"
 #include "slevelinfo.h"
+#include "screationorders.h"
 #include "sorder.h"
+#include <cstring>
 #include "testmodeldevice.h"
 #include "testtempdir.h"
 #include "serversimfixture.h"
@@ -453,6 +455,80 @@ TEST_F(cClientSimAchievementTest, RestartRunsTheRaceClockFromTheNextGo)
     EXPECT_NEAR(m_pClient->GetElapsedTime(0), 5.0, 0.5);
     Finish(1.0f, 5.0f);
     EXPECT_NEAR(m_pClient->GetRaceRecord(0).m_tTime, 5.0, 0.5);
+}
+
+// A car reset (a next throw) clears the finish flags, not the counts taken at the go: the human
+// who finishes afterwards still closes the race and gets the continue menu.
+TEST_F(cClientSimAchievementTest, CarResetKeepsTheFinishCountsOfTheGo)
+{
+    Validate(0, 0.0f, 0.0f);
+    sOrderPlayerReset* pReset = NewOrderOf<sOrderPlayerReset>(m_uCar);
+    pReset->m_uValue = 1;
+    m_pLooper->GetOrderInbox()->ReceiveOrder(pReset);
+    EXPECT_FALSE(m_pClient->IsContinueMenuShown());
+    Finish(1.0f, 30.0f);
+    EXPECT_TRUE(m_pClient->IsContinueMenuShown()) << "the only human has finished";
+}
+
+// A game start clears the battle points only outside a championship and at a battle's first
+// challenge.
+TEST_F(cClientSimAchievementTest, GameStartClearsTheBattlePointsOnlyAtAFreshBattle)
+{
+    struct sCase
+    {
+        int32_t m_iGameMode;
+        uint32_t m_uDefiIndex;
+        bool m_bCleared;
+    };
+    const sCase aCases[] = {{0, 0, true}, {0, 2, false}, {4, 0, false}, {4, 2, false}};
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(std::to_string(r.m_iGameMode) + "/" + std::to_string(r.m_uDefiIndex));
+        m_pClient->ResetDefiPoints();
+        m_pClient->SFLB__ManageDefiResults(0, 1);
+        const uint32_t uPoints = m_pClient->GetDefiPoints(0);
+        ASSERT_NE(uPoints, 0u);
+        Params().m_iBattleSeries = r.m_iGameMode;
+        Params().m_uDefiChallengeIndex = r.m_uDefiIndex;
+        sOrderGameStart* pStart = NewOrderOf<sOrderGameStart>(0);
+        pStart->m_uStart = 1;
+        pStart->m_uChampionship = 0;
+        m_pLooper->GetOrderInbox()->ReceiveOrder(pStart);
+        EXPECT_EQ(m_pClient->GetDefiPoints(0), r.m_bCleared ? 0u : uPoints);
+    }
+}
+
+// A primitive counting for the challenge marks the map with its team in golf, snooker and car
+// ball; in clean-area and keep-away it belongs to no team.
+TEST_F(cClientSimAchievementTest, InterestingPrimitivesKeepTheirTeamOnlyWhereTeamsPlay)
+{
+    struct sCase
+    {
+        int32_t m_iRaceStyle;
+        uint32_t m_uOwner;
+    };
+    const uint32_t k_NONE = E_PLAYER_TEAMS::E_PLAYER_TEAM_NONE;
+    const sCase aCases[] = {{E_RACESTYLE_GOLF, 2},      {E_RACESTYLE_SNOOKER, 2},
+                            {E_RACESTYLE_CARBALL, 2},   {E_RACESTYLE_CLEANAREA, k_NONE},
+                            {E_RACESTYLE_KEEPAWAY, k_NONE}};
+    uint32_t uID = 900;
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_iRaceStyle);
+        Params().m_sRaceParams.m_iRaceStyle = r.m_iRaceStyle;
+        sOrderPrimitiveCreate* pCreate = NewOrderOf<sOrderPrimitiveCreate>(0);
+        uint8_t* pBytes = reinterpret_cast<uint8_t*>(pCreate);
+        const int32_t iID = static_cast<int32_t>(++uID), iTeam = 2, iRole = 5;
+        std::memcpy(pBytes + 8, &iID, 4);
+        std::memcpy(pBytes + 385, &iTeam, 4);
+        std::memcpy(pBytes + 395, &iRole, 4);
+        m_pClient->AddInterestingObject(pCreate);
+        FreeOrder(pCreate);
+        const auto& rObjects = m_pClient->GetChallengeInfos().m_auInterestingObjects;
+        ASSERT_GT(rObjects.GetSize(), 0u);
+        EXPECT_EQ(rObjects[rObjects.GetSize() - 1].m_uID, uID);
+        EXPECT_EQ(rObjects[rObjects.GetSize() - 1].m_uOwner, r.m_uOwner);
+    }
 }
 
 // The host's last human is lost in the race: his unfinished race counts for nothing, he is

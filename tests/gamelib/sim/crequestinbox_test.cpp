@@ -5,7 +5,9 @@
 #include "cdatabank.h"
 #include "cengines.h"
 #include "clooper.h"
+#include "cchallengemanager.h"
 #include "cnetactivity.h"
+#include "corderinbox.h"
 #include "coreservices.h"
 #include "cserversim.h"
 #include "lcglobals.h"
@@ -97,4 +99,28 @@ TEST_F(cRequestInboxTest, ServerTakesRequestsFromTheNetworkInArrivalOrder)
     m_pLooper->Tick();
     EXPECT_EQ(ServerStatus(), 1);
     EXPECT_EQ(pActivity->GetReceivedRequests().GetSize(), 0u);
+}
+
+// The routing classes and the challenge manager destroyed while initialised report the
+// expression "m_bInit==false" with "close before destroy".
+TEST_F(cRequestInboxTest, DestroyedBeforeCloseReportsTheExpression)
+{
+    m_tCore.ClearReports();
+    cRequestInbox* pRequests = LC_NEW(cRequestInbox)();
+    pRequests->Init(nullptr, nullptr, nullptr);
+    LC_DELETE(pRequests);
+    cOrderInbox* pOrders = LC_NEW(cOrderInbox)();
+    pOrders->Init(nullptr, nullptr, nullptr);
+    LC_DELETE(pOrders);
+    cChallengeManager* pChallenges = LC_NEW(cChallengeManager)();
+    pChallenges->Init(nullptr, nullptr, nullptr, nullptr, nullptr);
+    LC_DELETE(pChallenges);
+    const std::vector<sTestReport> aReports = m_tCore.GetReports();
+    ASSERT_EQ(aReports.size(), 3u) << m_tCore.DescribeReports();
+    for (const sTestReport& r : aReports)
+    {
+        EXPECT_EQ(r.m_iChannel, E_ERRORCHANNEL_ASSERT);
+        EXPECT_EQ(r.m_sExpression, "m_bInit==false") << r.m_sFile;
+        EXPECT_NE(r.m_sMessage.find("close before destroy"), std::string::npos) << r.m_sMessage;
+    }
 }
