@@ -112,7 +112,8 @@ void cPNJDriver::Steer(const cResidentCar& rCar)
         vLocal = vLocal * (1.0f / fLength);
     }
     int32_t iSteer = 0;
-    if (vLocal.z < k_ON_COURSE)
+    // A target at the car (a plan that stays where it is) has no direction to steer to.
+    if (fLength > 0.0f && vLocal.z < k_ON_COURSE)
     {
         iSteer = vLocal.x > 0.0f ? k_CONTROL_LEFT : k_CONTROL_RIGHT;
     }

@@ -323,3 +323,16 @@ TEST_F(cPNJDriverTest, ADriverALapDownIsNotSlowedByCatchUp)
     EXPECT_LT(pLeader->GetDriver()->GetCatchUpLimit(), pLeader->GetDriver()->GetSpeedLimit());
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }
+
+// A plan that stays where the car is hands the car's own place as the target: the driver has no
+// direction to steer to and drives on straight.
+TEST_F(cPNJDriverTest, ATargetAtTheCarIsNotSteeredTo)
+{
+    Start(3);
+    m_pDriver->GetRoadMap()->SetRaceStyle(0, 0, sIABalance());
+    cResidentCar* pCar = m_pRace->Car(*m_pRacer);
+    m_pDriver->SetTarget(pCar->GetMatrix().GetPosition());
+    m_pDriver->GetDriver()->Drive();
+    EXPECT_EQ(m_pDriver->GetDriver()->GetLastSteering(), 0);
+    EXPECT_EQ(pCar->GetSteeringInput(), 0.0f);
+}

@@ -397,3 +397,16 @@ TEST_F(cSampleModeDriversTest, ADeathMatchDriverAttacksTheNearestOpponent)
     }
     ExpectNoReports();
 }
+
+// A golf driver shows where its side's ball is along the course: each evaluation queues one
+// debug line for the frame.
+TEST_F(cSampleModeDriversTest, AGolfDriverShowsItsBallsAdvancement)
+{
+    Play(E_CHALLENGES::E_CHALLENGE_UKMINIGOLFGOLF, 2, {0, 1});
+    cEngineGraph* pGraph = m_pWorld->Engines()->GetGraph();
+    cPNJRoadMap* pMap = m_pWorld->Driver(m_pWorld->Racers()[0])->GetRoadMap();
+    const uint32_t uBefore = pGraph->GetDebugTextCount();
+    pMap->EvaluateMotivations(m_pWorld->Engines()->GetEngineTime());
+    EXPECT_EQ(pGraph->GetDebugTextCount(), uBefore + 1);
+    ExpectNoReports();
+}
