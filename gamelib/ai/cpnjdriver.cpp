@@ -18,9 +18,8 @@ namespace
 constexpr float k_UNBOUNDED = 3.4028235e38f;
 constexpr float k_ON_COURSE = 0.99f;         // local forward component of the target direction
 constexpr double k_REVERSE_SWAP_DELAY = 0.5; // seconds backing up before the steering swaps
-constexpr float k_BACKWARDS_SPEED = -0.5f;   // forward speed under which the car backs up
-constexpr float k_BASE_SPEED_RATIO = 0.4f;   // of BoostMaxSpeed
-constexpr int32_t k_SLOT_COMPUTER = 1;       // sGamePlayer::m_iSlotUse
+constexpr double k_HOLD_DELAY = 0.5;         // seconds a car just put back is left unsteered
+constexpr int32_t k_CAR_SPECIAL_ACTION = 6;  // E_CARS of the model with a special action
 // Slowing down to turn: a target more than 60 degrees off the heading (local forward component
 // of its direction), or nearer than 12 and more than 25 degrees off, and the speeds kept then.
 constexpr float k_SHARP_TURN = 0.5f;
@@ -28,6 +27,8 @@ constexpr float k_TURNING_SPEED = 6.0f;
 constexpr float k_NEAR_TARGET = 12.0f;
 constexpr float k_NEAR_TURN = 0.9f;
 constexpr float k_NEAR_SPEED = 8.0f;
+constexpr float k_BASE_SPEED_RATIO = 0.4f;   // of BoostMaxSpeed
+constexpr int32_t k_SLOT_COMPUTER = 1;       // sGamePlayer::m_iSlotUse
 } // namespace
 
 cPNJDriver::~cPNJDriver()
@@ -44,7 +45,7 @@ void cPNJDriver::Init(cPNJ* pPNJ)
     m_pPNJ = pPNJ;
     m_bRefill = false;
     m_iLastSteering = 0;
-    m_iReverseStartLoop = -1;
+    m_fCatchUpLimit = 0.0f;
     m_bInit = true;
 }
 
@@ -97,7 +98,8 @@ void cPNJDriver::Drive()
     Throttle(*pCar);
 }
 
-// Toward the target in the car's frame; backing up for more than half a second swaps the sides.
+// Toward the target in the car's frame; reversing for half a second swaps the sides, and a car
+// just put back is left unsteered for half a second.
 void cPNJDriver::Steer(const cResidentCar& rCar)
 {
     const lgMatrix& m = rCar.GetMatrix();
@@ -110,13 +112,19 @@ void cPNJDriver::Steer(const cResidentCar& rCar)
         vLocal = vLocal * (1.0f / fLength);
     }
     int32_t iSteer = 0;
-    if (vLocal.z < k_ON_COURSE)
+    // A target at the car (a plan that stays where it is) has no direction to steer to.
+    if (fLength > 0.0f && vLocal.z < k_ON_COURSE)
     {
         iSteer = vLocal.x > 0.0f ? k_CONTROL_LEFT : k_CONTROL_RIGHT;
     }
     if (iSteer != 0 && IsBackingUp(rCar))
     {
         iSteer = iSteer == k_CONTROL_LEFT ? k_CONTROL_RIGHT : k_CONTROL_LEFT;
+    }
+    const double tHold = rCar.GetHoldTime();
+    if (tHold >= 0.0 && m_pPNJ->GetEngines()->GetEngineTime() - tHold <= k_HOLD_DELAY)
+    {
+        iSteer = 0;
     }
     m_iLastSteering = iSteer;
     if (iSteer != 0)
@@ -125,22 +133,14 @@ void cPNJDriver::Steer(const cResidentCar& rCar)
     }
 }
 
-// True once the car has moved backwards for the swap delay; the start loop is kept here.
-bool cPNJDriver::IsBackingUp(const cResidentCar& rCar)
+// True once the car has been reversing for the swap delay, by the loop its reversing began.
+bool cPNJDriver::IsBackingUp(const cResidentCar& rCar) const
 {
     cDataBank* pBank = m_pPNJ->GetEngines()->GetDataBank();
-    const int32_t iLoop = pBank->GetLocalGameParams().m_iSimLoop;
-    if (rCar.GetForwardSpeed() >= k_BACKWARDS_SPEED)
-    {
-        m_iReverseStartLoop = -1;
-        return false;
-    }
-    if (m_iReverseStartLoop < 0)
-    {
-        m_iReverseStartLoop = iLoop;
-    }
-    return static_cast<double>(iLoop - m_iReverseStartLoop) * pBank->GetLoopDelaySim() >=
-           k_REVERSE_SWAP_DELAY;
+    const double dStep = pBank->GetLoopDelaySim();
+    const double tStart = static_cast<double>(rCar.GetReverseStartLoop()) * dStep;
+    const double tNow = static_cast<double>(pBank->GetLocalGameParams().m_iSimLoop) * dStep;
+    return tStart >= 0.0 && tNow - tStart >= k_REVERSE_SWAP_DELAY;
 }
 
 float cPNJDriver::CatchUpLimit(float fLimit, int32_t iDifficulty, float fOwn, float fBest,
@@ -163,6 +163,7 @@ void cPNJDriver::Throttle(const cResidentCar& rCar)
     const float E =
         CatchUpLimit(m_fSpeedLimit, iDifficulty, m_pPNJ->GetAdvancement(m_pPNJ->GetPlayer()),
                      BestHumanAdvancement(), pBank->m_sIABalance);
+    m_fCatchUpLimit = E;
     if (!m_pPNJ->IsReversing() && v > TurningSpeed(rCar))
     {
         m_pPNJ->SendCarControl(k_CONTROL_BRAKE);
@@ -170,6 +171,10 @@ void cPNJDriver::Throttle(const cResidentCar& rCar)
     }
     if (fRoadMaximum > v && E > v)
     {
+        if (m_pPNJ->GetCarModel() == k_CAR_SPECIAL_ACTION && rCar.GetSpecialActionStamp() >= 0)
+        {
+            return; // the action drives the car
+        }
         const float T = rCar.GetTank();
         const float C = rCar.GetTuning().fTankCapacity;
         const sIABalance& rBalance = pBank->m_sIABalance;

@@ -29,6 +29,8 @@ public:
     float GetSpeedLimit() const { return m_fSpeedLimit; }
     int32_t GetLastSteering() const { return m_iLastSteering; }
     bool IsRefilling() const { return m_bRefill; }
+    // The limit the last step drove to: the stored one after catch-up.
+    float GetCatchUpLimit() const { return m_fCatchUpLimit; }
     // The limit this step: the stored one, lowered for a lead of own - best over the best human
     // (fractions of the road) below difficulty 3, never under MinIASpeed.
     static float CatchUpLimit(float fLimit, int32_t iDifficulty, float fOwn, float fBest,
@@ -40,13 +42,12 @@ private:
     float RoadMaximum() const;
     float TurningSpeed(const cResidentCar& rCar) const; // the most the turn to the target allows
     float BestHumanAdvancement() const;
-    bool IsBackingUp(const cResidentCar& rCar);
+    bool IsBackingUp(const cResidentCar& rCar) const;
 
     bool m_bInit = false;
     cPNJ* m_pPNJ = nullptr;      // borrowed; owns this driver
     bool m_bRefill = false;      // the tank is being refilled
     float m_fSpeedLimit = 0.0f;  // motion units per second
     int32_t m_iLastSteering = 0; // 0 none, 7 or 8
-    // The simulation loop at which the car began to move backwards; below 0 while it does not.
-    int32_t m_iReverseStartLoop = -1;
+    float m_fCatchUpLimit = 0.0f; // the limit of the last throttle step
 };

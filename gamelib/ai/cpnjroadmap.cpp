@@ -410,7 +410,7 @@ float cPNJRoadMap::Attraction(const P3d& rPoint, float fPlanLength) const
                         ? 0.0f
                         : lcMaths::fATan2(lcMaths::fNorme(lcMaths::CrossProduct(D, F)) / fLengths,
                                           lcMaths::fDotProduct(D, F) / fLengths);
-    return 1.0f / std::max(100.0f * a + fPlanLength, 0.001f);
+    return 1.0f / (100.0f * a + fPlanLength);
 }
 
 float cPNJRoadMap::GoToPoint(const P3d& rPoint)

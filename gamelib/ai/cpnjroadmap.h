@@ -93,8 +93,8 @@ public:
     float FollowRoad(float fSpeed, uint32_t uResidentID, P3d& rOut) const;
 
     // Scores of reaching a place, higher for nearer and straighter: 1 / (100 x the angle off
-    // the car's heading + the plan's length); the denominator is at least 0.001, so a point at
-    // the car scores 1000, not infinity. The short plan (GoToPoint) or the full plan arriving
+    // the car's heading + the plan's length); a point straight ahead within the plan's no-move
+    // distance scores infinity. The short plan (GoToPoint) or the full plan arriving
     // at H heading for G (PushToPoint) stays in the planner for the evaluator to take.
     float GoToPoint(const P3d& rPoint);
     float GoToObject(uint32_t uResidentID); // 0 is reported and scores 0

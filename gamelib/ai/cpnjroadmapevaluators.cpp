@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 
 #include "cclientgraphmanager.h"
 #include "cclientsim.h"
@@ -11,6 +12,7 @@
 #include "cchallengemanager.h"
 #include "cdatabank.h"
 #include "cengineodecollision.h"
+#include "cenginegraph.h"
 #include "cengines.h"
 #include "cpnj.h"
 #include "cplayermanager.h"
@@ -37,6 +39,8 @@ constexpr uint32_t k_MAX_CANDIES = 15; // the candies a driver looks at
 constexpr uint32_t k_MAX_SNOOKER_BALLS = 4; // the balls on the table a driver looks at
 constexpr uint32_t k_BONUS_TYPES = 12;
 constexpr float k_GOLF_LAST_PUSH = 0.62f; // beyond this share of the road the ball rolls on
+constexpr int32_t k_GOLF_TEXT_X = 450;    // where the ball's advancement is shown
+constexpr int32_t k_GOLF_TEXT_Y = 450;
 } // namespace
 
 void cPNJRoadMap::TakeShortPlan(sAIMotivDatas* pDatas, float fScore) const
@@ -44,11 +48,7 @@ void cPNJRoadMap::TakeShortPlan(sAIMotivDatas* pDatas, float fScore) const
     if (fScore > pDatas->m_fScore)
     {
         pDatas->m_fScore = fScore;
-        // Near it the plan stays where the car is (length 0): the car drives into it instead of
-        // steering at itself.
-        pDatas->m_vTarget = m_tPathTurning.GetShortLength() > 0.0f
-                                ? m_tPathTurning.GetShortSteeringPoint()
-                                : m_tPathTurning.GetShortDestination();
+        pDatas->m_vTarget = m_tPathTurning.GetShortSteeringPoint();
         pDatas->m_vAimPoint = m_tPathTurning.GetShortDestination();
     }
 }
@@ -521,7 +521,10 @@ uint32_t cPNJRoadMap::EvaluateGolf(sAIMotivDatas* pDatas)
         {
             continue;
         }
-        // No debug line is queued: nothing empties the queue when no frame is drawn.
+        char acText[48];
+        std::snprintf(acText, sizeof(acText), "advancement : %f",
+                      static_cast<double>(pRecord->m_sPosition.m_fClampedAdvancement));
+        m_pEngines->GetGraph()->AddDebugText(acText, k_GOLF_TEXT_X, k_GOLF_TEXT_Y);
         if (pRecord->m_sPosition.m_fClampedAdvancement > k_GOLF_LAST_PUSH)
         {
             return 0;
@@ -585,13 +588,15 @@ uint32_t cPNJRoadMap::EvaluateClean(sAIMotivDatas* pDatas)
             pBreakable->GetPhysicState(asStates);
             if (pBreakable->GetState() == E_BREAKABLE_STATE_INTACT)
             {
-                // Whole, it is one body: its pieces have no state of their own yet.
-                if (!pChallenge->GetHitObjectFlag(u, 0))
+                // Whole, the pieces ride on the one body, each at its rest place in it.
+                const lgMatrix& rWhole = pResident->GetMatrix();
+                const P3d vVelocity = asStates[0].m_vLinearVelocity;
+                for (uint32_t j = 0; j < uPieces && j < sStampedFrame::k_STATES; ++j)
                 {
-                    TakeCleanCandidate(pDatas, pChallenge, pResident->GetMatrix().GetPosition(),
-                                       asStates[0].m_vLinearVelocity, uObject);
+                    asStates[j].m_mMatrix.SetPosition(
+                        rWhole.TransformCoord(pBreakable->GetPiece(j).m_mRest.GetPosition()));
+                    asStates[j].m_vLinearVelocity = vVelocity;
                 }
-                continue;
             }
             for (uint32_t j = 0; j < uPieces && j < sStampedFrame::k_STATES; ++j)
             {

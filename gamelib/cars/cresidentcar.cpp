@@ -676,6 +676,7 @@ void cResidentCar::ResetMotion()
     m_iUpsideDownCounter = k_IDLE;
     m_iAirborneCounter = k_IDLE;
     m_iPreBoostCounter = k_IDLE;
+    m_iReverseStartLoop = k_IDLE;
     m_fSteeringAngle = m_fFrontSpin = m_fRearSpin = 0.0f;
     m_vVelocity = m_vAngularVelocity = m_vPreviousVelocity = P3d(0.0f, 0.0f, 0.0f);
     m_fSpeed = m_fForwardSpeed = m_fYawRate = m_fForwardSpeedChange = 0.0f;

@@ -92,6 +92,15 @@ public:
     bool IsUpsideDown() const { return m_iUpsideDownCounter >= 0; }
     bool IsAirborne() const { return m_iAirborneCounter >= 0; }
     bool IsFloating() const { return m_bFloating; }
+    // What a computer driver reads of its car. The simulation loop at which the car began to
+    // reverse (moving backwards under a reverse demand, as its reversing lamps show); negative
+    // while it does not. The engine time of its last respawn, after which it is left unsteered
+    // for half a second; negative when it was never put back. The special-action stamp of car
+    // model 6: idle (k_IDLE) unless an action runs.
+    int32_t GetReverseStartLoop() const { return m_iReverseStartLoop; }
+    double GetHoldTime() const { return m_tHoldTime; }
+    int32_t GetSpecialActionStamp() const { return m_iSpecialAction; }
+    void SetSpecialActionStamp(int32_t iStamp) { m_iSpecialAction = iStamp; }
     // The start countdown waits for a car that is not ready: one whose Init has not built its
     // body, physics and displays yet, or one that holds the start itself.
     bool IsNotReady() const { return !m_bCarInit || m_bNotReady; }
@@ -249,6 +258,7 @@ private:
     void HideBoostTrail(); // every segment, as a placement with reset does
     void UpdateSideSparks();
     void UpdateLamps();
+    void UpdateReverseStart();
     void UpdateEngineSound();
     bool UpdateReticule();
 
@@ -314,6 +324,9 @@ private:
     int32_t m_iPreBoostCounter = k_IDLE, m_iAirborneCounter = k_IDLE;
     int32_t m_iUpsideDownCounter = k_IDLE, m_iFreezeCounter = k_IDLE;
     int32_t m_iSuspensionRestoreCounter = k_IDLE;
+    int32_t m_iReverseStartLoop = k_IDLE;
+    int32_t m_iSpecialAction = k_IDLE;
+    double m_tHoldTime = -1.0; // engine seconds of the last respawn
     bool m_bLoopGravity = false, m_bLoopStick = false, m_bBurning = false;
     bool m_bContactsReset = false;
     float m_fCrashStrength = 0.0f, m_fLandingStrength = 0.0f;

@@ -106,6 +106,7 @@ void cResidentCar::ProcessOrder(const sOrder* pOrder)
                 SetPhysicEnabled(true);
             }
             ClearStampedFrames();
+            m_tHoldTime = m_pEngines->GetEngineTime();
             PlayViewedSound(m_pWorldControllers, m_uResidentID, E_SOUND_EVENT_RESPAWN);
         }
         break;
@@ -568,6 +569,7 @@ void cResidentCar::PostStep()
     UpdateAtomicMatrix(0);
     UpdateSideSparks();
     UpdateLamps();
+    UpdateReverseStart();
     UpdateEngineSound();
     const float fStep = static_cast<float>(m_pEngines->GetDataBank()->GetLoopDelaySim());
     UpdateSoundPositions((m_mMatrix.GetPosition() - m_mStep.GetPosition()) * (1.0f / fStep));
@@ -576,6 +578,23 @@ void cResidentCar::PostStep()
     m_fSteeringInput = 0.0f;
     m_fThrottleInput = 0.0f;
     UpdateCamera();
+}
+
+// Before the step's demands are consumed: a car reverses while it moves backwards under a
+// reverse demand.
+void cResidentCar::UpdateReverseStart()
+{
+    if (m_fThrottleInput < 0.0f && m_fForwardSpeed < 0.0f)
+    {
+        if (m_iReverseStartLoop < 0)
+        {
+            m_iReverseStartLoop = m_pEngines->GetDataBank()->GetLocalGameParams().m_iSimLoop;
+        }
+    }
+    else
+    {
+        m_iReverseStartLoop = k_IDLE;
+    }
 }
 
 void cResidentCar::UpdateWheelMeshes()

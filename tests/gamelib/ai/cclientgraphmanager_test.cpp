@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -193,4 +194,18 @@ TEST_F(cGraphTest, ChallengeLoadOrderReadsTheLevelsGraphAndDestroyEmptiesIt)
     EXPECT_EQ(m_pGraph->GetNodeCount(), 0u);
     EXPECT_EQ(m_pGraph->GetGraph()->GetDepthCount(), 0u);
     EXPECT_EQ(m_pGraph->GetGraph()->GetTableSize(), 0u);
+}
+
+// A graph that the client simulation's loader builds alone (no server bound) is measured as one
+// built through the server: the road's length follows each node and link.
+TEST_F(cGraphTest, AGraphLoadedWithoutAServerIsMeasured)
+{
+    WriteTestFile("Bin/Levels/Test.gra", k_CHAIN);
+    cClientGraphManager* pOwn = m_pClientSim->GetGraphManager();
+    pOwn->GetLoader()->Load(lcStringAlloc::FromLiteral("Test.gra"));
+    ASSERT_EQ(pOwn->GetNodeCount(), 3u);
+    EXPECT_NEAR(m_pClientSim->GetRoadAnalyzer()->GetTotalLength(), 10.0f + std::sqrt(101.0f),
+                0.001f);
+    pOwn->DestroyGraph();
+    EXPECT_EQ(pOwn->GetNodeCount(), 0u);
 }

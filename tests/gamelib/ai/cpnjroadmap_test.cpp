@@ -282,14 +282,20 @@ TEST_F(cPNJRoadMapTest, PlacesScoreByTheirAngleAndPlanLength)
     };
     const sRow aRows[] = {
         {"15 straight ahead", P3d(0.0f, 0.0f, 15.0f), 1.0f / 15.0f},
-        {"at the car: no infinity", P3d(0.0f, 0.0f, 0.0f), 1000.0f},
-        {"5 ahead, not moving", P3d(0.0f, 0.0f, 5.0f), 1000.0f},
+        {"at the car: no angle, no plan", P3d(0.0f, 0.0f, 0.0f), INFINITY},
+        {"5 ahead, not moving", P3d(0.0f, 0.0f, 5.0f), INFINITY},
         {"a quarter to the left", P3d(20.0f, 0.0f, 0.0f), 1.0f / (100.0f * 1.5707963f + fLeftTurn)},
     };
     for (const sRow& rRow : aRows)
     {
         SCOPED_TRACE(rRow.m_pName);
-        EXPECT_NEAR(m_tRoadMap.GoToPoint(rRow.m_vPoint), rRow.m_fScore, rRow.m_fScore * 1e-4f);
+        const float fScore = m_tRoadMap.GoToPoint(rRow.m_vPoint);
+        if (std::isinf(rRow.m_fScore))
+        {
+            EXPECT_EQ(fScore, rRow.m_fScore);
+            continue;
+        }
+        EXPECT_NEAR(fScore, rRow.m_fScore, rRow.m_fScore * 1e-4f);
     }
     EXPECT_NEAR(m_tRoadMap.PushToPoint(P3d(0.0f, 0.0f, 40.0f), P3d(0.0f, 0.0f, 80.0f)),
                 1.0f / 40.0f, 1e-6f);

@@ -75,6 +75,8 @@ public:
         // The drivers' teams in slot order, set once they joined; a driver beyond the list
         // keeps the team its slot gives.
         std::vector<int32_t> m_aiTeams;
+        // The race's car type (E_CAR_TYPES): each player drives his country's car of it.
+        int32_t m_iCarType = 0;
     };
 
     cRaceWorld(const char* pLevel, int32_t iDifficulty, uint32_t uDrivers, uint32_t uLaps)
@@ -346,6 +348,7 @@ private:
         rParams.m_sRaceParams.m_fWinningParam = m_sMode.m_fWinningParam;
         rParams.m_sRaceParams.m_iRounds = m_sMode.m_iRounds;
         rParams.m_sRaceParams.m_iDifficulty = iDifficulty;
+        rParams.m_sRaceParams.m_eCarType = E_CAR_TYPES(m_sMode.m_iCarType);
     }
     void StopRace()
     {

@@ -21,6 +21,7 @@
 #include "cchallengetreasurehunt.h"
 #include "cchallengewaterescape.h"
 #include "coreservices.h"
+#include "cpnjroadmap.h"
 #include "lcmaths.h"
 #include "raceworld.h"
 #include "slevelinfo.h"
@@ -359,4 +360,53 @@ TEST_F(cSampleModeDriversTest, ACarDrivenOffThePitchComesBackIntoPlay)
         EXPECT_GT(lcMaths::fNorme(m_pWorld->Position(rOff) - vBack), 2.0f) << "and drives on";
         ExpectNoReports();
     }
+}
+
+// In the sample death match every side starts with all its lives, so each opponent weighs the
+// same and a driver attacks the nearest one, whichever player slot it has.
+TEST_F(cSampleModeDriversTest, ADeathMatchDriverAttacksTheNearestOpponent)
+{
+    Play(E_CHALLENGES::E_CHALLENGE_FRBISTRODEATHMATCH, 3);
+    const cRaceWorld::sRacer& rOwn = m_pWorld->Racers()[2];
+    cPNJRoadMap* pMap = m_pWorld->Driver(rOwn)->GetRoadMap();
+    const P3d vOwn(0.0f, 0.6f, 0.0f);
+    struct sCase
+    {
+        float m_fFirst, m_fSecond; // distances ahead of the lower and the higher slot's car
+        uint32_t m_uNearest;       // index among the racers
+    };
+    for (const sCase& r : {sCase{40.0f, 15.0f, 1}, sCase{15.0f, 40.0f, 0}})
+    {
+        SCOPED_TRACE(r.m_uNearest);
+        m_pWorld->Place(rOwn, vOwn);
+        m_pWorld->Place(m_pWorld->Racers()[0], vOwn + P3d(3.0f, 0.0f, r.m_fFirst));
+        m_pWorld->Place(m_pWorld->Racers()[1], vOwn + P3d(-3.0f, 0.0f, r.m_fSecond));
+        pMap->EvaluateMotivations(m_pWorld->Engines()->GetEngineTime());
+        const sAIMotivDatas* pAttack = nullptr;
+        for (uint32_t u = 0; u < pMap->GetMotivationCount(); ++u)
+        {
+            pAttack = std::string(pMap->GetMotivation(u).m_sName.GetText()) == "Attack"
+                          ? &pMap->GetMotivation(u)
+                          : pAttack;
+        }
+        ASSERT_NE(pAttack, nullptr);
+        EXPECT_GT(pAttack->m_fScore, 0.0f);
+        EXPECT_LT(lcMaths::fNorme(pAttack->m_vAimPoint -
+                                  m_pWorld->Position(m_pWorld->Racers()[r.m_uNearest])),
+                  0.01f);
+    }
+    ExpectNoReports();
+}
+
+// A golf driver shows where its side's ball is along the course: each evaluation queues one
+// debug line for the frame.
+TEST_F(cSampleModeDriversTest, AGolfDriverShowsItsBallsAdvancement)
+{
+    Play(E_CHALLENGES::E_CHALLENGE_UKMINIGOLFGOLF, 2, {0, 1});
+    cEngineGraph* pGraph = m_pWorld->Engines()->GetGraph();
+    cPNJRoadMap* pMap = m_pWorld->Driver(m_pWorld->Racers()[0])->GetRoadMap();
+    const uint32_t uBefore = pGraph->GetDebugTextCount();
+    pMap->EvaluateMotivations(m_pWorld->Engines()->GetEngineTime());
+    EXPECT_EQ(pGraph->GetDebugTextCount(), uBefore + 1);
+    ExpectNoReports();
 }
