@@ -979,12 +979,10 @@ uint32_t cMenu::AddScroller(const char* pFrame, const char* pLeft, const char* p
                                 true, tPos.x + 2, tPos.y);
     }
     lcStringAlloc sEmpty;
+    sScroller.m_bPictures = bPictures ? 1 : 0;
     sScroller.m_uFrame = SFLB__CreateButtonT(pFrame, pFrame, pFrame, sEmpty, tPos, -1, 0);
-    int32_t iFrameW = 0, iFrameH = 0;
-    ElementSize(m_asButtons[sScroller.m_uFrame].m_uOff, iFrameW, iFrameH);
-    const P2d tLeft = bPictures ? P2d{tPos.x - 16, tPos.y + 1} : P2d{tPos.x - 17, tPos.y - 9};
-    const P2d tRight = bPictures ? P2d{tPos.x + iFrameW + 3, tPos.y + 1}
-                                 : P2d{tPos.x + iFrameW + 1, tPos.y - 9};
+    P2d tLeft, tRight;
+    ArrowPositions(sScroller, tPos, tLeft, tRight);
     sScroller.m_uLeft = SFLB__CreateButtonT(pLeft, pLeft, pLeftOn, sEmpty, tLeft, iLeftValue, 0);
     sScroller.m_uRight =
         SFLB__CreateButtonT(pRight, pRight, pRightOn, sEmpty, tRight, iRightValue, 0);
@@ -1000,6 +998,30 @@ uint32_t cMenu::AddScroller(const char* pFrame, const char* pLeft, const char* p
     }
     m_asScrollers.Add(sScroller);
     return m_asScrollers.GetSize() - 1;
+}
+
+void cMenu::ArrowPositions(const sMenuScroller& rScroller, P2d tPos, P2d& rLeft, P2d& rRight) const
+{
+    int32_t iFrameW = 0, iFrameH = 0;
+    ElementSize(m_asButtons[rScroller.m_uFrame].m_uOff, iFrameW, iFrameH);
+    rLeft = rScroller.m_bPictures ? P2d{tPos.x - 16, tPos.y + 1} : P2d{tPos.x - 17, tPos.y - 9};
+    rRight = rScroller.m_bPictures ? P2d{tPos.x + iFrameW + 3, tPos.y + 1}
+                                   : P2d{tPos.x + iFrameW + 1, tPos.y - 9};
+}
+
+void cMenu::ScrollerSetPosition(uint32_t uScroller, P2d tPos)
+{
+    const sMenuScroller& r = m_asScrollers[uScroller];
+    const int32_t iValueX = r.m_bPictures ? tPos.x : tPos.x + 2;
+    for (uint32_t k = 0; k < r.m_uValueCount; ++k)
+    {
+        SetElementPosition(r.m_auValues[k], iValueX, tPos.y);
+    }
+    ButtonSetPosition(r.m_uFrame, tPos.x, tPos.y);
+    P2d tLeft, tRight;
+    ArrowPositions(r, tPos, tLeft, tRight);
+    ButtonSetPosition(r.m_uLeft, tLeft.x, tLeft.y);
+    ButtonSetPosition(r.m_uRight, tRight.x, tRight.y);
 }
 
 uint32_t cMenu::SFLB__CreateScrollerT(const char* pFrame, const char* pLeft, const char* pLeftOn,

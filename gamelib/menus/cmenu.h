@@ -90,6 +90,7 @@ struct sMenuScroller
     uint32_t m_uValueCount = 0;
     uint8_t m_bShown = 0;
     uint8_t m_bArrowless = 0;
+    uint8_t m_bPictures = 0; // the values are pictures, not texts
 };
 
 struct sMenuCheckbox
@@ -187,6 +188,8 @@ public:
     void SFLB__ScrollerSetStatus(uint32_t uScroller, int32_t eStatus);
     // Arrowless pickers (pads) carry their state on the frame; with arrows, on the arrows.
     void SFLB__ScrollerSetX(uint32_t uScroller, bool bArrowless);
+    // Moves the frame, the arrows and the values as if the picker had been built at tPos.
+    void ScrollerSetPosition(uint32_t uScroller, P2d tPos);
     void SFLB__ScrollerClear();
     void SFLB__ScrollerRefreshScales();
     uint32_t SFLB__CreateCheckboxT(const char* pBox, const char* pBoxOn, const char* pMark,
@@ -302,6 +305,7 @@ protected:
                          int32_t iLeftValue, const char* pRight, const char* pRightOn,
                          int32_t iRightValue, const lcStringAlloc& rValues, P2d tPos, bool bShown,
                          bool bArrowless, bool bPictures);
+    void ArrowPositions(const sMenuScroller& rScroller, P2d tPos, P2d& rLeft, P2d& rRight) const;
 
     sMenuPointer m_sLastPointer;
     float m_afScale[2] = {1.0f, 1.0f};
