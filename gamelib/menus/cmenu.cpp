@@ -115,10 +115,28 @@ void MenuSetGlobals(cEngines* pEngines, cOffgame* pOffgame, cRequestInbox* pRequ
     }
 }
 
+namespace
+{
+// A block for uCount element ids of a text's lines or a picker's values; null for none.
+uint32_t* NewIdBlock(uint32_t uCount)
+{
+    return uCount != 0 ? static_cast<uint32_t*>(lcArrayResizeBlock(nullptr, uint64_t(uCount) * sizeof(uint32_t)))
+                       : nullptr;
+}
+} // namespace
+
 cMenu::~cMenu()
 {
     m_asButtons.FreeAll();
+    for (uint32_t i = 0; i < m_asTexts.GetSize(); ++i)
+    {
+        lcArrayFreeBlock(m_asTexts[i].m_auLines);
+    }
     m_asTexts.FreeAll();
+    for (uint32_t i = 0; i < m_asScrollers.GetSize(); ++i)
+    {
+        lcArrayFreeBlock(m_asScrollers[i].m_auValues);
+    }
     m_asScrollers.FreeAll();
     m_asCheckboxes.FreeAll();
     m_asSliders.FreeAll();
@@ -696,8 +714,9 @@ uint32_t cMenu::AddText(const lcStringVector& rLines, bool bVisible, const char*
 {
     sMenuText sText;
     sText.m_bVisible = bVisible ? 1 : 0;
+    sText.m_auLines = NewIdBlock(rLines.Size());
     int32_t iY = tPos.y;
-    for (uint32_t i = 0; i < rLines.Size() && i < k_MENU_MAX_LINES; ++i)
+    for (uint32_t i = 0; i < rLines.Size() && sText.m_auLines != nullptr; ++i)
     {
         const uint32_t uLine =
             NewText(pFont, fA, fB, pColor, rLines[i], iAlignX, iAlignY, iLayer, bScaled, tPos.x, iY);
@@ -920,12 +939,10 @@ void cMenu::TextReplaceT(uint32_t uText, const lcStringAlloc& rText, P2d tPos, b
     {
         DestroyElement(rOld.m_auLines[k]);
     }
+    lcArrayFreeBlock(rOld.m_auLines);
     const sMenuText& rBuilt = m_asTexts[uNew];
     rOld.m_uLineCount = rBuilt.m_uLineCount;
-    for (uint32_t k = 0; k < rBuilt.m_uLineCount; ++k)
-    {
-        rOld.m_auLines[k] = rBuilt.m_auLines[k];
-    }
+    rOld.m_auLines = rBuilt.m_auLines; // the block changes owner
     m_asTexts.RemoveRange(uNew, uNew + 1);
 }
 
@@ -945,6 +962,7 @@ void cMenu::SFLB__TextClear()
         {
             DestroyElement(r.m_auLines[k]);
         }
+        lcArrayFreeBlock(r.m_auLines);
         DestroyElement(r.m_uBackgroundID);
     }
     m_asTexts.FreeAll();
@@ -971,7 +989,8 @@ uint32_t cMenu::AddScroller(const char* pFrame, const char* pLeft, const char* p
     sScroller.m_bShown = bShown ? 1 : 0;
     lcStringVector asValues;
     SplitLines(rValues, asValues);
-    for (uint32_t i = 0; i < asValues.Size() && i < k_MENU_MAX_LINES; ++i)
+    sScroller.m_auValues = NewIdBlock(asValues.Size());
+    for (uint32_t i = 0; i < asValues.Size() && sScroller.m_auValues != nullptr; ++i)
     {
         sScroller.m_auValues[sScroller.m_uValueCount++] =
             bPictures ? NewSprite(asValues[i].GetText(), -1, -1, 3, true, tPos.x, tPos.y)
@@ -1187,6 +1206,7 @@ void cMenu::SFLB__ScrollerClear()
         {
             DestroyElement(r.m_auValues[k]);
         }
+        lcArrayFreeBlock(r.m_auValues);
     }
     m_asScrollers.FreeAll();
 }

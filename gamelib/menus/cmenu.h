@@ -69,11 +69,11 @@ struct sMenuButton
     uint8_t m_bHighlighted = 0;
 };
 
-constexpr uint32_t k_MENU_MAX_LINES = 24; // lines of one text, values of one picker
-
+// The records below live in byte-moved arrays: each owns a raw block of element ids (as many as
+// its text has lines or its picker values), freed when the menu clears its texts or pickers.
 struct sMenuText
 {
-    uint32_t m_auLines[k_MENU_MAX_LINES] = {};
+    uint32_t* m_auLines = nullptr; // owned block of m_uLineCount ids
     uint32_t m_uLineCount = 0;
     uint32_t m_uBackgroundID = 0;
     uint8_t m_bVisible = 0;
@@ -86,7 +86,7 @@ struct sMenuScroller
     uint32_t m_uRight = 0;
     uint32_t m_uFrame = 0;
     int32_t m_iValue = 0; // index of the shown value
-    uint32_t m_auValues[k_MENU_MAX_LINES] = {};
+    uint32_t* m_auValues = nullptr; // owned block of m_uValueCount ids
     uint32_t m_uValueCount = 0;
     uint8_t m_bShown = 0;
     uint8_t m_bArrowless = 0;
