@@ -98,6 +98,9 @@ public:
     void AddPlayerResult(const sRaceRecord& rPlayer, uint32_t uPlayer);
     void InsertResultRow(sLayoutResultRow* pRow, int32_t iKey);
     void LayoutResultRows();
+    void LayoutResultPanel();
+    // The battle's standing after a result: ranks 1..8 and cumulated points by player.
+    void ShowBattleStanding(const uint32_t auPoints[k_MAX_PLAYERS], const uint32_t auRanks[k_MAX_PLAYERS]);
     bool IsResultListed(const sLayoutResultRow* pRow) const;
     void ShowResultTable(bool bVisible);
     void ClearResults();
@@ -125,6 +128,7 @@ public:
     uint32_t GetTimeWarpOverlay() const { return m_uTimeWarpOverlay; }
     uint32_t GetSkullOverlay() const { return m_uSkullOverlay; }
     sLayoutResultRow& GetResultRow(uint32_t uRow) { return m_asResultRows[uRow % k_MAX_PLAYERS]; }
+    uint32_t GetResultTitle() const { return m_uResultTitle; }
     void ClearResultList() { m_asResultList.RemoveAll(); }
     bool IsElementVisible(uint32_t uHUDID) const; // false for an id not registered
     int32_t GetShownRank() const { return m_iShownRank; }
@@ -252,6 +256,9 @@ private:
     double m_dBattleUnlockedTime = 0.0;
     sLayoutResultRow m_asResultRows[k_MAX_PLAYERS];
     lcArray<sLayoutResultKey> m_asResultList; // ascending by key
+    // Behind the table: its ranks and names on the left, its values on the right, and its title
+    // ("Results"), so that each text reads against the panel and not against the scene.
+    uint32_t m_uResultBackLeft = 0, m_uResultBackRight = 0, m_uResultTitle = 0;
     bool m_bResultTableShown = false;
     tGroup m_auPanelElements; // championship panel, the last entries of the car's list
     int32_t m_iShownRank = 0;

@@ -1,5 +1,6 @@
 // The in-race display's result table and championship panel.
 #include <algorithm>
+#include <utility>
 
 #include "cdatabank.h"
 #include "cenginegraph.h"
@@ -17,6 +18,11 @@ constexpr const char* k_pPANEL_FONT = "arial_black24";
 constexpr int32_t k_CHAMPION_NONE = 4;
 constexpr uint32_t k_CHALLENGES = 46;
 constexpr int32_t k_CARBONUS_NONE = 12;
+// The panel behind the result table: a plain opaque picture stretched over the table.
+constexpr const char* k_pRESULT_BACK = "HUD/In/ResultTable.png";
+constexpr float k_BACK_SIZE = 16.0f; // the picture's pixels
+constexpr int32_t k_BACK_MARGIN = 8; // around the texts, before scale B
+constexpr int32_t k_RESULTS_TITLE = 249; // "Results"
 
 int32_t Trunc(float f)
 {
@@ -36,6 +42,12 @@ void cResidentCarLayout::BuildResultRows()
     const sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
     const bool bRanked = LevelChampionType() != k_CHAMPION_NONE;
     lcStringAlloc sEmpty;
+    // Created before the rows' texts, and a layer below them: drawn behind them.
+    m_uResultBackLeft = NewPicture(k_pRESULT_BACK, {0, 0, -1, 0, 2, true, B}, false);
+    m_uResultBackRight = NewPicture(k_pRESULT_BACK, {0, 0, 1, 0, 2, true, B}, false);
+    GetString(k_RESULTS_TITLE, m_sText);
+    m_uResultTitle = NewText(k_pRESULT_FONT, 24.0f, 24.0f, nullptr, m_sText,
+                             {0, 0, -1, 0, 3, true, B}, false);
     for (uint32_t k = 0; k < k_MAX_PLAYERS; ++k)
     {
         sLayoutResultRow& r = m_asResultRows[k];
@@ -129,10 +141,7 @@ void cResidentCarLayout::AddPlayerResult(const sRaceRecord& rPlayer, uint32_t uP
     {
         SetElementVisible(pRow->m_uNameText, true);
         SetElementVisible(pRow->m_uValueText, true);
-        if (LevelChampionType() == k_CHAMPION_NONE)
-        {
-            SetElementVisible(pRow->m_uRankText, true);
-        }
+        SetElementVisible(pRow->m_uRankText, true);
     }
     LayoutResultRows();
 }
@@ -176,6 +185,87 @@ void cResidentCarLayout::LayoutResultRows()
         m_pEngines->SetHUDPosition(r.m_uValueText, static_cast<float>(iX), static_cast<float>(iY));
         iY += Trunc(30.0f * B[1]);
     }
+    LayoutResultPanel();
+}
+
+// The title one row above the first, and the panels over the title and the rows: from the left
+// edge to past the widest name, and from the right edge to past the widest value.
+void cResidentCarLayout::LayoutResultPanel()
+{
+    const float* B = m_afScaleB;
+    const int32_t iX = Trunc(10.0f * B[0]);
+    const int32_t iFirstY = Trunc(-10.0f * B[1]);
+    const int32_t iStep = Trunc(30.0f * B[1]);
+    m_pEngines->SetHUDPosition(m_uResultTitle, static_cast<float>(iX), static_cast<float>(iFirstY - iStep));
+    int32_t iNames = Width(m_uResultTitle), iValues = 0;
+    for (uint32_t i = 0; i < m_asResultList.GetSize(); ++i)
+    {
+        const sLayoutResultRow& r = *m_asResultList[i].m_pRow;
+        iNames = std::max(iNames, Width(r.m_uRankText) + Width(r.m_uNameText));
+        iValues = std::max(iValues, Width(r.m_uValueText));
+    }
+    const int32_t iRows = static_cast<int32_t>(m_asResultList.GetSize()) + 1;
+    const float fHeight = static_cast<float>(iRows * 30 + 2 * k_BACK_MARGIN);
+    // The rows' middles run from the title's to the last row's; the panel is centred on them.
+    const float fMiddle = static_cast<float>(iFirstY - iStep) + static_cast<float>((iRows - 1) * iStep) * 0.5f;
+    const float fLeft = static_cast<float>(10 + iNames + k_BACK_MARGIN);
+    const float fRight = static_cast<float>(10 + iValues + k_BACK_MARGIN);
+    for (const auto& [uBack, fWidth] : {std::pair{m_uResultBackLeft, fLeft}, std::pair{m_uResultBackRight, fRight}})
+    {
+        m_pEngines->SetHUDScale(uBack, fWidth * B[0] / k_BACK_SIZE, fHeight * B[1] / k_BACK_SIZE);
+        m_pEngines->SetHUDPosition(uBack, 0.0f, fMiddle);
+    }
+    const bool bShown = m_bResultTableShown && m_asResultList.GetSize() > 0;
+    SetElementVisible(m_uResultBackLeft, bShown);
+    SetElementVisible(m_uResultBackRight, bShown && iValues > 0);
+    SetElementVisible(m_uResultTitle, bShown);
+}
+
+// Each present player's own row: its battle rank and cumulated points, listed by that rank. A
+// row without a name yet (a challenge without ranking) takes its player's name, so that the
+// points read against someone.
+void cResidentCarLayout::ShowBattleStanding(const uint32_t auPoints[k_MAX_PLAYERS],
+                                            const uint32_t auRanks[k_MAX_PLAYERS])
+{
+    if (!m_bInit)
+    {
+        return;
+    }
+    const sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
+    m_asResultList.RemoveAll();
+    for (uint32_t k = 0; k < k_MAX_PLAYERS; ++k)
+    {
+        const sPlayerInfo& rInfo = rParams.sPlayers[k].m_sPlayerInfo;
+        if (!rInfo.m_bActive)
+        {
+            continue;
+        }
+        sLayoutResultRow& r = m_asResultRows[k];
+        m_sText.Format("%d -", static_cast<int32_t>(auRanks[k]));
+        SetText(r.m_uRankText, m_sText);
+        m_sText.Format("%3d", static_cast<int32_t>(auPoints[k]));
+        SetText(r.m_uValueText, m_sText);
+        if (r.m_uUsed == 0)
+        {
+            m_sText.AssignText(rInfo.m_sName.GetText());
+            m_sText.Truncate(std::min<uint32_t>(18, m_sText.GetLength()));
+            SetText(r.m_uNameText, m_sText);
+            if (lgHud* p = m_pEngines->GetHUD(r.m_uNameText))
+            {
+                const uint32_t c = TeamColour(rInfo.m_eTeam);
+                p->SetColor({uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
+            }
+        }
+        InsertResultRow(&r, static_cast<int32_t>(auRanks[k]));
+        if (m_bResultTableShown)
+        {
+            for (uint32_t uText : {r.m_uRankText, r.m_uNameText, r.m_uValueText})
+            {
+                SetElementVisible(uText, true);
+            }
+        }
+    }
+    LayoutResultRows();
 }
 
 bool cResidentCarLayout::IsResultListed(const sLayoutResultRow* pRow) const
@@ -196,7 +286,6 @@ void cResidentCarLayout::ShowResultTable(bool bVisible)
     {
         return;
     }
-    const bool bRankColumn = LevelChampionType() == k_CHAMPION_NONE;
     for (const sLayoutResultRow& r : m_asResultRows)
     {
         // A row without its result has no place in the table yet: it would show at the edge.
@@ -206,12 +295,10 @@ void cResidentCarLayout::ShowResultTable(bool bVisible)
         }
         SetElementVisible(r.m_uNameText, bVisible);
         SetElementVisible(r.m_uValueText, bVisible);
-        if (bRankColumn)
-        {
-            SetElementVisible(r.m_uRankText, bVisible);
-        }
+        SetElementVisible(r.m_uRankText, bVisible);
     }
     m_bResultTableShown = bVisible;
+    LayoutResultPanel();
 }
 
 void cResidentCarLayout::ClearResults()

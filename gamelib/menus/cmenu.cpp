@@ -115,10 +115,28 @@ void MenuSetGlobals(cEngines* pEngines, cOffgame* pOffgame, cRequestInbox* pRequ
     }
 }
 
+namespace
+{
+// A block for uCount element ids of a text's lines or a picker's values; null for none.
+uint32_t* NewIdBlock(uint32_t uCount)
+{
+    return uCount != 0 ? static_cast<uint32_t*>(lcArrayResizeBlock(nullptr, uint64_t(uCount) * sizeof(uint32_t)))
+                       : nullptr;
+}
+} // namespace
+
 cMenu::~cMenu()
 {
     m_asButtons.FreeAll();
+    for (uint32_t i = 0; i < m_asTexts.GetSize(); ++i)
+    {
+        lcArrayFreeBlock(m_asTexts[i].m_auLines);
+    }
     m_asTexts.FreeAll();
+    for (uint32_t i = 0; i < m_asScrollers.GetSize(); ++i)
+    {
+        lcArrayFreeBlock(m_asScrollers[i].m_auValues);
+    }
     m_asScrollers.FreeAll();
     m_asCheckboxes.FreeAll();
     m_asSliders.FreeAll();
@@ -696,8 +714,9 @@ uint32_t cMenu::AddText(const lcStringVector& rLines, bool bVisible, const char*
 {
     sMenuText sText;
     sText.m_bVisible = bVisible ? 1 : 0;
+    sText.m_auLines = NewIdBlock(rLines.Size());
     int32_t iY = tPos.y;
-    for (uint32_t i = 0; i < rLines.Size() && i < k_MENU_MAX_LINES; ++i)
+    for (uint32_t i = 0; i < rLines.Size() && sText.m_auLines != nullptr; ++i)
     {
         const uint32_t uLine =
             NewText(pFont, fA, fB, pColor, rLines[i], iAlignX, iAlignY, iLayer, bScaled, tPos.x, iY);
@@ -920,12 +939,10 @@ void cMenu::TextReplaceT(uint32_t uText, const lcStringAlloc& rText, P2d tPos, b
     {
         DestroyElement(rOld.m_auLines[k]);
     }
+    lcArrayFreeBlock(rOld.m_auLines);
     const sMenuText& rBuilt = m_asTexts[uNew];
     rOld.m_uLineCount = rBuilt.m_uLineCount;
-    for (uint32_t k = 0; k < rBuilt.m_uLineCount; ++k)
-    {
-        rOld.m_auLines[k] = rBuilt.m_auLines[k];
-    }
+    rOld.m_auLines = rBuilt.m_auLines; // the block changes owner
     m_asTexts.RemoveRange(uNew, uNew + 1);
 }
 
@@ -945,6 +962,7 @@ void cMenu::SFLB__TextClear()
         {
             DestroyElement(r.m_auLines[k]);
         }
+        lcArrayFreeBlock(r.m_auLines);
         DestroyElement(r.m_uBackgroundID);
     }
     m_asTexts.FreeAll();
@@ -971,7 +989,8 @@ uint32_t cMenu::AddScroller(const char* pFrame, const char* pLeft, const char* p
     sScroller.m_bShown = bShown ? 1 : 0;
     lcStringVector asValues;
     SplitLines(rValues, asValues);
-    for (uint32_t i = 0; i < asValues.Size() && i < k_MENU_MAX_LINES; ++i)
+    sScroller.m_auValues = NewIdBlock(asValues.Size());
+    for (uint32_t i = 0; i < asValues.Size() && sScroller.m_auValues != nullptr; ++i)
     {
         sScroller.m_auValues[sScroller.m_uValueCount++] =
             bPictures ? NewSprite(asValues[i].GetText(), -1, -1, 3, true, tPos.x, tPos.y)
@@ -979,12 +998,10 @@ uint32_t cMenu::AddScroller(const char* pFrame, const char* pLeft, const char* p
                                 true, tPos.x + 2, tPos.y);
     }
     lcStringAlloc sEmpty;
+    sScroller.m_bPictures = bPictures ? 1 : 0;
     sScroller.m_uFrame = SFLB__CreateButtonT(pFrame, pFrame, pFrame, sEmpty, tPos, -1, 0);
-    int32_t iFrameW = 0, iFrameH = 0;
-    ElementSize(m_asButtons[sScroller.m_uFrame].m_uOff, iFrameW, iFrameH);
-    const P2d tLeft = bPictures ? P2d{tPos.x - 16, tPos.y + 1} : P2d{tPos.x - 17, tPos.y - 9};
-    const P2d tRight = bPictures ? P2d{tPos.x + iFrameW + 3, tPos.y + 1}
-                                 : P2d{tPos.x + iFrameW + 1, tPos.y - 9};
+    P2d tLeft, tRight;
+    ArrowPositions(sScroller, tPos, tLeft, tRight);
     sScroller.m_uLeft = SFLB__CreateButtonT(pLeft, pLeft, pLeftOn, sEmpty, tLeft, iLeftValue, 0);
     sScroller.m_uRight =
         SFLB__CreateButtonT(pRight, pRight, pRightOn, sEmpty, tRight, iRightValue, 0);
@@ -1000,6 +1017,30 @@ uint32_t cMenu::AddScroller(const char* pFrame, const char* pLeft, const char* p
     }
     m_asScrollers.Add(sScroller);
     return m_asScrollers.GetSize() - 1;
+}
+
+void cMenu::ArrowPositions(const sMenuScroller& rScroller, P2d tPos, P2d& rLeft, P2d& rRight) const
+{
+    int32_t iFrameW = 0, iFrameH = 0;
+    ElementSize(m_asButtons[rScroller.m_uFrame].m_uOff, iFrameW, iFrameH);
+    rLeft = rScroller.m_bPictures ? P2d{tPos.x - 16, tPos.y + 1} : P2d{tPos.x - 17, tPos.y - 9};
+    rRight = rScroller.m_bPictures ? P2d{tPos.x + iFrameW + 3, tPos.y + 1}
+                                   : P2d{tPos.x + iFrameW + 1, tPos.y - 9};
+}
+
+void cMenu::ScrollerSetPosition(uint32_t uScroller, P2d tPos)
+{
+    const sMenuScroller& r = m_asScrollers[uScroller];
+    const int32_t iValueX = r.m_bPictures ? tPos.x : tPos.x + 2;
+    for (uint32_t k = 0; k < r.m_uValueCount; ++k)
+    {
+        SetElementPosition(r.m_auValues[k], iValueX, tPos.y);
+    }
+    ButtonSetPosition(r.m_uFrame, tPos.x, tPos.y);
+    P2d tLeft, tRight;
+    ArrowPositions(r, tPos, tLeft, tRight);
+    ButtonSetPosition(r.m_uLeft, tLeft.x, tLeft.y);
+    ButtonSetPosition(r.m_uRight, tRight.x, tRight.y);
 }
 
 uint32_t cMenu::SFLB__CreateScrollerT(const char* pFrame, const char* pLeft, const char* pLeftOn,
@@ -1165,6 +1206,7 @@ void cMenu::SFLB__ScrollerClear()
         {
             DestroyElement(r.m_auValues[k]);
         }
+        lcArrayFreeBlock(r.m_auValues);
     }
     m_asScrollers.FreeAll();
 }

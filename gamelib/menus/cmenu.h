@@ -69,11 +69,11 @@ struct sMenuButton
     uint8_t m_bHighlighted = 0;
 };
 
-constexpr uint32_t k_MENU_MAX_LINES = 24; // lines of one text, values of one picker
-
+// The records below live in byte-moved arrays: each owns a raw block of element ids (as many as
+// its text has lines or its picker values), freed when the menu clears its texts or pickers.
 struct sMenuText
 {
-    uint32_t m_auLines[k_MENU_MAX_LINES] = {};
+    uint32_t* m_auLines = nullptr; // owned block of m_uLineCount ids
     uint32_t m_uLineCount = 0;
     uint32_t m_uBackgroundID = 0;
     uint8_t m_bVisible = 0;
@@ -86,10 +86,11 @@ struct sMenuScroller
     uint32_t m_uRight = 0;
     uint32_t m_uFrame = 0;
     int32_t m_iValue = 0; // index of the shown value
-    uint32_t m_auValues[k_MENU_MAX_LINES] = {};
+    uint32_t* m_auValues = nullptr; // owned block of m_uValueCount ids
     uint32_t m_uValueCount = 0;
     uint8_t m_bShown = 0;
     uint8_t m_bArrowless = 0;
+    uint8_t m_bPictures = 0; // the values are pictures, not texts
 };
 
 struct sMenuCheckbox
@@ -187,6 +188,8 @@ public:
     void SFLB__ScrollerSetStatus(uint32_t uScroller, int32_t eStatus);
     // Arrowless pickers (pads) carry their state on the frame; with arrows, on the arrows.
     void SFLB__ScrollerSetX(uint32_t uScroller, bool bArrowless);
+    // Moves the frame, the arrows and the values as if the picker had been built at tPos.
+    void ScrollerSetPosition(uint32_t uScroller, P2d tPos);
     void SFLB__ScrollerClear();
     void SFLB__ScrollerRefreshScales();
     uint32_t SFLB__CreateCheckboxT(const char* pBox, const char* pBoxOn, const char* pMark,
@@ -302,6 +305,7 @@ protected:
                          int32_t iLeftValue, const char* pRight, const char* pRightOn,
                          int32_t iRightValue, const lcStringAlloc& rValues, P2d tPos, bool bShown,
                          bool bArrowless, bool bPictures);
+    void ArrowPositions(const sMenuScroller& rScroller, P2d tPos, P2d& rLeft, P2d& rRight) const;
 
     sMenuPointer m_sLastPointer;
     float m_afScale[2] = {1.0f, 1.0f};

@@ -200,11 +200,11 @@ void cMenuWaitingRoom::Open(sMenuDatas* pState)
     CreateButton("Menu_Bouton_Back_Off", "Menu_Bouton_Back_On", E_STRINGS(0), P2d{3, 630}, k_BUTTON_BACK, 0);
     m_uMapName = SFLB__CreateSubTitleT(sNone, P2d{740, 80}, true);
     m_uMapDescription = SFLB__CreateDescriptionT(sNone, P2d{710, 160}, true, true, 0, E_TEXT_ALIGN_LEFT);
-    CreateDescription(E_STRINGS(189), P2d{700, 402}, false, true, 0, E_TEXT_ALIGN_LEFT);
+    m_uAICaption = CreateDescription(E_STRINGS(189), P2d{700, 402}, false, true, 0, E_TEXT_ALIGN_LEFT);
     m_uAILevel = BuildScroller("Menu_Boite_Moyenne_Off", "Menu_Arrow_L_Off", "Menu_Arrow_L_On",
                                k_BUTTON_AI_PREVIOUS, "Menu_Arrow_R_Off", "Menu_Arrow_R_On", k_BUTTON_AI_NEXT,
                                E_STRINGS(190), P2d{862, 403}, true, false);
-    CreateDescription(E_STRINGS(187), P2d{700, 442}, false, true, 0, E_TEXT_ALIGN_LEFT);
+    m_uCarCaption = CreateDescription(E_STRINGS(187), P2d{700, 442}, false, true, 0, E_TEXT_ALIGN_LEFT);
     m_uCarType = BuildScroller("Menu_Boite_Moyenne_Off", "Menu_Arrow_L_Off", "Menu_Arrow_L_On",
                                k_BUTTON_CAR_PREVIOUS, "Menu_Arrow_R_Off", "Menu_Arrow_R_On",
                                k_BUTTON_CAR_NEXT, E_STRINGS(188), P2d{862, 443}, true, false);
@@ -287,7 +287,7 @@ void cMenuWaitingRoom::Open(sMenuDatas* pState)
     {
         HighlightButtonByValue(k_BUTTON_START);
     }
-    m_bPadLayout = IsPadInUse();
+    SetPadLayout(IsPadInUse());
     ShowPadHints();
     if (pState != nullptr && m_iMapShown >= 0)
     {
@@ -480,6 +480,36 @@ void cMenuWaitingRoom::ShowPadHints()
     {
         TextSetVisible(m_auRowHighlights[i], m_bPadLayout && i == m_iRowCursor);
     }
+}
+
+// The pad has no pointer for the rows' arrows: its rows step without them, and the game's
+// two pickers and their captions move right to make room for the shoulder buttons' hints.
+void cMenuWaitingRoom::SetPadLayout(bool bPad)
+{
+    m_bPadLayout = bPad;
+    for (int32_t i = 0; i < k_ROWS; ++i)
+    {
+        for (uint32_t uPicker : {m_auCountry[i], m_auSlot[i], m_auTeam[i]})
+        {
+            SFLB__ScrollerSetX(uPicker, bPad);
+        }
+    }
+    PlaceGameChoices();
+}
+
+void cMenuWaitingRoom::PlaceGameChoices()
+{
+    const int32_t iCaptionX = m_bPadLayout ? 740 : 700;
+    const int32_t iPickerX = m_bPadLayout ? 877 : 862;
+    lcStringAlloc sCaption;
+    GetString(E_STRINGS(189), sCaption);
+    TextReplaceT(m_uAICaption, sCaption, P2d{iCaptionX, 402}, false);
+    GetString(E_STRINGS(187), sCaption);
+    TextReplaceT(m_uCarCaption, sCaption, P2d{iCaptionX, 442}, false);
+    SFLB__TextRefreshScale(m_uAICaption);
+    SFLB__TextRefreshScale(m_uCarCaption);
+    ScrollerSetPosition(m_uAILevel, P2d{iPickerX, 403});
+    ScrollerSetPosition(m_uCarType, P2d{iPickerX, 443});
 }
 
 void cMenuWaitingRoom::AddChatLine(const char* pLine)
@@ -746,6 +776,12 @@ void cMenuWaitingRoom::PostPlayer(int32_t iRow, int32_t iLocal, bool bComputer)
         sPlayer.m_sPlayerInfo = pEngines->GetDataBank()->GetPlayerProfile(uint32_t(iLocal)).m_sPlayerInfo;
     }
     sPlayer.m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(iRow);
+    if (!bComputer)
+    {
+        // The profile records the slot its player sits in.
+        sPlayer.m_sPlayerInfo.m_iLink = iRow;
+        pEngines->GetDataBank()->GetPlayerProfile(uint32_t(iLocal)).m_sPlayerInfo.m_iLink = iRow;
+    }
     sPlayer.m_iNetStatus = pEngines->nGetNetStatus();
     sPlayer.m_iSlot = iRow;
     sPlayer.m_bComputerDriver = bComputer ? 1 : 0;
@@ -785,9 +821,14 @@ void cMenuWaitingRoom::ChangeSlotStatus(int32_t iRow, int32_t iDirection, sMenuD
     const int32_t iCurrent = Wrap(rEntry.m_iSlotUse, 3);
     const int32_t iNew = iDirection > 0 ? k_aRIGHT[iCurrent] : k_aLEFT[iCurrent];
     rEntry.m_iSlotUse = iNew;
+    if (iNew != E_SLOT_STATUS_OPEN)
+    {
+        ForgetProfileSlot(iRow);
+    }
     if (iNew == E_SLOT_STATUS_COMPUTER)
     {
         PostPlayer(iRow, -1, true);
+        StepTeamIntoLimits(iRow);
     }
     else if (iNew == E_SLOT_STATUS_OPEN && m_eStatus == E_WAITINGROOM_STATUS_SOLO)
     {
@@ -808,8 +849,36 @@ void cMenuWaitingRoom::ChangeSlotStatus(int32_t iRow, int32_t iDirection, sMenuD
             return;
         }
         PostPlayer(iRow, iLocal, false);
+        StepTeamIntoLimits(iRow);
     }
     PostGameParams();
+}
+
+// The new player takes team i; a step forward and back moves it out of a full team.
+void cMenuWaitingRoom::StepTeamIntoLimits(int32_t iRow)
+{
+    sGameParams* pParams = Params();
+    if (pParams != nullptr)
+    {
+        pParams->sPlayers[iRow].m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(iRow);
+    }
+    ChangeTeam(iRow, 1);
+    ChangeTeam(iRow, -1);
+}
+
+// A local player whose profile records this slot no longer sits in it.
+void cMenuWaitingRoom::ForgetProfileSlot(int32_t iRow)
+{
+    cEngines* pEngines = g_sMenuGlobals.m_pEngines;
+    cDataBank* pBank = pEngines != nullptr ? pEngines->GetDataBank() : nullptr;
+    for (uint32_t u = 0; pBank != nullptr && u < 4; ++u)
+    {
+        sPlayerInfo& rInfo = pBank->GetPlayerProfile(u).m_sPlayerInfo;
+        if (rInfo.m_iLink == iRow)
+        {
+            rInfo.m_iLink = -1;
+        }
+    }
 }
 
 // Any room but a client's starts; the game is a championship one when the room is adventure's.
@@ -914,7 +983,7 @@ void cMenuWaitingRoom::OnMove(int32_t eMove, int32_t iPlayer, sMenuDatas* pState
     const bool bPadLayout = IsPadInUse();
     if (bPadLayout != m_bPadLayout)
     {
-        m_bPadLayout = bPadLayout;
+        SetPadLayout(bPadLayout);
         ShowPadHints();
     }
     sGameParams* pParams = Params();

@@ -81,6 +81,10 @@ public:
     const char* GetPreviewShown() const { return m_sPreviewShown.GetText(); }
     bool IsPadHintShown(int32_t iHint) const;
     bool IsRowHighlightShown(int32_t iRow) const;
+    bool IsPadLayout() const { return m_bPadLayout; }
+    uint32_t GetAILevelPicker() const { return m_uAILevel; }
+    uint32_t GetAICaption() const { return m_uAICaption; }
+    uint32_t GetCountryPicker(int32_t iRow) const { return m_auCountry[iRow & 7]; }
     // The cheat a chat text is, whole and in any case: 0 none, else the flags it sets (1 every
     // bonus, 2 every challenge, 4 every battle).
     static uint32_t ChatCheat(const char* pText);
@@ -104,6 +108,10 @@ private:
     void AddChatLine(const char* pLine);
     bool RequestServerList(bool bRegister);
     void ShowPadHints();
+    void SetPadLayout(bool bPad);
+    void PlaceGameChoices();
+    void StepTeamIntoLimits(int32_t iRow);
+    void ForgetProfileSlot(int32_t iRow);
 
     int32_t m_eStatus = E_WAITINGROOM_STATUS_SOLO;
     uint32_t m_auCountry[k_ROWS] = {};
@@ -114,6 +122,8 @@ private:
     uint32_t m_uMapName = 0;
     uint32_t m_uMapDescription = 0;
     uint32_t m_uCarType = 0;
+    uint32_t m_uAICaption = 0;  // captions of the A.I. level and car type pickers
+    uint32_t m_uCarCaption = 0;
     uint32_t m_uStart = 0;
     uint32_t m_uCarPictureID = 0; // HUD element of the car picture
     int32_t m_iCarPicture = -2;   // shown index, -1 the empty frame, -2 none yet

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 
 #include "cachievementmanager.h"
 #include "cdatabank.h"
@@ -282,6 +283,23 @@ uint32_t cClientSim::SFLB__ManageDefiResults(int32_t ePlayer, uint32_t uRank)
     if (ePlayer >= 0 && ePlayer < static_cast<int32_t>(k_MAX_PLAYERS))
     {
         m_auDefiPoints[ePlayer] += GetBattlePoints(uRank);
+    }
+    // The standing by cumulated points, larger first (equal points keep the player order).
+    uint32_t auOrder[k_MAX_PLAYERS], auRanks[k_MAX_PLAYERS];
+    std::iota(std::begin(auOrder), std::end(auOrder), 0u);
+    std::stable_sort(std::begin(auOrder), std::end(auOrder),
+                     [this](uint32_t a, uint32_t b) { return m_auDefiPoints[a] > m_auDefiPoints[b]; });
+    for (uint32_t i = 0; i < k_MAX_PLAYERS; ++i)
+    {
+        auRanks[auOrder[i]] = i + 1;
+    }
+    for (uint32_t q = 0; m_pEngines != nullptr && m_pWorldAccess != nullptr && q < k_MAX_PLAYERS; ++q)
+    {
+        cResidentCar* pCar = GameParams()->sPlayers[q].m_sPlayerInfo.m_bActive ? PlayerCar(q) : nullptr;
+        if (pCar != nullptr && pCar->GetLayout().IsInit())
+        {
+            pCar->GetLayout().ShowBattleStanding(m_auDefiPoints, auRanks);
+        }
     }
     return uRank;
 }

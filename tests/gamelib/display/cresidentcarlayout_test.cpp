@@ -467,6 +467,24 @@ TEST_F(cResidentCarLayoutTest, ResultsAreListedByRankInArrivalOrderForEqualRanks
     EXPECT_EQ(aRows, k_aEXPECTED);
     EXPECT_EQ(aY[aOrder[1]] - aY[aOrder[0]], 30);
 
+    // The title one row above the first, and an opaque panel behind the title and the rows,
+    // wide enough for the longest rank and name, so no text reads against the scene.
+    const uint32_t uTitle = m_tLayout.GetResultTitle();
+    EXPECT_EQ(Text(uTitle), "Results");
+    EXPECT_TRUE(m_tLayout.IsElementVisible(uTitle));
+    EXPECT_EQ(Hud(uTitle)->m_iOffsetY, aY[aOrder[0]] - 30);
+    const uint32_t uPanel = Find("HUD/In/ResultTable.png");
+    ASSERT_NE(uPanel, 0u);
+    EXPECT_TRUE(m_tLayout.IsElementVisible(uPanel));
+    const lgHud* pPanel = Hud(uPanel);
+    EXPECT_LT(pPanel->m_Layer, Hud(uTitle)->m_Layer) << "drawn behind the texts";
+    const sLayoutResultRow& rLong = m_tLayout.GetResultRow(1);
+    EXPECT_GE(static_cast<float>(pPanel->m_iWidth) * pPanel->m_fScaleX,
+              10.0f + static_cast<float>(Hud(rLong.m_uRankText)->m_iWidth + Hud(rLong.m_uNameText)->m_iWidth));
+    const float fHalf = static_cast<float>(pPanel->m_iHeight) * pPanel->m_fScaleY / 2.0f;
+    EXPECT_LE(static_cast<float>(pPanel->m_iOffsetY) - fHalf, static_cast<float>(Hud(uTitle)->m_iOffsetY) - 12.0f);
+    EXPECT_GE(static_cast<float>(pPanel->m_iOffsetY) + fHalf, static_cast<float>(aY[aOrder[3]]) + 12.0f);
+
     // A ninth result has no row: it is reported and dropped.
     for (uint32_t k = 4; k < 8; ++k)
         m_tLayout.AddPlayerResult(sRaceRecord(), k);
@@ -478,16 +496,57 @@ TEST_F(cResidentCarLayoutTest, ResultsAreListedByRankInArrivalOrderForEqualRanks
     EXPECT_EQ(Text(m_tLayout.GetResultRow(0).m_uRankText), "3 - "); // the first arrival's
     EXPECT_EQ(Text(m_tLayout.GetResultRow(0).m_uNameText), "Cy");
 
-    // The reset hides and frees every row.
+    // The reset hides and frees every row, and the title and panel with them.
     m_tLayout.Reset();
     for (uint32_t k = 0; k < 8; ++k)
     {
         EXPECT_FALSE(m_tLayout.GetResultRow(k).m_uUsed);
         EXPECT_FALSE(m_tLayout.IsElementVisible(m_tLayout.GetResultRow(k).m_uNameText));
     }
+    EXPECT_FALSE(m_tLayout.IsElementVisible(uTitle));
+    EXPECT_FALSE(m_tLayout.IsElementVisible(uPanel));
 }
 
-TEST_F(cResidentCarLayoutTest, RankedChallengesPrefillShortNamesAndHideTheRankColumn)
+// A battle's standing lists every present player once, by battle rank from the top, with the
+// cumulated points; a later standing replaces the former one instead of adding rows.
+TEST_F(cResidentCarLayoutTest, TheBattleStandingListsEveryPlayerByRankWithThePoints)
+{
+    Start(1);
+    m_tLayout.ShowFinish(1);
+    const struct
+    {
+        uint32_t m_auPoints[8];
+        uint32_t m_auRanks[8];
+        std::vector<std::vector<std::string>> m_aRows; // from the top
+    } k_aSTANDINGS[] = {
+        {{10, 18, 8, 18}, {3, 1, 4, 2, 5, 6, 7, 8},
+         {{"1 -", "Bertrand-Alexandre", " 18"}, {"2 -", "Dee", " 18"}, {"3 -", "Ann", " 10"}, {"4 -", "Cy", "  8"}}},
+        {{20, 18, 8, 24}, {2, 3, 4, 1, 5, 6, 7, 8},
+         {{"1 -", "Dee", " 24"}, {"2 -", "Ann", " 20"}, {"3 -", "Bertrand-Alexandre", " 18"}, {"4 -", "Cy", "  8"}}},
+    };
+    for (const auto& r : k_aSTANDINGS)
+    {
+        m_tLayout.ShowBattleStanding(r.m_auPoints, r.m_auRanks);
+        std::vector<std::pair<int32_t, std::vector<std::string>>> aShown;
+        for (uint32_t k = 0; k < 8; ++k)
+        {
+            const sLayoutResultRow& rRow = m_tLayout.GetResultRow(k);
+            if (!m_tLayout.IsElementVisible(rRow.m_uValueText))
+                continue;
+            EXPECT_TRUE(m_tLayout.IsElementVisible(rRow.m_uRankText)) << k;
+            EXPECT_TRUE(m_tLayout.IsElementVisible(rRow.m_uNameText)) << k;
+            aShown.push_back({Hud(rRow.m_uValueText)->m_iOffsetY,
+                              {Text(rRow.m_uRankText), Text(rRow.m_uNameText), Text(rRow.m_uValueText)}});
+        }
+        std::sort(aShown.begin(), aShown.end());
+        std::vector<std::vector<std::string>> aRows;
+        for (const auto& rShown : aShown)
+            aRows.push_back(rShown.second);
+        EXPECT_EQ(aRows, r.m_aRows);
+    }
+}
+
+TEST_F(cResidentCarLayoutTest, RankedChallengesPrefillShortNames)
 {
     Params().m_sRaceParams.m_sScoring.m_eRankingKind = 3;
     m_sInfos.m_eChampionType = 3;
@@ -518,6 +577,7 @@ TEST_F(cResidentCarLayoutTest, RankedResultsTakeTheirPlayersRowsAndNoRowShowsBef
     m_tLayout.ShowFinish(2);
     for (uint32_t k = 0; k < 8; ++k)
         EXPECT_FALSE(m_tLayout.IsElementVisible(m_tLayout.GetResultRow(k).m_uNameText)) << k;
+    EXPECT_FALSE(m_tLayout.IsElementVisible(m_tLayout.GetResultTitle())) << "an empty table shows no title";
     m_tScreen.m_tCore.ClearReports();
     for (uint32_t k = 0; k < 8; ++k)
     {
@@ -536,7 +596,9 @@ TEST_F(cResidentCarLayoutTest, RankedResultsTakeTheirPlayersRowsAndNoRowShowsBef
         EXPECT_EQ(Text(r.m_uNameText), apNames[k]);
         EXPECT_TRUE(m_tLayout.IsElementVisible(r.m_uNameText));
         EXPECT_TRUE(m_tLayout.IsElementVisible(r.m_uValueText));
-        EXPECT_FALSE(m_tLayout.IsElementVisible(r.m_uRankText)) << "ranked: no rank column";
+        // Ranked or not, a player reads his place in the table.
+        EXPECT_TRUE(m_tLayout.IsElementVisible(r.m_uRankText));
+        EXPECT_EQ(Text(r.m_uRankText), std::to_string(8 - k) + " - ");
         // Placed by rank from the top: rank 8 - k on line 7 - k.
         EXPECT_EQ(Hud(r.m_uNameText)->m_iOffsetY, -10 + 30 * static_cast<int32_t>(7 - k));
     }

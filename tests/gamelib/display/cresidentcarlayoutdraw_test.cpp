@@ -101,6 +101,7 @@ protected:
         WritePlain("HUD/In/DefaultValidateCheckpoint.png", 128, 32, 0xFF50C850);
         WritePlain("HUD/In/Defaultgoal.png", 128, 32, 0xFF2850F0);
         WritePlain("HUD/In/Minimap.png", 120, 90, 0xFF3C6E3C);
+        WritePlain("HUD/In/ResultTable.png", 16, 16, 0xFF000000);
         for (uint32_t i = 1; i <= 8; ++i)
             WritePlain("HUD/In/Rank" + std::to_string(i) + ".png", 20, 20, 0xFFDCB93C);
         const uint32_t auTeam[9] = {0xFF1E73FF, 0xFFFF6339, 0xFF1B6D03, 0xFF0000DC, 0xFF3C3535,

@@ -245,6 +245,34 @@ TEST_F(cMenuTest, PickersStepAndWrapThroughTheirValues)
     EXPECT_EQ(m_tScreen.Text(r.m_auValues[1]), "Two");
 }
 
+// A picker holds as many values as it is given and a text as many lines (a system with many
+// display modes lists them all); a rebuilt text takes its new line count.
+TEST_F(cMenuTest, PickersAndTextsGrowToEveryValueAndLine)
+{
+    std::string sValues, sLines;
+    for (int32_t i = 0; i < 40; ++i)
+        sValues += (i != 0 ? "\n" : "") + std::to_string(640 + i) + " x 480";
+    const uint32_t u = m_tMenu.SFLB__CreateScrollerT("Off", "L", "LOn", 3, "R", "ROn", 4,
+                                                     lcStringAlloc(sValues.c_str()), P2d{400, 300},
+                                                     true, false);
+    const sMenuScroller& r = m_tMenu.GetScroller(u);
+    ASSERT_EQ(r.m_uValueCount, 40u);
+    m_tMenu.ScrollerSetValue(u, 39);
+    EXPECT_EQ(m_tScreen.Text(r.m_auValues[39]), "679 x 480");
+    m_tMenu.SFLB__ScrollerSetStatus(u, 1);
+    m_tScreen.Drawn();
+    m_tMenu.DrawWidgets();
+    EXPECT_EQ(m_tScreen.Drawn(), 3u) << "the frame (picture, empty caption) and the last value";
+
+    const uint32_t uText = m_tMenu.SFLB__CreateDescriptionT(lcStringAlloc(sValues.c_str()), P2d{10, 10},
+                                                            false, true, 0, E_TEXT_ALIGN_LEFT);
+    EXPECT_EQ(m_tMenu.GetText(uText).m_uLineCount, 40u);
+    EXPECT_EQ(m_tScreen.Text(m_tMenu.GetText(uText).m_auLines[39]), "679 x 480");
+    m_tMenu.TextReplaceT(uText, lcStringAlloc("one\ntwo"), P2d{10, 10}, false);
+    EXPECT_EQ(m_tMenu.GetText(uText).m_uLineCount, 2u);
+    EXPECT_EQ(m_tScreen.Text(m_tMenu.GetText(uText).m_auLines[1]), "two");
+}
+
 // What is queued for the full-screen view, and that closing destroys everything.
 TEST_F(cMenuTest, DrawingQueuesVisibleWidgetsAndCloseDestroysThem)
 {

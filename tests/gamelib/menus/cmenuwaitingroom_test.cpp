@@ -19,6 +19,7 @@
 #include "databanktestfiles.h"
 #include "frontendtest.h"
 #include "lcglobals.h"
+#include "lghud.h"
 #include "lwinternetsession.h"
 #include "lwthreadhttp.h"
 #include "menutestscreen.h"
@@ -195,7 +196,7 @@ TEST_F(cMenuWaitingRoomTest, OnlyAnEditableRoomStartsAndAClientLeavesToTheOnline
 // A hosted room on the whole PC front end with a client of this process joined over loopback.
 namespace
 {
-class cMenuWaitingRoomHostTest : public cFrontEndTest<>
+class cMenuWaitingRoomHostTest : public cFrontEndTest<cMenuTestDevice>
 {
 protected:
     void SetUp() override
@@ -435,4 +436,75 @@ TEST_F(cMenuWaitingRoomHostTest, EscapeLeavesTheRoomAndThePadsYStepsTheCountry)
         EXPECT_EQ(State().m_iPage, r.m_iPage);
         EXPECT_EQ(int32_t(rFirst.eCountry), (iCountry + r.m_iCountryStep) % 4);
     }
+}
+
+// Where a pad gave the last input, the rows' pickers lose their arrows and the A.I. level and car
+// type pickers move right with their captions, clear of the shoulder buttons' hints; the
+// keyboard brings the mouse layout back.
+TEST_F(cMenuWaitingRoomHostTest, ThePadLayoutMovesTheGamePickersAndHidesTheRowArrows)
+{
+    HostRoom();
+    const auto OffsetX = [this](uint32_t uID)
+    {
+        const lgHud* p = Engines().GetHUD(uID);
+        return p != nullptr ? p->m_iOffsetX : -1;
+    };
+    const auto CaptionX = [&]()
+    { return OffsetX(Room().GetText(Room().GetAICaption()).m_auLines[0]); };
+    const auto PickerX = [&]()
+    {
+        const sMenuScroller& r = Room().GetScroller(Room().GetAILevelPicker());
+        return OffsetX(Room().GetButton(r.m_uFrame).m_uOff);
+    };
+    const auto RowArrowShown = [this]()
+    {
+        const sMenuScroller& r = Room().GetScroller(Room().GetCountryPicker(0));
+        return Room().GetButton(r.m_uLeft).m_bVisible != 0;
+    };
+    struct sCase
+    {
+        const char* m_pName;
+        int32_t m_eModifier;
+        int32_t m_iCaptionX, m_iPickerX;
+        bool m_bRowArrows;
+    };
+    const sCase aCases[] = {{"keyboard", 0, 700, 862, true}, {"pad", 8, 740, 877, false},
+                            {"keyboard again", 0, 700, 862, true}};
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        m_pGameLib->m_eLastInputModifier = r.m_eModifier;
+        Offgame().OnMenuOrder(k_MOVE_NEXT_PAGE, 0); // any move: the room looks at the last input
+        Frames(1);
+        EXPECT_EQ(Room().IsPadLayout(), r.m_eModifier != 0);
+        EXPECT_EQ(CaptionX(), r.m_iCaptionX);
+        EXPECT_EQ(PickerX(), r.m_iPickerX);
+        EXPECT_EQ(RowArrowShown(), r.m_bRowArrows);
+    }
+}
+
+// A slot that leaves the open status is no longer the one a local profile recorded, and the
+// computer driver that takes it steps out of a team another player already fills.
+TEST_F(cMenuWaitingRoomHostTest, ASlotChangeStepsTheTeamAndClearsTheSlotTheProfileRecorded)
+{
+    sGameParams& rParams = Bank().GetLocalGameParams();
+    rParams.m_eChallenge = E_CHALLENGES(4);
+    rParams.m_sLevelName.AssignText("FrBistroDayRace"); // eight teams of one player
+    m_pGameLib->GetLooper()->SetupPlayers(1, 0);
+    rParams.m_iBattleSeries = 4;
+    State().m_eWaitingRoomStatus = E_WAITINGROOM_STATUS_SOLO;
+    Offgame().ShowPage(14);
+    ASSERT_EQ(State().m_iPage, 14);
+    rParams.sPlayers[0].m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(3);
+    rParams.sPlayers[3].m_iSlotUse = E_SLOT_STATUS_OPEN;
+    rParams.sPlayers[3].m_sPlayerInfo.m_bActive = false;
+    Bank().GetPlayerProfile(1).m_sPlayerInfo.m_iLink = 3;
+    Bank().GetPlayerProfile(2).m_sPlayerInfo.m_iLink = 5;
+    Room().SetPendingValue(cMenuWaitingRoom::k_BUTTON_SLOT_NEXT + 3);
+    Offgame().OnMenuOrder(k_MOVE_VALIDATE, 0);
+    EXPECT_EQ(Bank().GetPlayerProfile(1).m_sPlayerInfo.m_iLink, -1) << "slot 3 is a computer's now";
+    EXPECT_EQ(Bank().GetPlayerProfile(2).m_sPlayerInfo.m_iLink, 5) << "another slot stays recorded";
+    const int32_t iTeam = rParams.sPlayers[3].m_sPlayerInfo.m_eTeam;
+    EXPECT_NE(iTeam, 3) << "team 3 is full";
+    EXPECT_TRUE(iTeam >= 0 && iTeam < 8) << iTeam;
 }
