@@ -839,11 +839,30 @@ bool cEngines::ShowMessageBox(E_STRINGS eTitle, E_STRINGS eText, E_STRINGS eButt
     return false;
 }
 
+// A message the player must read before the game goes on (an aborted network game). The
+// platform's box has an OK button of its own, so the button text is fetched but not shown.
 int32_t cEngines::ShowModalMessageBox(E_STRINGS eTitle, E_STRINGS eText, E_STRINGS eButton)
 {
-    FetchMessageTexts(eTitle, eText, eButton);
-    LC_TRACE("Modal message box failed");
-    return -1;
+    if (g_pStrings == nullptr)
+    {
+        LC_TRACE("Modal message box failed");
+        return -1;
+    }
+    lcStringAlloc sTitle;
+    lcStringAlloc sText;
+    lcStringAlloc sButton;
+    g_pStrings->GetString(eTitle, sTitle);
+    g_pStrings->GetString(eText, sText);
+    g_pStrings->GetString(eButton, sButton);
+    sTitle.ToNarrow();
+    sText.ToNarrow();
+    if (MessageBoxA(GetActiveWindow(), sText.GetText(), sTitle.GetText(),
+                    MB_OK | MB_ICONINFORMATION) == 0)
+    {
+        LC_TRACE("Modal message box failed");
+        return -1;
+    }
+    return 0;
 }
 
 // --- Rigid bodies ---

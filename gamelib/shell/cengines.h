@@ -187,9 +187,11 @@ public:
     sLevelInfo& GetLevelFileName(E_CHALLENGES eChallenge);
     sGameParams* dLocalGameParams();
 
-    // No dialog is ever shown: the texts are fetched and the answer is "none".
-    bool ShowMessageBox(E_STRINGS eTitle, E_STRINGS eText, E_STRINGS eButton);          // false
-    int32_t ShowModalMessageBox(E_STRINGS eTitle, E_STRINGS eText, E_STRINGS eButton); // -1
+    // The non-modal box shows nothing: the texts are fetched and the answer is "none" (false).
+    bool ShowMessageBox(E_STRINGS eTitle, E_STRINGS eText, E_STRINGS eButton);
+    // The modal box shows its title and text and waits for its one button: 0 once pressed,
+    // -1 when no box could be shown.
+    int32_t ShowModalMessageBox(E_STRINGS eTitle, E_STRINGS eText, E_STRINGS eButton);
 
     int32_t m_eLauncher; // E_LAUNCHERS of the game library
 

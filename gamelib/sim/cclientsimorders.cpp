@@ -368,8 +368,14 @@ void cClientSim::OnWorldCreate(const sOrder* pOrder)
     SetPause(false);
     if (IsNetworkClient() && pWorld->m_uServerLoading == 0)
     {
+        // The id is the server's word: a mismatch is the peer's, not this program's, mistake.
         m_uWorldID = m_tIdManager.GetID();
-        LC_ASSERT(m_uWorldID == pWorld->m_uWorldID, "m_uWorldID == Or->m_uWorldID");
+        if (m_uWorldID != pWorld->m_uWorldID)
+        {
+            LC_TRACE("world id %u of the server is %u here: ids out of step", pWorld->m_uWorldID,
+                     m_uWorldID);
+            m_uWorldID = pWorld->m_uWorldID;
+        }
     }
     else
     {

@@ -10,7 +10,8 @@ struct sOrder;
 // is not its type's is traced and dropped; the others are stamped when they were not (not on a
 // network client, whose orders carry the server's stamp), then pre-processed by the client
 // simulation, run by the world and consumed by the client simulation's dispatcher, which
-// frees it. The one place where the three stages run. Built by the main loop; main thread only.
+// frees it. The one place where the three stages run. On a network client the server's orders
+// are first checked as a peer's values. Built by the main loop; main thread only.
 class cOrderInbox
 {
 public:
@@ -21,6 +22,8 @@ public:
     cWorldAccess* GetWorldAccess() const { return m_pWorldAccess; }
 
 private:
+    bool IsTrustworthy(const sOrder* pOrder) const; // on a network client
+
     bool m_bInit = false;
     cWorldAccess* m_pWorldAccess = nullptr; // borrowed
     cEngines* m_pEngines = nullptr;         // borrowed

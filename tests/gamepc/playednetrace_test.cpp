@@ -751,7 +751,19 @@ protected:
             setenv("XDG_RUNTIME_DIR", (sDir / "runtime").c_str(), 1);
             setenv("TMPDIR", (sDir / "runtime").c_str(), 1);
             setenv("QUORVEL_MSGBOX", "fail", 1);
-            setenv("QUORVEL_MSGBOX_EXPECT", played::k_SECOND_INSTANCE_BOX, 1);
+            std::string sExpected = played::k_SECOND_INSTANCE_BOX;
+            if (bHost && m_bAbort)
+            {
+                // The host's player is told why its game ends; what the box showed is kept.
+                sExpected += "|You are the last online";
+                const int iBoxes = open((sDir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (iBoxes >= 0)
+                {
+                    dup2(iBoxes, STDERR_FILENO);
+                    close(iBoxes);
+                }
+            }
+            setenv("QUORVEL_MSGBOX_EXPECT", sExpected.c_str(), 1);
             sSide tSide;
             tSide.m_bHost = bHost;
             tSide.m_bExpectLoss = bExpectLoss;
@@ -773,9 +785,9 @@ protected:
     {
         return std::filesystem::exists(m_tDir.GetPath() / pSide / pMark);
     }
-    std::string Result(const char* pSide) const
+    std::string Result(const char* pSide, const char* pFile = "result.txt") const
     {
-        std::ifstream tIn(m_tDir.GetPath() / pSide / "result.txt");
+        std::ifstream tIn(m_tDir.GetPath() / pSide / pFile);
         std::stringstream s;
         s << tIn.rdbuf();
         return s.str();
@@ -1143,8 +1155,8 @@ TEST_F(cPlayedNetRaceTest, TheHostFinishesItsRaceWhenTheClientDiesMidRace)
 
 // The client dies a moment after the go while the host's player still stands on the line: once
 // the transport's silence limit tells the host, only one player is left in its race, so it
-// aborts the game ("Only one player left : aborting game"), and its waiting room comes back and
-// answers keys.
+// aborts the game ("Only one player left : aborting game"), tells its player so in a box, and
+// its waiting room comes back and answers keys.
 TEST_F(cPlayedNetRaceTest, TheHostAbortsTheRaceWhenTheClientDiesBeforeItsPlayerFinishes)
 {
     m_bAbort = true;
@@ -1163,6 +1175,12 @@ TEST_F(cPlayedNetRaceTest, TheHostAbortsTheRaceWhenTheClientDiesBeforeItsPlayerF
     EXPECT_NE(iAfter, iBefore) << "the waiting room answers the Down key\n" << sHost;
     EXPECT_EQ(iStatus, E_GAMESTATUS_OFFGAME) << sHost;
     EXPECT_EQ(sHost.find("assert"), std::string::npos) << sHost;
+    const std::string sBoxes = Result("host", "stderr.txt");
+    const std::string sBox = "[msgbox] Multiplayer\nYou are the last online player, the game has been aborted.\n"
+                             "[msgbox] -> OK\n";
+    const size_t uBox = sBoxes.find(sBox);
+    ASSERT_NE(uBox, std::string::npos) << "the host's player read why the game ended\n" << sBoxes;
+    EXPECT_EQ(sBoxes.find("[msgbox]", uBox + sBox.size()), std::string::npos) << "one box\n" << sBoxes;
 }
 
 namespace

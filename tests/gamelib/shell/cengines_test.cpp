@@ -14,7 +14,9 @@
 #include "cenginegraph.h"
 #include "cshadowmanager.h"
 #include "cshadowprojlight.h"
+#include "cstringmanager.h"
 #include "estrings.h"
+#include "expectedboxes.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
 #include "lghud.h"
@@ -158,7 +160,7 @@ TEST(cEngines, OwnerTableGrowsToTheIdAndForgetsDestroyedObjects)
     LC_DELETE(pEngines);
 }
 
-TEST(cEngines, BattleTableAndMessageBoxesWithoutDialog)
+TEST(cEngines, BattleTableAndMessageBoxes)
 {
     struct sCase
     {
@@ -179,8 +181,29 @@ TEST(cEngines, BattleTableAndMessageBoxesWithoutDialog)
     cEngines* pEngines = LC_NEW(cEngines)();
     pEngines->StartServices();
     EXPECT_FALSE(pEngines->ShowMessageBox(E_STRINGS(1), E_STRINGS(2), E_STRINGS(3)));
-    EXPECT_EQ(pEngines->ShowModalMessageBox(E_STRINGS(1), E_STRINGS(2), E_STRINGS(3)), -1);
+    // Without string tables the modal box has nothing to show.
+    cStringManager* pSaved = g_pStrings;
+    g_pStrings = nullptr;
+    EXPECT_EQ(pEngines->ShowModalMessageBox(E_STRINGS(449), E_STRINGS(450), E_STRINGS(444)), -1);
     EXPECT_TRUE(tCore.HasReport(E_ERRORCHANNEL_TRACE, "Modal message box failed"));
+    // The aborted network game's box: the player reads its title and text.
+    cStringManager tStrings;
+    g_pStrings = &tStrings;
+    tCore.ClearReports();
+    testing::internal::CaptureStderr();
+    int32_t iAnswer = -2;
+    {
+        const cExpectedBoxes tBox("You are the last online");
+        iAnswer = pEngines->ShowModalMessageBox(E_STRINGS(449), E_STRINGS(450), E_STRINGS(444));
+    }
+    const std::string sShown = testing::internal::GetCapturedStderr();
+    g_pStrings = pSaved;
+    EXPECT_EQ(iAnswer, 0) << "its button was pressed";
+    EXPECT_NE(sShown.find("[msgbox] Multiplayer\nYou are the last online player, the game has been "
+                          "aborted.\n"),
+              std::string::npos)
+        << sShown;
+    EXPECT_EQ(tCore.GetReports().size(), 0u) << tCore.DescribeReports();
     pEngines->Shutdown();
     LC_DELETE(pEngines);
 }

@@ -1,0 +1,220 @@
+// A network client takes its orders from a server that may lie: every order it reads is checked
+// before an assertion could see its values, and a lying order leaves its world as it was.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "cclientsim.h"
+#include "cnet.h"
+#include "corderinbox.h"
+#include "cresident.h"
+#include "cresidentcontroller.h"
+#include "cworld.h"
+#include "netloopback.h"
+#include "serversimfixture.h"
+
+namespace
+{
+// A race of one local player built while this machine plays solo; then it joins a host and
+// becomes a network client, whose order inbox gets the server's records.
+class cClientSimPeerTest : public cServerSimFixture
+{
+protected:
+    void SetUp() override
+    {
+        cServerSimFixture::SetUp();
+        DrawWith(m_tDevice);
+        m_pClient = m_pLooper->GetClientSim();
+        WriteTestFile("Bin/Levels/FrBistroDayRace",
+                      "[Crate]\nPosition=1,2,3\nDirectionAT=0,0,1\nDirectionUP=0,1,0\n"
+                      "Filename=\"Crate.ini\"\n");
+        sRequestPlayerInfo sJoin;
+        sJoin.m_iWorkstation = k_LOCAL;
+        sJoin.m_iSlot = 0;
+        sJoin.m_iLocalPlayer = 0;
+        sJoin.m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(0);
+        Post(NewRequest(sJoin));
+        Post(NewRequest(sRequestGameStatus(k_LOCAL, 1)));
+        Post(NewRequest(sRequestCreateWorld(2)));
+        Post(NewRequest(sRequestLevelObjectFile("FrBistroDayRace")));
+        Post(NewRequest(sRequestStartGame(1, 0)));
+        m_tHost.Init();
+        m_tCore.ClearReports();
+    }
+    void TearDown() override
+    {
+        m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
+        m_tHost.Close();
+        cServerSimFixture::TearDown();
+    }
+    void Deliver(sOrder* pOrder) { m_pLooper->GetOrderInbox()->ReceiveOrder(pOrder); }
+    template <typename T>
+    std::function<void()> Order(uint32_t uResident, std::function<void(T&)> fnFill)
+    {
+        return [this, uResident, fnFill]()
+        {
+            T* pOrder = NewOrderOf<T>(uResident);
+            fnFill(*pOrder);
+            Deliver(pOrder);
+        };
+    }
+    // The world's residents and what the client knows of the race.
+    std::string World()
+    {
+        std::string s;
+        const cResidentController* pTable =
+            m_pLooper->GetWorldAccess()->GetWorld()->GetResidentController();
+        for (uint32_t u = 1; u < pTable->GetSize(); ++u)
+        {
+            if (const cResident* pResident = pTable->GetResident(u))
+            {
+                s += std::to_string(u) + ":" + std::to_string(pResident->GetResidentType()) + " ";
+            }
+        }
+        s += "| world " + std::to_string(m_pClient->GetWorldID()) + " camera " +
+             std::to_string(m_pClient->GetWorldCameraID()) + " countdown " +
+             std::to_string(m_pClient->GetCountDownStep()) + " loading " +
+             std::to_string(m_pClient->HasLoadingScreen()) + " status " +
+             std::to_string(m_pLooper->GetGameStatus()) + " |";
+        for (uint32_t u = 0; u < 8; ++u)
+        {
+            s += " " + std::to_string(m_pClient->GetPlayerCarID(int32_t(u))) + "," +
+                 std::to_string(m_pClient->GetPlayerState(int32_t(u))) + "," +
+                 std::to_string(m_pClient->IsLocalPNJ(u));
+        }
+        for (uint32_t u = 0; u < 4; ++u)
+        {
+            s += " local " + std::to_string(m_pClient->GetLocalPlayer(u));
+        }
+        const sGameParams& rParams = Params();
+        s += " | style " + std::to_string(rParams.m_sRaceParams.m_iRaceStyle);
+        for (const sGamePlayer& rPlayer : rParams.sPlayers)
+        {
+            s += " " + std::string(rPlayer.m_sPlayerInfo.m_sName.GetText()) + "/" +
+                 std::to_string(rPlayer.m_sPlayerInfo.m_eTeam.Get()) + "/" +
+                 std::to_string(rPlayer.m_sPlayerInfo.eCar.Get());
+        }
+        return s;
+    }
+
+    cTestModelDevice m_tDevice;
+    cClientSim* m_pClient = nullptr;
+    cNet m_tHost;
+};
+} // namespace
+
+// Each row is one order a lying server sends, with values no honest server sends: the client
+// reports it once (no box, no error), and its world and race stay as they were.
+TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
+{
+    const uint32_t uCar = m_pClient->GetPlayerCarID(0);
+    ASSERT_NE(uCar, 0u) << m_tCore.DescribeReports();
+    const uint32_t uWorld = m_pClient->GetWorldID();
+    ASSERT_NE(uWorld, 0u);
+    ASSERT_NE(m_pClient->GetWorldCameraID(), 0u);
+    // The level's crate: a resident that is neither the world nor a car.
+    uint32_t uCrate = 0;
+    const cResidentController* pTable =
+        m_pLooper->GetWorldAccess()->GetWorld()->GetResidentController();
+    for (uint32_t u = 1; u < pTable->GetSize(); ++u)
+    {
+        const cResident* pResident = pTable->GetResident(u);
+        if (pResident != nullptr && pResident->GetResidentType() == E_RESIDENT_PRIMITIVE)
+        {
+            uCrate = u;
+        }
+    }
+    ASSERT_NE(uCrate, 0u);
+    ASSERT_TRUE(HostOnFreePort(m_tHost));
+    ASSERT_TRUE(JoinOnLoopback(*m_pEngines->GetNet(), m_tHost));
+    const int32_t iMine = m_pEngines->GetNet()->GetMyWorkstationID();
+    ASSERT_TRUE(m_pEngines->GetNet()->IsNetworkClient());
+    // The server gives this workstation a computer driver.
+    const auto fnComputerDriver = Order<sOrderLocalPlayer>(0,
+                                                           [iMine](sOrderLocalPlayer& o)
+                                                           {
+                                                               o.m_iWorkstation = iMine;
+                                                               o.m_iPlayer = 3;
+                                                               o.m_uComputerDriver = 1;
+                                                           });
+    fnComputerDriver();
+    ASSERT_TRUE(m_pClient->IsLocalPNJ(3));
+    struct sCase
+    {
+        const char* m_pName;
+        std::function<void()> m_fnSend;
+    };
+    const sCase aCases[] = {
+        {"a second world", Order<sOrderWorldCreate>(0,
+                                                    [](sOrderWorldCreate& o)
+                                                    {
+                                                        o.m_iUniverse = 2;
+                                                        o.m_uWorldID = 4001;
+                                                    })},
+        {"a second free camera", Order<sOrderCameraManagerCreate>(0,
+                                                                  [](sOrderCameraManagerCreate& o)
+                                                                  {
+                                                                      o.m_uID = 4002;
+                                                                      o.m_iCameraKind = 0;
+                                                                  })},
+        {"destroy of no resident",
+         Order<sOrderDestroy>(0, [](sOrderDestroy& o) { o.m_uResidentID = 4000; })},
+        {"destroy of id 0", Order<sOrderDestroy>(0, [](sOrderDestroy& o) { o.m_uResidentID = 0; })},
+        {"validation of a resident that is no car",
+         Order<sOrderValidation>(uCrate, [](sOrderValidation& o) { o.m_iKind = 1; })},
+        {"validation of an unknown kind",
+         Order<sOrderValidation>(uCar, [](sOrderValidation& o) { o.m_iKind = 77; })},
+        {"loading screen of an unknown phase",
+         Order<sOrderLoadingProgress>(0, [](sOrderLoadingProgress& o) { o.m_iPhase = 9; })},
+        {"local computer driver twice", fnComputerDriver},
+        {"game status 77",
+         Order<sOrderGameStatus>(0, [](sOrderGameStatus& o) { o.m_iStatus = 77; })},
+        {"game parameters with a team of 40",
+         Order<sOrderGameParams>(0,
+                                 [this](sOrderGameParams& o)
+                                 {
+                                     o.m_sGameParams = Params();
+                                     o.m_sGameParams.sPlayers[1].m_sPlayerInfo.m_bActive = true;
+                                     reinterpret_cast<int32_t&>(
+                                         o.m_sGameParams.sPlayers[1].m_sPlayerInfo.m_eTeam) = 40;
+                                 })},
+        {"game parameters with a race style of -2",
+         Order<sOrderGameParams>(0,
+                                 [this](sOrderGameParams& o)
+                                 {
+                                     o.m_sGameParams = Params();
+                                     o.m_sGameParams.m_sRaceParams.m_iRaceStyle = -2;
+                                 })},
+        {"game parameters with a name longer than its buffer",
+         Order<sOrderGameParams>(0,
+                                 [this](sOrderGameParams& o)
+                                 {
+                                     o.m_sGameParams = Params();
+                                     uint8_t* pName = reinterpret_cast<uint8_t*>(
+                                         &o.m_sGameParams.sPlayers[0].m_sPlayerInfo.m_sName);
+                                     pName[0] = 0xFF; // length 0x7FFF, narrow
+                                     pName[1] = 0x7F;
+                                     std::memset(pName + 2, 'x', 36);
+                                 })},
+    };
+    // The one case a host's own orders must raise is a fault of the program, not of a peer.
+    auto Reports = [this]()
+    {
+        return m_tCore.CountReports(E_ERRORCHANNEL_ASSERT) +
+               m_tCore.CountReports(E_ERRORCHANNEL_ERROR);
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        // The crate is the world's last object; its destruction is not among the rows.
+        ASSERT_NE(m_pLooper->GetWorldAccess()->GetResident(uCrate), nullptr);
+        const std::string sBefore = World();
+        m_tCore.ClearReports();
+        r.m_fnSend();
+        EXPECT_EQ(Reports(), 0) << m_tCore.DescribeReports();
+        EXPECT_EQ(m_tCore.GetReports().size(), 1u) << "one report\n" << m_tCore.DescribeReports();
+        EXPECT_EQ(World(), sBefore);
+    }
+}
