@@ -591,6 +591,10 @@ void cEngineGraph::UpdateConsole(double dNow)
 
 void cEngineGraph::AddDebugText(const char* pText, int32_t iX, int32_t iY)
 {
+    if (m_asDebugTexts.GetSize() >= k_MAX_DEBUG_TEXTS)
+    {
+        return;
+    }
     sDebugText s;
     std::memset(static_cast<void*>(&s), 0, sizeof(s));
     s.m_sText.AssignText(pText);

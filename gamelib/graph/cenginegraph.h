@@ -87,7 +87,9 @@ public:
     uint32_t GetConsoleShown() const { return m_uConsoleShown; }
     const lcStringAlloc& GetConsoleLine(uint32_t uShown) const; // 0: the oldest shown
     // Drawn at the next overlay pass only; a negative x or y counts from the screen's right or
-    // bottom edge.
+    // bottom edge. Where no frame is drawn (a headless game) the queue would grow with every
+    // step: it keeps the first k_MAX_DEBUG_TEXTS texts until the next pass.
+    static constexpr uint32_t k_MAX_DEBUG_TEXTS = 256;
     void AddDebugText(const char* pText, int32_t iX, int32_t iY);
     uint32_t GetDebugTextCount() const { return m_asDebugTexts.GetSize(); }
 

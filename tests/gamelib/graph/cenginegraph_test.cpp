@@ -359,6 +359,22 @@ TEST_F(cEngineGraphTest, DebugTextsCountNegativePlacesFromTheFarEdgesAndLastOneF
     EXPECT_NE(m_tDevice.m_aTexts[0].find("@944,748"), std::string::npos);
 }
 
+// A game that draws no frame (headless) still queues a driver's text every step: the queue
+// stays bounded until a pass draws and empties it.
+TEST_F(cEngineGraphTest, DebugTextsQueuedWithoutAFrameStayBounded)
+{
+    for (uint32_t i = 0; i < 100000; ++i)
+    {
+        m_pGraph->AddDebugText("advancement : 0.5", 450, 450);
+    }
+    EXPECT_EQ(m_pGraph->GetDebugTextCount(), cEngineGraph::k_MAX_DEBUG_TEXTS);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+    m_pGraph->RenderOverlays();
+    EXPECT_EQ(m_pGraph->GetDebugTextCount(), 0u);
+    m_pGraph->AddDebugText("next", 1, 1);
+    EXPECT_EQ(m_pGraph->GetDebugTextCount(), 1u);
+}
+
 TEST_F(cEngineGraphTest, DisplayChannelReportsBecomeConsoleLines)
 {
     lcErrorReport sReport(g_pGlobals->GetChannel(E_ERRORCHANNEL_DISPLAY), "file", 1, nullptr);
