@@ -150,7 +150,7 @@ TEST_F(lgParticleAtomicTest, DamagedDefinitionsAreRefusedWithAReport)
         {"box without size", "Emitter", "Size", "", "no key Size"},
         {"no max particles", "Emission", "MaxParticles", "", "no key MaxParticles"},
         {"no gap", "Emission", "Gap", "", "no key Gap"},
-        {"no colour stage", "Colors", "NbStages", "0", "Colors NbStages 0"},
+        {"no colour stage", "Colors", "NbStages", "0", "NbColorStages > 0: Colors NbStages 0"},
         {"no texture stage", "Texture", "NbStages", "0", "Texture NbStages 0"},
         {"no size stage", "Size", "NbStages", "-1", "Size NbStages -1"},
         {"too many stages", "Colors", "NbStages", "1000000", "Colors NbStages 1000000"},
@@ -161,6 +161,9 @@ TEST_F(lgParticleAtomicTest, DamagedDefinitionsAreRefusedWithAReport)
         {"no texture name", "Texture", "Name", "", "no key Name"},
         {"life of zero", "Particules", "Life", "0", "Life 0.000000 is not above 0"},
         {"negative life", "Particules", "Life", "-2", "is not above 0"},
+        {"bias as long as the life", "Particules", "Bias", "1", "with Bias 1.000000 can end"},
+        {"negative bias as long as the life", "Particules", "Bias", "-1.5",
+         "with Bias -1.500000 can end"},
         {"no direction", "Particules", "Direction", "", "no key Direction"},
     };
     for (const sRow& r : k_aROWS)
