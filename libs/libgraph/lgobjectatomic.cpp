@@ -194,8 +194,8 @@ bool lgObjectAtomic::SetupParticle(const lcStringAlloc& rName, lgMaterial*& rpMa
         return false;
     const int32_t IDMaterial = m_pParticle->m_iMaterialID;
     // A particle file's value: reported on the error channel; the particles use material 0.
-    LG_CHECK_ERROR(IDMaterial == 0, "IDMaterial == 0", "0 (%d) is the only supported ID on particle",
-                   IDMaterial);
+    LG_CHECK_ERROR(IDMaterial == 0, "IDMaterial == 0",
+                   "0 (%d) is the only supported ID on particle", IDMaterial);
     m_pParticle->m_iMaterialID = 0;
     lgMaterial* pMaterial = g_pDevice->CreateMaterial();
     pMaterial->m_Style |= lgMaterial::k_STYLE_ALPHA;

@@ -203,9 +203,10 @@ TEST_F(ldxDeviceTest, ScreenshotGoesToTheSavedGamesFolderAtTheScreenSize)
     EXPECT_TRUE(std::filesystem::is_directory(sShot.parent_path() / "busy.bmp"));
     EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_TRACE, "can't save screenshot"))
         << m_sCore.DescribeReports();
-    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_TRACE, "screenshot Save/Screenshots/busy.bmp in"));
-    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR) + m_sCore.CountReports(E_ERRORCHANNEL_ASSERT),
-              0);
+    EXPECT_TRUE(
+        m_sCore.HasReport(E_ERRORCHANNEL_TRACE, "screenshot Save/Screenshots/busy.bmp in"));
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_sCore.DescribeReports();
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_sCore.DescribeReports();
     if (pOld != nullptr)
         setenv("XDG_DATA_HOME", sOld.c_str(), 1);
     else

@@ -185,4 +185,33 @@ TEST_F(lgParticleAtomicTest, DamagedDefinitionsAreRefusedWithAReport)
     EXPECT_FALSE(m_sAtomic.Load(lcStringAlloc("Missing"), m_vCentre, m_fRadius));
     EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "Missing.ldp cannot be read"));
 }
+
+// A definition cut after any of its lines loads only when every required key came before the
+// cut; otherwise it is refused with its one report. Nothing is left allocated either way.
+TEST_F(lgParticleAtomicTest, EveryCutAtALineIsRefusedWithOneReportUnlessNothingRequiredIsLost)
+{
+    const std::string sFull = sParticleText().Text();
+    size_t uLines = 0;
+    for (size_t uEnd = sFull.find('\n'); uEnd != std::string::npos;
+         uEnd = sFull.find('\n', uEnd + 1))
+    {
+        const std::string sCut = sFull.substr(0, uEnd + 1);
+        SCOPED_TRACE(sCut);
+        ++uLines;
+        std::filesystem::create_directories("GFX/models/particles");
+        std::ofstream("GFX/models/particles/Test.ldp") << sCut;
+        m_sCore.ClearReports();
+        lgParticleAtomic sAtomic;
+        const bool bLoaded = sAtomic.Load(lcStringAlloc("Test"), m_vCentre, m_fRadius);
+        EXPECT_EQ(bLoaded, sCut == sFull);
+        EXPECT_EQ(m_sCore.GetReports().size(), bLoaded ? 0u : 1u) << m_sCore.DescribeReports();
+        if (!bLoaded)
+        {
+            EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR,
+                                          "particle file GFX/models/particles/Test.ldp refused: "))
+                << m_sCore.DescribeReports();
+        }
+    }
+    EXPECT_GT(uLines, 15u);
+}
 } // namespace
