@@ -668,8 +668,7 @@ void ldxDevice::SaveScreenshot(const char* pName)
     for (IUnknown* p : {(IUnknown*)pTarget, (IUnknown*)pCopySurface, (IUnknown*)pCopy})
         if (p != nullptr)
             p->Release();
-    if (bSaved)
-        LC_TRACE("screenshot %s in %f s", pName, Seconds() - dStart);
+    LC_TRACE("screenshot %s in %f s", pName, Seconds() - dStart);
 }
 
 void ldxDevice::ResizeWindow(int32_t iWidth, int32_t iHeight)
@@ -719,27 +718,37 @@ lcStringAlloc ldxDevice::SubstituteWaterModel(const lcStringAlloc& rName) const
 
 bool ldxDevice::LoadObjectFile(const lcStringAlloc& rName, lcArray<lgObjectMain*>& rList)
 {
+    const lcStringAlloc sRead = SubstituteWaterModel(rName);
     lcStringAlloc sPath("GFX/models/");
-    sPath.Append(SubstituteWaterModel(rName));
+    sPath.Append(sRead);
     lcStreamFile tFile;
     if (!tFile.Open(sPath, lcStream::E_IO_MODE_READ))
+    {
+        // The requested file exists, so the cache leaves the report to the reader.
+        lcStringAlloc sRequested("GFX/models/");
+        sRequested.Append(rName);
+        if (!sRead.EqualsNoCase(rName) && g_pFileManager != nullptr &&
+            g_pFileManager->FindFileSystem(sRequested) != nullptr)
+            LC_ERROR("Object file %s refused: its high-detail model %s cannot be read",
+                     rName.GetText(), sPath.GetText());
         return false;
+    }
     const uint32_t uSize = tFile.Size();
     // Files of the buffer's size or more are refused instead of ending the program.
+    LG_CHECK_ERROR(uSize < k_IO_BUFFER_SIZE, "FileSize < m_MaxSizeForIOFileBuffer",
+                   "Object file %s too big : %u. Limit is %u", sPath.GetText(), uSize,
+                   k_IO_BUFFER_SIZE);
     if (uSize >= k_IO_BUFFER_SIZE)
     {
-        LC_ERROR("Object file %s too big : %u. Limit is %u", sPath.GetText(), uSize,
-                 k_IO_BUFFER_SIZE);
         tFile.Close();
         return false;
     }
     const uint32_t uRead = uSize > 0 ? tFile.Read(m_pObjectBuffer, uSize) : 0;
     tFile.Close();
+    LG_CHECK_ERROR(uRead == uSize, "SizeRead == FileSize", "Object file %s : read %u of %u bytes",
+                   sPath.GetText(), uRead, uSize);
     if (uRead != uSize)
-    {
-        LC_ERROR("Object file %s : read %u of %u bytes", sPath.GetText(), uRead, uSize);
         return false;
-    }
     lcStreamMem tMemory;
     tMemory.OpenBorrowed(m_pObjectBuffer, uSize);
     tMemory.m_eMode = lcStream::E_IO_MODE_READ;
@@ -879,17 +888,21 @@ bool ldxDevice::ReadLightmapFile(const lcStringAlloc& rPath, bool& rApplied)
     pScene->SetPrecision(32);
     const bool bExists =
         g_pFileManager != nullptr && g_pFileManager->FindFileSystem(rPath) != nullptr;
+    bool bRead = true;
     if (bExists)
     {
         lcStreamFile tFile;
-        if (tFile.Open(rPath, lcStream::E_IO_MODE_READ))
+        bRead = tFile.Open(rPath, lcStream::E_IO_MODE_READ);
+        if (!bRead)
+            LC_ERROR("Lightmap file %s refused: it cannot be read", rPath.GetText());
+        else
         {
-            // A damaged file keeps what was read before the damage; the matching then decides.
-            pScene->ReadFile(tFile, rPath.GetText());
+            bRead = pScene->ReadFile(tFile, rPath.GetText());
             tFile.Close();
         }
     }
-    rApplied = pScene->ApplyLightmaps();
+    // A refused file has had its one report: nothing of it is applied, nor matched again.
+    rApplied = bRead && pScene->ApplyLightmaps();
     LC_DELETE(pScene);
     return bExists;
 }

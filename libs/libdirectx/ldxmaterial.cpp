@@ -24,7 +24,9 @@ lcIni* ldxMaterial::OpenFile() const
         g_pFileManager->FindFileSystem(sPath) == nullptr)
         return nullptr;
     lcIni* pFile = g_pIniManager->Open(sPath);
-    LC_ASSERT(pFile != nullptr, "%s cannot be read", sPath.GetText());
+    // A damaged data file, not a programming error: the blocks keep their table defaults.
+    if (pFile == nullptr)
+        LC_ERROR("%s cannot be read", sPath.GetText());
     return pFile;
 }
 

@@ -42,10 +42,11 @@ public:
     lgABCFont& operator=(const lgABCFont&) = delete;
     ~lgABCFont();
 
-    // Reads or writes following the stream's mode. A damaged file (short, a height that is not
-    // a positive finite number, no glyph, counts beyond the file, an index >= N, a negative
-    // cell) leaves the record empty and fails (lgRefuse says why); false. Another
-    // version is an assertion and reading goes on. Writing needs at least one glyph.
+    // Reads or writes following the stream's mode. A damaged file (short, a line height that is
+    // not finite or beyond the height bound, counts beyond the file or at the array bound)
+    // leaves the record empty and fails (lgRefuse says why); false. Glyph indices >= N and odd
+    // cells load as stored (drawing skips them). Another version is an assertion and reading
+    // goes on. Writing needs at least one glyph.
     bool Transfer(lcStream& rStream);
     // Reads the file pName from rStream; a refused file gets one report naming it and the fault
     // and leaves the font empty.

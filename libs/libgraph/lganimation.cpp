@@ -63,17 +63,25 @@ void lgAnimation::ReadKeyFrames(lcIniSerialize& rIni, tAnimFrameBuilder pBuilder
                                 const char* pPath)
 {
     char aSection[32];
+    char aFirstMissing[32] = "";
+    int32_t iMissing = 0;
     for (int32_t i = 0; i < iCount; ++i)
     {
         lcSnprintf(aSection, sizeof(aSection), "KeyFrame%d", i);
         const bool bRes = rIni.Section(aSection);
-        if (!bRes)
-            LG_ANIM_ERROR("bRes", "Section %s not found in %s file", aSection, pPath);
+        if (!bRes && iMissing++ == 0)
+            lcSnprintf(aFirstMissing, sizeof(aFirstMissing), "%s", aSection);
         lgAnimFrame* pFrame = pBuilder();
         if (bRes)
             pFrame->Transfer(rIni);
         m_aKeyFrames.Add(pFrame);
     }
+    // One report for the file, however many sections it lacks.
+    if (iMissing == 1)
+        LG_ANIM_ERROR("bRes", "Section %s not found in %s file", aFirstMissing, pPath);
+    else if (iMissing > 1)
+        LG_ANIM_ERROR("bRes", "Section %s not found in %s file (and %d more)", aFirstMissing,
+                      pPath, iMissing - 1);
 }
 
 void lgAnimation::Evaluate(double tTime, lgAnimFrame& rOut)

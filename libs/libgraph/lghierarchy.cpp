@@ -86,26 +86,24 @@ void lgHierarchy::GetTransform(lgMatrix& rOut) const
 
 bool lgHierarchy::Transfer(lcStream& rStream, lcArray<lgHierarchy*>& rFlat)
 {
-    return TransferNode(rStream, rFlat, 0);
+    return TransferOwn(rStream, rFlat) && TransferChildren(rStream, rFlat, 0);
 }
 
-bool lgHierarchy::TransferNode(lcStream& rStream, lcArray<lgHierarchy*>& rFlat, uint32_t uDepth)
+bool lgHierarchy::TransferOwn(lcStream& rStream, const lcArray<lgHierarchy*>& rFlat)
 {
     if (!TransferFields(rStream))
         return false;
-    if (lgIsReading(rStream))
-    {
-        // Node IDs number the nodes in pre-order; a parent is always an earlier node, so every
-        // walk up the chain ends.
-        const uint32_t uPosition = rFlat.GetSize() - 1;
-        const bool bRoot = uPosition == 0;
-        if (m_uID != uPosition || (bRoot ? m_uParentID != 0 : m_uParentID >= m_uID))
-        {
-            return lgRefuse(rStream, "node %u has ID %u and parent %u", uPosition, m_uID,
-                            m_uParentID);
-        }
-    }
-    return TransferChildren(rStream, rFlat, uDepth);
+    if (!lgIsReading(rStream))
+        return true;
+    // Node IDs number the nodes in pre-order; a parent is always an earlier node, so every walk
+    // up the chain ends.
+    const uint32_t uPosition = rFlat.GetSize() - 1;
+    if (m_uID != uPosition)
+        return lgRefuse(rStream, "ID == pHierarchy->GetID(): node %u has ID %u", uPosition, m_uID);
+    if (uPosition == 0 ? m_uParentID != 0 : m_uParentID >= m_uID)
+        return lgRefuse(rStream, "parent %u of node %u is not an earlier node", m_uParentID,
+                        m_uID);
+    return true;
 }
 
 bool lgHierarchy::TransferFields(lcStream& rStream)
@@ -169,13 +167,11 @@ bool lgHierarchy::TransferChildren(lcStream& rStream, lcArray<lgHierarchy*>& rFl
         }
         else
             pChild = m_SubHierarchies[i];
-        if (!pChild->TransferNode(rStream, rFlat, uDepth + 1))
-        {
-            // Once, below the root, however deep the failing node lies.
-            if (uDepth == 0)
-                lgRefuse(rStream, "cannot serialize %d hierarchy", static_cast<int32_t>(i));
+        // The failing child's own position is noted once; its ancestors only pass the failure on.
+        if (!pChild->TransferOwn(rStream, rFlat))
+            return lgRefuse(rStream, "cannot serialize %d hierarchy", static_cast<int32_t>(i));
+        if (!pChild->TransferChildren(rStream, rFlat, uDepth + 1))
             return false;
-        }
     }
     return true;
 }

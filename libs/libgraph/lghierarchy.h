@@ -47,7 +47,8 @@ public:
     lgHierarchy* GetChild(uint32_t uIndex) const { return m_SubHierarchies[uIndex]; }
 
 private:
-    bool TransferNode(lcStream& rStream, lcArray<lgHierarchy*>& rFlat, uint32_t uDepth);
+    // The node's own fields, with its ID and parent checked against its flat position.
+    bool TransferOwn(lcStream& rStream, const lcArray<lgHierarchy*>& rFlat);
     bool TransferFields(lcStream& rStream);
     bool TransferChildren(lcStream& rStream, lcArray<lgHierarchy*>& rFlat, uint32_t uDepth);
     void ClearTransform();

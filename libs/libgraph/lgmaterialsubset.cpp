@@ -7,7 +7,7 @@ uint32_t lgMaterialSubset::GetMaterialId() const
 {
     if (!m_bResolved)
         return m_uMaterialId;
-    LC_ASSERT(m_pMaterial != nullptr && m_pMaterial->m_ID != UINT32_MAX, "m_ID != u32_MAX");
+    LC_ASSERT_AS(m_pMaterial != nullptr && m_pMaterial->m_ID != UINT32_MAX, "m_ID != u32_MAX");
     return m_pMaterial != nullptr ? m_pMaterial->m_ID : UINT32_MAX;
 }
 

@@ -62,10 +62,14 @@ bool lgObjectAtomic::TransferFixed(lcStream& rStream)
         !lgTransfer(rStream, m_vSphereCentre.z) || !lgTransfer(rStream, m_fSphereRadius) ||
         !lgTransfer(rStream, m_uNode))
         return false;
-    if (!lgIsReading(rStream) || m_Header.m_NbVertices == 0)
+    if (!lgIsReading(rStream))
         return true;
+    // Set only at run time: an atomic without vertices that claims it would be made a particle
+    // batch without a particle system.
     if (m_Header.m_uFlags & k_FLAG_ANIMATE_PARTICLES)
         return Refuse(rStream, "!m_Header.m_bAnimateParticles", m_Header.m_uFlags);
+    if (m_Header.m_NbVertices == 0)
+        return true;
     if (m_Header.m_NbTriangles == 0)
         return Refuse(rStream, "m_Header.m_NbTriangles != 0", 0);
     // Indices are 16-bit, and arrays are bounded (authoring limit of the data set).
@@ -94,6 +98,11 @@ bool lgObjectAtomic::TransferComponents(lcStream& rStream)
                 return Refuse(rStream, "component code", uCode);
             m_VerticeComponents.m_Formats.Add(uCode);
         }
+        // Positions are read as the first 12 bytes of every vertex (collision meshes, bounds).
+        if (uCount == 0 || m_VerticeComponents.m_Formats[0] != E_VERTEX)
+            return Refuse(rStream, "first component is not E_VERTEX",
+                          uCount == 0 ? static_cast<uint32_t>(E_VERTEXFORMAT_MAX)
+                                      : m_VerticeComponents.m_Formats[0]);
         const uint32_t uSize = m_VerticeComponents.ComputeSize();
         if (uSize != m_Header.m_VerticeSize || uSize == 0)
             return Refuse(rStream, "VerticeSize == m_Header.m_VerticeSize", m_Header.m_VerticeSize);
@@ -184,7 +193,10 @@ bool lgObjectAtomic::SetupParticle(const lcStringAlloc& rName, lgMaterial*& rpMa
     if (!m_pParticle->Load(rName, m_vSphereCentre, m_fSphereRadius))
         return false;
     const int32_t IDMaterial = m_pParticle->m_iMaterialID;
-    LC_ASSERT(IDMaterial == 0, "0 (%d) is the only supported ID on particle", IDMaterial);
+    // A particle file's value: reported on the error channel; the particles use material 0.
+    LG_CHECK_ERROR(IDMaterial == 0, "IDMaterial == 0",
+                   "0 (%d) is the only supported ID on particle", IDMaterial);
+    m_pParticle->m_iMaterialID = 0;
     lgMaterial* pMaterial = g_pDevice->CreateMaterial();
     pMaterial->m_Style |= lgMaterial::k_STYLE_ALPHA;
     // The particles carry their colours in their vertices: the effect's colour must not darken

@@ -158,7 +158,9 @@ void lgObjectMain::LoadAtomicAnimations()
         const uint32_t uAnim = g_pAnimManager->AddAnimation(sAnim);
         m_aAtomicAnims.Add({j, uAnim});
         const double tAnimPeriod = g_pAnimManager->GetTotalTime(uAnim);
-        LC_ASSERT(tAnimPeriod > 0.001f, "Animation total time < 1 ms not supported");
+        // A data file's value: the error channel, as every animation report.
+        LG_CHECK_ERROR(tAnimPeriod > 0.001f, "tAnimPeriod > 0.001f",
+                       "Animation total time < 1 ms not supported");
         // Every recorded animation takes part, a reported one too (a period of 0 never wraps).
         dPeriodMs *= 1000.0 * tAnimPeriod;
     }

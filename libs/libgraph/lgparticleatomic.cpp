@@ -1,5 +1,6 @@
 #include "lgparticleatomic.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -179,7 +180,10 @@ bool lgParticleAtomic::TransferStageCount(lcIniSerialize& rIni, const char* pSec
     // file's to choose.
     if (rCount < 1 || rCount > k_MAX_STAGES)
     {
-        m_sRefusal.Format("%s NbStages %d is not within 1..%d", pSection, rCount, k_MAX_STAGES);
+        const bool bColors = std::strcmp(pSection, "Colors") == 0;
+        m_sRefusal.Format("%s%s NbStages %d is not within 1..%d",
+                          bColors && rCount < 1 ? "NbColorStages > 0: " : "", pSection, rCount,
+                          k_MAX_STAGES);
         return false;
     }
     return true;
@@ -282,6 +286,13 @@ bool lgParticleAtomic::TransferParticles(lcIniSerialize& rIni)
     if (!(m_fLife > 0.0f))
     {
         m_sRefusal.Format("Life %f is not above 0", static_cast<double>(m_fLife));
+        return false;
+    }
+    // The bias moves each particle's life by up to its size either way.
+    if (!(m_fLife - std::fabs(m_fLifeBias) > 0.0f))
+    {
+        m_sRefusal.Format("Life %f with Bias %f can end at or below 0",
+                          static_cast<double>(m_fLife), static_cast<double>(m_fLifeBias));
         return false;
     }
     return true;

@@ -40,9 +40,12 @@ bool lgTransferChars(lcStream& rStream, lcStringAlloc& rText, uint32_t uLength)
 {
     if (!lgIsReading(rStream))
     {
-        if (rText.GetLength() < uLength)
+        // Files hold 8-bit text: a wide string is written as its narrow copy.
+        lcStringAlloc sNarrow(rText);
+        sNarrow.ToNarrow();
+        if (sNarrow.GetLength() < uLength)
             return false;
-        return uLength == 0 || SerializeRaw(rStream, const_cast<char*>(rText.GetText()), uLength);
+        return uLength == 0 || SerializeRaw(rStream, const_cast<char*>(sNarrow.GetText()), uLength);
     }
     char aText[257];
     if (uLength > 256 || (uLength > 0 && !SerializeRaw(rStream, aText, uLength)))
@@ -59,7 +62,9 @@ bool lgTransferString(lcStream& rStream, lcStringAlloc& rText)
     uint8_t uLength = 0;
     if (!lgIsReading(rStream))
     {
-        uint32_t uFull = rText.GetLength();
+        lcStringAlloc sNarrow(rText);
+        sNarrow.ToNarrow();
+        uint32_t uFull = sNarrow.GetLength();
         if (uFull > 255)
         {
             LC_ERROR("String of %u characters: its first 255 are written", uFull);
@@ -67,7 +72,7 @@ bool lgTransferString(lcStream& rStream, lcStringAlloc& rText)
         }
         uLength = static_cast<uint8_t>(uFull);
         uint8_t uTerminator = 0;
-        return lgTransfer(rStream, uLength) && lgTransferChars(rStream, rText, uLength) &&
+        return lgTransfer(rStream, uLength) && lgTransferChars(rStream, sNarrow, uLength) &&
                lgTransfer(rStream, uTerminator);
     }
     char aText[256];

@@ -1,8 +1,5 @@
 #include "lgresourcecache.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "lcfilemanager.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
@@ -19,14 +16,6 @@ lgResourceCache* g_pResourceCache = nullptr;
 
 namespace
 {
-std::string LowerName(const lcStringAlloc& rName)
-{
-    std::string s(rName.GetText());
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool ModelExists(const lcStringAlloc& rFile)
 {
     lcStringAlloc sPath("GFX/models/");
@@ -86,12 +75,11 @@ lgObject* lgResourceCache::GetObject(const lcStringAlloc& rFile, const lcStringA
     int32_t iLine = FindLine(rFile, rObject);
     if (iLine == -1)
     {
-        const std::string sKey = LowerName(rFile);
-        if (std::find(m_aFailedFiles.begin(), m_aFailedFiles.end(), sKey) != m_aFailedFiles.end())
+        if (HasFailed(rFile))
             return nullptr; // reported when its load failed
         if (!LoadObjectFile(rFile))
         {
-            m_aFailedFiles.push_back(sKey);
+            m_aFailedFiles.Add(LC_NEW(lcStringAlloc)(rFile));
             // A file that exists but was refused has had its report from the reader.
             if (!ModelExists(rFile))
                 LC_ERROR("not found %s:%s", rFile.GetText(), rObject.GetText());
@@ -263,7 +251,18 @@ void lgResourceCache::FreeObjects()
     }
     m_aLines.RemoveAll();
     m_iFreeLine = -1;
-    m_aFailedFiles.clear(); // the next level may bring the file mended
+    // The next level may bring the file mended.
+    for (uint32_t i = 0; i < m_aFailedFiles.GetSize(); ++i)
+        LC_DELETE(m_aFailedFiles[i]);
+    m_aFailedFiles.FreeAll();
+}
+
+bool lgResourceCache::HasFailed(const lcStringAlloc& rFile) const
+{
+    for (uint32_t i = 0; i < m_aFailedFiles.GetSize(); ++i)
+        if (SameName(*m_aFailedFiles[i], rFile))
+            return true;
+    return false;
 }
 
 uint32_t lgResourceCache::Hash(const lcStringAlloc& rName)

@@ -1,7 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "lcarray.h" // lines and buckets, held by value
 
@@ -61,13 +59,14 @@ private:
     void FileDefinition(lgObjectMain* pDefinition);
     void FreeLine(uint32_t uLine);
     static uint32_t Hash(const lcStringAlloc& rName);
+    bool HasFailed(const lcStringAlloc& rFile) const; // refused since the last FreeObjects
     sTextureLine* FindTexture(const lcStringAlloc& rName, uint32_t* pBucket, uint32_t* pSlot) const;
 
     lgDevice* m_pDevice;                      // borrowed: outlives the cache
     lcArray<sCacheLine*> m_aLines;            // owned; released lines leave null holes
     int32_t m_iFreeLine = -1;                 // a hole to fill, -1 when none is known
     lcArray<sTextureLine*> m_aBuckets[k_BUCKETS]; // owned lines
-    std::vector<std::string> m_aFailedFiles;      // lower case; emptied by FreeObjects
+    lcArray<lcStringAlloc*> m_aFailedFiles;       // owned; files refused, till FreeObjects
 };
 
 extern lgResourceCache* g_pCache;

@@ -195,13 +195,18 @@ TEST_F(ldxDeviceTest, ScreenshotGoesToTheSavedGamesFolderAtTheScreenSize)
     EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_TRACE,
                                   "screenshot Save/Screenshots/260305_Shot000.bmp in"));
 
-    // A name the folder cannot take (a folder is in the way) is reported, not traced as saved.
+    // A name the folder cannot take (a folder is in the way) is traced as not saved, and the
+    // time the attempt took is traced as for any shot.
     m_sCore.ClearReports();
     std::filesystem::create_directories(sShot.parent_path() / "busy.bmp");
     m_pDevice->SaveScreenshot("Save/Screenshots/busy.bmp");
+    EXPECT_TRUE(std::filesystem::is_directory(sShot.parent_path() / "busy.bmp"));
     EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_TRACE, "can't save screenshot"))
         << m_sCore.DescribeReports();
-    EXPECT_FALSE(m_sCore.HasReport(E_ERRORCHANNEL_TRACE, "screenshot Save/Screenshots/busy.bmp in"));
+    EXPECT_TRUE(
+        m_sCore.HasReport(E_ERRORCHANNEL_TRACE, "screenshot Save/Screenshots/busy.bmp in"));
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_sCore.DescribeReports();
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_sCore.DescribeReports();
     if (pOld != nullptr)
         setenv("XDG_DATA_HOME", sOld.c_str(), 1);
     else

@@ -163,6 +163,22 @@ TEST(ldxLightmapScene, NamesKeepTheTextUpToTheFirstZeroWhateverTheTerminator)
     }
 }
 
+TEST(ldxLightmapScene, AWideNameIsWrittenAsItsNarrowText)
+{
+    cTestCoreServices sCore;
+    ldxLightmapScene sScene(nullptr);
+    ldxLightmapObject* pObject = LC_NEW(ldxLightmapObject)();
+    lcStringAlloc sName;
+    sName.AssignText("Road");
+    sName.ToWide();
+    pObject->SetName(sName);
+    sScene.AddObject(pObject);
+    const std::vector<uint8_t> a = Write(sScene);
+    const std::vector<uint8_t> aName(a.begin() + 12, a.end());
+    EXPECT_EQ(aName, (std::vector<uint8_t>{4, 'R', 'o', 'a', 'd', 0}));
+    EXPECT_EQ(sCore.GetReports().size(), 0u) << sCore.DescribeReports();
+}
+
 TEST(ldxLightmapScene, ANameOverTwoHundredFiftyFiveCharactersIsReportedAndCut)
 {
     cTestCoreServices sCore;

@@ -234,10 +234,11 @@ TEST_F(ldxMaterialTest, DamagedFilesAreReportedAndReadAsEmpty)
         const ldxMaterialWater* pWater = dynamic_cast<const ldxMaterialWater*>(p->GetBlock());
         ASSERT_NE(pWater, nullptr);
         EXPECT_FLOAT_EQ(p->m_fSpecularGlossiness, 0.5f);
-        EXPECT_EQ(m_sCore.HasReport(E_ERRORCHANNEL_ASSERT,
+        EXPECT_EQ(m_sCore.HasReport(E_ERRORCHANNEL_ERROR,
                                     "GFX/Models/Materials/Broken.ldm cannot be read"),
                   r.m_bUnreadable)
             << m_sCore.DescribeReports();
+        EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_sCore.DescribeReports();
         if (r.m_bUnreadable)
         {
             EXPECT_FLOAT_EQ(pWater->m_fFresnelPower, 4.0f);

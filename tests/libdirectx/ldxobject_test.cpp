@@ -273,7 +273,8 @@ TEST_F(ldxObjectTest, AnAnimationOfOneMillisecondOrLessIsReportedAndCountsInTheP
     for (const sTestReport& r : m_sCore.GetReports())
         bReported =
             bReported ||
-            (r.m_iChannel == E_ERRORCHANNEL_ASSERT && r.m_sExpression == "tAnimPeriod > 0.001f" &&
+            (r.m_iChannel == E_ERRORCHANNEL_ERROR && r.m_sExpression == "tAnimPeriod > 0.001f" &&
              r.m_sMessage.find("Animation total time < 1 ms not supported") != std::string::npos);
     EXPECT_TRUE(bReported) << m_sCore.DescribeReports();
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_sCore.DescribeReports();
 }

@@ -12,6 +12,7 @@
 #include "lghierarchy.h"
 #include "lgmaterial.h"
 #include "lgobjectatomic.h"
+#include "lgparticleatomic.h"
 #include "lgresourcecache.h"
 #include "particlefixtures.h"
 #include "testtempdir.h"
@@ -165,7 +166,11 @@ TEST_F(ldxObjectMainTest, DamagedRecordsAreRefusedWithAReport)
         {"vertex count beyond the file", uAtomic, {0x00, 0xC0, 0x00, 0x00}, "vertex block beyond the file"},
         {"triangle count 0", uAtomic + 4, {0, 0, 0, 0}, "m_Header.m_NbTriangles != 0"},
         {"particle bit in a stored atomic", uAtomic + 13, {0x08}, "!m_Header.m_bAnimateParticles"},
+        {"particle bit in a stored atomic without vertices", uSubset + 20 + 13, {0x08},
+         "!m_Header.m_bAnimateParticles"},
         {"component code 17", uCodes, {17}, "component code (17)"},
+        {"vertices that do not start with a position", uCodes, {E_NORMAL},
+         "first component is not E_VERTEX (1)"},
         {"vertex size differs from the components", uAtomic + 8, {44}, "VerticeSize == m_Header.m_VerticeSize"},
         {"subset count beyond the file", uSubsets, {0xFF, 0xFF, 0xFF, 0x0F}, "subset count"},
         {"material id beyond the list", uSubset, {2}, "material id (2)"},
@@ -188,6 +193,8 @@ TEST_F(ldxObjectMainTest, DamagedRecordsAreRefusedWithAReport)
     }
     EXPECT_EQ(ReadU32(aGood, uSubset), 0u); // the offsets above point where they should
     EXPECT_EQ(ReadU32(aGood, uSubset + 4), 2u);
+    EXPECT_EQ(ReadU32(aGood, uSubset + 20), 0u); // the atomic without vertices, on node 3
+    EXPECT_EQ(ReadU32(aGood, uSubset + 20 + 32), 3u);
 }
 
 TEST_F(ldxObjectMainTest, HierarchyThatIsNotInPreOrderOrTooDeepIsRefused)
@@ -213,30 +220,44 @@ TEST_F(ldxObjectMainTest, HierarchyThatIsNotInPreOrderOrTooDeepIsRefused)
     {
         const char* m_pName;
         std::vector<uint8_t> m_aFile;
-        bool m_bGood;
+        const char* m_pReport; // null when the file loads
     };
     std::vector<std::vector<uint8_t>> aDeep;
     for (uint32_t i = 0; i < 300; ++i)
         aDeep.push_back(Node(1, i, i == 0 ? 0 : i - 1));
     aDeep.push_back(Node(0, 300, 299));
     const std::vector<sCase> aCases = {
-        {"root and child", File({Node(1, 0, 0), Node(0, 1, 0)}), true},
-        {"child whose parent is itself", File({Node(1, 0, 0), Node(0, 1, 1)}), false},
-        {"child with a later parent", File({Node(2, 0, 0), Node(0, 1, 2), Node(0, 2, 0)}), false},
-        {"IDs out of order", File({Node(2, 0, 0), Node(0, 2, 0), Node(0, 1, 0)}), false},
-        {"root with a parent", File({Node(0, 0, 5)}), false},
-        {"child count beyond the file", File({Node(200, 0, 0), Node(0, 1, 0)}), false},
-        {"301 levels", File(aDeep), false},
+        {"root and child", File({Node(1, 0, 0), Node(0, 1, 0)}), nullptr},
+        {"child whose parent is itself", File({Node(1, 0, 0), Node(0, 1, 1)}),
+         "parent 1 of node 1 is not an earlier node; cannot serialize 0 hierarchy"},
+        {"child with a later parent", File({Node(2, 0, 0), Node(0, 1, 2), Node(0, 2, 0)}),
+         "parent 2 of node 1 is not an earlier node; cannot serialize 0 hierarchy"},
+        {"IDs out of order", File({Node(2, 0, 0), Node(0, 2, 0), Node(0, 1, 0)}),
+         "ID == pHierarchy->GetID(): node 1 has ID 2; cannot serialize 0 hierarchy"},
+        {"deep child names its own position",
+         File({Node(2, 0, 0), Node(0, 1, 0), Node(1, 2, 0), Node(0, 9, 2)}),
+         "ID == pHierarchy->GetID(): node 3 has ID 9; cannot serialize 0 hierarchy"},
+        {"root with a parent", File({Node(0, 0, 5)}), "parent 5 of node 0 is not an earlier node"},
+        {"child count beyond the file", File({Node(200, 0, 0), Node(0, 1, 0)}),
+         "200 child nodes at depth 0 do not fit"},
+        {"301 levels", File(aDeep), "1 child nodes at depth 256 do not fit"},
     };
     for (const sCase& r : aCases)
     {
         SCOPED_TRACE(r.m_pName);
         m_sCore.ClearReports();
         lcArray<lgObjectMain*> aRead;
-        EXPECT_EQ(ReadObjectFile(*m_pDevice, r.m_aFile, aRead), r.m_bGood)
+        EXPECT_EQ(ReadObjectFile(*m_pDevice, r.m_aFile, aRead), r.m_pReport == nullptr)
             << m_sCore.DescribeReports();
-        EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), r.m_bGood ? 0 : 1)
+        EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), r.m_pReport == nullptr ? 0 : 1)
             << m_sCore.DescribeReports();
+        if (r.m_pReport != nullptr)
+        {
+            EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR,
+                                          std::string("Object file test.ldo refused: ") +
+                                              r.m_pReport))
+                << m_sCore.DescribeReports();
+        }
         DeleteDefinitions(aRead);
     }
 }
@@ -359,4 +380,21 @@ TEST_F(ldxObjectMainTest, ParticleObjectsLoadFromTheirParticleFileOrRefuseTheObj
         }
         DeleteDefinitions(aRead);
     }
+    // A material id other than 0 is reported on the error channel; the particles take material 0.
+    std::filesystem::remove_all("GFX");
+    sParticleText().Set("Texture", "IDMaterial", "2").Write("sparks");
+    m_sCore.ClearReports();
+    lcArray<lgObjectMain*> aRead;
+    EXPECT_TRUE(ReadObjectFile(*m_pDevice, aFile, aRead, "effects/sparks.ldo"));
+    size_t uIdReports = 0;
+    for (const sTestReport& r : m_sCore.GetReports())
+        uIdReports += r.m_iChannel == E_ERRORCHANNEL_ERROR && r.m_sExpression == "IDMaterial == 0" &&
+                      r.m_sMessage.find("0 (2) is the only supported ID on particle") !=
+                          std::string::npos;
+    EXPECT_EQ(uIdReports, 1u) << m_sCore.DescribeReports();
+    if (aRead.GetSize() == 1)
+    {
+        EXPECT_EQ(aRead[0]->GetAtomicList()[0]->GetParticle()->m_iMaterialID, 0);
+    }
+    DeleteDefinitions(aRead);
 }

@@ -164,6 +164,26 @@ TEST_F(ldxSceneManagerTest, LightmapOfAnotherSceneOrNoFileLoadsNoTexture)
     EXPECT_TRUE(m_pCore->HasReport(E_ERRORCHANNEL_ERROR, "lightmap has 0 objects, scene has 1"));
 }
 
+// A refused file has one report, and none of what was read before the damage is applied,
+// even when its object count matches the scene.
+TEST_F(ldxSceneManagerTest, ARefusedLightmapFileIsReportedOnceAndAppliesNothing)
+{
+    WriteTestLevel();
+    ldxObject* pPart = Place("track/straight.ldo");
+    ASSERT_NE(pPart, nullptr);
+    const std::filesystem::path sFile("gfx/Lightmaps/Test.ldl");
+    std::filesystem::resize_file(sFile, std::filesystem::file_size(sFile) - 1);
+    m_pCore->ClearReports();
+    m_pDevice->LoadLightmaps("Test");
+    EXPECT_EQ(m_pDevice->GetLightmapTexture(), nullptr);
+    EXPECT_FALSE(pPart->GetBatch(0)->UsesLightmap());
+    EXPECT_FALSE(pPart->GetBatch(1)->UsesLightmap());
+    EXPECT_EQ(m_pCore->GetReports().size(), 1u) << m_pCore->DescribeReports();
+    EXPECT_TRUE(m_pCore->HasReport(E_ERRORCHANNEL_ERROR,
+                                   "Lightmap file gfx/Lightmaps/Test.ldl refused: "))
+        << m_pCore->DescribeReports();
+}
+
 TEST_F(ldxSceneManagerTest, VisibleListKeepsOrderAndHiddenObjectsAreNotDrawn)
 {
     WriteTestLevel();
@@ -204,6 +224,18 @@ TEST_F(ldxSceneManagerTest, HighDetailWaterIsReadInPlaceOfTheRequestedModel)
     // Other names are read as asked.
     EXPECT_EQ(m_pCache->GetObject(lcStringAlloc("geometry/GER_Eau_Puit.ldo"), lcStringAlloc("")),
               nullptr);
+    // A requested model whose high-detail copy is missing: one report that names both.
+    pWater = TestStraight();
+    WriteBytes("GFX/models/geometry/ANT_Eau.ldo", WriteObjectFile({pWater}));
+    LC_DELETE(pWater);
+    m_pCore->ClearReports();
+    EXPECT_EQ(m_pCache->GetObject(lcStringAlloc("geometry/ANT_Eau.ldo"), lcStringAlloc("")),
+              nullptr);
+    EXPECT_EQ(m_pCore->GetReports().size(), 1u) << m_pCore->DescribeReports();
+    EXPECT_TRUE(m_pCore->HasReport(E_ERRORCHANNEL_ERROR,
+                                   "Object file geometry/ANT_Eau.ldo refused: its high-detail model "
+                                   "GFX/models/geometry/ANT_Eau_High.ldo cannot be read"))
+        << m_pCore->DescribeReports();
 }
 
 TEST_F(ldxSceneManagerTest, CacheGoneFirstTakesTheLightmapAndTheVisibleObjects)

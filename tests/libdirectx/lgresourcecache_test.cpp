@@ -128,8 +128,13 @@ TEST_F(lgResourceCacheTest, DamagedFileFilesNothingAndMissingFileIsReported)
     // A file as large as the object buffer is refused, not a reason to end the program.
     WriteFile("big.ldo", {"Big"});
     std::filesystem::resize_file("GFX/models/big.ldo", ldxDevice::k_IO_BUFFER_SIZE);
+    m_sCore.ClearReports();
     EXPECT_EQ(Get("big.ldo", ""), nullptr);
-    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "too big : 9437184"));
+    const std::vector<sTestReport> aReports = m_sCore.GetReports();
+    ASSERT_EQ(aReports.size(), 1u) << m_sCore.DescribeReports();
+    EXPECT_EQ(aReports[0].m_iChannel, E_ERRORCHANNEL_ERROR);
+    EXPECT_NE(aReports[0].m_sMessage.find("GFX/models/big.ldo too big : 9437184"), std::string::npos);
+    EXPECT_EQ(aReports[0].m_sExpression, "FileSize < m_MaxSizeForIOFileBuffer");
 }
 
 TEST_F(lgResourceCacheTest, ReleasingOneOfTwoInstancesKeepsTheDefinition)

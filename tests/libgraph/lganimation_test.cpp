@@ -209,6 +209,8 @@ TEST_F(lgAnimationTest, DamagedTracksAreReportedAndResetTheFrame)
          "[General]\nNbFrames = 2\nTotalTime = 1\nType = OBJECT\n"
          "[KeyFrame0]\nT = 5,0,0\n",
          "Section KeyFrame1 not found in GFX/Anims/Track.lda file", "bRes", 2},
+        {"fifty missing sections", "[General]\nNbFrames = 50\nTotalTime = 1\nType = OBJECT\n",
+         "Section KeyFrame0 not found in GFX/Anims/Track.lda file (and 49 more)", "bRes", 50},
         {"unreadable INI", "[General]\nNbFrames\n", "GFX/Anims/Track.lda cannot be read", "bOpen",
          0},
         {"key frames out of order",

@@ -150,7 +150,7 @@ TEST_F(lgParticleAtomicTest, DamagedDefinitionsAreRefusedWithAReport)
         {"box without size", "Emitter", "Size", "", "no key Size"},
         {"no max particles", "Emission", "MaxParticles", "", "no key MaxParticles"},
         {"no gap", "Emission", "Gap", "", "no key Gap"},
-        {"no colour stage", "Colors", "NbStages", "0", "Colors NbStages 0"},
+        {"no colour stage", "Colors", "NbStages", "0", "NbColorStages > 0: Colors NbStages 0"},
         {"no texture stage", "Texture", "NbStages", "0", "Texture NbStages 0"},
         {"no size stage", "Size", "NbStages", "-1", "Size NbStages -1"},
         {"too many stages", "Colors", "NbStages", "1000000", "Colors NbStages 1000000"},
@@ -161,6 +161,9 @@ TEST_F(lgParticleAtomicTest, DamagedDefinitionsAreRefusedWithAReport)
         {"no texture name", "Texture", "Name", "", "no key Name"},
         {"life of zero", "Particules", "Life", "0", "Life 0.000000 is not above 0"},
         {"negative life", "Particules", "Life", "-2", "is not above 0"},
+        {"bias as long as the life", "Particules", "Bias", "1", "with Bias 1.000000 can end"},
+        {"negative bias as long as the life", "Particules", "Bias", "-1.5",
+         "with Bias -1.500000 can end"},
         {"no direction", "Particules", "Direction", "", "no key Direction"},
     };
     for (const sRow& r : k_aROWS)
@@ -181,5 +184,34 @@ TEST_F(lgParticleAtomicTest, DamagedDefinitionsAreRefusedWithAReport)
     m_sCore.ClearReports();
     EXPECT_FALSE(m_sAtomic.Load(lcStringAlloc("Missing"), m_vCentre, m_fRadius));
     EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "Missing.ldp cannot be read"));
+}
+
+// A definition cut after any of its lines loads only when every required key came before the
+// cut; otherwise it is refused with its one report. Nothing is left allocated either way.
+TEST_F(lgParticleAtomicTest, EveryCutAtALineIsRefusedWithOneReportUnlessNothingRequiredIsLost)
+{
+    const std::string sFull = sParticleText().Text();
+    size_t uLines = 0;
+    for (size_t uEnd = sFull.find('\n'); uEnd != std::string::npos;
+         uEnd = sFull.find('\n', uEnd + 1))
+    {
+        const std::string sCut = sFull.substr(0, uEnd + 1);
+        SCOPED_TRACE(sCut);
+        ++uLines;
+        std::filesystem::create_directories("GFX/models/particles");
+        std::ofstream("GFX/models/particles/Test.ldp") << sCut;
+        m_sCore.ClearReports();
+        lgParticleAtomic sAtomic;
+        const bool bLoaded = sAtomic.Load(lcStringAlloc("Test"), m_vCentre, m_fRadius);
+        EXPECT_EQ(bLoaded, sCut == sFull);
+        EXPECT_EQ(m_sCore.GetReports().size(), bLoaded ? 0u : 1u) << m_sCore.DescribeReports();
+        if (!bLoaded)
+        {
+            EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR,
+                                          "particle file GFX/models/particles/Test.ldp refused: "))
+                << m_sCore.DescribeReports();
+        }
+    }
+    EXPECT_GT(uLines, 15u);
 }
 } // namespace
