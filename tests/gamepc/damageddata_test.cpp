@@ -278,7 +278,7 @@ TEST_F(cDamagedDataTest, ARaceStartsWithoutTheBonusSettings)
         const auto tBefore = Snapshot(played::SettingsFolder(m_sUser));
         sRaceRun tRun;
         tRun.m_tReports.m_aExpected = {"Bin/Settings/CarBonus.ini is missing"};
-        EXPECT_EQ(PlayRace(tRun, "-solo:FrBistroDayRace"), 0);
+        EXPECT_EQ(PlayRace(tRun, "-solo:FrBistroDayRace -launch"), 0);
         EXPECT_EQ(tRun.m_uInGameFrames, 60u) << "the race ran";
         std::string sAsserts;
         for (const std::string& r : tRun.m_tReports.m_aAsserts)
@@ -316,7 +316,7 @@ TEST_F(cDamagedDataTest, SoundPackEntriesOfImpossibleSizesAreRefused)
     const auto tBefore = Snapshot(played::SettingsFolder(m_sUser));
     sRaceRun tRun;
     tRun.m_tReports.m_aExpected = {"entries lie outside the pack", "failed to load"};
-    EXPECT_EQ(PlayRace(tRun, "-solo:FrBistroDayRace"), 0);
+    EXPECT_EQ(PlayRace(tRun, "-solo:FrBistroDayRace -launch"), 0);
     EXPECT_EQ(tRun.m_uInGameFrames, 60u) << "the race ran";
     const std::string sErrors = played::ErrorsBesidesSound(tRun.m_tReports);
     EXPECT_NE(sErrors.find("data2.bin: 2 entries lie outside the pack"), std::string::npos) << sErrors;
@@ -475,10 +475,10 @@ TEST_F(cDamagedDataTest, ABadCommandLineGivesOneReportAndChangesNoSetting)
         {"-client:10.0.0", "-client:10.0.0 is not a server address", true, E_DAMAGE_NONE},
         {"-solo:NoSuchLevel", "Level NoSuchLevel cannot be loaded: Bin/Levels/NoSuchLevel.dam is missing",
          false, E_DAMAGE_NONE},
-        {"-solo:FrBistroDayRace",
+        {"-solo:FrBistroDayRace -launch",
          "Level FrBistroDayRace cannot be loaded: Bin/Levels/FrBistroDayRace.dam is missing", false,
          E_DAMAGE_NO_DAM},
-        {"-solo:FrBistroDayRace",
+        {"-solo:FrBistroDayRace -launch",
          "Bin/Levels/FrBistroDayRace.dam: 67108864 bytes, more than the 4194304 a text file may hold",
          false, E_DAMAGE_HUGE_DAM},
     };
