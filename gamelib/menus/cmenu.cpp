@@ -1462,17 +1462,17 @@ void cMenu::SFLB__CloseAll()
 
 void cMenu::GoToGameStart(sMenuDatas* pState)
 {
-    // The front end's page of a host's waiting room; solo games start at once.
-    constexpr int32_t k_PAGE_HOST_ROOM = 14;
+    // Every game chosen on a challenge screen, solo, adventure or hosted, is gathered in the
+    // waiting room first: there the computer drivers, the local players, the car and the A.I.
+    // level are chosen. A front end without the room starts the game at once.
+    constexpr int32_t k_PAGE_WAITING_ROOM = 22;
     pState->m_iMode = pState->m_eWaitingRoomStatus == 1 ? 1 : 0;
     pState->m_iPage = k_PAGE_LEAVE;
     const cOffgame* pOffgame = g_sMenuGlobals.m_pOffgame;
     const cOffgamePC* pPC = pOffgame != nullptr ? pOffgame->GetPC() : nullptr;
-    const cNet* pNet = Engines() != nullptr ? Engines()->GetNet() : nullptr;
-    const bool bHosting = pNet != nullptr && pNet->GetStatus() == E_NET_STATUS_SERVER;
-    if (bHosting && pPC != nullptr && pPC->GetPage(k_PAGE_HOST_ROOM) != nullptr)
+    if (pPC != nullptr && pPC->GetPage(k_PAGE_WAITING_ROOM) != nullptr)
     {
-        pState->m_iPage = k_PAGE_HOST_ROOM;
+        pState->m_iPage = k_PAGE_WAITING_ROOM;
     }
 }
 

@@ -255,8 +255,8 @@ public:
     static void GetString(E_STRINGS eId, lcStringAlloc& rOut); // loaded or built-in text
 
     // ---- The challenge screens (world map, battles, arcade).
-    // The page a chosen game goes to: a host's waiting room when the front end has one, else the
-    // game itself; the game's championship flag is set for Adventure.
+    // The page a chosen game goes to: the waiting room (solo, Adventure or hosted) when the front
+    // end has one, else the game itself; the game's championship flag is set for Adventure.
     static void GoToGameStart(sMenuDatas* pState);
     // Back to whoever opened the screen: the main menu for waiting-room status 0 (and 1 when
     // bAdventure), the online selection for a hosted game, whose session becomes solo again.

@@ -338,7 +338,7 @@ TEST_F(cVelkorGamePCTest, TheProgramEndsWithTheLastPassesQuitCode)
 TEST_F(cVelkorGamePCTest, SoloLevelOnTheCommandLineIsLoadedThroughTheLevelLoader)
 {
     sRun tRun;
-    tRun.m_sCommandLine = "-solo:FrBistroDayRace";
+    tRun.m_sCommandLine = "-solo:FrBistroDayRace -launch";
     EXPECT_EQ(Run(tRun), 0);
     ASSERT_EQ(tRun.m_aLevels.size(), 1u) << "frames ran";
     EXPECT_EQ(tRun.m_aLevels[0], "FrBistroDayRace");
@@ -457,7 +457,7 @@ void DriveDayRace(sDrive& rDrive)
     sHooks.m_pfnPassStarted = RecordLeaks;
     sHooks.m_pfnFrame = OnDriveFrame;
     sHooks.m_pContext = &rDrive;
-    EXPECT_EQ(played::RunAlone("-solo:FrBistroDayRace", sHooks, &g_tReports), 0);
+    EXPECT_EQ(played::RunAlone("-solo:FrBistroDayRace -launch", sHooks, &g_tReports), 0);
     ASSERT_EQ(rDrive.m_sFailure, "");
     ASSERT_NE(rDrive.m_uCar, 0u) << "the player's car was on the grid";
     EXPECT_TRUE(g_aLeakReports.empty()) << g_aLeakReports.front();

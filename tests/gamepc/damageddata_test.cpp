@@ -304,7 +304,7 @@ TEST_F(cDamagedDataTest, ARaceStartsWithoutTheBonusSettings)
         const auto tBefore = Snapshot(played::SettingsFolder(m_sUser));
         sRaceRun tRun;
         tRun.m_tReports.m_aExpected = {"Bin/Settings/CarBonus.ini is missing"};
-        EXPECT_EQ(PlayRace(tRun, "-solo:FrBistroDayRace"), 0);
+        EXPECT_EQ(PlayRace(tRun, "-solo:FrBistroDayRace -launch"), 0);
         EXPECT_EQ(tRun.m_uInGameFrames, 60u) << "the race ran";
         std::string sAsserts;
         for (const std::string& r : tRun.m_tReports.m_aAsserts)
@@ -342,7 +342,7 @@ TEST_F(cDamagedDataTest, SoundPackEntriesOfImpossibleSizesAreRefused)
     const auto tBefore = Snapshot(played::SettingsFolder(m_sUser));
     sRaceRun tRun;
     tRun.m_tReports.m_aExpected = {"entries lie outside the pack"};
-    EXPECT_EQ(PlayRace(tRun, "-solo:FrBistroDayRace"), 0);
+    EXPECT_EQ(PlayRace(tRun, "-solo:FrBistroDayRace -launch"), 0);
     EXPECT_EQ(tRun.m_uInGameFrames, 60u) << "the race ran";
     const std::string sErrors = played::ErrorsBesidesSound(tRun.m_tReports);
     EXPECT_NE(sErrors.find("data2.bin: 2 entries lie outside the pack"), std::string::npos) << sErrors;
@@ -397,7 +397,7 @@ TEST_F(cDamagedDataTest, OversizedTextsAndAnUnreachableGraphNodeGiveOneReportAnd
         const auto tBefore = Snapshot(m_sUser);
         sRaceRun tRun;
         tRun.m_tReports.m_aExpected = {rRow.m_sReport};
-        EXPECT_EQ(PlayRace(tRun, "-solo:FrBistroDayRace"), 0);
+        EXPECT_EQ(PlayRace(tRun, "-solo:FrBistroDayRace -launch"), 0);
         EXPECT_EQ(tRun.m_uInGameFrames, 60u) << "the race ran";
         const std::string sErrors = played::ErrorsBesidesSound(tRun.m_tReports);
         EXPECT_EQ(CountOf(sErrors, "\n"), 1u) << sErrors;
@@ -557,10 +557,10 @@ TEST_F(cDamagedDataTest, ABadCommandLineGivesOneReportAndChangesNoSetting)
         {"-client:10.0.0", "-client:10.0.0 is not a server address", true, E_DAMAGE_NONE},
         {"-solo:NoSuchLevel", "Level NoSuchLevel cannot be loaded: Bin/Levels/NoSuchLevel.dam is missing",
          false, E_DAMAGE_NONE},
-        {"-solo:FrBistroDayRace",
+        {"-solo:FrBistroDayRace -launch",
          "Level FrBistroDayRace cannot be loaded: Bin/Levels/FrBistroDayRace.dam is missing", false,
          E_DAMAGE_NO_DAM},
-        {"-solo:FrBistroDayRace",
+        {"-solo:FrBistroDayRace -launch",
          "Bin/Levels/FrBistroDayRace.dam: 67108864 bytes, more than the 4194304 a text file may hold",
          false, E_DAMAGE_HUGE_DAM},
     };

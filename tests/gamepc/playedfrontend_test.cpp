@@ -694,6 +694,6 @@ TEST_F(cPlayedFrontEndTest, EscapePausesASoloRaceAndThePauseMenuResumesAndLeaves
     KeysUntil("Return leaves the game", "Return", [Looper](cVelkorGamePC& rApp)
               { return Looper(rApp)->GetGameStatus() == 1 && Page(rApp) != 31 && Page(rApp) != 32; });
     QuitOnTheQuitPage(-1, "key Escape");
-    EXPECT_EQ(Play("-solo:FrBistroSprint"), 0);
+    EXPECT_EQ(Play("-solo:FrBistroSprint -launch"), 0);
     EXPECT_EQ(m_tWalk.m_iLastPage, k_QUIT_PAGE);
 }

@@ -159,7 +159,7 @@ TEST_F(cPlayedGraphicsTest, SparksFlyAndReversingLampsFlareOnlyWhileBacking)
     tWalk.Add(Key("Down released", SDL_SCANCODE_DOWN, false));
     tWalk.Add(Step("the key is up for 1 s",
                    [&tWalk](cVelkorGamePC&) { return tWalk.GetFramesInStep() >= 25; }, "released"));
-    ExpectCleanRun(tWalk, "-solo:FrBistroSprint");
+    ExpectCleanRun(tWalk, "-solo:FrBistroSprint -launch");
     // Kept beside the test's working folder, to be looked at.
     for (const char* pShot : {"standing", "backing", "released"})
     {
@@ -207,7 +207,7 @@ TEST_F(cPlayedGraphicsTest, ATimeWarpBlursAndCoolsTheViewUntilItIsOver)
                    [&tWalk](cVelkorGamePC&) { return tWalk.GetFramesInStep() >= 50; }, "warped"));
     tWalk.Add(Step("the warp is over",
                    [&tWalk](cVelkorGamePC&) { return tWalk.GetFramesInStep() >= 125; }, "over"));
-    ExpectCleanRun(tWalk, "-solo:FrBistroSprint");
+    ExpectCleanRun(tWalk, "-solo:FrBistroSprint -launch");
     for (const char* pShot : {"plain", "warped", "over"})
     {
         std::error_code tError;

@@ -171,7 +171,7 @@ TEST_F(cPlayedIngameMenusTest, PauseContinueAndReplayMenusShowAndAct)
                { return Looper(rApp)->GetGameStatus() == E_GAMESTATUS_OFFGAME && played::Page(rApp) >= 0; },
                SDL_SCANCODE_RETURN));
     tWalk.Add(Step("the front end shows", Once));
-    EXPECT_EQ(tWalk.Play("-solo:FrBistroSprint"), 0);
+    EXPECT_EQ(tWalk.Play("-solo:FrBistroSprint -launch"), 0);
     EXPECT_EQ(tWalk.GetStuck(), "") << "the walk stopped waiting at this step";
     ASSERT_EQ(tWalk.GetShots().size(), 3u);
     ExpectShot(tWalk, "ingame_pause", 4, 16, 0.005);

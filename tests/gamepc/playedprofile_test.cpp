@@ -169,7 +169,7 @@ protected:
                            },
                            SDL_SCANCODE_RETURN));
         }
-        Play(tWalk, "-solo:FrBistroSprint");
+        Play(tWalk, "-solo:FrBistroSprint -launch");
         return tRace;
     }
     std::filesystem::path Remote(const std::string& sName) const

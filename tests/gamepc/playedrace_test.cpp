@@ -49,7 +49,7 @@ namespace
 constexpr uint32_t k_MAX_FRAMES = 3000;     // frames the whole race may take before it fails
 constexpr uint32_t k_FRAMES_AFTER_FINISH = 30; // frames shown after the finish, then Alt+F4
 constexpr uint32_t k_SHOT_AFTER_FINISH = 20;   // the end shot: the finish display is up
-constexpr const char* k_RACE = "-solo:FrBistroCircuit"; // two laps round four gates
+constexpr const char* k_RACE = "-solo:FrBistroCircuit -launch"; // two laps round four gates
 constexpr float k_STEER_DEAD_ZONE = 0.08f; // radians off the next gate before a turn key goes down
 
 // What the race showed, frame by frame.

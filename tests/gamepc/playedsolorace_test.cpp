@@ -153,7 +153,7 @@ TEST_F(cPlayedSoloRaceTest, RestartRunsTheRaceClockFromTheNewGo)
                        return Client(rApp)->GetPlayerState(0) == k_FINISHED;
                    }));
     tWalk.Add(Key("Up released", SDL_SCANCODE_UP, false));
-    ExpectCleanRun(tWalk, "-solo:FrBistroSprint");
+    ExpectCleanRun(tWalk, "-solo:FrBistroSprint -launch");
     ASSERT_GT(dGo, dRestart);
     // The go is seen on the frame after it came, the finish on the frame it came: a frame each.
     EXPECT_GT(dRecorded, 0.0);
@@ -177,7 +177,7 @@ TEST_F(cPlayedSoloRaceTest, ClosingTheWindowDuringAReplayEndsCleanly)
                    [&tWalk](cVelkorGamePC& rApp)
                    { return tWalk.GetFramesInStep() >= 50 && Running(false)(rApp); }));
     // The walk's end closes the window (Alt+F4) with the replay still playing.
-    ExpectCleanRun(tWalk, "-solo:FrBistroSprint");
+    ExpectCleanRun(tWalk, "-solo:FrBistroSprint -launch");
 }
 
 TEST_F(cPlayedSoloRaceTest, ACarStuckOnTheKerbIsPutBack)
@@ -225,7 +225,7 @@ TEST_F(cPlayedSoloRaceTest, ACarStuckOnTheKerbIsPutBack)
                        return uFrame >= k_DRIVE_FRAMES;
                    }));
     tWalk.Add(Key("Up released", SDL_SCANCODE_UP, false));
-    ExpectCleanRun(tWalk, "-solo:FrBistroDayRace");
+    ExpectCleanRun(tWalk, "-solo:FrBistroDayRace -launch");
     EXPECT_GT(dMark, -1.0) << "the car was on its road";
     // 4 s without progress make it lost, 4 s lost put it back; a frame or two for the orders.
     EXPECT_LT(dLongestStand, 8.5) << "the car stood that long in one place of its road";

@@ -100,7 +100,7 @@ TEST_F(cPlayedStartupTest, NothingOfTheStartIsCaughtUp)
     };
     const sCase aCases[] = {
         {"", [](cVelkorGamePC& rApp) { return played::Page(rApp) >= 0; }},
-        {"-solo:FrBistroSprint",
+        {"-solo:FrBistroSprint -launch",
          [](cVelkorGamePC& rApp)
          {
              cLooper* pLooper = rApp.GetGameLib()->GetLooper();

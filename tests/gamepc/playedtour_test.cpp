@@ -3,13 +3,13 @@
 // with its own per-user, temp and working folders, so that several levels play at once. The
 // profile written before the start has every challenge and battle open. From the main menu the
 // walk takes the level's way in: a click on its picture on the world map in Adventure (which adds
-// the level's computer drivers), the battle page, or a tile of the arcade grid. It then ends the
-// intro, holds Up from the countdown's go and steers now and then for 15 s of game time on the
-// driven clock, and takes a shot. A level fails on any message box, assertion or error report, a
-// file reported missing, a 3D view that is mostly black or of one colour, a car that never moved
-// away from its start or fell out of the world, or a walk that got stuck. Each level's shot,
-// findings and output go to <build>/tour/ for a person to look at (tour/shots/<level>.png,
-// tour/<level>/).
+// the level's computer drivers), the battle page, or a tile of the arcade grid, and starts the
+// game from the waiting room these lead to. It then ends the intro, holds Up from the
+// countdown's go and steers now and then for 15 s of game time on the driven clock, and takes a
+// shot. A level fails on any message box, assertion or error report, a file reported missing, a
+// 3D view that is mostly black or of one colour, a car that never moved away from its start or
+// fell out of the world, or a walk that got stuck. Each level's shot, findings and output go to
+// <build>/tour/ for a person to look at (tour/shots/<level>.png, tour/<level>/).
 //
 // The CTest tests Tour/<n> (tests/CMakeLists.txt) each play the levels whose challenge index
 // modulo the shard count is n; QUORVEL_TOUR_LEVELS=<name>,<name> plays only those levels, and
@@ -65,6 +65,7 @@ constexpr float k_MIN_TRAVEL = 5.0f;        // metres the car must get from wher
 constexpr float k_MAX_FALL = 50.0f;         // metres below its place at the go: out of the world
 constexpr double k_MAX_DARK = 0.5;          // share of the ground nearly black
 constexpr double k_MAX_ONE_COLOUR = 0.75;   // share of the 3D view in one colour
+constexpr int32_t k_PAGE_WAITING_ROOM = 22;
 constexpr const char* k_DATA = "data"; // the tour's sample data, built once, in the tour folder
 
 // How a player reaches a level.
@@ -318,6 +319,7 @@ private:
     void AddMapSteps();
     void AddBattleSteps();
     void AddArcadeSteps();
+    void AddWaitingRoomStart();
 
     int32_t m_iChallenge;
     played::cWalk m_tWalk;
@@ -338,8 +340,9 @@ void cTourLevel::AddMapSteps()
             },
             SDL_SCANCODE_UNKNOWN,
             [](cVelkorGamePC& rApp) { played::ClickAt(rApp, 885 + 64, 630 + 48); });
-    Add("a click on the level's picture starts it", MapLoaded, SDL_SCANCODE_UNKNOWN,
-        ClickChallenge(m_iChallenge));
+    Add("a click on the level's picture opens its waiting room", OnPage(k_PAGE_WAITING_ROOM),
+        SDL_SCANCODE_UNKNOWN, ClickChallenge(m_iChallenge));
+    AddWaitingRoomStart();
 }
 
 void cTourLevel::AddBattleSteps()
@@ -348,7 +351,8 @@ void cTourLevel::AddBattleSteps()
     Add("down to Battle", OnPage(1, 2), SDL_SCANCODE_DOWN);
     Add("Return opens the battles", OnPage(23), SDL_SCANCODE_RETURN);
     Add("down to the level's battle", OnPage(23, iBattle + 1), SDL_SCANCODE_DOWN);
-    Add("Return starts the battle", MapLoaded, SDL_SCANCODE_RETURN);
+    Add("Return opens the battle's waiting room", OnPage(k_PAGE_WAITING_ROOM), SDL_SCANCODE_RETURN);
+    AddWaitingRoomStart();
 }
 
 void cTourLevel::AddArcadeSteps()
@@ -357,7 +361,14 @@ void cTourLevel::AddArcadeSteps()
     Add("Return opens the arcade", OnPage(24), SDL_SCANCODE_RETURN);
     Add("to the level's tile", OnPage(24, m_iChallenge + 6), SDL_SCANCODE_UNKNOWN,
         WalkToTile(m_iChallenge));
-    Add("Return starts the tile", MapLoaded, SDL_SCANCODE_RETURN);
+    Add("Return opens the tile's waiting room", OnPage(k_PAGE_WAITING_ROOM), SDL_SCANCODE_RETURN);
+    AddWaitingRoomStart();
+}
+
+// The room opens with Start highlighted: Return starts the game, as a player does.
+void cTourLevel::AddWaitingRoomStart()
+{
+    Add("Return starts the game from the waiting room", MapLoaded, SDL_SCANCODE_RETURN);
 }
 
 int32_t cTourLevel::Play()

@@ -3,8 +3,8 @@
 // program's event queue and the clicks go through the X server (xdotool). From the main menu
 // the walk opens the world map (Adventure), turns to its PRO page and back, and goes back; opens
 // the battle selection and goes back; opens the arcade and goes back; opens the world map again
-// and clicks the day race, the one race a new profile has open: its level must load with the
-// player's car. The pause menu then leaves the game for its waiting room, and back from there is
+// and clicks the day race, the one race a new profile has open, and starts it from its waiting
+// room: its level must load with the player's car. The pause menu then leaves the game for its waiting room, and back from there is
 // the world map. A screenshot of each screen must match its reference.
 #include "playedharness.h"
 #include "velkorgamepc.h"
@@ -158,9 +158,11 @@ TEST_F(cPlayedWorldMapTest, MainMenuToTheChallengeScreensAndBackThenADayRaceFrom
     Add("Escape leaves the arcade", OnPage(1), SDL_SCANCODE_ESCAPE);
     Add("up to Adventure", OnPage(1, 0), SDL_SCANCODE_UP);
     Add("Return opens the world map again", OnPage(2), SDL_SCANCODE_RETURN);
-    Add("a click on the day race leaves the front end",
-        [](cVelkorGamePC& rApp) { return rApp.GetGameLib()->IsMapLoaded(); }, SDL_SCANCODE_UNKNOWN,
+    Add("a click on the day race opens its waiting room", OnPage(22), SDL_SCANCODE_UNKNOWN,
         ClickDayRace);
+    // The room opens with Start highlighted.
+    Add("Return starts the race from the waiting room",
+        [](cVelkorGamePC& rApp) { return rApp.GetGameLib()->IsMapLoaded(); }, SDL_SCANCODE_RETURN);
     Add("its level with the player's car",
         [&tGame](cVelkorGamePC& rApp)
         {

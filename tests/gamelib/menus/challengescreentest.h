@@ -100,8 +100,9 @@ protected:
                 ++uCount;
         return uCount;
     }
-    // The next page a solo challenge start asks for: the game itself.
-    static bool IsGameStartPage(int32_t iPage) { return iPage == k_PAGE_LEAVE; }
+    // The next page a challenge start asks for: the waiting room (screen 22), where the game
+    // is gathered before it starts.
+    static bool IsGameStartPage(int32_t iPage) { return iPage == 22; }
 
     static double SteppingClock(void* pContext)
     {

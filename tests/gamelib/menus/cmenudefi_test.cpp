@@ -123,9 +123,9 @@ TEST_F(cMenuDefiTest, ABattleStartedByAHostStaysHosted)
         int32_t m_iPage;
     };
     const sCase aCases[] = {
-        {"solo", 0, false, 0, k_PAGE_LEAVE},
-        {"hosting", 2, true, 2, 14},
-        {"the session ended behind a hosting screen", 2, false, 0, k_PAGE_LEAVE},
+        {"solo", 0, false, 0, 22},
+        {"hosting", 2, true, 2, 22},
+        {"the session ended behind a hosting screen", 2, false, 0, 22},
     };
     StartPass();
     Profile().m_aiDefis[0] = 1;
