@@ -264,6 +264,7 @@ void lgResourceCache::FreeObjects()
     m_aLines.RemoveAll();
     m_iFreeLine = -1;
     m_aFailedFiles.clear(); // the next level may bring the file mended
+    m_aFailedTextures.clear();
 }
 
 uint32_t lgResourceCache::Hash(const lcStringAlloc& rName)
@@ -301,11 +302,20 @@ lgTexture* lgResourceCache::GetTexture(const lcStringAlloc& rName, uint32_t uDim
         ++pLine->m_uCount;
         return pLine->m_pTexture;
     }
+    const std::string sKey =
+        (m_pDevice != nullptr ? LowerName(m_pDevice->GetTextureFolder()) : std::string()) + "|" +
+        LowerName(rName);
+    if (std::find(m_aFailedTextures.begin(), m_aFailedTextures.end(), sKey) !=
+        m_aFailedTextures.end())
+        return nullptr; // reported when it failed
     lgTexture* pTexture =
         m_pDevice != nullptr ? m_pDevice->CreateTexture(rName, uDimension, bMipMap) : nullptr;
     LG_CHECK_ERROR(pTexture != nullptr, "pTexture", "%s not found", rName.GetText());
     if (pTexture == nullptr)
+    {
+        m_aFailedTextures.push_back(sKey);
         return nullptr;
+    }
     pLine = LC_NEW(sTextureLine)();
     pLine->m_pTexture = pTexture;
     pLine->m_uCount = 1;

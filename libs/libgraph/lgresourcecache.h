@@ -68,6 +68,9 @@ private:
     int32_t m_iFreeLine = -1;                 // a hole to fill, -1 when none is known
     lcArray<sTextureLine*> m_aBuckets[k_BUCKETS]; // owned lines
     std::vector<std::string> m_aFailedFiles;      // lower case; emptied by FreeObjects
+    // Texture folder and name, lower case, of the textures that failed: a font drawn every frame
+    // would otherwise look its missing picture up, and report it, at every frame.
+    std::vector<std::string> m_aFailedTextures;
 };
 
 extern lgResourceCache* g_pCache;
