@@ -290,9 +290,11 @@ TEST_F(cDamagedDataTest, AnArchiveWithoutItsSettingsGivesOneReportAndExitCodeTwo
 TEST_F(cDamagedDataTest, WithoutADisplayTheProgramEndsWithCodeOneAndNoBugReport)
 {
     const auto tBefore = Snapshot(m_sUser);
-    const sProgramRun tRun = RunProgram("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "");
+    const sProgramRun tRun =
+        RunProgram("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR", "");
     EXPECT_EQ(tRun.m_iStatus, 1) << tRun.m_sOutput;
     EXPECT_EQ(CountOf(tRun.m_sOutput, "needs a display"), 1u) << tRun.m_sOutput;
+    EXPECT_EQ(CountOf(tRun.m_sOutput, "\n"), 1u) << "that line alone: " << tRun.m_sOutput;
     for (const fs::path& sFolder : {fs::current_path(), m_sUser})
         for (const fs::directory_entry& rEntry : fs::recursive_directory_iterator(sFolder))
             EXPECT_NE(rEntry.path().filename(), "BugReport.txt") << rEntry.path();
