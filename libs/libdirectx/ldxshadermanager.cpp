@@ -173,8 +173,14 @@ ldxShader* ldxShaderManager::GetShader(E_SHADER eShader) const
 ldxShader* ldxShaderManager::Loaded(E_SHADER eShader) const
 {
     ldxShader* p = GetShader(eShader);
-    LC_ASSERT(p != nullptr && p->GetEffect() != nullptr, "Load shader first");
-    return p != nullptr && p->GetEffect() != nullptr ? p : nullptr;
+    const bool bLoaded = p != nullptr && p->GetEffect() != nullptr;
+    const uint32_t uBit = eShader < 32 ? 1u << static_cast<uint32_t>(eShader) : 0u;
+    if (!bLoaded && (m_uAssertedUnloaded & uBit) == 0)
+    {
+        m_uAssertedUnloaded |= uBit;
+        LC_ASSERT(bLoaded, "Load shader first");
+    }
+    return bLoaded ? p : nullptr;
 }
 
 bool ldxShaderManager::SetTechnique(E_SHADER eShader, uint32_t uKey)

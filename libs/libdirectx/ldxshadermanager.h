@@ -95,4 +95,7 @@ private:
     ldxDevice* m_pDevice = nullptr;  // borrowed
     int32_t m_iCurrent = -1;         // between Begin and End, else -1
     lcArray<ldxShader*> m_apShaders; // owned, k_NUM_SHADERS entries, null until loaded
+    // A bit per shader whose missing effect was asserted: every draw asks for its shader, and
+    // one damaged effect file would otherwise raise a box per draw.
+    mutable uint32_t m_uAssertedUnloaded = 0;
 };

@@ -255,6 +255,9 @@ void lgResourceCache::FreeObjects()
     for (uint32_t i = 0; i < m_aFailedFiles.GetSize(); ++i)
         LC_DELETE(m_aFailedFiles[i]);
     m_aFailedFiles.FreeAll();
+    for (uint32_t i = 0; i < m_aFailedTextures.GetSize(); ++i)
+        LC_DELETE(m_aFailedTextures[i]);
+    m_aFailedTextures.FreeAll();
 }
 
 bool lgResourceCache::HasFailed(const lcStringAlloc& rFile) const
@@ -300,11 +303,21 @@ lgTexture* lgResourceCache::GetTexture(const lcStringAlloc& rName, uint32_t uDim
         ++pLine->m_uCount;
         return pLine->m_pTexture;
     }
+    lcStringAlloc sKey;
+    sKey.AssignText(m_pDevice != nullptr ? m_pDevice->GetTextureFolder().GetText() : "");
+    sKey.AppendText("|");
+    sKey.AppendText(rName.GetText());
+    for (uint32_t i = 0; i < m_aFailedTextures.GetSize(); ++i)
+        if (SameName(*m_aFailedTextures[i], sKey))
+            return nullptr; // reported when it failed
     lgTexture* pTexture =
         m_pDevice != nullptr ? m_pDevice->CreateTexture(rName, uDimension, bMipMap) : nullptr;
     LG_CHECK_ERROR(pTexture != nullptr, "pTexture", "%s not found", rName.GetText());
     if (pTexture == nullptr)
+    {
+        m_aFailedTextures.Add(LC_NEW(lcStringAlloc)(sKey));
         return nullptr;
+    }
     pLine = LC_NEW(sTextureLine)();
     pLine->m_pTexture = pTexture;
     pLine->m_uCount = 1;

@@ -67,6 +67,9 @@ private:
     int32_t m_iFreeLine = -1;                 // a hole to fill, -1 when none is known
     lcArray<sTextureLine*> m_aBuckets[k_BUCKETS]; // owned lines
     lcArray<lcStringAlloc*> m_aFailedFiles;       // owned; files refused, till FreeObjects
+    // Owned "folder|name" of the textures that failed, till FreeObjects: a font drawn every
+    // frame would otherwise look its missing picture up, and report it, at every frame.
+    lcArray<lcStringAlloc*> m_aFailedTextures;
 };
 
 extern lgResourceCache* g_pCache;

@@ -246,6 +246,19 @@ bool UserInitVideo()
         return true;
     if (rState.m_bVideoFailed)
         return false;
+    // Nothing names a display: asked anyway, the Wayland library would print a line of its own
+    // (no XDG_RUNTIME_DIR) before the program's one line saying what is needed.
+    const auto Unset = [](const char* pVariable)
+    {
+        const char* pValue = getenv(pVariable);
+        return pValue == nullptr || pValue[0] == '\0';
+    };
+    if (Unset("DISPLAY") && Unset("WAYLAND_DISPLAY") && Unset("XDG_RUNTIME_DIR") &&
+        Unset("SDL_VIDEODRIVER"))
+    {
+        rState.m_bVideoFailed = true;
+        return false;
+    }
     Win32PrepareSdlInit();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {

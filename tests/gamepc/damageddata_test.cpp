@@ -224,6 +224,53 @@ TEST_F(cDamagedDataTest, AnUnreadableArchiveGivesOneReportAndExitCodeTwo)
     fs::remove_all("Data/DATA.ZIP");
 }
 
+namespace
+{
+struct sFloodRun
+{
+    played::sReports m_tReports;
+    size_t m_uAtFrame300 = 0; // reports by then
+    size_t m_uAtFrame600 = 0;
+};
+} // namespace
+
+// Files damaged inside an archive whose directory is intact (bytes flipped all through it): each
+// damaged file is reported when it is first needed, and then the program runs on without a report
+// per frame (a font whose picture is damaged is drawn every frame, a damaged effect every draw).
+TEST_F(cDamagedDataTest, DamagedFilesOfAReadableArchiveAreReportedOnceNotEveryFrame)
+{
+    std::string sArchive = played::ReadFile("Data/DATA.ZIP");
+    ASSERT_GT(sArchive.size(), 200000u);
+    for (size_t u = 1000; u + 100000 < sArchive.size(); u += 9973)
+        sArchive[u] = static_cast<char>(sArchive[u] ^ 0x5A);
+    std::ofstream("Data/DATA.ZIP", std::ios::binary | std::ios::trunc) << sArchive;
+    const auto tBefore = Snapshot(played::SettingsFolder(m_sUser));
+    sFloodRun tRun;
+    tRun.m_tReports.m_aExpected = {".cpp: "}; // many files are damaged: each may be named
+    sRunHooks sHooks;
+    sHooks.m_pContext = &tRun;
+    sHooks.m_pfnPassStarted = [](void* pContext)
+    { played::RecordReports(&static_cast<sFloodRun*>(pContext)->m_tReports); };
+    sHooks.m_pfnFrame = [](cVelkorGamePC&, uint32_t uFrame, void* pContext)
+    {
+        sFloodRun& r = *static_cast<sFloodRun*>(pContext);
+        const size_t uReports = r.m_tReports.m_aAsserts.size() + r.m_tReports.m_aErrors.size();
+        if (uFrame == 300)
+            r.m_uAtFrame300 = uReports;
+        if (uFrame == 600)
+        {
+            r.m_uAtFrame600 = uReports;
+            PostQuitMessage(0);
+        }
+    };
+    EXPECT_EQ(played::RunAlone("-solo:FrBistroDayRace", sHooks), 0);
+    played::RecordReports(nullptr);
+    EXPECT_GT(tRun.m_uAtFrame300, 0u) << "the damage was seen";
+    EXPECT_EQ(tRun.m_uAtFrame600, tRun.m_uAtFrame300) << "no report came back frame after frame";
+    EXPECT_FALSE(fs::exists("BugReport.txt"));
+    EXPECT_EQ(Snapshot(played::SettingsFolder(m_sUser)), tBefore);
+}
+
 // An archive that lost every settings file (the game's rules among them): one report naming
 // the core rules, then the program ends with code 2 before any frame.
 TEST_F(cDamagedDataTest, AnArchiveWithoutItsSettingsGivesOneReportAndExitCodeTwo)
@@ -243,9 +290,11 @@ TEST_F(cDamagedDataTest, AnArchiveWithoutItsSettingsGivesOneReportAndExitCodeTwo
 TEST_F(cDamagedDataTest, WithoutADisplayTheProgramEndsWithCodeOneAndNoBugReport)
 {
     const auto tBefore = Snapshot(m_sUser);
-    const sProgramRun tRun = RunProgram("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "");
+    const sProgramRun tRun =
+        RunProgram("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR", "");
     EXPECT_EQ(tRun.m_iStatus, 1) << tRun.m_sOutput;
     EXPECT_EQ(CountOf(tRun.m_sOutput, "needs a display"), 1u) << tRun.m_sOutput;
+    EXPECT_EQ(CountOf(tRun.m_sOutput, "\n"), 1u) << "that line alone: " << tRun.m_sOutput;
     for (const fs::path& sFolder : {fs::current_path(), m_sUser})
         for (const fs::directory_entry& rEntry : fs::recursive_directory_iterator(sFolder))
             EXPECT_NE(rEntry.path().filename(), "BugReport.txt") << rEntry.path();

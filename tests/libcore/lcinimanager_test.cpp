@@ -85,6 +85,8 @@ TEST(lcIniManager, TextsOverTheSizeLimitAreRefusedWithOneReport)
         WriteFile("Options.ini", sText);
         lcIni* pIni = g_pIniManager->Open("Options.ini");
         EXPECT_EQ(pIni != nullptr, rCase.m_bRead);
+        // Readers that get null ask whether the size was the reason, to stay silent then.
+        EXPECT_EQ(lcIniManager::IsOverTextLimit(lcStringAlloc("Options.ini")), !rCase.m_bRead);
         if (pIni != nullptr)
         {
             EXPECT_EQ(pIni->GetInt("Game", "Speed"), 3);
@@ -105,6 +107,7 @@ TEST(lcIniManager, TextsOverTheSizeLimitAreRefusedWithOneReport)
         EXPECT_FALSE(tDirect.Parse(tText)) << "a text handed over directly is refused too";
     }
     EXPECT_EQ(g_pIniManager->GetEntryCount(), 0u);
+    EXPECT_FALSE(lcIniManager::IsOverTextLimit(lcStringAlloc("Missing.ini")));
 }
 
 TEST(lcIniManager, DestroyingTheManagerFreesFilesStillInUse)

@@ -146,6 +146,10 @@ TEST_F(ldxShaderManagerTest, StartUpReportsEveryBrokenFileTechniqueAndParameterB
     EXPECT_EQ(m_sOther.Begin(E_SHADER_WATER), 0u);
     EXPECT_FALSE(m_sOther.SetTechnique(E_SHADER_WATER, 13));
     EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ASSERT, "Load shader first"));
+    // Every draw asks for its shader: the missing effect is asserted once, not once a draw.
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 1) << m_sCore.DescribeReports();
+    EXPECT_EQ(m_sOther.Begin(E_SHADER_WATER), 0u);
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 1) << m_sCore.DescribeReports();
     m_sCore.ClearReports();
     m_sOther.OnLostDevice();
     EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ASSERT, "Load shader first"));

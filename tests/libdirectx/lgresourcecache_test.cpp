@@ -160,6 +160,21 @@ TEST_F(lgResourceCacheTest, TexturesAreCountedAndAForeignTextureIsIgnored)
     EXPECT_EQ(m_sCore.GetReports().back().m_sExpression, "pTexture");
     EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "Texture wood.png not found"));
     EXPECT_EQ(m_pCache->GetTextureCount(lcStringAlloc("wood")), 0u);
+    // Asked again (a font drawn every frame): no new report until the next level; a texture of
+    // that name in another folder is another file.
+    const size_t uReports = m_sCore.GetReports().size();
+    EXPECT_EQ(m_pCache->GetTexture(lcStringAlloc("Wood"), 2, true), nullptr);
+    EXPECT_EQ(m_sCore.GetReports().size(), uReports) << m_sCore.DescribeReports();
+    lcStringAlloc& rFolder = m_sDevice.m_pDevice->GetTextureFolder();
+    const lcStringAlloc sKept(rFolder);
+    rFolder.AssignText("gfx/fonts/");
+    EXPECT_EQ(m_pCache->GetTexture(lcStringAlloc("wood"), 2, true), nullptr);
+    rFolder = sKept;
+    EXPECT_GT(m_sCore.GetReports().size(), uReports);
+    m_sCore.ClearReports();
+    m_pCache->FreeObjects();
+    EXPECT_EQ(m_pCache->GetTexture(lcStringAlloc("wood"), 2, true), nullptr);
+    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ERROR, "wood not found"));
 }
 
 // Flares of one texture, size and colour share one definition built by the device; another
