@@ -426,7 +426,7 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     }
     // The host starts once both players sit in its room.
     cOffgamePC* pPC = pLooper->GetOffgame()->GetPC();
-    if (r.m_bHost && !r.m_bStartPressed && pPC != nullptr && pPC->GetMenuState().m_iPage == 14)
+    if (r.m_bHost && !r.m_bStartPressed && pPC != nullptr && pPC->GetMenuState().m_iPage == 22)
     {
         const sGameParams& rParams = pEngines->GetDataBank()->GetLocalGameParams();
         uint32_t uSeated = 0;

@@ -41,7 +41,7 @@ constexpr uint32_t k_KEY_FRAMES = 6;        // frames between two keys in the wa
 constexpr uint32_t k_SHOT_AFTER_END = 20;   // the table has settled
 constexpr int32_t k_WIDTH = 1280;
 constexpr int32_t k_HEIGHT = 1024;
-constexpr int32_t k_PAGE_WAITING_ROOM = 14;
+constexpr int32_t k_PAGE_WAITING_ROOM = 22; // every chosen game, hosted ones too
 constexpr int32_t k_FINISHED = 4; // a player's state once past the finish
 constexpr int32_t k_SECOND_SEAT_NEXT = cMenuWaitingRoom::k_BUTTON_SLOT_NEXT + 1;
 
