@@ -57,6 +57,20 @@ lcIni* OpenProfile(const lcStringAlloc& rName)
     return g_pIniManager->OpenRemote(sName);
 }
 
+// The first slot other than uExcept whose options name is that name (without case), or
+// k_LOCAL_SLOTS when none.
+uint32_t FindOtherSlot(const sGameOptions& rOptions, const lcStringAlloc& rName, uint32_t uExcept)
+{
+    for (uint32_t uSlot = 0; uSlot < k_LOCAL_SLOTS; ++uSlot)
+    {
+        if (uSlot != uExcept && EqualsNoCase(rOptions.m_asProfileNames[uSlot], rName))
+        {
+            return uSlot;
+        }
+    }
+    return k_LOCAL_SLOTS;
+}
+
 // Line uSlot of text 25, the text split at CR and LF; empty when there is no such line.
 void SetShownName(uint32_t uSlot, sPlayerInfo& rInfo)
 {
@@ -99,11 +113,17 @@ void cGameLib::FallBackProfile(uint32_t uSlot)
     {
         return;
     }
+    const lcStringAlloc sPlayer1("Player1");
+    const sGameOptions& rOptions = m_pEngines->GetDataBank()->m_sOptions;
+    if (FindOtherSlot(rOptions, sPlayer1, 0) != k_LOCAL_SLOTS)
+    {
+        return; // another slot holds it: no profile
+    }
     rName.AssignText("Player1");
     ISteamRemoteStorage* pStorage = SteamRemoteStorage();
     if (pStorage != nullptr && pStorage->FileExists("Player1"))
     {
-        SelectProfile(0, lcStringAlloc("Player1"), false);
+        SelectProfile(0, sPlayer1, false);
     }
 }
 
@@ -120,6 +140,11 @@ void cGameLib::InitProfiles()
         {
             lcStringAlloc sName;
             sName.AssignText(rOptions.m_asProfileNames[uSlot].GetText());
+            if (FindOtherSlot(rOptions, sName, uSlot) < uSlot)
+            {
+                FallBackProfile(uSlot); // an earlier slot has it
+                continue;
+            }
             SelectProfile(uSlot, sName, false);
             if (!m_abProfileLoaded[uSlot])
             {
@@ -142,8 +167,17 @@ void cGameLib::SelectProfile(uint32_t uSlot, const lcStringAlloc& rName, bool bW
     {
         return;
     }
-    m_pEngines->GetDataBank()->m_sOptions.m_asProfileNames[uSlot].AssignString(rName);
+    sGameOptions& rOptions = m_pEngines->GetDataBank()->m_sOptions;
+    rOptions.m_asProfileNames[uSlot].AssignString(rName);
     m_abProfileLoaded[uSlot] = true;
+    // One profile, one slot: two slots saving their own copies would undo each other's progress,
+    // so the slot that had it falls back.
+    const lcStringAlloc sName = NarrowCopy(rName);
+    for (uint32_t uOther = FindOtherSlot(rOptions, sName, uSlot); uOther != k_LOCAL_SLOTS;
+         uOther = FindOtherSlot(rOptions, sName, uSlot))
+    {
+        FallBackProfile(uOther);
+    }
     if (bWriteOptions)
     {
         WriteOptionFiles();

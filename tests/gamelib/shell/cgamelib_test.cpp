@@ -216,7 +216,6 @@ TEST_F(cGameLibTest, DeletingAProfileResetsEverySlotThatUsedIt)
     cGameLib& rGameLib = StartPass();
     ASSERT_TRUE(rGameLib.CreateProfile(lcStringAlloc("Bob"), 1, 2));
     rGameLib.SelectProfile(1, lcStringAlloc("Bob"), false);
-    rGameLib.SelectProfile(2, lcStringAlloc("Bob"), false);
     Profile(1).m_aiChallenges[7] = 4;
     rGameLib.SelectProfile(3, lcStringAlloc("NoSuchProfile"), false);
     EXPECT_EQ(SlotName(3), "") << "a profile missing from the remote storage is not selected";
@@ -226,8 +225,7 @@ TEST_F(cGameLibTest, DeletingAProfileResetsEverySlotThatUsedIt)
     EXPECT_FALSE(std::filesystem::exists(m_tHome.RemoteFolder() / "Bob"));
     EXPECT_FALSE(std::filesystem::exists(m_tHome.UserFolder() / "Save/User/Profile/Bob.ini"));
     EXPECT_EQ(SlotName(1), "");
-    EXPECT_EQ(SlotName(2), "");
-    EXPECT_EQ(std::string(Profile(2).m_sPlayerInfo.m_sName.GetText()), "Player3");
+    EXPECT_EQ(std::string(Profile(1).m_sPlayerInfo.m_sName.GetText()), "Player2");
     EXPECT_EQ(Profile(1).m_aiChallenges[7], 0);
     EXPECT_EQ(SlotName(0), "Player1") << "other slots are untouched";
 }
@@ -300,6 +298,47 @@ TEST_F(cGameLibTest, ASlotNeverReplacesAProfileItDidNotLoad)
     sPlayerProfile sPlayer2;
     ASSERT_TRUE(rGameLib.LoadProfileFile(sPlayer2, lcStringAlloc("Player2")));
     EXPECT_EQ(sPlayer2.m_aiChallenges[3], 4);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// A profile belongs to one slot at a time: choosing it for another slot moves it there with its
+// saved progress, and the slot that had it falls back, so that no two slots save their own copies
+// over each other. A "Profiles.ini" naming it twice gives it to the first slot only.
+TEST_F(cGameLibTest, AProfileChosenForASecondSlotMovesThere)
+{
+    cGameLib& rFirst = StartPass();
+    ASSERT_TRUE(rFirst.SaveProfile(0)); // "Player1" exists
+    ASSERT_TRUE(rFirst.CreateProfile(lcStringAlloc("Ann"), 1, 2));
+    rFirst.SelectProfile(1, lcStringAlloc("Ann"), true);
+    Profile(1).m_aiChallenges[7] = 4;
+    ASSERT_TRUE(rFirst.SaveProfile(1));
+    rFirst.SelectProfile(2, lcStringAlloc("Ann"), true);
+    EXPECT_EQ(SlotName(1), "");
+    EXPECT_EQ(Profile(1).m_aiChallenges[7], 0);
+    EXPECT_EQ(Profile(2).m_aiChallenges[7], 4);
+    Profile(2).m_aiChallenges[8] = 3;
+    ASSERT_TRUE(rFirst.SaveProfile(2));
+    Profile(1).m_aiChallenges[9] = 2;
+    rFirst.SaveProfile(1);
+    sPlayerProfile sAnn;
+    ASSERT_TRUE(rFirst.LoadProfileFile(sAnn, lcStringAlloc("Ann")));
+    EXPECT_EQ(sAnn.m_aiChallenges[8], 3);
+    EXPECT_EQ(sAnn.m_aiChallenges[9], 0);
+    rFirst.SelectProfile(0, lcStringAlloc("Ann"), true);
+    EXPECT_EQ(SlotName(2), "");
+    ASSERT_TRUE(rFirst.SaveProfile(0));
+    rFirst.SelectProfile(3, lcStringAlloc("Player1"), true);
+    EXPECT_EQ(SlotName(0), "Ann") << "slot 0 keeps what it chose";
+
+    rFirst.SelectProfile(1, lcStringAlloc("Ann"), true);
+    EXPECT_EQ(SlotName(0), "") << "Player1 is held by slot 3";
+    WriteTestFile(m_tHome.RemoteFolder() / "Profiles.ini",
+                  "[Profiles]\nP0=\"Ann\"\nP1=\"Ann\"\nP2=\"Ann\"\n");
+    StartPass();
+    EXPECT_EQ(SlotName(0), "Ann");
+    EXPECT_EQ(Profile(0).m_aiChallenges[8], 3);
+    EXPECT_EQ(SlotName(1), "");
+    EXPECT_EQ(SlotName(2), "");
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
 }
 
