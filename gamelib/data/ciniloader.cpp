@@ -239,7 +239,7 @@ void cIniLoader::ReadGameplayOptions(lcIni& rIni, sGameOptions& o)
         {
             continue;
         }
-        if (!rName.IsWide() && strcmp(pName, pFallback) != 0)
+        if (!rName.IsWide() && pName[0] != 0 && strcmp(pName, pFallback) != 0)
         {
             LC_TRACE("Profile %s of slot %u no longer exists", pName, u);
         }

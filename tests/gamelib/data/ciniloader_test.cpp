@@ -207,6 +207,7 @@ TEST(cIniLoader, GameplayOptionsKeepTheSlotsStoredProfiles)
         {"gaps stay empty", "P0=\"Zoe\"\nP2=\"Max\"\n", {"Zoe", "", "Max", ""}, 0},
         {"no keys", "", {"Player1", "", "", ""}, 0},
         {"Player1 not saved yet", "P0=\"Player1\"\nP1=\"\"\n", {"Player1", "", "", ""}, 0},
+        {"slot 0 emptied on purpose", "P0=\"\"\nP1=\"Max\"\n", {"Player1", "Max", "", ""}, 0},
         {"deleted profiles", "P0=\"Gone\"\nP1=\"Max\"\nP3=\"Gone\"\n",
          {"Player1", "Max", "", ""}, 2},
         {"names that are no file name", "P0=\"../Zoe\"\nP1=\"Remote/Max\"\nP2=\" Ann\"\n",
