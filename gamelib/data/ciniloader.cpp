@@ -167,6 +167,19 @@ void ReadIntKeys(lcIni& rIni, const char* pSection, const char* pFormat, int iFi
         pValues[i] = rIni.GetIntDefault(pSection, aKey, 0);
     }
 }
+
+// Brings values into [iMin, iMax]; the number of values that were outside.
+int ClampValues(int32_t* pValues, int iCount, int32_t iMin, int32_t iMax)
+{
+    int iClamped = 0;
+    for (int i = 0; i < iCount; ++i)
+    {
+        const int32_t iValue = pValues[i] < iMin ? iMin : (pValues[i] > iMax ? iMax : pValues[i]);
+        iClamped += iValue != pValues[i] ? 1 : 0;
+        pValues[i] = iValue;
+    }
+    return iClamped;
+}
 } // namespace
 
 void sPlayerProfile::ResetPrivateInfo()
@@ -226,7 +239,7 @@ void cIniLoader::ReadGameplayOptions(lcIni& rIni, sGameOptions& o)
         {
             continue;
         }
-        if (!rName.IsWide() && strcmp(pName, pFallback) != 0)
+        if (!rName.IsWide() && pName[0] != 0 && strcmp(pName, pFallback) != 0)
         {
             LC_TRACE("Profile %s of slot %u no longer exists", pName, u);
         }
@@ -313,6 +326,15 @@ bool cIniLoader::ReadProfile(lcIni* pIniProfile, sPlayerProfile& rProfile)
     ReadIntKeys(rIni, "Championship", "Challenge%d", 0, rProfile.m_aiChallenges, 46);
     ReadIntKeys(rIni, "Bonus", "Bonus%d", 0, rProfile.m_aiBonus, 12);
     ReadIntKeys(rIni, "Defis", "Defi%d", 1, rProfile.m_aiDefis, 4);
+    // Hand-edited values outside what the game defines (difficulty 1..3, challenge states 0..4)
+    // would pick no AI level and no medal.
+    const int iClamped = ClampValues(&rProfile.m_sPlayerInfo.m_iDifficulty, 1, 1, 3) +
+                         ClampValues(rProfile.m_aiChallenges, 46, 0, 4);
+    if (iClamped != 0)
+    {
+        LC_TRACE("%s: %d profile values out of range were brought into it", rIni.GetName().GetText(),
+                 iClamped);
+    }
     for (uint32_t u = k_PROFILE_FIXED_SECTIONS; u < rIni.GetSectionCount(); ++u)
     {
         sLevelRecord sRecord;
@@ -324,15 +346,6 @@ bool cIniLoader::ReadProfile(lcIni* pIniProfile, sPlayerProfile& rProfile)
 
 bool cIniLoader::WriteProfile(lcIniWriter& w, const sPlayerProfile& rProfile)
 {
-    for (uint32_t u = 0; u < rProfile.m_aLevelRecords.GetSize(); ++u)
-    {
-        if (!IsValidSectionName(rProfile.m_aLevelRecords[u].m_sLevelName))
-        {
-            LC_TRACE("Level record %s cannot be written; profile not saved",
-                     rProfile.m_aLevelRecords[u].m_sLevelName.GetText());
-            return false;
-        }
-    }
     w.WriteSection("Player");
     w.WriteString("Playername", "Player1");
     const int32_t iCountry = rProfile.m_sPlayerInfo.eCountry;
@@ -349,6 +362,13 @@ bool cIniLoader::WriteProfile(lcIniWriter& w, const sPlayerProfile& rProfile)
     for (uint32_t u = 0; u < rProfile.m_aLevelRecords.GetSize(); ++u)
     {
         const sLevelRecord& rRecord = rProfile.m_aLevelRecords[u];
+        // A name that would not read back as its own section loses only its own record.
+        if (!IsValidSectionName(rRecord.m_sLevelName))
+        {
+            LC_TRACE("Level record %s cannot be written; the rest of the profile is",
+                     rRecord.m_sLevelName.GetText());
+            continue;
+        }
         w.WriteSection(rRecord.m_sLevelName.GetText());
         for (int i = 1; i <= 3; ++i)
         {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cgamelib.h"
 #include "lcstring.h"
 #include "lcstringvector.h"
 #include "lwfileutils.h"
@@ -26,11 +27,17 @@ uint32_t cMenuOptions::ListProfileFiles(lcStringVector* pNames)
     uint32_t uCount = 0;
     do
     {
+        // A local file whose profile left the remote storage (deleted elsewhere, or before
+        // deleting took the local file too) is no profile.
+        lcStringAlloc sName;
+        sName.AssignText(sFound.cFileName); // the search's buffer is reused
+        if (g_pGameLib != nullptr && !g_pGameLib->IsProfileStored(sName.RemoveExtension()))
+        {
+            continue;
+        }
         ++uCount;
         if (pNames != nullptr)
         {
-            lcStringAlloc sName;
-            sName.AssignText(sFound.cFileName); // the search's buffer is reused
             pNames->Add(std::move(sName));
         }
     } while (FindNextFileA(hFind, &sFound));

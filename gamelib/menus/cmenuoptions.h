@@ -13,8 +13,9 @@ public:
     void Open(sMenuDatas* pState) override;
     void OnMove(int32_t eMove, int32_t iPlayer, sMenuDatas* pState) override;
 
-    // The profile files of the per-user folder ("Save/User/Profile/*.ini"), in the order the
-    // search returns them; pNames (may be null) gets the file names. A failing search is none.
+    // The profile files of the per-user folder ("Save/User/Profile/*.ini") whose profile is in
+    // the remote storage, in the order the search returns them; pNames (may be null) gets the
+    // file names. A failing search is none.
     static uint32_t ListProfileFiles(lcStringVector* pNames);
 
 private:

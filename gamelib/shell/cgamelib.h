@@ -66,14 +66,18 @@ public:
     void InitProfiles();
     bool CreateProfile(const lcStringAlloc& rName, int32_t eCountry, int32_t iDifficulty);
     void SelectProfile(uint32_t uSlot, const lcStringAlloc& rName, bool bWriteOptions);
-    void LoadProfile(uint32_t uSlot, const lcStringAlloc& rName);
+    // False, reported on ERROR, when the file cannot be read; the slot then keeps its profile.
+    bool LoadProfile(uint32_t uSlot, const lcStringAlloc& rName);
     bool LoadProfileFile(sPlayerProfile& rProfile, const lcStringAlloc& rName);
     bool DeleteProfile(const lcStringAlloc& rName); // false when the profile was not deleted
+    bool IsProfileStored(const lcStringAlloc& rName) const; // true without a remote storage
     // The profile's text goes to the remote storage under the file name (written beside and
     // moved over, so a failed or interrupted save keeps the previous file whole); the local
     // file is created empty. False, reported on ERROR, when either fails.
     bool WriteProfileFile(const sPlayerProfile& rProfile, const lcStringAlloc& rFileName);
-    bool SaveProfile(uint32_t uSlot); // under the slot's file name; false when not saved
+    // Under the slot's file name; false when not saved. A slot never replaces an existing
+    // profile it did not load.
+    bool SaveProfile(uint32_t uSlot);
 
     const sLevelInfo& GetLevel() const { return m_sLevel; }
     bool IsMapLoaded() const { return m_bMapLoaded; }
@@ -115,11 +119,14 @@ private:
     cLanguageManager* m_pLanguage = nullptr; // owned; g_pLanguage while started
     bool m_bLightmapsLoaded = false;
     sLevelInfo m_sLevel; // the current level, from map load to the next one
+    // Per slot: its options name is the profile file it loaded or wrote, so it may save there.
+    bool m_abProfileLoaded[4] = {false, false, false, false};
 
     void CopyLevelToDataBank(const sLevelInfo& rLevel);
     void AddLevelRecord(const sLevelInfo& rLevel);
     void PostLevelGameParams(const sLevelInfo& rLevel);
     void SetDefaultProfile(uint32_t uSlot);
+    void FallBackProfile(uint32_t uSlot);
     bool IsNetworkClient() const;
 
     void StartLanguage();

@@ -5,6 +5,7 @@
 #include "cgamelib.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "cdatabank.h"
 #include "cengines.h"
@@ -42,6 +43,35 @@ bool EqualsNoCase(const lcStringFixed<126>& rFixed, const lcStringAlloc& rText)
            (sFixed.IsEmpty() || sFixed.EqualsNoCase(rText));
 }
 
+// The profile's text, or null when it is missing, empty, over the text limit or not parsed.
+// The size is checked here so that the INI manager's own report of a large file does not come
+// on top of the caller's.
+lcIni* OpenProfile(const lcStringAlloc& rName)
+{
+    const lcStringAlloc sName = NarrowCopy(rName);
+    ISteamRemoteStorage* pStorage = SteamRemoteStorage();
+    if (pStorage == nullptr || !pStorage->FileExists(sName.GetText()) ||
+        pStorage->GetFileSize(sName.GetText()) > static_cast<int32_t>(lcIni::k_MAX_TEXT_BYTES))
+    {
+        return nullptr;
+    }
+    return g_pIniManager->OpenRemote(sName);
+}
+
+// The first slot other than uExcept whose options name is that name (without case), or
+// k_LOCAL_SLOTS when none.
+uint32_t FindOtherSlot(const sGameOptions& rOptions, const lcStringAlloc& rName, uint32_t uExcept)
+{
+    for (uint32_t uSlot = 0; uSlot < k_LOCAL_SLOTS; ++uSlot)
+    {
+        if (uSlot != uExcept && EqualsNoCase(rOptions.m_asProfileNames[uSlot], rName))
+        {
+            return uSlot;
+        }
+    }
+    return k_LOCAL_SLOTS;
+}
+
 // Line uSlot of text 25, the text split at CR and LF; empty when there is no such line.
 void SetShownName(uint32_t uSlot, sPlayerInfo& rInfo)
 {
@@ -72,6 +102,32 @@ void cGameLib::SetDefaultProfile(uint32_t uSlot)
     rProfile.m_sPlayerInfo.eCountry = E_COUNTRIES(lcRand() & 3);
 }
 
+// A slot that lost its profile goes back to what a start without a chosen profile gives: slot 0
+// to "Player1" (loaded when that profile exists), the others to no profile.
+void cGameLib::FallBackProfile(uint32_t uSlot)
+{
+    SetDefaultProfile(uSlot);
+    m_abProfileLoaded[uSlot] = false;
+    lcStringFixed<126>& rName = m_pEngines->GetDataBank()->m_sOptions.m_asProfileNames[uSlot];
+    rName.Clear();
+    if (uSlot != 0)
+    {
+        return;
+    }
+    const lcStringAlloc sPlayer1("Player1");
+    const sGameOptions& rOptions = m_pEngines->GetDataBank()->m_sOptions;
+    if (FindOtherSlot(rOptions, sPlayer1, 0) != k_LOCAL_SLOTS)
+    {
+        return; // another slot holds it: no profile
+    }
+    rName.AssignText("Player1");
+    ISteamRemoteStorage* pStorage = SteamRemoteStorage();
+    if (pStorage != nullptr && pStorage->FileExists("Player1"))
+    {
+        SelectProfile(0, sPlayer1, false);
+    }
+}
+
 void cGameLib::InitProfiles()
 {
     for (uint32_t uSlot = 0; uSlot < k_LOCAL_SLOTS; ++uSlot)
@@ -85,7 +141,16 @@ void cGameLib::InitProfiles()
         {
             lcStringAlloc sName;
             sName.AssignText(rOptions.m_asProfileNames[uSlot].GetText());
+            if (FindOtherSlot(rOptions, sName, uSlot) < uSlot)
+            {
+                FallBackProfile(uSlot); // an earlier slot has it
+                continue;
+            }
             SelectProfile(uSlot, sName, false);
+            if (!m_abProfileLoaded[uSlot])
+            {
+                FallBackProfile(uSlot);
+            }
         }
     }
 }
@@ -99,8 +164,21 @@ void cGameLib::SelectProfile(uint32_t uSlot, const lcStringAlloc& rName, bool bW
     {
         return;
     }
-    LoadProfile(uSlot, rName);
-    m_pEngines->GetDataBank()->m_sOptions.m_asProfileNames[uSlot].AssignString(rName);
+    if (!LoadProfile(uSlot, rName))
+    {
+        return;
+    }
+    sGameOptions& rOptions = m_pEngines->GetDataBank()->m_sOptions;
+    rOptions.m_asProfileNames[uSlot].AssignString(rName);
+    m_abProfileLoaded[uSlot] = true;
+    // One profile, one slot: two slots saving their own copies would undo each other's progress,
+    // so the slot that had it falls back.
+    const lcStringAlloc sName = NarrowCopy(rName);
+    for (uint32_t uOther = FindOtherSlot(rOptions, sName, uSlot); uOther != k_LOCAL_SLOTS;
+         uOther = FindOtherSlot(rOptions, sName, uSlot))
+    {
+        FallBackProfile(uOther);
+    }
     if (bWriteOptions)
     {
         WriteOptionFiles();
@@ -129,36 +207,46 @@ void cGameLib::WriteOptionFiles()
     }
 }
 
-void cGameLib::LoadProfile(uint32_t uSlot, const lcStringAlloc& rName)
+// Read aside first: a file that cannot be read (no player name, too large, not parsed) leaves
+// the slot as it was, so its next save cannot replace that file with a reset profile.
+bool cGameLib::LoadProfile(uint32_t uSlot, const lcStringAlloc& rName)
 {
     if (uSlot >= k_LOCAL_SLOTS)
     {
-        return;
+        return false;
     }
-    sPlayerProfile& rProfile = m_pEngines->GetDataBank()->GetPlayerProfile(uSlot);
-    lcIni* pIni = g_pIniManager->OpenRemote(NarrowCopy(rName));
-    rProfile.m_sPlayerInfo.Reset();
-    rProfile.ResetPrivateInfo();
-    if (pIni == nullptr || !cIniLoader::ReadProfile(pIni, rProfile))
-    {
-        LC_ERROR("Profile %s cannot be read", NarrowCopy(rName).GetText());
-    }
-    SetShownName(uSlot, rProfile.m_sPlayerInfo);
+    sPlayerProfile sRead;
+    sRead.m_sPlayerInfo.Reset();
+    lcIni* pIni = OpenProfile(rName);
+    const bool bRead = pIni != nullptr && cIniLoader::ReadProfile(pIni, sRead);
     if (pIni != nullptr)
     {
         g_pIniManager->Release(pIni);
     }
+    if (!bRead)
+    {
+        LC_ERROR("Profile %s cannot be read; it is not chosen and is left as it is",
+                 NarrowCopy(rName).GetText());
+        return false;
+    }
+    SetShownName(uSlot, sRead.m_sPlayerInfo);
+    sPlayerProfile& rProfile = m_pEngines->GetDataBank()->GetPlayerProfile(uSlot);
+    rProfile = std::move(sRead);
+    return true;
 }
 
 bool cGameLib::LoadProfileFile(sPlayerProfile& rProfile, const lcStringAlloc& rName)
 {
     LC_ASSERT(rName.GetLength() != 0, "szProfile.GetLength()!=0");
-    lcIni* pIni = g_pIniManager->OpenRemote(NarrowCopy(rName));
-    const bool bRead = cIniLoader::ReadProfile(pIni, rProfile);
-    if (pIni != nullptr)
+    lcIni* pIni = OpenProfile(rName);
+    if (pIni == nullptr)
     {
-        g_pIniManager->Release(pIni);
+        // Missing, empty or too large: the profile lists leave it out.
+        LC_TRACE("Profile %s cannot be opened", NarrowCopy(rName).GetText());
+        return false;
     }
+    const bool bRead = cIniLoader::ReadProfile(pIni, rProfile);
+    g_pIniManager->Release(pIni);
     return bRead;
 }
 
@@ -230,6 +318,14 @@ bool cGameLib::SaveProfile(uint32_t uSlot)
     {
         sFileName.AssignText(rProfile.m_sPlayerInfo.m_sName.GetText());
     }
+    ISteamRemoteStorage* pStorage = SteamRemoteStorage();
+    if (!m_abProfileLoaded[uSlot] && pStorage != nullptr &&
+        pStorage->FileExists(NarrowCopy(sFileName).GetText()))
+    {
+        LC_TRACE("Profile %s was not loaded by slot %u; it is not replaced",
+                 NarrowCopy(sFileName).GetText(), uSlot);
+        return false;
+    }
     if (!WriteProfileFile(rProfile, sFileName))
     {
         return false;
@@ -238,10 +334,18 @@ bool cGameLib::SaveProfile(uint32_t uSlot)
     {
         SelectProfile(uSlot, sFileName, true);
     }
+    m_abProfileLoaded[uSlot] = true;
     return true;
 }
 
-// Every slot that used the deleted profile starts over with a fresh default profile.
+bool cGameLib::IsProfileStored(const lcStringAlloc& rName) const
+{
+    ISteamRemoteStorage* pStorage = SteamRemoteStorage();
+    return pStorage == nullptr || pStorage->FileExists(NarrowCopy(rName).GetText());
+}
+
+// Every slot that used the deleted profile falls back as at a start without it. The empty local
+// file goes too: the profile lists, their limit and the name check count local files.
 bool cGameLib::DeleteProfile(const lcStringAlloc& rName)
 {
     ISteamRemoteStorage* pStorage = SteamRemoteStorage();
@@ -251,14 +355,26 @@ bool cGameLib::DeleteProfile(const lcStringAlloc& rName)
         LC_TRACE("Profile %s cannot be deleted", sName.GetText());
         return false;
     }
+    lcStringAlloc sPath = GetSavedGamesFolder();
+    sPath.AppendText("Save/User/Profile/");
+    sPath.Append(sName);
+    sPath.AppendText(".ini");
+    lcFileSystem* pSystem = g_pFileManager->GetWriteFileSystem();
+    if (pSystem == nullptr)
+    {
+        pSystem = g_pFileManager->GetFileSystem(0);
+    }
+    if (pSystem != nullptr && pSystem->FileExists(sPath) && !pSystem->Remove(sPath))
+    {
+        LC_TRACE("Local file %s cannot be removed", sPath.GetText());
+    }
     sGameOptions& rOptions = m_pEngines->GetDataBank()->m_sOptions;
     bool bChanged = false;
     for (uint32_t uSlot = 0; uSlot < k_LOCAL_SLOTS; ++uSlot)
     {
         if (EqualsNoCase(rOptions.m_asProfileNames[uSlot], sName))
         {
-            SetDefaultProfile(uSlot);
-            rOptions.m_asProfileNames[uSlot].Clear();
+            FallBackProfile(uSlot);
             bChanged = true;
         }
     }

@@ -258,6 +258,14 @@ bool lcFileSystem::Rename(const lcStringAlloc& rFrom, const lcStringAlloc& rTo)
     return !tError;
 }
 
+bool lcFileSystem::Remove(const lcStringAlloc& rName)
+{
+    lcAutoLock tLock(m_pLock);
+    std::error_code tError;
+    return std::filesystem::remove(std::filesystem::path(ResolvePath(GetFullPath(rName)).GetText()),
+                                   tError);
+}
+
 lcFileSystem::E_REPLACE lcFileSystem::ReplaceFile(const lcStringAlloc& rName, const void* pBytes,
                                                  uint64_t uBytes)
 {

@@ -54,6 +54,7 @@ public:
     // Moves a closed file over another name, replacing it in one step, so that a reader sees the
     // old or the new file whole. Disk files only. False when the move failed; nothing changed.
     virtual bool Rename(const lcStringAlloc& rFrom, const lcStringAlloc& rTo);
+    virtual bool Remove(const lcStringAlloc& rName); // false when the file stays
     // Writes the bytes to rName + ".tmp", flushes them to the disk, then moves them over rName
     // and flushes the folder: a crash or a full disk leaves the previous file whole, and a failed
     // write leaves no temporary file behind. Disk files only.

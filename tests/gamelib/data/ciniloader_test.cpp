@@ -207,6 +207,7 @@ TEST(cIniLoader, GameplayOptionsKeepTheSlotsStoredProfiles)
         {"gaps stay empty", "P0=\"Zoe\"\nP2=\"Max\"\n", {"Zoe", "", "Max", ""}, 0},
         {"no keys", "", {"Player1", "", "", ""}, 0},
         {"Player1 not saved yet", "P0=\"Player1\"\nP1=\"\"\n", {"Player1", "", "", ""}, 0},
+        {"slot 0 emptied on purpose", "P0=\"\"\nP1=\"Max\"\n", {"Player1", "Max", "", ""}, 0},
         {"deleted profiles", "P0=\"Gone\"\nP1=\"Max\"\nP3=\"Gone\"\n",
          {"Player1", "Max", "", ""}, 2},
         {"names that are no file name", "P0=\"../Zoe\"\nP1=\"Remote/Max\"\nP2=\" Ann\"\n",
@@ -322,6 +323,35 @@ TEST(cIniLoader, DamagedProfilesAreRefusedAndLeftOnDisk)
             [&](lcIni& r) { EXPECT_FALSE(cIniLoader::ReadProfile(&r, sProfile)); });
 }
 
+// Hand-edited values outside the game's ranges are brought into them, with one trace.
+TEST(cIniLoader, ProfileValuesOutOfRangeAreBroughtIntoIt)
+{
+    cTestTempDir tDir;
+    cTestCoreServices tServices;
+    const struct
+    {
+        const char* m_pDifficulty;
+        int32_t m_iDifficulty;
+    } k_aCases[] = {{"0", 1}, {"7", 3}, {"-5", 1}, {"2", 2}};
+    for (const auto& r : k_aCases)
+    {
+        SCOPED_TRACE(r.m_pDifficulty);
+        sPlayerProfile sProfile;
+        WithIni("Edited.ini",
+                std::string("[Player]\nPlayerName=\"Zoe\"\nDifficulty=") + r.m_pDifficulty +
+                    "\n[Championship]\nChallenge3=9\nChallenge5=-2\nChallenge6=4\n[Bonus]\n"
+                    "[Defis]\nDefi2=5\n",
+                [&](lcIni& rIni) { EXPECT_TRUE(cIniLoader::ReadProfile(&rIni, sProfile)); });
+        EXPECT_EQ(sProfile.m_sPlayerInfo.m_iDifficulty, r.m_iDifficulty);
+        EXPECT_EQ(sProfile.m_aiChallenges[3], 4);
+        EXPECT_EQ(sProfile.m_aiChallenges[5], 0);
+        EXPECT_EQ(sProfile.m_aiChallenges[6], 4);
+        EXPECT_EQ(sProfile.m_aiDefis[1], 5) << "series points have no upper bound";
+    }
+    EXPECT_EQ(tServices.CountReports(E_ERRORCHANNEL_TRACE), 4) << tServices.DescribeReports();
+    EXPECT_EQ(tServices.CountReports(E_ERRORCHANNEL_ERROR), 0) << tServices.DescribeReports();
+}
+
 TEST(cIniLoader, ProfileSectionsByPosition)
 {
     cTestTempDir tDir;
@@ -397,13 +427,31 @@ TEST(cIniLoader, NamesThatWouldBreakTheFilesAreRefused)
         EXPECT_EQ(cIniLoader::IsValidProfileName(rCase.m_pName), rCase.m_bValid) << rCase.m_pName;
     }
     EXPECT_FALSE(cIniLoader::IsValidProfileName(nullptr));
+}
+
+// A level record whose name would not read back as its own section is left out alone: the rest
+// of the profile, the records after it included, is still saved.
+TEST(cIniLoader, ALevelRecordWithABadNameIsLeftOutAlone)
+{
+    cTestTempDir tDir;
+    cTestUserHome tHome;
+    cTestCoreServices tServices;
     sPlayerProfile sProfile;
+    sProfile.m_aiChallenges[8] = 3;
     AddRecord(sProfile, "Good", 1.0f, 1);
-    AddRecord(sProfile, "]bad", 1.0f, 1);
-    lcIniWriter tWriter;
-    tWriter.Open("Out.ini");
-    EXPECT_FALSE(cIniLoader::WriteProfile(tWriter, sProfile));
+    AddRecord(sProfile, "]bad", 2.0f, 2);
+    AddRecord(sProfile, "Level(2)", 3.0f, 1);
+    AddRecord(sProfile, "After", 4.0f, 2);
+    ASSERT_TRUE(SaveProfileRemote(sProfile, "Kim"));
     EXPECT_TRUE(tServices.HasReport(E_ERRORCHANNEL_TRACE, "Level record ]bad cannot be written"));
+    EXPECT_TRUE(tServices.HasReport(E_ERRORCHANNEL_TRACE, "Level record Level(2) cannot be written"));
+    sPlayerProfile sRead;
+    ASSERT_TRUE(LoadProfileRemote(sRead, "Kim"));
+    EXPECT_EQ(sRead.m_aiChallenges[8], 3);
+    ASSERT_EQ(sRead.m_aLevelRecords.GetSize(), 2u);
+    EXPECT_STREQ(sRead.m_aLevelRecords[0].m_sLevelName.GetText(), "Good");
+    EXPECT_STREQ(sRead.m_aLevelRecords[1].m_sLevelName.GetText(), "After");
+    EXPECT_EQ(sRead.m_aLevelRecords[1].m_afBest[0], 4.0f);
 }
 
 TEST(cIniLoader, ResetPrivateInfoOpensTheFirstChallengesAndBonuses)

@@ -216,7 +216,6 @@ TEST_F(cGameLibTest, DeletingAProfileResetsEverySlotThatUsedIt)
     cGameLib& rGameLib = StartPass();
     ASSERT_TRUE(rGameLib.CreateProfile(lcStringAlloc("Bob"), 1, 2));
     rGameLib.SelectProfile(1, lcStringAlloc("Bob"), false);
-    rGameLib.SelectProfile(2, lcStringAlloc("Bob"), false);
     Profile(1).m_aiChallenges[7] = 4;
     rGameLib.SelectProfile(3, lcStringAlloc("NoSuchProfile"), false);
     EXPECT_EQ(SlotName(3), "") << "a profile missing from the remote storage is not selected";
@@ -224,11 +223,123 @@ TEST_F(cGameLibTest, DeletingAProfileResetsEverySlotThatUsedIt)
     EXPECT_EQ(SlotName(1), "Bob") << "a failed deletion leaves the slots untouched";
     rGameLib.DeleteProfile(lcStringAlloc("Bob"));
     EXPECT_FALSE(std::filesystem::exists(m_tHome.RemoteFolder() / "Bob"));
+    EXPECT_FALSE(std::filesystem::exists(m_tHome.UserFolder() / "Save/User/Profile/Bob.ini"));
     EXPECT_EQ(SlotName(1), "");
-    EXPECT_EQ(SlotName(2), "");
-    EXPECT_EQ(std::string(Profile(2).m_sPlayerInfo.m_sName.GetText()), "Player3");
+    EXPECT_EQ(std::string(Profile(1).m_sPlayerInfo.m_sName.GetText()), "Player2");
     EXPECT_EQ(Profile(1).m_aiChallenges[7], 0);
     EXPECT_EQ(SlotName(0), "Player1") << "other slots are untouched";
+}
+
+// A chosen profile that cannot be read is not bound to its slot: the slot falls back to
+// "Player1" at start (or keeps its profile when chosen later), with one report naming the file,
+// and no save of the slot touches the file.
+TEST_F(cGameLibTest, AnUnreadableChosenProfileIsNeitherChosenNorOverwritten)
+{
+    const struct
+    {
+        const char* m_pCase;
+        std::string m_sText;
+    } k_aCases[] = {
+        {"no player name", "[Player]\nCountry=\"US\"\n[Championship]\nChallenge9=4\n"},
+        {"does not parse", "[Player]\nPlayerName=\"Zoe\"\n#broken\n"},
+        {"over the text limit", "[Player]\nPlayerName=\"Zoe\"\n" + std::string(5u << 20, ';')},
+    };
+    for (const auto& r : k_aCases)
+    {
+        SCOPED_TRACE(r.m_pCase);
+        std::filesystem::remove_all(m_tHome.RemoteFolder());
+        cGameLib& rFirst = StartPass();
+        Profile(0).m_aiChallenges[20] = 4;
+        ASSERT_TRUE(rFirst.SaveProfile(0));
+        ASSERT_TRUE(rFirst.CreateProfile(lcStringAlloc("Zoe"), 1, 2));
+        rFirst.SelectProfile(0, lcStringAlloc("Zoe"), true);
+        ASSERT_EQ(SlotName(0), "Zoe");
+        WriteTestFile(m_tHome.RemoteFolder() / "Zoe", r.m_sText);
+
+        m_tCore.ClearReports();
+        cGameLib& rSecond = StartPass();
+        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 1) << m_tCore.DescribeReports();
+        EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "Profile Zoe cannot be read"))
+            << m_tCore.DescribeReports();
+        EXPECT_EQ(SlotName(0), "Player1");
+        EXPECT_EQ(Profile(0).m_aiChallenges[20], 4) << "slot 0 falls back to Player1's progress";
+        Profile(0).m_aiChallenges[21] = 3;
+        EXPECT_TRUE(rSecond.SaveProfile(0));
+        sPlayerProfile sPlayer1;
+        ASSERT_TRUE(rSecond.LoadProfileFile(sPlayer1, lcStringAlloc("Player1")));
+        EXPECT_EQ(sPlayer1.m_aiChallenges[20], 4);
+        EXPECT_EQ(sPlayer1.m_aiChallenges[21], 3);
+
+        // Chosen from the list later: the slot keeps what it had.
+        Profile(1).m_aiChallenges[7] = 2;
+        m_tCore.ClearReports();
+        rSecond.SelectProfile(1, lcStringAlloc("Zoe"), true);
+        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 1) << m_tCore.DescribeReports();
+        EXPECT_EQ(SlotName(1), "");
+        EXPECT_EQ(Profile(1).m_aiChallenges[7], 2);
+        EXPECT_EQ(ReadTestFile(m_tHome.RemoteFolder() / "Zoe"), r.m_sText);
+    }
+}
+
+// A slot that saves under a name it did not load never replaces the profile of that name: the
+// second slot's default "Player2" leaves a profile the player created as "Player2" alone.
+TEST_F(cGameLibTest, ASlotNeverReplacesAProfileItDidNotLoad)
+{
+    cGameLib& rGameLib = StartPass();
+    ASSERT_TRUE(rGameLib.CreateProfile(lcStringAlloc("Player2"), 1, 3));
+    const std::string sBefore = ReadTestFile(m_tHome.RemoteFolder() / "Player2");
+    Profile(1).m_aiChallenges[3] = 4;
+    EXPECT_FALSE(rGameLib.SaveProfile(1));
+    EXPECT_EQ(ReadTestFile(m_tHome.RemoteFolder() / "Player2"), sBefore);
+    EXPECT_EQ(SlotName(1), "");
+    rGameLib.SelectProfile(1, lcStringAlloc("Player2"), false);
+    Profile(1).m_aiChallenges[3] = 4;
+    EXPECT_TRUE(rGameLib.SaveProfile(1)) << "once loaded, the slot saves there";
+    sPlayerProfile sPlayer2;
+    ASSERT_TRUE(rGameLib.LoadProfileFile(sPlayer2, lcStringAlloc("Player2")));
+    EXPECT_EQ(sPlayer2.m_aiChallenges[3], 4);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// A profile belongs to one slot at a time: choosing it for another slot moves it there with its
+// saved progress, and the slot that had it falls back, so that no two slots save their own copies
+// over each other. A "Profiles.ini" naming it twice gives it to the first slot only.
+TEST_F(cGameLibTest, AProfileChosenForASecondSlotMovesThere)
+{
+    cGameLib& rFirst = StartPass();
+    ASSERT_TRUE(rFirst.SaveProfile(0)); // "Player1" exists
+    ASSERT_TRUE(rFirst.CreateProfile(lcStringAlloc("Ann"), 1, 2));
+    rFirst.SelectProfile(1, lcStringAlloc("Ann"), true);
+    Profile(1).m_aiChallenges[7] = 4;
+    ASSERT_TRUE(rFirst.SaveProfile(1));
+    rFirst.SelectProfile(2, lcStringAlloc("Ann"), true);
+    EXPECT_EQ(SlotName(1), "");
+    EXPECT_EQ(Profile(1).m_aiChallenges[7], 0);
+    EXPECT_EQ(Profile(2).m_aiChallenges[7], 4);
+    Profile(2).m_aiChallenges[8] = 3;
+    ASSERT_TRUE(rFirst.SaveProfile(2));
+    Profile(1).m_aiChallenges[9] = 2;
+    rFirst.SaveProfile(1);
+    sPlayerProfile sAnn;
+    ASSERT_TRUE(rFirst.LoadProfileFile(sAnn, lcStringAlloc("Ann")));
+    EXPECT_EQ(sAnn.m_aiChallenges[8], 3);
+    EXPECT_EQ(sAnn.m_aiChallenges[9], 0);
+    rFirst.SelectProfile(0, lcStringAlloc("Ann"), true);
+    EXPECT_EQ(SlotName(2), "");
+    ASSERT_TRUE(rFirst.SaveProfile(0));
+    rFirst.SelectProfile(3, lcStringAlloc("Player1"), true);
+    EXPECT_EQ(SlotName(0), "Ann") << "slot 0 keeps what it chose";
+
+    rFirst.SelectProfile(1, lcStringAlloc("Ann"), true);
+    EXPECT_EQ(SlotName(0), "") << "Player1 is held by slot 3";
+    WriteTestFile(m_tHome.RemoteFolder() / "Profiles.ini",
+                  "[Profiles]\nP0=\"Ann\"\nP1=\"Ann\"\nP2=\"Ann\"\n");
+    StartPass();
+    EXPECT_EQ(SlotName(0), "Ann");
+    EXPECT_EQ(Profile(0).m_aiChallenges[8], 3);
+    EXPECT_EQ(SlotName(1), "");
+    EXPECT_EQ(SlotName(2), "");
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
 }
 
 // The remote file cannot be replaced: the save is reported and the previous profile is whole.

@@ -16,6 +16,7 @@
 #include "ciniloader.h"
 #include "clooper.h"
 #include "cmenu.h"
+#include "cmenuoptions.h"
 #include "cmenuprofilecreate.h"
 #include "cmenuprofiledelete.h"
 #include "cmenuprofileload.h"
@@ -200,6 +201,74 @@ TEST_F(cOffgameTest, DeletingTheLastProfileLeavesAFreshPlayerOne)
     EXPECT_EQ(sProfile.m_sPlayerInfo.m_iDifficulty, 1);
 }
 
+// Deleting the profile chosen for slot 0 gives the slot back the "Player1" it played before, whose
+// progress the next result adds to instead of replacing; the deleted name can be created again.
+TEST_F(cOffgameTest, DeletingTheChosenProfileGivesSlotZeroBackItsPlayer1)
+{
+    sPlayerProfile& rSlot0 = Bank().GetPlayerProfile(0);
+    rSlot0.m_aiChallenges[20] = 4;
+    ASSERT_TRUE(m_pGameLib->SaveProfile(0));
+    OpenProfileCreation();
+    Type("Bob");
+    Choose(6);
+    ASSERT_EQ(SlotName(0), "Bob");
+    EXPECT_EQ(rSlot0.m_aiChallenges[20], 0);
+    Choose(2); // Delete profile
+    ASSERT_EQ(Page(), 18);
+    const cMenuProfileDelete* pDelete = static_cast<const cMenuProfileDelete*>(Current());
+    ASSERT_EQ(pDelete->GetEntries().GetSize(), 2u);
+    const int32_t iBob = std::string(pDelete->GetEntries()[0].m_sName.GetText()) == "Bob" ? 1 : 2;
+    Choose(iBob);
+    EXPECT_EQ(Page(), 5);
+    EXPECT_FALSE(RemoteExists("Bob"));
+    EXPECT_FALSE(std::filesystem::exists(m_tHome.UserFolder() / "Save/User/Profile/Bob.ini"));
+    EXPECT_EQ(SlotName(0), "Player1");
+    EXPECT_EQ(rSlot0.m_aiChallenges[20], 4) << "Player1 is loaded again";
+    rSlot0.m_aiChallenges[5] = 3;
+    ASSERT_TRUE(m_pGameLib->SaveProfile(0));
+    sPlayerProfile sPlayer1;
+    ASSERT_TRUE(m_pGameLib->LoadProfileFile(sPlayer1, lcStringAlloc("Player1")));
+    EXPECT_EQ(sPlayer1.m_aiChallenges[20], 4);
+    EXPECT_EQ(sPlayer1.m_aiChallenges[5], 3);
+
+    Choose(0); // New profile
+    Type("Bob");
+    Choose(6);
+    EXPECT_EQ(Page(), 5);
+    EXPECT_TRUE(RemoteExists("Bob")) << "the name is free again";
+    EXPECT_EQ(SlotName(0), "Bob");
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// Profiles that cannot be shown (a local file whose profile is gone, a profile too large for a
+// text file, one without a player name) are left out of the lists without an assertion or error,
+// and a local file without its profile does not count towards the limit.
+TEST_F(cOffgameTest, ProfilesThatCannotBeShownAreLeftOutQuietly)
+{
+    ASSERT_TRUE(m_pGameLib->CreateProfile(lcStringAlloc("Ann"), 0, 1));
+    const std::filesystem::path sLocal = m_tHome.UserFolder() / "Save/User/Profile";
+    WriteTestFile(sLocal / "Ghost.ini", "");
+    WriteTestFile(sLocal / "Huge.ini", "");
+    WriteTestFile(m_tHome.RemoteFolder() / "Huge",
+                  "[Player]\nPlayerName=\"Huge\"\n" + std::string(5u << 20, ';'));
+    WriteTestFile(sLocal / "NoName.ini", "");
+    WriteTestFile(m_tHome.RemoteFolder() / "NoName", "[Player]\nCountry=\"US\"\n");
+    m_tCore.ClearReports();
+    Choose(4);
+    Choose(1); // Load profile
+    ASSERT_EQ(Page(), 17);
+    const cMenuProfileLoad* pLoad = static_cast<const cMenuProfileLoad*>(Current());
+    ASSERT_EQ(pLoad->GetEntries().GetSize(), 1u);
+    EXPECT_STREQ(pLoad->GetEntries()[0].m_sName.GetText(), "Ann");
+    Choose(2); // Back
+    Choose(2); // Delete profile
+    ASSERT_EQ(Page(), 18);
+    EXPECT_EQ(static_cast<const cMenuProfileDelete*>(Current())->GetEntries().GetSize(), 1u);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(cMenuOptions::ListProfileFiles(nullptr), 3u) << "Ghost has no profile";
+}
+
 // Nine profile files still open the creation page; a tenth opens the limit page instead, which
 // only leads back to the options and writes nothing.
 TEST_F(cOffgameTest, ATenthProfileOpensTheLimitPageInstead)
@@ -224,6 +293,13 @@ TEST_F(cOffgameTest, ATenthProfileOpensTheLimitPageInstead)
     Order(k_MOVE_VALIDATE);
     EXPECT_EQ(Page(), 5);
     EXPECT_EQ(Count(), 10) << "the limit page writes nothing";
+
+    Choose(2); // Delete profile
+    ASSERT_EQ(Page(), 18);
+    Choose(1);
+    EXPECT_EQ(Count(), 9) << "deleting takes the local file too";
+    Choose(0); // New profile
+    EXPECT_EQ(Page(), 15);
 }
 
 // The world map is the adventure and the battle and arcade screens are not: the game the front
