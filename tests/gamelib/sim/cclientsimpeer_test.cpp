@@ -30,16 +30,7 @@ protected:
         WriteTestFile("Bin/Levels/FrBistroDayRace",
                       "[Crate]\nPosition=1,2,3\nDirectionAT=0,0,1\nDirectionUP=0,1,0\n"
                       "Filename=\"Crate.ini\"\n");
-        sRequestPlayerInfo sJoin;
-        sJoin.m_iWorkstation = k_LOCAL;
-        sJoin.m_iSlot = 0;
-        sJoin.m_iLocalPlayer = 0;
-        sJoin.m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(0);
-        Post(NewRequest(sJoin));
-        Post(NewRequest(sRequestGameStatus(k_LOCAL, 1)));
-        Post(NewRequest(sRequestCreateWorld(2)));
-        Post(NewRequest(sRequestLevelObjectFile("FrBistroDayRace")));
-        Post(NewRequest(sRequestStartGame(1, 0)));
+        StartLocalDayRace();
         m_tHost.Init();
         m_tCore.ClearReports();
     }

@@ -335,16 +335,7 @@ protected:
     {
         cServerSimFixture::SetUp();
         m_pClient = m_pLooper->GetClientSim();
-        sRequestPlayerInfo sJoin;
-        sJoin.m_iWorkstation = k_LOCAL;
-        sJoin.m_iSlot = 0;
-        sJoin.m_iLocalPlayer = 0;
-        sJoin.m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(0);
-        Post(NewRequest(sJoin));
-        Post(NewRequest(sRequestGameStatus(k_LOCAL, 1)));
-        Post(NewRequest(sRequestCreateWorld(2)));
-        Post(NewRequest(sRequestLevelObjectFile("FrBistroDayRace")));
-        Post(NewRequest(sRequestStartGame(1, 0)));
+        StartLocalDayRace();
         m_uCar = m_pClient->GetPlayerCarID(0);
     }
     void Validate(int32_t iKind, float fValue, float fValue2)

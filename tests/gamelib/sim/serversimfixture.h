@@ -108,6 +108,21 @@ protected:
         sJoin.m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(iSlot);
         Post(NewRequest(sJoin), iWorkstation);
     }
+    // Local player 0 joins slot 0 of team 0, the day race's world and objects load and the
+    // game starts.
+    void StartLocalDayRace()
+    {
+        sRequestPlayerInfo sJoin;
+        sJoin.m_iWorkstation = k_LOCAL;
+        sJoin.m_iSlot = 0;
+        sJoin.m_iLocalPlayer = 0;
+        sJoin.m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(0);
+        Post(NewRequest(sJoin));
+        Post(NewRequest(sRequestGameStatus(k_LOCAL, 1)));
+        Post(NewRequest(sRequestCreateWorld(2)));
+        Post(NewRequest(sRequestLevelObjectFile("FrBistroDayRace")));
+        Post(NewRequest(sRequestStartGame(1, 0)));
+    }
     void Advance(double dSeconds)
     {
         m_tClock.m_dNow += dSeconds;
