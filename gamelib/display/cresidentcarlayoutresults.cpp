@@ -212,6 +212,10 @@ void cResidentCarLayout::LayoutResultPanel()
     const float fRight = static_cast<float>(10 + iValues + k_BACK_MARGIN);
     for (const auto& [uBack, fWidth] : {std::pair{m_uResultBackLeft, fLeft}, std::pair{m_uResultBackRight, fRight}})
     {
+        if (m_pEngines->GetHUD(uBack) == nullptr)
+        {
+            continue; // a device without HUD elements (a headless game)
+        }
         m_pEngines->SetHUDScale(uBack, fWidth * B[0] / k_BACK_SIZE, fHeight * B[1] / k_BACK_SIZE);
         m_pEngines->SetHUDPosition(uBack, 0.0f, fMiddle);
     }

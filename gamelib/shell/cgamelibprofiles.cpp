@@ -106,7 +106,12 @@ void cGameLib::SetDefaultProfile(uint32_t uSlot)
 // to "Player1" (loaded when that profile exists), the others to no profile.
 void cGameLib::FallBackProfile(uint32_t uSlot)
 {
-    SetDefaultProfile(uSlot);
+    // A slot that never loaded its profile holds the defaults already; drawing its country again
+    // would change the game's random sequence for nothing.
+    if (m_abProfileLoaded[uSlot])
+    {
+        SetDefaultProfile(uSlot);
+    }
     m_abProfileLoaded[uSlot] = false;
     lcStringFixed<126>& rName = m_pEngines->GetDataBank()->m_sOptions.m_asProfileNames[uSlot];
     rName.Clear();
@@ -133,6 +138,7 @@ void cGameLib::InitProfiles()
     for (uint32_t uSlot = 0; uSlot < k_LOCAL_SLOTS; ++uSlot)
     {
         SetDefaultProfile(uSlot);
+        m_abProfileLoaded[uSlot] = false;
     }
     sGameOptions& rOptions = m_pEngines->GetDataBank()->m_sOptions;
     for (uint32_t uSlot = 0; uSlot < k_LOCAL_SLOTS; ++uSlot)
