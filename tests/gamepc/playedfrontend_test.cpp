@@ -548,13 +548,17 @@ TEST_F(cPlayedFrontEndTest, AFullProfileListShowsTheLimitPage)
     {
         m_tWalk.m_aSteps.push_back({sName, std::move(fnDone), nullptr, -1, "key " + sKeys});
     };
+    // Ten profiles stored as the game stores them: the local file and the remote copy.
     const std::filesystem::path sProfiles = m_sUser / "Nimbrost/Quorvel/Save/User/Profile";
+    const std::filesystem::path sRemote = m_sUser / "Nimbrost/Quorvel/Save/Remote";
     std::filesystem::create_directories(sProfiles);
+    std::filesystem::create_directories(sRemote);
     std::vector<std::string> aKept;
     for (int i = 0; i < 10; ++i)
     {
         aKept.push_back("[Profile]\nName=Racer" + std::to_string(i) + "\n");
         std::ofstream(sProfiles / ("Racer" + std::to_string(i) + ".ini")) << aKept.back();
+        std::ofstream(sRemote / ("Racer" + std::to_string(i))) << aKept.back();
     }
     const auto Count = [&sProfiles]()
     {
