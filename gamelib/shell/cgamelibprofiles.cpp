@@ -89,6 +89,17 @@ void SetShownName(uint32_t uSlot, sPlayerInfo& rInfo)
         rInfo.m_sName.AssignString(aLines[uSlot]);
     }
 }
+// The local copy of a profile ("Save/User/Profile/<name>.ini") and the file system that
+// writes it.
+lcFileSystem* LocalProfileFile(const lcStringAlloc& rName, lcStringAlloc& rPath)
+{
+    rPath = GetSavedGamesFolder();
+    rPath.AppendText("Save/User/Profile/");
+    rPath.Append(rName);
+    rPath.AppendText(".ini");
+    lcFileSystem* pSystem = g_pFileManager->GetWriteFileSystem();
+    return pSystem != nullptr ? pSystem : g_pFileManager->GetFileSystem(0);
+}
 } // namespace
 
 void cGameLib::SetDefaultProfile(uint32_t uSlot)
@@ -275,15 +286,8 @@ bool cGameLib::WriteProfileFile(const sPlayerProfile& rProfile, const lcStringAl
         LC_ERROR("Profile name %s is not a valid file name; profile not saved", sName.GetText());
         return false;
     }
-    lcStringAlloc sPath = GetSavedGamesFolder();
-    sPath.AppendText("Save/User/Profile/");
-    sPath.Append(sName);
-    sPath.AppendText(".ini");
-    lcFileSystem* pSystem = g_pFileManager->GetWriteFileSystem();
-    if (pSystem == nullptr)
-    {
-        pSystem = g_pFileManager->GetFileSystem(0);
-    }
+    lcStringAlloc sPath;
+    lcFileSystem* pSystem = LocalProfileFile(sName, sPath);
     const bool bLocalExisted = pSystem != nullptr && pSystem->FileExists(sPath);
     lcFileHandle* pLocal = pSystem != nullptr ? pSystem->Open(sPath, 2) : nullptr;
     if (pLocal == nullptr)
@@ -361,15 +365,8 @@ bool cGameLib::DeleteProfile(const lcStringAlloc& rName)
         LC_TRACE("Profile %s cannot be deleted", sName.GetText());
         return false;
     }
-    lcStringAlloc sPath = GetSavedGamesFolder();
-    sPath.AppendText("Save/User/Profile/");
-    sPath.Append(sName);
-    sPath.AppendText(".ini");
-    lcFileSystem* pSystem = g_pFileManager->GetWriteFileSystem();
-    if (pSystem == nullptr)
-    {
-        pSystem = g_pFileManager->GetFileSystem(0);
-    }
+    lcStringAlloc sPath;
+    lcFileSystem* pSystem = LocalProfileFile(sName, sPath);
     if (pSystem != nullptr && pSystem->FileExists(sPath) && !pSystem->Remove(sPath))
     {
         LC_TRACE("Local file %s cannot be removed", sPath.GetText());
