@@ -359,3 +359,26 @@ TEST(cSampleLevels, ATimeCapLeavesTimeToPlay)
     }
     EXPECT_GE(uCapped, 6u);
 }
+
+// A medal for a score or a score difference needs a challenge that keeps a score out of a known
+// maximum; any other style raises "Can't use score for championship medals" at its finish.
+TEST(cSampleLevels, AScoreMedalBelongsToAStyleThatKeepsAScore)
+{
+    const std::set<std::string> aSCORED = {"getthecandies", "carball",      "snooker",
+                                           "jump",          "cleanarea",    "bowling",
+                                           "deathmatch",    "waterescape",  "treasurehunt",
+                                           "slalom"};
+    uint32_t uScored = 0;
+    for (const sLevel& rLevel : SampleLevels())
+    {
+        const tSection& rObjectives = rLevel.m_aDefinition.at("objectives");
+        const auto it = rObjectives.find("ChampionType");
+        if (it == rObjectives.end() || (it->second != "Score" && it->second != "ScoreDiff"))
+            continue;
+        ++uScored;
+        EXPECT_TRUE(aSCORED.count(rLevel.m_sStyle))
+            << rLevel.m_sName << ": a " << it->second << " medal in the style " << rLevel.m_sStyle
+            << ", which keeps no score";
+    }
+    EXPECT_GE(uScored, 10u);
+}
