@@ -128,9 +128,10 @@ void cClientSim::AnnounceBattleUnlocked(const sOrder* pOrder)
     }
     const int32_t ePlayer = m_aeLocalPlayers[0];
     const uint32_t uCar = ePlayer != k_PLAYER_NONE ? GetPlayerCarID(ePlayer) : 0;
-    LC_ASSERT(uCar != 0, "uCarID.Exist()");
     if (uCar == 0)
     {
+        // a network client may watch without a car of its own: the server's taking stays a trace
+        ReportServerCheck("uCarID.Exist()", "No comment");
         return;
     }
     sOrderValidation sValidation;

@@ -13,6 +13,8 @@
 #include "cresidentcontroller.h"
 #include "cworld.h"
 #include "netloopback.h"
+#include "screationorders.h"
+#include "sdescriptordatas.h"
 #include "serversimfixture.h"
 
 namespace
@@ -196,7 +198,7 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
         return m_tCore.CountReports(E_ERRORCHANNEL_ASSERT) +
                m_tCore.CountReports(E_ERRORCHANNEL_ERROR);
     };
-    for (const sCase& r : aCases)
+    auto ExpectDropped = [&](const sCase& r)
     {
         SCOPED_TRACE(r.m_pName);
         // The crate is the world's last object; its destruction is not among the rows.
@@ -207,5 +209,32 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
         EXPECT_EQ(Reports(), 0) << m_tCore.DescribeReports();
         EXPECT_EQ(m_tCore.GetReports().size(), 1u) << "one report\n" << m_tCore.DescribeReports();
         EXPECT_EQ(World(), sBefore);
+    };
+    for (const sCase& r : aCases)
+    {
+        ExpectDropped(r);
+    }
+
+    // This workstation now only watches: the server took its player out of the local slots.
+    const uint32_t uDefi = 4005;
+    Order<sOrderDefiCreate>(0,
+                            [uDefi](sOrderDefiCreate& o)
+                            {
+                                sComDatas sCom;
+                                sCom.m_sFileName.AssignText("Defi.ini");
+                                sCom.bPositionGiven = true;
+                                sDefiDatas sDefi;
+                                sDefi.m_fValidationRadius = 1.0f;
+                                o.Init(uDefi, sCom, sDefi, 2);
+                            })();
+    ASSERT_NE(m_pLooper->GetWorldAccess()->GetResident(uDefi), nullptr);
+    Order<sOrderLocalPlayerRemoved>(0, [](sOrderLocalPlayerRemoved& o) { o.m_iPlayer = 0; })();
+    ASSERT_EQ(m_pClient->GetLocalPlayer(0), cClientSim::k_PLAYER_NONE);
+    const sCase aWatcherCases[] = {
+        {"a defi marker taken with no local car", Order<sOrderPickUpTaken>(uDefi, [](auto&) {})},
+    };
+    for (const sCase& r : aWatcherCases)
+    {
+        ExpectDropped(r);
     }
 }
