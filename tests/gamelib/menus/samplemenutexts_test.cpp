@@ -13,10 +13,11 @@
 namespace
 {
 // Titles, buttons and descriptions of the start screen, main menu, quit page, options, profile
-// pages and in-game menus, and the box of an aborted network game.
-constexpr int32_t k_aiPAGE_TEXTS[] = {3,   5,   6,   7,   9,   10,  11,  16,  17,  18,  19,
-                                      20,  21,  22,  23,  24,  25,  56,  57,  174, 189, 190,
-                                      197, 198, 200, 201, 245, 274, 444, 449, 450, 472};
+// pages and in-game menus, the box of a profile that was not saved and the box of an aborted
+// network game.
+constexpr int32_t k_aiPAGE_TEXTS[] = {3,   5,   6,   7,   9,   10,  11,  16,  17,  18,  19,  20,
+                                      21,  22,  23,  24,  25,  56,  57,  174, 189, 190, 197, 198,
+                                      200, 201, 245, 274, 431, 432, 433, 444, 449, 450, 472};
 
 std::string Table(const cStringManager& rStrings, int32_t iId)
 {
