@@ -7,7 +7,15 @@
 #include "cengines.h"
 #include "clooper.h"
 #include "cnet.h"
+#include "cresidentcamera.h"
+#include "cresidentcar.h"
+#include "cresidentcarbonus.h"
+#include "cresidentcontroller.h"
+#include "cresidentpickupbonus.h"
+#include "csoundeventmanager.h"
+#include "cworld.h"
 #include "cworldaccess.h"
+#include "cworldcontrollers.h"
 #include "lcglobals.h"
 #include "lcstringfixed.h"
 #include "screationorders.h"
@@ -183,6 +191,7 @@ bool cOrderInbox::IsTrustworthy(const sOrder* pOrder) const
                      : "holds a value outside its table";
         break;
     default:
+        pFault = ResidentOrderFault(pOrder);
         break;
     }
     if (pFault == nullptr)
@@ -191,4 +200,147 @@ bool cOrderInbox::IsTrustworthy(const sOrder* pOrder) const
     }
     LC_TRACE("order %u of the server refused: it %s", pOrder->GetType(), pFault);
     return false;
+}
+
+namespace
+{
+constexpr int32_t k_VIEWS = 4;
+constexpr int32_t k_BONUS_TYPES = cResidentPickUpBonus::k_BONUS_NONE; // 0..11
+constexpr int32_t k_BONUS_ACTIONS = 6;                                 // 1..5
+constexpr int32_t k_BONUS_STATUSES = 3;                                // living, dying, dead
+
+bool IsCarControl(int32_t iControl)
+{
+    return iControl == 1 || iControl == 2 || iControl == 7 || iControl == 8;
+}
+
+// The bonuses whose hit a car shows.
+bool IsBonusHit(int32_t iKind)
+{
+    using E = E_CARBONUS_TYPE;
+    return iKind == E::E_CARBONUS_TYPE_OIL || iKind == E::E_CARBONUS_TYPE_EMP ||
+           iKind == E::E_CARBONUS_TYPE_TRAP || iKind == E::E_CARBONUS_TYPE_FREEZE ||
+           iKind == E::E_CARBONUS_TYPE_TIMEWARP || iKind == E::E_CARBONUS_TYPE_FLASH;
+}
+
+bool IsCarCameraKind(int32_t iKind)
+{
+    return iKind == 0 || iKind == 1 || iKind == 3;
+}
+
+// A sound event plays when it was registered, with a position exactly when it is a 3D event.
+const char* SoundEventFault(const cSoundEventManager* pEvents, const sOrder* pOrder)
+{
+    if (pOrder->GetType() == sOrderSoundEventRegister::k_TYPE)
+    {
+        const sOrderSoundEventRegister* p = static_cast<const sOrderSoundEventRegister*>(pOrder);
+        if (p->m_uRegister != 0)
+        {
+            return cSoundEventManager::GetEventFiles(p->m_uEvent) == nullptr ? "has no such sound event"
+                                                                            : nullptr;
+        }
+        return pEvents->GetEvent(p->m_uEvent) == nullptr ? "releases a sound event not registered"
+                                                         : nullptr;
+    }
+    const sOrderSoundEventPlay* p = static_cast<const sOrderSoundEventPlay*>(pOrder);
+    if (pEvents->GetEvent(p->m_uEvent) == nullptr)
+    {
+        return "plays a sound event not registered";
+    }
+    const bool b3D = p->m_uEvent > E_2D_SOUND_EVENT_MAX;
+    const bool b2D = p->m_uEvent < E_2D_SOUND_EVENT_MAX;
+    return (p->m_uHasPosition != 0 ? b3D : b2D) ? nullptr : "plays a sound event at a wrong place";
+}
+} // namespace
+
+// The values of an order to a resident, or of a creation or sound order to the world, that
+// would reach the resident's assertion checks.
+const char* cOrderInbox::ResidentOrderFault(const sOrder* pOrder) const
+{
+    uint32_t uNewID = 0;
+    if (pOrder->GetResidentID() == 0 && cWorld::GetCreationID(pOrder, uNewID))
+    {
+        return uNewID == 0 || uNewID >= cResidentController::k_MAX_RESIDENTS ? "creates no valid id"
+                                                                             : nullptr;
+    }
+    const uint32_t uType = pOrder->GetType();
+    if (pOrder->GetResidentID() == 0 &&
+        (uType == sOrderSoundEventRegister::k_TYPE || uType == sOrderSoundEventPlay::k_TYPE))
+    {
+        return SoundEventFault(
+            m_pWorldAccess->GetWorld()->GetWorldControllers()->GetSoundEventManager(), pOrder);
+    }
+    const cResident* pResident = m_pWorldAccess->GetResident(pOrder->GetResidentID());
+    if (const cResidentCamera* pCamera = dynamic_cast<const cResidentCamera*>(pResident))
+    {
+        return CameraOrderFault(pCamera, pOrder);
+    }
+    if (dynamic_cast<const cResidentCar*>(pResident) != nullptr)
+    {
+        return CarOrderFault(pOrder);
+    }
+    if (dynamic_cast<const cResidentPickUpBonus*>(pResident) != nullptr &&
+        uType == sOrderPickUpRespawn::k_TYPE)
+    {
+        const sOrderPickUpRespawn* p = static_cast<const sOrderPickUpRespawn*>(pOrder);
+        return p->m_uBonusType >= uint32_t(k_BONUS_TYPES) || p->m_uAmount == 0 ||
+                       p->m_uAmount > uint32_t(INT32_MAX)
+                   ? "respawns no bonus"
+                   : nullptr;
+    }
+    if (dynamic_cast<const cResidentCarBonus*>(pResident) != nullptr &&
+        uType == sOrder105::k_TYPE)
+    {
+        return IsInTable(static_cast<const sOrder105*>(pOrder)->m_iValue, k_BONUS_STATUSES)
+                   ? nullptr
+                   : "has no such bonus status";
+    }
+    return nullptr;
+}
+
+const char* cOrderInbox::CameraOrderFault(const cResidentCamera* pCamera, const sOrder* pOrder)
+{
+    if (pOrder->GetType() == sOrderCameraAttach::k_TYPE)
+    {
+        const bool bAttach = static_cast<const sOrderCameraAttach*>(pOrder)->m_uAttach != 0;
+        const bool bAttached = pCamera->GetAttachedObjectID() != 0;
+        return bAttach == bAttached ? "attaches an attached camera or detaches a free one" : nullptr;
+    }
+    if (pOrder->GetType() == sOrderCameraViewOverride::k_TYPE)
+    {
+        return static_cast<const sOrderCameraViewOverride*>(pOrder)->m_uView >= uint32_t(k_VIEWS)
+                   ? "has no such view"
+                   : nullptr;
+    }
+    return nullptr;
+}
+
+const char* cOrderInbox::CarOrderFault(const sOrder* pOrder)
+{
+    switch (pOrder->GetType())
+    {
+    case sOrderCarControl::k_TYPE:
+        return IsCarControl(static_cast<const sOrderCarControl*>(pOrder)->m_iControl)
+                   ? nullptr
+                   : "has no such car control";
+    case sOrderCarCameraType::k_TYPE:
+        return IsCarCameraKind(static_cast<const sOrderCarCameraType*>(pOrder)->m_iCameraType)
+                   ? nullptr
+                   : "has no such car camera";
+    case sOrderBonusState::k_TYPE:
+        return IsInTable(static_cast<const sOrderBonusState*>(pOrder)->m_iKind, k_BONUS_ACTIONS) &&
+                       static_cast<const sOrderBonusState*>(pOrder)->m_iKind != 0
+                   ? nullptr
+                   : "has no such bonus action";
+    case sOrder98::k_TYPE:
+        return IsBonusHit(static_cast<const sOrder98*>(pOrder)->m_iKind) ? nullptr
+                                                                          : "has no such bonus hit";
+    case sOrder100::k_TYPE:
+        return IsInTable(static_cast<int32_t>(static_cast<const sOrder100*>(pOrder)->m_uValue1),
+                         k_BONUS_TYPES)
+                   ? nullptr
+                   : "has no such bonus type";
+    default:
+        return nullptr;
+    }
 }

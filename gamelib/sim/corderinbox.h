@@ -4,6 +4,7 @@
 class cClientSim;
 class cEngines;
 class cWorldAccess;
+class cResidentCamera;
 struct sOrder;
 
 // Where every order enters this machine's client side, whatever its sender: an order whose size
@@ -23,6 +24,9 @@ public:
 
 private:
     bool IsTrustworthy(const sOrder* pOrder) const; // on a network client
+    const char* ResidentOrderFault(const sOrder* pOrder) const; // null: none
+    static const char* CameraOrderFault(const cResidentCamera* pCamera, const sOrder* pOrder);
+    static const char* CarOrderFault(const sOrder* pOrder);
 
     bool m_bInit = false;
     cWorldAccess* m_pWorldAccess = nullptr; // borrowed

@@ -31,6 +31,8 @@ public:
     void Close();
 
     cResident* GetResident(uint32_t uID) const; // null when none
+    // The new resident's id of a creation order of its full size; false for any other order.
+    static bool GetCreationID(const sOrder* pOrder, uint32_t& ruID);
     void ProcessOrder(const sOrder* pOrder);    // only reads the order
     cResidentController* GetResidentController() const { return m_pResidentController; }
     cWorldControllers* GetWorldControllers() const { return m_pWorldControllers; }

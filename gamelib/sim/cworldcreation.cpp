@@ -218,6 +218,17 @@ cResidentDetect::sDetectDatas ZoneDatas(const sOrder* pOrder)
 }
 } // namespace
 
+bool cWorld::GetCreationID(const sOrder* pOrder, uint32_t& ruID)
+{
+    const sCreation* pCreation = FindCreation(pOrder->GetType());
+    if (pCreation == nullptr || pOrder->GetSize() < pCreation->m_uMinSize)
+    {
+        return false;
+    }
+    ruID = Read<uint32_t>(pOrder, pOrder->GetType() == sOrderWorldCreate::k_TYPE ? 12 : 8);
+    return true;
+}
+
 template <typename tResident> tResident* cWorld::CreateResident(uint32_t uID, uint32_t eType)
 {
     m_pResidentController->CreateResident(uID, eType);

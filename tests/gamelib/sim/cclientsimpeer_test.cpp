@@ -10,8 +10,11 @@
 #include "cnet.h"
 #include "corderinbox.h"
 #include "cresident.h"
+#include "cresidentcamera.h"
 #include "cresidentcontroller.h"
+#include "csoundeventmanager.h"
 #include "cworld.h"
+#include "cworldcontrollers.h"
 #include "netloopback.h"
 #include "screationorders.h"
 #include "sdescriptordatas.h"
@@ -214,6 +217,103 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
     {
         ExpectDropped(r);
     }
+
+    // Orders to the world's residents whose values would reach the residents' own checks.
+    cSoundEventManager* pEvents = m_pLooper->GetWorldAccess()
+                                      ->GetWorld()
+                                      ->GetWorldControllers()
+                                      ->GetSoundEventManager();
+    uint32_t uFree2D = E_SOUND_EVENT_MAX, uRegistered2D = E_SOUND_EVENT_MAX;
+    for (uint32_t e = 0; e < E_2D_SOUND_EVENT_MAX; ++e)
+    {
+        if (cSoundEventManager::GetEventFiles(e) == nullptr)
+        {
+            continue;
+        }
+        uint32_t& rSlot = pEvents->GetEvent(e) == nullptr ? uFree2D : uRegistered2D;
+        rSlot = rSlot == E_SOUND_EVENT_MAX ? e : rSlot;
+    }
+    ASSERT_LT(uFree2D, uint32_t(E_2D_SOUND_EVENT_MAX));
+    if (uRegistered2D == E_SOUND_EVENT_MAX)
+    {
+        uRegistered2D = uFree2D + 1;
+        while (cSoundEventManager::GetEventFiles(uRegistered2D) == nullptr)
+        {
+            ++uRegistered2D;
+        }
+        ASSERT_LT(uRegistered2D, uint32_t(E_2D_SOUND_EVENT_MAX));
+        Order<sOrderSoundEventRegister>(0,
+                                        [uRegistered2D](sOrderSoundEventRegister& o)
+                                        {
+                                            o.m_uEvent = uRegistered2D;
+                                            o.m_uRegister = 1;
+                                        })();
+        ASSERT_NE(pEvents->GetEvent(uRegistered2D), nullptr);
+    }
+    const uint32_t uWorldCamera = m_pClient->GetWorldCameraID();
+    const auto* pPlayerCamera = dynamic_cast<const cResidentCamera*>(
+        m_pLooper->GetWorldAccess()->GetResident(Params().sPlayers[0].m_uCameraID));
+    ASSERT_NE(pPlayerCamera, nullptr);
+    ASSERT_NE(pPlayerCamera->GetAttachedObjectID(), 0u) << "the player's camera follows its car";
+    const uint32_t uPlayerCamera = Params().sPlayers[0].m_uCameraID;
+    const sCase aResidentCases[] = {
+        {"a creation of id 9000", Order<sOrderDefiCreate>(0,
+                                                          [](sOrderDefiCreate& o)
+                                                          {
+                                                              sComDatas sCom;
+                                                              sCom.m_sFileName.AssignText("D.ini");
+                                                              o.Init(9000, sCom, sDefiDatas(), 2);
+                                                          })},
+        {"a sound event of no table", Order<sOrderSoundEventRegister>(0,
+                                                                      [](sOrderSoundEventRegister& o)
+                                                                      {
+                                                                          o.m_uEvent = 900;
+                                                                          o.m_uRegister = 1;
+                                                                      })},
+        {"a sound event released before its registration",
+         Order<sOrderSoundEventRegister>(0,
+                                         [uFree2D](sOrderSoundEventRegister& o)
+                                         {
+                                             o.m_uEvent = uFree2D;
+                                             o.m_uRegister = 0;
+                                         })},
+        {"a sound event played before its registration",
+         Order<sOrderSoundEventPlay>(0, [uFree2D](sOrderSoundEventPlay& o) { o.m_uEvent = uFree2D; })},
+        {"a sound event without place played at a place",
+         Order<sOrderSoundEventPlay>(0,
+                                     [uRegistered2D](sOrderSoundEventPlay& o)
+                                     {
+                                         o.m_uEvent = uRegistered2D;
+                                         o.m_uHasPosition = 1;
+                                     })},
+        {"an attached camera attached again",
+         Order<sOrderCameraAttach>(uPlayerCamera,
+                                   [uCar](sOrderCameraAttach& o)
+                                   {
+                                       o.m_uCarID = uCar;
+                                       o.m_uAttach = 1;
+                                   })},
+        {"a free camera detached",
+         Order<sOrderCameraAttach>(uWorldCamera, [](sOrderCameraAttach& o) { o.m_uAttach = 0; })},
+        {"a camera's target in view 7",
+         Order<sOrderCameraViewOverride>(uWorldCamera,
+                                         [](sOrderCameraViewOverride& o) { o.m_uView = 7; })},
+        {"a car control 5",
+         Order<sOrderCarControl>(uCar, [](sOrderCarControl& o) { o.m_iControl = 5; })},
+        {"a car camera of kind 2",
+         Order<sOrderCarCameraType>(uCar, [](sOrderCarCameraType& o) { o.m_iCameraType = 2; })},
+        {"a bonus action 9",
+         Order<sOrderBonusState>(uCar, [](sOrderBonusState& o) { o.m_iKind = 9; })},
+        {"a hit of a refill bonus", Order<sOrder98>(uCar, [](sOrder98& o) { o.m_iKind = 3; })},
+        {"an amount of bonus type 12",
+         Order<sOrder100>(uCar, [](sOrder100& o) { o.m_uValue1 = 12; })},
+    };
+    for (const sCase& r : aResidentCases)
+    {
+        ExpectDropped(r);
+    }
+    EXPECT_EQ(m_pLooper->GetWorldAccess()->GetResident(9000), nullptr);
+    EXPECT_NE(pPlayerCamera->GetAttachedObjectID(), 0u);
 
     // This workstation now only watches: the server took its player out of the local slots.
     const uint32_t uDefi = 4005;
