@@ -11,6 +11,8 @@
 #include "corderinbox.h"
 #include "cresident.h"
 #include "cresidentcamera.h"
+#include "cresidentcarbonus.h"
+#include "cresidentpickupbonus.h"
 #include "cresidentcontroller.h"
 #include "csoundeventmanager.h"
 #include "cworld.h"
@@ -256,6 +258,29 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
     ASSERT_NE(pPlayerCamera, nullptr);
     ASSERT_NE(pPlayerCamera->GetAttachedObjectID(), 0u) << "the player's camera follows its car";
     const uint32_t uPlayerCamera = Params().sPlayers[0].m_uCameraID;
+    const uint32_t uBonusBox = 4006, uOil = 4007;
+    Order<sOrderPickUpBonusCreate>(0,
+                                   [uBonusBox](sOrderPickUpBonusCreate& o)
+                                   {
+                                       sPickUpBonusDatas sDatas;
+                                       sDatas.m_fValidationRadius = 2.0f;
+                                       sDatas.m_dReloadTime = 4.0;
+                                       lcStringFixed<126> sDescriptor;
+                                       sDescriptor.AssignText("BonusBox.ini");
+                                       o.Init(uBonusBox, sDescriptor, lgMatrix(), sDatas, 0, 3);
+                                   })();
+    Order<sOrderOilCreate>(0,
+                           [uOil, uCar](sOrderOilCreate& o)
+                           {
+                               o.m_uID = uOil;
+                               o.m_uCarID = uCar;
+                               o.m_iLauncher = 0;
+                           })();
+    ASSERT_NE(dynamic_cast<const cResidentPickUpBonus*>(
+                  m_pLooper->GetWorldAccess()->GetResident(uBonusBox)),
+              nullptr);
+    ASSERT_NE(dynamic_cast<const cResidentCarBonus*>(m_pLooper->GetWorldAccess()->GetResident(uOil)),
+              nullptr);
     const sCase aResidentCases[] = {
         {"a creation of id 9000", Order<sOrderDefiCreate>(0,
                                                           [](sOrderDefiCreate& o)
@@ -307,6 +332,16 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
         {"a hit of a refill bonus", Order<sOrder98>(uCar, [](sOrder98& o) { o.m_iKind = 3; })},
         {"an amount of bonus type 12",
          Order<sOrder100>(uCar, [](sOrder100& o) { o.m_uValue1 = 12; })},
+        {"a bonus box respawned with no bonus",
+         Order<sOrderPickUpRespawn>(uBonusBox,
+                                    [](sOrderPickUpRespawn& o)
+                                    {
+                                        o.m_uBonusType = 12;
+                                        o.m_uAmount = 1;
+                                    })},
+        {"a bonus box respawned with none of its bonus",
+         Order<sOrderPickUpRespawn>(uBonusBox, [](sOrderPickUpRespawn& o) { o.m_uAmount = 0; })},
+        {"a bonus in life status 7", Order<sOrder105>(uOil, [](sOrder105& o) { o.m_iValue = 7; })},
     };
     for (const sCase& r : aResidentCases)
     {
