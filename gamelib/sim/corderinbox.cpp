@@ -1,5 +1,6 @@
 #include "corderinbox.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "cclientsim.h"
@@ -11,6 +12,7 @@
 #include "cresidentcar.h"
 #include "cresidentcarbonus.h"
 #include "cresidentcontroller.h"
+#include "cresidentobject.h"
 #include "cresidentpickupbonus.h"
 #include "csoundeventmanager.h"
 #include "cworld.h"
@@ -261,7 +263,7 @@ const char* cOrderInbox::ResidentOrderFault(const sOrder* pOrder) const
     if (pOrder->GetResidentID() == 0 && cWorld::GetCreationID(pOrder, uNewID))
     {
         return uNewID == 0 || uNewID >= cResidentController::k_MAX_RESIDENTS ? "creates no valid id"
-                                                                             : nullptr;
+                                                                             : CreationFault(pOrder);
     }
     const uint32_t uType = pOrder->GetType();
     if (pOrder->GetResidentID() == 0 &&
@@ -296,6 +298,48 @@ const char* cOrderInbox::ResidentOrderFault(const sOrder* pOrder) const
                    : "has no such bonus status";
     }
     return nullptr;
+}
+
+const char* cOrderInbox::LauncherFault(uint32_t uCar) const
+{
+    const cResident* pCar = uCar != 0 ? m_pWorldAccess->GetResident(uCar) : nullptr;
+    return pCar == nullptr || pCar->GetResidentType() != E_RESIDENT_CAR
+               ? "launches a bonus from no car"
+               : nullptr;
+}
+
+// The payload of a creation order that the new resident's Init would assert.
+const char* cOrderInbox::CreationFault(const sOrder* pOrder) const
+{
+    switch (pOrder->GetType())
+    {
+    case sOrderDefiCreate::k_TYPE:
+        return cResidentObject::FixedStringOf(static_cast<const sOrderDefiCreate*>(pOrder)->m_aFileName)
+                           .GetLength() == 0
+                   ? "makes a marker of no model"
+                   : nullptr;
+    case sOrderPickUpBonusCreate::k_TYPE:
+    {
+        const sOrderPickUpBonusCreate* p = static_cast<const sOrderPickUpBonusCreate*>(pOrder);
+        const double dReload = p->m_dReloadTime;
+        return cResidentObject::FixedStringOf(p->m_aFileName).GetLength() == 0 ||
+                       !IsInTable(p->m_iBonusType, k_BONUS_TYPES) || !(dReload >= 0.0) ||
+                       !std::isfinite(dReload)
+                   ? "makes a bonus box of no model, bonus or reload time"
+                   : nullptr;
+    }
+    case sOrderRocketCreate::k_TYPE:
+        return LauncherFault(static_cast<const sOrderRocketCreate*>(pOrder)->m_uCarID);
+    case sOrderFreezeCreate::k_TYPE:
+        return LauncherFault(static_cast<const sOrderFreezeCreate*>(pOrder)->m_uCarID);
+    case sOrderOilCreate::k_TYPE:
+    case sOrderTrapCreate::k_TYPE:
+    case sOrderObstacleCreate::k_TYPE:
+    case sOrderMortarCreate::k_TYPE: // one layout
+        return LauncherFault(static_cast<const sOrderOilCreate*>(pOrder)->m_uCarID);
+    default:
+        return nullptr;
+    }
 }
 
 const char* cOrderInbox::CameraOrderFault(const cResidentCamera* pCamera, const sOrder* pOrder)

@@ -25,6 +25,8 @@ public:
 private:
     bool IsTrustworthy(const sOrder* pOrder) const; // on a network client
     const char* ResidentOrderFault(const sOrder* pOrder) const; // null: none
+    const char* CreationFault(const sOrder* pOrder) const;
+    const char* LauncherFault(uint32_t uCar) const;
     static const char* CameraOrderFault(const cResidentCamera* pCamera, const sOrder* pOrder);
     static const char* CarOrderFault(const sOrder* pOrder);
 

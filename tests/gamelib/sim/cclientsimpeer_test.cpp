@@ -263,6 +263,7 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
                                    [uBonusBox](sOrderPickUpBonusCreate& o)
                                    {
                                        sPickUpBonusDatas sDatas;
+                                       sDatas.m_sFileName.AssignText("geometry/BonusBox.ldo");
                                        sDatas.m_fValidationRadius = 2.0f;
                                        sDatas.m_dReloadTime = 4.0;
                                        lcStringFixed<126> sDescriptor;
@@ -281,6 +282,21 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
               nullptr);
     ASSERT_NE(dynamic_cast<const cResidentCarBonus*>(m_pLooper->GetWorldAccess()->GetResident(uOil)),
               nullptr);
+    EXPECT_EQ(Reports(), 0) << m_tCore.DescribeReports();
+    auto BonusBox = [](std::function<void(sPickUpBonusDatas&, int32_t&)> fnSpoil)
+    {
+        return [fnSpoil](sOrderPickUpBonusCreate& o)
+        {
+            sPickUpBonusDatas sDatas;
+            sDatas.m_sFileName.AssignText("geometry/BonusBox.ldo");
+            sDatas.m_dReloadTime = 4.0;
+            int32_t iBonus = 0;
+            fnSpoil(sDatas, iBonus);
+            lcStringFixed<126> sDescriptor;
+            sDescriptor.AssignText("BonusBox.ini");
+            o.Init(4010, sDescriptor, lgMatrix(), sDatas, iBonus, 3);
+        };
+    };
     const sCase aResidentCases[] = {
         {"a creation of id 9000", Order<sOrderDefiCreate>(0,
                                                           [](sOrderDefiCreate& o)
@@ -342,6 +358,29 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
         {"a bonus box respawned with none of its bonus",
          Order<sOrderPickUpRespawn>(uBonusBox, [](sOrderPickUpRespawn& o) { o.m_uAmount = 0; })},
         {"a bonus in life status 7", Order<sOrder105>(uOil, [](sOrder105& o) { o.m_iValue = 7; })},
+        {"a defi marker of no model", Order<sOrderDefiCreate>(0,
+                                                              [](sOrderDefiCreate& o)
+                                                              {
+                                                                  sComDatas sCom;
+                                                                  sCom.m_sFileName.AssignText("D.ini");
+                                                                  o.Init(4010, sCom, sDefiDatas(), 2);
+                                                              })},
+        {"a bonus box of no model",
+         Order<sOrderPickUpBonusCreate>(
+             0, BonusBox([](sPickUpBonusDatas& r, int32_t&) { r.m_sFileName.AssignText(""); }))},
+        {"a bonus box of no bonus",
+         Order<sOrderPickUpBonusCreate>(0, BonusBox([](sPickUpBonusDatas&, int32_t& i) { i = 12; }))},
+        {"a bonus box reloading in -1 s",
+         Order<sOrderPickUpBonusCreate>(
+             0, BonusBox([](sPickUpBonusDatas& r, int32_t&) { r.m_dReloadTime = -1.0; }))},
+        {"an oil launched by the crate", Order<sOrderOilCreate>(0,
+                                                                [uCrate](sOrderOilCreate& o)
+                                                                {
+                                                                    o.m_uID = 4010;
+                                                                    o.m_uCarID = uCrate;
+                                                                })},
+        {"a rocket launched by no car",
+         Order<sOrderRocketCreate>(0, [](sOrderRocketCreate& o) { o.m_uID = 4010; })},
     };
     for (const sCase& r : aResidentCases)
     {
@@ -360,9 +399,11 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
                                 sCom.bPositionGiven = true;
                                 sDefiDatas sDefi;
                                 sDefi.m_fValidationRadius = 1.0f;
+                                sDefi.m_sFileName.AssignText("geometry/defi.ldo");
                                 o.Init(uDefi, sCom, sDefi, 2);
                             })();
     ASSERT_NE(m_pLooper->GetWorldAccess()->GetResident(uDefi), nullptr);
+    EXPECT_EQ(Reports(), 0) << m_tCore.DescribeReports();
     Order<sOrderLocalPlayerRemoved>(0, [](sOrderLocalPlayerRemoved& o) { o.m_iPlayer = 0; })();
     ASSERT_EQ(m_pClient->GetLocalPlayer(0), cClientSim::k_PLAYER_NONE);
     const sCase aWatcherCases[] = {
