@@ -328,6 +328,14 @@ const char* cOrderInbox::CreationFault(const sOrder* pOrder) const
                    ? "makes a bonus box of no model, bonus or reload time"
                    : nullptr;
     }
+    case sOrderCarCreate::k_TYPE:
+    {
+        const sOrderCarCreate* p = static_cast<const sOrderCarCreate*>(pOrder);
+        return IsInTable(p->m_iCar, E_CARS::E_CAR_MAX) && IsInTable(p->m_iPlayer, k_PLAYERS) &&
+                       IsInTable(p->m_iTeam, E_PLAYER_TEAMS::E_PLAYER_TEAM_MAX)
+                   ? nullptr
+                   : "makes a car of no model, player or team";
+    }
     case sOrderRocketCreate::k_TYPE:
         return LauncherFault(static_cast<const sOrderRocketCreate*>(pOrder)->m_uCarID);
     case sOrderFreezeCreate::k_TYPE:

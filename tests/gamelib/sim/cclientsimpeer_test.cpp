@@ -379,6 +379,13 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
                                                                     o.m_uID = 4010;
                                                                     o.m_uCarID = uCrate;
                                                                 })},
+        {"a car of model 40", Order<sOrderCarCreate>(0,
+                                                     [](sOrderCarCreate& o)
+                                                     {
+                                                         o.m_uID = 4010;
+                                                         o.m_iCar = 40;
+                                                         o.m_iPlayer = 1;
+                                                     })},
         {"a rocket launched by no car",
          Order<sOrderRocketCreate>(0, [](sOrderRocketCreate& o) { o.m_uID = 4010; })},
     };
