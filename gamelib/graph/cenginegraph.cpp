@@ -82,6 +82,7 @@ cEngineGraph::~cEngineGraph()
 {
     LC_ASSERT(m_bInit == false, "close before destroy");
     m_asDebugTexts.FreeAll();
+    m_asDrawnTexts.FreeAll();
     for (lcStringAlloc& r : m_asConsole)
     {
         r.Free();
@@ -180,6 +181,7 @@ void cEngineGraph::Close()
     m_uConsoleShown = 0;
     m_uConsoleWrite = 0;
     m_asDebugTexts.FreeAll();
+    m_asDrawnTexts.FreeAll();
     DeleteResourceCache();
     m_asObjects.FreeAll();
     FreeDrawLists();
@@ -326,6 +328,7 @@ void cEngineGraph::RenderOverlays()
     pDevice->SelectView(k_MAIN_CAMERA_VIEW);
     pDevice->RenderTimeWarp();
     pDevice->SwapSpriteBuffers();
+    m_asDrawnTexts.RemoveAll();
     // Layer by layer, lowest first, and within a layer view by view; the main view last.
     uint32_t uLayers = 0;
     const uint32_t uViews = m_uViewCount < k_MAX_LOCAL_VIEWS ? m_uViewCount : k_MAX_LOCAL_VIEWS;
@@ -418,8 +421,29 @@ void cEngineGraph::DrawHUDLayer(uint32_t uCameraIndex, uint32_t uLayer)
         }
         const bool bInset = pHUD->m_iFrameMode == 1 || pHUD->m_iFrameMode == 2;
         pHUD->ComputePosition(bInset ? sInset : sView, sScreen);
+        const lcStringAlloc* pText = pHUD->GetShownText();
+        if (pText != nullptr && m_bRecordTexts && !pText->IsEmpty())
+        {
+            // A text draws at its scale whether or not its placement uses it.
+            const sDrawnText tDrawn = {
+                pHUD->m_iScreenX, pHUD->m_iScreenY,
+                pHUD->m_iScreenX + static_cast<int32_t>(static_cast<float>(pHUD->m_iWidth) * pHUD->m_fScaleX),
+                pHUD->m_iScreenY + static_cast<int32_t>(static_cast<float>(pHUD->m_iHeight) * pHUD->m_fScaleY),
+                pHUD->m_uID};
+            m_asDrawnTexts.Add(tDrawn);
+        }
+        if (pText != nullptr && m_bHideTexts)
+        {
+            continue;
+        }
         pHUD->Render();
     }
+}
+
+void cEngineGraph::RecordDrawnTexts(bool bOn)
+{
+    m_bRecordTexts = bOn;
+    m_asDrawnTexts.RemoveAll();
 }
 
 void cEngineGraph::DrawDebugTexts()

@@ -81,6 +81,18 @@ public:
     void ClearHUDLists();             // the front ends start each frame with empty lists
     uint32_t GetQueuedHUDCount(uint32_t uCameraIndex) const; // all layers
 
+    // ---- The texts of the overlay pass, as the tests that read the screen see them.
+    struct sDrawnText
+    {
+        int32_t m_iLeft, m_iTop, m_iRight, m_iBottom; // screen pixels, right and bottom excluded
+        uint32_t m_uHUDID;
+    };
+    // On: each overlay pass lists the HUD texts it drew, the list of the last pass kept.
+    void RecordDrawnTexts(bool bOn);
+    const lcArray<sDrawnText>& GetDrawnTexts() const { return m_asDrawnTexts; }
+    // On: the overlay pass draws no HUD text, showing what lies behind the texts.
+    void HideTexts(bool bHide) { m_bHideTexts = bHide; }
+
     // ---- Console and debug texts.
     // A line appended to the console ring: at most 15 shown, one fewer every 3 seconds.
     void AddConsoleLine(const lcStringAlloc& rText);
@@ -175,6 +187,9 @@ private:
     uint32_t m_uConsoleWrite = 0; // 0..15
     double m_dConsoleTime = 0.0;  // engine time of the last expiry
     lcArray<sDebugText> m_asDebugTexts;
+    lcArray<sDrawnText> m_asDrawnTexts;
+    bool m_bRecordTexts = false;
+    bool m_bHideTexts = false;
     sScreenRect m_sScreen = {0, 0, 0, 0};
     sScreenRect m_asViews[k_MAX_LOCAL_VIEWS] = {};
     uint32_t m_uViewCount = 1;

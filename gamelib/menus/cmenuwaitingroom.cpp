@@ -273,6 +273,12 @@ void cMenuWaitingRoom::Open(sMenuDatas* pState)
                 ChangeTeam(i, -1);
             }
         }
+        const bool bChosenNow = pState != nullptr && (pState->m_iPreviousPage == k_PAGE_ARCADE ||
+                                                      pState->m_iPreviousPage == k_PAGE_BATTLE);
+        if (m_eStatus == E_WAITINGROOM_STATUS_SOLO && bChosenNow && m_bLevelRead)
+        {
+            SeatComputers();
+        }
         if (m_eStatus != E_WAITINGROOM_STATUS_CLIENT)
         {
             if (m_bLevelRead)
@@ -852,6 +858,34 @@ void cMenuWaitingRoom::ChangeSlotStatus(int32_t iRow, int32_t iDirection, sMenuD
         StepTeamIntoLimits(iRow);
     }
     PostGameParams();
+}
+
+void cMenuWaitingRoom::SeatComputers()
+{
+    sGameParams* pParams = Params();
+    if (pParams == nullptr)
+    {
+        return;
+    }
+    const int32_t iWanted = m_sLevel.m_sRules.m_iRecommendedPlayers < k_ROWS ? m_sLevel.m_sRules.m_iRecommendedPlayers
+                                                                              : k_ROWS;
+    int32_t iSeated = 0;
+    for (int32_t i = 0; i < k_ROWS; ++i)
+    {
+        iSeated += pParams->sPlayers[i].m_sPlayerInfo.m_bActive ? 1 : 0;
+    }
+    for (int32_t i = 1; i < k_ROWS && iSeated < iWanted; ++i)
+    {
+        sGamePlayer& rEntry = pParams->sPlayers[i];
+        if (rEntry.m_sPlayerInfo.m_bActive || rEntry.m_iSlotUse != E_SLOT_STATUS_CLOSED)
+        {
+            continue;
+        }
+        rEntry.m_iSlotUse = E_SLOT_STATUS_COMPUTER;
+        PostPlayer(i, -1, true);
+        StepTeamIntoLimits(i);
+        ++iSeated;
+    }
 }
 
 // The new player takes team i; a step forward and back moves it out of a full team.

@@ -111,6 +111,9 @@ private:
     void SetPadLayout(bool bPad);
     void PlaceGameChoices();
     void StepTeamIntoLimits(int32_t iRow);
+    // A solo game chosen on the arcade grid or the battle page: closed seats become computer
+    // drivers' until the level's recommended number of players is seated.
+    void SeatComputers();
     void ForgetProfileSlot(int32_t iRow);
 
     int32_t m_eStatus = E_WAITINGROOM_STATUS_SOLO;

@@ -23,6 +23,7 @@ public:
     void SetCornerColors(const sColorRecord* pColors);
 
     const lcStringAlloc& GetText() const { return m_sText; }
+    const lcStringAlloc* GetShownText() const override { return &m_sText; }
     int32_t GetFontID() const { return m_iFontID; }
     const sColorRecord* GetCornerColors() const { return m_pCornerColors; } // none: the font's
 

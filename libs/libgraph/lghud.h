@@ -39,6 +39,8 @@ public:
     virtual void FitToView() {}
     virtual void Render() {}
     virtual int32_t SetText(const lcStringAlloc&) { return 0; }
+    // The text a text element draws; null for a picture.
+    virtual const lcStringAlloc* GetShownText() const { return nullptr; }
 
     // The pixel offsets at which the menus centre their 1024 x 768 layout on the screen; the
     // menus set them whenever they lay themselves out. Elements of the main camera view add them.

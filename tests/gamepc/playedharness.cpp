@@ -419,6 +419,99 @@ double ContrastInRect(const std::filesystem::path& sShot, const sShotRect& rRect
     return (std::max(dBack, dText) + 0.05) / (std::min(dBack, dText) + 0.05);
 }
 
+// ---- Texts against what lies behind them.
+
+void RecordTexts(cVelkorGamePC& rApp, bool bOn)
+{
+    rApp.GetGameLib()->GetEngines()->GetGraph()->RecordDrawnTexts(bOn);
+}
+
+std::vector<sDrawnText> DrawnTexts(cVelkorGamePC& rApp)
+{
+    std::vector<sDrawnText> aTexts;
+    cEngines* pEngines = rApp.GetGameLib()->GetEngines();
+    const lcArray<cEngineGraph::sDrawnText>& rDrawn = pEngines->GetGraph()->GetDrawnTexts();
+    for (uint32_t u = 0; u < rDrawn.GetSize(); ++u)
+    {
+        const cEngineGraph::sDrawnText& r = rDrawn[u];
+        const lgHud* p = pEngines->GetHUD(r.m_uHUDID);
+        const lcStringAlloc* pText = p != nullptr ? p->GetShownText() : nullptr;
+        aTexts.push_back({{r.m_iLeft, r.m_iTop, r.m_iRight, r.m_iBottom},
+                          pText != nullptr && !pText->IsWide() ? pText->GetText() : "(wide)"});
+    }
+    return aTexts;
+}
+
+void HideTexts(cVelkorGamePC& rApp, bool bHide)
+{
+    rApp.GetGameLib()->GetEngines()->GetGraph()->HideTexts(bHide);
+}
+
+namespace
+{
+double Luminance(const uint8_t* p)
+{
+    const auto Channel = [](uint8_t u)
+    {
+        const double d = u / 255.0;
+        return d <= 0.03928 ? d / 12.92 : std::pow((d + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * Channel(p[0]) + 0.7152 * Channel(p[1]) + 0.0722 * Channel(p[2]);
+}
+
+int32_t ColourDistance(const uint8_t* a, const uint8_t* b)
+{
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]);
+}
+} // namespace
+
+double TextContrast(const std::filesystem::path& sWith, const std::filesystem::path& sWithout,
+                    const sShotRect& rRect)
+{
+    const sTestImage tWith = ReadTestBmp(sWith);
+    const sTestImage tWithout = ReadTestBmp(sWithout);
+    if (tWith.m_uWidth != tWithout.m_uWidth || tWith.m_uHeight != tWithout.m_uHeight)
+        return 0.0;
+    // Glyphs may reach a pixel or two past the measured box.
+    const int32_t iLeft = std::max(0, rRect.m_iLeft - 2), iTop = std::max(0, rRect.m_iTop - 2);
+    const int32_t iRight = std::min(int32_t(tWith.m_uWidth), rRect.m_iRight + 2);
+    const int32_t iBottom = std::min(int32_t(tWith.m_uHeight), rRect.m_iBottom + 2);
+    constexpr int32_t k_CHANGED = 24; // below: the same pixel (what lies behind may flicker)
+    const uint8_t* pText = nullptr;
+    int32_t iMost = k_CHANGED;
+    for (int32_t y = iTop; y < iBottom; ++y)
+        for (int32_t x = iLeft; x < iRight; ++x)
+        {
+            const size_t uAt = (size_t(y) * tWith.m_uWidth + size_t(x)) * 4;
+            const int32_t iDistance = ColourDistance(&tWith.m_aRgba[uAt], &tWithout.m_aRgba[uAt]);
+            if (iDistance > iMost)
+            {
+                iMost = iDistance;
+                pText = &tWith.m_aRgba[uAt];
+            }
+        }
+    if (pText == nullptr)
+        return 0.0;
+    std::vector<double> aRatios;
+    const double dText = Luminance(pText);
+    for (int32_t y = iTop; y < iBottom; ++y)
+        for (int32_t x = iLeft; x < iRight; ++x)
+        {
+            const size_t uAt = (size_t(y) * tWith.m_uWidth + size_t(x)) * 4;
+            const uint8_t* pDrawn = &tWith.m_aRgba[uAt];
+            const uint8_t* pBehind = &tWithout.m_aRgba[uAt];
+            // A glyph's inside: of the text's colour, over something else.
+            if (ColourDistance(pDrawn, pBehind) <= k_CHANGED || ColourDistance(pDrawn, pText) > 48)
+                continue;
+            const double dBehind = Luminance(pBehind);
+            aRatios.push_back((std::max(dText, dBehind) + 0.05) / (std::min(dText, dBehind) + 0.05));
+        }
+    if (aRatios.empty())
+        return 0.0;
+    std::sort(aRatios.begin(), aRatios.end());
+    return aRatios[aRatios.size() / 20];
+}
+
 // ---- A walk.
 
 cWalk::cWalk(std::filesystem::path sUser, uint32_t uMaxFrames)

@@ -113,6 +113,29 @@ std::vector<sShotRect> PickerValueRects(cVelkorGamePC& rApp, const cMenu& rPage,
 double ContrastInRect(const std::filesystem::path& sShot, const sShotRect& rRect,
                       uint32_t uWidth = 0, uint32_t uHeight = 0);
 
+// ---- Texts against what lies behind them.
+
+// A text the last overlay pass drew: where, in the window's pixels, and what.
+struct sDrawnText
+{
+    sShotRect m_tRect;
+    std::string m_sText;
+};
+// From now on each overlay pass lists the texts it draws (false: no more).
+void RecordTexts(cVelkorGamePC& rApp, bool bOn);
+std::vector<sDrawnText> DrawnTexts(cVelkorGamePC& rApp);
+// The overlay pass leaves every text out, so that a shot shows what lies behind them (false:
+// the texts are drawn again).
+void HideTexts(cVelkorGamePC& rApp, bool bHide);
+// How a text reads against what lies behind it, from a shot with the texts and one of the same
+// frame without them (same size): its glyph pixels are those that differ between the two shots;
+// its colour is that of the glyph pixel that differs most; each glyph pixel drawn near that colour
+// is weighed against the pixel behind it (the contrast ratio of relative luminances,
+// (lighter + 0.05) / (darker + 0.05)), and the text's ratio is the 5th percentile of those, so
+// that a light patch behind part of it counts. 0 when the text left no pixel.
+double TextContrast(const std::filesystem::path& sWith, const std::filesystem::path& sWithout,
+                    const sShotRect& rRect);
+
 // ---- A walk.
 
 using tCheck = std::function<bool(cVelkorGamePC&)>;

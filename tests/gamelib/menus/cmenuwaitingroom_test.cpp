@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -507,4 +508,49 @@ TEST_F(cMenuWaitingRoomHostTest, ASlotChangeStepsTheTeamAndClearsTheSlotTheProfi
     const int32_t iTeam = rParams.sPlayers[3].m_sPlayerInfo.m_eTeam;
     EXPECT_NE(iTeam, 3) << "team 3 is full";
     EXPECT_TRUE(iTeam >= 0 && iTeam < 8) << iTeam;
+}
+
+// A solo game chosen on the arcade grid or the battle page comes to its room with computer
+// drivers in the free seats, up to the level's recommended players (eight on the day race); a
+// room the player comes back to from a game, and a hosted room, keep their seats as they are.
+TEST_F(cMenuWaitingRoomHostTest, ASoloGameChosenNowSeatsComputerDriversUpToTheRecommendedPlayers)
+{
+    struct sCase
+    {
+        int32_t m_eStatus;
+        int32_t m_iFrom;
+        uint32_t m_uSeated;
+    };
+    const sCase aCases[] = {{E_WAITINGROOM_STATUS_SOLO, 24, 8},
+                            {E_WAITINGROOM_STATUS_SOLO, 23, 8},
+                            {E_WAITINGROOM_STATUS_SOLO, 22, 1},
+                            {E_WAITINGROOM_STATUS_SOLO, 2, 1}};
+    for (const sCase& r : aCases)
+    {
+        sGameParams& rParams = Bank().GetLocalGameParams();
+        rParams.m_eChallenge = E_CHALLENGES(4);
+        rParams.m_sLevelName.AssignText("FrBistroDayRace");
+        m_pGameLib->GetLooper()->SetupPlayers(1, 0);
+        for (int i = 0; i < 4; ++i)
+            m_pGameLib->GetLooper()->Tick();
+        State().m_eWaitingRoomStatus = r.m_eStatus;
+        Offgame().ShowPage(1);
+        State().m_iPreviousPage = r.m_iFrom;
+        Offgame().ShowPage(14);
+        ASSERT_EQ(State().m_iPage, 14);
+        for (int i = 0; i < 4; ++i)
+            m_pGameLib->GetLooper()->Tick();
+        uint32_t uSeated = 0, uComputers = 0;
+        std::set<int32_t> aTeams;
+        for (const sGamePlayer& rPlayer : rParams.sPlayers)
+        {
+            uSeated += rPlayer.m_sPlayerInfo.m_bActive ? 1 : 0;
+            uComputers += rPlayer.m_sPlayerInfo.m_bActive && rPlayer.m_iSlotUse == E_SLOT_STATUS_COMPUTER ? 1 : 0;
+            if (rPlayer.m_sPlayerInfo.m_bActive)
+                aTeams.insert(rPlayer.m_sPlayerInfo.m_eTeam.Get());
+        }
+        EXPECT_EQ(uSeated, r.m_uSeated) << "from page " << r.m_iFrom;
+        EXPECT_EQ(uComputers, r.m_uSeated - 1) << "from page " << r.m_iFrom;
+        EXPECT_EQ(aTeams.size(), r.m_uSeated) << "a team of one each, from page " << r.m_iFrom;
+    }
 }
