@@ -193,9 +193,9 @@ bool cOrderInbox::IsTrustworthy(const sOrder* pOrder) const
                      : "holds a value outside its table";
         break;
     default:
-        pFault = ResidentOrderFault(pOrder);
         break;
     }
+    pFault = pFault != nullptr ? pFault : ResidentOrderFault(pOrder);
     if (pFault == nullptr)
     {
         return true;
@@ -210,6 +210,7 @@ constexpr int32_t k_VIEWS = 4;
 constexpr int32_t k_BONUS_TYPES = cResidentPickUpBonus::k_BONUS_NONE; // 0..11
 constexpr int32_t k_BONUS_ACTIONS = 6;                                 // 1..5
 constexpr int32_t k_BONUS_STATUSES = 3;                                // living, dying, dead
+constexpr int32_t k_SHADOW_STYLES = 3;                                  // E_SHADOWCASTER_MAX
 
 bool IsCarControl(int32_t iControl)
 {
@@ -324,8 +325,23 @@ const char* cOrderInbox::CreationFault(const sOrder* pOrder) const
         const double dReload = p->m_dReloadTime;
         return cResidentObject::FixedStringOf(p->m_aFileName).GetLength() == 0 ||
                        !IsInTable(p->m_iBonusType, k_BONUS_TYPES) || !(dReload >= 0.0) ||
-                       !std::isfinite(dReload)
-                   ? "makes a bonus box of no model, bonus or reload time"
+                       !std::isfinite(dReload) || !IsInTable(p->m_iShadowStyle, k_SHADOW_STYLES)
+                   ? "makes a bonus box of no model, bonus, reload time or shadow style"
+                   : nullptr;
+    }
+    case sOrderPrimitiveCreate::k_TYPE:
+        return IsInTable(static_cast<const sOrderPrimitiveCreate*>(pOrder)->m_iShadowStyle,
+                         k_SHADOW_STYLES)
+                   ? nullptr
+                   : "makes a primitive of no shadow style";
+    case sOrderCameraCreate::k_TYPE:
+    {
+        // A scripted camera's detection box needs two corners apart.
+        const sOrderCameraCreate* p = static_cast<const sOrderCameraCreate*>(pOrder);
+        const bool bBox = p->m_uOne == 1 && p->m_iScriptType != 0;
+        return bBox && std::memcmp(p->m_aDetectionBoxDown, p->m_aDetectionBoxUp,
+                                   sizeof(p->m_aDetectionBoxUp)) == 0
+                   ? "makes a camera of an empty detection box"
                    : nullptr;
     }
     case sOrderCarCreate::k_TYPE:

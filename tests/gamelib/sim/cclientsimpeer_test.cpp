@@ -16,6 +16,7 @@
 #include "cresidentcontroller.h"
 #include "csoundeventmanager.h"
 #include "cworld.h"
+#include "lgcamerasettings.h"
 #include "cworldcontrollers.h"
 #include "netloopback.h"
 #include "screationorders.h"
@@ -373,6 +374,19 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
         {"a bonus box reloading in -1 s",
          Order<sOrderPickUpBonusCreate>(
              0, BonusBox([](sPickUpBonusDatas& r, int32_t&) { r.m_dReloadTime = -1.0; }))},
+        {"a bonus box of shadow style 7",
+         Order<sOrderPickUpBonusCreate>(
+             0, BonusBox([](sPickUpBonusDatas& r, int32_t&) { r.m_uShadowStyle = 7; }))},
+        {"a scripted camera of an empty detection box",
+         Order<sOrderCameraCreate>(0,
+                                   [](sOrderCameraCreate& o)
+                                   {
+                                       lcStringFixed<126> sDescriptor;
+                                       sDescriptor.AssignText("Scripted.ini");
+                                       const P3d vCorner(1.0f, 2.0f, 3.0f);
+                                       o.Init(4010, sDescriptor, 1, lgMatrix(), sAimerDatas(),
+                                              vCorner, vCorner, lgCameraSettings());
+                                   })},
         {"an oil launched by the crate", Order<sOrderOilCreate>(0,
                                                                 [uCrate](sOrderOilCreate& o)
                                                                 {
