@@ -347,6 +347,7 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
         {"a bonus action 9",
          Order<sOrderBonusState>(uCar, [](sOrderBonusState& o) { o.m_iKind = 9; })},
         {"a hit of a refill bonus", Order<sOrder98>(uCar, [](sOrder98& o) { o.m_iKind = 3; })},
+        {"a taking of a pick-up sent to a car", Order<sOrderPickUpTaken>(uCar, [](auto&) {})},
         {"an amount of bonus type 12",
          Order<sOrder100>(uCar, [](sOrder100& o) { o.m_uValue1 = 12; })},
         {"a bonus box respawned with no bonus",
