@@ -20,6 +20,7 @@
 #include "cworldcontrollers.h"
 #include "lcglobals.h"
 #include "lcstringfixed.h"
+#include "lgmatrix.h"
 #include "screationorders.h"
 #include "slevelinfo.h"
 #include "sorder.h"
@@ -373,6 +374,12 @@ const char* cOrderInbox::CameraOrderFault(const cResidentCamera* pCamera, const 
         const bool bAttach = static_cast<const sOrderCameraAttach*>(pOrder)->m_uAttach != 0;
         const bool bAttached = pCamera->GetAttachedObjectID() != 0;
         return bAttach == bAttached ? "attaches an attached camera or detaches a free one" : nullptr;
+    }
+    if (pOrder->GetType() == sOrderFreeCameraKey::k_TYPE)
+    {
+        const int32_t iKey = static_cast<const sOrderFreeCameraKey*>(pOrder)->m_iKey;
+        return iKey < 0 || iKey > int32_t(lgMatrix::k_MOVE_TYPE_MAX) ? "has no such camera move"
+                                                                     : nullptr;
     }
     if (pOrder->GetType() == sOrderCameraViewOverride::k_TYPE)
     {

@@ -337,6 +337,8 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
                                    })},
         {"a free camera detached",
          Order<sOrderCameraAttach>(uWorldCamera, [](sOrderCameraAttach& o) { o.m_uAttach = 0; })},
+        {"a camera move 99",
+         Order<sOrderFreeCameraKey>(uWorldCamera, [](sOrderFreeCameraKey& o) { o.m_iKey = 99; })},
         {"a camera's target in view 7",
          Order<sOrderCameraViewOverride>(uWorldCamera,
                                          [](sOrderCameraViewOverride& o) { o.m_uView = 7; })},
