@@ -12,6 +12,7 @@
 #include "cresidentcar.h"
 #include "cresidentcarbonus.h"
 #include "cresidentcontroller.h"
+#include "cresidentlight.h"
 #include "cresidentobject.h"
 #include "cresidentpickupbonus.h"
 #include "csoundeventmanager.h"
@@ -20,6 +21,7 @@
 #include "cworldcontrollers.h"
 #include "lcglobals.h"
 #include "lcstringfixed.h"
+#include "lglightmanager.h"
 #include "lgmatrix.h"
 #include "screationorders.h"
 #include "slevelinfo.h"
@@ -211,6 +213,7 @@ constexpr int32_t k_VIEWS = 4;
 constexpr int32_t k_BONUS_TYPES = cResidentPickUpBonus::k_BONUS_NONE; // 0..11
 constexpr int32_t k_BONUS_ACTIONS = 6;                                 // 1..5
 constexpr int32_t k_BONUS_STATUSES = 3;                                // living, dying, dead
+constexpr int32_t k_LIGHTING_METHODS = 5;                               // 0..4
 constexpr int32_t k_SHADOW_STYLES = 3;                                  // E_SHADOWCASTER_MAX
 
 bool IsCarControl(int32_t iControl)
@@ -230,6 +233,23 @@ bool IsBonusHit(int32_t iKind)
 bool IsCarCameraKind(int32_t iKind)
 {
     return iKind == 0 || iKind == 1 || iKind == 3;
+}
+
+bool IsFinite(const P3d& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// A light's direction must have a length; every value of a placement must be finite.
+bool IsDirection(const P3d& v)
+{
+    return IsFinite(v) && (v.x != 0.0f || v.y != 0.0f || v.z != 0.0f);
+}
+
+bool IsFiniteMatrix(const lgMatrix& m)
+{
+    return IsFinite(m.GetRow(0)) && IsFinite(m.GetRow(1)) && IsFinite(m.GetRow(2)) &&
+           IsFinite(m.GetRow(3));
 }
 
 // A sound event plays when it was registered, with a position exactly when it is a 3D event.
@@ -275,6 +295,15 @@ const char* cOrderInbox::ResidentOrderFault(const sOrder* pOrder) const
             m_pWorldAccess->GetWorld()->GetWorldControllers()->GetSoundEventManager(), pOrder);
     }
     const cResident* pResident = m_pWorldAccess->GetResident(pOrder->GetResidentID());
+    if (uType == sOrderSetMatrix::k_TYPE && pResident != nullptr)
+    {
+        const lgMatrix m =
+            cResidentObject::MatrixOf(static_cast<const sOrderSetMatrix*>(pOrder)->m_aMatrix);
+        const bool bLight = dynamic_cast<const cResidentLight*>(pResident) != nullptr;
+        return !IsFiniteMatrix(m) || (bLight && !IsDirection(m.GetRow(2)))
+                   ? "places a resident at no finite place or a light in no direction"
+                   : nullptr;
+    }
     if (const cResidentCamera* pCamera = dynamic_cast<const cResidentCamera*>(pResident))
     {
         return CameraOrderFault(pCamera, pOrder);
@@ -344,6 +373,16 @@ const char* cOrderInbox::CreationFault(const sOrder* pOrder) const
                                    sizeof(p->m_aDetectionBoxUp)) == 0
                    ? "makes a camera of an empty detection box"
                    : nullptr;
+    }
+    case sOrderLightCreate::k_TYPE:
+    {
+        const sOrderLightCreate* p = static_cast<const sOrderLightCreate*>(pOrder);
+        const sLightSettings sLight = cResidentObject::RecordOf<sLightSettings>(p->m_aLight);
+        return IsFinite(cResidentObject::PointOf(p->m_aPosition)) &&
+                       IsDirection(cResidentObject::PointOf(p->m_aDirection)) &&
+                       IsInTable(sLight.m_eLightingMethod, k_LIGHTING_METHODS)
+                   ? nullptr
+                   : "makes a light at no finite place, in no direction or of no method";
     }
     case sOrderCarCreate::k_TYPE:
     {

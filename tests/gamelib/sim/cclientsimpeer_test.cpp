@@ -2,6 +2,7 @@
 // before an assertion could see its values, and a lying order leaves its world as it was.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -17,6 +18,8 @@
 #include "csoundeventmanager.h"
 #include "cworld.h"
 #include "lgcamerasettings.h"
+#include "lglightmanager.h"
+#include "lgmatrix.h"
 #include "cworldcontrollers.h"
 #include "netloopback.h"
 #include "screationorders.h"
@@ -283,6 +286,22 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
               nullptr);
     ASSERT_NE(dynamic_cast<const cResidentCarBonus*>(m_pLooper->GetWorldAccess()->GetResident(uOil)),
               nullptr);
+    const uint32_t uLight = 4008;
+    auto Light = [](uint32_t uID, std::function<void(lgMatrix&, sLightSettings&)> fnSpoil)
+    {
+        return [uID, fnSpoil](sOrderLightCreate& o)
+        {
+            lgMatrix mPlace;
+            sLightSettings sLight;
+            sLight.m_eLightingMethod = 1;
+            fnSpoil(mPlace, sLight);
+            lcStringFixed<126> sDescriptor;
+            sDescriptor.AssignText("Light.ini");
+            o.Init(uID, mPlace, sLight, sDescriptor);
+        };
+    };
+    Order<sOrderLightCreate>(0, Light(uLight, [](lgMatrix&, sLightSettings&) {}))();
+    ASSERT_NE(m_pLooper->GetWorldAccess()->GetResident(uLight), nullptr);
     EXPECT_EQ(Reports(), 0) << m_tCore.DescribeReports();
     auto BonusBox = [](std::function<void(sPickUpBonusDatas&, int32_t&)> fnSpoil)
     {
@@ -390,6 +409,26 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
                                        o.Init(4010, sDescriptor, 1, lgMatrix(), sAimerDatas(),
                                               vCorner, vCorner, lgCameraSettings());
                                    })},
+        {"a light of no direction",
+         Order<sOrderLightCreate>(0, Light(4010,
+                                           [](lgMatrix& m, sLightSettings&)
+                                           {
+                                               m.GetData()[8] = 0.0f;
+                                               m.GetData()[9] = 0.0f;
+                                               m.GetData()[10] = 0.0f;
+                                           }))},
+        {"a light of lighting method 9",
+         Order<sOrderLightCreate>(
+             0, Light(4010, [](lgMatrix&, sLightSettings& r) { r.m_eLightingMethod = 9; }))},
+        {"a light turned to no direction",
+         Order<sOrderSetMatrix>(uLight, [](sOrderSetMatrix& o) { std::memset(o.m_aMatrix, 0, 64); })},
+        {"the crate placed at no finite place",
+         Order<sOrderSetMatrix>(uCrate,
+                                [](sOrderSetMatrix& o)
+                                {
+                                    const float fNaN = std::nanf("");
+                                    std::memcpy(o.m_aMatrix + 48, &fNaN, sizeof(fNaN));
+                                })},
         {"an oil launched by the crate", Order<sOrderOilCreate>(0,
                                                                 [uCrate](sOrderOilCreate& o)
                                                                 {
