@@ -168,6 +168,14 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
          Order<sOrderValidation>(uCrate, [](sOrderValidation& o) { o.m_iKind = 1; })},
         {"validation of an unknown kind",
          Order<sOrderValidation>(uCar, [](sOrderValidation& o) { o.m_iKind = 77; })},
+        {"countdown step -2",
+         Order<sOrderValidation>(uCar,
+                                 [](sOrderValidation& o)
+                                 {
+                                     o.m_iKind = 0;
+                                     o.m_fValue = -2.0f;
+                                 })},
+        {"challenge rebuild outside the editor", Order<sOrderChallengeRebuild>(0, [](auto&) {})},
         {"loading screen of an unknown phase",
          Order<sOrderLoadingProgress>(0, [](sOrderLoadingProgress& o) { o.m_iPhase = 9; })},
         {"local computer driver twice", fnComputerDriver},
