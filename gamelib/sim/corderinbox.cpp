@@ -55,6 +55,7 @@ namespace
 constexpr int32_t k_PLAYERS = 8;
 constexpr int32_t k_LAST_VALIDATION_KIND = 10;
 constexpr int32_t k_LOADING_PHASES = 4;
+constexpr int32_t k_LOADING_DESTROY = 3;
 constexpr int32_t k_MAX_LOADING_STEPS = 100000; // far above any level's sections
 
 bool IsInTable(int32_t iValue, int32_t iCount)
@@ -172,6 +173,11 @@ bool cOrderInbox::IsTrustworthy(const sOrder* pOrder) const
                          !IsInTable(pLoading->m_iStepCount, k_MAX_LOADING_STEPS)
                      ? "has no such phase or step count"
                      : nullptr;
+        if (pFault == nullptr && pLoading->m_iPhase == k_LOADING_DESTROY &&
+            !m_pClientSim->HasLoadingScreen())
+        {
+            pFault = "destroys no loading screen";
+        }
         break;
     }
     case sOrderLocalPlayer::k_TYPE:

@@ -178,6 +178,8 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
         {"challenge rebuild outside the editor", Order<sOrderChallengeRebuild>(0, [](auto&) {})},
         {"loading screen of an unknown phase",
          Order<sOrderLoadingProgress>(0, [](sOrderLoadingProgress& o) { o.m_iPhase = 9; })},
+        {"destruction of no loading screen",
+         Order<sOrderLoadingProgress>(0, [](sOrderLoadingProgress& o) { o.m_iPhase = 3; })},
         {"local computer driver twice", fnComputerDriver},
         {"game status 77",
          Order<sOrderGameStatus>(0, [](sOrderGameStatus& o) { o.m_iStatus = 77; })},
