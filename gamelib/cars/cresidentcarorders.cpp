@@ -202,6 +202,13 @@ void cResidentCar::ProcessOrder(const sOrder* pOrder)
         ClearStampedFrames();
         break;
     default:
+        // On a network client the order is a server's, which may lie: a trace, never a box.
+        if (m_pEngines->nGetNetStatus() == E_NET_STATUS_CLIENT_LAN ||
+            m_pEngines->nGetNetStatus() == E_NET_STATUS_CLIENT_INTERNET)
+        {
+            LC_TRACE("unmanaged order%d", static_cast<int32_t>(pOrder->GetType()));
+            break;
+        }
         LC_ERROR("unmanaged order%d", static_cast<int32_t>(pOrder->GetType()));
         break;
     }

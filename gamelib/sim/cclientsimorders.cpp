@@ -393,7 +393,14 @@ void cClientSim::OnWorldCreate(const sOrder* pOrder)
 // The editor's reload of the level's challenge: the markers go, the challenge is made again.
 void cClientSim::OnChallengeRebuild()
 {
-    LC_ASSERT(m_eLauncher == E_LAUNCHER_EDITOR, "m_eLauncher == E_LAUNCHER_EDITOR");
+    if (m_eLauncher != E_LAUNCHER_EDITOR)
+    {
+        ReportServerCheck("m_eLauncher == E_LAUNCHER_EDITOR", "No comment");
+        if (IsNetworkClient())
+        {
+            return; // a server's order: this client keeps its challenge
+        }
+    }
     if (m_uObjectPointer != 0)
     {
         ClearHover();
@@ -835,8 +842,11 @@ void cClientSim::ApplyValidation(const sOrder* pOrder)
 
 void cClientSim::ApplyCountDownStep(const sOrderValidation* pValidation, int32_t ePlayer)
 {
+    // Steps -2 and -1 are reported below on a host; a server's are refused here.
+    const bool bServerStepUnknown = IsNetworkClient() && pValidation->m_fValue > -3.0f &&
+                                    pValidation->m_fValue < 0.0f;
     if (!std::isfinite(pValidation->m_fValue) || pValidation->m_fValue < -3.0f ||
-        pValidation->m_fValue >= static_cast<float>(k_COUNTDOWN_NUM_IMAGES))
+        pValidation->m_fValue >= static_cast<float>(k_COUNTDOWN_NUM_IMAGES) || bServerStepUnknown)
     {
         LC_TRACE("order 80 refused: countdown step %f", static_cast<double>(pValidation->m_fValue));
         return;

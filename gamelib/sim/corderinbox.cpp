@@ -12,6 +12,7 @@
 #include "cresidentcar.h"
 #include "cresidentcarbonus.h"
 #include "cresidentcontroller.h"
+#include "cresidentlight.h"
 #include "cresidentobject.h"
 #include "cresidentpickupbonus.h"
 #include "csoundeventmanager.h"
@@ -20,6 +21,8 @@
 #include "cworldcontrollers.h"
 #include "lcglobals.h"
 #include "lcstringfixed.h"
+#include "lglightmanager.h"
+#include "lgmatrix.h"
 #include "screationorders.h"
 #include "slevelinfo.h"
 #include "sorder.h"
@@ -52,6 +55,7 @@ namespace
 constexpr int32_t k_PLAYERS = 8;
 constexpr int32_t k_LAST_VALIDATION_KIND = 10;
 constexpr int32_t k_LOADING_PHASES = 4;
+constexpr int32_t k_LOADING_DESTROY = 3;
 constexpr int32_t k_MAX_LOADING_STEPS = 100000; // far above any level's sections
 
 bool IsInTable(int32_t iValue, int32_t iCount)
@@ -169,6 +173,11 @@ bool cOrderInbox::IsTrustworthy(const sOrder* pOrder) const
                          !IsInTable(pLoading->m_iStepCount, k_MAX_LOADING_STEPS)
                      ? "has no such phase or step count"
                      : nullptr;
+        if (pFault == nullptr && pLoading->m_iPhase == k_LOADING_DESTROY &&
+            !m_pClientSim->HasLoadingScreen())
+        {
+            pFault = "destroys no loading screen";
+        }
         break;
     }
     case sOrderLocalPlayer::k_TYPE:
@@ -193,9 +202,9 @@ bool cOrderInbox::IsTrustworthy(const sOrder* pOrder) const
                      : "holds a value outside its table";
         break;
     default:
-        pFault = ResidentOrderFault(pOrder);
         break;
     }
+    pFault = pFault != nullptr ? pFault : ResidentOrderFault(pOrder);
     if (pFault == nullptr)
     {
         return true;
@@ -210,6 +219,8 @@ constexpr int32_t k_VIEWS = 4;
 constexpr int32_t k_BONUS_TYPES = cResidentPickUpBonus::k_BONUS_NONE; // 0..11
 constexpr int32_t k_BONUS_ACTIONS = 6;                                 // 1..5
 constexpr int32_t k_BONUS_STATUSES = 3;                                // living, dying, dead
+constexpr int32_t k_LIGHTING_METHODS = 5;                               // 0..4
+constexpr int32_t k_SHADOW_STYLES = 3;                                  // E_SHADOWCASTER_MAX
 
 bool IsCarControl(int32_t iControl)
 {
@@ -228,6 +239,23 @@ bool IsBonusHit(int32_t iKind)
 bool IsCarCameraKind(int32_t iKind)
 {
     return iKind == 0 || iKind == 1 || iKind == 3;
+}
+
+bool IsFinite(const P3d& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// A light's direction must have a length; every value of a placement must be finite.
+bool IsDirection(const P3d& v)
+{
+    return IsFinite(v) && (v.x != 0.0f || v.y != 0.0f || v.z != 0.0f);
+}
+
+bool IsFiniteMatrix(const lgMatrix& m)
+{
+    return IsFinite(m.GetRow(0)) && IsFinite(m.GetRow(1)) && IsFinite(m.GetRow(2)) &&
+           IsFinite(m.GetRow(3));
 }
 
 // A sound event plays when it was registered, with a position exactly when it is a 3D event.
@@ -273,6 +301,15 @@ const char* cOrderInbox::ResidentOrderFault(const sOrder* pOrder) const
             m_pWorldAccess->GetWorld()->GetWorldControllers()->GetSoundEventManager(), pOrder);
     }
     const cResident* pResident = m_pWorldAccess->GetResident(pOrder->GetResidentID());
+    if (uType == sOrderSetMatrix::k_TYPE && pResident != nullptr)
+    {
+        const lgMatrix m =
+            cResidentObject::MatrixOf(static_cast<const sOrderSetMatrix*>(pOrder)->m_aMatrix);
+        const bool bLight = dynamic_cast<const cResidentLight*>(pResident) != nullptr;
+        return !IsFiniteMatrix(m) || (bLight && !IsDirection(m.GetRow(2)))
+                   ? "places a resident at no finite place or a light in no direction"
+                   : nullptr;
+    }
     if (const cResidentCamera* pCamera = dynamic_cast<const cResidentCamera*>(pResident))
     {
         return CameraOrderFault(pCamera, pOrder);
@@ -324,9 +361,34 @@ const char* cOrderInbox::CreationFault(const sOrder* pOrder) const
         const double dReload = p->m_dReloadTime;
         return cResidentObject::FixedStringOf(p->m_aFileName).GetLength() == 0 ||
                        !IsInTable(p->m_iBonusType, k_BONUS_TYPES) || !(dReload >= 0.0) ||
-                       !std::isfinite(dReload)
-                   ? "makes a bonus box of no model, bonus or reload time"
+                       !std::isfinite(dReload) || !IsInTable(p->m_iShadowStyle, k_SHADOW_STYLES)
+                   ? "makes a bonus box of no model, bonus, reload time or shadow style"
                    : nullptr;
+    }
+    case sOrderPrimitiveCreate::k_TYPE:
+        return IsInTable(static_cast<const sOrderPrimitiveCreate*>(pOrder)->m_iShadowStyle,
+                         k_SHADOW_STYLES)
+                   ? nullptr
+                   : "makes a primitive of no shadow style";
+    case sOrderCameraCreate::k_TYPE:
+    {
+        // A scripted camera's detection box needs two corners apart.
+        const sOrderCameraCreate* p = static_cast<const sOrderCameraCreate*>(pOrder);
+        const bool bBox = p->m_uOne == 1 && p->m_iScriptType != 0;
+        return bBox && std::memcmp(p->m_aDetectionBoxDown, p->m_aDetectionBoxUp,
+                                   sizeof(p->m_aDetectionBoxUp)) == 0
+                   ? "makes a camera of an empty detection box"
+                   : nullptr;
+    }
+    case sOrderLightCreate::k_TYPE:
+    {
+        const sOrderLightCreate* p = static_cast<const sOrderLightCreate*>(pOrder);
+        const sLightSettings sLight = cResidentObject::RecordOf<sLightSettings>(p->m_aLight);
+        return IsFinite(cResidentObject::PointOf(p->m_aPosition)) &&
+                       IsDirection(cResidentObject::PointOf(p->m_aDirection)) &&
+                       IsInTable(sLight.m_eLightingMethod, k_LIGHTING_METHODS)
+                   ? nullptr
+                   : "makes a light at no finite place, in no direction or of no method";
     }
     case sOrderCarCreate::k_TYPE:
     {
@@ -357,6 +419,12 @@ const char* cOrderInbox::CameraOrderFault(const cResidentCamera* pCamera, const 
         const bool bAttach = static_cast<const sOrderCameraAttach*>(pOrder)->m_uAttach != 0;
         const bool bAttached = pCamera->GetAttachedObjectID() != 0;
         return bAttach == bAttached ? "attaches an attached camera or detaches a free one" : nullptr;
+    }
+    if (pOrder->GetType() == sOrderFreeCameraKey::k_TYPE)
+    {
+        const int32_t iKey = static_cast<const sOrderFreeCameraKey*>(pOrder)->m_iKey;
+        return iKey < 0 || iKey > int32_t(lgMatrix::k_MOVE_TYPE_MAX) ? "has no such camera move"
+                                                                     : nullptr;
     }
     if (pOrder->GetType() == sOrderCameraViewOverride::k_TYPE)
     {

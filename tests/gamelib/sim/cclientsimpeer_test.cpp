@@ -2,6 +2,7 @@
 // before an assertion could see its values, and a lying order leaves its world as it was.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -16,6 +17,9 @@
 #include "cresidentcontroller.h"
 #include "csoundeventmanager.h"
 #include "cworld.h"
+#include "lgcamerasettings.h"
+#include "lglightmanager.h"
+#include "lgmatrix.h"
 #include "cworldcontrollers.h"
 #include "netloopback.h"
 #include "screationorders.h"
@@ -164,8 +168,18 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
          Order<sOrderValidation>(uCrate, [](sOrderValidation& o) { o.m_iKind = 1; })},
         {"validation of an unknown kind",
          Order<sOrderValidation>(uCar, [](sOrderValidation& o) { o.m_iKind = 77; })},
+        {"countdown step -2",
+         Order<sOrderValidation>(uCar,
+                                 [](sOrderValidation& o)
+                                 {
+                                     o.m_iKind = 0;
+                                     o.m_fValue = -2.0f;
+                                 })},
+        {"challenge rebuild outside the editor", Order<sOrderChallengeRebuild>(0, [](auto&) {})},
         {"loading screen of an unknown phase",
          Order<sOrderLoadingProgress>(0, [](sOrderLoadingProgress& o) { o.m_iPhase = 9; })},
+        {"destruction of no loading screen",
+         Order<sOrderLoadingProgress>(0, [](sOrderLoadingProgress& o) { o.m_iPhase = 3; })},
         {"local computer driver twice", fnComputerDriver},
         {"game status 77",
          Order<sOrderGameStatus>(0, [](sOrderGameStatus& o) { o.m_iStatus = 77; })},
@@ -282,6 +296,22 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
               nullptr);
     ASSERT_NE(dynamic_cast<const cResidentCarBonus*>(m_pLooper->GetWorldAccess()->GetResident(uOil)),
               nullptr);
+    const uint32_t uLight = 4008;
+    auto Light = [](uint32_t uID, std::function<void(lgMatrix&, sLightSettings&)> fnSpoil)
+    {
+        return [uID, fnSpoil](sOrderLightCreate& o)
+        {
+            lgMatrix mPlace;
+            sLightSettings sLight;
+            sLight.m_eLightingMethod = 1;
+            fnSpoil(mPlace, sLight);
+            lcStringFixed<126> sDescriptor;
+            sDescriptor.AssignText("Light.ini");
+            o.Init(uID, mPlace, sLight, sDescriptor);
+        };
+    };
+    Order<sOrderLightCreate>(0, Light(uLight, [](lgMatrix&, sLightSettings&) {}))();
+    ASSERT_NE(m_pLooper->GetWorldAccess()->GetResident(uLight), nullptr);
     EXPECT_EQ(Reports(), 0) << m_tCore.DescribeReports();
     auto BonusBox = [](std::function<void(sPickUpBonusDatas&, int32_t&)> fnSpoil)
     {
@@ -336,6 +366,8 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
                                    })},
         {"a free camera detached",
          Order<sOrderCameraAttach>(uWorldCamera, [](sOrderCameraAttach& o) { o.m_uAttach = 0; })},
+        {"a camera move 99",
+         Order<sOrderFreeCameraKey>(uWorldCamera, [](sOrderFreeCameraKey& o) { o.m_iKey = 99; })},
         {"a camera's target in view 7",
          Order<sOrderCameraViewOverride>(uWorldCamera,
                                          [](sOrderCameraViewOverride& o) { o.m_uView = 7; })},
@@ -346,6 +378,7 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
         {"a bonus action 9",
          Order<sOrderBonusState>(uCar, [](sOrderBonusState& o) { o.m_iKind = 9; })},
         {"a hit of a refill bonus", Order<sOrder98>(uCar, [](sOrder98& o) { o.m_iKind = 3; })},
+        {"a taking of a pick-up sent to a car", Order<sOrderPickUpTaken>(uCar, [](auto&) {})},
         {"an amount of bonus type 12",
          Order<sOrder100>(uCar, [](sOrder100& o) { o.m_uValue1 = 12; })},
         {"a bonus box respawned with no bonus",
@@ -373,6 +406,39 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
         {"a bonus box reloading in -1 s",
          Order<sOrderPickUpBonusCreate>(
              0, BonusBox([](sPickUpBonusDatas& r, int32_t&) { r.m_dReloadTime = -1.0; }))},
+        {"a bonus box of shadow style 7",
+         Order<sOrderPickUpBonusCreate>(
+             0, BonusBox([](sPickUpBonusDatas& r, int32_t&) { r.m_uShadowStyle = 7; }))},
+        {"a scripted camera of an empty detection box",
+         Order<sOrderCameraCreate>(0,
+                                   [](sOrderCameraCreate& o)
+                                   {
+                                       lcStringFixed<126> sDescriptor;
+                                       sDescriptor.AssignText("Scripted.ini");
+                                       const P3d vCorner(1.0f, 2.0f, 3.0f);
+                                       o.Init(4010, sDescriptor, 1, lgMatrix(), sAimerDatas(),
+                                              vCorner, vCorner, lgCameraSettings());
+                                   })},
+        {"a light of no direction",
+         Order<sOrderLightCreate>(0, Light(4010,
+                                           [](lgMatrix& m, sLightSettings&)
+                                           {
+                                               m.GetData()[8] = 0.0f;
+                                               m.GetData()[9] = 0.0f;
+                                               m.GetData()[10] = 0.0f;
+                                           }))},
+        {"a light of lighting method 9",
+         Order<sOrderLightCreate>(
+             0, Light(4010, [](lgMatrix&, sLightSettings& r) { r.m_eLightingMethod = 9; }))},
+        {"a light turned to no direction",
+         Order<sOrderSetMatrix>(uLight, [](sOrderSetMatrix& o) { std::memset(o.m_aMatrix, 0, 64); })},
+        {"the crate placed at no finite place",
+         Order<sOrderSetMatrix>(uCrate,
+                                [](sOrderSetMatrix& o)
+                                {
+                                    const float fNaN = std::nanf("");
+                                    std::memcpy(o.m_aMatrix + 48, &fNaN, sizeof(fNaN));
+                                })},
         {"an oil launched by the crate", Order<sOrderOilCreate>(0,
                                                                 [uCrate](sOrderOilCreate& o)
                                                                 {
