@@ -82,7 +82,14 @@ void cResidentCar::Init(cWorldControllers* pWorldControllers, cResidentControlle
     const uint32_t uEntry = bGolden                    ? k_GOLDEN_ENTRY
                             : iTeam >= 0 && iTeam < 8 ? static_cast<uint32_t>(iTeam)
                                                        : 0;
+    m_uModelEntry = uEntry;
     const char* pModel = rCar.m_sMesh.m_asEntries[uEntry].m_sName.GetText();
+    for (uint32_t c = 0; c < 4; ++c)
+    {
+        m_auTint[c] = rCar.m_sMesh.m_asEntries[uEntry].m_auColor[c];
+    }
+    m_fTintAmount = 0.0f;
+    m_iHueStep = 0;
     sCollisionObjectSettings sNone;
     sNone.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_NONE;
     // A car file without a model shows nothing but still drives.

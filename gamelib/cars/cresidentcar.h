@@ -155,6 +155,8 @@ public:
     int32_t GetEngineFrequency() const { return m_iEngineFrequency; }
     int32_t GetEngineBaseFrequency() const { return m_iEngineBaseFrequency; }
     float GetReticuleX() const { return m_fReticuleX; }
+    const uint8_t* GetTint() const { return m_auTint; } // R, G, B, A
+    float GetTintAmount() const { return m_fTintAmount; }
     float GetReticuleY() const { return m_fReticuleY; }
 
     // Bonuses: the inventory, the launch and hit effects and their per-step timers.
@@ -258,6 +260,9 @@ private:
     void HideBoostTrail(); // every segment, as a placement with reset does
     void UpdateSideSparks();
     void UpdateLamps();
+    void UpdateTint();
+    void SelectCamera(uint32_t uIndex, bool bRestart); // and prints its name on the console
+    void PrintCamera();
     void UpdateReverseStart();
     void UpdateEngineSound();
     bool UpdateReticule();
@@ -314,6 +319,11 @@ private:
     float m_fTank = 0.0f;
     int32_t m_iTankState = 1;
     int32_t m_iHueStep = 0;
+    // The body's tint: the colour of the model entry the car wears, its amount 0; only the
+    // colour-cycle order turns its hue.
+    uint8_t m_auTint[4] = {};
+    uint32_t m_uModelEntry = 0; // the "Name" entry the car wears, 0..7
+    float m_fTintAmount = 0.0f;
     bool m_bBodyContact = false, m_bWheelContact = false, m_bBoxContact = false;
     bool m_bFrontContact = false, m_bPreviousFrontContact = false;
     bool m_bDrifting = false, m_bFloating = false;

@@ -123,7 +123,8 @@ void cResidentCar::CreateBonusObjects()
         }
         else if (uBody != 0)
         {
-            LC_TRACE("Dummy %s not found on car mesh %s", pDummy, rCar.m_sMesh.BodyClump.GetText());
+            LC_TRACE("Dummy %s not found on car mesh %s", pDummy,
+                     rCar.m_sMesh.m_asEntries[m_uModelEntry].m_sName.GetText());
         }
         m_pBonus->SetMountMatrix(e, mLast);
     }

@@ -8,6 +8,7 @@
 #include "catomiclensflare.h"
 #include "catomicobject.h"
 #include "cdatabank.h"
+#include "cenginegraph.h"
 #include "cengineodecollision.h"
 #include "cengineodephysics.h"
 #include "cengines.h"
@@ -353,29 +354,48 @@ void cResidentCar::ProcessCameraSwitch(const sOrder* pOrder)
         }
         if (iMode == 2)
         {
-            m_tCamera.SetCamera(m_uSavedCamera, true);
+            SelectCamera(m_uSavedCamera, true);
         }
         else if (!m_tCamera.IsStandByEnabled() && uCurrent < uPlay)
         {
-            m_tCamera.SetCamera((uCurrent + 1) % uPlay, true);
+            SelectCamera((uCurrent + 1) % uPlay, true);
+        }
+        else if (!m_tCamera.IsStandByEnabled())
+        {
+            PrintCamera(); // a rear mirror stays
         }
     }
     else if (iKind == 1)
     {
         if (!m_tCamera.IsStandByCamera(uCurrent))
         {
-            m_tCamera.SetCamera(0, true);
+            SelectCamera(0, true);
         }
     }
     else if (iKind == 3)
     {
         const uint32_t uStandBy = uPlay + m_tCamera.GetMirrorCameraCount() + 1;
         m_tCamera.EnableStandByCamera(1);
-        m_tCamera.SetCamera(uStandBy, true);
+        SelectCamera(uStandBy, true);
     }
     else
     {
         LC_ERROR("Unmanaged car cameratype switch");
+    }
+}
+
+// A camera chosen by an order names itself on the console.
+void cResidentCar::SelectCamera(uint32_t uIndex, bool bRestart)
+{
+    m_tCamera.SetCamera(uIndex, bRestart);
+    PrintCamera();
+}
+
+void cResidentCar::PrintCamera()
+{
+    if (m_pEngines->GetGraph() != nullptr)
+    {
+        m_pEngines->GetGraph()->AddConsoleLine(m_tCamera.GetText());
     }
 }
 
@@ -401,7 +421,7 @@ void cResidentCar::ProcessReset(const sOrder* pOrder)
             m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_iDefaultCamera;
         const uint32_t uDefault = static_cast<uint32_t>(iDefault);
         m_tCamera.DisableStandByCamera();
-        m_tCamera.SetCamera(uDefault < m_tCamera.GetPlayCameraCount() ? uDefault : 0, false);
+        SelectCamera(uDefault < m_tCamera.GetPlayCameraCount() ? uDefault : 0, false);
     }
     m_pBonus->SelectNextBonus();
     PlaceBonusAtom();
@@ -441,8 +461,7 @@ void cResidentCar::ProcessValidation(const sOrder* pOrder)
                     m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_iDefaultCamera;
                 const uint32_t uDefault = static_cast<uint32_t>(iDefault);
                 m_tCamera.DisableStandByCamera();
-                m_tCamera.SetCamera(uDefault < m_tCamera.GetPlayCameraCount() ? uDefault : 0,
-                                    true);
+                SelectCamera(uDefault < m_tCamera.GetPlayCameraCount() ? uDefault : 0, true);
             }
             m_tCamera.DisableStandByCamera();
         }
@@ -457,6 +476,10 @@ void cResidentCar::ShowValidation(int32_t iKind, float fValue)
     switch (iKind)
     {
     case 0:
+        if (iValue == cResidentCarLayout::k_COUNTDOWN_STEP_WAITING_FOR_PLAYERS)
+        {
+            ClearStampedFrames(); // the states of the race before are no longer wanted
+        }
         m_tLayout.ShowCountdownStep(iValue, m_pEngines->nGetNetStatus() != 0);
         break;
     case 2:
@@ -585,6 +608,7 @@ void cResidentCar::PostStep()
     m_fSteeringInput = 0.0f;
     m_fThrottleInput = 0.0f;
     UpdateCamera();
+    UpdateTint();
 }
 
 // Before the step's demands are consumed: a car reverses while it moves backwards under a
@@ -680,6 +704,7 @@ void cResidentCar::UpdateBodyTilt()
     m_pBodyMesh->m_mRelativePosition = mMove *
                                        RotationAbout(P3d(1.0f, 0.0f, 0.0f), -m_fPitch * k_DEG) *
                                        RotationAbout(P3d(0.0f, 0.0f, 1.0f), m_fRoll * k_DEG);
+    PlaceBonusAtom(); // the mounted bonus rolls and pitches with the body
     for (uint32_t i = 0; i < m_uFlareCount; ++i)
     {
         m_apFlares[i]->m_mRelativePosition =

@@ -18,6 +18,7 @@
 #include "cresidentcontroller.h"
 #include "csoundeventmanager.h"
 #include "cworldcontrollers.h"
+#include "lccolor.h"
 #include "lcglobals.h"
 #include "lcmaths.h"
 #include "lcmemorymanager.h"
@@ -241,6 +242,10 @@ void cResidentCar::UpdateSideSparks()
         cAtomicObject* pSpark = m_apSparks[m_iSideContact > 0 ? 0 : 1];
         if (pSpark != nullptr)
         {
+            if (m_iSideContact != m_iPreviousSideContact)
+            {
+                m_pEngines->ResetGraphObjectBatches(pSpark->GetObjectID());
+            }
             const float fSide = static_cast<float>(m_iSideContact);
             lgMatrix mMove;
             mMove.SetPosition(P3d(fSide * m_vSparkOffset.x, m_vSparkOffset.y, m_vSparkOffset.z));
@@ -346,6 +351,23 @@ void cResidentCar::UpdateEngineSound()
         m_pWorldControllers->GetSoundEventManager()->Play(E_SOUND_EVENT_CAR_CAR, false, &vAt,
                                                           &uVolume, nullptr);
     }
+}
+
+// The colour-cycle order turns the tint's hue one step of 240 per simulation step.
+void cResidentCar::UpdateTint()
+{
+    if (m_iHueStep == 0)
+    {
+        return;
+    }
+    uint16_t h = 0, l = 0, s = 0;
+    RGBToHLS(m_auTint[0], m_auTint[1], m_auTint[2], h, l, s);
+    h = static_cast<uint16_t>((static_cast<int32_t>(h) + m_iHueStep + 240) % 240);
+    uint16_t r = 0, g = 0, b = 0;
+    HLSToRGB(h, l, s, r, g, b);
+    m_auTint[0] = static_cast<uint8_t>(r);
+    m_auTint[1] = static_cast<uint8_t>(g);
+    m_auTint[2] = static_cast<uint8_t>(b);
 }
 
 bool cResidentCar::UpdateReticule()

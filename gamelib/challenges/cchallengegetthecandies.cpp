@@ -107,6 +107,7 @@ void cChallengeGetTheCandies::ProcessCollisions()
     }
     const uint32_t uNone = m_auCandies.GetSize();
     bool bWon = false;
+    bool bEnded = false;
     for (uint32_t d = 0; d < uNone; ++d)
     {
         int32_t c = k_OWNER_NONE;
@@ -126,14 +127,18 @@ void cChallengeGetTheCandies::ProcessCollisions()
             SendOwner(m_auCandies[d], k_OWNER_NONE); // contested
             continue;
         }
+        // The game ends with the candy that wins it: the candies after it in the same step
+        // still change hands, but nobody in play is left to score or be told, and the finish
+        // is told once.
         if (m_auPreviousTouch[c] != m_auTouch[c])
         {
             TakeCandy(d, c, bWon);
+            if (bWon && !bEnded)
+            {
+                EndWon();
+                bEnded = true;
+            }
         }
-    }
-    if (bWon)
-    {
-        EndWon();
     }
     for (uint32_t i = 0; i < k_MAX_PLAYERS; ++i)
     {

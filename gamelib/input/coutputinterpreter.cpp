@@ -131,6 +131,22 @@ void cOutputInterpreter::DeleteController(uint32_t uPad)
     }
 }
 
+void cOutputInterpreter::ReplaceController(uint32_t uPad, cOutputController* pController)
+{
+    if (uPad >= k_OUTPUT_PADS)
+    {
+        if (pController != nullptr)
+        {
+            pController->Close();
+            LC_DELETE(pController);
+        }
+        return;
+    }
+    DeleteController(uPad);
+    m_apControllers[uPad] = pController;
+    UpdateControllerPause(uPad);
+}
+
 uint32_t cOutputInterpreter::PadOfModifier(int32_t iModifier) const
 {
     const uint32_t uController = static_cast<uint32_t>(iModifier - E_KEYMODIFER::E_KEYMODIFER_PAD1);

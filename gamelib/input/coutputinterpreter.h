@@ -81,6 +81,9 @@ public:
     void UpdateControllerPause(uint32_t uPad);
     void Update();
     void PlayEvent(uint32_t uPad, E_OUTPUT_GAME_EVENTS eEvent, float fStrength);
+    // A controller of another kind for a pad (owned from here on; the pad's previous one is
+    // closed and deleted); for a pad beyond the four it is closed and deleted at once.
+    void ReplaceController(uint32_t uPad, cOutputController* pController);
 
     cOutputController* GetController(uint32_t uPad) const
     {

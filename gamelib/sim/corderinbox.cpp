@@ -104,6 +104,12 @@ void NormalizeGameParams(sOrder* pOrder)
 }
 } // namespace
 
+void cOrderInbox::SetOrderObserver(tOrderObserver pfnObserver, void* pContext)
+{
+    m_pfnObserver = pfnObserver;
+    m_pObserverContext = pContext;
+}
+
 void cOrderInbox::ReceiveOrder(sOrder* pOrder)
 {
     if (!CheckOrderSize(pOrder))
@@ -121,6 +127,10 @@ void cOrderInbox::ReceiveOrder(sOrder* pOrder)
     {
         pOrder->StampServer(
             static_cast<uint32_t>(m_pEngines->GetDataBank()->GetLocalGameParams().m_iSimLoop));
+    }
+    if (m_pfnObserver != nullptr)
+    {
+        m_pfnObserver(m_pObserverContext, *pOrder);
     }
     m_pClientSim->PreProcessOrder(pOrder);
     m_pWorldAccess->ProcessOrder(pOrder);

@@ -21,6 +21,10 @@ public:
     void Close();
     void ReceiveOrder(sOrder* pOrder); // takes the order
     cWorldAccess* GetWorldAccess() const { return m_pWorldAccess; }
+    // Called with every order that passed the checks, before it runs (tools and tests watch the
+    // orders with it); null: none.
+    typedef void (*tOrderObserver)(void* pContext, const sOrder& rOrder);
+    void SetOrderObserver(tOrderObserver pfnObserver, void* pContext);
 
 private:
     bool IsTrustworthy(const sOrder* pOrder) const; // on a network client
@@ -34,4 +38,6 @@ private:
     cWorldAccess* m_pWorldAccess = nullptr; // borrowed
     cEngines* m_pEngines = nullptr;         // borrowed
     cClientSim* m_pClientSim = nullptr;     // borrowed
+    tOrderObserver m_pfnObserver = nullptr;
+    void* m_pObserverContext = nullptr; // the observer's
 };

@@ -75,6 +75,8 @@ public:
         m_uRenderFlags = bOn ? (m_uRenderFlags | uBit) : (m_uRenderFlags & ~uBit);
     }
     bool HasRenderFlag(uint32_t uFlag) const override { return (m_uRenderFlags >> uFlag) & 1u; }
+    void ResetParticles() override { ++m_uRestarts; }
+    uint32_t GetRestarts() const { return m_uRestarts; } // how often the batches started again
     uint32_t BuildCollisionMesh(lcArray<sTriangleList*>& rList) override
     {
         uint32_t uTotal = 0;
@@ -127,6 +129,7 @@ public:
 
 private:
     uint32_t m_uRenderFlags = 0;
+    uint32_t m_uRestarts = 0;
     sObjectLighting m_sLighting;
     bool m_bLightingSet = false;
     const std::vector<sTestMeshPart>& Parts() const

@@ -296,17 +296,21 @@ TEST_F(cResidentCarBonusesTest, RaisedShieldFollowsTheCarAndMeetsOtherCars)
 }
 
 // The bonuses sit on the dummy their file names in the body mesh. A model without it is traced
-// once per bonus type; a car whose file names no model has no mesh to look in and is not traced.
+// once per bonus type, naming the model file the car wears; a car whose file names no model has
+// no mesh to look in and is not traced.
 class cCarBonusMountTest : public cBonusTestWorld
 {
 protected:
     int32_t MissingDummyTraces() const
     {
+        const sCarMesh& rMesh = m_pEngines->GetDataBank()->GetCarData(E_CARS::E_CAR_BUG).m_sMesh;
+        const std::string sText = std::string("Dummy Bonus not found on car mesh ") +
+                                  rMesh.m_asEntries[0].m_sName.GetText();
         int32_t iCount = 0;
         for (const sTestReport& r : m_tCore.GetReports())
         {
             iCount += r.m_iChannel == E_ERRORCHANNEL_TRACE &&
-                      r.m_sMessage.find("Dummy Bonus not found on car mesh") != std::string::npos;
+                      r.m_sMessage.find(sText) != std::string::npos;
         }
         return iCount;
     }

@@ -1,3 +1,5 @@
+#include <string>
+
 #include "cartestworld.h"
 #include "cenginegraph.h"
 #include "csoundeventmanager.h"
@@ -213,6 +215,59 @@ TEST_F(cResidentCarOrdersTest, CameraSwitchCyclesThePlayCameras)
     }
     Run(q, 100, 255, 0);
     EXPECT_GT(q->GetForwardSpeed(), 1.0f);
+}
+
+// Each camera an order chooses names itself on the console: the start's default camera, the
+// next camera, the next order on a rear mirror (which stays and is named again) and the reset's
+// default camera. The rear view itself chooses its mirror silently.
+TEST_F(cResidentCarOrdersTest, EveryCameraAnOrderChoosesIsNamedOnTheConsole)
+{
+    cEngineGraph* pGraph = m_pEngines->GetGraph();
+    const auto LastLine = [pGraph]() -> std::string
+    {
+        return pGraph->GetConsoleShown() > 0
+                   ? pGraph->GetConsoleLine(pGraph->GetConsoleShown() - 1).GetText()
+                   : "";
+    };
+    const auto Next = [this]()
+    {
+        sOrderCarCameraType* pOrder = NewOrderOf<sOrderCarCameraType>(m_pCar->GetResidentID());
+        pOrder->m_iCameraType = 0;
+        pOrder->m_iAction = 0;
+        m_pCar->ProcessOrder(pOrder);
+        FreeOrder(pOrder);
+    };
+    const cCameraCar& rCamera = m_pCar->GetCamera();
+    ASSERT_EQ(rCamera.GetPlayCameraCount(), 5u);
+    EXPECT_EQ(LastLine(), "StandBy warming") << "the car waits on its stand-by camera";
+
+    Send(m_pCar, 80, 21); // countdown 0: the start
+    ASSERT_LT(rCamera.GetCurrentCamera(), 5u);
+    EXPECT_EQ(LastLine(), rCamera.GetText().GetText());
+    EXPECT_EQ(LastLine().rfind("car camera mode : ", 0), 0u) << LastLine();
+    const std::string sStart = LastLine();
+    Next();
+    EXPECT_EQ(LastLine(), rCamera.GetText().GetText());
+    EXPECT_NE(LastLine(), sStart);
+
+    const std::string sPlay = LastLine();
+    sOrderCarAnalog* pRear = NewOrderOf<sOrderCarAnalog>(m_pCar->GetResidentID());
+    pRear->m_iKind = 1;
+    pRear->m_iValue2 = -100; // the stick pulled back: the rear view
+    m_pCar->ProcessOrder(pRear);
+    FreeOrder(pRear);
+    StepWith({});
+    ASSERT_TRUE(rCamera.IsMirrorCamera(rCamera.GetCurrentCamera()));
+    EXPECT_EQ(LastLine(), sPlay) << "the rear view says nothing";
+    const uint32_t uMirror = rCamera.GetCurrentCamera();
+    Next();
+    EXPECT_EQ(rCamera.GetCurrentCamera(), uMirror) << "a mirror stays";
+    EXPECT_EQ(LastLine(), rCamera.GetText().GetText()) << "and is named";
+    EXPECT_NE(LastLine(), sPlay);
+
+    Send(m_pCar, 79, 9);
+    EXPECT_EQ(LastLine(), rCamera.GetText().GetText()) << "the reset's default camera";
+    EXPECT_LT(rCamera.GetCurrentCamera(), 5u);
 }
 
 // The respawn, pick-up and bonus-change sounds are heard from the car a view follows only;

@@ -1,5 +1,7 @@
 // What shows and sounds a car after each step: the engine loop through the sound engine, the
 // brake and reversing lamps, the boost trail, and the reticule on the target.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include "cresidentcamera.h"
 #include "cxcheatcodemanager.h"
 #include "fmodtesting.h"
+#include "lccolor.h"
 #include "lgresourcecache.h"
 #include "testwav.h"
 
@@ -246,6 +249,135 @@ TEST_F(cResidentCarPresentationTest, ScrapingAWallSparksOnItsSide)
         EXPECT_EQ(pSound->GetVolume(uScrape), 0) << "silent off the wall";
         Table()->DestroyResident(5);
     }
+}
+
+// A spark's animation starts again whenever the scrape at speed changes side since the step
+// before: meeting a wall, leaving it and meeting it again, or going from one flank's wall to
+// the other's. A scrape that goes on restarts nothing. Walls right of x = 0 and left of x = 20.
+TEST_F(cResidentCarPresentationTest, AScrapeThatChangesSideRestartsItsSpark)
+{
+    m_tModels.AddModel("Cars/Sparkle.ldo", {CubePart(0.1f)});
+    AddGround("test/wall_right.ldo",
+              {{{P3d(1.05f, 0, -50), P3d(1.05f, 3, -50), P3d(1.05f, 3, 300), P3d(1.05f, 0, 300)},
+                {0, 1, 3, 1, 2, 3, 3, 1, 0, 3, 2, 1}}});
+    AddGround("test/wall_left.ldo", {{{P3d(18.95f, 0, -50), P3d(18.95f, 3, -50),
+                                       P3d(18.95f, 3, 300), P3d(18.95f, 0, 300)},
+                                      {0, 1, 3, 1, 2, 3, 3, 1, 0, 3, 2, 1}}});
+    cResidentCar* p = Settled(5, 0, P3d(-30.0f, 0.3f, 0));
+    ASSERT_NE(p, nullptr);
+    const auto Restarts = [this](const cAtomicObject* pSpark)
+    {
+        const cTestMeshObject* pObject = dynamic_cast<const cTestMeshObject*>(
+            m_pEngines->GetGraph()->FindWorldObject(pSpark->GetObjectID()));
+        return pObject != nullptr ? pObject->GetRestarts() : 999u;
+    };
+    const cAtomicObject* pRight = p->GetSpark(0);
+    const cAtomicObject* pLeft = p->GetSpark(1);
+    // Moved sideways with its motion kept; one step follows.
+    const auto MoveTo = [&](float fX)
+    {
+        lgMatrix m;
+        m.SetPosition(P3d(fX, Position(p).y, Position(p).z));
+        Place(p, m, false);
+        StepAll({p}, 255);
+    };
+    for (int32_t i = 0; i < 1000 && p->GetSpeed() <= 12.0f; ++i)
+    {
+        StepAll({p}, 255);
+    }
+    ASSERT_GT(p->GetSpeed(), 12.0f);
+    ASSERT_EQ(Restarts(pRight) + Restarts(pLeft), 0u) << "no wall yet";
+
+    MoveTo(0.0f);
+    ASSERT_EQ(p->GetSideContact(), 1);
+    EXPECT_TRUE(Visible(pRight->GetObjectID()));
+    EXPECT_EQ(Restarts(pRight), 1u) << "the scrape begins at speed";
+    for (int32_t i = 0; i < 30; ++i)
+    {
+        StepAll({p}, 255);
+    }
+    ASSERT_EQ(p->GetSideContact(), 1);
+    ASSERT_GT(p->GetSpeed(), 10.0f);
+    EXPECT_EQ(Restarts(pRight), 1u) << "a scrape that goes on";
+
+    MoveTo(20.0f);
+    ASSERT_EQ(p->GetSideContact(), -1);
+    EXPECT_EQ(Restarts(pLeft), 1u) << "from the right flank's wall to the left one's";
+    EXPECT_EQ(Restarts(pRight), 1u);
+
+    MoveTo(-30.0f);
+    ASSERT_EQ(p->GetSideContact(), 0);
+    MoveTo(20.0f);
+    EXPECT_EQ(Restarts(pLeft), 2u) << "back on the wall after a step away";
+    EXPECT_EQ(Restarts(pRight), 1u);
+}
+
+// The colour-cycle order (85) turns the tint's hue one of 240 steps per simulation step, up or
+// down, keeping lightness and saturation; switched off, the tint stays. The tint starts as the
+// colour of the car's model entry.
+TEST_F(cResidentCarPresentationTest, TheColourCycleTurnsTheTintsHue)
+{
+    sCarMesh& rMesh = m_pEngines->GetDataBank()->m_asCarData[E_CARS::E_CAR_BUG].m_sMesh;
+    const uint8_t auRed[4] = {200, 40, 40, 255};
+    std::copy(std::begin(auRed), std::end(auRed), rMesh.m_asEntries[2].m_auColor);
+    cResidentCar* p = Settled(5, 2, P3d(0, 0.3f, 0));
+    ASSERT_NE(p, nullptr);
+    const auto Hls = [p]()
+    {
+        uint16_t h = 0, l = 0, s = 0;
+        RGBToHLS(p->GetTint()[0], p->GetTint()[1], p->GetTint()[2], h, l, s);
+        return std::array<int32_t, 3>{h, l, s};
+    };
+    const auto Cycle = [&](uint8_t uDirection, uint8_t uOn)
+    {
+        sOrder* pOrder = NewOrder(85, 10, p->GetResidentID());
+        reinterpret_cast<uint8_t*>(pOrder)[8] = uDirection;
+        reinterpret_cast<uint8_t*>(pOrder)[9] = uOn;
+        p->ProcessOrder(pOrder);
+        FreeOrder(pOrder);
+    };
+    EXPECT_EQ(std::vector<uint8_t>(p->GetTint(), p->GetTint() + 4),
+              std::vector<uint8_t>(std::begin(auRed), std::end(auRed)))
+        << "no cycle yet: the model entry's colour";
+    const std::array<int32_t, 3> aStart = Hls();
+    ASSERT_GT(aStart[2], 0) << "a colour with a hue";
+
+    Cycle(1, 1);
+    Run(p, 40, 0, 0);
+    const std::array<int32_t, 3> aUp = Hls();
+    EXPECT_NEAR(aUp[0], (aStart[0] + 40) % 240, 3) << "forty steps up";
+    EXPECT_NEAR(aUp[1], aStart[1], 2) << "lightness kept";
+    EXPECT_NEAR(aUp[2], aStart[2], 3) << "saturation kept";
+    EXPECT_EQ(p->GetTint()[3], 255) << "alpha untouched";
+
+    Cycle(1, 0);
+    const std::vector<uint8_t> aHeld(p->GetTint(), p->GetTint() + 4);
+    Run(p, 20, 0, 0);
+    EXPECT_EQ(std::vector<uint8_t>(p->GetTint(), p->GetTint() + 4), aHeld) << "switched off";
+
+    Cycle(0, 1);
+    Run(p, 60, 0, 0);
+    EXPECT_NEAR(Hls()[0], (aUp[0] + 240 - 60) % 240, 4) << "sixty steps down, through hue 0";
+    EXPECT_EQ(p->GetTintAmount(), 0.0f);
+}
+
+// The mounted bonus rolls and pitches with the body in every step, not only when an order
+// places it: on a car that leans in a turn, its up axis leans as the body's does.
+TEST_F(cResidentCarPresentationTest, TheMountedBonusLeansWithTheBody)
+{
+    cResidentCar* p = Settled(5, 0, P3d(0, 0.3f, 0));
+    ASSERT_NE(p, nullptr);
+    Give(p, k_ROCKET, 3);
+    ASSERT_EQ(p->GetBonusAtom()->GetSelectedType(), k_ROCKET);
+    const P3d vUpright = p->GetBonusAtom()->m_mRelativePosition.GetRow(1);
+    EXPECT_NEAR(vUpright.y, 1.0f, 1e-4f) << "placed by the order, upright";
+    Run(p, 120, 255, 0);
+    Run(p, 60, 255, 255);
+    ASSERT_GT(std::fabs(p->GetRoll()), 0.05f) << "the body leans in the turn";
+    // The body's up axis, rolled by r after a pitch p: x = -cos p sin r.
+    constexpr float k_DEG = 3.14159265f / 180.0f;
+    const P3d vUp = p->GetBonusAtom()->m_mRelativePosition.GetRow(1);
+    EXPECT_NEAR(vUp.x, -std::cos(p->GetPitch() * k_DEG) * std::sin(p->GetRoll() * k_DEG), 1e-6f);
 }
 
 // With sound off the facade's sound services do nothing and give 0; the car drives silently.
@@ -601,6 +733,25 @@ TEST_F(cResidentCarPresentationTest, TheStepShowsTheSimulationMatrixAndGivesTheD
     Send(p, 73);
     Send(p, 75, 9);
     EXPECT_EQ(p->GetDisplayMatrix().GetPosition(), vShown) << "the display it was showing";
+}
+
+// The countdown's "waiting for players" step, shown, forgets the car's stamped states (those of
+// the race before); unshown it leaves them.
+TEST_F(cResidentCarPresentationTest, WaitingForPlayersForgetsTheCarsStates)
+{
+    cResidentCar* p = Settled(5, 0, P3d(0, 0.3f, 0));
+    ASSERT_NE(p, nullptr);
+    sChallengeInitInfos sInfos;
+    p->InitLayout(sInfos);
+    m_tCore.ClearReports(); // a layout of no race style
+    sPhysicObjectState asStates[sStampedFrame::k_STATES] = {};
+    p->AddStampedFrame(asStates, 40, 0.0f, 0.0f);
+    ASSERT_EQ(p->GetLastFrameStamp(), 40u);
+    SendWords(p, 80, 21, 0, -2.0f, 0.0f, uint8_t(0));
+    EXPECT_EQ(p->GetLastFrameStamp(), 40u) << "not shown";
+    SendWords(p, 80, 21, 0, -2.0f, 0.0f, uint8_t(1));
+    EXPECT_EQ(p->GetLastFrameStamp(), 0u);
+    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
 }
 
 // A validation shown to a viewed car: kinds the display has nothing for (8, and any outside the

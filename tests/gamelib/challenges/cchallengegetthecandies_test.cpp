@@ -1,6 +1,9 @@
 #include "cchallengegetthecandies.h"
 
+#include <vector>
+
 #include "cclientchallengegetthecandies.h"
+#include "corderinbox.h"
 #include "cresidentcandy.h"
 #include "slevelinfo.h"
 #include "modegamefixture.h"
@@ -111,6 +114,42 @@ TEST_F(cChallengeGetTheCandiesTest, AContestedCandyTurnsNeutralAndAStayingTeamTa
     Park(0);
     PlaceCar(0, OnCandy(0));
     EXPECT_EQ(ShownOwner(0), 0) << "a fresh touch after a step away";
+}
+
+// The candy that wins ends the game at once: a fresh touch of a later candy in the same step
+// still takes that candy, but its team is out of play by then and is told nothing but the
+// finish, once.
+TEST_F(cChallengeGetTheCandiesTest, TheCandyThatWinsEndsTheGameBeforeTheNextIsCounted)
+{
+    Start(2, 1.0f);
+    PlaceCar(0, OnCandy(1));
+    ASSERT_EQ(ShownOwner(1), 0) << "team 0 holds the second candy";
+    Park(0);
+
+    struct sSeen
+    {
+        uint32_t m_uCar;
+        std::vector<int32_t> m_aiKinds;
+    } tSeen{Car(1)->GetResidentID(), {}};
+    const auto Watch = [](void* pContext, const sOrder& rOrder)
+    {
+        sSeen& r = *static_cast<sSeen*>(pContext);
+        if (rOrder.GetType() == sOrderValidation::k_TYPE && rOrder.GetResidentID() == r.m_uCar)
+        {
+            r.m_aiKinds.push_back(static_cast<const sOrderValidation&>(rOrder).m_iKind);
+        }
+    };
+    m_pLooper->GetOrderInbox()->SetOrderObserver(Watch, &tSeen);
+    PlaceCars({{0, OnCandy(0)}, {1, OnCandy(1)}}); // team 0 completes its set first
+    m_pLooper->GetOrderInbox()->SetOrderObserver(nullptr, nullptr);
+
+    EXPECT_EQ(m_pRules->GetPlayerScore(0), 1.0f);
+    EXPECT_EQ(m_pRules->GetStatus(), E_CHALLENGE_STATUS_FINISHED);
+    EXPECT_EQ(State(1), E_PLAYER_STATE_OUT);
+    EXPECT_EQ(ShownOwner(1), 1) << "the later candy still changes hands";
+    EXPECT_EQ(tSeen.m_aiKinds, std::vector<int32_t>{E_CHALLENGE_VALIDATION_FINISH})
+        << "no candy message for a player out of play";
+    EXPECT_EQ(m_pRules->GetPlayerScore(1), 0.0f);
 }
 
 // A winning parameter below 1 would never be reached; it counts as 1. A fractional one is cut.

@@ -1,12 +1,16 @@
 #include "cchallenge.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "cdatabank.h"
 #include "databanktestfiles.h"
 #include "lcmaths.h"
+#include "cgamelib.h"
+#include "corderinbox.h"
 #include "cresidentcarbonus.h"
+#include "cresidentgenerictrackpart.h"
 #include "cresidentpickupbonus.h"
 #include "sdescriptordatas.h"
 #include "racefixture.h"
@@ -152,6 +156,72 @@ TEST_F(cChallengeObjectsTest, TrackPartChainIsCutWhereAPartIsRemoved)
     {
         EXPECT_NE(pChallenge->GetOwnResidents()[u], uMiddle);
     }
+}
+
+// In the level editor a part inserted inside the chain re-places the parts after it: each gets
+// a set-matrix order (113) of 77 bytes with the exit of the part before it at 8, the changed
+// byte 1 at 72, zeros to 75 and the placement byte 1 at 76. Road1 -> Road2 -> Loop is rebuilt
+// as Road1 -> Loop, then Road2 inserted after Road1.
+TEST_F(cChallengeObjectsTest, APartInsertedInTheChainPlacesTheNextOnesWithThePlacementByte)
+{
+    StartRace(1, 1.0f);
+    cChallenge* pChallenge = Race();
+    uint32_t uFirst = 0;
+    for (uint32_t u = 0; u < pChallenge->GetOwnResidents().GetSize() && uFirst == 0; ++u)
+    {
+        const uint32_t uID = pChallenge->GetOwnResidents()[u];
+        uFirst = pChallenge->GetTrackPart(uID).m_uNext != 0 ? uID : 0;
+    }
+    ASSERT_NE(uFirst, 0u);
+    const uint32_t uMiddle = pChallenge->GetTrackPart(uFirst).m_uNext;
+    const uint32_t uLast = pChallenge->GetTrackPart(uMiddle).m_uNext;
+    ASSERT_NE(uLast, 0u);
+    pChallenge->RemoveTrackPart(uMiddle);
+    pChallenge->RemoveTrackPart(uLast);
+    pChallenge->AddTrackPart(uFirst, uLast);
+
+    const int32_t eLauncher = m_pEngines->m_eLauncher;
+    m_pEngines->m_eLauncher = E_LAUNCHER_EDITOR;
+    std::vector<std::vector<uint8_t>> aPlaced;
+    const auto Watch = [](void* pContext, const sOrder& rOrder)
+    {
+        if (rOrder.GetType() == 113)
+        {
+            const uint8_t* p = reinterpret_cast<const uint8_t*>(&rOrder);
+            static_cast<std::vector<std::vector<uint8_t>>*>(pContext)->emplace_back(
+                p, p + rOrder.GetSize());
+        }
+    };
+    m_pLooper->GetOrderInbox()->SetOrderObserver(Watch, &aPlaced);
+    m_tCore.ClearReports();
+    pChallenge->AddTrackPart(uFirst, uMiddle);
+    m_pLooper->GetOrderInbox()->SetOrderObserver(nullptr, nullptr);
+    m_pEngines->m_eLauncher = eLauncher;
+    EXPECT_EQ(
+        m_tCore.CountReports(E_ERRORCHANNEL_ASSERT) + m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0)
+        << m_tCore.DescribeReports();
+
+    EXPECT_EQ(pChallenge->GetTrackPart(uFirst).m_uNext, uMiddle);
+    EXPECT_EQ(pChallenge->GetTrackPart(uMiddle).m_uNext, uLast);
+    EXPECT_EQ(pChallenge->GetTrackPart(uLast).m_uPrevious, uMiddle);
+    ASSERT_EQ(aPlaced.size(), 1u) << "the loop, the last part";
+    const std::vector<uint8_t>& a = aPlaced[0];
+    ASSERT_EQ(a.size(), 77u);
+    uint32_t uWord0 = 0;
+    std::memcpy(&uWord0, &a[0], 4);
+    EXPECT_EQ(uWord0 & 0x7Fu, 113u);
+    EXPECT_EQ(uWord0 >> 19, uLast) << "addressed to the loop";
+    lgMatrix mExit;
+    ASSERT_TRUE(cResidentGenericTrackPart::ComputeChainedMatrix(m_pLooper->GetWorldAccess(), mExit,
+                                                                uMiddle));
+    float afSent[16];
+    std::memcpy(afSent, &a[8], sizeof(afSent));
+    for (uint32_t u = 0; u < 16; ++u)
+    {
+        EXPECT_FLOAT_EQ(afSent[u], mExit.GetData()[u]) << "element " << u;
+    }
+    EXPECT_EQ(std::vector<uint8_t>(a.begin() + 72, a.end()), (std::vector<uint8_t>{1, 0, 0, 0, 1}))
+        << "changed byte, padding, placement byte";
 }
 
 // A car driving over another player's oil slick or trap is hit once and the bonus dies.
