@@ -219,24 +219,33 @@ void cResidentWorld::Close()
     ReleaseLevelCaches();
 }
 
-// The level's models go from the cache, the skybox from the device; the graph objects of the
-// world are already gone, so their table is emptied.
+// The level's models go from the cache, the skybox from the device, and the table of the world's
+// graph objects is emptied. Residents closed after the world (a map unloaded with its cars or
+// road graph still standing) keep their objects: the cache and the table are then left to them,
+// and each object goes back to the cache with its resident.
 void cResidentWorld::ReleaseLevelCaches()
 {
-    cEngineGraph* pGraph = m_pEngines->GetGraph();
-    lgResourceCache* pCache = pGraph != nullptr ? pGraph->GetResourceCache() : nullptr;
-    if (pCache != nullptr)
-    {
-        pCache->FreeObjects();
-    }
     if (GetRenderDevice() != nullptr)
     {
         GetRenderDevice()->DeleteSkybox();
     }
-    if (pGraph != nullptr)
+    cEngineGraph* pGraph = m_pEngines->GetGraph();
+    if (pGraph == nullptr)
     {
-        pGraph->EmptyWorldObjects();
+        return;
     }
+    for (uint32_t uID = 0; uID < pGraph->GetWorldObjectTableSize(); ++uID)
+    {
+        if (pGraph->FindWorldObject(uID) != nullptr)
+        {
+            return;
+        }
+    }
+    if (pGraph->GetResourceCache() != nullptr)
+    {
+        pGraph->GetResourceCache()->FreeObjects();
+    }
+    pGraph->EmptyWorldObjects();
 }
 
 // The device receives the world box and builds and shows the universe's skybox (none for a
