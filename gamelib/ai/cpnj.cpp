@@ -4,6 +4,7 @@
 #include "cclientroadanalyzer.h"
 #include "cclientsim.h"
 #include "cdatabank.h"
+#include "cenginegraph.h"
 #include "cengines.h"
 #include "cplayermanager.h"
 #include "cpnjbonusmanager.h"
@@ -23,6 +24,11 @@ namespace
 {
 constexpr int32_t k_VALIDATION_COUNTDOWN = 0;
 constexpr int32_t k_COUNTDOWN_NOTHING_SHOWN = -3;
+// The debug display: one line per driver, one below the other by player.
+constexpr const char* k_ROAD_MAP_DEBUG_LINE = "";
+constexpr int32_t k_DEBUG_TEXT_X = 50;
+constexpr int32_t k_DEBUG_TEXT_Y = 650;
+constexpr int32_t k_DEBUG_TEXT_STEP = 15;
 } // namespace
 
 cPNJ::cPNJ()
@@ -140,9 +146,15 @@ void cPNJ::Step()
     }
 }
 
-const char* cPNJ::GetDebugText() const
+void cPNJ::GetDebugText() const
 {
-    return "";
+    cEngineGraph* pGraph = m_pEngines != nullptr ? m_pEngines->GetGraph() : nullptr;
+    if (!m_bInit || pGraph == nullptr || !IsPlaying())
+    {
+        return;
+    }
+    pGraph->AddDebugText(k_ROAD_MAP_DEBUG_LINE, k_DEBUG_TEXT_X,
+                         k_DEBUG_TEXT_Y + k_DEBUG_TEXT_STEP * m_ePlayer);
 }
 
 const sPlayerData* cPNJ::GetPlayerData(int32_t ePlayer) const

@@ -37,7 +37,9 @@ public:
     void ProcessOrder(const sOrder* pOrder);
     // One server step: respawn check, motivations, driving, bonuses.
     void Step();
-    const char* GetDebugText() const; // the road map's line, empty
+    // While the player plays: queues the road map's debug line (empty) on the graph engine at
+    // (50, 650 + 15 x player).
+    void GetDebugText() const;
 
     // Shared by the parts. The car of the player, reported ("pPlayerInfos->m_uCarID.Exist()",
     // "pCar") and null when missing.

@@ -30,6 +30,10 @@ public:
     void Update(); // the server step: each driver whose player plays, while active
 
     bool IsActive() const { return m_bActive; }
+    // The drivers' debug display: while on, every rendered frame queues each driver's debug
+    // text (cPNJ::GetDebugText). Off after construction.
+    void SetDebugDisplay(bool bOn) { m_bDebugDisplay = bOn; }
+    bool IsDebugDisplayOn() const { return m_bDebugDisplay; }
     uint32_t GetDriverCount() const { return m_apPNJ.GetSize(); }
     cPNJ* GetDriver(uint32_t uIndex) const { return m_apPNJ[uIndex]; }
 
@@ -45,4 +49,5 @@ private:
     cRequestInbox* m_pRequestInbox = nullptr; // borrowed
     lcArray<cPNJ*> m_apPNJ;                   // owned, from order 62 to the next or Close
     bool m_bActive = false;
+    bool m_bDebugDisplay = false; // for the life of the manager, not reset by Init
 };

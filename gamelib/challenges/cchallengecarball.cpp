@@ -1,7 +1,5 @@
 #include "cchallengecarball.h"
 
-#include <cstdlib>
-
 #include "cdatabank.h"
 #include "cengines.h"
 #include "cplayermanager.h"
@@ -11,6 +9,7 @@
 #include "cworldaccess.h"
 #include "globalsbase.h"
 #include "lcglobals.h"
+#include "lcmaths.h"
 #include "lcstring.h"
 #include "sorder.h"
 #include "srequestbase.h"
@@ -276,8 +275,8 @@ void cChallengeCarBall::Start(uint32_t ePlayer)
         rParams.m_eChallenge.Get() == E_CHALLENGES::E_CHALLENGE_FRBISTROBABYFOOT)
     {
         // The table-football kick-off: the ball leaves the centre to one side.
-        const float fSign = std::rand() % 100 < 50 ? 1.0f : -1.0f;
-        const float fPower = 3000.0f + static_cast<float>(std::rand() % 2000);
+        const float fSign = lcRand() % 100 < 50 ? 1.0f : -1.0f;
+        const float fPower = 3000.0f + static_cast<float>(lcRand() % 2000);
         sOrderPush* pKick = NewOrderOf<sOrderPush>(m_sBall.m_iObjID);
         if (pKick != nullptr)
         {

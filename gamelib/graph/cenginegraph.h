@@ -117,6 +117,9 @@ public:
     lgObject* GetWorldObject(uint32_t uID) const; // asserts "pObject"
     lgObject* FindWorldObject(uint32_t uID) const; // null without a report
     void DestroyWorldObject(uint32_t uID);        // back to the resource cache
+    // At the world's close, once the cache has freed every object: the table forgets them all.
+    void EmptyWorldObjects() { m_apWorldObjects.RemoveAll(); }
+    uint32_t GetWorldObjectTableSize() const { return m_apWorldObjects.GetSize(); }
     // Made on first use, on the device of Init or else the facade's (null: loads nothing).
     lgResourceCache* GetResourceCache();
     lgDevice* GetDevice() const;

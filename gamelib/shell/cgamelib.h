@@ -5,6 +5,7 @@
 #include "slevelinfo.h" // sLevelInfo, the current level held by value
 
 struct HWND__;
+class cChallenge;
 class cEngines;
 class cLooper;
 class cLanguageManager;
@@ -128,6 +129,8 @@ private:
     void SetDefaultProfile(uint32_t uSlot);
     void FallBackProfile(uint32_t uSlot);
     bool IsNetworkClient() const;
+    cChallenge* GetServerChallenge() const; // null when the server holds no challenge
+    void ReplaceNodeRoadWidths(float fOld, float fNew);
 
     void StartLanguage();
     void StopLanguage();

@@ -2,7 +2,12 @@
 // answers (cLooper::SetGameStatus); these operations post the requests.
 #include "cgamelib.h"
 
+#include "cchallenge.h"
+#include "cchallengemanager.h"
+#include "cclientgraphmanager.h"
+#include "cclientsim.h"
 #include "cdatabank.h"
+#include "cenginegraph.h"
 #include "cengines.h"
 #include "ciniloader.h"
 #include "clooper.h"
@@ -10,6 +15,10 @@
 #include "lcini.h"
 #include "lcinimanager.h"
 #include "lcmemorymanager.h"
+#include "cresnode.h"
+#include "cservergraphmanager.h"
+#include "cserversim.h"
+#include "sgraphorders.h"
 #include "lgdevice.h"
 #include "srequestbase.h"
 
@@ -93,6 +102,10 @@ void cGameLib::SetLevel(const sLevelInfo& rLevel)
     }
     sWorldSettings& rWorld = m_pEngines->GetDataBank()->m_sWorldSettings;
     const sLevelRules& rRules = m_sLevel.m_sRules;
+    if (rRules.m_fRoadWidth != rWorld.m_fRoadWidth)
+    {
+        ReplaceNodeRoadWidths(rWorld.m_fRoadWidth, rRules.m_fRoadWidth);
+    }
     rWorld.m_bNoCarLights = rRules.m_bNoCarLights;
     rWorld.m_bNoShadow = rRules.m_bNoShadow;
     rWorld.m_bNoFxRay = rRules.m_bNoFxRay;
@@ -104,6 +117,31 @@ void cGameLib::SetLevel(const sLevelInfo& rLevel)
     if (!IsNetworkClient())
     {
         PostLevelGameParams(m_sLevel);
+    }
+}
+
+// Nodes of the server's road graph that took the level-wide road width take the new one; a
+// node that gives its own width keeps it.
+void cGameLib::ReplaceNodeRoadWidths(float fOld, float fNew)
+{
+    const cServerSim* pServer = m_pLooper->GetServerSim();
+    const cClientGraphManager* pGraph = m_pLooper->GetClientSim()->GetGraphManager();
+    if (pServer == nullptr || pServer->GetServerGraphManager() == nullptr || pGraph == nullptr)
+    {
+        return;
+    }
+    const lcArray<uint32_t>& rNodes = pServer->GetServerGraphManager()->GetNodeIDs();
+    for (uint32_t i = 0; i < rNodes.GetSize(); ++i)
+    {
+        const int32_t iSlot = pGraph->FindNodeSlot(rNodes[i]);
+        cResNode* pNode = iSlot >= 0 ? pGraph->GetNode(static_cast<uint32_t>(iSlot)) : nullptr;
+        if (pNode != nullptr && pNode->GetInfo() != nullptr &&
+            GraphNodeInfo::GetRoadWidth(*pNode->GetInfo()) == fOld)
+        {
+            sGraphNodeInfo sInfo = *pNode->GetInfo();
+            sInfo.m_afLimits[2] = fNew;
+            pNode->SetInfo(sInfo);
+        }
     }
 }
 
@@ -163,7 +201,14 @@ void cGameLib::UnloadMap()
 // objects, which no lightmap can match, and without a second report for the same file.
 void cGameLib::LoadLightmaps()
 {
-    lgDevice* pDevice = m_pEngines->GetDevice();
+    // The challenge's movable objects stay out of the lightmaps while they load.
+    cChallenge* pChallenge = GetServerChallenge();
+    if (pChallenge != nullptr)
+    {
+        pChallenge->FreezeObjects(true);
+    }
+    const cEngineGraph* pGraph = m_pEngines->GetGraph();
+    lgDevice* pDevice = pGraph != nullptr ? pGraph->GetDevice() : nullptr;
     lcStringAlloc sObjectFile;
     sObjectFile.AssignText("Bin/Levels/");
     sObjectFile.AppendText(m_sLevel.m_sName.GetText());
@@ -176,7 +221,19 @@ void cGameLib::LoadLightmaps()
     {
         pDevice->LoadLightmaps(m_sLevel.m_sName.GetText());
     }
+    if (pChallenge != nullptr)
+    {
+        pChallenge->FreezeObjects(false);
+    }
     m_bLightmapsLoaded = true;
+}
+
+cChallenge* cGameLib::GetServerChallenge() const
+{
+    const cServerSim* pServer = m_pLooper != nullptr ? m_pLooper->GetServerSim() : nullptr;
+    return pServer != nullptr && pServer->GetChallengeManager() != nullptr
+               ? pServer->GetChallengeManager()->GetChallenge()
+               : nullptr;
 }
 
 void cGameLib::StartGame(uint8_t uValue)

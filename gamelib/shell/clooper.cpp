@@ -15,6 +15,8 @@
 #include "corderinbox.h"
 #include "crequestinbox.h"
 #include "cplayermanager.h"
+#include "cpnj.h"
+#include "cpnjmanager.h"
 #include "cteammanager.h"
 #include "cresident.h"
 #include "cserversim.h"
@@ -315,8 +317,27 @@ void cLooper::Render(double dTime)
     {
         const double dSimDelay = m_pEngines->GetDataBank()->GetLoopDelaySim();
         m_pClientSim->FrameUpdate(m_fSimLoopLast + dSimDelay - dTime);
+        QueueDriverDebugTexts();
     }
     m_fRenderLast = dTime;
+}
+
+// Under the computer-driver manager's debug display, each driver queues its line for the next
+// overlay pass.
+void cLooper::QueueDriverDebugTexts()
+{
+    const cPNJManager* pManager = m_pServerSim->GetPNJManager();
+    if (pManager == nullptr || !pManager->IsDebugDisplayOn())
+    {
+        return;
+    }
+    for (uint32_t i = 0; i < pManager->GetDriverCount(); ++i)
+    {
+        if (pManager->GetDriver(i) != nullptr)
+        {
+            pManager->GetDriver(i)->GetDebugText();
+        }
+    }
 }
 
 void cLooper::InputStep()
@@ -515,6 +536,7 @@ void cLooper::StartGame(uint8_t uValue)
 void cLooper::SetupPlayers(uint32_t uHumans, uint32_t uComputers)
 {
     m_pServerSim->GetPlayerManager()->GetTeamManager()->ResetGame();
+    m_pClientSim->ResetGameCounters();
     for (uint8_t uPlayer = 0; uPlayer < cServerSim::k_PLAYER_COUNT; ++uPlayer)
     {
         PostRequest(NewRequest(sRequestRemovePlayer(uPlayer)));

@@ -93,6 +93,7 @@ private:
     void SimStep();
     void SendWorldOrder(uint32_t uType);
     void Render(double dTime);
+    void QueueDriverDebugTexts();
     void InputStep();
     void SendServerControlOrders();
     void StopInputLoop(double dTime);

@@ -91,6 +91,9 @@ public:
     int32_t GetLocalPlayer(uint32_t uLocalIndex) const;
     uint32_t GetLocalPlayerCount() const { return m_uNbLocalPlayers; }
     uint32_t GetHumansFinished() const { return m_uHumansFinished; }
+    uint32_t GetPlayersFinished() const { return m_uPlayersFinished; }
+    // Before the players of a new game are set up: the finish counts of the last game go.
+    void ResetGameCounters() { ClearFinishCounters(); }
     void ReleasePlayerControls(int32_t ePlayer);
     bool IsLocalComputerDriver(uint32_t ePlayer) const;
 

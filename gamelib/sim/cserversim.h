@@ -77,6 +77,7 @@ public:
     uint32_t GetTrackerCount() const { return m_asTrackers.GetSize(); }
     cPlayerManager* GetPlayerManager() const { return m_pPlayerManager; }
     cChallengeManager* GetChallengeManager() const { return m_pChallengeManager; }
+    cServerGraphManager* GetServerGraphManager() const { return m_pServerGraphManager; }
     cReplayManager* GetReplayManager() const { return m_pReplayManager; }
     cPNJManager* GetPNJManager() const { return m_pPNJManager; }
     cCameraManager* GetCameraManager() const { return m_pCameraManager; }

@@ -3,7 +3,9 @@
 #include <cfloat>
 
 #include "catomicobject.h"
+#include "cenginegraph.h"
 #include "lgdevice.h"
+#include "lgresourcecache.h"
 #include "lgskybox.h"
 #include "cdatabank.h"
 #include "cengineodecollision.h"
@@ -144,6 +146,19 @@ void cResidentWorld::PreloadMesh(const char* pFile, bool bTransparency)
     pAtomic->CreateMesh(sNone, pFile, "", true, true, nullptr, 0, false, false, FLT_MAX);
 }
 
+// The texture keeps a reference until Close. The files preloaded so are the teams' HUD pictures:
+// they are looked up where the HUD finds them, since the cache files a texture by its name alone.
+void cResidentWorld::PreloadTexture(const char* pFile)
+{
+    lgDevice* pDevice = GetRenderDevice();
+    lgTexture* pTexture =
+        pDevice != nullptr ? pDevice->GetPictureTexture(lcStringAlloc(pFile)) : nullptr;
+    if (pTexture != nullptr)
+    {
+        m_apPreloadedTextures.Add(pTexture);
+    }
+}
+
 void cResidentWorld::PreloadBonusMeshes()
 {
     cDataBank* pBank = m_pEngines->GetDataBank();
@@ -189,19 +204,55 @@ void cResidentWorld::Close()
 {
     LC_ASSERT(m_bInit, "init before close");
     m_bInit = false;
-    m_asPreloadedTextures.Clear();
+    cEngineGraph* pGraph = m_pEngines->GetGraph();
+    lgResourceCache* pCache = pGraph != nullptr ? pGraph->GetResourceCache() : nullptr;
+    for (uint32_t i = 0; i < m_apPreloadedTextures.GetSize(); ++i)
+    {
+        if (pCache != nullptr)
+        {
+            pCache->ReleaseTexture(m_apPreloadedTextures[i]);
+        }
+    }
+    m_apPreloadedTextures.RemoveAll();
     cResidentObject::Close();
     m_pEngines->GetDataBank()->m_bInitWorld = false;
-    if (m_pEngines->GetDevice() != nullptr)
-    {
-        m_pEngines->GetDevice()->DeleteSkybox();
-    }
+    ReleaseLevelCaches();
 }
 
-// The device builds and shows the universe's skybox (none for a scale of 0).
+// The level's models go from the cache, the skybox from the device, and the table of the world's
+// graph objects is emptied. Residents closed after the world (a map unloaded with its cars or
+// road graph still standing) keep their objects: the cache and the table are then left to them,
+// and each object goes back to the cache with its resident.
+void cResidentWorld::ReleaseLevelCaches()
+{
+    if (GetRenderDevice() != nullptr)
+    {
+        GetRenderDevice()->DeleteSkybox();
+    }
+    cEngineGraph* pGraph = m_pEngines->GetGraph();
+    if (pGraph == nullptr)
+    {
+        return;
+    }
+    for (uint32_t uID = 0; uID < pGraph->GetWorldObjectTableSize(); ++uID)
+    {
+        if (pGraph->FindWorldObject(uID) != nullptr)
+        {
+            return;
+        }
+    }
+    if (pGraph->GetResourceCache() != nullptr)
+    {
+        pGraph->GetResourceCache()->FreeObjects();
+    }
+    pGraph->EmptyWorldObjects();
+}
+
+// The device receives the world box and builds and shows the universe's skybox (none for a
+// scale of 0).
 void cResidentWorld::ShowSkybox(const sWorldSettings& w)
 {
-    lgDevice* pDevice = m_pEngines->GetDevice();
+    lgDevice* pDevice = GetRenderDevice();
     if (pDevice == nullptr)
     {
         return;
@@ -209,6 +260,8 @@ void cResidentWorld::ShowSkybox(const sWorldSettings& w)
     // The data bank keeps the faces as Back, Front, Up, Down, Left, Right.
     static const uint32_t k_auFACES[lgSkybox::E_FACE_MAX] = {0, 5, 2, 3, 4, 1};
     lgSkybox sSkybox;
+    sSkybox.m_vWorldUp = w.WorldUp;
+    sSkybox.m_vWorldDown = w.WorldDown;
     sSkybox.m_vPosition = w.SkyboxPosition;
     sSkybox.m_fScale = w.SkyboxScale;
     for (uint32_t u = 0; u < lgSkybox::E_FACE_MAX; ++u)
@@ -216,6 +269,12 @@ void cResidentWorld::ShowSkybox(const sWorldSettings& w)
         sSkybox.m_asFaces[u].AssignText(w.SkyboxFaces[k_auFACES[u]].GetText());
     }
     pDevice->CreateSkybox(sSkybox);
+}
+
+// The graph engine's device: the one the level is drawn on.
+lgDevice* cResidentWorld::GetRenderDevice() const
+{
+    return m_pEngines->GetGraph() != nullptr ? m_pEngines->GetGraph()->GetDevice() : nullptr;
 }
 
 void cResidentWorld::ProcessOrder(const sOrder* pOrder)
@@ -234,8 +293,7 @@ void cResidentWorld::ProcessOrder(const sOrder* pOrder)
     const uint8_t uKind = pPreload->m_uFlag;
     if (uKind != 0)
     {
-        m_asPreloadedTextures.Add(lcStringAlloc::FromLiteral(sFile.GetText()));
-        m_asPreloadedTextures[m_asPreloadedTextures.Size() - 1].MakeOwned();
+        PreloadTexture(sFile.GetText());
         return;
     }
     sCollisionObjectSettings sNone;

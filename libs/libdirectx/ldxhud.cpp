@@ -22,21 +22,6 @@ float Unsigned(uint32_t u)
     return static_cast<float>(u);
 }
 
-// The folder a/b/c/ becomes a/: cut after the third-last '/'. False when there are fewer.
-bool CutFolder(lcStringAlloc& rFolder)
-{
-    const char* pText = rFolder.GetText();
-    int32_t iFound = 0;
-    for (int32_t i = static_cast<int32_t>(rFolder.GetLength()) - 1; i >= 0; --i)
-    {
-        if (pText[i] == '/' && ++iFound == 3)
-        {
-            rFolder.Truncate(static_cast<uint32_t>(i + 1));
-            return true;
-        }
-    }
-    return false;
-}
 } // namespace
 
 ldxHud::~ldxHud()
@@ -49,16 +34,7 @@ bool ldxHud::LoadPicture(const lcStringAlloc& rName)
 {
     if (g_pDevice == nullptr || g_pDevice->GetResourceCache() == nullptr)
         return false;
-    lcStringAlloc& rFolder = g_pDevice->GetTextureFolder();
-    const lcStringAlloc sKept(rFolder);
-    lcStringAlloc sCut(rFolder);
-    sCut.MakeOwned();
-    const bool bCut = CutFolder(sCut);
-    LC_ASSERT(bCut, "'/' not found in %s", sKept.GetText());
-    if (bCut)
-        rFolder = sCut;
-    m_pTexture = g_pDevice->GetResourceCache()->GetTexture(rName, 2, false);
-    rFolder = sKept;
+    m_pTexture = g_pDevice->GetPictureTexture(rName);
     if (m_pTexture != nullptr)
     {
         m_iWidth = static_cast<int32_t>(m_pTexture->GetWidth());

@@ -6,6 +6,7 @@
 #include "lglightanimframe.h"
 #include "lgmaterialanimframe.h"
 #include "lgobjectanimframe.h"
+#include "lgresourcecache.h"
 #include "lgshapemanager.h"
 
 lgDevice* g_pDevice = nullptr;
@@ -26,4 +27,43 @@ lgDevice::~lgDevice()
     LC_DELETE(m_pAnimManager);
     if (g_pDevice == this)
         g_pDevice = nullptr;
+}
+
+namespace
+{
+// The folder a/b/c/ becomes a/: cut after the third-last '/'. False when there are fewer.
+bool CutFolder(lcStringAlloc& rFolder)
+{
+    const char* pText = rFolder.GetText();
+    int32_t iFound = 0;
+    for (int32_t i = static_cast<int32_t>(rFolder.GetLength()) - 1; i >= 0; --i)
+    {
+        if (pText[i] == '/' && ++iFound == 3)
+        {
+            rFolder.Truncate(static_cast<uint32_t>(i + 1));
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
+lgTexture* lgDevice::GetPictureTexture(const lcStringAlloc& rName)
+{
+    if (m_pResourceCache == nullptr)
+    {
+        return nullptr;
+    }
+    const lcStringAlloc sKept(m_sTextureFolder);
+    lcStringAlloc sCut(m_sTextureFolder);
+    sCut.MakeOwned();
+    const bool bCut = m_sTextureFolder.GetLength() == 0 || CutFolder(sCut);
+    LC_ASSERT(bCut, "'/' not found in %s", sKept.GetText());
+    if (bCut)
+    {
+        m_sTextureFolder = sCut;
+    }
+    lgTexture* pTexture = m_pResourceCache->GetTexture(rName, 2, false);
+    m_sTextureFolder = sKept;
+    return pTexture;
 }

@@ -195,6 +195,10 @@ public:
     void SetDebugText(bool bOn) { m_bDebugText = bOn; }
     bool IsDebugText() const { return m_bDebugText; }
     lgResourceCache* GetResourceCache() const { return m_pResourceCache; }
+    // The texture of a 2D picture (a HUD's, named below "Graph/"), looked up three folders
+    // above the texture folder, with one reference on the resource cache (plain, no mip levels);
+    // null after the cache's report or without a cache. An empty texture folder is the root.
+    lgTexture* GetPictureTexture(const lcStringAlloc& rName);
     lgAnimManager* GetAnimManager() const { return m_pAnimManager; }
     void SetResourceCache(lgResourceCache* pCache) { m_pResourceCache = pCache; }
 

@@ -18,6 +18,9 @@ struct lgSkybox
         E_FACE_MAX
     };
 
+    // The universe's world box, given with the skybox; the device does not use it.
+    P3d m_vWorldUp;
+    P3d m_vWorldDown;
     P3d m_vPosition;
     float m_fScale = 0.0f;
     lcStringAlloc m_asFaces[E_FACE_MAX]; // by face: the material of face i is i

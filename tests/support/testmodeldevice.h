@@ -3,6 +3,7 @@
 // the graph side the engine adapters need, for tests and benchmarks without a screen.
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "lgobject.h"
 #include "lgobjectatomic.h"
 #include "lgobjectmain.h"
+#include "lgskybox.h"
 #include "lgtexture.h"
 
 // One mesh part given by hand: vertices and index triples; face normals are computed.
@@ -281,6 +283,35 @@ public:
     uint32_t m_uFogsSet = 0;
     void ReleaseLevelShape() override { ++m_uLevelShapesReleased; }
     uint32_t m_uLevelShapesReleased = 0;
+    // The world box given with the last skybox.
+    void CreateSkybox(const lgSkybox& rSkybox) override
+    {
+        m_vWorldUp = rSkybox.m_vWorldUp;
+        m_vWorldDown = rSkybox.m_vWorldDown;
+        ++m_uSkyboxes;
+    }
+    P3d m_vWorldUp;
+    P3d m_vWorldDown;
+    uint32_t m_uSkyboxes = 0;
+    struct sDrawnText
+    {
+        std::string m_sText;
+        uint32_t m_uX, m_uY;
+    };
+    void DrawDebugText(const char* pText, uint32_t uX, uint32_t uY) override
+    {
+        m_aDebugTexts.push_back({pText, uX, uY});
+    }
+    std::vector<sDrawnText> m_aDebugTexts;
+    // Each lightmap load runs the test's hook, if any, while it loads.
+    void LoadLightmaps(const char* pLevel) override
+    {
+        m_aLightmapLevels.emplace_back(pLevel);
+        if (m_fnDuringLightmaps)
+            m_fnDuringLightmaps();
+    }
+    std::vector<std::string> m_aLightmapLevels;
+    std::function<void()> m_fnDuringLightmaps;
     lgCameraSettings m_asViewCameras[4]; // the last settings each view was given
 
 private:

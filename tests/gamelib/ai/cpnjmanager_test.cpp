@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -225,4 +226,57 @@ TEST_F(cPNJManagerTest, WeakestLinkEliminatesTheLastDriverAtEachLap)
         EXPECT_TRUE(sReport.rfind("[1]", 0) != 0 || sReport.find("Bonus/") != std::string::npos)
             << sReport;
     }
+}
+
+// Under the manager's debug display each rendered frame queues every playing driver's line, one
+// line per player below the other; with the display off no frame queues any.
+TEST_F(cPNJManagerTest, TheDebugDisplayShowsEachPlayingDriversLine)
+{
+    cRaceWorld tRace("FrBistroDayRace", 2, 3, 1);
+    tRace.RunUntilStart();
+    cPNJManager* pManager = tRace.Server()->GetPNJManager();
+    ASSERT_EQ(pManager->GetDriverCount(), 3u);
+    ASSERT_FALSE(pManager->IsDebugDisplayOn()) << "off until switched on";
+    std::vector<cTestModelDevice::sDrawnText>& rDrawn = tRace.Device().m_aDebugTexts;
+    // The drivers' lines: at x 50 from y 650 on (other debug texts stand elsewhere).
+    const auto DriverRows = [&]
+    {
+        std::vector<uint32_t> aRows;
+        for (const cTestModelDevice::sDrawnText& r : rDrawn)
+        {
+            if (r.m_uX == 50u && r.m_uY >= 650u)
+            {
+                EXPECT_EQ(r.m_sText, "") << "the road map's line is empty";
+                aRows.push_back(r.m_uY);
+            }
+        }
+        std::sort(aRows.begin(), aRows.end());
+        rDrawn.clear();
+        return aRows;
+    };
+    const auto Frame = [&]
+    {
+        tRace.Step();
+        tRace.Looper()->Tick();
+    };
+    Frame();
+    Frame();
+    EXPECT_TRUE(DriverRows().empty());
+
+    pManager->SetDebugDisplay(true);
+    Frame(); // the drivers queue their lines after this frame's overlays
+    EXPECT_TRUE(DriverRows().empty());
+    Frame();
+    std::vector<uint32_t> aExpected;
+    for (uint32_t u = 0; u < pManager->GetDriverCount(); ++u)
+        aExpected.push_back(650u +
+                            15u * static_cast<uint32_t>(pManager->GetDriver(u)->GetPlayer()));
+    std::sort(aExpected.begin(), aExpected.end());
+    EXPECT_EQ(DriverRows(), aExpected);
+
+    pManager->SetDebugDisplay(false);
+    Frame();
+    DriverRows();
+    Frame();
+    EXPECT_TRUE(DriverRows().empty());
 }

@@ -294,6 +294,8 @@ public:
     cClientSim* Client() const { return m_pLooper->GetClientSim(); }
     cEngines* Engines() const { return m_pEngines; }
     cWorldAccess* WorldAccess() const { return m_pLooper->GetWorldAccess(); }
+    cLooper* Looper() const { return m_pLooper; }
+    cTestModelDevice& Device() { return m_tModels; }
 
 private:
     static constexpr double k_CLOCK_ORIGIN = 100.0;

@@ -1,7 +1,9 @@
 #include "cchallengecarball.h"
 
 #include "cclientchallengecarball.h"
+#include "cengineodephysics.h"
 #include "lcmaths.h"
+#include "objects.h"
 #include "slevelinfo.h"
 #include "modegamefixture.h"
 
@@ -124,4 +126,33 @@ TEST_F(cChallengeCarBallTest, ALevelWithoutGoalsOrBallIsNotValid)
     lcStringAlloc sError;
     EXPECT_FALSE(Rules()->CheckValidity(sError));
     EXPECT_STREQ(sError.GetText(), "Missing ball");
+}
+
+// The table-football kick-off draws its side and power from the game's one generator: the same
+// seed gives the same kick, the one the generator's sequence predicts.
+TEST_F(cChallengeCarBallTest, TheKickOffFollowsTheGamesGenerator)
+{
+    Params().m_eChallenge = E_CHALLENGES(E_CHALLENGES::E_CHALLENGE_FRBISTROBABYFOOT);
+    Start(2, 3.0f);
+    const uint32_t uBall = Resident(m_pRules->GetBall().m_iObjID)->GetMainObjectID();
+    dxBody* pBody = m_pEngines->GetPhysics()->GetBody(uBall);
+    ASSERT_NE(pBody, nullptr);
+    const auto Kick = [&](uint32_t uSeed)
+    {
+        m_pRules->Reset(false);
+        pBody->facc[0] = pBody->facc[1] = pBody->facc[2] = 0;
+        lcSrand(uSeed);
+        m_pRules->Start(0);
+        return static_cast<float>(pBody->facc[0]);
+    };
+    for (uint32_t uSeed : {7u, 12345u, 2026u})
+    {
+        SCOPED_TRACE(uSeed);
+        lcSrand(uSeed);
+        const float fSign = lcRand() % 100 < 50 ? 1.0f : -1.0f;
+        const float fExpected = fSign * (3000.0f + static_cast<float>(lcRand() % 2000));
+        EXPECT_EQ(Kick(uSeed), fExpected);
+        EXPECT_EQ(Kick(uSeed), fExpected) << "the same seed kicks the same way";
+    }
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cclientchallengeloader.h"
+#include "cclientgraphmanager.h"
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
@@ -21,10 +22,14 @@
 #include "coffgame.h"
 #include "coffgamepc.h"
 #include "coreservices.h"
+#include "cresnode.h"
+#include "cservergraphmanager.h"
+#include "cserversim.h"
 #include "cworldaccess.h"
 #include "databanktestfiles.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
+#include "sgraphorders.h"
 #include "srequestbase.h"
 #include "testmodeldevice.h"
 #include "testtempdir.h"
@@ -525,4 +530,38 @@ TEST_F(cGameLibTest, ConsoleLinesReachTheGraphEngine)
     rLib.WriteConsole(lcStringAlloc("Screenshot : Quorvel"));
     ASSERT_EQ(pGraph->GetConsoleShown(), uBefore + 1);
     EXPECT_STREQ(pGraph->GetConsoleLine(uBefore).GetText(), "Screenshot : Quorvel");
+}
+
+// A level of another road width gives it to the road-graph nodes that took the level-wide
+// width; a node that gives its own keeps it.
+TEST_F(cGameLibTest, ALevelsRoadWidthReachesTheNodesThatTookTheLevelWidth)
+{
+    WriteTestFile("Bin/Levels/FrBistroDayRace.gra",
+                  "[node]\nID=0\nPosition=0,0,0\n[node]\nID=1\nPosition=0,0,10\nRoadWidth=7\n"
+                  "[node]\nID=2\nPosition=0,0,20\n[edge]\nIn=0\nOut=1\n[edge]\nIn=1\nOut=2\n");
+    cGameLib& rGameLib = StartPass();
+    rGameLib.LoadMap(lcStringAlloc("Bin/Levels/FrBistroDayRace.dam"));
+    const float fOld = rGameLib.GetEngines()->GetDataBank()->m_sWorldSettings.m_fRoadWidth;
+    ASSERT_NE(fOld, 7.0f);
+    const cClientGraphManager* pGraph = rGameLib.GetLooper()->GetClientSim()->GetGraphManager();
+    ASSERT_EQ(rGameLib.GetLooper()->GetServerSim()->GetServerGraphManager()->GetNodeIDs().GetSize(),
+              3u);
+    const auto Width = [&](uint32_t uSlot)
+    {
+        const cResNode* pNode = pGraph->GetNode(uSlot);
+        return pNode != nullptr && pNode->GetInfo() != nullptr
+                   ? GraphNodeInfo::GetRoadWidth(*pNode->GetInfo())
+                   : -1.0f;
+    };
+    EXPECT_EQ(Width(0), fOld);
+    EXPECT_EQ(Width(1), 7.0f);
+
+    sLevelInfo sWider = rGameLib.GetLevel();
+    sWider.m_sRules.m_fRoadWidth = fOld + 10.0f;
+    rGameLib.SetLevel(sWider);
+    EXPECT_EQ(Width(0), fOld + 10.0f);
+    EXPECT_EQ(Width(1), 7.0f) << "its own width";
+    EXPECT_EQ(Width(2), fOld + 10.0f);
+    EXPECT_EQ(rGameLib.GetEngines()->GetDataBank()->m_sWorldSettings.m_fRoadWidth, fOld + 10.0f);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }

@@ -17,6 +17,7 @@
 #include "coreservices.h"
 #include "cplayermanager.h"
 #include "cserversim.h"
+#include "cteammanager.h"
 #include "cworld.h"
 #include "cworldaccess.h"
 #include "lcglobals.h"
@@ -453,4 +454,22 @@ TEST_F(cLooperTest, WorldTakesThePhysicsSpeedOfTheRules)
     m_pEngines->GetDataBank()->m_sCoreRules.PhysicSimSpeed = 0.75;
     m_pLooper->Init(m_pEngines);
     EXPECT_FLOAT_EQ(m_pLooper->GetWorldAccess()->GetWorld()->GetPhysicSpeed(), 0.75f);
+}
+
+// A team chosen in one game is not carried into the next: setting up the next game's players
+// brings every slot back to its seat's team.
+TEST_F(cLooperTest, TheNextGamesPlayersStartFromTheDefaultTeams)
+{
+    m_pLooper->SetupPlayers(2, 0);
+    cTeamManager* pTeams = m_pLooper->GetServerSim()->GetPlayerManager()->GetTeamManager();
+    ASSERT_EQ(pTeams->GetTeam(1), 1);
+    pTeams->SwitchTeam(1, true); // outside a challenge's layout: reported, then made
+    ASSERT_NE(pTeams->GetTeam(1), 1) << "the first game's choice";
+    m_tCore.ClearReports();
+    m_pLooper->SetupPlayers(2, 0);
+    for (uint32_t u = 0; u < cServerSim::k_PLAYER_COUNT; ++u)
+    {
+        EXPECT_EQ(pTeams->GetTeam(u), static_cast<int32_t>(u)) << u;
+    }
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }

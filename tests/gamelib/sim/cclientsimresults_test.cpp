@@ -626,3 +626,14 @@ TEST_F(cClientSimResultsTest, SampleChampionshipReachesEveryChallenge)
         EXPECT_LT(rRules.m_eChampionType.Get(), 4);
     }
 }
+
+// The finish counts of a game do not reach the next: setting up the next game's players resets
+// them.
+TEST_F(cClientSimAchievementTest, TheNextGameStartsWithoutTheLastGamesFinishCounts)
+{
+    Validate(0, 0.0f, 0.0f);
+    Finish(1.0f, 30.0f);
+    ASSERT_EQ(m_pClient->GetPlayersFinished(), 1u);
+    m_pLooper->SetupPlayers(1, 0);
+    EXPECT_EQ(m_pClient->GetPlayersFinished(), 0u);
+}

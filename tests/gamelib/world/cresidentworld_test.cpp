@@ -12,6 +12,9 @@
 #include "cgamelib.h"
 #include "clooper.h"
 #include "databanktestfiles.h"
+#include "lgresourcecache.h"
+#include "lcstringfixed.h"
+#include "screationorders.h"
 #include "worldtestfixture.h"
 
 using cResidentWorldTest = cWorldTest;
@@ -55,6 +58,53 @@ TEST_F(cResidentWorldTest, UniverseBoxPlanesAndCollisionBoxes)
     EXPECT_TRUE(m_pEngines->GetDataBank()->m_bInitWorld);
     Table()->DestroyResident(1);
     EXPECT_FALSE(m_pEngines->GetDataBank()->m_bInitWorld) << "the next map loads its universe";
+    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+}
+
+// The world box reaches the device with the skybox; preloaded pictures hold a reference on the
+// cache until Close, which also frees the level's cached models and empties the table of the
+// world's graph objects.
+TEST_F(cResidentWorldTest, PreloadsLiveUntilCloseWhichEmptiesTheLevelsCaches)
+{
+    WriteTestFile("Bin/Universes/FrBistrot.ini",
+                  "[base]\nWorldUp=10,5,10\nWorldDown=-1,-2,-3\nMesh=\"level/universe.ldo\"\n");
+    m_tModels.GetTextureFolder().AssignText("Graph/Maps/high/");
+    cResidentWorld* pWorld = Create<cResidentWorld>(1, E_RESIDENT_WORLD);
+    pWorld->Init(Controllers(), 0);
+    EXPECT_EQ(m_tModels.m_uSkyboxes, 1u);
+    EXPECT_EQ(m_tModels.m_vWorldUp, P3d(10, 5, 10));
+    EXPECT_EQ(m_tModels.m_vWorldDown, P3d(-1, -2, -3));
+
+    const auto Preload = [&](const char* pFile, bool bTexture)
+    {
+        lcStringFixed<126> sFile;
+        sFile.AssignText(pFile);
+        sOrderPreload sOrder;
+        sOrder.Init(1, sFile, bTexture);
+        pWorld->ProcessOrder(&sOrder);
+    };
+    const uint32_t uAtomics = pWorld->GetAtomicCount();
+    Preload("HUD/In/ImpactCross1.png", true);
+    Preload("HUD/In/ImpactCross1.png", true);
+    Preload("HUD/In/ImpactCross2.png", true);
+    Preload("geometry/Launched.ldo", false);
+    EXPECT_EQ(pWorld->GetAtomicCount(), uAtomics + 1) << "a mesh preload is one more atomic";
+    EXPECT_EQ(pWorld->GetPreloadedTextureCount(), 3u);
+    lgResourceCache* pCache = m_pEngines->GetGraph()->GetResourceCache();
+    const lcStringAlloc sCross1("HUD/In/ImpactCross1.png");
+    EXPECT_EQ(pCache->GetTextureCount(sCross1), 2u) << "two preloads, two references";
+    uint32_t uDefinitions = 0;
+    for (uint32_t i = 0; i < pCache->GetLineCount(); ++i)
+        uDefinitions += pCache->GetLineDefinition(i) != nullptr ? 1 : 0;
+    EXPECT_GT(uDefinitions, 0u);
+    EXPECT_GT(m_pEngines->GetGraph()->GetWorldObjectTableSize(), 0u);
+
+    Table()->DestroyResident(1);
+    EXPECT_EQ(pCache->GetTextureCount(sCross1), 0u) << "Close released both references";
+    EXPECT_EQ(pCache->GetTextureCount(lcStringAlloc("HUD/In/ImpactCross2.png")), 0u);
+    for (uint32_t i = 0; i < pCache->GetLineCount(); ++i)
+        EXPECT_EQ(pCache->GetLineDefinition(i), nullptr) << "line " << i;
+    EXPECT_EQ(m_pEngines->GetGraph()->GetWorldObjectTableSize(), 0u);
     EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
 }
 
