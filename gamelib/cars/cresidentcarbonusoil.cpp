@@ -117,6 +117,11 @@ void cResidentCarBonusOil::PreInterpolate()
     LC_ASSERT(std::isfinite(p.z), "_finite(m_mLoopPosition.GetPos().z)");
     m_vLightPosition = p;
     PlaceLight();
+    // The projector lays the slick's picture only once it is told where the slick lies.
+    if (m_uLightID != 0 && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+    {
+        m_pEngines->SetShadowCasterPosition(static_cast<int32_t>(m_uLightID), p);
+    }
 }
 
 void cResidentCarBonusOil::DyingStep()

@@ -395,7 +395,9 @@ bool cResidentCar::UpdateReticule()
     {
         return false;
     }
-    const lgMatrix& mTarget = pTarget->GetMatrix();
+    // Where the target is shown: its own matrix when it is not interpolated, else its display.
+    const lgMatrix& mTarget =
+        pTarget->IsStatic() ? pTarget->GetMatrix() : pTarget->GetDisplayMatrix();
     const P3d vAim = mTarget.GetPosition() + mTarget.GetRow(1);
     const lgMatrix& mCamera = pCamera->GetViewMatrix();
     const P3d d = vAim - mCamera.GetPosition();
@@ -407,7 +409,7 @@ bool cResidentCar::UpdateReticule()
     float fWidth = 1024.0f, fHeight = 768.0f;
     if (m_pEngines->GetGraph() != nullptr)
     {
-        const sScreenRect& r = m_pEngines->GetGraph()->GetScreenRect();
+        const sScreenRect& r = m_pEngines->GetGraph()->GetViewRect(uView);
         fWidth = static_cast<float>(r.m_iRight - r.m_iLeft);
         fHeight = static_cast<float>(r.m_iBottom - r.m_iTop);
     }

@@ -76,6 +76,15 @@ void cCollisionForGraph::DestroyCollider(uint32_t& rID, bool /*bShowDebug*/)
     rID = 0;
 }
 
+void cCollisionForGraph::EnableCollider(uint32_t uID, bool bOn)
+{
+    cEngineODECollision* pCollision = m_pEngines->GetCollision();
+    if (pCollision->HasObject(uID) && pCollision->IsObjectEnabled(uID) != bOn)
+    {
+        pCollision->EnableObject(uID, bOn);
+    }
+}
+
 void cCollisionForGraph::GetBoundingSphere(uint32_t uID, P3d& rCenter, float& rRadius)
 {
     m_pEngines->GetCollision()->GetBoundingSphere(uID, rCenter, rRadius);

@@ -26,6 +26,7 @@ public:
     void UpdateBoxCollider(const P3d& rPosition, const P3d& rDirection, const P3d& rLengths,
                            uint32_t uID, bool bShowDebug) override;
     void DestroyCollider(uint32_t& rID, bool bShowDebug) override;
+    void EnableCollider(uint32_t uID, bool bOn) override;
     void GetBoundingSphere(uint32_t uID, P3d& rCenter, float& rRadius) override;
     void CollectReceiverTriangles(uint32_t uID, lgShadowReceiver& rShadow) override;
 

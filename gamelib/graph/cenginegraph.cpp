@@ -313,6 +313,10 @@ void cEngineGraph::RenderView(uint32_t uView)
     pDevice->RenderScene();
     m_pShadowManager->Draw();
     pDevice->RenderLateAlpha();
+    if (lgShapeManager* pShapes = pDevice->GetShapeManager())
+    {
+        pShapes->Render();
+    }
     m_abCameraPlaced[uView] = 0;
 }
 

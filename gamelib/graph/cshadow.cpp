@@ -194,6 +194,11 @@ void cShadow::UpdateCasting(uint32_t uViews)
     }
     m_bRebuild = false;
     m_bComputed = false;
+    // Only the boxes of shadows that need new receivers collect triangles in the coming pass.
+    if (m_pCollision != nullptr && m_uColliderID != 0)
+    {
+        m_pCollision->EnableCollider(m_uColliderID, bNeeded);
+    }
     if (!bNeeded)
     {
         return;

@@ -14,6 +14,7 @@
 #include "lcmemorymanager.h"
 #include "lcstreamfile.h"
 #include "lcstreammem.h"
+#include "ldxdeviceresourcemanager.h"
 #include "ldxdisplay.h"
 #include "ldxfontmanager.h"
 #include "lgfonthandle.h"
@@ -304,12 +305,20 @@ bool ldxDevice::Init(HWND__* hWindow)
     }
     m_pLightManager = LC_NEW(ldxLightManager)();
     m_pLightManager->Init(this);
+    m_pResources = LC_NEW(ldxDeviceResourceManager)();
+    g_pDevResourceManager = m_pResources;
     m_pTableFog = LC_NEW(ldxTableFogEffect)();
-    m_pTableFog->Init(m_pDevice, (m_sCaps.m_sCaps.RasterCaps & D3DPRASTERCAPS_FOGTABLE) != 0);
+    const DWORD uFogCaps = D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_WFOG;
+    m_pTableFog->Init(m_pDevice, (m_sCaps.m_sCaps.RasterCaps & uFogCaps) == uFogCaps);
     m_uPostEffectBase = m_sCaps.m_uShaderLevel >= 2 ? 1u : 0x41u;
     m_pTimeWarp = LC_NEW(ldxTimeWarpEffect)();
     m_pTimeWarp->Init(m_pDevice, m_pShaderManager);
-    m_bTimeWarp = m_pShaderManager != nullptr &&
+    // The warp copies the frame and draws against a stencil.
+    const D3DCAPS9& rCaps = m_sCaps.m_sCaps;
+    const DWORD uStencilOps = D3DSTENCILCAPS_KEEP | D3DSTENCILCAPS_ZERO | D3DSTENCILCAPS_REPLACE;
+    m_bTimeWarp = m_pShaderManager != nullptr && m_sCaps.m_eDepthFormat == D3DFMT_D24S8 &&
+                  (rCaps.StencilCaps & uStencilOps) == uStencilOps &&
+                  (rCaps.DevCaps2 & D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES) != 0 &&
                   m_pTimeWarp->CreateResources(m_sParams.BackBufferWidth,
                                                m_sParams.BackBufferHeight, D3DFMT_A8R8G8B8);
     m_pReflections->Init(this, m_pShaderManager, m_sCaps.m_bStencil);
@@ -375,6 +384,9 @@ void ldxDevice::Close()
     if (g_pManager == m_pHelperManager)
         g_pManager = nullptr;
     LC_DELETE(m_pHelperManager);
+    if (g_pDevResourceManager == m_pResources)
+        g_pDevResourceManager = nullptr;
+    LC_DELETE(m_pResources);
     static_cast<ldxShapeManager*>(m_pShapeManager)->ReleaseSharedBuffers();
     LC_DELETE(m_pSprite2D);
     LC_DELETE(m_pTimeWarp);
@@ -421,8 +433,29 @@ bool ldxDevice::SetRenderViews(const sScreenRect& rScreen, uint32_t uCount,
     for (uint32_t i = 0; i < m_uViewCount; ++i)
         m_aViews[i].SetViewport(pViews[i].m_iLeft, pViews[i].m_iTop, pViews[i].m_iRight,
                                 pViews[i].m_iBottom);
+    UpdateFogForViews();
     m_bResetPending = true;
     return true;
+}
+
+// The fog follows the view count: on from its minimum number of views, and from three views on
+// it brings every view's far plane in to its minimum far clip.
+void ldxDevice::UpdateFogForViews()
+{
+    if (m_pTableFog == nullptr || !m_pTableFog->IsSupported() || m_pTableFog->GetFog().m_iType == 0)
+        return;
+    m_pTableFog->SetViewCount(m_uViewCount);
+    for (uint32_t i = 0; i < m_uViewCount; ++i)
+        ShortenFarPlane(m_aViews[i]);
+    m_pTableFog->Apply();
+}
+
+void ldxDevice::ShortenFarPlane(ldxRenderView& rView) const
+{
+    const float fMinFarClip = m_pTableFog != nullptr ? m_pTableFog->GetFog().m_fMinFarClip : 0.0f;
+    if (m_pTableFog != nullptr && m_pTableFog->IsEnabled() && fMinFarClip > 0.0f &&
+        m_uViewCount >= 3)
+        rView.SetFar(fMinFarClip);
 }
 
 void ldxDevice::SetViewCamera(uint32_t uIndex, const sScreenRect& rRect,
@@ -437,6 +470,9 @@ void ldxDevice::SetViewCamera(uint32_t uIndex, const sScreenRect& rRect,
     rView.SetLens(rSettings.m_bPerspective != 0, rSettings.m_fNearPlane, rSettings.m_fFarPlane,
                   rSettings.m_fFieldOfView);
     rView.SetViewport(rRect.m_iLeft, rRect.m_iTop, rRect.m_iRight, rRect.m_iBottom);
+    // A camera given after the layout keeps the fog's shorter far plane.
+    if (uIndex < m_uViewCount)
+        ShortenFarPlane(rView);
 }
 
 void ldxDevice::SetViewMatrix(uint32_t uIndex, const lgMatrix& rCamera)
@@ -458,13 +494,17 @@ void ldxDevice::SelectView(uint32_t uIndex)
     m_pDevice->SetViewport(&m_aViews[uIndex].GetViewport());
     if (uIndex == k_MAIN_CAMERA_VIEW)
         return;
+    const D3DMATRIX* pProjection =
+        reinterpret_cast<const D3DMATRIX*>(m_aViews[uIndex].GetProjection().GetData());
     if (m_sCaps.m_uShaderLevel == 0)
     {
         m_pDevice->SetTransform(
             D3DTS_VIEW, reinterpret_cast<const D3DMATRIX*>(m_aViews[uIndex].GetView().GetData()));
-        m_pDevice->SetTransform(D3DTS_PROJECTION, reinterpret_cast<const D3DMATRIX*>(
-                                                      m_aViews[uIndex].GetProjection().GetData()));
+        m_pDevice->SetTransform(D3DTS_PROJECTION, pProjection);
     }
+    // The table fog reads its depth through the projection, whatever draws the scene.
+    if (m_pTableFog != nullptr && m_pTableFog->IsEnabled())
+        m_pDevice->SetTransform(D3DTS_PROJECTION, pProjection);
 }
 
 bool ldxDevice::IsSphereVisible(uint32_t uIndex, const P3d& rCentre, float fRadius,
@@ -485,6 +525,8 @@ bool ldxDevice::Reset()
     m_pReflections->ReleaseStateBlock();
     if (m_pTimeWarp != nullptr)
         m_pTimeWarp->ReleaseResources();
+    if (m_pResources != nullptr)
+        m_pResources->ReleaseAll();
     HRESULT hr = m_pDevice->Reset(&m_sParams);
     if (hr == D3DERR_DEVICELOST)
     {
@@ -502,6 +544,8 @@ bool ldxDevice::Reset()
     if (m_bTimeWarp)
         m_bTimeWarp = m_pTimeWarp->CreateResources(m_sParams.BackBufferWidth,
                                                    m_sParams.BackBufferHeight, D3DFMT_A8R8G8B8);
+    if (m_pResources != nullptr && !m_pResources->RestoreAll())
+        return false;
     if (m_pTableFog != nullptr)
         m_pTableFog->Apply();
     LC_TRACE("Device successfully reset");
@@ -528,8 +572,11 @@ bool ldxDevice::CheckDevice()
 
 void ldxDevice::Clear()
 {
-    D3DCOLOR uColor = 0xFF000000u | ((DWORD)m_aClearColor[0] << 16) |
-                      ((DWORD)m_aClearColor[1] << 8) | m_aClearColor[2];
+    // Behind the fogged scene lies the fog's colour.
+    const uint8_t* pColor = m_pTableFog != nullptr && m_pTableFog->IsEnabled()
+                                ? m_pTableFog->GetFog().m_aColor
+                                : m_aClearColor;
+    D3DCOLOR uColor = 0xFF000000u | ((DWORD)pColor[0] << 16) | ((DWORD)pColor[1] << 8) | pColor[2];
     m_pDevice->Clear(0, nullptr, m_uClearFlags, uColor, 1.0f, 0);
 }
 
@@ -584,6 +631,8 @@ lgImmediate3D* ldxDevice::CreateImmediate3D(uint32_t uVertexCount)
         LC_DELETE(pObject);
         return nullptr;
     }
+    if (m_pResources != nullptr)
+        m_pResources->Add(pObject);
     return pObject;
 }
 
@@ -951,8 +1000,11 @@ void ldxDevice::EnableLightmaps(bool bOn)
 
 void ldxDevice::SetTableFog(const lgFog& rFog)
 {
-    if (m_pTableFog != nullptr)
-        m_pTableFog->Set(rFog, m_uViewCount > 0 ? m_uViewCount : 1u);
+    if (m_pTableFog == nullptr || !m_pTableFog->IsSupported())
+        return;
+    m_pTableFog->Set(rFog, m_uViewCount > 0 ? m_uViewCount : 1u);
+    for (uint32_t i = 0; i < m_uViewCount; ++i)
+        ShortenFarPlane(m_aViews[i]);
 }
 
 bool ldxDevice::SetTimeWarp(float fRate)
@@ -992,5 +1044,7 @@ ldxRenderTexture* ldxDevice::CreateRenderTexture(uint32_t uWidth, uint32_t uHeig
         return nullptr;
     }
     p->SetPostEffectBase(m_uPostEffectBase);
+    if (m_pResources != nullptr)
+        m_pResources->Add(p);
     return p;
 }

@@ -7,6 +7,7 @@
 #include "lgdevice.h"
 
 class lcStream;
+class ldxDeviceResourceManager;
 class ldxDisplay;
 class ldxLightManager;
 class ldxRenderTexture;
@@ -119,6 +120,7 @@ public:
     ldxSprite2D* GetSprite2D() const { return m_pSprite2D; }
     int32_t GetDefaultFont() const { return m_iDefaultFont; }
     ldxHelperManager* GetHelperManager() const { return m_pHelperManager; }
+    ldxDeviceResourceManager* GetResourceManager() const { return m_pResources; }
 
     void SetResizeCallback(tResizeCallback pCallback) { m_pResizeCallback = pCallback; }
     IDirect3DDevice9* GetD3dDevice() const { return m_pDevice; }
@@ -136,6 +138,8 @@ private:
     bool CreateDevice();
     void SetDefaultStates();
     bool Reset();
+    void UpdateFogForViews();
+    void ShortenFarPlane(ldxRenderView& rView) const; // to the fog's minimum far clip, 3+ views
     lcStringAlloc SubstituteWaterModel(const lcStringAlloc& rName) const;
     bool ReadLightmapFile(const lcStringAlloc& rPath, bool& rApplied);
     bool Start2D(); // the sprite renderer, the font manager and the default font
@@ -163,6 +167,7 @@ private:
     ldxShaderManager* m_pShaderManager = nullptr;   // owned, from Init to Close (level above 0)
     ldxLightManager* m_pLightManager = nullptr;     // owned, from Init to Close
     ldxTableFogEffect* m_pTableFog = nullptr;       // owned
+    ldxDeviceResourceManager* m_pResources = nullptr; // owned, g_pDevResourceManager while up
     ldxTimeWarpEffect* m_pTimeWarp = nullptr;       // owned, from Init to Close
     bool m_bTimeWarp = false;                       // its resources exist
     uint32_t m_uPostEffectBase = 1;                 // technique base of render-texture effects

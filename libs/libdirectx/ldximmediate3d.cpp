@@ -6,6 +6,7 @@
 #include "d3d9.h"
 #include "d3dx9.h"
 #include "lcglobals.h"
+#include "ldxdeviceresourcemanager.h"
 #include "ldxdevice.h"
 #include "ldxrendertexture.h"
 #include "ldxshader.h"
@@ -22,6 +23,8 @@ ldxImmediate3D::ldxImmediate3D(IDirect3DDevice9* pDevice) : m_pDevice(pDevice) {
 
 ldxImmediate3D::~ldxImmediate3D()
 {
+    if (g_pDevResourceManager != nullptr)
+        g_pDevResourceManager->Forget(this);
     ReleaseBuffer();
     m_aVertices.FreeAll();
 }

@@ -393,7 +393,7 @@ void ldxLightManager::SelectLights(float* pSet, uint32_t uRanged, const P3d& rCe
 void ldxLightManager::SelectLights(const ldxObject& rObject) const
 {
     const sLightingDatas& rData = rObject.GetLightingDatas();
-    if (rData.m_pLightSet == nullptr)
+    if (rData.m_pLightSet == nullptr || (rData.m_uFlags & sLightingDatas::k_LIT) == 0)
         return;
     P3d vCentre;
     float fRadius = 0.0f;

@@ -63,7 +63,7 @@ public:
     uint32_t GetLightCount() const { return static_cast<uint32_t>(m_lLights.size()); }
 
     // The object's light set, cleared and then filled from the lights that reach its bounding
-    // sphere; nothing for an object without a light set.
+    // sphere; nothing for an object without a light set or whose lights are kept (k_LIT clear).
     void SelectLights(const ldxObject& rObject) const;
     // The selection itself, for a set of one or two ranged lights. bDynamic: the object takes
     // dynamic lights; uStatic: 0 no static light, 1 every static light, 2 static directional

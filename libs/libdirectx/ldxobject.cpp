@@ -282,6 +282,15 @@ void ldxObject::UpdateRenderFlags()
         (m_uState & (k_STATE_BILLBOARD | k_STATE_LENS_FLARE | k_STATE_PARTICLES | k_STATE_ALPHA)) ==
             0;
     SetState(k_STATE_SUPEROBJECT, bCandidate);
+    // An object that starts to move chooses its lights each frame again.
+    if (!HasState(k_STATE_STATIC))
+        SetLightingFlag(sLightingDatas::k_LIT, true);
+}
+
+void ldxObject::SetLightingFlag(uint8_t uFlag, bool bOn)
+{
+    m_sLighting.m_uFlags = static_cast<uint8_t>(bOn ? (m_sLighting.m_uFlags | uFlag)
+                                                    : (m_sLighting.m_uFlags & ~uFlag));
 }
 
 bool ldxObject::SetBillboard()
@@ -374,13 +383,34 @@ bool ldxObject::Cull(const lgFrustum& rFrustum)
         UnfileCells();
         return false;
     }
+    if (m_aBatches.GetSize() == 1)
+    {
+        FileBatch(0, fDistance);
+        return true;
+    }
+    // Each atomic of a larger object has its own sphere: a piece out of view is not drawn.
     for (uint32_t i = 0; i < m_aBatches.GetSize(); ++i)
     {
-        if (!m_aBatches[i]->HasCells() && g_pSceneManager != nullptr && g_pSceneManager->IsInit())
-            m_aBatches[i]->BuildRenderCells(this, i);
-        m_aBatches[i]->FileCells(fDistance);
+        const lgObjectAtomic* pAtomic = m_aBatches[i]->GetAtomic();
+        lgMatrix mPlace = m_mWorld;
+        if (!m_aBatches[i]->IsParticle())
+            GetAtomicMatrix(i, mPlace);
+        float fBatchDistance = 0.0f;
+        if (rFrustum.TestSphere(mPlace.TransformCoord(pAtomic->m_vSphereCentre),
+                                pAtomic->m_fSphereRadius, fBatchDistance) > 0)
+            FileBatch(i, fBatchDistance);
+        else
+            m_aBatches[i]->UnfileCells();
     }
     return true;
+}
+
+void ldxObject::FileBatch(uint32_t uBatch, float fSortKey)
+{
+    ldxBatch* pBatch = m_aBatches[uBatch];
+    if (!pBatch->HasCells() && g_pSceneManager != nullptr && g_pSceneManager->IsInit())
+        pBatch->BuildRenderCells(this, uBatch);
+    pBatch->FileCells(fSortKey);
 }
 
 void ldxObject::FaceCamera(const lgMatrix& rCamera)

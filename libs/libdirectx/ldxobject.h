@@ -77,7 +77,8 @@ public:
     void SetLightingMode(bool bLightmaps);
     // Sphere test against a view's frustum: state bit 7 and the result. In view, the cells are
     // filed with the frustum distance as sort key (built first when the scene manager exists);
-    // out of view they leave the queue.
+    // out of view they leave the queue. With several batches each is tested with its atomic's
+    // sphere and filed with its own distance.
     bool Cull(const lgFrustum& rFrustum);
     // Turns the world matrix to face the camera (row 0 minus its x axis, row 1 its y axis, row 2
     // minus its z axis) about the definition's origin.
@@ -107,11 +108,15 @@ public:
     float GetAtomicClock() const { return m_fAtomicClock; }
     float GetVisibleDistance() const { return m_fVisibleDistance; }
     uint8_t GetRenderFlags() const { return m_uRenderFlags; }
+    // A bit of the lighting flags; k_LIT clear leaves the light set as it was last chosen.
+    void SetLightingFlag(uint8_t uFlag, bool bOn);
 
 private:
     void ReadMaterials(bool& rTangents, bool& rCarEffect);
     static ldxReflectionManager* Reflections();
     void RebuildLightSet();
+    // The batch's cells into the queue (built first when the scene manager exists).
+    void FileBatch(uint32_t uBatch, float fSortKey);
 
     lgMatrix m_mWorld;
     lcArray<ldxBatch*> m_aBatches; // owned; batch i belongs to atomic i

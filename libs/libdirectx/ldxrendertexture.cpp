@@ -5,6 +5,7 @@
 
 #include "d3dx9.h"
 #include "lcglobals.h"
+#include "ldxdeviceresourcemanager.h"
 #include "ldxbatch.h"
 #include "ldxobject.h"
 #include "ldxshader.h"
@@ -40,6 +41,8 @@ ldxRenderTexture::ldxRenderTexture(IDirect3DDevice9* pDevice, ldxShaderManager* 
 ldxRenderTexture::~ldxRenderTexture()
 {
     LC_ASSERT(!m_pOldRenderTarget, "!m_pOldRenderTarget");
+    if (g_pDevResourceManager != nullptr)
+        g_pDevResourceManager->Forget(this);
     Release();
 }
 

@@ -20,6 +20,7 @@
 #include "ldxtexture.h"
 #include "lgmaterial.h"
 #include "lgobject.h"
+#include "lgobjectmain.h"
 
 ldxSceneManager* g_pSceneManager = nullptr;
 
@@ -545,10 +546,28 @@ void ldxSceneManager::SetRenderState(uint32_t uState, uint32_t uValue)
 
 void ldxSceneManager::OptimizeScene()
 {
+    IDirect3DDevice9* pD3d = m_pDevice != nullptr ? m_pDevice->GetD3dDevice() : nullptr;
+    if (pD3d != nullptr)
+    {
+        pD3d->SetIndices(nullptr);
+        pD3d->SetStreamSource(0, nullptr, 0, 0);
+    }
+    ldxLightManager* pLights = m_pDevice != nullptr ? m_pDevice->GetLightManager() : nullptr;
     for (uint32_t i = 0; i < m_aVisible.GetSize(); ++i)
     {
-        const ldxObject* pObject = static_cast<const ldxObject*>(m_aVisible[i]);
+        ldxObject* pObject = static_cast<ldxObject*>(m_aVisible[i]);
         for (uint32_t b = 0; b < pObject->GetBatchCount(); ++b)
             pObject->GetBatch(b)->Optimize();
+        // Lights that cannot change for the object are chosen once, here, instead of per frame.
+        const bool bParticle = pObject->GetMainObject()->IsParticle();
+        const bool bStaticLights =
+            pObject->HasState(lgObject::k_STATE_STATIC) &&
+            (pObject->GetLightingDatas().m_uFlags & sLightingDatas::k_LIT_BESIDES) == 0;
+        if (pLights != nullptr && (bParticle || bStaticLights))
+        {
+            pObject->SetLightingFlag(sLightingDatas::k_LIT, true);
+            pLights->SelectLights(*pObject);
+            pObject->SetLightingFlag(sLightingDatas::k_LIT, false);
+        }
     }
 }

@@ -70,7 +70,9 @@ public:
     // The cells of the visible objects with the warp-look flag drawn again in the view, over the
     // time warp's blend of the finished frame, against the scene's depth. The number drawn.
     uint32_t RenderWarpLook(const ldxRenderView& rView);
-    // Every batch of the visible objects optimised once.
+    // Nothing left bound to the device's indices and stream 0; every batch of the visible
+    // objects optimised once; particle objects and static objects lit only by static lights
+    // choose their lights once, here, and keep them.
     void OptimizeScene();
 
     ldxShaderGraph* GetShaderGraph(uint32_t uShader) const;

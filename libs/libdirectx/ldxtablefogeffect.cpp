@@ -25,8 +25,13 @@ void ldxTableFogEffect::Init(IDirect3DDevice9* pDevice, bool bSupported)
 void ldxTableFogEffect::Set(const lgFog& rFog, uint32_t uLocalViews)
 {
     m_sFog = rFog;
-    m_bEnabled = rFog.m_iType != 0 && uLocalViews >= rFog.m_uMinLocalViews;
+    SetViewCount(uLocalViews);
     Apply();
+}
+
+void ldxTableFogEffect::SetViewCount(uint32_t uLocalViews)
+{
+    m_bEnabled = m_sFog.m_iType != 0 && uLocalViews >= m_sFog.m_uMinLocalViews;
 }
 
 void ldxTableFogEffect::Apply() const

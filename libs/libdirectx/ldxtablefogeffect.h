@@ -15,9 +15,12 @@ public:
     // New settings, enabled when their type is not 0 and the device shows at least their minimum
     // number of local views; then Apply.
     void Set(const lgFog& rFog, uint32_t uLocalViews);
+    // Enabled again for a new number of local views (Apply is left to the caller).
+    void SetViewCount(uint32_t uLocalViews);
     // The fog render states (fog off while not enabled).
     void Apply() const;
-    bool IsEnabled() const { return m_bEnabled; }
+    bool IsEnabled() const { return m_bEnabled && m_bSupported; }
+    bool IsSupported() const { return m_bSupported; }
     const lgFog& GetFog() const { return m_sFog; }
 
 private:

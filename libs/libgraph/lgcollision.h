@@ -29,6 +29,8 @@ public:
     virtual void UpdateBoxCollider(const P3d& rPosition, const P3d& rDirection, const P3d& rLengths,
                                    uint32_t uID, bool bShowDebug) = 0;
     virtual void DestroyCollider(uint32_t& rID, bool bShowDebug) = 0; // rID becomes 0
+    // A switched-off box takes no part in the collision passes and collects no triangles.
+    virtual void EnableCollider(uint32_t uID, bool bOn) = 0;
     virtual void GetBoundingSphere(uint32_t uID, P3d& rCenter, float& rRadius) = 0;
     // The triangles of the meshes the box touched in the last pass, the caster's excepted.
     virtual void CollectReceiverTriangles(uint32_t uID, lgShadowReceiver& rShadow) = 0;

@@ -12,7 +12,13 @@
 #include "coreservices.h"
 #include "d3d9testing.h"
 #include "lcglobals.h"
+#include "lcmemorymanager.h"
 #include "lgcamerasettings.h"
+#include "lgfog.h"
+#include "ldxdeviceresourcemanager.h"
+#include "ldximmediate3d.h"
+#include "ldxrendertexture.h"
+#include "ldxtablefogeffect.h"
 #include "testtempdir.h"
 
 namespace
@@ -59,6 +65,8 @@ protected:
     HWND m_hWnd = nullptr;
     ldxDevice* m_pDevice = nullptr;
 };
+
+const D3DMATRIX k_IDENTITY = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 sScreenRect Rect(int32_t iLeft, int32_t iTop, int32_t iRight, int32_t iBottom)
 {
@@ -157,6 +165,107 @@ TEST_F(ldxDeviceTest, WideViewKeepsTheHorizontalFieldOfView)
     EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0);
     m_pDevice->SetViewMatrix(4, mCamera);
     EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 1);
+}
+
+// The level's fog follows the number of views: on from its minimum count, it clears each view
+// in its own colour, the views' projection reaches the fog's depth, and from three views on the
+// far planes come in to its minimum far clip, even for cameras given after the layout.
+TEST_F(ldxDeviceTest, FogFollowsTheViewCountAndClearsInItsColour)
+{
+    const std::vector<sScreenRect> aViews = {Rect(0, 0, 50, 40), Rect(50, 0, 100, 40),
+                                             Rect(0, 40, 50, 80), Rect(50, 40, 100, 80)};
+    lgCameraSettings sSettings; // far plane 20000
+    sSettings.m_aClearColor[0] = 10, sSettings.m_aClearColor[1] = 20;
+    sSettings.m_aClearColor[2] = 30;
+    m_pDevice->SetViewCamera(lgDevice::k_MAIN_CAMERA_VIEW, Rect(0, 0, 1, 1), sSettings);
+    lgFog sFog;
+    sFog.m_iType = 2;
+    sFog.m_fDensity = 0.5f;
+    sFog.m_uMinLocalViews = 2;
+    sFog.m_fMinFarClip = 500.0f;
+    sFog.m_aColor[0] = 176, sFog.m_aColor[1] = 190, sFog.m_aColor[2] = 212;
+    for (uint32_t i = 0; i < 4; ++i)
+        m_pDevice->SetViewCamera(i, aViews[i], sSettings);
+    m_pDevice->SetTableFog(sFog);
+    struct sCase
+    {
+        uint32_t m_uViews;
+        bool m_bFog;
+        float m_fFar;
+    };
+    for (const sCase& r : {sCase{1, false, 20000.0f}, sCase{2, true, 20000.0f},
+                           sCase{3, true, 500.0f}, sCase{4, true, 500.0f}})
+    {
+        SCOPED_TRACE(testing::Message() << r.m_uViews << " views");
+        ASSERT_TRUE(m_pDevice->SetRenderViews(Rect(0, 0, 100, 80), r.m_uViews, aViews.data()));
+        ASSERT_TRUE(m_pDevice->CheckDevice());
+        EXPECT_EQ(m_pDevice->GetTableFog()->IsEnabled(), r.m_bFog);
+        for (uint32_t i = 0; i < r.m_uViews; ++i)
+            EXPECT_FLOAT_EQ(m_pDevice->GetView(i).GetFar(), r.m_fFar) << "laid out, view " << i;
+        for (uint32_t i = 0; i < r.m_uViews; ++i)
+        {
+            m_pDevice->SetViewCamera(i, aViews[i], sSettings);
+            EXPECT_FLOAT_EQ(m_pDevice->GetView(i).GetFar(), r.m_fFar) << "its camera, view " << i;
+        }
+        DWORD uFog = 0;
+        m_pDevice->GetD3dDevice()->GetRenderState(D3DRS_FOGENABLE, &uFog);
+        EXPECT_EQ(uFog != 0, r.m_bFog);
+        m_pDevice->GetD3dDevice()->SetTransform(D3DTS_PROJECTION, &k_IDENTITY);
+        m_pDevice->BeginScene();
+        m_pDevice->SelectView(lgDevice::k_MAIN_CAMERA_VIEW);
+        m_pDevice->SelectView(0);
+        m_pDevice->PrepareView(true);
+        m_pDevice->EndScene();
+        D3DMATRIX sProjection;
+        m_pDevice->GetD3dDevice()->GetTransform(D3DTS_PROJECTION, &sProjection);
+        EXPECT_EQ(sProjection._34 == -1.0f, r.m_bFog) << "the view's projection with fog on";
+        UINT uWidth = 0;
+        const std::vector<uint32_t> a = Read(&uWidth);
+        EXPECT_EQ(a[0], r.m_bFog ? 0xB0BED4u : 0x0A141Eu);
+    }
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_sCore.DescribeReports();
+}
+
+// A reset (here: a new view layout) lets go of the render textures and the Immediate 3D buffers
+// in the default pool and makes them again: each texture comes back at its size and keeps being
+// a target; an object destroyed meanwhile is no longer in the lists.
+TEST_F(ldxDeviceTest, AResetMakesTheRenderTexturesAndImmediateBuffersAgain)
+{
+    ldxRenderTexture* pTarget = m_pDevice->CreateRenderTexture(64, 32, 0);
+    ldxRenderTexture* pGone = m_pDevice->CreateRenderTexture(16, 16, 0);
+    lgImmediate3D* pVertices = m_pDevice->CreateImmediate3D(3);
+    ASSERT_NE(pTarget, nullptr);
+    ASSERT_NE(pGone, nullptr);
+    ASSERT_NE(pVertices, nullptr);
+    ldxImmediate3D* pImmediate = static_cast<ldxImmediate3D*>(pVertices);
+    ASSERT_TRUE(pImmediate->Upload(3));
+    ASSERT_NE(pImmediate->GetBuffer(), nullptr);
+    ldxDeviceResourceManager* pResources = m_pDevice->GetResourceManager();
+    ASSERT_NE(pResources, nullptr);
+    EXPECT_EQ(pResources->GetRenderTextureCount(), 2u);
+    LC_DELETE(pGone);
+    EXPECT_EQ(pResources->GetRenderTextureCount(), 1u);
+    EXPECT_EQ(pResources->GetImmediateCount(), 1u);
+
+    const IDirect3DTexture9* pBefore = pTarget->GetTexture();
+    ASSERT_TRUE(
+        m_pDevice->SetRenderViews(Rect(0, 0, 100, 80), 1, std::vector{Rect(0, 0, 100, 80)}.data()));
+    ASSERT_TRUE(m_pDevice->CheckDevice());
+    ASSERT_NE(pTarget->GetTexture(), nullptr);
+    EXPECT_NE(pTarget->GetTexture(), pBefore) << "made again";
+    D3DSURFACE_DESC sDesc;
+    pTarget->GetTexture()->GetLevelDesc(0, &sDesc);
+    EXPECT_EQ(sDesc.Width, 64u);
+    EXPECT_EQ(sDesc.Height, 32u);
+    EXPECT_EQ(sDesc.Usage & D3DUSAGE_RENDERTARGET, (DWORD)D3DUSAGE_RENDERTARGET);
+    EXPECT_EQ(pImmediate->GetBuffer(), nullptr) << "let go; made at the next upload";
+    EXPECT_TRUE(pImmediate->Upload(3));
+    EXPECT_NE(pImmediate->GetBuffer(), nullptr);
+    LC_DELETE(pTarget);
+    LC_DELETE(pVertices);
+    EXPECT_EQ(pResources->GetRenderTextureCount(), 0u);
+    EXPECT_EQ(pResources->GetImmediateCount(), 0u);
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_sCore.DescribeReports();
 }
 
 TEST_F(ldxDeviceTest, SelectingTheCurrentViewAgainLeavesTheViewportAlone)

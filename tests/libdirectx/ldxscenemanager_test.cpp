@@ -16,6 +16,7 @@
 #include "ldxbatch.h"
 #include "ldxdrawtest.h"
 #include "ldxdevice.h"
+#include "ldxlightmanager.h"
 #include "ldxobject.h"
 #include "ldxreflectionmanager.h"
 #include "ldxscenetestdata.h"
@@ -867,4 +868,73 @@ TEST_F(ldxSceneManagerTest, TableFogFadesTheRoadIntoTheFogColour)
     DrawFrame();
     ExpectReference(m_pDevice->GetD3dDevice(), ReadRenderTarget(m_pDevice->GetD3dDevice()),
                     "ldxscene_trackpart", 6, 0.005, m_sBuildFolder);
+}
+
+// The straight's road and curb are its two atomics, each with its own sphere: a curb whose sphere
+// lies behind the camera is left out of the queue while the road is drawn.
+TEST_F(ldxSceneManagerTest, EachAtomicOfAnObjectIsCulledWithItsOwnSphere)
+{
+    WriteTestLevel();
+    ASSERT_TRUE(LoadEffect());
+    ldxObject* p = Place("track/straight.ldo");
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->GetBatchCount(), 2u);
+    DrawFrame();
+    const uint32_t uBoth = m_uDrawn;
+    EXPECT_TRUE(p->GetBatch(0)->IsFiled());
+    EXPECT_TRUE(p->GetBatch(1)->IsFiled());
+    lgObjectAtomic* pCurb = p->GetMainObject()->GetAtomicList()[1];
+    const P3d vCentre = pCurb->m_vSphereCentre;
+    pCurb->m_vSphereCentre = P3d(0.0f, 0.0f, -100.0f); // behind the camera
+    DrawFrame();
+    EXPECT_TRUE(p->HasState(lgObject::k_STATE_IN_VIEW)) << "the object's own sphere is in view";
+    EXPECT_TRUE(p->GetBatch(0)->IsFiled());
+    EXPECT_FALSE(p->GetBatch(1)->IsFiled());
+    EXPECT_LT(m_uDrawn, uBoth);
+    pCurb->m_vSphereCentre = vCentre;
+    DrawFrame();
+    EXPECT_TRUE(p->GetBatch(1)->IsFiled());
+    EXPECT_EQ(m_uDrawn, uBoth);
+    EXPECT_EQ(m_pCore->CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_pCore->DescribeReports();
+}
+
+// Optimising the scene chooses the lights of a static object once: a later change of the lights
+// reaches only the objects that move, until the static one starts to move too.
+TEST_F(ldxSceneManagerTest, StaticObjectsKeepTheLightsChosenWhenTheSceneIsOptimised)
+{
+    WriteTestLevel();
+    ASSERT_TRUE(LoadEffect());
+    ldxObject* pStill = Place("track/straight.ldo");
+    ldxObject* pMoving = Place("track/straight.ldo");
+    ASSERT_NE(pStill, nullptr);
+    ASSERT_NE(pMoving, nullptr);
+    ASSERT_NE(pStill, pMoving);
+    pStill->SetStatic(true);
+    ldxLightManager* pLights = m_pDevice->GetLightManager();
+    const auto Ambient = [pLights](int32_t iID, uint32_t uColor)
+    {
+        sLightSettings s;
+        s.m_eLightShape = E_LIGHTSHAPE_AMBIENT;
+        s.m_eLightingMethod = E_LIGHTINGMETHOD_STATIC;
+        s.m_uColor = uColor;
+        pLights->AddLight(iID, s);
+        pLights->SetLightPlacement(iID, P3d(0, 0, 0), P3d(0, -1, 0));
+    };
+    const auto Red = [](const ldxObject* p) { return p->GetLightingDatas().m_pLightSet[0]; };
+    const auto Green = [](const ldxObject* p) { return p->GetLightingDatas().m_pLightSet[1]; };
+    Ambient(1, 0xFF0000FFu); // red
+    m_pDevice->OptimizeScene();
+    ASSERT_NE(pStill->GetLightingDatas().m_pLightSet, nullptr);
+    EXPECT_FLOAT_EQ(Red(pStill), 1.0f);
+    pLights->RemoveLight(1);
+    Ambient(2, 0xFF00FF00u); // green
+    DrawFrame();
+    EXPECT_FLOAT_EQ(Green(pMoving), 1.0f) << "a moving object chooses its lights every frame";
+    EXPECT_FLOAT_EQ(Red(pStill), 1.0f) << "the static one keeps them";
+    EXPECT_FLOAT_EQ(Green(pStill), 0.0f);
+    pStill->SetStatic(false);
+    DrawFrame();
+    EXPECT_FLOAT_EQ(Green(pStill), 1.0f);
+    pLights->RemoveLight(2);
+    EXPECT_EQ(m_pCore->CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_pCore->DescribeReports();
 }

@@ -579,12 +579,34 @@ TEST_F(ldxShaderTest, ReflectionMarksTheMirrorInTheStencilAndPushesItsDepthAway)
     Expect("reflection");
 }
 
+// The depth grows from 0 at the left edge to the far plane at the right: no fog over the first
+// quarter, then a steady rise to the density at the far plane.
 TEST_F(ldxShaderTest, DepthFogRisesFromItsStartInItsColour)
 {
     DrawBackground();
-    ldxShaderZFog::sParams sFog = {nullptr, 0.9f, 64.0f, {0.7f, 0.75f, 0.85f, 1.0f}};
-    m_pShaders->SetParams(E_SHADER_ZFOG, &sFog); // density, start byte 64, colour
+    const sTestImage sBackground = ReadRenderTarget(m_pD3d);
+    ldxShaderZFog::sParams sFog = {nullptr, 0.9f, 0.25f, {0.7f, 0.75f, 0.85f, 1.0f}};
+    m_pShaders->SetParams(E_SHADER_ZFOG, &sFog); // density, start (0..1), colour
     SetTexture(E_SHADER_ZFOG, "g_Texture", m_pDepth);
     DrawScreen(E_SHADER_ZFOG, 1);
+    const sTestImage sFogged = ReadRenderTarget(m_pD3d);
+    // The fog's share in a column, from the blue channel where the background differs enough.
+    const auto FogIn = [&](float fAcross)
+    {
+        const uint32_t x = static_cast<uint32_t>(fAcross * (sFogged.m_uWidth - 1));
+        double dSum = 0.0;
+        uint32_t uCount = 0;
+        for (uint32_t y = 0; y < sFogged.m_uHeight; ++y)
+        {
+            const size_t i = 4 * (static_cast<size_t>(y) * sFogged.m_uWidth + x) + 2;
+            const double dBack = sBackground.m_aRgba[i], dFog = 0.85 * 255.0;
+            if (std::abs(dFog - dBack) > 40.0)
+                dSum += (sFogged.m_aRgba[i] - dBack) / (dFog - dBack), ++uCount;
+        }
+        return uCount > 0 ? dSum / uCount : -1.0;
+    };
+    EXPECT_NEAR(FogIn(0.1f), 0.0, 0.05) << "nearer than the start";
+    EXPECT_NEAR(FogIn(0.625f), 0.45, 0.1) << "half way from the start to the far plane";
+    EXPECT_NEAR(FogIn(1.0f), 0.9, 0.05) << "the density at the far plane";
     Expect("zfog");
 }

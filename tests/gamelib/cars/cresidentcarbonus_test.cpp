@@ -6,6 +6,8 @@
 #include "cresidentcarbonusoil.h"
 #include "cresidentcarbonusrocket.h"
 #include "cresidentcarbonustrap.h"
+#include "cshadowmanager.h"
+#include "cshadowprojlight.h"
 #include "ldxlightmanager.h"
 #include "lcmemorymanager.h"
 
@@ -422,7 +424,16 @@ TEST_F(cResidentCarBonusTest, OilSlickLightsItsPictureOntoTheRoad)
     EXPECT_NEAR(vPosition.x, vSlick.x, 1e-4f);
     EXPECT_NEAR(vPosition.z, vSlick.z, 1e-4f);
     EXPECT_NEAR(vDirection.y, -1.0f, 1e-4f) << "straight down onto the road";
+    // Before each frame the slick tells its projector where it lies.
+    ASSERT_NE(g_pShadowManager, nullptr);
+    const cShadowProjLight* pProjector = g_pShadowManager->FindLightShadow(iLight);
+    ASSERT_NE(pProjector, nullptr);
+    pOil->PreInterpolate();
+    EXPECT_NEAR(pProjector->GetLastCasterPosition().x, vSlick.x, 1e-4f);
+    EXPECT_NEAR(pProjector->GetLastCasterPosition().y, vSlick.y, 1e-4f);
+    EXPECT_NEAR(pProjector->GetLastCasterPosition().z, vSlick.z, 1e-4f);
     Table()->DestroyResident(20);
+    EXPECT_EQ(g_pShadowManager->FindLightShadow(iLight), nullptr);
     EXPECT_EQ(pManager->GetLightCount(), 0u);
     EXPECT_EQ(pManager->FindLight(iLight), nullptr);
     pManager->Close();

@@ -500,6 +500,7 @@ TEST_F(cResidentCarPresentationTest, ReticuleFollowsTheTarget)
     ASSERT_NE(pCar, nullptr);
     ASSERT_NE(pTarget, nullptr);
     m_pEngines->GetGraph()->SetScreenRect({768, 0, 0, 1024});
+    m_pEngines->GetGraph()->SetRenderViews(1);
     // The view's camera: behind the car, looking down +z.
     cResidentCamera::sCameraDatas d;
     d.m_uKind = 1;
@@ -533,6 +534,14 @@ TEST_F(cResidentCarPresentationTest, ReticuleFollowsTheTarget)
     const P3d vAim = Position(pTarget) + P3d(0, 1, 0);
     EXPECT_NEAR(pCar->GetReticuleX(), 0.0f, 0.5f);
     EXPECT_NEAR(pCar->GetReticuleY(), -(vAim.y - 2.0f) / (vAim.z + 6.0f) * fFocal, 0.5f);
+
+    // In a split screen the view is half as wide: the same aim lies half as far from its centre.
+    const float fFullY = pCar->GetReticuleY();
+    m_pEngines->GetGraph()->SetRenderViews(2);
+    StepAll({pCar, pTarget}, 0);
+    EXPECT_NEAR(pCar->GetReticuleY(), fFullY * 0.5f, 0.5f) << "view 0 is 512 wide";
+    m_pEngines->GetGraph()->SetRenderViews(1);
+    StepAll({pCar, pTarget}, 0);
 
     float fLastX = pCar->GetReticuleX();
     for (float x : {2.0f, 4.0f, 6.0f})

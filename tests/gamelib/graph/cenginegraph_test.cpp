@@ -18,6 +18,7 @@
 #include "lgcamerasettings.h"
 #include "lghud.h"
 #include "lgobject.h"
+#include "lgshapemanager.h"
 #include "referenceimage.h"
 #include "sourcetree.h"
 #include "testmodeldevice.h"
@@ -538,6 +539,36 @@ TEST_F(cEngineGraphDrawTest, WarpLookObjectsKeepTheirPixelsUnderTheTimeWarpInEve
     ASSERT_GT(uOwned, static_cast<uint32_t>(k_DRAW_WIDTH * k_DRAW_HEIGHT / 50));
     EXPECT_LT(uOwnedChanged, uOwned / 100) << "the flagged straight keeps its look";
     EXPECT_GT(uRestChanged, uRest / 3) << "the rest of the views is warped";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// The debug shapes (the editor's selection boxes among them) are drawn into every view after the
+// scene: a magenta box around the middle straight shows in both halves of a split screen.
+TEST_F(cEngineGraphDrawTest, DebugShapesAreDrawnInEveryViewAfterTheScene)
+{
+    const auto CountMagenta = [](const sTestImage& rImage, uint32_t uLeft, uint32_t uRight)
+    {
+        uint32_t uCount = 0;
+        for (uint32_t y = 0; y < rImage.m_uHeight; ++y)
+            for (uint32_t x = uLeft; x < uRight; ++x)
+            {
+                const uint8_t* p =
+                    &rImage.m_aRgba[4 * (static_cast<size_t>(y) * rImage.m_uWidth + x)];
+                uCount += p[0] > 180 && p[1] < 90 && p[2] > 180 ? 1 : 0;
+            }
+        return uCount;
+    };
+    const uint32_t uHalf = k_DRAW_WIDTH / 2;
+    DrawViews(2);
+    const sTestImage sPlain = DrawViews(2);
+    lgShapeManager* pShapes = m_pDevice->GetShapeManager();
+    ASSERT_NE(pShapes, nullptr);
+    pShapes->AddBox(7, P3d(-4.0f, 0.0f, 0.0f), P3d(4.0f, 2.0f, 20.0f), P3d(1.0f, 0.0f, 1.0f));
+    const sTestImage sBoxed = DrawViews(2);
+    EXPECT_LT(CountMagenta(sPlain, 0, uHalf) + CountMagenta(sPlain, uHalf, k_DRAW_WIDTH), 5u);
+    EXPECT_GT(CountMagenta(sBoxed, 0, uHalf), 50u) << "the left view";
+    EXPECT_GT(CountMagenta(sBoxed, uHalf, k_DRAW_WIDTH), 50u) << "the right view";
+    pShapes->RemoveShape(7);
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
 }
 

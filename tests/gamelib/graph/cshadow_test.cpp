@@ -83,6 +83,7 @@ public:
         ++m_uBoxUpdates;
     }
     void DestroyCollider(uint32_t& rID, bool) override { rID = 0; }
+    void EnableCollider(uint32_t, bool bOn) override { m_bBoxEnabled = bOn; }
     void GetBoundingSphere(uint32_t, P3d& rCenter, float& rRadius) override
     {
         rCenter = m_vCentre;
@@ -101,6 +102,7 @@ public:
     std::vector<sTriangle> m_aTriangles;
     P3d m_vBoxPosition, m_vBoxDirection, m_vBoxLengths;
     uint32_t m_uBoxUpdates = 0;
+    bool m_bBoxEnabled = true;
 };
 
 sLightSettings Light(int32_t eShape, float fRadius)
@@ -190,6 +192,7 @@ TEST_F(cShadowTest, ReceiverTrianglesFacingTheLightBecomeFadingDecalVertices)
 
     m_tShadow.UpdateCasting(1);
     ASSERT_TRUE(m_tShadow.NeedsReceivers()) << "never computed: the box collects receivers";
+    EXPECT_TRUE(m_tCollision.m_bBoxEnabled);
     EXPECT_EQ(m_tCollision.m_uBoxUpdates, 1u);
     EXPECT_FLOAT_EQ(m_tCollision.m_vBoxLengths.x, 2.4f);
     EXPECT_FLOAT_EQ(m_tCollision.m_vBoxLengths.z, 50.0f);
@@ -210,6 +213,7 @@ TEST_F(cShadowTest, ReceiverTrianglesFacingTheLightBecomeFadingDecalVertices)
     m_tShadow.SetCasterPosition(P3d(0, 1, 0));
     m_tShadow.UpdateCasting(1);
     EXPECT_FALSE(m_tShadow.NeedsReceivers());
+    EXPECT_FALSE(m_tCollision.m_bBoxEnabled) << "a box with nothing to collect is switched off";
     EXPECT_EQ(m_tCollision.m_uBoxUpdates, 2u);
 }
 
