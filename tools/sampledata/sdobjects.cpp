@@ -5,6 +5,7 @@
 #include "sdcars.h"
 #include "sdmodel.h"
 #include "sdroadgraphs.h"
+#include "sdroads.h"
 #include "sdworlds.h"
 
 #include "lcglobals.h"
@@ -118,6 +119,8 @@ constexpr sTextureRecipe k_aTEXTURES[] = {
     {"paint_green.png", 0, 0x20A040, 0, 64},     {"paint_yellow.png", 0, 0xE8C020, 0, 64},
     {"paint_orange.png", 0, 0xE87018, 0, 64},    {"paint_black.png", 0, 0x282828, 0, 64},
     {"paint_white.png", 0, 0xE8E8E8, 0, 64},     {"paint_grey.png", 0, 0x808890, 0, 64},
+    {"barrier.png", 2, 0x2858C8, 0xF0F0F0, 64},  {"tarmac.png", 0, 0x5A5A60, 0, 64},
+    {"felt_cushion.png", 0, 0x0E5A28, 0, 64},
 };
 
 // The level's lightmap picture: bright, with soft round shadows.
@@ -161,39 +164,6 @@ void WideRoad(sdModel& m, float z0, float z1, float fHalf)
     sdModel::Box(rWalls, fHalf + 1.5f, 0, z0, fHalf + 2.5f, 1.2f, z1);
 }
 
-// Signs of three arrow heads on two posts, facing across the road from beside it at (x, z),
-// their arrows along the driving direction (tx, tz).
-void Chevrons(sdModel& m, float x, float z, float tx, float tz)
-{
-    // One part for all the model's signs and one for their posts: one draw each.
-    auto PartOf = [&m](const char* pMaterial, const char* pTexture) -> sdPart&
-    {
-        for (sdPart& r : m.m_aParts)
-            if (m.m_aMaterials[r.m_uMaterial].m_sName == pMaterial)
-                return r;
-        return m.AddPart(m.AddMaterial(pMaterial, pTexture, k_WHITE));
-    };
-    PartOf("Sign", "chevron.png");
-    PartOf("SignPost", "metal.png");
-    sdPart& rSign = PartOf("Sign", "chevron.png");
-    sdPart& rPost = PartOf("SignPost", "metal.png");
-    const float n[3] = {-tz, 0, tx}, s = 1.5f, y0 = 1.0f;
-    for (int k = -1; k <= 1; ++k)
-    {
-        const float cx = x + tx * s * k, cz = z + tz * s * k;
-        const float a[3] = {cx - tx * s / 2, y0 + s, cz - tz * s / 2}, b[3] = {cx + tx * s / 2, y0 + s, cz + tz * s / 2},
-                    c[3] = {cx + tx * s / 2, y0, cz + tz * s / 2}, d[3] = {cx - tx * s / 2, y0, cz - tz * s / 2};
-        const float back[3] = {-n[0], 0, -n[2]};
-        sdModel::Quad(rSign, a, b, c, d, n, s);
-        sdModel::Quad(rSign, a, b, c, d, back, s);
-    }
-    for (const float k : {-1.2f, 1.2f})
-    {
-        const float px = x + tx * s * k, pz = z + tz * s * k;
-        sdModel::Box(rPost, px - 0.1f, 0, pz - 0.1f, px + 0.1f, y0, pz + 0.1f);
-    }
-}
-
 // A ring road round the origin between the radii, kerbs on both rims.
 void RingRoad(sdModel& m, float fInner, float fOuter)
 {
@@ -222,82 +192,7 @@ void RingRoad(sdModel& m, float fInner, float fOuter)
     for (int k = 0; k < 4; ++k)
     {
         const float t = k_PI / 4 + k * k_PI / 2, r = fOuter + 3.0f;
-        Chevrons(m, r * std::cos(t), r * std::sin(t), std::sin(t), -std::cos(t));
-    }
-}
-
-// The road of a level's route (its road graph's points, from behind the start grid through the
-// checkpoints to the end): straight stretches with edge lines and kerbs, round joins at the
-// corners, arrow signs beyond the sharp ones, and the way back to the start on a lap.
-void RoutedRoad(sdModel& m, const std::string& sLayout)
-{
-    std::vector<float> aXyz;
-    sdRoadGraphs::RoutePoints(std::string(QUORVEL_SAMPLEDATA_DIR) + "/data/Bin/Levels/", sLayout, aXyz);
-    std::vector<std::array<float, 2>> aPoints;
-    for (size_t i = 0; i + 2 < aXyz.size(); i += 3)
-        if (aPoints.empty() || std::hypot(aXyz[i] - aPoints.back()[0], aXyz[i + 2] - aPoints.back()[1]) > 1.0f)
-            aPoints.push_back({aXyz[i], aXyz[i + 2]});
-    if (aPoints.size() < 2)
-        return;
-    const float fHalf = 6.0f, h = k_ROAD_LIFT, up[3] = {0, 1, 0};
-    const uint32_t uRoad = m.AddMaterial("Road", "road.png", k_WHITE);
-    const uint32_t uCurb = m.AddMaterial("Curb", "curb.png", k_WHITE);
-    m.AddPart(uRoad);
-    m.AddPart(uCurb);
-    // Each stretch a little above the one before, so that where two cross neither flickers;
-    // the kerbs below every stretch.
-    float fLift = h;
-    auto Stretch = [&](const std::array<float, 2>& p, const std::array<float, 2>& q)
-    {
-        fLift += 0.004f;
-        const float l = std::hypot(q[0] - p[0], q[1] - p[1]);
-        const float dx = (q[0] - p[0]) / l, dz = (q[1] - p[1]) / l, nx = -dz, nz = dx;
-        for (const float fSide : {-1.0f, 1.0f})
-        {
-            const float w0 = fSide * fHalf, w1 = fSide * (fHalf + 0.8f);
-            const float y = h - 0.02f;
-            const float a[3] = {p[0] + nx * w0, y, p[1] + nz * w0}, b[3] = {q[0] + nx * w0, y, q[1] + nz * w0},
-                        c[3] = {q[0] + nx * w1, y, q[1] + nz * w1}, d[3] = {p[0] + nx * w1, y, p[1] + nz * w1};
-            sdModel::Quad(m.m_aParts[1], a, b, c, d, up, 1.6f);
-        }
-        const float y = fLift;
-        const float a[3] = {p[0] - nx * fHalf, y, p[1] - nz * fHalf}, b[3] = {q[0] - nx * fHalf, y, q[1] - nz * fHalf},
-                    c[3] = {q[0] + nx * fHalf, y, q[1] + nz * fHalf}, d[3] = {p[0] + nx * fHalf, y, p[1] + nz * fHalf};
-        sdModel::Quad(m.m_aParts[0], a, b, c, d, up, 2 * fHalf);
-    };
-    for (size_t i = 0; i + 1 < aPoints.size(); ++i)
-        Stretch(aPoints[i], aPoints[i + 1]);
-    // A lap's road, or a finish near the start, runs on to the start (the second point when the
-    // first is the grid's rear).
-    const std::array<float, 2>& rStart = aPoints[aPoints.size() > 2 ? 1 : 0];
-    const float fBack = std::hypot(aPoints.back()[0] - rStart[0], aPoints.back()[1] - rStart[1]);
-    if (fBack > 1.0f && fBack < 40.0f)
-        aPoints.push_back(rStart), Stretch(aPoints[aPoints.size() - 2], aPoints.back());
-    for (size_t i = 1; i + 1 < aPoints.size(); ++i)
-    {
-        // A round join of plain asphalt below the stretches.
-        const float x = aPoints[i][0], z = aPoints[i][1];
-        for (int k = 0; k < 16; ++k)
-        {
-            const float a0 = k * 2 * k_PI / 16, a1 = (k + 1) * 2 * k_PI / 16;
-            const sdVertex va{{x, h, z}, {0, 1, 0}, {0.5f, 0.3f}};
-            const sdVertex vb{{x + fHalf * std::cos(a0), h, z + fHalf * std::sin(a0)}, {0, 1, 0}, {0.5f, 0.3f}};
-            const sdVertex vc{{x + fHalf * std::cos(a1), h, z + fHalf * std::sin(a1)}, {0, 1, 0}, {0.5f, 0.3f}};
-            sdModel::Triangle(m.m_aParts[0], va, vb, vc);
-        }
-        float ix = x - aPoints[i - 1][0], iz = z - aPoints[i - 1][1];
-        float ox = aPoints[i + 1][0] - x, oz = aPoints[i + 1][1] - z;
-        const float li = std::hypot(ix, iz), lo = std::hypot(ox, oz);
-        ix /= li, iz /= li, ox /= lo, oz /= lo;
-        if (ix * ox + iz * oz > 0.7f)
-            continue;
-        // Beyond the corner on the way in, facing the drivers, arrows towards the way out.
-        float tx = ox - (ox * ix + oz * iz) * ix, tz = oz - (ox * ix + oz * iz) * iz;
-        const float lt = std::hypot(tx, tz);
-        if (lt < 0.1f)
-            continue;
-        const float fAhead = fHalf + 5.0f;
-        Chevrons(m, x + ix * fAhead, z + iz * fAhead, tx / lt, tz / lt);
+        sdRoads::Chevrons(m, r * std::cos(t), r * std::sin(t), std::sin(t), -std::cos(t));
     }
 }
 
@@ -339,7 +234,7 @@ void Curve(sdModel& m)
     }
     // Arrows on the outside of the bend.
     const float t = k_PI / 4, r = 18.0f;
-    Chevrons(m, 12.0f - r * std::cos(t), r * std::sin(t), std::sin(t), std::cos(t));
+    sdRoads::Chevrons(m, 12.0f - r * std::cos(t), r * std::sin(t), std::sin(t), std::cos(t));
     m.AddNode(1, "DUMMY_OUT", 12, 0, 12);
 }
 
@@ -430,6 +325,16 @@ void Fan(sdModel& m)
     m.m_bAnimated = true;
 }
 
+// A street lamp 8 m tall: a post, an arm over the road's side and a glowing head.
+void LampPost(sdModel& m)
+{
+    sdPart& rPost = m.AddPart(m.AddMaterial("Post", "metal.png", k_WHITE));
+    sdModel::Cylinder(rPost, 0.18f, 0.0f, 8.0f, 8, false);
+    sdModel::Box(rPost, -0.1f, 7.8f, -0.1f, 0.1f, 8.0f, 1.6f);
+    sdPart& rHead = m.AddPart(m.AddMaterial("Light", "paint_yellow.png", k_WHITE));
+    sdModel::Box(rHead, -0.4f, 7.4f, 1.2f, 0.4f, 7.8f, 2.0f);
+}
+
 void Barrel(sdModel& m)
 {
     sdPart& rPart = m.AddPart(m.AddMaterial("Wood", "wood.png", k_WHITE));
@@ -481,6 +386,9 @@ struct sModelRecipe
     tRecipe m_tBuild;
 };
 
+constexpr float k_afCIRCUIT_GRID[4] = {-31.0f, -34.0f, -9.0f, 2.0f};
+constexpr float k_afARENA_GRID[4] = {-80.0f, -45.0f, -60.0f, 25.0f};
+
 const std::vector<sModelRecipe>& Recipes()
 {
     static const std::vector<sModelRecipe> s_aRecipes = [] {
@@ -493,8 +401,11 @@ const std::vector<sModelRecipe>& Recipes()
             {"geometry/Track_Curve", "Track_Curve", Curve},
             {"geometry/Track_Ramp", "Track_Ramp", [](sdModel& m) { Ramp(m, "road.png"); }},
             {"geometry/Road_Sprint", "Road_Sprint", [](sdModel& m) { WideRoad(m, -90, 100, 15); }},
-            {"geometry/Road_Ring", "Road_Ring", [](sdModel& m) { RingRoad(m, 15, 25); }},
-            {"geometry/Road_Ring70", "Road_Ring70", [](sdModel& m) { RingRoad(m, 62, 78); }},
+            // The circuit's grid and the arena's grid on its straights stand outside the rings.
+            {"geometry/Road_Ring", "Road_Ring", [](sdModel& m) { RingRoad(m, 15, 25); sdRoads::RingBarriers(m, 15, 25, k_afCIRCUIT_GRID, false); }},
+            {"geometry/Road_Ring_col", "Road_Ring", [](sdModel& m) { sdRoads::RingBarriers(m, 15, 25, k_afCIRCUIT_GRID, true); }},
+            {"geometry/Road_Ring70", "Road_Ring70", [](sdModel& m) { RingRoad(m, 62, 78); sdRoads::RingBarriers(m, 62, 78, k_afARENA_GRID, false); }},
+            {"geometry/Road_Ring70_col", "Road_Ring70", [](sdModel& m) { sdRoads::RingBarriers(m, 62, 78, k_afARENA_GRID, true); }},
             {"geometry/WoodRamp", "WoodRamp", [](sdModel& m) { Ramp(m, "wood.png"); }},
             {"geometry/Track_Looping", "Track_Looping", Looping},
             {"geometry/Track_Looping_col", "Track_Looping", Looping},
@@ -506,6 +417,7 @@ const std::vector<sModelRecipe>& Recipes()
             {"geometry/Bistro_Counter", "Bistro_Counter", [](sdModel& m) { Boxy(m, "wood.png", 8, 1.2f, 1.5f); }},
             {"geometry/Bistro_Counter_col", "Bistro_Counter", [](sdModel& m) { Boxy(m, "wood.png", 8, 1.2f, 1.5f); }},
             {"geometry/Barrel", "Barrel", Barrel},
+            {"geometry/Lamp_Post", "Lamp_Post", LampPost},
             {"geometry/Box", "Box", [](sdModel& m) { Boxy(m, "wood.png", 1, 1, 1); }},
             {"geometry/Crate", "Crate", [](sdModel& m) { Boxy(m, "wood.png", 1.5f, 1.5f, 1.5f); }},
             {"geometry/Fan", "Fan", Fan},
@@ -599,9 +511,17 @@ std::map<std::string, std::pair<std::string, tRecipe>> Catalogue()
     for (const sCarRecipe& c : k_aCARS)
         t[std::string("Cars/") + c.m_pName] = {"Body", [c](sdModel& m) { sdCars::Body(m, c.m_pName, c.m_pPaint); }};
     // The roads of the race layouts that lay no road of their own.
-    for (const char* p : {"FrBistroDayRace", "FRA_Musee_FreeRide", "FRA_Musee_Weakest", "FRA_Musee_Duel",
-                          "UKStairsBobsleigh", "UkStairsDownhill"})
-        t[std::string("geometry/Road_") + p] = {std::string("Road_") + p, [p](sdModel& m) { RoutedRoad(m, p); }};
+    // Their collision holds the barriers beside the road.
+    for (const sdRoads::sRouted& r : sdRoads::RoutedLayouts())
+    {
+        const char* p = r.m_pLayout;
+        const sdRoads::E_ROADLOOK e = r.m_eLook;
+        const std::string sObject = std::string("Road_") + p;
+        t["geometry/" + sObject] = {sObject, [p, e](sdModel& m) { sdRoads::Routed(m, p, e); }};
+        t["geometry/" + sObject + "_col"] = {sObject, [p, e](sdModel& m) { sdRoads::RoutedBarriers(m, p, e); }};
+    }
+    t["geometry/Pool_Table"] = {"Pool_Table", [](sdModel& m) { sdRoads::PoolTable(m, 40.0f, 70.0f, false); }};
+    t["geometry/Pool_Table_col"] = {"Pool_Table", [](sdModel& m) { sdRoads::PoolTable(m, 40.0f, 70.0f, true); }};
     t["Cars/Sparkle"] = {"Sparkle", [](sdModel& m) { Round(m, "fire.png", 0.1f, k_WHITE); }};
     t["Cars/GhostTail"] = {"GhostTail", [](sdModel& m) { Round(m, "water.png", 0.15f, k_WHITE); }};
     for (const char* p : {"FrBistrot", "WorldTest", "FrArena", "UkMiniGolf", "GerBal", "UkStairs",

@@ -189,6 +189,15 @@ bool sdRoadGraphs::RoutePoints(const std::string& sLevels, const std::string& sL
     return true;
 }
 
+void sdRoadGraphs::GridPlaces(const std::string& sLevels, const std::string& sLayout,
+                              std::vector<float>& rXyz)
+{
+    P3d vFirst;
+    rXyz.clear();
+    for (const P3d& r : StartGrid(sLevels + sLayout + ".dam", vFirst))
+        rXyz.insert(rXyz.end(), {r.x, r.y, r.z});
+}
+
 bool sdRoadGraphs::Handles(const std::string& sKind)
 {
     return sKind == "roadgraph" || sKind == "ghost";

@@ -28,6 +28,9 @@ bool Write(const std::string& sLevelsFolder, const std::string& sLayout,
 // behind the start grid to its end, as the road graph runs; false when the layout is missing.
 bool RoutePoints(const std::string& sLevelsFolder, const std::string& sLayout,
                  std::vector<float>& rXyz);
+// The level's start places (x, y, z each) as the player manager computes them from
+// "<folder><layout>.dam"; empty without a definition.
+void GridPlaces(const std::string& sLevelsFolder, const std::string& sLayout, std::vector<float>& rXyz);
 bool WriteGhost(const std::string& sLevelsFolder, const std::string& sLayout, double dSeconds,
                 std::vector<uint8_t>& rBytes, std::string& rError);
 } // namespace sdRoadGraphs

@@ -7,7 +7,7 @@
 namespace
 {
 // The sample level FrBistroPool: with two players, balls 1 and 2 are team 1's and ball 3 is
-// team 0's; four pockets without owner, one in each corner.
+// team 0's; six pockets without owner, in the corners and the middle of the long sides.
 class cChallengeSnookerTest : public cModeGameFixture<cClientChallengeSnooker>
 {
 protected:
@@ -17,7 +17,7 @@ protected:
         m_pRules = dynamic_cast<cChallengeSnooker*>(Rules());
         ASSERT_NE(m_pRules, nullptr);
         ASSERT_EQ(m_pRules->GetBalls().GetSize(), 3u) << m_tCore.DescribeReports();
-        ASSERT_EQ(m_pRules->GetHoles().GetSize(), 4u);
+        ASSERT_EQ(m_pRules->GetHoles().GetSize(), 6u);
         ParkAll();
     }
     void Pot(uint32_t uBall, uint32_t uHole)

@@ -1,0 +1,187 @@
+// The roads of the sample levels: every level whose style is driven along a road lays one, and
+// the barriers beside a routed road stand clear of the lane, of the start grid and of the gates,
+// so that they keep cars on the road without blocking their way.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "samplelevelfiles.h"
+#include "sdmodel.h"
+#include "sdroadgraphs.h"
+#include "sdroads.h"
+
+using namespace samplelevels;
+
+namespace
+{
+using tPoint = std::array<float, 2>;
+
+float SegmentDistance(const tPoint& p, const tPoint& a, const tPoint& b)
+{
+    const float dx = b[0] - a[0], dz = b[1] - a[1];
+    const float l2 = dx * dx + dz * dz;
+    const float t =
+        l2 > 0.0f ? std::clamp(((p[0] - a[0]) * dx + (p[1] - a[1]) * dz) / l2, 0.0f, 1.0f) : 0.0f;
+    return std::hypot(p[0] - a[0] - t * dx, p[1] - a[1] - t * dz);
+}
+
+// The lane's middle line: the route, closed back to the start on a lap as the road is laid.
+std::vector<tPoint> Lane(const std::string& sLayout)
+{
+    std::vector<float> aXyz;
+    EXPECT_TRUE(sdRoadGraphs::RoutePoints((DataDir() / "Levels/").string(), sLayout, aXyz));
+    std::vector<tPoint> a;
+    for (size_t i = 0; i + 2 < aXyz.size(); i += 3)
+        a.push_back({aXyz[i], aXyz[i + 2]});
+    return a;
+}
+
+float LaneDistance(const std::vector<tPoint>& aLane, const tPoint& p)
+{
+    float f = 1e30f;
+    for (size_t i = 0; i + 1 < aLane.size(); ++i)
+        f = std::min(f, SegmentDistance(p, aLane[i], aLane[i + 1]));
+    return f;
+}
+
+std::string LevelStyle(const std::string& sLevel)
+{
+    return ReadIni(DataDir() / "Levels" / (sLevel + ".dam"))["base"]["RaceStyle"];
+}
+} // namespace
+
+// Every level raced along a road shows that road: its object file lays a road model (routed,
+// ring or straight), directly or through a descriptor.
+TEST(cSampleRoads, EveryRoadStyleLevelLaysARoad)
+{
+    const std::set<std::string> aROAD_STYLES = {"race", "downhill", "weakestlink", "duel",
+                                                "golf", "slipperyslope", "freeride", "slalom"};
+    uint32_t uLevels = 0;
+    for (const auto& rEntry : std::filesystem::directory_iterator(DataDir() / "Levels"))
+    {
+        if (rEntry.path().extension() != ".dam")
+            continue;
+        const std::string sLevel = rEntry.path().stem().string();
+        if (aROAD_STYLES.count(LevelStyle(sLevel)) == 0)
+            continue;
+        SCOPED_TRACE(sLevel);
+        ++uLevels;
+        bool bRoad = false;
+        for (const auto& [sName, rObject] : ReadIni(ObjectFileOf(sLevel)))
+        {
+            const auto it = rObject.find("Filename");
+            if (it == rObject.end())
+                continue;
+            std::vector<std::string> aModels = {Unquoted(it->second)};
+            for (const auto& [sSection, rKeys] : ReadIni(DataDir() / "Descriptors" / aModels[0]))
+                if (rKeys.count("Filename"))
+                    aModels.push_back(Unquoted(rKeys.at("Filename")));
+            for (const std::string& s : aModels)
+                bRoad = bRoad || s.rfind("geometry/Road_", 0) == 0;
+        }
+        EXPECT_TRUE(bRoad) << "no road to follow";
+    }
+    EXPECT_GE(uLevels, 25u);
+}
+
+// Each routed road's collision: no barrier on the lane or within half a metre of it, none over
+// the start grid, and every gate of the layout on the lane.
+TEST(cSampleRoads, BarriersStandClearOfTheLaneTheGridAndTheGates)
+{
+    for (const sdRoads::sRouted& r : sdRoads::RoutedLayouts())
+    {
+        SCOPED_TRACE(r.m_pLayout);
+        const std::vector<tPoint> aLane = Lane(r.m_pLayout);
+        ASSERT_GE(aLane.size(), 2u);
+        const float fHalf = sdRoads::HalfWidth(r.m_eLook);
+        std::vector<float> aGrid;
+        sdRoadGraphs::GridPlaces((DataDir() / "Levels/").string(), r.m_pLayout, aGrid);
+        ASSERT_EQ(aGrid.size(), 24u) << "eight start places";
+
+        sdModel tBarriers("Barriers");
+        sdRoads::RoutedBarriers(tBarriers, r.m_pLayout, r.m_eLook);
+        uint32_t uAbove = 0;
+        for (const sdPart& rPart : tBarriers.m_aParts)
+            for (const sdVertex& v : rPart.m_aVertices)
+            {
+                if (v.m_aPosition[1] <= 0.0f)
+                    continue; // a sliver kept under the floor
+                ++uAbove;
+                const tPoint p = {v.m_aPosition[0], v.m_aPosition[2]};
+                ASSERT_GT(LaneDistance(aLane, p), fHalf + 0.5f)
+                    << "a barrier on the lane at " << p[0] << "," << p[1];
+                for (size_t i = 0; i + 2 < aGrid.size(); i += 3)
+                    ASSERT_GT(std::hypot(p[0] - aGrid[i], p[1] - aGrid[i + 2]), 3.0f)
+                        << "a barrier on the start place at " << aGrid[i] << "," << aGrid[i + 2];
+                ASSERT_LT(std::max(std::fabs(p[0]), std::fabs(p[1])), 100.0f) << "off the floor";
+            }
+        EXPECT_GT(uAbove, 0u) << "no barrier at all";
+
+        for (const auto& [sName, rObject] : ReadIni(DataDir() / "Levels" / (std::string(r.m_pLayout) + ".ini")))
+        {
+            const auto it = rObject.find("Filename");
+            if (it == rObject.end())
+                continue;
+            const std::string sFile = Unquoted(it->second);
+            if (sFile != "Start.ini" && sFile != "Checkpoint.ini" && sFile != "Finish.ini" &&
+                sFile != "StartFinish.ini")
+                continue;
+            const tVector v = ReadVector(rObject.at("Position"));
+            EXPECT_LE(LaneDistance(aLane, {v[0], v[2]}), fHalf) << sName << " is off the road";
+        }
+    }
+}
+
+// The pool table's cushions leave the six pockets open: a gap at each corner and in the middle
+// of each long side, and cushion everywhere else along the sides.
+TEST(cSampleRoads, ThePoolTableIsOpenAtItsSixPockets)
+{
+    constexpr float k_HALF_X = 40.0f, k_HALF_Z = 70.0f;
+    sdModel tTable("Table");
+    sdRoads::PoolTable(tTable, k_HALF_X, k_HALF_Z, true);
+    // Whether a point just outside the felt lies within a cushion or frame box's footprint.
+    auto Blocked = [&tTable](float x, float z)
+    {
+        for (const sdPart& rPart : tTable.m_aParts)
+            for (size_t i = 0; i + 2 < rPart.m_aIndices.size(); i += 3)
+            {
+                // A top face's triangle holding the point.
+                const sdVertex& a = rPart.m_aVertices[rPart.m_aIndices[i]];
+                const sdVertex& b = rPart.m_aVertices[rPart.m_aIndices[i + 1]];
+                const sdVertex& c = rPart.m_aVertices[rPart.m_aIndices[i + 2]];
+                if (a.m_aNormal[1] < 0.9f)
+                    continue;
+                auto Side = [x, z](const sdVertex& p, const sdVertex& q)
+                {
+                    return (q.m_aPosition[0] - p.m_aPosition[0]) * (z - p.m_aPosition[2]) -
+                           (q.m_aPosition[2] - p.m_aPosition[2]) * (x - p.m_aPosition[0]);
+                };
+                const float s0 = Side(a, b), s1 = Side(b, c), s2 = Side(c, a);
+                if ((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0))
+                    return true;
+            }
+        return false;
+    };
+    const float fIn = 0.5f; // just beyond the felt's edge, where a cushion stands
+    struct sProbe
+    {
+        float x, z;
+        bool bPocket;
+    };
+    const sProbe k_aPROBES[] = {
+        {k_HALF_X + fIn, 0.0f, true},           {-k_HALF_X - fIn, 0.0f, true},
+        {k_HALF_X + fIn, k_HALF_Z - 1, true},   {-k_HALF_X - fIn, -k_HALF_Z + 1, true},
+        {k_HALF_X - 1, k_HALF_Z + fIn, true},   {-k_HALF_X + 1, -k_HALF_Z - fIn, true},
+        {k_HALF_X + fIn, 35.0f, false},         {-k_HALF_X - fIn, -35.0f, false},
+        {0.0f, k_HALF_Z + fIn, false},          {0.0f, -k_HALF_Z - fIn, false},
+    };
+    for (const sProbe& r : k_aPROBES)
+        EXPECT_EQ(Blocked(r.x, r.z), !r.bPocket) << r.x << "," << r.z;
+    // The frame closes the table beyond the pockets.
+    EXPECT_TRUE(Blocked(k_HALF_X + 3.5f, 0.0f));
+    EXPECT_TRUE(Blocked(0.0f, k_HALF_Z + 3.5f));
+}
