@@ -15,6 +15,7 @@
 #include "lcmaths.h"
 #include "lcmemorymanager.h"
 #include "lgdevice.h"
+#include "lgobject.h"
 #include "world.h"
 
 namespace
@@ -52,6 +53,27 @@ cAtomicObject* cResidentCar::NewCarAtomic()
     pAtom->Init(m_pEngines, m_uResidentID, true, true);
     AddAtomic(pAtom);
     return pAtom;
+}
+
+// The body's car paint takes the entry's colour where it faces the view and half of it at
+// grazing angles, so that the team shows on the car.
+void cResidentCar::PaintBody(const uint8_t (&auColor)[4])
+{
+    cEngineGraph* pGraph = m_pEngines->GetGraph();
+    lgObject* pObject = pGraph != nullptr ? pGraph->FindWorldObject(m_pBodyMesh->GetObjectID())
+                                          : nullptr;
+    if (pObject == nullptr)
+    {
+        return;
+    }
+    uint32_t uFacing = 0, uGrazing = 0;
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        const uint32_t uHalf = i < 3 ? auColor[i] / 2u : auColor[i];
+        uFacing |= static_cast<uint32_t>(auColor[i]) << (8 * i);
+        uGrazing |= uHalf << (8 * i);
+    }
+    pObject->SetLensFlareColors(uFacing, uGrazing);
 }
 
 void cResidentCar::Init(cWorldControllers* pWorldControllers, cResidentController* pResidents,
@@ -100,6 +122,7 @@ void cResidentCar::Init(cWorldControllers* pWorldControllers, cResidentControlle
         m_pBodyMesh->CreateMesh(sNone, pModel, rCar.m_sMesh.BodyClump.GetText(), true, true,
                                 nullptr, 0, true, false, FLT_MAX);
         AddShadowCasterStyled(m_pBodyMesh, k_CAR_SHADOW_STYLE);
+        PaintBody(rCar.m_sMesh.m_asEntries[uEntry].m_auColor);
         if (bGolden && m_pEngines->GetGraph() != nullptr)
         {
             m_pEngines->GetGraph()->SetObjectRenderFlag(m_pBodyMesh->GetObjectID(),

@@ -254,6 +254,7 @@ private:
     // Presentation.
     cAtomicObject* NewEffectMesh(const char* pFile); // hidden; null for no file
     void CreatePresentation();
+    void PaintBody(const uint8_t (&auColor)[4]);
     void ForgetPresentation();
     void ShowEffectMesh(cAtomicObject* pAtom, bool bVisible);
     void UpdateBoostTrail();

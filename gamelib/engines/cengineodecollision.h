@@ -15,6 +15,7 @@ struct dxGeom;
 struct dxSpace;
 struct dxBody;
 struct dContact;
+struct sBillboardDatas;
 struct sLensFlareDatas;
 struct sTriangleList;
 
@@ -98,6 +99,9 @@ public:
     void CreateDummyWithObject(uint32_t uObjectID);
     void CreateDummyWithNamedObject(uint32_t uObjectID, const char* pObjectPath);
     void CreateDummyWithNamedObject(uint32_t uObjectID, const sLensFlareDatas& rLensFlare);
+    // The billboard's own quad (its picture and lengths, shared by billboards of one look),
+    // turned to each view's camera, with a collision object without geometry.
+    void CreateDummyWithBillboard(uint32_t uObjectID, const sBillboardDatas& rBillboard);
     void CreatePlane(uint32_t uObjectID, const sCollisionObjectSettings& sObjectSettings);
     void CreateBox(uint32_t uObjectID, const sCollisionObjectSettings& sObjectSettings,
                    const P3d& fSideLengths);

@@ -15,6 +15,7 @@
 #include "lgdevice.h"
 #include "lgobject.h"
 #include "lgobjectatomic.h"
+#include "lgbillboard.h"
 #include "lglensflare.h"
 #include "lgresourcecache.h"
 #include "sdescriptordatas.h"
@@ -208,6 +209,26 @@ void cEngineODECollision::CreateDummyWithNamedObject(uint32_t uObjectID,
         sFlare.m_fConeAngle = rLensFlare.m_fConeAngle;
         sFlare.m_mPlacement = rLensFlare.m_mPlacement;
         pObject = m_pGraphEngine->GetResourceCache()->GetLensFlareObject(sFlare);
+    }
+    RegisterGraphDummy(uObjectID, pObject);
+}
+
+void cEngineODECollision::CreateDummyWithBillboard(uint32_t uObjectID,
+                                                   const sBillboardDatas& rBillboard)
+{
+    lgObject* pObject = nullptr;
+    if (m_pGraphEngine != nullptr)
+    {
+        lgBillboard sBillboard;
+        sBillboard.m_afLengths[0] = rBillboard.m_afLengths[0];
+        sBillboard.m_afLengths[1] = rBillboard.m_afLengths[1];
+        sBillboard.m_sFileName.AssignText(rBillboard.m_sFileName.GetText());
+        sBillboard.m_bHasTransparency = rBillboard.m_bHasTransparency;
+        pObject = m_pGraphEngine->GetResourceCache()->GetBillboardObject(sBillboard);
+        if (pObject != nullptr)
+        {
+            pObject->SetBillboard();
+        }
     }
     RegisterGraphDummy(uObjectID, pObject);
 }

@@ -187,8 +187,11 @@ void cResidentFromIni::ProcessOrder(const sOrder* pOrder)
         ProcessAttachLensFlare(pOrder);
         break;
     case sOrderReflectorAttach::k_TYPE:
+        ProcessReflector(pOrder, m_uMeshObjectID);
+        break;
     case sOrderDebugShape::k_TYPE:
-        break; // the reflector and its editor box belong to the graph objects
+        ProcessReflectorBox(pOrder);
+        break;
     case sOrderVisible::k_TYPE:
         if (const sOrderVisible* pVisible = OrderAs<sOrderVisible>(pOrder))
         {

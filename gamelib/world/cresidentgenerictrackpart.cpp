@@ -160,8 +160,11 @@ bool cResidentGenericTrackPart::ProcessGenericOrder(const sOrder* pOrder)
     switch (pOrder->GetType())
     {
     case sOrderReflectorAttach::k_TYPE:
+        ProcessReflector(pOrder, m_uMainObjectID);
+        return true;
     case sOrderDebugShape::k_TYPE:
-        return true; // the reflector and its editor box belong to the graph objects
+        ProcessReflectorBox(pOrder);
+        return true;
     case sOrderSetMatrix::k_TYPE:
         if (const sOrderSetMatrix* pSet = OrderAs<sOrderSetMatrix>(pOrder))
         {

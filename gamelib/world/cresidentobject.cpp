@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 #include "catomicobject.h"
 #include "cdatabank.h"
@@ -16,6 +17,10 @@
 #include "lcglobals.h"
 #include "lcmaths.h"
 #include "lcmemorymanager.h"
+#include "lgdevice.h"
+#include "lgobject.h"
+#include "lgreflector.h"
+#include "lgshapemanager.h"
 #include "sdescriptordatas.h"
 #include "screationorders.h"
 #include "sorder.h"
@@ -92,7 +97,11 @@ void cResidentObject::Close()
         return;
     }
     m_bInit = false;
-    m_uReflectorShapeID = 0;
+    if (m_uReflectorShapeID != 0)
+    {
+        m_pEngines->RemoveShape(static_cast<int32_t>(m_uReflectorShapeID));
+        m_uReflectorShapeID = 0;
+    }
     CloseSounds();
     CloseInterfaceObjects();
     CloseShadowCasters();
@@ -795,7 +804,106 @@ void cResidentObject::ProcessAttachBillboard(const sOrder* pOrder)
     sBillboard.m_afLengths[1] = r.m_afLengths[1];
     std::memcpy(static_cast<void*>(&sBillboard.m_sFileName), r.m_aFileName, sizeof(r.m_aFileName));
     sBillboard.m_bHasTransparency = r.m_uHasTransparency != 0;
+    const bool bSized = std::isfinite(r.m_afLengths[0]) && std::isfinite(r.m_afLengths[1]) &&
+                        r.m_afLengths[0] > 0.0f && r.m_afLengths[1] > 0.0f;
+    if (sBillboard.m_sFileName.GetLength() == 0 || !bSized)
+    {
+        LC_TRACE("billboard of %u ignored: no picture or no size", m_uResidentID);
+        return;
+    }
     AddBillboardAtomic(sBillboard);
+}
+
+namespace
+{
+bool IsFinitePoint(const P3d& r)
+{
+    return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z);
+}
+
+// Corners beyond the float range (the reader's default box) are kept as the largest floats.
+bool IsBoxCorner(const P3d& r)
+{
+    return !std::isnan(r.x) && !std::isnan(r.y) && !std::isnan(r.z);
+}
+} // namespace
+
+void cResidentObject::SetReflector(const sReflectorDatas& rSettings, uint32_t uObjectID)
+{
+    LC_ASSERT(uObjectID != 0, "_uObjID.Exist()");
+    if (uObjectID == 0)
+    {
+        return;
+    }
+    lgReflector sReflector;
+    sReflector.m_vNormal = rSettings.m_vNormal;
+    sReflector.m_vBoxDown = rSettings.m_vBoxDown;
+    sReflector.m_vBoxUp = rSettings.m_vBoxUp;
+    std::memcpy(&sReflector.m_BlendColor, &rSettings.m_uBlendColor, sizeof(uint32_t));
+    if (!IsFinitePoint(sReflector.m_vNormal) || !sReflector.Exist() ||
+        !IsBoxCorner(sReflector.m_vBoxDown) || !IsBoxCorner(sReflector.m_vBoxUp))
+    {
+        LC_TRACE("reflector of %u refused: no plane", m_uResidentID);
+        return;
+    }
+    cEngineGraph* pGraph = m_pEngines->GetGraph();
+    lgObject* pObject = pGraph != nullptr ? pGraph->FindWorldObject(uObjectID) : nullptr;
+    if (pObject != nullptr)
+    {
+        pObject->SetReflector(sReflector);
+    }
+    lgDevice* pDevice = pGraph != nullptr ? pGraph->GetDevice() : nullptr;
+    lgShapeManager* pShapes = pDevice != nullptr ? pDevice->GetShapeManager() : nullptr;
+    if (m_pEngines->m_eLauncher == E_LAUNCHER_EDITOR && pShapes != nullptr)
+    {
+        if (m_uReflectorShapeID != 0)
+        {
+            m_pEngines->RemoveShape(static_cast<int32_t>(m_uReflectorShapeID));
+        }
+        m_uReflectorShapeID = uObjectID;
+        pShapes->AddBox(static_cast<int32_t>(uObjectID), sReflector.m_vBoxDown,
+                        sReflector.m_vBoxUp, P3d(0.0f, 1.0f, 1.0f));
+        pShapes->SetShapeVisible(static_cast<int32_t>(uObjectID), false);
+    }
+}
+
+void cResidentObject::ShowReflectorBox(bool bVisible)
+{
+    cEngineGraph* pGraph = m_pEngines->GetGraph();
+    lgDevice* pDevice = pGraph != nullptr ? pGraph->GetDevice() : nullptr;
+    lgShapeManager* pShapes = pDevice != nullptr ? pDevice->GetShapeManager() : nullptr;
+    if (m_uReflectorShapeID != 0 && pShapes != nullptr)
+    {
+        pShapes->SetShapeVisible(static_cast<int32_t>(m_uReflectorShapeID), bVisible);
+    }
+}
+
+void cResidentObject::ProcessReflector(const sOrder* pOrder, uint32_t uObjectID)
+{
+    const sOrderReflectorAttach* pAttach = OrderAs<sOrderReflectorAttach>(pOrder);
+    if (pAttach == nullptr)
+    {
+        return;
+    }
+    if (uObjectID == 0)
+    {
+        LC_TRACE("reflector of %u ignored: no mesh to carry it", m_uResidentID);
+        return;
+    }
+    sReflectorDatas sSettings;
+    sSettings.m_vNormal = PointOf(pAttach->m_aNormal);
+    sSettings.m_vBoxDown = PointOf(pAttach->m_aBoxDown);
+    sSettings.m_vBoxUp = PointOf(pAttach->m_aBoxUp);
+    sSettings.m_uBlendColor = pAttach->m_uBlendColor;
+    SetReflector(sSettings, uObjectID);
+}
+
+void cResidentObject::ProcessReflectorBox(const sOrder* pOrder)
+{
+    if (const sOrderDebugShape* pShow = OrderAs<sOrderDebugShape>(pOrder))
+    {
+        ShowReflectorBox(pShow->m_uShown != 0);
+    }
 }
 
 void cResidentObject::ProcessSwitchCollision(const sOrder* pOrder, uint32_t uObjectID)

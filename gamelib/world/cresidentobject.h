@@ -99,6 +99,13 @@ public:
     uint32_t GetShadowCasterCount() const { return m_uShadowCasters; }
     cAtomicObject* GetShadowCaster(uint32_t uIndex) const;
 
+    // The graph object of uObjectID takes the planar reflector (a zero or non-finite record is
+    // traced and ignored: it may come from a peer). In the editor a hidden box shape of the
+    // reflector's box is made under that id, which ShowReflectorBox shows or hides.
+    void SetReflector(const sReflectorDatas& rSettings, uint32_t uObjectID);
+    void ShowReflectorBox(bool bVisible);
+    uint32_t GetReflectorShapeID() const { return m_uReflectorShapeID; }
+
     // Sounds; ids come from the engines' sound-id manager, the sound engine plays them.
     void AddSound(const char* pName, const P3d& rOffset, int32_t iPlayStyle, uint8_t uRestart,
                   uint8_t uStop, uint32_t& rSoundID, bool bIgnored, int32_t iLoadArgument);
@@ -162,6 +169,10 @@ protected:
     // Orders 41 and 42: a mesh or a billboard attached from the payload.
     void ProcessAttachMesh(const sOrder* pOrder);
     void ProcessAttachBillboard(const sOrder* pOrder);
+    // Order 44: the reflector of the payload given to uObjectID; order 127: its editor box shown
+    // or hidden by the byte at 8.
+    void ProcessReflector(const sOrder* pOrder, uint32_t uObjectID);
+    void ProcessReflectorBox(const sOrder* pOrder);
     // Order 92: the collision object uObjectID switched on or off by the byte at 8.
     void ProcessSwitchCollision(const sOrder* pOrder, uint32_t uObjectID);
     // The kinds' Close: their own flag ("init before close" when clear), then the base's.

@@ -200,6 +200,21 @@ void ldxBatch::SetLightingMode(bool bLightmaps, bool bLitBesides)
     RefreshCells();
 }
 
+void ldxBatch::SetFlags(uint32_t uMask, bool bOn)
+{
+    if (!(uMask & 2u) || !bOn)
+        return;
+    UnfileCells();
+    for (uint32_t i = 0; i < m_aCells.GetSize(); ++i)
+    {
+        // The definition's material: every instance of it turns icy.
+        lgMaterial* pMaterial = const_cast<lgMaterial*>(m_aCells[i]->m_sMatParams.m_pMaterial);
+        LG_CHECK(pMaterial->m_Style & lgMaterial::k_STYLE_ENV_MAP, "m_Style.m_bHasEnvMap == 1");
+        pMaterial->SetAmbientColor(0xFFFFCC00u); // R 0, G 204, B 255, A 255 from the low byte
+        pMaterial->m_fEnvCoefficient = 1.0f;
+    }
+}
+
 void ldxBatch::BuildRenderCells(ldxObject* pObject, uint32_t uBatch)
 {
     // An empty batch (an atomic without vertices) has no subsets and never gets cells.

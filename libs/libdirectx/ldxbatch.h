@@ -47,6 +47,10 @@ public:
     virtual bool DrawAllSubsets();
     virtual bool DrawSubset(uint32_t uMaterialId);
     virtual void SetLightingMode(bool bLightmaps, bool bLitBesides);
+    // Mask bit 1 on: the cells leave their graphs (they come back at the next cull) and every
+    // cell's material turns icy: ambient colour (0, 204, 255, 255) and a full environment
+    // coefficient; the material must have an environment map. Other masks do nothing.
+    virtual void SetFlags(uint32_t uMask, bool bOn);
     // A particle system's step at the object's world matrix; nothing in a mesh batch.
     virtual bool UpdateParticles(float fTime, const lgMatrix& rWorld)
     {

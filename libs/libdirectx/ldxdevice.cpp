@@ -863,6 +863,15 @@ bool ldxDevice::LoadLensFlareObject(const lgLensFlare& rFlare, lcArray<lgObjectM
     return true;
 }
 
+bool ldxDevice::LoadBillboardObject(const lgBillboard& rBillboard,
+                                    lcArray<lgObjectMain*>& rList)
+{
+    ldxObjectMain* pMain = LC_NEW(ldxObjectMain)();
+    pMain->BuildBillboard(rBillboard);
+    rList.Add(pMain);
+    return true;
+}
+
 void ldxDevice::CreateSkybox(const lgSkybox& rSkybox)
 {
     DeleteSkybox();

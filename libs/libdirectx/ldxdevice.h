@@ -83,6 +83,8 @@ public:
     lgObject* LoadRocketObject() override;
     void SetObjectVisible(lgObject* pObject, bool bVisible) override;
     bool LoadLensFlareObject(const lgLensFlare& rFlare, lcArray<lgObjectMain*>& rList) override;
+    bool LoadBillboardObject(const lgBillboard& rBillboard,
+                             lcArray<lgObjectMain*>& rList) override;
     void CreateSkybox(const lgSkybox& rSkybox) override;
     void DeleteSkybox() override;
     lgObject* GetSkybox() const { return m_pSkybox; }

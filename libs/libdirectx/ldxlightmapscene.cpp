@@ -39,7 +39,9 @@ bool ldxLightmapScene::ApplyLightmaps()
     for (uint32_t i = 0; m_pVisible != nullptr && i < m_pVisible->GetSize(); ++i)
     {
         lgObject* pObject = (*m_pVisible)[i];
-        if (!IsUnlit(pObject->GetMainObject()->GetFileName()))
+        // Billboards and lens flares turn to the camera: never lightmapped, never in the file.
+        if (!IsUnlit(pObject->GetMainObject()->GetFileName()) &&
+            !pObject->HasState(lgObject::k_STATE_BILLBOARD))
             aLit.Add(static_cast<ldxObject*>(pObject));
     }
     if (aLit.GetSize() != m_aObjects.GetSize())

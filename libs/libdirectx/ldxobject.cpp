@@ -49,6 +49,7 @@ bool ldxObject::Init(lgObjectMain* pDefinition)
     ReadMaterials(bTangents, bCarEffect);
     // The car effects light with two ranged lights only: an object that wears them gets the
     // larger set from the start, else every frame would refuse its lights.
+    m_bCarEffect = bCarEffect;
     m_sLighting.m_uMaxRangedLights = bCarEffect ? 2 : 1;
     m_sLighting.m_uFlags = sLightingDatas::k_LIT;
     m_sLighting.m_uLightingMode = 1;
@@ -127,6 +128,9 @@ void ldxObject::SetFlags(uint32_t uMask, bool bOn)
     lgObject::SetFlags(uMask, bOn);
     if (uMask & 1)
         m_uRenderOptions = bOn ? (m_uRenderOptions | 8u) : (m_uRenderOptions & ~8u);
+    if (uMask & 2)
+        for (uint32_t i = 0; i < m_aBatches.GetSize(); ++i)
+            m_aBatches[i]->SetFlags(uMask, bOn);
     RefreshCells();
 }
 
@@ -212,11 +216,12 @@ bool ldxObject::SetLighting(const sObjectLighting& rSettings)
     rFlags |=
         (f & sObjectLighting::k_LIGHTING_FLAG0) ? sLightingDatas::k_FLAG0 : sLightingDatas::k_FLAG3;
     m_fVisibleDistance = rSettings.m_fVisibleDistance;
+    // The car effects light with two ranged lights only: an object that wears them keeps them.
+    const uint8_t uRanged = m_bCarEffect ? 2 : rSettings.m_uRangedLights;
     if ((f & sObjectLighting::k_NO_LIGHTMAP) &&
-        (m_sLighting.m_pLightSet == nullptr ||
-         m_sLighting.m_uMaxRangedLights != rSettings.m_uRangedLights))
+        (m_sLighting.m_pLightSet == nullptr || m_sLighting.m_uMaxRangedLights != uRanged))
     {
-        m_sLighting.m_uMaxRangedLights = rSettings.m_uRangedLights;
+        m_sLighting.m_uMaxRangedLights = uRanged;
         RebuildLightSet();
     }
     UpdateRenderFlags();

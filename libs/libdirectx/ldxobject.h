@@ -61,7 +61,7 @@ public:
     bool HasRenderFlag(uint32_t uFlag) const override;
 
     // The object faces each view's camera; then the render flags.
-    bool SetBillboard();
+    bool SetBillboard() override;
     // A lens flare: faces the camera, never merged, lit by nothing.
     bool SetLensFlareMode();
     // The flare's intensity for the view about to be drawn, handed to every batch; false for an
@@ -71,7 +71,7 @@ public:
     bool UpdateParticles(float fTime) override;
     void ResetParticles() override; // every particle system starts again
     // Two RGBA byte colours (R in the low byte) kept as floats 0..1.
-    void SetLensFlareColors(uint32_t uFirst, uint32_t uSecond);
+    void SetLensFlareColors(uint32_t uFirst, uint32_t uSecond) override;
     const float* GetLensFlareColors() const { return m_pLensFlareColors; }
     // Lightmaps on or off for the whole scene (only mergeable objects follow).
     void SetLightingMode(bool bLightmaps);
@@ -130,6 +130,7 @@ private:
     uint32_t m_uReflectorId = 0; // in the reflection manager
     P3d m_vReflectorBoxDown;     // relative to the object's position
     P3d m_vReflectorBoxUp;
+    bool m_bCarEffect = false; // a material wears the car paint or glass effect
     bool m_bReflector = false;
     bool m_bReflectorMoved = false;
     bool m_bCameraInside = false;

@@ -9,6 +9,7 @@
 #include "lgmaterialsubset.h"
 #include "lgmatrix.h"
 #include "lgobjectatomic.h"
+#include "lgbillboard.h"
 #include "lglensflare.h"
 #include "lgskybox.h"
 #include "lgverticecomponents.h"
@@ -91,20 +92,13 @@ void ldxObjectMain::BuildSkybox(const lgSkybox& rSkybox)
     AddAtomic(pAtomic);
 }
 
-void ldxObjectMain::BuildLensFlare(const lgLensFlare& rFlare)
+// The quad of w x h in the plane z = 0 facing +z, centred on the origin, with the corners'
+// texture coordinates (bottom left, bottom right, top right, top left), as atomic 0 on node 0
+// with one subset of material 0; the definition's sphere bounds it.
+lgObjectAtomic* ldxObjectMain::AddQuad(float w, float h, const float (&aUv)[4][2])
 {
-    const float w = rFlare.m_afLengths[0], h = rFlare.m_afLengths[1];
-    SetFileName(rFlare.GetKey());
     m_vSphereCentre = P3d();
     m_fSphereRadius = 0.5f * std::sqrt(w * w + h * h);
-    lgMaterial* pMaterial = g_pDevice->CreateMaterial();
-    pMaterial->SetAmbientColor(rFlare.m_uColor);
-    pMaterial->SetLensFlare(true);
-    pMaterial->SetTexture(rFlare.m_sTextureName);
-    pMaterial->SetSelfIllum(1.0f);
-    pMaterial->m_Style |= lgMaterial::k_STYLE_ALPHA;
-    AddMaterial(pMaterial);
-    AddNode(0, lgMatrix(), rFlare.GetKey());
     lgObjectAtomic* pAtomic = g_pDevice->CreateAtomic();
     pAtomic->m_uNode = 0;
     pAtomic->m_vSphereCentre = m_vSphereCentre;
@@ -113,7 +107,6 @@ void ldxObjectMain::BuildLensFlare(const lgLensFlare& rFlare)
     pAtomic->AllocateVertices(4);
     const P3d vNormal(0.0f, 0.0f, 1.0f);
     const float aCorners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
-    const float aUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (uint32_t v = 0; v < 4; ++v)
         pAtomic->AddVertex(P3d(aCorners[v][0] * w, aCorners[v][1] * h, 0.0f), &vNormal, aUv[v]);
     lgMaterialSubset* pSubset = g_pDevice->CreateMaterialSubset();
@@ -121,6 +114,41 @@ void ldxObjectMain::BuildLensFlare(const lgLensFlare& rFlare)
     pSubset->m_aTriangles.Add({{0, 1, 3}});
     pSubset->m_aTriangles.Add({{1, 2, 3}});
     pAtomic->AddSubset(pSubset);
-    pAtomic->SetLensFlareFlag();
     AddAtomic(pAtomic);
+    return pAtomic;
+}
+
+void ldxObjectMain::BuildLensFlare(const lgLensFlare& rFlare)
+{
+    SetFileName(rFlare.GetKey());
+    lgMaterial* pMaterial = g_pDevice->CreateMaterial();
+    pMaterial->SetAmbientColor(rFlare.m_uColor);
+    pMaterial->SetLensFlare(true);
+    pMaterial->SetTexture(rFlare.m_sTextureName);
+    pMaterial->SetSelfIllum(1.0f);
+    pMaterial->m_Style |= lgMaterial::k_STYLE_ALPHA;
+    AddMaterial(pMaterial);
+    AddNode(0, lgMatrix(), rFlare.GetKey());
+    const float aUv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    AddQuad(rFlare.m_afLengths[0], rFlare.m_afLengths[1], aUv)->SetLensFlareFlag();
+}
+
+void ldxObjectMain::BuildBillboard(const lgBillboard& rBillboard)
+{
+    lcStringAlloc sKey;
+    rBillboard.MakeKey(sKey);
+    SetFileName(sKey);
+    lgMaterial* pMaterial = g_pDevice->CreateMaterial();
+    pMaterial->SetAmbientColor(0xFFFFFFFFu);
+    // A name from a level file loses its extension before the cache sees it.
+    pMaterial->SetTexture(lcStringAlloc(rBillboard.m_sFileName.GetText()).RemoveExtension());
+    // A picture shows as it is; the lights of the place only add to it.
+    pMaterial->SetSelfIllum(1.0f);
+    if (rBillboard.m_bHasTransparency)
+        pMaterial->m_Style |= lgMaterial::k_STYLE_ALPHA;
+    AddMaterial(pMaterial);
+    AddNode(0, lgMatrix(), sKey);
+    // Laid so that, turned to the camera, the picture reads from left to right, its top up.
+    const float aUv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    AddQuad(rBillboard.m_afLengths[0], rBillboard.m_afLengths[1], aUv);
 }

@@ -117,7 +117,8 @@ void ldxSceneManager::UpdateCell(sRenderCell* pCell)
     const lgMaterial& rMaterial = *pCell->m_sMatParams.m_pMaterial;
     const uint32_t s = rMaterial.m_Style;
     const uint32_t uLevel = m_pDevice != nullptr ? m_pDevice->GetCaps().m_uShaderLevel : 3;
-    pCell->m_uShader = ldxShaderManager::ChooseShader(rMaterial, uLevel, true);
+    pCell->m_uShader =
+        ldxShaderManager::ChooseShader(rMaterial, uLevel, ldxShaderManager::IsWaterEffectOption());
     uint32_t t = 0;
     if (s & lgMaterial::k_STYLE_TEXTURED)
         t |= sRenderCell::k_TECH_TEXTURED;
@@ -519,6 +520,8 @@ void ldxSceneManager::DrawCell(const sRenderCell& rCell)
     const sLightingDatas& rLighting = rObject.GetLightingDatas();
     if (rLighting.m_pLightSet != nullptr)
         pShader->SetLights(rLighting.m_pLightSet, rLighting.m_uMaxRangedLights);
+    if (const float* pPaint = rObject.GetLensFlareColors())
+        pShader->SetPaintColours(pPaint, pPaint + 4);
     const sMaterialAnime* pAnime = rCell.m_sMatParams.m_pMaterialAnime;
     if (pAnime != nullptr)
     {

@@ -43,7 +43,6 @@ void ldxShaderBasic::InitHandles()
 void ldxShaderBasic::SetMaterial(const lgMaterial& rMaterial)
 {
     SetAmbient(m_hAmbient, rMaterial);
-    SetColour(m_hDiffuse, rMaterial.m_afDiffuse);
     SetMaterialTexture(m_hTexture, rMaterial);
     SetSpecular(m_hGloss, m_hLevel, rMaterial);
     if ((rMaterial.m_Style & lgMaterial::k_STYLE_SPECULAR) && rMaterial.GetSpecMap() != nullptr)

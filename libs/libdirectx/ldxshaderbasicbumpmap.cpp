@@ -44,7 +44,6 @@ void ldxShaderBasicBumpMap::InitBumpHandles()
 void ldxShaderBasicBumpMap::SetMaterial(const lgMaterial& rMaterial)
 {
     SetAmbient(m_hAmbient, rMaterial);
-    SetColour(m_hDiffuse, rMaterial.m_afDiffuse);
     SetMaterialTexture(m_hTexture, rMaterial);
     const ldxMaterialBump* pBump =
         dynamic_cast<const ldxMaterialBump*>(static_cast<const ldxMaterial&>(rMaterial).GetBlock());

@@ -28,7 +28,6 @@ void ldxShaderCarGlass::InitHandles()
 void ldxShaderCarGlass::SetMaterial(const lgMaterial& rMaterial)
 {
     SetAmbient(m_hAmbient, rMaterial);
-    SetColour(m_hDiffuse, rMaterial.m_afDiffuse);
     SetMaterialTexture(m_hTexture, rMaterial);
     SetSpecular(m_hGloss, m_hLevel, rMaterial);
     SetEnvironment(m_hEnvMap, m_hEnvMapCoeff, rMaterial);

@@ -20,6 +20,8 @@
 #include "ldxshaderwater.h"
 #include "ldxshaderzfog.h"
 #include "lgmaterial.h"
+#include "lwbase.h"
+#include "lwdisplay.h"
 
 namespace
 {
@@ -280,6 +282,14 @@ void ldxShaderManager::OnResetDevice()
         if (m_apShaders[i]->GetEffect() != nullptr)
             m_apShaders[i]->GetEffect()->OnResetDevice();
     }
+}
+
+bool ldxShaderManager::IsWaterEffectOption()
+{
+    const lwDisplay* pDisplay =
+        g_pApplication != nullptr ? static_cast<const lwDisplay*>(g_pApplication->GetDisplay())
+                                  : nullptr;
+    return pDisplay == nullptr || pDisplay->m_uWaterEffect != 0;
 }
 
 E_SHADER ldxShaderManager::ChooseShader(const lgMaterial& rMaterial, uint32_t uShaderLevel,

@@ -87,6 +87,8 @@ public:
     // needs level 3 and the "WaterEffect" option.
     static E_SHADER ChooseShader(const lgMaterial& rMaterial, uint32_t uShaderLevel,
                                  bool bWaterEffect);
+    // The application's "WaterEffect" display option; on without an application object.
+    static bool IsWaterEffectOption();
 
 private:
     ldxShader* Loaded(E_SHADER eShader) const;

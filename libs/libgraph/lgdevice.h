@@ -19,6 +19,7 @@ class lgObject;
 class lgObjectAtomic;
 class lgObjectMain;
 struct lgLensFlare;
+struct lgBillboard;
 class lgRenderTexture;
 class lgResourceCache;
 class lgTexture;
@@ -71,6 +72,13 @@ public:
     virtual bool LoadLensFlareObject(const lgLensFlare& rFlare, lcArray<lgObjectMain*>& rList)
     {
         (void)rFlare, (void)rList;
+        return false;
+    }
+    // A billboard definition (a textured quad of the billboard's lengths) built from the
+    // description, appended to the list (owned by the caller); false when none can be built.
+    virtual bool LoadBillboardObject(const lgBillboard& rBillboard, lcArray<lgObjectMain*>& rList)
+    {
+        (void)rBillboard, (void)rList;
         return false;
     }
     virtual void CreateSkybox(const lgSkybox& rSkybox) { (void)rSkybox; }

@@ -84,6 +84,14 @@ public:
         (void)fIntensity;
         return false;
     }
+    // The object faces each view's camera; false for an object that cannot.
+    virtual bool SetBillboard() { return false; }
+    // Two RGBA byte colours (R in the low byte): a car-paint object's first and third paint
+    // colours. An object that draws no paint ignores them.
+    virtual void SetLensFlareColors(uint32_t uFirst, uint32_t uSecond)
+    {
+        (void)uFirst, (void)uSecond;
+    }
     // A planar mirror in the object's plane (the Direct3D object registers it); false when it
     // cannot have one.
     virtual bool SetReflector(const lgReflector& rSettings)

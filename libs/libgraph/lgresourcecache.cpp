@@ -4,6 +4,7 @@
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
 #include "lcstring.h"
+#include "lgbillboard.h"
 #include "lgcheck.h"
 #include "lgdevice.h"
 #include "lglensflare.h"
@@ -143,33 +144,55 @@ bool lgResourceCache::LoadObjectFile(const lcStringAlloc& rFile)
 lgObject* lgResourceCache::GetLensFlareObject(const lgLensFlare& rFlare)
 {
     const lcStringAlloc sKey = rFlare.GetKey();
-    const lcStringAlloc sNoName("");
-    int32_t iLine = FindLine(sKey, sNoName);
-    if (iLine < 0 && LoadLensFlare(rFlare))
-        iLine = FindLine(sKey, sNoName);
-    if (iLine < 0)
-    {
-        LC_ERROR("not found %s:", sKey.GetText());
-        return nullptr;
-    }
-    lgObject* pObject = nullptr;
-    MakeInstance(static_cast<uint32_t>(iLine), pObject);
-    return pObject;
+    if (FindLine(sKey, lcStringAlloc("")) < 0)
+        LoadLensFlare(rFlare);
+    return InstanceOfKey(sKey);
 }
 
 bool lgResourceCache::LoadLensFlare(const lgLensFlare& rFlare)
 {
     lcArray<lgObjectMain*> aDefinitions;
-    const bool bBuilt = m_pDevice != nullptr && m_pDevice->LoadLensFlareObject(rFlare, aDefinitions);
-    for (uint32_t i = 0; i < aDefinitions.GetSize(); ++i)
+    return FileBuilt(m_pDevice != nullptr && m_pDevice->LoadLensFlareObject(rFlare, aDefinitions),
+                     aDefinitions);
+}
+
+lgObject* lgResourceCache::GetBillboardObject(const lgBillboard& rBillboard)
+{
+    lcStringAlloc sKey;
+    rBillboard.MakeKey(sKey);
+    if (FindLine(sKey, lcStringAlloc("")) < 0)
     {
-        if (bBuilt && aDefinitions[i] != nullptr)
-            FileDefinition(aDefinitions[i]);
-        else
-            LC_DELETE(aDefinitions[i]);
+        lcArray<lgObjectMain*> aDefinitions;
+        FileBuilt(m_pDevice != nullptr && m_pDevice->LoadBillboardObject(rBillboard, aDefinitions),
+                  aDefinitions);
     }
-    aDefinitions.FreeAll();
+    return InstanceOfKey(sKey);
+}
+
+bool lgResourceCache::FileBuilt(bool bBuilt, lcArray<lgObjectMain*>& rDefinitions)
+{
+    for (uint32_t i = 0; i < rDefinitions.GetSize(); ++i)
+    {
+        if (bBuilt && rDefinitions[i] != nullptr)
+            FileDefinition(rDefinitions[i]);
+        else
+            LC_DELETE(rDefinitions[i]);
+    }
+    rDefinitions.FreeAll();
     return bBuilt;
+}
+
+lgObject* lgResourceCache::InstanceOfKey(const lcStringAlloc& rKey)
+{
+    const int32_t iLine = FindLine(rKey, lcStringAlloc(""));
+    if (iLine < 0)
+    {
+        LC_ERROR("not found %s:", rKey.GetText());
+        return nullptr;
+    }
+    lgObject* pObject = nullptr;
+    MakeInstance(static_cast<uint32_t>(iLine), pObject);
+    return pObject;
 }
 
 void lgResourceCache::FileDefinition(lgObjectMain* pDefinition)

@@ -9,6 +9,7 @@ class lgObject;
 class lgObjectMain;
 class lgTexture;
 struct lgLensFlare;
+struct lgBillboard;
 
 // Shares object definitions and textures. A definition is loaded with the other definitions of
 // its file at the first request for any of them and lives while instances of it exist; a texture
@@ -37,6 +38,9 @@ public:
     // of one key share it), built by the device on the first request; null with a report.
     lgObject* GetLensFlareObject(const lgLensFlare& rFlare);
     bool LoadLensFlare(const lgLensFlare& rFlare);
+    // A new instance of the billboard's definition, filed under its key, built by the device on
+    // the first request; null with a report.
+    lgObject* GetBillboardObject(const lgBillboard& rBillboard);
     // Deletes the instance; the last instance of a definition takes the definition with it.
     void ReleaseObject(lgObject* pObject);
     // Deletes every instance and definition (level unload).
@@ -56,6 +60,10 @@ private:
     struct sTextureLine;
 
     int32_t MakeInstance(uint32_t uLine, lgObject*& rpObject);
+    // Files the definitions a device built (deleting them when it failed); the device's answer.
+    bool FileBuilt(bool bBuilt, lcArray<lgObjectMain*>& rDefinitions);
+    // A new instance of the definition filed under the key; null with a report.
+    lgObject* InstanceOfKey(const lcStringAlloc& rKey);
     void FileDefinition(lgObjectMain* pDefinition);
     void FreeLine(uint32_t uLine);
     static uint32_t Hash(const lcStringAlloc& rName);

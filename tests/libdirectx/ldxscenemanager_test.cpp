@@ -27,6 +27,10 @@
 #include "ldxtechniquegroup.h"
 #include "ldxrendergraph.h"
 #include "ldxlayergraph.h"
+#include "ldxlightmanager.h"
+#include "ldxmaterial.h"
+#include "ldxmaterialcar.h"
+#include "lgbillboard.h"
 #include "lgmaterial.h"
 #include "lganimmanager.h"
 #include "lgobjectatomic.h"
@@ -937,4 +941,104 @@ TEST_F(ldxSceneManagerTest, StaticObjectsKeepTheLightsChosenWhenTheSceneIsOptimi
     EXPECT_FLOAT_EQ(Green(pStill), 1.0f);
     pLights->RemoveLight(2);
     EXPECT_EQ(m_pCore->CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_pCore->DescribeReports();
+}
+
+// A billboard is the quad of its own picture at its lengths, turned to the camera whatever the
+// object's turn: its left half (red) lies on the view's left and its right half (blue) on the
+// view's right, and it spans its width of the view.
+TEST_F(ldxSceneManagerTest, ABillboardShowsItsOwnPictureFacingTheCameraFromAnyTurn)
+{
+    WriteTestLevel();
+    ASSERT_TRUE(LoadEffect());
+    sTestImage sPicture{16, 16, std::vector<uint8_t>(16 * 16 * 4, 0)};
+    for (uint32_t p = 0; p < 16 * 16; ++p)
+    {
+        const bool bLeft = p % 16 < 8;
+        sPicture.m_aRgba[4 * p + (bLeft ? 0 : 2)] = 255;
+        sPicture.m_aRgba[4 * p + 3] = 255;
+    }
+    ASSERT_TRUE(WriteTestPng(std::filesystem::path(k_pTEST_TEXTURES) / "sign.png", sPicture));
+    lgBillboard sSign;
+    sSign.m_sFileName.AssignText("sign.png");
+    sSign.m_afLengths[0] = 2.0f;
+    sSign.m_afLengths[1] = 1.0f;
+    sSign.m_bHasTransparency = false;
+    lgObject* pObject = m_pCache->GetBillboardObject(sSign);
+    ASSERT_NE(pObject, nullptr) << m_pCore->DescribeReports();
+    ldxObject* pBillboard = static_cast<ldxObject*>(pObject);
+    ASSERT_TRUE(pBillboard->SetBillboard());
+    sObjectLighting sLighting;
+    sLighting.m_uFlags = sObjectLighting::k_NO_LIGHTMAP;
+    pBillboard->SetLighting(sLighting);
+    m_pDevice->SetObjectVisible(pBillboard, true);
+    for (const float fTurn : {0.0f, 1.2f, 3.1f})
+    {
+        SCOPED_TRACE(fTurn);
+        // On the camera's axis, 6.5 in front of it.
+        D3DXMATRIX mTurn;
+        D3DXMatrixRotationY(&mTurn, fTurn);
+        lgMatrix m;
+        std::memcpy(m.GetData(), &mTurn, sizeof(float) * 16);
+        m.SetPosition(P3d(0.0f, 2.5f, 1.0f));
+        pBillboard->SetMatrix(m);
+        DrawFrame();
+        const sTestImage sDrawn = ReadRenderTarget(m_pDevice->GetD3dDevice());
+        auto Pixel = [&](uint32_t x) { return &sDrawn.m_aRgba[4 * ((k_HEIGHT / 2) * k_WIDTH + x)]; };
+        const uint8_t* pLeft = Pixel(k_WIDTH / 2 - 8);
+        const uint8_t* pRight = Pixel(k_WIDTH / 2 + 8);
+        EXPECT_GT(pLeft[0], pLeft[2] + 60) << "red on the left";
+        EXPECT_GT(pRight[2], pRight[0] + 60) << "blue on the right";
+        uint32_t uWidth = 0;
+        for (uint32_t x = 0; x < k_WIDTH; ++x)
+            uWidth += (Pixel(x)[0] > 150 && Pixel(x)[2] < 100) ||
+                              (Pixel(x)[2] > 150 && Pixel(x)[0] < 100)
+                          ? 1
+                          : 0;
+        // 2 units at 6.5 units, the view 90 degrees wide: about 2 / 13 of its width.
+        EXPECT_NEAR(static_cast<float>(uWidth), k_WIDTH * 2.0f / 13.0f, 6.0f);
+    }
+    EXPECT_EQ(m_pCore->GetReports().size(), 0u) << m_pCore->DescribeReports();
+    m_pCache->ReleaseObject(pObject);
+}
+
+// A car-paint object is drawn in the two colours it holds: the road painted with red, then with
+// blue, shows that colour at the middle of the view; without colours it keeps the effect's white.
+TEST_F(ldxSceneManagerTest, ACarPaintObjectIsDrawnInTheColoursItHolds)
+{
+    WriteTestLevel();
+    ASSERT_TRUE(LoadEffect());
+    ldxObject* pPart = Place("track/straight.ldo");
+    ASSERT_NE(pPart, nullptr) << m_pCore->DescribeReports();
+    lgMaterial* pRoad = pPart->GetMainObject()->GetMaterialList()[0];
+    pRoad->SetCarPaint(true); // no material file: the block's defaults
+    ldxMaterialCar* pCar = dynamic_cast<ldxMaterialCar*>(static_cast<ldxMaterial*>(pRoad)->GetBlock());
+    ASSERT_NE(pCar, nullptr);
+    pCar->m_fLuminosity = 1.0f;
+    pRoad->m_Style |= lgMaterial::k_STYLE_SPECULAR; // the car effect's techniques are specular
+    sObjectLighting sLighting;
+    sLighting.m_uFlags = sObjectLighting::k_NO_LIGHTMAP;
+    sLighting.m_uRangedLights = 2;
+    pPart->SetLighting(sLighting);
+    ldxLightManager* pLights = m_pDevice->GetLightManager();
+    sLightSettings sWhite;
+    sWhite.m_eLightShape = E_LIGHTSHAPE_AMBIENT;
+    sWhite.m_uColor = 0xFFFFFFFFu;
+    pLights->AddLight(1, sWhite);
+    auto Centre = [&]()
+    {
+        DrawFrame();
+        const sTestImage sDrawn = ReadRenderTarget(m_pDevice->GetD3dDevice());
+        const uint8_t* p = &sDrawn.m_aRgba[4 * ((k_HEIGHT / 2) * k_WIDTH + k_WIDTH / 2)];
+        return std::vector<int32_t>{p[0], p[1], p[2]};
+    };
+    const std::vector<int32_t> aWhite = Centre();
+    pPart->SetLensFlareColors(0xFF0000FFu, 0xFF000080u); // red, then dark red at grazing angles
+    const std::vector<int32_t> aRed = Centre();
+    pPart->SetLensFlareColors(0xFFFF0000u, 0xFF800000u);
+    const std::vector<int32_t> aBlue = Centre();
+    pLights->RemoveLight(1);
+    EXPECT_EQ(m_pCore->GetReports().size(), 0u) << m_pCore->DescribeReports();
+    EXPECT_GT(aRed[0], aRed[2] + 40) << aRed[0] << "," << aRed[1] << "," << aRed[2];
+    EXPECT_GT(aBlue[2], aBlue[0] + 40) << aBlue[0] << "," << aBlue[1] << "," << aBlue[2];
+    EXPECT_LT(std::abs(aWhite[0] - aWhite[2]), 40) << "white paint keeps the road's grey";
 }

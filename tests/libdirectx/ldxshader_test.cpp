@@ -379,6 +379,45 @@ TEST_F(ldxShaderTest, BumpMappedMaterialsShadeTheirNormalMap)
     Expect("basicbumpenvmap");
 }
 
+// The lit effects take an untextured material's base colour and alpha from its ambient colour,
+// where a material record's colour word lands: a half-transparent red sphere blended over white
+// shows pink at its centre, neither grey (the default diffuse colour) nor opaque red.
+TEST_F(ldxShaderTest, UntexturedMaterialsShowTheirStoredColourAndAlpha)
+{
+    struct sCase
+    {
+        E_SHADER m_eShader;
+        const char* m_pName;
+    };
+    const sCase aCases[] = {{E_SHADER_BASIC, "basic"},
+                            {E_SHADER_BASICBUMPMAP, "bump"},
+                            {E_SHADER_BASICBUMPENVMAP, "bump and environment"},
+                            {E_SHADER_CARGLASS, "car glass"}};
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        ldxMaterial* p = Material(0);
+        p->SetAmbientColor(0x800000FFu); // red, alpha 128
+        m_pShaders->SetMaterial(r.m_eShader, *p);
+        if (r.m_eShader == E_SHADER_BASICBUMPMAP || r.m_eShader == E_SHADER_BASICBUMPENVMAP)
+            SetTexture(r.m_eShader, "g_BumpTexture", m_pNormals);
+        Clear(0xFFFFFFFF);
+        m_pD3d->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        m_pD3d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        m_pD3d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        DrawSphere(r.m_eShader, 4); // T_Default
+        m_pD3d->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        const sTestImage tImage = ReadRenderTarget(m_pD3d);
+        const size_t i = 4 * (static_cast<size_t>(k_SIZE / 2) * k_SIZE + k_SIZE / 2);
+        const int32_t red = tImage.m_aRgba[i], green = tImage.m_aRgba[i + 1];
+        const int32_t blue = tImage.m_aRgba[i + 2];
+        EXPECT_GT(red, green + 40) << red << "," << green << "," << blue;
+        EXPECT_NEAR(green, 128, 28) << "half of the white behind shows through";
+        EXPECT_NEAR(blue, 128, 28);
+    }
+    EXPECT_TRUE(m_sCore.GetReports().empty()) << m_sCore.DescribeReports();
+}
+
 TEST_F(ldxShaderTest, ImmediateShapesTakeTheirColourTextureAndAlpha)
 {
     Clear(0xFF202020);
@@ -485,7 +524,7 @@ TEST_F(ldxShaderTest, CarGlassIsSeeThroughAndMirrorsAtGrazingAngles)
     DrawBackground();
     ldxMaterial* p = Material(k_SPECULAR | k_ENV);
     const float afTint[4] = {0.2f, 0.3f, 0.35f, 0.3f};
-    std::memcpy(p->m_afDiffuse, afTint, 16);
+    std::memcpy(p->m_afAmbient, afTint, 16);
     p->m_fSpecularGlossiness = 60.0f;
     p->m_fSpecularLevel = 1.0f;
     p->m_fEnvCoefficient = 0.9f;

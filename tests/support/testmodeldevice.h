@@ -10,6 +10,7 @@
 
 #include "lcmemorymanager.h"
 #include "lcstring.h"
+#include "lgbillboard.h"
 #include "lgcamerasettings.h"
 #include "lgdevice.h"
 #include "lgfog.h"
@@ -19,6 +20,7 @@
 #include "lgobjectatomic.h"
 #include "lgobjectmain.h"
 #include "lgskybox.h"
+#include "lgreflector.h"
 #include "lgtexture.h"
 
 // One mesh part given by hand: vertices and index triples; face normals are computed.
@@ -71,6 +73,28 @@ public:
         rOut = m_sLighting;
         return m_bLightingSet;
     }
+    bool SetReflector(const lgReflector& rSettings) override
+    {
+        m_sReflector = rSettings;
+        ++m_uReflectors;
+        return true;
+    }
+    // The last reflector given and how many were.
+    const lgReflector& GetReflector() const { return m_sReflector; }
+    uint32_t GetReflectorCount() const { return m_uReflectors; }
+    bool SetBillboard() override
+    {
+        m_bBillboard = true;
+        return true;
+    }
+    bool IsBillboard() const { return m_bBillboard; }
+    void SetLensFlareColors(uint32_t uFirst, uint32_t uSecond) override
+    {
+        m_auColors[0] = uFirst;
+        m_auColors[1] = uSecond;
+    }
+    // The two colours last given (0 until then).
+    uint32_t GetColor(uint32_t uIndex) const { return m_auColors[uIndex]; }
     void SetRenderFlag(uint32_t uFlag, bool bOn) override
     {
         const uint32_t uBit = 1u << uFlag;
@@ -132,6 +156,10 @@ public:
 private:
     uint32_t m_uRenderFlags = 0;
     uint32_t m_uRestarts = 0;
+    lgReflector m_sReflector;
+    uint32_t m_uReflectors = 0;
+    bool m_bBillboard = false;
+    uint32_t m_auColors[2] = {0, 0};
     sObjectLighting m_sLighting;
     bool m_bLightingSet = false;
     const std::vector<sTestMeshPart>& Parts() const
@@ -240,6 +268,14 @@ public:
             rList.Add(LC_NEW(cTestMeshDefinition)(rFlare.GetKey().GetText(), {}));
         }
         return bPicture;
+    }
+    // Any billboard: a definition named by its key, as the cache files it.
+    bool LoadBillboardObject(const lgBillboard& rBillboard, lcArray<lgObjectMain*>& rList) override
+    {
+        lcStringAlloc sKey;
+        rBillboard.MakeKey(sKey);
+        rList.Add(LC_NEW(cTestMeshDefinition)(sKey.GetText(), {}));
+        return true;
     }
     void DeleteObject(lgObject* pObject) override { LC_DELETE(pObject); }
     lgObject* LoadRocketObject() override { return nullptr; }

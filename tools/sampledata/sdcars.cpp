@@ -134,10 +134,10 @@ const sShape& FindShape(const std::string& sCar)
 }
 } // namespace
 
-void sdCars::Body(sdModel& m, const std::string& sCar, const char* pPaint)
+void sdCars::Body(sdModel& m, const std::string& sCar)
 {
     const sShape& s = FindShape(sCar);
-    const uint32_t uPaint = m.AddMaterial("Paint", pPaint, k_WHITE);
+    const uint32_t uPaint = m.AddMaterial("Paint", "paint_white.png", k_WHITE);
     m.m_aMaterials[uPaint].m_uStyle = lgMaterial::k_STYLE_CAR_PAINT; // "Paint.ldm"
     const uint32_t uGlass = m.AddMaterial("Glass", "car_glass.png", 0xE0FFFFFFu);
     // Bumpers, grille, lamps and spoiler struts in one part, coloured by the palette's swatches.

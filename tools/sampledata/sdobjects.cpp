@@ -480,15 +480,12 @@ const std::vector<sModelRecipe>& Recipes()
 struct sCarRecipe
 {
     const char* m_pName;
-    const char* m_pPaint;
 };
 
+// Every car wears its team's colour (the car files' "Color" entries) over a white paint.
 constexpr sCarRecipe k_aCARS[] = {
-    {"Bug", "paint_yellow.png"},     {"WunderCar", "paint_red.png"},   {"ThunderFox", "paint_orange.png"},
-    {"Speeder", "paint_blue.png"},   {"SilverClub", "paint_silver.png"}, {"Peps", "paint_cyan.png"},
-    {"Pallas", "paint_white.png"},   {"Nimble", "paint_purple.png"},   {"Mirage", "paint_black.png"},
-    {"Koenigsegg", "paint_pink.png"}, {"Hunter", "paint_green.png"},   {"Froger", "paint_lime.png"},
-    {"Chevelle", "paint_maroon.png"},
+    {"Bug"},   {"WunderCar"}, {"ThunderFox"}, {"Speeder"}, {"SilverClub"}, {"Peps"},   {"Pallas"},
+    {"Nimble"}, {"Mirage"},   {"Koenigsegg"}, {"Hunter"},  {"Froger"},     {"Chevelle"},
 };
 
 bool IsCarModel(const std::string& sName)
@@ -509,7 +506,7 @@ std::map<std::string, std::pair<std::string, tRecipe>> Catalogue()
         else
             t[std::string("Bonus/") + r.m_pObject] = {r.m_pObject, r.m_tBuild};
     for (const sCarRecipe& c : k_aCARS)
-        t[std::string("Cars/") + c.m_pName] = {"Body", [c](sdModel& m) { sdCars::Body(m, c.m_pName, c.m_pPaint); }};
+        t[std::string("Cars/") + c.m_pName] = {"Body", [c](sdModel& m) { sdCars::Body(m, c.m_pName); }};
     // The roads of the race layouts that lay no road of their own.
     // Their collision holds the barriers beside the road.
     for (const sdRoads::sRouted& r : sdRoads::RoutedLayouts())

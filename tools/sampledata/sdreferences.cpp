@@ -131,7 +131,7 @@ std::string DescriptorTarget(const sEntry& r, const std::string& sTextures)
         return "GFX/models/" + v;
     if (k == "Sound")
         return "Sounds/" + v;
-    return k == "LensFlareFilename" ? TexturePath(sTextures, v) : "";
+    return k == "LensFlareFilename" || k == "BillBoardFilename" ? TexturePath(sTextures, v) : "";
 }
 
 std::string UniverseTarget(const sEntry& r, const std::string& sTextures)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -649,6 +650,9 @@ TEST_F(cResidentCarPresentationTest, GoldenRideAndTheAIRayFollowWhoDrives)
     sCarData& rCar = m_pEngines->GetDataBank()->GetCarData(E_CARS(E_CARS::E_CAR_BUG));
     rCar.m_sMesh.m_asEntries[0].m_sName.AssignText("test/team.ldo");
     rCar.m_sMesh.m_asEntries[7].m_sName.AssignText("test/golden.ldo");
+    const uint8_t aRed[4] = {230, 20, 10, 255}, aGold[4] = {250, 200, 40, 255};
+    std::memcpy(rCar.m_sMesh.m_asEntries[0].m_auColor, aRed, 4);
+    std::memcpy(rCar.m_sMesh.m_asEntries[7].m_auColor, aGold, 4);
     for (const char* pFile : {"test/team.ldo", "test/golden.ldo"})
     {
         m_tModels.AddNamedModels(pFile,
@@ -675,8 +679,9 @@ TEST_F(cResidentCarPresentationTest, GoldenRideAndTheAIRayFollowWhoDrives)
         const char* m_pModel;
         bool m_bShine;
         bool m_bRay;
-    } aRows[] = {{"a person's car", pPerson, "test/golden.ldo", true, false},
-                 {"a computer-driven car", pComputer, "test/team.ldo", false, true}};
+        uint32_t m_uEntry; // of the model and its paint colour
+    } aRows[] = {{"a person's car", pPerson, "test/golden.ldo", true, false, 7},
+                 {"a computer-driven car", pComputer, "test/team.ldo", false, true, 0}};
     for (const auto& r : aRows)
     {
         SCOPED_TRACE(r.m_pName);
@@ -688,6 +693,16 @@ TEST_F(cResidentCarPresentationTest, GoldenRideAndTheAIRayFollowWhoDrives)
         EXPECT_STREQ(pBody->GetMainObject()->GetFileName().GetText(), r.m_pModel);
         EXPECT_EQ(m_pEngines->GetGraph()->HasObjectRenderFlag(uBody, 2), r.m_bShine);
         EXPECT_EQ(r.m_pCar->GetAIRayID() != 0, r.m_bRay);
+        // The body's paint: the entry's colour facing the view, half of it at grazing angles.
+        const uint8_t* pColour = rCar.m_sMesh.m_asEntries[r.m_uEntry].m_auColor;
+        const uint32_t uFacing = pColour[0] | pColour[1] << 8 | pColour[2] << 16 |
+                                 static_cast<uint32_t>(pColour[3]) << 24;
+        const uint32_t uGrazing = pColour[0] / 2 | (pColour[1] / 2) << 8 |
+                                  (pColour[2] / 2) << 16 | static_cast<uint32_t>(pColour[3]) << 24;
+        const cTestMeshObject* pMesh = dynamic_cast<const cTestMeshObject*>(pBody);
+        ASSERT_NE(pMesh, nullptr);
+        EXPECT_EQ(pMesh->GetColor(0), uFacing);
+        EXPECT_EQ(pMesh->GetColor(1), uGrazing);
         if (r.m_bRay)
         {
             EXPECT_TRUE(m_pEngines->GetCollision()->HasObject(r.m_pCar->GetAIRayID()));

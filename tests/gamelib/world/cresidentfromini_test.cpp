@@ -1,7 +1,11 @@
 #include "cresidentfromini.h"
 
+#include <cfloat>
+#include <cmath>
+
 #include "catomicobject.h"
 #include "cengineodecollision.h"
+#include "screationorders.h"
 #include "sdescriptordatas.h"
 #include "worldtestfixture.h"
 
@@ -71,5 +75,141 @@ TEST_F(cResidentFromIniTest, MainObjectCollisionBitsAndShadowCaster)
     EXPECT_EQ(pCollider->GetShadowCasterCount(), 0u);
     EXPECT_NE(pCollider->GetMainObjectID(), 0u);
     EXPECT_EQ(Settings(pCollider->GetMainObjectID()).m_uCategoryBits, 0x10000001u);
+    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+}
+
+namespace
+{
+const cTestMeshObject* GraphObject(cEngines* pEngines, uint32_t uID)
+{
+    return dynamic_cast<const cTestMeshObject*>(pEngines->GetGraph()->FindWorldObject(uID));
+}
+} // namespace
+
+// Order 44 gives the visible mesh its planar mirror as the level describes it. A record without
+// a plane, or with a value that is not a number (a peer may send one), changes nothing and raises
+// no box; a decor without a visible mesh has nothing to carry a mirror. Order 127 shows the
+// editor's box of the mirror, which the game does not make.
+TEST_F(cResidentFromIniTest, ReflectorOrderMirrorsTheMeshAndRefusesRecordsWithoutAPlane)
+{
+    sDefaultObjectDatas sCounter;
+    sCounter.szMeshFile.AssignText("geometry/Bistro_Counter.ldo");
+    cResidentFromIni* p = Make(2, sCounter);
+    const cTestMeshObject* pMesh = GraphObject(m_pEngines, p->GetMeshObjectID());
+    ASSERT_NE(pMesh, nullptr);
+    struct sCase
+    {
+        const char* m_pName;
+        P3d m_vNormal;
+        uint32_t m_uMirrors; // given to the mesh so far
+    };
+    const sCase aCases[] = {{"a plane", P3d(0.0f, 1.0f, 0.0f), 1},
+                            {"no plane", P3d(0.0f, 0.0f, 0.0f), 1},
+                            {"not a number", P3d(std::nanf(""), 1.0f, 0.0f), 1},
+                            {"an endless normal", P3d(0.0f, INFINITY, 0.0f), 1}};
+    sReflectorDatas sMirror;
+    sMirror.m_vBoxDown = P3d(-1.0f, 0.0f, -2.0f);
+    sMirror.m_vBoxUp = P3d(1.0f, 3.0f, 2.0f);
+    sMirror.m_uBlendColor = 0x40302010u; // R 0x10, G 0x20, B 0x30, A 0x40
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        sMirror.m_vNormal = r.m_vNormal;
+        sOrderReflectorAttach sOrder;
+        sOrder.Init(2, sMirror);
+        p->ProcessOrder(&sOrder);
+        EXPECT_EQ(pMesh->GetReflectorCount(), r.m_uMirrors);
+    }
+    const lgReflector& rGiven = pMesh->GetReflector();
+    EXPECT_EQ(rGiven.m_vNormal.y, 1.0f);
+    EXPECT_EQ(rGiven.m_vBoxDown.z, -2.0f);
+    EXPECT_EQ(rGiven.m_vBoxUp.y, 3.0f);
+    EXPECT_EQ(rGiven.m_BlendColor.red, 0x10);
+    EXPECT_EQ(rGiven.m_BlendColor.blue, 0x30);
+    EXPECT_EQ(rGiven.m_BlendColor.alpha, 0x40);
+
+    sDefaultObjectDatas sCollider;
+    sCollider.m_sColPrimDatas.eType = E_PRIMITIVES::E_PRIMITIVE_SPHERE;
+    sCollider.m_sColPrimDatas.m_fRadius = 1.0f;
+    cResidentFromIni* pCollider = Make(3, sCollider);
+    sMirror.m_vNormal = P3d(0.0f, 1.0f, 0.0f);
+    sOrderReflectorAttach sToCollider;
+    sToCollider.Init(3, sMirror);
+    pCollider->ProcessOrder(&sToCollider);
+
+    sOrderDebugShape sShow;
+    sShow.SetTypeAndSize(sOrderDebugShape::k_TYPE, sizeof(sShow));
+    sShow.SetResidentID(2);
+    sShow.m_uShown = 1;
+    p->ProcessOrder(&sShow);
+    EXPECT_EQ(p->GetReflectorShapeID(), 0u);
+    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+}
+
+// The descriptor's draw options reach the mesh's graph object as its lighting: transparency
+// draws it late among transparent objects (after the projected shadows), AllowDynamicLighting
+// lights it by the dynamic lights besides its lightmap, VisibleDist is where it stops being
+// drawn; a visible decor mesh is lightmapped.
+TEST_F(cResidentFromIniTest, DrawOptionsBecomeTheMeshsLighting)
+{
+    struct sCase
+    {
+        const char* m_pName;
+        bool m_bTransparency, m_bDynamic;
+        float m_fVisibleDist;
+        uint8_t m_uFlags;
+    };
+    const sCase aCases[] = {
+        {"plain", false, false, FLT_MAX, 0},
+        {"transparent", true, false, FLT_MAX, sObjectLighting::k_LATE_ALPHA},
+        {"dynamically lit", false, true, 80.0f, sObjectLighting::k_LIT},
+        {"both", true, true, 30.0f, sObjectLighting::k_LATE_ALPHA | sObjectLighting::k_LIT},
+    };
+    uint32_t uID = 2;
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        sDefaultObjectDatas d;
+        d.szMeshFile.AssignText("geometry/Tree.ldo");
+        d.m_bMayHaveTransparency = r.m_bTransparency;
+        d.m_bAllowDynamicLighting = r.m_bDynamic;
+        d.m_fVisibleDist = r.m_fVisibleDist;
+        cResidentFromIni* p = Make(uID++, d);
+        const cTestMeshObject* pMesh = GraphObject(m_pEngines, p->GetMeshObjectID());
+        ASSERT_NE(pMesh, nullptr);
+        sObjectLighting sLighting;
+        ASSERT_TRUE(pMesh->GetLighting(sLighting));
+        EXPECT_EQ(sLighting.m_uFlags, r.m_uFlags);
+        EXPECT_EQ(sLighting.m_uRangedLights, 1);
+        EXPECT_EQ(sLighting.m_fVisibleDistance, r.m_fVisibleDist);
+    }
+    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+}
+
+// Order 42 attaches the billboard's own picture at its lengths (one definition per look), turned
+// to the camera, off the lightmaps, drawn late when it has transparency.
+TEST_F(cResidentFromIniTest, BillboardOrderMakesThePicturesQuadFacingTheCamera)
+{
+    sDefaultObjectDatas d;
+    d.szMeshFile.AssignText("geometry/Tree.ldo");
+    cResidentFromIni* p = Make(2, d);
+    sBillboardDatas sSign;
+    sSign.m_sFileName.AssignText("maps/sign.png");
+    sSign.m_afLengths[0] = 4.0f;
+    sSign.m_afLengths[1] = 2.0f;
+    sOrderBillboardAttach sOrder;
+    sOrder.Init(2, sSign);
+    const uint32_t uBefore = p->GetAtomicCount();
+    p->ProcessOrder(&sOrder);
+    ASSERT_EQ(p->GetAtomicCount(), uBefore + 1);
+    const cTestMeshObject* pBillboard =
+        GraphObject(m_pEngines, p->GetAtomic(uBefore)->GetObjectID());
+    ASSERT_NE(pBillboard, nullptr);
+    EXPECT_STREQ(pBillboard->GetMainObject()->GetFileName().GetText(),
+                 "billboard maps/sign 4.0000 2.0000 1");
+    EXPECT_TRUE(pBillboard->IsBillboard());
+    sObjectLighting sLighting;
+    ASSERT_TRUE(pBillboard->GetLighting(sLighting));
+    EXPECT_EQ(sLighting.m_uFlags, sObjectLighting::k_LATE_ALPHA | sObjectLighting::k_NO_LIGHTMAP);
     EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
 }
