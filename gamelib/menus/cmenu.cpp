@@ -749,6 +749,14 @@ uint32_t cMenu::SFLB__CreateTitleT(const lcStringAlloc& rText, P2d tPos, bool bV
                    k_LINES_TITLE);
 }
 
+uint32_t cMenu::SFLB__CreateButtonTextT(const lcStringAlloc& rText, P2d tPos, bool bVisible)
+{
+    lcStringVector asLines;
+    SplitLines(rText, asLines);
+    return AddText(asLines, bVisible, "Bauhaus93_40", 40.0f, 40.0f, nullptr, -1, -1, 3, true, tPos,
+                   k_LINES_STEP18);
+}
+
 uint32_t cMenu::SFLB__CreateSubTitleT(const lcStringAlloc& rText, P2d tPos, bool bVisible)
 {
     lcStringVector asLines;
@@ -879,6 +887,14 @@ uint32_t cMenu::CreateDescription(E_STRINGS eText, P2d tPos, bool bWordWrap, boo
     lcStringAlloc sText;
     StringOf(eText, sText);
     return SFLB__CreateDescriptionT(sText, tPos, bWordWrap, bVisible, eStyle, eAlign);
+}
+
+uint32_t cMenu::CreateLabel(E_STRINGS eText, const char* pBackground, P2d tPos, bool bVisible,
+                            uint32_t uLayer, int32_t ePlacement)
+{
+    lcStringAlloc sText;
+    StringOf(eText, sText);
+    return SFLB__CreateLabelT(sText, pBackground, tPos, bVisible, uLayer, ePlacement, 0, false);
 }
 
 void cMenu::TextSetVisible(uint32_t uText, bool bVisible)
@@ -1028,19 +1044,18 @@ void cMenu::ArrowPositions(const sMenuScroller& rScroller, P2d tPos, P2d& rLeft,
                                    : P2d{tPos.x + iFrameW + 1, tPos.y - 9};
 }
 
-void cMenu::ScrollerSetPosition(uint32_t uScroller, P2d tPos)
+void cMenu::SFLB__ScrollerSetPosition(uint32_t uScroller, P2d tPos)
 {
     const sMenuScroller& r = m_asScrollers[uScroller];
-    const int32_t iValueX = r.m_bPictures ? tPos.x : tPos.x + 2;
+    ButtonSetPosition(r.m_uFrame, tPos.x, tPos.y);
+    int32_t iFrameW = 0, iFrameH = 0;
+    ElementSize(m_asButtons[r.m_uFrame].m_uOff, iFrameW, iFrameH);
+    ButtonSetPosition(r.m_uLeft, tPos.x - 17, tPos.y - 9);
+    ButtonSetPosition(r.m_uRight, tPos.x + iFrameW + 1, tPos.y - 9);
     for (uint32_t k = 0; k < r.m_uValueCount; ++k)
     {
-        SetElementPosition(r.m_auValues[k], iValueX, tPos.y);
+        SetElementPosition(r.m_auValues[k], tPos.x, tPos.y);
     }
-    ButtonSetPosition(r.m_uFrame, tPos.x, tPos.y);
-    P2d tLeft, tRight;
-    ArrowPositions(r, tPos, tLeft, tRight);
-    ButtonSetPosition(r.m_uLeft, tLeft.x, tLeft.y);
-    ButtonSetPosition(r.m_uRight, tRight.x, tRight.y);
 }
 
 uint32_t cMenu::SFLB__CreateScrollerT(const char* pFrame, const char* pLeft, const char* pLeftOn,

@@ -166,6 +166,7 @@ public:
     void SFLB__ClearButtons();
     void SFLB__ButtonRefreshScales();
     uint32_t SFLB__CreateTitleT(const lcStringAlloc& rText, P2d tPos, bool bVisible);
+    uint32_t SFLB__CreateButtonTextT(const lcStringAlloc& rText, P2d tPos, bool bVisible);
     uint32_t SFLB__CreateSubTitleT(const lcStringAlloc& rText, P2d tPos, bool bVisible);
     uint32_t SFLB__CreateDescriptionT(const lcStringAlloc& rText, P2d tPos, bool bWordWrap,
                                       bool bVisible, int32_t eStyle, uint32_t eAlign);
@@ -188,8 +189,8 @@ public:
     void SFLB__ScrollerSetStatus(uint32_t uScroller, int32_t eStatus);
     // Arrowless pickers (pads) carry their state on the frame; with arrows, on the arrows.
     void SFLB__ScrollerSetX(uint32_t uScroller, bool bArrowless);
-    // Moves the frame, the arrows and the values as if the picker had been built at tPos.
-    void ScrollerSetPosition(uint32_t uScroller, P2d tPos);
+    // Moves the frame to tPos, the arrows beside it as a text picker's and every value to tPos.
+    void SFLB__ScrollerSetPosition(uint32_t uScroller, P2d tPos);
     void SFLB__ScrollerClear();
     void SFLB__ScrollerRefreshScales();
     uint32_t SFLB__CreateCheckboxT(const char* pBox, const char* pBoxOn, const char* pMark,
@@ -209,6 +210,9 @@ public:
     uint32_t CreateSubTitle(E_STRINGS eText, P2d tPos, bool bVisible);
     uint32_t CreateDescription(E_STRINGS eText, P2d tPos, bool bWordWrap, bool bVisible,
                                int32_t eStyle, uint32_t eAlign);
+    // A label in text style 0, without word wrap.
+    uint32_t CreateLabel(E_STRINGS eText, const char* pBackground, P2d tPos, bool bVisible,
+                         uint32_t uLayer, int32_t ePlacement);
     uint32_t BuildScroller(const char* pFrame, const char* pLeft, const char* pLeftOn,
                            int32_t iLeftValue, const char* pRight, const char* pRightOn,
                            int32_t iRightValue, E_STRINGS eValues, P2d tPos, bool bShown,

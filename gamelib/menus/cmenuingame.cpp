@@ -174,6 +174,11 @@ void cMenuIngame::Resume()
             g_sMenuGlobals.m_pRequestInbox->PostRequest(
                 NewRequest(sRequestGameStatus(Workstation(), E_GAMESTATUS_INGAME)), true);
         }
+        // One engines tick: the clock moves on from the pause before the game steps again.
+        if (g_sMenuGlobals.m_pEngines != nullptr)
+        {
+            g_sMenuGlobals.m_pEngines->Update();
+        }
         return;
     }
     if (pClient != nullptr)

@@ -1,6 +1,7 @@
 #include "cmenuingamecontinue.h"
 
 #include "cclientsim.h"
+#include "cdatabank.h"
 #include "cengines.h"
 #include "cmenuingame.h"
 #include "cnet.h"
@@ -40,14 +41,25 @@ void cMenuIngameContinue::OnShow(sMenuDatas*)
     ButtonSetStatus(m_uButton, IsNetworkClient() ? E_BUTTON_HIDDEN : E_BUTTON_HIGHLIGHTED);
 }
 
-// Only a local player's validation counts, and only once the button has been seen a moment:
-// a key still held from the race does not skip the results.
-void cMenuIngameContinue::OnMove(int32_t eMove, int32_t iPlayer, sMenuDatas*)
+// Only a local player's validation counts (ePlayer an E_PLAYERS value, found among the data
+// bank's local player slots), and only once the button has been seen a moment: a key still
+// held from the race does not skip the results.
+void cMenuIngameContinue::OnMove(int32_t eMove, int32_t ePlayer, sMenuDatas*)
 {
     cClientSim* pClient = g_sMenuGlobals.m_pClientSim;
-    if (pClient == nullptr || iPlayer < 0 ||
-        iPlayer >= static_cast<int32_t>(cClientSim::k_MAX_LOCAL_PLAYERS) ||
-        pClient->GetLocalPlayer(static_cast<uint32_t>(iPlayer)) == cClientSim::k_PLAYER_NONE)
+    const cEngines* pEngines = g_sMenuGlobals.m_pEngines;
+    const cDataBank* pBank = pEngines != nullptr ? pEngines->GetDataBank() : nullptr;
+    if (pClient == nullptr || pBank == nullptr)
+    {
+        return;
+    }
+    uint32_t uLocal = 0;
+    while (uLocal < cClientSim::k_MAX_LOCAL_PLAYERS && pBank->m_aeLocalPlayers[uLocal].Get() != ePlayer)
+    {
+        ++uLocal;
+    }
+    if (uLocal == cClientSim::k_MAX_LOCAL_PLAYERS ||
+        pClient->GetLocalPlayer(uLocal) == cClientSim::k_PLAYER_NONE)
     {
         return;
     }

@@ -54,8 +54,9 @@ void cMenuOptions::Open(sMenuDatas* pState)
     m_uSystemButton = CreateButton("Menu_Bouton_System_Off", "Menu_Bouton_System_On",
                                    E_STRINGS(19), P2d{355, 460}, 3, 0);
     CreateButton("Menu_Bouton_Back_Off", "Menu_Bouton_Back_On", E_STRINGS(3), P2d{885, 630}, 5, 1);
-    // The profile screens, which no button led to: new, choose, delete (up from nothing
-    // reaches them with keys and pads).
+    // The profile screens, which no button led to: new, choose, delete, in a column of their
+    // own that left and right reach.
+    m_uFirstProfileButton = GetButtonCount();
     for (int32_t i = 0; i < 3; ++i)
     {
         CreateButton("Menu_Boite_Grande_Off", "Menu_Boite_Grande_On", E_STRINGS(16 + i),
@@ -73,6 +74,33 @@ void cMenuOptions::Open(sMenuDatas* pState)
                     E_BUTTON_HIGHLIGHTED);
 }
 
+bool cMenuOptions::IsProfileHighlighted() const
+{
+    const int32_t iValue = GetHighlightedValue();
+    return m_iHighlight >= 0 && iValue >= 0 && iValue <= 2;
+}
+
+void cMenuOptions::MoveInColumn(int32_t eMove)
+{
+    const bool bProfiles = IsProfileHighlighted();
+    const uint32_t uCount = GetButtonCount();
+    for (uint32_t u = 0; u < uCount; ++u)
+    {
+        if ((u >= m_uFirstProfileButton && u < m_uFirstProfileButton + 3) != bProfiles)
+        {
+            ButtonSetStatus(u, E_BUTTON_DISABLED);
+        }
+    }
+    MoveHighlight(eMove, true);
+    for (uint32_t u = 0; u < uCount; ++u)
+    {
+        if (ButtonGetStatus(u) == E_BUTTON_DISABLED)
+        {
+            ButtonSetStatus(u, E_BUTTON_ENABLED);
+        }
+    }
+}
+
 void cMenuOptions::OnMove(int32_t eMove, int32_t, sMenuDatas* pState)
 {
     switch (eMove)
@@ -84,7 +112,7 @@ void cMenuOptions::OnMove(int32_t eMove, int32_t, sMenuDatas* pState)
         }
         else
         {
-            MoveHighlight(eMove, true);
+            MoveInColumn(eMove);
         }
         PlaySound(4);
         break;
@@ -95,15 +123,17 @@ void cMenuOptions::OnMove(int32_t eMove, int32_t, sMenuDatas* pState)
         }
         else
         {
-            MoveHighlight(eMove, true);
+            MoveInColumn(eMove);
         }
         PlaySound(4);
         break;
     case k_MOVE_LEFT:
     case k_MOVE_RIGHT:
-        // Between the columns: the profile buttons stand beside Controls and System.
-        if (MoveHighlight2D(eMove))
+        // Keys and pads reach the profile column only this way.
+        if ((eMove == k_MOVE_RIGHT) != IsProfileHighlighted())
         {
+            ButtonSetStatus(eMove == k_MOVE_RIGHT ? m_uFirstProfileButton : m_uControlsButton,
+                            E_BUTTON_HIGHLIGHTED);
             PlaySound(4);
         }
         break;

@@ -19,6 +19,12 @@ public:
     static uint32_t ListProfileFiles(lcStringVector* pNames);
 
 private:
+    bool IsProfileHighlighted() const;
+    // Up and down within the highlighted column only: the Controls, System and Back column, or
+    // the profile column (the first when nothing is highlighted).
+    void MoveInColumn(int32_t eMove);
+
+    uint32_t m_uFirstProfileButton = 0; // the three profile buttons follow it
     uint32_t m_uSystemButton = 0;
     uint32_t m_uControlsButton = 0;
     uint32_t m_uPadHint = 0;

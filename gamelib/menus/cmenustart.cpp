@@ -19,6 +19,9 @@ float g_fPulse = 0.0f; // drives the pulsing of the prompt and the bar
 void cMenuStart::Open(sMenuDatas*)
 {
     m_fProgress = 0.0f;
+    // The widgets are built in the reference frame: the scale they have is 1 until the front
+    // end rescales them (OnResize then scales the bar's place from it).
+    m_afScale[0] = m_afScale[1] = 1.0f;
     CreateBackground("Chargement");
     lcStringAlloc sEmpty;
     m_uStartButton = SFLB__CreateButtonT("image-transparente", "image-transparente",
@@ -30,6 +33,14 @@ void cMenuStart::Open(sMenuDatas*)
         CreateDescription(E_STRINGS(274), P2d{512, 500}, false, true, 1, E_TEXT_ALIGN_CENTER);
     m_uCars = NewSprite("Voitures_Loading00", 0, 0, 3, true, 175, 100);
     m_uBar = NewSprite("barre_loading", 0, 0, 2, false, -300, 270);
+}
+
+void cMenuStart::EndLoading()
+{
+    m_fProgress = 100.0f;
+    TextSetVisible(m_uPromptText, true);
+    TextSetVisible(m_uLoadingText, false);
+    ButtonSetStatus(m_uStartButton, E_BUTTON_HIGHLIGHTED);
 }
 
 void cMenuStart::Render(sMenuDatas* pState)

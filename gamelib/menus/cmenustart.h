@@ -14,12 +14,17 @@ public:
     void Render(sMenuDatas* pState) override;
     void Close() override;
     void OnShow(sMenuDatas* pState) override;
+    // Rescales like cMenu::RefreshScales, and places the bar and the cars picture with it.
     void OnResize(const int32_t aiOld[4], const int32_t aiNew[4]);
+    // The end of loading: progress 100, the prompt instead of the loading text, and the start
+    // button highlighted, so that validate starts.
+    void EndLoading();
     void Start(sMenuDatas* pState);
 
     float m_fProgress = 0.0f; // loading progress in percent
     uint32_t GetStartButton() const { return m_uStartButton; }
     uint32_t GetPromptText() const { return m_uPromptText; }
+    uint32_t GetLoadingText() const { return m_uLoadingText; }
 
 private:
     uint32_t m_uStartButton = 0;

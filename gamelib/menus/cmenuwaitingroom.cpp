@@ -241,12 +241,7 @@ void cMenuWaitingRoom::Open(sMenuDatas* pState)
     for (int32_t i = 0; i < k_PAD_HINTS; ++i)
     {
         const sPadHint& r = k_aPAD_HINTS[i];
-        lcStringAlloc sCaption;
-        if (r.m_iCaption != 0)
-        {
-            GetString(E_STRINGS(r.m_iCaption), sCaption);
-        }
-        m_auPadHints[i] = SFLB__CreateLabelT(sCaption, r.m_pPicture, P2d{r.m_iX, r.m_iY}, false, 1, 0, 0, false);
+        m_auPadHints[i] = CreateLabel(E_STRINGS(r.m_iCaption), r.m_pPicture, P2d{r.m_iX, r.m_iY}, false, 1, 0);
     }
     for (int32_t i = 0; i < k_ROWS; ++i)
     {
@@ -514,8 +509,8 @@ void cMenuWaitingRoom::PlaceGameChoices()
     TextReplaceT(m_uCarCaption, sCaption, P2d{iCaptionX, 442}, false);
     SFLB__TextRefreshScale(m_uAICaption);
     SFLB__TextRefreshScale(m_uCarCaption);
-    ScrollerSetPosition(m_uAILevel, P2d{iPickerX, 403});
-    ScrollerSetPosition(m_uCarType, P2d{iPickerX, 443});
+    SFLB__ScrollerSetPosition(m_uAILevel, P2d{iPickerX, 403});
+    SFLB__ScrollerSetPosition(m_uCarType, P2d{iPickerX, 443});
 }
 
 void cMenuWaitingRoom::AddChatLine(const char* pLine)
@@ -1084,14 +1079,7 @@ void cMenuWaitingRoom::OnMove(int32_t eMove, int32_t iPlayer, sMenuDatas* pState
         Leave(pState);
         break;
     case k_MOVE_Y:
-        // The keyboard's Escape and the pad's Y send the same move: only Y changes the country,
-        // Escape is the back key of every other page.
-        if (!m_bPadLayout)
-        {
-            PlaySound(1);
-            Leave(pState);
-            break;
-        }
+        // The keyboard's Escape sends this move too; the room's back move is 8 (Space, pad B).
         if ((IsEditable() || m_iRowCursor == 0) && pParams != nullptr &&
             pParams->sPlayers[m_iRowCursor].m_iSlotUse != E_SLOT_STATUS_CLOSED)
         {

@@ -267,11 +267,8 @@ void cOffgame::SetRenderRect(int32_t iBottom, int32_t iTop, int32_t iLeft, int32
         {
             rState.m_Rect[i] = m_aiRect[i];
         }
-        if (cMenu* pPage = m_pPC->GetCurrentPage())
-        {
-            const int32_t aiReference[4] = {768, 0, 0, 1024};
-            pPage->RefreshScales(aiReference, m_aiRect);
-        }
+        const int32_t aiReference[4] = {768, 0, 0, 1024};
+        m_pPC->RescaleCurrentPage(aiReference, m_aiRect);
     }
 }
 

@@ -62,7 +62,8 @@ void cOffgamePC::Init(cEngines* pEngines, cOffgame* pOffgame, cRequestInbox* pRe
     {
         LC_DELETE(rPage);
     }
-    m_apPages[0] = LC_NEW(cMenuStart)();
+    m_pStartPage = LC_NEW(cMenuStart)();
+    m_apPages[0] = m_pStartPage;
     m_apPages[1] = LC_NEW(cMenuMain)();
     m_apPages[2] = LC_NEW(cMenuWorldMap)();
     m_apPages[3] = LC_NEW(cMenuOnlineSelect)();
@@ -168,7 +169,13 @@ void cOffgamePC::OpenPage()
             r.m_Rect[i] = aiReference[i];
         }
         pPage->Open(&r);
-        pPage->RefreshScales(aiReference, aiRect);
+        // The game is loaded before any page opens: the start screen goes straight to its
+        // prompt.
+        if (pPage == m_pStartPage)
+        {
+            m_pStartPage->EndLoading();
+        }
+        RescaleCurrentPage(aiReference, aiRect);
     }
     r.m_iPreviousPage = r.m_iPage;
     for (uint32_t i = 0; i < 4; ++i)
@@ -180,6 +187,23 @@ void cOffgamePC::OpenPage()
     {
         const sScreenRect sRect = {aiRect[0], aiRect[1], aiRect[2], aiRect[3]};
         pDevice->SetViewCamera(0, sRect, r.m_Camera);
+    }
+}
+
+void cOffgamePC::RescaleCurrentPage(const int32_t aiOld[4], const int32_t aiNew[4])
+{
+    cMenu* pPage = GetCurrentPage();
+    if (pPage == nullptr)
+    {
+        return;
+    }
+    if (pPage == m_pStartPage)
+    {
+        m_pStartPage->OnResize(aiOld, aiNew);
+    }
+    else
+    {
+        pPage->RefreshScales(aiOld, aiNew);
     }
 }
 
@@ -293,4 +317,5 @@ void cOffgamePC::Close()
     {
         LC_DELETE(rPage);
     }
+    m_pStartPage = nullptr;
 }

@@ -7,6 +7,7 @@
 class cClientSim;
 class cEngines;
 class cMenu;
+class cMenuStart;
 class cOffgame;
 class cRequestInbox;
 class cServerSim;
@@ -27,6 +28,9 @@ public:
     // or page 32 when a battle series goes on.
     void ChooseStartPage();
     void OpenPage();
+    // Rescales the current page from one render rectangle to another ({bottom, top, left,
+    // right}); the start screen also places its bar and cars picture.
+    void RescaleCurrentPage(const int32_t aiOld[4], const int32_t aiNew[4]);
     // Closes the previous page when the current one differs, then opens the current one or
     // leaves for the game (page 32).
     void SetPage(int32_t iPreviousPage);
@@ -48,6 +52,7 @@ private:
     cClientSim* m_pClientSim = nullptr; // borrowed
     cOffgameSounds m_tSounds;
     cMenu* m_apPages[k_PAGE_COUNT] = {};     // owned
+    cMenuStart* m_pStartPage = nullptr;     // page 0, owned through m_apPages
     sMenuState m_sMenuState;
     bool m_bLobby = false; // left for or back from the waiting room of a network game
 };

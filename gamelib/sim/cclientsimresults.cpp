@@ -370,7 +370,14 @@ uint32_t cClientSim::SFLB__ManageChampionshipResults(int32_t ePlayer, uint32_t u
     sPlayerProfile& rProfile = m_pEngines->GetDataBank()->GetPlayerProfile(0);
     const int32_t eChallenge = GameParams()->m_eChallenge;
     const bool bCheated = rProfile.m_uFlag0 != 0 || rProfile.m_uFlag1 != 0;
-    // The new status counts before the fixed unlocks look at the medals.
+    SFLB__CheckHardCodedUnlocks(E_CHALLENGES::E_CHALLENGE_ANT_BOBSLEIGH,
+                                E_CHALLENGES::E_CHALLENGE_GERBALRACE, 4, rResults);
+    SFLB__CheckHardCodedUnlocks(E_CHALLENGES::E_CHALLENGE_ANT_WATERESCAPE,
+                                E_CHALLENGES::E_CHALLENGE_FRBISTROPOOL, 3, rResults);
+    SFLB__CheckHardCodedUnlocks(E_CHALLENGES::E_CHALLENGE_ANT_RACE,
+                                E_CHALLENGES::E_CHALLENGE_GERBALCLEANTABLE, 3, rResults);
+    // After the fixed unlocks: a challenge they opened is no longer locked, so it is neither
+    // queued nor listed a second time.
     if (!bCheated && eChallenge >= 0 && eChallenge < static_cast<int32_t>(k_CHALLENGES))
     {
         if (iStatus > rProfile.m_aiChallenges[eChallenge])
@@ -383,12 +390,6 @@ uint32_t cClientSim::SFLB__ManageChampionshipResults(int32_t ePlayer, uint32_t u
             QueueUnlocks(static_cast<uint32_t>(eChallenge), rResults);
         }
     }
-    SFLB__CheckHardCodedUnlocks(E_CHALLENGES::E_CHALLENGE_ANT_BOBSLEIGH,
-                                E_CHALLENGES::E_CHALLENGE_GERBALRACE, 4, rResults);
-    SFLB__CheckHardCodedUnlocks(E_CHALLENGES::E_CHALLENGE_ANT_WATERESCAPE,
-                                E_CHALLENGES::E_CHALLENGE_FRBISTROPOOL, 3, rResults);
-    SFLB__CheckHardCodedUnlocks(E_CHALLENGES::E_CHALLENGE_ANT_RACE,
-                                E_CHALLENGES::E_CHALLENGE_GERBALCLEANTABLE, 3, rResults);
     rResults.m_fScore = GetChampionshipScore();
     if (cResidentCar* pCar = PlayerCar(static_cast<uint32_t>(ePlayer)))
     {

@@ -330,3 +330,73 @@ TEST_F(cMenuTest, DescriptionsAlignAndWrap)
         EXPECT_EQ(m_tScreen.Hud(r.m_auLines[i])->m_iOffsetY, 250 + 17 * static_cast<int32_t>(i));
     }
 }
+
+// Button texts step their lines 18 down from below the position; a label from a text id has
+// the description font and its picture; a moved picker takes the text picker's arrow places
+// and its values the position itself.
+TEST_F(cMenuTest, ButtonTextsLabelsAndMovedPickersTakeTheirPlaces)
+{
+    const uint32_t uText = m_tMenu.SFLB__CreateButtonTextT(lcStringAlloc("one\ntwo"), P2d{100, 200}, true);
+    const sMenuText& t = m_tMenu.GetText(uText);
+    ASSERT_EQ(t.m_uLineCount, 2u);
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        const lgHud* p = m_tScreen.Hud(t.m_auLines[i]);
+        EXPECT_EQ(m_tScreen.m_tDevice.m_aNames[t.m_auLines[i]], "font:Bauhaus93_40");
+        EXPECT_EQ(p->m_iOffsetX, 100);
+        EXPECT_EQ(p->m_iOffsetY, 200 + 18 * static_cast<int32_t>(i + 1));
+        EXPECT_EQ(p->m_Layer, 3);
+        EXPECT_TRUE(p->m_bUseScale);
+    }
+
+    struct sLabelCase
+    {
+        int32_t m_ePlacement;
+        int32_t m_iLineX;
+        int32_t m_iPictureY;
+    };
+    // The picture "Hint" is 100 x 50, the text "Back" 40 wide.
+    const sLabelCase aLabels[] = {{0, 300 + 100 + 5, 400 - 5}, {4, 300 + (100 - 40) / 2, 400}};
+    for (const sLabelCase& r : aLabels)
+    {
+        SCOPED_TRACE(r.m_ePlacement);
+        const uint32_t u = m_tMenu.CreateLabel(E_STRINGS(3), "Hint", P2d{300, 400}, true, 2, r.m_ePlacement);
+        const sMenuText& l = m_tMenu.GetText(u);
+        ASSERT_EQ(l.m_uLineCount, 1u);
+        EXPECT_EQ(m_tScreen.Text(l.m_auLines[0]), "Back");
+        EXPECT_EQ(m_tScreen.m_tDevice.m_aNames[l.m_auLines[0]], "font:Arial_black12");
+        EXPECT_EQ(m_tScreen.Hud(l.m_auLines[0])->m_iOffsetX, r.m_iLineX);
+        const lgHud* pPicture = m_tScreen.Hud(l.m_uBackgroundID);
+        ASSERT_NE(pPicture, nullptr);
+        EXPECT_EQ(m_tScreen.m_tDevice.m_aNames[l.m_uBackgroundID], "HUD/Off/Hint");
+        EXPECT_EQ(pPicture->m_iOffsetY, r.m_iPictureY);
+        EXPECT_EQ(pPicture->m_Layer, 2);
+    }
+
+    // Built at (400, 300) with a 200-wide frame, moved to (100, 50).
+    for (bool bPictures : {false, true})
+    {
+        SCOPED_TRACE(bPictures ? "picture picker" : "text picker");
+        const uint32_t u = bPictures
+                               ? m_tMenu.SFLB__CreatePictScroller("Off", "L", "LOn", 3, "R", "ROn", 4,
+                                                                  lcStringAlloc("A\nB"), P2d{400, 300}, true)
+                               : m_tMenu.SFLB__CreateScrollerT("Off", "L", "LOn", 3, "R", "ROn", 4,
+                                                               lcStringAlloc("A\nB"), P2d{400, 300}, true, false);
+        m_tMenu.SFLB__ScrollerSetPosition(u, P2d{100, 50});
+        const sMenuScroller& r = m_tMenu.GetScroller(u);
+        const lgHud* pFrame = m_tScreen.Hud(m_tMenu.GetButton(r.m_uFrame).m_uOff);
+        EXPECT_EQ(pFrame->m_iOffsetX, 100);
+        EXPECT_EQ(pFrame->m_iOffsetY, 50);
+        const lgHud* pLeft = m_tScreen.Hud(m_tMenu.GetButton(r.m_uLeft).m_uOff);
+        EXPECT_EQ(pLeft->m_iOffsetX, 100 - 17);
+        EXPECT_EQ(pLeft->m_iOffsetY, 50 - 9);
+        const lgHud* pRight = m_tScreen.Hud(m_tMenu.GetButton(r.m_uRight).m_uOff);
+        EXPECT_EQ(pRight->m_iOffsetX, 100 + 200 + 1);
+        EXPECT_EQ(pRight->m_iOffsetY, 50 - 9);
+        for (uint32_t k = 0; k < r.m_uValueCount; ++k)
+        {
+            EXPECT_EQ(m_tScreen.Hud(r.m_auValues[k])->m_iOffsetX, 100);
+            EXPECT_EQ(m_tScreen.Hud(r.m_auValues[k])->m_iOffsetY, 50);
+        }
+    }
+}

@@ -25,6 +25,7 @@
 #include "netloopback.h"
 #include "slevelinfo.h"
 #include "smenustate.h"
+#include "sorder.h"
 #include "testmodeldevice.h"
 #include "testtempdir.h"
 
@@ -33,8 +34,10 @@
 namespace
 {
 double g_dNow = 0.0;
+// Each read moves a millisecond on: a tick of the engines waits for the clock to move.
 double TestClock(void*)
 {
+    g_dNow += 0.001;
     return g_dNow;
 }
 
@@ -177,6 +180,41 @@ TEST_F(cMenuIngameTest, ContinueWaitsALittleTakesOnlyLocalPlayersAndGoesOnThroug
     rContinue.OnMove(k_MOVE_VALIDATE, 0, nullptr);
     EXPECT_EQ(Page(), 14);
     Net().SetStatus(E_NET_STATUS_SOLO);
+}
+
+// The continue button takes its player as a player number, not as a local index: the one local
+// player, sitting in the fourth slot, continues with its number; number 0 is nobody local.
+TEST_F(cMenuIngameTest, ContinueTakesTheLocalPlayerByItsPlayerNumber)
+{
+    sOrderLocalPlayer* pLocal = NewOrderOf<sOrderLocalPlayer>(0);
+    pLocal->m_iWorkstation = -1;
+    pLocal->m_iLocalIndex = 0;
+    pLocal->m_iPlayer = 3;
+    pLocal->m_uComputerDriver = 0;
+    Client().ProcessOrder(pLocal);
+    ASSERT_EQ(Client().GetLocalPlayer(0), 3);
+    Params().m_iBattleSeries = 1;
+    Params().m_uDefiChallengeIndex = 1;
+    cMenuIngameContinue& rContinue = *Client().GetContinueMenu();
+    rContinue.Open(nullptr);
+    rContinue.OnShow(nullptr);
+    g_dNow += 2.0;
+    Engines().ReadClock();
+    rContinue.OnMove(k_MOVE_VALIDATE, 0, nullptr);
+    EXPECT_EQ(Params().m_uDefiChallengeIndex, 1u) << "player 0 is not local";
+    rContinue.OnMove(k_MOVE_VALIDATE, 3, nullptr);
+    EXPECT_EQ(Params().m_uDefiChallengeIndex, 2u) << "player 3 is, through local index 0";
+}
+
+// A solo Resume ticks the engines once: their clock reads the time after the pause.
+TEST_F(cMenuIngameTest, ASoloResumeTicksTheEnginesOnce)
+{
+    cMenuIngame& rMenu = *Client().GetIngameMenu();
+    rMenu.Open(nullptr);
+    const double dPaused = Engines().GetEngineTime();
+    g_dNow += 30.0; // the player stayed in the pause menu
+    rMenu.OnMove(k_MOVE_BACK, 0, nullptr);
+    EXPECT_NEAR(Engines().GetEngineTime(), dPaused + 30.0, 0.01);
 }
 
 // Next Battle on the pause menu steps the battle on: the next challenge, whose level file is

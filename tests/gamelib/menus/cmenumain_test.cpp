@@ -49,14 +49,19 @@ TEST_F(cMenuMainTest, TheVersionLabelReadsTheVersionFileOrSaysItIsMissing)
     EXPECT_EQ(VersionLabel(), "Could not open version.txt\nSomething went wrong in the build");
 }
 
-// The loading bar grows with the progress, 6 x (progress + 1) times the page's scale, and the
-// prompt pulses only once loading is done; validating leaves for the main menu only from the
-// start button.
+// The start screen opens after the game has loaded: the prompt shows instead of the loading
+// text and the start button is highlighted, so validate leaves for the main menu. The loading
+// bar grows with the progress, 6 x (progress + 1) times the page's scale, and the prompt pulses
+// only once loading is done; validating leaves only from the start button.
 TEST_F(cMenuMainTest, TheStartScreenFollowsTheLoadingAndStartsOnlyFromItsButton)
 {
     Offgame().ShowPage(0);
     ASSERT_EQ(Page(), 0);
     cMenuStart& rStart = Start();
+    EXPECT_EQ(rStart.m_fProgress, 100.0f);
+    EXPECT_TRUE(rStart.GetText(rStart.GetPromptText()).m_bVisible);
+    EXPECT_FALSE(rStart.GetText(rStart.GetLoadingText()).m_bVisible);
+    EXPECT_EQ(rStart.GetHighlight(), static_cast<int32_t>(rStart.GetStartButton()));
     const uint32_t uPrompt = rStart.GetText(rStart.GetPromptText()).m_auLines[0];
     const uint8_t uAlpha = Engines().GetHUD(uPrompt)->m_sColor.a;
     lgHud* pBar = nullptr;
@@ -78,9 +83,55 @@ TEST_F(cMenuMainTest, TheStartScreenFollowsTheLoadingAndStartsOnlyFromItsButton)
     rStart.Render(&State());
     EXPECT_NE(Engines().GetHUD(uPrompt)->m_sColor.a, uAlpha) << "the prompt pulses once loaded";
 
+    rStart.ButtonSetStatus(rStart.GetStartButton(), E_BUTTON_ENABLED);
     Order(k_MOVE_VALIDATE);
     EXPECT_EQ(Page(), 0) << "nothing highlighted: no start";
     rStart.HighlightButtonByValue(0);
     Order(k_MOVE_VALIDATE);
     EXPECT_EQ(Page(), 1);
+    Offgame().ShowPage(0);
+    Order(k_MOVE_VALIDATE);
+    EXPECT_EQ(Page(), 1) << "opened again, validate starts at once";
+}
+
+// In a window other than 1024 x 768 the start screen places its bar and cars picture by the
+// page's scale, when it opens and when the window changes.
+TEST_F(cMenuMainTest, TheStartScreenScalesItsBarAndCarsWithTheWindow)
+{
+    const auto Picture = [this](const char* pName) -> lgHud*
+    {
+        lgHud* pFound = nullptr;
+        for (const auto& [uID, sName] : m_tDevice.m_aNames)
+            if (sName.find(pName) != std::string::npos && Engines().GetHUD(uID) != nullptr)
+                pFound = Engines().GetHUD(uID);
+        return pFound;
+    };
+    struct sCase
+    {
+        const char* m_pName;
+        int32_t m_iWidth, m_iHeight;
+        float m_fScale;
+    };
+    const sCase aCases[] = {{"1280 x 720", 1280, 720, 0.9375f}, {"800 x 600", 800, 600, 0.78125f}};
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        Offgame().SetRenderRect(768, 0, 0, 1024);
+        Offgame().ShowPage(0);
+        Offgame().SetRenderRect(r.m_iHeight, 0, 0, r.m_iWidth);
+        for (const char* pWhen : {"resized", "opened"})
+        {
+            SCOPED_TRACE(pWhen);
+            const lgHud* pCars = Picture("Voitures_Loading00");
+            const lgHud* pBar = Picture("barre_loading");
+            ASSERT_NE(pCars, nullptr);
+            ASSERT_NE(pBar, nullptr);
+            EXPECT_EQ(pCars->m_iOffsetX, static_cast<int32_t>(157.0f * r.m_fScale));
+            EXPECT_EQ(pCars->m_iOffsetY, static_cast<int32_t>(100.0f * r.m_fScale));
+            EXPECT_FLOAT_EQ(pCars->m_fScaleX, r.m_fScale);
+            EXPECT_EQ(pBar->m_iOffsetX, static_cast<int32_t>(-300.0f * r.m_fScale));
+            EXPECT_EQ(pBar->m_iOffsetY, static_cast<int32_t>(270.0f * r.m_fScale));
+            Offgame().ShowPage(0); // opened again in the same window
+        }
+    }
 }

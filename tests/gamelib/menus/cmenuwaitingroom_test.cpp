@@ -409,18 +409,23 @@ TEST_F(cMenuWaitingRoomTest, AnAdventureRoomStartsAChampionshipGame)
     }
 }
 
-// The keyboard's Escape and the pad's Y send the same move: Escape leaves a solo room for the
-// arcade as Back does and changes nothing, Y steps the first slot's country and stays.
-TEST_F(cMenuWaitingRoomHostTest, EscapeLeavesTheRoomAndThePadsYStepsTheCountry)
+// The keyboard's Escape and the pad's Y send the same move: with either the first slot's
+// country steps and the room stays; the back move (Space, pad B) leaves a solo room for the
+// arcade and changes nothing.
+TEST_F(cMenuWaitingRoomHostTest, EscapeAndThePadsYStepTheCountryAndTheBackMoveLeaves)
 {
     struct sCase
     {
         const char* m_pName;
         int32_t m_eModifier; // of the last input: 0 the keyboard, 8 the first pad
+        int32_t m_eMove;
         int32_t m_iPage;
         int32_t m_iCountryStep;
     };
-    const sCase aCases[] = {{"Escape", 0, 24, 0}, {"pad Y", 8, 14, 1}};
+    const sCase aCases[] = {{"Escape", 0, k_MOVE_BACK, 14, 1},
+                            {"pad Y", 8, k_MOVE_BACK, 14, 1},
+                            {"Space", 0, k_MOVE_SELECT, 24, 0},
+                            {"pad B", 8, k_MOVE_SELECT, 24, 0}};
     for (const sCase& r : aCases)
     {
         SCOPED_TRACE(r.m_pName);
@@ -433,7 +438,7 @@ TEST_F(cMenuWaitingRoomHostTest, EscapeLeavesTheRoomAndThePadsYStepsTheCountry)
         ASSERT_TRUE(rFirst.m_bActive) << "the player sits in the first slot";
         const int32_t iCountry = rFirst.eCountry;
         m_pGameLib->m_eLastInputModifier = r.m_eModifier;
-        Offgame().OnMenuOrder(k_MOVE_BACK, 0);
+        Offgame().OnMenuOrder(r.m_eMove, 0);
         EXPECT_EQ(State().m_iPage, r.m_iPage);
         EXPECT_EQ(int32_t(rFirst.eCountry), (iCountry + r.m_iCountryStep) % 4);
     }

@@ -277,33 +277,69 @@ TEST_F(cClientSimResultsTest, MedalsAndUnlocksReachTheProfileAndSurviveARestart)
     EXPECT_EQ(Profile().m_aiBonus[7], 1);
 }
 
-// The thirtieth gold opens the bobsleigh at once, with the result that made it, and saves it.
-TEST_F(cClientSimResultsTest, ThirtiethGoldOpensTheBobsleighAtOnce)
+// The fixed unlocks count the medals held before the result: the thirtieth gold opens the
+// bobsleigh with the next result, at once and saved.
+TEST_F(cClientSimResultsTest, TheFixedUnlocksCountTheMedalsHeldBeforeTheResult)
 {
     cClientSim& rClient = StartPass();
     StartChampionshipGame(rClient);
-    for (int32_t i = 20; i < 45 && i != E_CHALLENGES::E_CHALLENGE_FRBISTRODAYRACE; ++i)
+    for (int32_t i = 20; i < 45; ++i)
     {
-        Profile().m_aiChallenges[i] = 4; // 25 golds
+        Profile().m_aiChallenges[i] = 4; // 25 golds, the required GerBalRace among them
     }
     for (int32_t i : {0, 1, 2, 3})
     {
         Profile().m_aiChallenges[i] = 4; // 29
     }
-    Profile().m_aiChallenges[E_CHALLENGES::E_CHALLENGE_GERBALRACE] = 4;
     ASSERT_EQ(Profile().m_aiChallenges[E_CHALLENGES::E_CHALLENGE_ANT_BOBSLEIGH], 0);
-    EXPECT_EQ(FinishIn(rClient, 50.0), 1u) << "gold";
-    EXPECT_EQ(Profile().m_aiChallenges[E_CHALLENGES::E_CHALLENGE_ANT_BOBSLEIGH], 1);
-    const lcArray<int32_t>& rUnlocked = rClient.GetChampionshipResults().m_aeUnlockedChallenges;
-    bool bShown = false;
-    for (uint32_t u = 0; u < rUnlocked.GetSize(); ++u)
+    const auto Listed = [&rClient](int32_t eChallenge)
     {
-        bShown |= rUnlocked[u] == E_CHALLENGES::E_CHALLENGE_ANT_BOBSLEIGH;
-    }
-    EXPECT_TRUE(bShown);
+        const lcArray<int32_t>& r = rClient.GetChampionshipResults().m_aeUnlockedChallenges;
+        uint32_t uCount = 0;
+        for (uint32_t u = 0; u < r.GetSize(); ++u)
+        {
+            uCount += r[u] == eChallenge ? 1 : 0;
+        }
+        return uCount;
+    };
+    EXPECT_EQ(FinishIn(rClient, 50.0), 1u) << "gold, the thirtieth";
+    EXPECT_EQ(Profile().m_aiChallenges[E_CHALLENGES::E_CHALLENGE_FRBISTRODAYRACE], 4);
+    EXPECT_EQ(Profile().m_aiChallenges[E_CHALLENGES::E_CHALLENGE_ANT_BOBSLEIGH], 0)
+        << "the medal of this result is stored after the fixed unlocks looked";
+    EXPECT_EQ(Listed(E_CHALLENGES::E_CHALLENGE_ANT_BOBSLEIGH), 0u);
+    rClient.FlushPendingUnlocks();
+    EXPECT_EQ(FinishIn(rClient, 120.0), 4u) << "no medal";
+    EXPECT_EQ(Profile().m_aiChallenges[E_CHALLENGES::E_CHALLENGE_ANT_BOBSLEIGH], 1);
+    EXPECT_EQ(Listed(E_CHALLENGES::E_CHALLENGE_ANT_BOBSLEIGH), 1u);
     StartPass();
     EXPECT_EQ(Profile().m_aiChallenges[E_CHALLENGES::E_CHALLENGE_ANT_BOBSLEIGH], 1)
         << "saved at once, without a flush";
+}
+
+// A challenge that a fixed unlock opens and that the medal's unlock list also names is opened
+// once: listed once in the panel, and not queued again for the continue button.
+TEST_F(cClientSimResultsTest, AChallengeOpenedByAFixedUnlockIsListedOnceAndNotQueued)
+{
+    WriteTestFile("Bin/Settings/Championship.ini",
+                  "[FrBistroDayRace]\nunlockcondition1=2\nunlock1=ANT_Race\n"
+                  "unlockcondition2=2\nunlock2=UkMiniGolfJump\n");
+    cClientSim& rClient = StartPass();
+    StartChampionshipGame(rClient);
+    for (int32_t i = 20; i < 40; ++i)
+    {
+        Profile().m_aiChallenges[i] = 3; // 20 silvers, the required GerBalCleanTable among them
+    }
+    Profile().m_aiChallenges[E_CHALLENGES::E_CHALLENGE_FRBISTROPOOL] = 0; // no water escape
+    ASSERT_EQ(Profile().m_aiChallenges[E_CHALLENGES::E_CHALLENGE_ANT_RACE], 0);
+    EXPECT_EQ(FinishIn(rClient, 50.0), 1u) << "gold";
+    EXPECT_EQ(Profile().m_aiChallenges[E_CHALLENGES::E_CHALLENGE_ANT_RACE], 1);
+    const lcArray<int32_t>& rListed = rClient.GetChampionshipResults().m_aeUnlockedChallenges;
+    ASSERT_EQ(rListed.GetSize(), 2u);
+    EXPECT_EQ(rListed[0], E_CHALLENGES::E_CHALLENGE_ANT_RACE);
+    EXPECT_EQ(rListed[1], E_CHALLENGES::E_CHALLENGE_UKMINIGOLFJUMP);
+    const lcArray<sPendingUnlock>& rQueued = rClient.GetPendingUnlocks();
+    ASSERT_EQ(rQueued.GetSize(), 1u) << "only the list's other challenge waits";
+    EXPECT_EQ(rQueued[0].m_iId, E_CHALLENGES::E_CHALLENGE_UKMINIGOLFJUMP);
 }
 
 TEST_F(cClientSimResultsTest, OnlyLocalSlotZeroAndKnownTypesMakeProgress)
