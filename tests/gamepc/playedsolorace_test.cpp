@@ -23,6 +23,8 @@
 #include "cgamelib.h"
 #include "clooper.h"
 #include "cmenuingame.h"
+#include "cresidentcar.h"
+#include "cworldaccess.h"
 #include "testtempdir.h"
 
 namespace
@@ -186,7 +188,7 @@ TEST_F(cPlayedSoloRaceTest, ACarStuckOnTheKerbIsPutBack)
     constexpr uint32_t k_TAP_LENGTH = 5;     // Left held for 0.2 s
     constexpr uint32_t k_DRIVE_FRAMES = 2250; // 90 s of game time
     cWalk tWalk(m_sUser, 8000);
-    double dMark = -1.0, dMarkTime = 0.0, dLongestStand = 0.0;
+    double dMark = -1.0, dMarkTime = 0.0, dLongestStand = 0.0, tPutBack = -1.0;
     float fMark = 0.0f;
     tWalk.Add(DriveTheClock());
     tWalk.Add(Step("AutoRespawn is on",
@@ -214,7 +216,16 @@ TEST_F(cPlayedSoloRaceTest, ACarStuckOnTheKerbIsPutBack)
                        if (pCar != nullptr)
                        {
                            const float fAt = pCar->m_sPosition.m_fClampedAdvancement;
-                           if (dMark < 0.0 || std::fabs(fAt - fMark) * pRoad->GetTotalLength() >= 0.5f * fWidth)
+                           // A car put back near the place it stood on starts a new stand: a
+                           // barrier can hold it close to the gate it is put back at.
+                           const cResidentCar* pResident = dynamic_cast<const cResidentCar*>(
+                               rApp.GetGameLib()->GetLooper()->GetWorldAccess()->GetResident(
+                                   Client(rApp)->GetPlayerCarID(0)));
+                           const double tHold = pResident != nullptr ? pResident->GetHoldTime() : -1.0;
+                           const bool bPutBack = tHold != tPutBack;
+                           tPutBack = tHold;
+                           if (dMark < 0.0 || bPutBack ||
+                               std::fabs(fAt - fMark) * pRoad->GetTotalLength() >= 0.5f * fWidth)
                            {
                                dMark = 0.0;
                                fMark = fAt;
