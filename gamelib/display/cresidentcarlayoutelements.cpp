@@ -112,6 +112,11 @@ uint32_t cResidentCarLayout::NewText(const char* pFont, float fSizeA, float fSiz
         std::fill(std::begin(asCorners), std::end(asCorners), ColourOf(*pColour));
     }
     m_pEngines->CreateHUDText(uID, pFont, fSizeA, fSizeB, asCorners, pColour == nullptr);
+    // The display is drawn over the scene, light or dark: its letters are ringed in black.
+    if (lgHud* pHUD = m_pEngines->GetHUD(uID))
+    {
+        pHUD->m_bOutline = true;
+    }
     m_pEngines->SetHUDText(uID, rText);
     Place(uID, rPlace);
     AddElement(uID, bVisible);

@@ -438,6 +438,7 @@ void cEngineGraph::DrawHUDLayer(uint32_t uCameraIndex, uint32_t uLayer)
         }
         if (pText != nullptr && m_bHideTexts)
         {
+            pHUD->RenderBehind();
             continue;
         }
         pHUD->Render();

@@ -90,7 +90,8 @@ public:
     // On: each overlay pass lists the HUD texts it drew, the list of the last pass kept.
     void RecordDrawnTexts(bool bOn);
     const lcArray<sDrawnText>& GetDrawnTexts() const { return m_asDrawnTexts; }
-    // On: the overlay pass draws no HUD text, showing what lies behind the texts.
+    // On: the overlay pass draws no HUD text, showing what lies behind the texts (their outlines
+    // included).
     void HideTexts(bool bHide) { m_bHideTexts = bHide; }
 
     // ---- Console and debug texts.

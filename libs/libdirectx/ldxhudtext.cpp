@@ -1,7 +1,10 @@
 #include "ldxhudtext.h"
 
+#include <cmath>
+
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
+#include "ldxfonthandle.h"
 #include "lgfonthandle.h"
 #include "lgfontmanager.h"
 
@@ -53,11 +56,52 @@ int32_t ldxHudText::SetText(const lcStringAlloc& rText)
     return iResult;
 }
 
+void ldxHudText::RenderBehind()
+{
+    lgFontHandle* pFont = g_pFontManager != nullptr ? g_pFontManager->GetFont(m_iFontID) : nullptr;
+    if (pFont == nullptr || !m_bOutline)
+        return;
+    // The ring is black or white, whichever stands further from the letters' colour.
+    float afFill[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    if (m_pCornerColors != nullptr)
+    {
+        const sColorRecord& r = m_pCornerColors[0];
+        afFill[0] = r.r / 255.0f;
+        afFill[1] = r.g / 255.0f;
+        afFill[2] = r.b / 255.0f;
+        afFill[3] = r.a / 255.0f;
+    }
+    else if (const ldxFontHandle* pHandle = dynamic_cast<const ldxFontHandle*>(pFont))
+    {
+        std::memcpy(afFill, pHandle->GetColor(), sizeof(afFill));
+    }
+    const auto Linear = [](float f)
+    { return f <= 0.03928f ? f / 12.92f : std::pow((f + 0.055f) / 1.055f, 2.4f); };
+    const float fLuminance =
+        0.2126f * Linear(afFill[0]) + 0.7152f * Linear(afFill[1]) + 0.0722f * Linear(afFill[2]);
+    const bool bWhite = 1.05f / (fLuminance + 0.05f) > (fLuminance + 0.05f) / 0.05f;
+    const uint8_t uShade = bWhite ? 255 : 0;
+    const sColorRecord sDark = {uShade, uShade, uShade, static_cast<uint8_t>(afFill[3] * 255.0f)};
+    const sColorRecord asDark[4] = {sDark, sDark, sDark, sDark};
+    const float afScale[2] = {m_fScaleX, m_fScaleY};
+    const bool bScaled = m_fScaleX != 1.0f || m_fScaleY != 1.0f;
+    const float fDepth = 1.0f - static_cast<float>(m_Layer) * 0.01f;
+    static constexpr float k_afRING[8][2] = {{-2, -2}, {0, -2}, {2, -2}, {-2, 0},
+                                             {2, 0},   {-2, 2}, {0, 2},  {2, 2}};
+    for (const float* pOffset : k_afRING)
+    {
+        const float afPosition[3] = {static_cast<float>(m_iScreenX) + pOffset[0],
+                                     static_cast<float>(m_iScreenY) + pOffset[1], fDepth};
+        pFont->DrawString(m_sText, afPosition, GetRenderLayer(), asDark, bScaled ? afScale : nullptr);
+    }
+}
+
 void ldxHudText::Render()
 {
     lgFontHandle* pFont = g_pFontManager != nullptr ? g_pFontManager->GetFont(m_iFontID) : nullptr;
     if (pFont == nullptr)
         return;
+    RenderBehind();
     const float afPosition[3] = {static_cast<float>(m_iScreenX), static_cast<float>(m_iScreenY),
                                  1.0f - static_cast<float>(m_Layer) * 0.01f};
     LC_ASSERT(m_Layer < k_Max_Layers && m_Layer >= 0, "m_Layer < k_Max_Layers && m_Layer >= 0");

@@ -17,6 +17,9 @@ public:
     // Draws the text with its font at the last computed position (the first corner colour, when
     // set, replaces the font's). An element without font draws nothing.
     void Render() override;
+    // The outline, when the element has one: the text in a dark shade, moved by two pixels
+    // each way, so that its letters read over a light or a busy scene.
+    void RenderBehind() override;
     // Looks the font up through the manager; false (font identifier -1) when it cannot be made.
     bool SetFont(const lcStringAlloc& rName, float fSizeA, float fSizeB);
     // Copies four corner colours into the element's own block.

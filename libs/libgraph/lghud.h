@@ -38,6 +38,8 @@ public:
     virtual int32_t ComputePosition(const sViewRect& rView, const sViewRect& rTotalView);
     virtual void FitToView() {}
     virtual void Render() {}
+    // What a text draws behind its letters (its outline); nothing for a picture.
+    virtual void RenderBehind() {}
     virtual int32_t SetText(const lcStringAlloc&) { return 0; }
     // The text a text element draws; null for a picture.
     virtual const lcStringAlloc* GetShownText() const { return nullptr; }
@@ -69,6 +71,7 @@ public:
     bool m_bCameraCoordinates = false;
     bool m_bUseScale = false; // when false, placement and hit tests ignore the scale
     bool m_bFillView = false;
+    bool m_bOutline = false; // a text drawn over a scene: a dark outline rings its letters
     int32_t m_Layer = 0;         // 0 <= layer < k_Max_Layers
     uint32_t m_uCameraIndex = 0; // 0..3 the players' views, 4 the main camera view
     uint32_t m_uID = 0;          // the owner's table index; 0 is never drawn

@@ -1011,8 +1011,9 @@ void PadButton(sdCanvas& c, const std::string& sName)
 void ArrowButton(sdCanvas& c, bool bRight, bool bOn)
 {
     const float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
-    const float d = bRight ? 1.0f : -1.0f, cx = w * 0.5f, cy = h * 0.5f;
-    const float s = std::min(w * 0.42f, h * 0.3f);
+    // The point leans outward, so that a picker's value beside the arrow stays clear of it.
+    const float d = bRight ? 1.0f : -1.0f, cx = w * 0.5f + d * w / 8.0f, cy = h * 0.5f;
+    const float s = std::min(w * 0.33f, h * 0.3f);
     const tShape t = S::Polygon({cx - d * s, cy - s * 1.5f, cx + d * s, cy, cx - d * s, cy + s * 1.5f});
     if (bOn)
         c.Fill(S::Circle(cx, cy, std::min(w, h) * 0.5f), P::Radial(cx, cy, std::min(w, h) * 0.5f, Rgb(255, 220, 80, 140), Rgb(255, 220, 80, 0)));
@@ -1048,7 +1049,8 @@ void TextBox(sdCanvas& c, const std::string& sLook)
     }
     const bool bOn = sLook == "on";
     c.Fill(t, P::Linear(0, 0, 0, h, bOn ? Rgb(255, 246, 214) : Rgb(238, 240, 246), bOn ? Rgb(246, 222, 160) : Rgb(206, 212, 226)));
-    c.Stroke(t, bOn ? 2.5f : 1.5f, bOn ? k_tGOLD : Rgb(110, 130, 190));
+    // A pale rim: a value's first letters, drawn from the box's left edge, still read over it.
+    c.Stroke(t, bOn ? 2.5f : 1.5f, bOn ? k_tGOLD : Rgb(185, 195, 228));
 }
 
 // A glowing frame with a clear middle, to ring what is chosen.
