@@ -9,7 +9,6 @@
 #include "cshadowmanager.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
-#include "lgobject.h"
 #include "sdescriptordatas.h"
 
 namespace
@@ -83,42 +82,11 @@ void cAtomicObject::TakeGraphFlags()
     m_bHasGraphObject = true;
 }
 
-void cAtomicObject::SetDrawSettings(uint8_t uFlags, float fFadeDistance, const char* pProblem,
-                                    const char* pFile)
+void cAtomicObject::SetDrawSettings(uint8_t uFlags, float fFadeDistance)
 {
     m_sDrawSettings.m_uFlags = uFlags;
     m_sDrawSettings.m_uEnabled = 1;
     m_sDrawSettings.m_fFadeDistance = fFadeDistance;
-    cEngineGraph* pGraph = m_pEngines->GetGraph();
-    lgObject* pObject = pGraph != nullptr ? pGraph->FindWorldObject(m_uObjectID) : nullptr;
-    if (pObject == nullptr)
-    {
-        return; // a model that could not be loaded was reported by its loader
-    }
-    const bool bOK = pObject->SetLighting(ToLighting(m_sDrawSettings));
-    if (pProblem != nullptr)
-    {
-        LC_ASSERT_AS(bOK, "bOK", "%s%s", pProblem, pFile);
-    }
-}
-
-// Transparency or the caller's second flag draws the object late among transparent objects,
-// after the projected shadows; bit 3 keeps it off the lightmaps; dynamic lighting lights it by
-// the dynamic lights besides its lightmap. The lightmap-shadow bit concerns the making of the
-// lightmaps only.
-sObjectLighting cAtomicObject::ToLighting(const sAtomicDrawSettings& rSettings)
-{
-    sObjectLighting s;
-    const uint8_t f = rSettings.m_uFlags;
-    if (f & (k_DRAW_TRANSPARENCY | k_DRAW_SECOND))
-        s.m_uFlags |= sObjectLighting::k_LATE_ALPHA;
-    if (f & k_DRAW_OPTION)
-        s.m_uFlags |= sObjectLighting::k_NO_LIGHTMAP;
-    if (f & k_DRAW_DYNAMIC_LIGHTING)
-        s.m_uFlags |= sObjectLighting::k_LIT;
-    s.m_uRangedLights = rSettings.m_uEnabled;
-    s.m_fVisibleDistance = rSettings.m_fFadeDistance;
-    return s;
 }
 
 void cAtomicObject::PlaceAt(const P3d& rPosition)
@@ -182,7 +150,7 @@ void cAtomicObject::CreateFXRay(const P3d& rOffset)
     m_bMaterialFlag = true;
     SetDrawSettings(k_DRAW_TRANSPARENCY | Bit(m_bSecondFlag, k_DRAW_SECOND) |
                         k_DRAW_NO_LIGHTMAP_SHADOW | k_DRAW_OPTION,
-                    k_FXRAY_FADE_DISTANCE, " problem with FXRay");
+                    k_FXRAY_FADE_DISTANCE);
     m_mRelativePosition.Translate(rOffset, lgMatrix::k_TRANSLATE_LOCAL);
 }
 
@@ -193,7 +161,7 @@ void cAtomicObject::CreateBillboard(const sBillboardDatas& rBillboard, const P3d
     TakeGraphFlags();
     SetDrawSettings(Bit(rBillboard.m_bHasTransparency, k_DRAW_TRANSPARENCY) |
                         k_DRAW_NO_LIGHTMAP_SHADOW | k_DRAW_OPTION,
-                    FLT_MAX, " problem with billboard");
+                    FLT_MAX);
     m_mRelativePosition.Translate(rOffset, lgMatrix::k_TRANSLATE_LOCAL);
 }
 
@@ -210,7 +178,7 @@ void cAtomicObject::CreateMesh(const sCollisionObjectSettings& rSettings, const 
     SetDrawSettings(Bit(m_bFirstFlag, k_DRAW_TRANSPARENCY) | Bit(m_bSecondFlag, k_DRAW_SECOND) |
                         Bit(bDrawBit2, k_DRAW_NO_LIGHTMAP_SHADOW) | Bit(bDrawBit3, k_DRAW_OPTION) |
                         Bit(bDrawBit4, k_DRAW_DYNAMIC_LIGHTING),
-                    fFade, "problem with object ", pFile);
+                    fFade);
     if (pPartName != nullptr && pPartName[0] != 0)
     {
         const uint32_t uPartOf = uPartObjectID != 0 ? uPartObjectID : uID;

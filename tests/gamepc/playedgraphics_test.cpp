@@ -6,7 +6,6 @@
 //   only while the key is held.
 // - "-solo:FrBistroSprint": a time warp launched (the world's order, as a car's bonus sends it)
 //   blurs and cools the whole view while it runs, and the view is plain again once it is over.
-// - "-solo:FrBistroDeathMatch": the car's paint in its team's colour and the sign's billboard.
 #include "playedharness.h"
 #include "velkorgamepc.h"
 
@@ -250,43 +249,4 @@ TEST_F(cPlayedGraphicsTest, ATimeWarpBlursAndCoolsTheViewUntilItIsOver)
     EXPECT_GT(Cold(sWarped), Cold(sPlain) + uAll / 10) << "of " << uAll;
     EXPECT_GT(Sharpness(sOver), 0.85 * Sharpness(sPlain));
     EXPECT_LT(Cold(sOver), Cold(sPlain) + uAll / 50) << "of " << uAll;
-}
-
-// "-solo:FrBistroDeathMatch": the player's car wears its team's colour (red, the first team of
-// its car file) on its paint, and the checkered sign above the room ahead, a billboard, shows its
-// own picture turned to the camera: black and white squares side by side.
-TEST_F(cPlayedGraphicsTest, TheCarWearsItsTeamsPaintAndTheSignItsPicture)
-{
-    cWalk tWalk(m_sUser, 2000);
-    tWalk.Add(DriveTheClock());
-    tWalk.Add(Step("the game runs", RaceRuns));
-    tWalk.Add(Step("the car stands for 1 s",
-                   [&tWalk](cVelkorGamePC&) { return tWalk.GetFramesInStep() >= 25; }, "room"));
-    ExpectCleanRun(tWalk, "-solo:FrBistroDeathMatch -launch");
-    std::error_code tError;
-    std::filesystem::copy_file(tWalk.GetShot("room"), m_sKeep / "playedgraphics_room.bmp",
-                               std::filesystem::copy_options::overwrite_existing, tError);
-    const sTestImage sRoom = ReadTestBmp(tWalk.GetShot("room"));
-    ASSERT_FALSE(sRoom.m_aRgba.empty());
-    const sRegion sCar = {0.35f, 0.55f, 0.65f, 0.95f};
-    const uint32_t uRed = CountPixels(sRoom, sCar,
-                                      [&sRoom](size_t i)
-                                      {
-                                          const int32_t r = sRoom.m_aRgba[i];
-                                          return r > sRoom.m_aRgba[i + 1] + 60 &&
-                                                 r > sRoom.m_aRgba[i + 2] + 60;
-                                      });
-    EXPECT_GT(uRed, 2000u) << "the car's red paint";
-    const sRegion sSign = {0.35f, 0.1f, 0.65f, 0.45f};
-    const auto Grey = [&sRoom](size_t i, int32_t iLow, int32_t iHigh)
-    {
-        for (size_t c = 0; c < 3; ++c)
-            if (sRoom.m_aRgba[i + c] < iLow || sRoom.m_aRgba[i + c] > iHigh)
-                return false;
-        return true;
-    };
-    EXPECT_GT(CountPixels(sRoom, sSign, [&](size_t i) { return Grey(i, 200, 255); }), 500u)
-        << "the sign's white squares";
-    EXPECT_GT(CountPixels(sRoom, sSign, [&](size_t i) { return Grey(i, 0, 50); }), 500u)
-        << "the sign's black squares";
 }

@@ -146,48 +146,8 @@ TEST_F(cResidentFromIniTest, ReflectorOrderMirrorsTheMeshAndRefusesRecordsWithou
     EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
 }
 
-// The descriptor's draw options reach the mesh's graph object as its lighting: transparency
-// draws it late among transparent objects (after the projected shadows), AllowDynamicLighting
-// lights it by the dynamic lights besides its lightmap, VisibleDist is where it stops being
-// drawn; a visible decor mesh is lightmapped.
-TEST_F(cResidentFromIniTest, DrawOptionsBecomeTheMeshsLighting)
-{
-    struct sCase
-    {
-        const char* m_pName;
-        bool m_bTransparency, m_bDynamic;
-        float m_fVisibleDist;
-        uint8_t m_uFlags;
-    };
-    const sCase aCases[] = {
-        {"plain", false, false, FLT_MAX, 0},
-        {"transparent", true, false, FLT_MAX, sObjectLighting::k_LATE_ALPHA},
-        {"dynamically lit", false, true, 80.0f, sObjectLighting::k_LIT},
-        {"both", true, true, 30.0f, sObjectLighting::k_LATE_ALPHA | sObjectLighting::k_LIT},
-    };
-    uint32_t uID = 2;
-    for (const sCase& r : aCases)
-    {
-        SCOPED_TRACE(r.m_pName);
-        sDefaultObjectDatas d;
-        d.szMeshFile.AssignText("geometry/Tree.ldo");
-        d.m_bMayHaveTransparency = r.m_bTransparency;
-        d.m_bAllowDynamicLighting = r.m_bDynamic;
-        d.m_fVisibleDist = r.m_fVisibleDist;
-        cResidentFromIni* p = Make(uID++, d);
-        const cTestMeshObject* pMesh = GraphObject(m_pEngines, p->GetMeshObjectID());
-        ASSERT_NE(pMesh, nullptr);
-        sObjectLighting sLighting;
-        ASSERT_TRUE(pMesh->GetLighting(sLighting));
-        EXPECT_EQ(sLighting.m_uFlags, r.m_uFlags);
-        EXPECT_EQ(sLighting.m_uRangedLights, 1);
-        EXPECT_EQ(sLighting.m_fVisibleDistance, r.m_fVisibleDist);
-    }
-    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
-}
-
 // Order 42 attaches the billboard's own picture at its lengths (one definition per look), turned
-// to the camera, off the lightmaps, drawn late when it has transparency.
+// to the camera.
 TEST_F(cResidentFromIniTest, BillboardOrderMakesThePicturesQuadFacingTheCamera)
 {
     sDefaultObjectDatas d;
@@ -208,8 +168,5 @@ TEST_F(cResidentFromIniTest, BillboardOrderMakesThePicturesQuadFacingTheCamera)
     EXPECT_STREQ(pBillboard->GetMainObject()->GetFileName().GetText(),
                  "billboard maps/sign 4.0000 2.0000 1");
     EXPECT_TRUE(pBillboard->IsBillboard());
-    sObjectLighting sLighting;
-    ASSERT_TRUE(pBillboard->GetLighting(sLighting));
-    EXPECT_EQ(sLighting.m_uFlags, sObjectLighting::k_LATE_ALPHA | sObjectLighting::k_NO_LIGHTMAP);
     EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
 }
