@@ -39,6 +39,7 @@ struct FSOUND_STREAM
     std::mutex m_tDecodeLock;
     std::unique_ptr<fmDecoder> m_pDecoder;   // null once closed
     std::vector<int16_t> m_aRing;            // k_FM_RING_FRAMES interleaved frames
+    std::vector<int16_t> m_aChunk; // decode buffer, sized once: the worker's arena must not grow
     std::atomic<uint64_t> m_uWritten{0};     // frames decoded into the ring since the last rewind
     std::atomic<uint64_t> m_uRead{0};        // frames the mixer no longer needs
     std::atomic<bool> m_bDecodeEnded{false}; // the last frame is in the ring (no loop)

@@ -16,9 +16,9 @@ void WorkerMain()
 {
     sFmState& s = g_tFmod;
     std::unique_lock<std::mutex> tWorker(s.m_tWorkerLock);
+    std::vector<FSOUND_STREAM*> apStreams; // kept across passes: no allocation in steady play
     while (!s.m_bWorkerStop)
     {
-        std::vector<FSOUND_STREAM*> apStreams;
         {
             std::lock_guard<std::recursive_mutex> tLock(s.m_tLock);
             apStreams.assign(s.m_tStreams.begin(), s.m_tStreams.end());
@@ -54,7 +54,7 @@ bool FmFillStream(FSOUND_STREAM& r)
     {
         return false;
     }
-    std::vector<int16_t> aChunk(static_cast<size_t>(k_CHUNK_FRAMES) * r.m_iChannels);
+    std::vector<int16_t>& aChunk = r.m_aChunk;
     bool bWrote = false;
     bool bEmptyPass = false; // a rewind that gave no frame: an empty file must not spin
     while (k_FM_RING_FRAMES - static_cast<int64_t>(r.m_uWritten.load() - r.m_uRead.load()) >=
@@ -155,6 +155,7 @@ FSOUND_STREAM* F_API FSOUND_Stream_Open(const char* pName, unsigned int uMode, i
     p->m_iRate = pDecoder->m_iRate;
     p->m_pDecoder = std::move(pDecoder);
     p->m_aRing.assign(static_cast<size_t>(k_FM_RING_FRAMES) * p->m_iChannels, 0);
+    p->m_aChunk.assign(static_cast<size_t>(k_CHUNK_FRAMES) * p->m_iChannels, 0);
     p->m_uMode.store(uMode);
     FmFillStream(*p); // the ring is full before play, so play starts at once
     if (p->m_uWritten.load() == 0)
