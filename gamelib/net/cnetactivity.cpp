@@ -88,11 +88,16 @@ void cNetActivity::ReceiveOrder(sOrder* pOrder)
 
 void cNetActivity::ReceiveMessage(lnPacket* pMessage, lnEndPoint* pEndPoint)
 {
-    LC_ASSERT((m_Status == eClient) || (m_Status == eServer),
-              "(m_Status == eClient)||(m_Status == eServer)");
+    const int32_t iFrom = pEndPoint != nullptr ? pEndPoint->GetID() : k_UNKNOWN_WORKSTATION;
+    // A peer's record before this side knows whether it serves or joins (still asking for its
+    // id) has no reader: it is dropped, not asserted on.
+    if (m_Status != eClient && m_Status != eServer)
+    {
+        LC_TRACE("record from workstation %d dropped: the session is not open yet", iFrom);
+        return;
+    }
     const uint32_t uLength = pMessage->GetPayloadSize();
     const uint8_t* pBytes = pMessage->GetPayload();
-    const int32_t iFrom = pEndPoint != nullptr ? pEndPoint->GetID() : k_UNKNOWN_WORKSTATION;
     const uint32_t uType = uLength >= 1 ? pBytes[0] & (m_Status == eClient ? 0x7Fu : 0xFFu) : 0;
     if (!pMessage->IsReliable() && !TravelsUnreliably(m_Status == eClient, uType))
     {
@@ -181,8 +186,8 @@ void cNetActivity::EndConnection(int32_t iID)
         }
         return;
     }
-    LC_ASSERT(m_Status == eServer);
-    if (!bRegistered)
+    // An end before the session opened (still asking for its id) is the connect's own failure.
+    if (m_Status != eServer || !bRegistered)
     {
         return;
     }

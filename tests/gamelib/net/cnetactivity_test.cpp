@@ -122,3 +122,23 @@ TEST_F(cNetActivityTest, ABlockCutsTheCeilingAndTheUnblockedEstimateClimbsBackSt
     EXPECT_EQ(Record().m_fProbeTimer, 2000.0f);
     EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "blocked 9"));
 }
+
+// Before the session knows whether it serves or joins (asking for its id), a peer's record and
+// an end of connection have no reader: both are dropped without an assertion or a queued record.
+TEST(cNetActivityBeforeTheSession, APeersRecordAndAnEndAreDroppedQuietly)
+{
+    cTestCoreServices tCore;
+    cNetActivity tActivity;
+    lnPacket tMessage;
+    const uint8_t aRecord[16] = {5, 16, 0, 0};
+    ASSERT_TRUE(tMessage.Set(8, true, aRecord, sizeof(aRecord)));
+    for (const cNetActivity::E_STATUS eStatus : {cNetActivity::eNone, cNetActivity::eAskingForID})
+    {
+        tActivity.m_Status = eStatus;
+        tActivity.ReceiveMessage(&tMessage, nullptr);
+        tActivity.EndConnection(1);
+    }
+    EXPECT_EQ(tActivity.GetReceivedRequests().GetSize(), 0u);
+    EXPECT_EQ(tActivity.GetReceivedOrders().GetSize(), 0u);
+    EXPECT_EQ(tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << tCore.DescribeReports();
+}
