@@ -175,6 +175,37 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
                                      o.m_iKind = 0;
                                      o.m_fValue = -2.0f;
                                  })},
+        {"shown countdown step 4",
+         Order<sOrderValidation>(uCar,
+                                 [](sOrderValidation& o)
+                                 {
+                                     o.m_iKind = 0;
+                                     o.m_fValue = 4.0f;
+                                     o.m_uFlag = 1;
+                                 })},
+        {"shown countdown step -1",
+         Order<sOrderValidation>(uCar,
+                                 [](sOrderValidation& o)
+                                 {
+                                     o.m_iKind = 0;
+                                     o.m_fValue = -1.0f;
+                                     o.m_uFlag = 1;
+                                 })},
+        {"shown countdown step NaN",
+         Order<sOrderValidation>(uCar,
+                                 [](sOrderValidation& o)
+                                 {
+                                     o.m_iKind = 0;
+                                     o.m_fValue = std::nanf("");
+                                     o.m_uFlag = 1;
+                                 })},
+        {"shown validation of kind 8",
+         Order<sOrderValidation>(uCar,
+                                 [](sOrderValidation& o)
+                                 {
+                                     o.m_iKind = 8;
+                                     o.m_uFlag = 1;
+                                 })},
         {"challenge rebuild outside the editor", Order<sOrderChallengeRebuild>(0, [](auto&) {})},
         {"loading screen of an unknown phase",
          Order<sOrderLoadingProgress>(0, [](sOrderLoadingProgress& o) { o.m_iPhase = 9; })},
