@@ -518,3 +518,31 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
         ExpectDropped(r);
     }
 }
+
+// A server's destroy may name a resident of the world that this client never listed (one its
+// world made without a creation order the client keeps): the resident goes, the client traces
+// once and raises no box.
+TEST_F(cClientSimPeerTest, DestroyOfAResidentTheClientNeverListedRaisesNoBox)
+{
+    const uint32_t uDefi = 4011;
+    sOrderDefiCreate* pCreate = NewOrderOf<sOrderDefiCreate>(0);
+    ASSERT_NE(pCreate, nullptr);
+    sComDatas sCom;
+    sCom.m_sFileName.AssignText("Defi.ini");
+    sCom.bPositionGiven = true;
+    sDefiDatas sDefi;
+    sDefi.m_fValidationRadius = 1.0f;
+    sDefi.m_sFileName.AssignText("geometry/defi.ldo");
+    pCreate->Init(uDefi, sCom, sDefi, 2);
+    m_pLooper->GetWorldAccess()->ProcessOrder(pCreate); // the world only: the client never sees it
+    FreeOrder(pCreate);
+    ASSERT_NE(m_pLooper->GetWorldAccess()->GetResident(uDefi), nullptr) << m_tCore.DescribeReports();
+    ASSERT_TRUE(HostOnFreePort(m_tHost));
+    ASSERT_TRUE(JoinOnLoopback(*m_pEngines->GetNet(), m_tHost));
+    m_tCore.ClearReports();
+    Order<sOrderDestroy>(0, [uDefi](sOrderDestroy& o) { o.m_uResidentID = uDefi; })();
+    EXPECT_EQ(m_pLooper->GetWorldAccess()->GetResident(uDefi), nullptr);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.GetReports().size(), 1u) << m_tCore.DescribeReports();
+}
