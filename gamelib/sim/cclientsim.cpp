@@ -1,5 +1,7 @@
 #include "cclientsim.h"
 
+#include <cstdio>
+
 #include "cmenuingame.h"
 #include "cmenuingamecontinue.h"
 #include "cmenureplay.h"
@@ -253,7 +255,11 @@ void cClientSim::SetClientResident(bool bAdd, uint32_t uID)
             return;
         }
     }
-    LC_ASSERT(false, "Resident %d ,not referenced as a Client Resident", static_cast<int32_t>(uID));
+    // A server may name a resident of the world that this client never listed.
+    char aMessage[64];
+    std::snprintf(aMessage, sizeof(aMessage), "Resident %d ,not referenced as a Client Resident",
+                  static_cast<int32_t>(uID));
+    ReportServerCheck("false", aMessage);
 }
 
 void cClientSim::SetSimulatedResident(uint32_t uID, bool bAdd)

@@ -63,6 +63,17 @@ bool IsInTable(int32_t iValue, int32_t iCount)
     return iValue >= 0 && iValue < iCount;
 }
 
+// The countdown steps a car's display has a picture or a wait for: -3, -2 and 0..3.
+bool IsShownCountdownStep(float fValue)
+{
+    if (!std::isfinite(fValue) || std::fabs(fValue) >= 2.0e9f)
+    {
+        return false;
+    }
+    const int32_t iStep = static_cast<int32_t>(fValue);
+    return iStep == -3 || iStep == -2 || (iStep >= 0 && iStep <= 3);
+}
+
 // A fixed string of a peer's record holds its text and terminator within its buffer.
 template <uint32_t N> bool IsWithinBuffer(const lcStringFixed<N>& rText)
 {
@@ -174,6 +185,20 @@ bool cOrderInbox::IsTrustworthy(const sOrder* pOrder) const
                             k_LAST_VALIDATION_KIND + 1))
         {
             pFault = "has no such kind";
+        }
+        else if (const sOrderValidation* pValidation =
+                     static_cast<const sOrderValidation*>(pOrder);
+                 pValidation->m_uFlag != 0)
+        {
+            // Kind 8 is never shown: the display has nothing for it.
+            if (pValidation->m_iKind == 8)
+            {
+                pFault = "shows a kind that has no display";
+            }
+            else if (pValidation->m_iKind == 0 && !IsShownCountdownStep(pValidation->m_fValue))
+            {
+                pFault = "shows no such countdown step";
+            }
         }
         break;
     case sOrderLoadingProgress::k_TYPE:

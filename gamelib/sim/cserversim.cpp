@@ -197,7 +197,6 @@ void cServerSim::PostSimLoop()
     }
     if (m_iGameStatus == k_GAMESTATUS_INGAME || m_iGameStatus == k_GAMESTATUS_PAUSE)
     {
-        UpdateTrackedObjects();
         SendCarStates();
     }
     UpdateCountDown();
@@ -408,6 +407,7 @@ void cServerSim::SendCarStates()
     {
         return;
     }
+    UpdateTrackedObjects(); // so the rest counters count every second step
     const sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
     for (uint32_t u = 0; u < 8; ++u)
     {

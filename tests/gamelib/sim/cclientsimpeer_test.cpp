@@ -175,6 +175,37 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
                                      o.m_iKind = 0;
                                      o.m_fValue = -2.0f;
                                  })},
+        {"shown countdown step 4",
+         Order<sOrderValidation>(uCar,
+                                 [](sOrderValidation& o)
+                                 {
+                                     o.m_iKind = 0;
+                                     o.m_fValue = 4.0f;
+                                     o.m_uFlag = 1;
+                                 })},
+        {"shown countdown step -1",
+         Order<sOrderValidation>(uCar,
+                                 [](sOrderValidation& o)
+                                 {
+                                     o.m_iKind = 0;
+                                     o.m_fValue = -1.0f;
+                                     o.m_uFlag = 1;
+                                 })},
+        {"shown countdown step NaN",
+         Order<sOrderValidation>(uCar,
+                                 [](sOrderValidation& o)
+                                 {
+                                     o.m_iKind = 0;
+                                     o.m_fValue = std::nanf("");
+                                     o.m_uFlag = 1;
+                                 })},
+        {"shown validation of kind 8",
+         Order<sOrderValidation>(uCar,
+                                 [](sOrderValidation& o)
+                                 {
+                                     o.m_iKind = 8;
+                                     o.m_uFlag = 1;
+                                 })},
         {"challenge rebuild outside the editor", Order<sOrderChallengeRebuild>(0, [](auto&) {})},
         {"loading screen of an unknown phase",
          Order<sOrderLoadingProgress>(0, [](sOrderLoadingProgress& o) { o.m_iPhase = 9; })},
@@ -486,4 +517,32 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
     {
         ExpectDropped(r);
     }
+}
+
+// A server's destroy may name a resident of the world that this client never listed (one its
+// world made without a creation order the client keeps): the resident goes, the client traces
+// once and raises no box.
+TEST_F(cClientSimPeerTest, DestroyOfAResidentTheClientNeverListedRaisesNoBox)
+{
+    const uint32_t uDefi = 4011;
+    sOrderDefiCreate* pCreate = NewOrderOf<sOrderDefiCreate>(0);
+    ASSERT_NE(pCreate, nullptr);
+    sComDatas sCom;
+    sCom.m_sFileName.AssignText("Defi.ini");
+    sCom.bPositionGiven = true;
+    sDefiDatas sDefi;
+    sDefi.m_fValidationRadius = 1.0f;
+    sDefi.m_sFileName.AssignText("geometry/defi.ldo");
+    pCreate->Init(uDefi, sCom, sDefi, 2);
+    m_pLooper->GetWorldAccess()->ProcessOrder(pCreate); // the world only: the client never sees it
+    FreeOrder(pCreate);
+    ASSERT_NE(m_pLooper->GetWorldAccess()->GetResident(uDefi), nullptr) << m_tCore.DescribeReports();
+    ASSERT_TRUE(HostOnFreePort(m_tHost));
+    ASSERT_TRUE(JoinOnLoopback(*m_pEngines->GetNet(), m_tHost));
+    m_tCore.ClearReports();
+    Order<sOrderDestroy>(0, [uDefi](sOrderDestroy& o) { o.m_uResidentID = uDefi; })();
+    EXPECT_EQ(m_pLooper->GetWorldAccess()->GetResident(uDefi), nullptr);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.GetReports().size(), 1u) << m_tCore.DescribeReports();
 }

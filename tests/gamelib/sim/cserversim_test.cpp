@@ -98,23 +98,29 @@ TEST_F(cServerSimTest, ScriptedGameLeavesNothingTrackedAfterTheUnload)
     EXPECT_FALSE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "read as request"))
         << m_tCore.DescribeReports();
 
-    // The rest counter: -1 until the body first wakes, 0 while it is awake, then the steps
-    // since it went to sleep.
+    // The rest counter: -1 until the body first wakes, 0 while it is awake, then the pairs of
+    // steps since it went to sleep (it is counted every second step, with the car states).
     auto Awake = [&](bool bAwake)
     {
         sOrderPhysicsEnable* pEnable = NewOrderOf<sOrderPhysicsEnable>(uPrimitive);
         pEnable->m_uEnabled = bAwake ? 1 : 0;
         m_pServer->SendOrder(pEnable, 0);
     };
-    Advance(0.01);
+    auto Steps = [&](int32_t iSteps)
+    {
+        for (int32_t i = 0; i < iSteps; ++i)
+        {
+            Advance(0.01);
+        }
+    };
+    Steps(2);
     EXPECT_EQ(m_pServer->GetRestCounter(uPrimitive), -1) << "never awake";
     Awake(true);
-    Advance(0.01);
+    Steps(2);
     EXPECT_EQ(m_pServer->GetRestCounter(uPrimitive), 0);
     Awake(false);
-    Advance(0.01);
-    Advance(0.01);
-    EXPECT_EQ(m_pServer->GetRestCounter(uPrimitive), 2);
+    Steps(6);
+    EXPECT_EQ(m_pServer->GetRestCounter(uPrimitive), 3);
 
     // Players leave: the game stops, the cars go, then the slots are freed.
     Post(NewRequest(sRequestStartGame(0, 0)));
