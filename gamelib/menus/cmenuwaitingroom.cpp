@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 #include "cclientsim.h"
 #include "cdatabank.h"
@@ -511,6 +512,15 @@ void cMenuWaitingRoom::PlaceGameChoices()
     SFLB__TextRefreshScale(m_uCarCaption);
     SFLB__ScrollerSetPosition(m_uAILevel, P2d{iPickerX, 403});
     SFLB__ScrollerSetPosition(m_uCarType, P2d{iPickerX, 443});
+    // The values stand clear of the light box's rim, where their first letter would not read.
+    for (const auto& [uScroller, iY] : {std::pair{m_uAILevel, 403}, std::pair{m_uCarType, 443}})
+    {
+        const sMenuScroller& r = m_asScrollers[uScroller];
+        for (uint32_t k = 0; k < r.m_uValueCount; ++k)
+        {
+            SetElementPosition(r.m_auValues[k], iPickerX + 2, iY);
+        }
+    }
 }
 
 void cMenuWaitingRoom::AddChatLine(const char* pLine)
