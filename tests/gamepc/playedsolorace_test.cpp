@@ -4,7 +4,7 @@
 //   held drives it to the finish: the time the race keeps is the time from the new go.
 // - "-solo:FrBistroSprint": Escape, View replay, and the window is closed while the replay plays:
 //   the program ends with 0 and no assertion.
-// - "-solo:FrBistroDayRace" with AutoRespawn on: Up held and Left tapped every 9 s, as a player
+// - "-solo:FrBistroDayRace" with AutoRespawn on: Up held and Left tapped every 14 s, as a player
 //   who steers into the kerb at the loop; the server puts the car back whenever it stops making
 //   way along its road, so it is never stuck for much longer than its 4 s + 4 s.
 #include "playedharness.h"
@@ -184,12 +184,13 @@ TEST_F(cPlayedSoloRaceTest, ClosingTheWindowDuringAReplayEndsCleanly)
 
 TEST_F(cPlayedSoloRaceTest, ACarStuckOnTheKerbIsPutBack)
 {
-    constexpr uint32_t k_TAP_FRAMES = 225;   // 9 s of game time between two taps of Left
+    constexpr uint32_t k_TAP_FRAMES = 350;   // 14 s of game time between two taps of Left
     constexpr uint32_t k_TAP_LENGTH = 5;     // Left held for 0.2 s
     constexpr uint32_t k_DRIVE_FRAMES = 2250; // 90 s of game time
     cWalk tWalk(m_sUser, 8000);
     double dMark = -1.0, dMarkTime = 0.0, dLongestStand = 0.0, tPutBack = -1.0;
     float fMark = 0.0f;
+    P3d vLastPlace(0.0f, 0.0f, 0.0f);
     tWalk.Add(DriveTheClock());
     tWalk.Add(Step("AutoRespawn is on",
                    [](cVelkorGamePC& rApp)
@@ -200,7 +201,7 @@ TEST_F(cPlayedSoloRaceTest, ACarStuckOnTheKerbIsPutBack)
     tWalk.Add(Step("the race runs", Running(true)));
     tWalk.Add(Key("Up held", SDL_SCANCODE_UP, true));
     // The longest time the car's place along the road stays within half a road width.
-    tWalk.Add(Step("Left tapped every 9 s for 90 s",
+    tWalk.Add(Step("Left tapped every 14 s for 90 s",
                    [&](cVelkorGamePC& rApp)
                    {
                        const uint32_t uFrame = tWalk.GetFramesInStep();
@@ -222,8 +223,14 @@ TEST_F(cPlayedSoloRaceTest, ACarStuckOnTheKerbIsPutBack)
                                rApp.GetGameLib()->GetLooper()->GetWorldAccess()->GetResident(
                                    Client(rApp)->GetPlayerCarID(0)));
                            const double tHold = pResident != nullptr ? pResident->GetHoldTime() : -1.0;
-                           const bool bPutBack = tHold != tPutBack;
+                           // Put back: a respawn's stamp, or a jump no car drives in one frame.
+                           const P3d vAt = pResident != nullptr ? pResident->GetMatrix().GetPosition()
+                                                                : vLastPlace;
+                           const P3d vJump = vAt - vLastPlace;
+                           const bool bPutBack =
+                               tHold != tPutBack || vJump.x * vJump.x + vJump.y * vJump.y + vJump.z * vJump.z > 9.0f;
                            tPutBack = tHold;
+                           vLastPlace = vAt;
                            if (dMark < 0.0 || bPutBack ||
                                std::fabs(fAt - fMark) * pRoad->GetTotalLength() >= 0.5f * fWidth)
                            {
@@ -239,7 +246,8 @@ TEST_F(cPlayedSoloRaceTest, ACarStuckOnTheKerbIsPutBack)
     ExpectCleanRun(tWalk, "-solo:FrBistroDayRace -launch");
     EXPECT_GT(dMark, -1.0) << "the car was on its road";
     // 4 s without progress make it lost, 4 s lost put it back; a frame or two for the orders.
-    // Held against a barrier the car crawls along it for up to about a second and a half
-    // before its stall counts (9.3 s measured on the day race).
-    EXPECT_LT(dLongestStand, 10.0) << "the car stood that long in one place of its road";
+    // The game's progress mark is not the test's: held against a barrier the car crawls, and
+    // the game's mark can be set up to a few seconds after the test's (9.3 s and 11 s measured
+    // with the mark set at the test's place). A car never put back stands until the next tap.
+    EXPECT_LT(dLongestStand, 12.5) << "the car stood that long in one place of its road";
 }
