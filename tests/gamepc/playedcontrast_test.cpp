@@ -55,10 +55,8 @@ struct sClock
 
 tCheck OnPage(int32_t iPage, int32_t iValue = -2)
 {
-    return [iPage, iValue](cVelkorGamePC& rApp)
-    {
-        return played::Page(rApp) == iPage &&
-               (iValue == -2 || played::Highlighted(rApp) == iValue);
+    return [iPage, iValue](cVelkorGamePC& rApp) {
+        return played::Page(rApp) == iPage && (iValue == -2 || played::Highlighted(rApp) == iValue);
     };
 }
 
@@ -83,34 +81,13 @@ bool Racing(cVelkorGamePC& rApp)
            !pClient->IsChallengeIntroRunning() && pClient->GetCountDownStep() == 0;
 }
 
-// The middle of a button of a page as last drawn; false when the page shows none.
-bool ButtonMiddle(cVelkorGamePC& rApp, int32_t iPage, int32_t iValue, int32_t& rX, int32_t& rY)
-{
-    const cMenu* pPage = played::PageIf(rApp, iPage);
-    for (uint32_t u = 0; pPage != nullptr && u < pPage->GetButtonCount(); ++u)
-    {
-        const sMenuButton& rButton = pPage->GetButton(u);
-        const uint32_t uShown = rButton.m_uOn != 0 ? rButton.m_uOn : rButton.m_uOff;
-        const lgHud* pHud = rButton.m_iValue == iValue && rButton.m_bVisible != 0
-                                ? rApp.GetGameLib()->GetEngines()->GetHUD(uShown)
-                                : nullptr;
-        if (pHud != nullptr)
-        {
-            rX = pHud->m_iScreenX + pHud->m_iWidth / 2;
-            rY = pHud->m_iScreenY + pHud->m_iHeight / 2;
-            return true;
-        }
-    }
-    return false;
-}
-
 // A click on a button of a page; the pointer then rests off the window.
 played::tAction Click(int32_t iPage, int32_t iValue)
 {
     return [iPage, iValue](cVelkorGamePC& rApp)
     {
         int32_t iX = 0, iY = 0;
-        if (ButtonMiddle(rApp, iPage, iValue, iX, iY))
+        if (played::ButtonMiddle(rApp, iPage, iValue, iX, iY))
         {
             played::ClickAt(rApp, iX, iY);
             EXPECT_EQ(std::system("xdotool mousemove 0 0 > /dev/null 2>&1"), 0);
@@ -129,7 +106,8 @@ struct sShotTexts
 bool Steady(const played::sDrawnText& r, const std::vector<played::sDrawnText>& rLater)
 {
     for (const played::sDrawnText& t : rLater)
-        if (t.m_sText == r.m_sText && t.m_tRect.m_iLeft == r.m_tRect.m_iLeft && t.m_tRect.m_iTop == r.m_tRect.m_iTop)
+        if (t.m_sText == r.m_sText && t.m_tRect.m_iLeft == r.m_tRect.m_iLeft &&
+            t.m_tRect.m_iTop == r.m_tRect.m_iTop)
             return true;
     return false;
 }
@@ -142,7 +120,8 @@ protected:
     void Add(std::string sName, tCheck fnDone, SDL_Scancode eKey = SDL_SCANCODE_UNKNOWN,
              played::tAction fnAct = nullptr, std::string sShot = "")
     {
-        m_tWalk.Add({std::move(sName), std::move(fnDone), eKey, std::move(fnAct), std::move(sShot)});
+        m_tWalk.Add(
+            {std::move(sName), std::move(fnDone), eKey, std::move(fnAct), std::move(sShot)});
     }
 
     // A step that does its action once and is then done.
@@ -163,14 +142,16 @@ protected:
     void Measure(const std::string& sName, tCheck fnShows)
     {
         Add("the " + sName + " shows", fnShows);
-        Once(sName + ": its clock held", [this](cVelkorGamePC&) { m_tClock.m_bHeld = true; }, sName);
-        Once(sName + ": its texts, then none",
-             [this, sName](cVelkorGamePC& rApp)
-             {
-                 m_aShots[sName].m_aTexts = played::DrawnTexts(rApp);
-                 played::HideTexts(rApp, true);
-             },
-             sName + "_bare");
+        Once(
+            sName + ": its clock held", [this](cVelkorGamePC&) { m_tClock.m_bHeld = true; }, sName);
+        Once(
+            sName + ": its texts, then none",
+            [this, sName](cVelkorGamePC& rApp)
+            {
+                m_aShots[sName].m_aTexts = played::DrawnTexts(rApp);
+                played::HideTexts(rApp, true);
+            },
+            sName + "_bare");
         Once(sName + ": the texts again",
              [this, sName](cVelkorGamePC& rApp)
              {
@@ -262,21 +243,25 @@ TEST_F(cPlayedContrastTest, EveryTextOfTheFrontEndTheHUDAndThePauseMenuReadsAgai
     Add("Return opens its waiting room", OnPage(k_PAGE_WAITING_ROOM), SDL_SCANCODE_RETURN);
     Measure("waitingroom", OnPage(k_PAGE_WAITING_ROOM));
     // The room opens with Start highlighted; Up, pressed anew now and then, ends the intro.
-    Add("Return starts the race",
+    Add(
+        "Return starts the race",
         [](cVelkorGamePC& rApp) { return rApp.GetGameLib()->IsMapLoaded(); }, SDL_SCANCODE_RETURN);
     Add("the race is on", Racing, SDL_SCANCODE_UP);
-    Add("the display has settled", [this](cVelkorGamePC&) { return m_tWalk.GetFramesInStep() > 40; });
+    Add("the display has settled",
+        [this](cVelkorGamePC&) { return m_tWalk.GetFramesInStep() > 40; });
     Measure("hud1", Racing);
     Add("Escape pauses the game", Paused, SDL_SCANCODE_ESCAPE);
     Measure("pause", Paused);
-    Add("down to the waiting room",
+    Add(
+        "down to the waiting room",
         [](cVelkorGamePC& rApp)
         {
             return Paused(rApp) && Client(rApp)->GetIngameMenu()->GetHighlightedValue() ==
                                        cMenuIngame::k_WAITING_ROOM;
         },
         SDL_SCANCODE_DOWN);
-    Add("Return leaves the race for its waiting room",
+    Add(
+        "Return leaves the race for its waiting room",
         [](cVelkorGamePC& rApp)
         {
             return rApp.GetGameLib()->GetLooper()->GetGameStatus() == E_GAMESTATUS_OFFGAME &&
@@ -295,8 +280,9 @@ TEST_F(cPlayedContrastTest, EveryTextOfTheFrontEndTheHUDAndThePauseMenuReadsAgai
             std::error_code tError;
             std::filesystem::create_directories(pKeep, tError);
             for (const std::string& s : {sName, sName + "_bare"})
-                std::filesystem::copy_file(m_tWalk.GetShot(s), std::filesystem::path(pKeep) / (s + ".bmp"),
-                                           std::filesystem::copy_options::overwrite_existing, tError);
+                std::filesystem::copy_file(
+                    m_tWalk.GetShot(s), std::filesystem::path(pKeep) / (s + ".bmp"),
+                    std::filesystem::copy_options::overwrite_existing, tError);
         }
         EXPECT_FALSE(tTexts.m_aTexts.empty()) << sName << " drew no text";
         if (!std::filesystem::exists(m_tWalk.GetShot(sName + "_bare")))

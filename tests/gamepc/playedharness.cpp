@@ -279,6 +279,27 @@ cMenu* PageIf(cVelkorGamePC& rApp, int32_t iPage)
     return pPC != nullptr && pPC->GetMenuState().m_iPage == iPage ? pPC->GetCurrentPage() : nullptr;
 }
 
+bool ButtonMiddle(cVelkorGamePC& rApp, int32_t iPage, int32_t iValue, int32_t& rX, int32_t& rY)
+{
+    const cMenu* pPage = PageIf(rApp, iPage);
+    for (uint32_t u = 0; pPage != nullptr && u < pPage->GetButtonCount(); ++u)
+    {
+        const sMenuButton& rButton = pPage->GetButton(u);
+        // An enabled button draws its on picture.
+        const uint32_t uShown = rButton.m_uOn != 0 ? rButton.m_uOn : rButton.m_uOff;
+        const lgHud* pHud = rButton.m_iValue == iValue && rButton.m_bVisible != 0
+                                ? rApp.GetGameLib()->GetEngines()->GetHUD(uShown)
+                                : nullptr;
+        if (pHud != nullptr)
+        {
+            rX = pHud->m_iScreenX + pHud->m_iWidth / 2;
+            rY = pHud->m_iScreenY + pHud->m_iHeight / 2;
+            return true;
+        }
+    }
+    return false;
+}
+
 // ---- Screenshots.
 
 std::filesystem::path ShotFile(const std::filesystem::path& sUser)
@@ -333,7 +354,8 @@ std::string CompareShot(const std::filesystem::path& sShot, const std::string& s
         }
     }
     const sTestImage tSmall = AverageBlocks(tWindow, uBlock);
-    const std::filesystem::path sPath = SourceTree() / "tests/gamepc/reference" / (sReference + ".png");
+    const std::filesystem::path sPath =
+        SourceTree() / "tests/gamepc/reference" / (sReference + ".png");
     if (UpdatingReferences())
         return WriteTestPng(sPath, tSmall) ? "" : sReference + ": reference not written";
     std::string sMessage;
@@ -371,8 +393,8 @@ std::vector<sShotRect> PickerValueRects(cVelkorGamePC& rApp, const cMenu& rPage,
     return aRects;
 }
 
-double ContrastInRect(const std::filesystem::path& sShot, const sShotRect& rRect,
-                      uint32_t uWidth, uint32_t uHeight)
+double ContrastInRect(const std::filesystem::path& sShot, const sShotRect& rRect, uint32_t uWidth,
+                      uint32_t uHeight)
 {
     const sTestImage tShot = ReadTestBmp(sShot);
     if (uWidth == 0 || uHeight == 0)
@@ -390,8 +412,10 @@ double ContrastInRect(const std::filesystem::path& sShot, const sShotRect& rRect
         return 0.2126 * Channel(p[0]) + 0.7152 * Channel(p[1]) + 0.0722 * Channel(p[2]);
     };
     std::map<uint32_t, uint32_t> aCount;
-    for (int32_t y = std::max(0, rRect.m_iTop); y < std::min(rRect.m_iBottom, int32_t(uHeight)); ++y)
-        for (int32_t x = std::max(0, rRect.m_iLeft); x < std::min(rRect.m_iRight, int32_t(uWidth)); ++x)
+    for (int32_t y = std::max(0, rRect.m_iTop); y < std::min(rRect.m_iBottom, int32_t(uHeight));
+         ++y)
+        for (int32_t x = std::max(0, rRect.m_iLeft); x < std::min(rRect.m_iRight, int32_t(uWidth));
+             ++x)
         {
             const size_t uRow = size_t(y) * tShot.m_uHeight / uHeight;
             const size_t uColumn = size_t(x) * tShot.m_uWidth / uWidth;
@@ -504,7 +528,8 @@ double TextContrast(const std::filesystem::path& sWith, const std::filesystem::p
             if (ColourDistance(pDrawn, pBehind) <= k_CHANGED || ColourDistance(pDrawn, pText) > 48)
                 continue;
             const double dBehind = Luminance(pBehind);
-            aRatios.push_back((std::max(dText, dBehind) + 0.05) / (std::min(dText, dBehind) + 0.05));
+            aRatios.push_back((std::max(dText, dBehind) + 0.05) /
+                              (std::min(dText, dBehind) + 0.05));
         }
     if (aRatios.empty())
         return 0.0;
@@ -634,8 +659,7 @@ pid_t StartOwnDisplay(int32_t iWidth, int32_t iHeight)
         dup2(iNull, 1);
         dup2(iNull, 2);
         const std::string sFd = std::to_string(aiPipe[1]);
-        const std::string sScreen =
-            std::to_string(iWidth) + "x" + std::to_string(iHeight) + "x24";
+        const std::string sScreen = std::to_string(iWidth) + "x" + std::to_string(iHeight) + "x24";
         execlp("Xvfb", "Xvfb", "-displayfd", sFd.c_str(), "-screen", "0", sScreen.c_str(),
                "-nolisten", "tcp", static_cast<char*>(nullptr));
         _exit(127);

@@ -81,6 +81,8 @@ cOffgamePC* FrontEnd(cVelkorGamePC& rApp);
 int32_t Page(cVelkorGamePC& rApp);        // -1 when no front end runs
 int32_t Highlighted(cVelkorGamePC& rApp); // -2 when no page shows
 cMenu* PageIf(cVelkorGamePC& rApp, int32_t iPage); // the current page when it is iPage
+// The middle of a shown button of value iValue on page iPage as last drawn; false when none.
+bool ButtonMiddle(cVelkorGamePC& rApp, int32_t iPage, int32_t iValue, int32_t& rX, int32_t& rY);
 
 // ---- Screenshots.
 

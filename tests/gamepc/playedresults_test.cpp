@@ -42,7 +42,7 @@ constexpr uint32_t k_SHOT_AFTER_END = 20;   // the table has settled
 constexpr int32_t k_WIDTH = 1280;
 constexpr int32_t k_HEIGHT = 1024;
 constexpr int32_t k_PAGE_WAITING_ROOM = 22; // every chosen game, hosted ones too
-constexpr int32_t k_FINISHED = 4; // a player's state once past the finish
+constexpr int32_t k_FINISHED = 4;           // a player's state once past the finish
 constexpr int32_t k_SECOND_SEAT_NEXT = cMenuWaitingRoom::k_BUTTON_SLOT_NEXT + 1;
 
 // Where a shot's name texts were drawn and in which colour, as the display placed them.
@@ -64,8 +64,10 @@ std::vector<sNameCell> NameCells(cEngines& rEngines, cResidentCarLayout& rLayout
         sNameCell t;
         t.m_iLeft = p->m_iScreenX;
         t.m_iTop = p->m_iScreenY;
-        t.m_iRight = p->m_iScreenX + int32_t(float(p->m_iWidth) * (p->m_bUseScale ? p->m_fScaleX : 1.0f));
-        t.m_iBottom = p->m_iScreenY + int32_t(float(p->m_iHeight) * (p->m_bUseScale ? p->m_fScaleY : 1.0f));
+        t.m_iRight =
+            p->m_iScreenX + int32_t(float(p->m_iWidth) * (p->m_bUseScale ? p->m_fScaleX : 1.0f));
+        t.m_iBottom =
+            p->m_iScreenY + int32_t(float(p->m_iHeight) * (p->m_bUseScale ? p->m_fScaleY : 1.0f));
         t.m_sColour = p->m_sColor;
         aCells.push_back(t);
     }
@@ -80,8 +82,8 @@ struct sRun
     played::sReports m_tReports;
     played::sDrivenClock m_tClock;
     std::string m_sStuck;
-    std::string m_sKeys;          // the highlights and clicks of the waiting room
-    uint32_t m_uNextKey = 0;      // frame of the next key in the waiting room
+    std::string m_sKeys;     // the highlights and clicks of the waiting room
+    uint32_t m_uNextKey = 0; // frame of the next key in the waiting room
     bool m_bComputerSeated = false;
     bool m_bStartPressed = false;
     bool m_bUpHeld = false;
@@ -97,33 +99,12 @@ sRun* g_pRun = nullptr;
 
 uint32_t Seated(cVelkorGamePC& rApp)
 {
-    const sGameParams& rParams = rApp.GetGameLib()->GetEngines()->GetDataBank()->GetLocalGameParams();
+    const sGameParams& rParams =
+        rApp.GetGameLib()->GetEngines()->GetDataBank()->GetLocalGameParams();
     uint32_t uSeated = 0;
     for (const sGamePlayer& rPlayer : rParams.sPlayers)
         uSeated += rPlayer.m_sPlayerInfo.m_bActive ? 1 : 0;
     return uSeated;
-}
-
-// The middle of a button of the current page as last drawn; false when the page has none.
-bool ButtonMiddle(cVelkorGamePC& rApp, int32_t iValue, int32_t& rX, int32_t& rY)
-{
-    const cMenu* pPage = played::PageIf(rApp, k_PAGE_WAITING_ROOM);
-    for (uint32_t u = 0; pPage != nullptr && u < pPage->GetButtonCount(); ++u)
-    {
-        const sMenuButton& rButton = pPage->GetButton(u);
-        // An enabled button draws its on picture.
-        const uint32_t uShown = rButton.m_uOn != 0 ? rButton.m_uOn : rButton.m_uOff;
-        const lgHud* pHud = rButton.m_iValue == iValue
-                                ? rApp.GetGameLib()->GetEngines()->GetHUD(uShown)
-                                : nullptr;
-        if (pHud != nullptr)
-        {
-            rX = pHud->m_iScreenX + pHud->m_iWidth / 2;
-            rY = pHud->m_iScreenY + pHud->m_iHeight / 2;
-            return true;
-        }
-    }
-    return false;
 }
 
 // In the waiting room: a click on the second seat's next-status arrow makes it a computer
@@ -140,7 +121,8 @@ void WaitingRoom(cVelkorGamePC& rApp, uint32_t uFrame, sRun& r)
         int32_t iX = 0, iY = 0;
         if (Seated(rApp) == 2)
             r.m_bComputerSeated = true;
-        else if (Seated(rApp) == 1 && ButtonMiddle(rApp, k_SECOND_SEAT_NEXT, iX, iY))
+        else if (Seated(rApp) == 1 &&
+                 played::ButtonMiddle(rApp, k_PAGE_WAITING_ROOM, k_SECOND_SEAT_NEXT, iX, iY))
         {
             r.m_sKeys += "click " + std::to_string(iX) + "," + std::to_string(iY) + " ";
             played::ClickAt(rApp, iX, iY);
@@ -188,7 +170,8 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     }
     WaitingRoom(rApp, uFrame, r);
     const int32_t ePlayer = pClient->GetLocalPlayer(0);
-    const uint32_t uCar = ePlayer != cClientSim::k_PLAYER_NONE ? pClient->GetPlayerCarID(ePlayer) : 0;
+    const uint32_t uCar =
+        ePlayer != cClientSim::k_PLAYER_NONE ? pClient->GetPlayerCarID(ePlayer) : 0;
     if (uCar == 0)
         return;
     if (pClient->GetCountDownStep() == 0 && !r.m_bUpHeld)
@@ -247,16 +230,22 @@ sTestImage TeamColourPixels(const sTestImage& rShot, const std::vector<sNameCell
     {
         const uint32_t uChannel = r.m_sColour.r > r.m_sColour.b ? 0 : 2;
         for (int32_t y = std::max(r.m_iTop, int32_t(k_NAMES_TOP));
-             y < std::min(r.m_iBottom, int32_t(k_NAMES_TOP + k_NAMES_HEIGHT)) && y < int32_t(rShot.m_uHeight); ++y)
+             y < std::min(r.m_iBottom, int32_t(k_NAMES_TOP + k_NAMES_HEIGHT)) &&
+             y < int32_t(rShot.m_uHeight);
+             ++y)
             for (int32_t x = std::max(r.m_iLeft, int32_t(k_NAMES_LEFT));
-                 x < std::min(r.m_iRight, int32_t(k_NAMES_LEFT + k_NAMES_WIDTH)) && x < int32_t(rShot.m_uWidth); ++x)
+                 x < std::min(r.m_iRight, int32_t(k_NAMES_LEFT + k_NAMES_WIDTH)) &&
+                 x < int32_t(rShot.m_uWidth);
+                 ++x)
             {
                 const uint8_t* p = &rShot.m_aRgba[(size_t(y) * rShot.m_uWidth + x) * 4];
                 const bool bExact = std::abs(p[0] - r.m_sColour.r) <= k_EXACT &&
                                     std::abs(p[1] - r.m_sColour.g) <= k_EXACT &&
                                     std::abs(p[2] - r.m_sColour.b) <= k_EXACT;
                 if (bExact)
-                    tOut.m_aRgba[(size_t(y - k_NAMES_TOP) * k_NAMES_WIDTH + (x - k_NAMES_LEFT)) * 4 + uChannel] = 255;
+                    tOut.m_aRgba[(size_t(y - k_NAMES_TOP) * k_NAMES_WIDTH + (x - k_NAMES_LEFT)) *
+                                     4 +
+                                 uChannel] = 255;
             }
     }
     return tOut;
@@ -272,8 +261,9 @@ uint32_t Differing(const sTestImage& rReference, const sTestImage& rShot, uint32
         for (uint32_t x = 0; x < k_NAMES_WIDTH; ++x)
         {
             const int32_t yFrom = y - iShift;
-            const bool bReference = yFrom >= 0 && yFrom < int32_t(k_NAMES_HEIGHT) &&
-                                    rReference.m_aRgba[(size_t(yFrom) * k_NAMES_WIDTH + x) * 4 + uChannel] != 0;
+            const bool bReference =
+                yFrom >= 0 && yFrom < int32_t(k_NAMES_HEIGHT) &&
+                rReference.m_aRgba[(size_t(yFrom) * k_NAMES_WIDTH + x) * 4 + uChannel] != 0;
             const bool bShot = rShot.m_aRgba[(size_t(y) * k_NAMES_WIDTH + x) * 4 + uChannel] != 0;
             uDiffer += bReference != bShot ? 1 : 0;
         }
@@ -290,7 +280,8 @@ std::string CompareNames(const std::filesystem::path& sShot, const std::vector<s
     if (rCells.size() != 2)
         return "the table has " + std::to_string(rCells.size()) + " name cells";
     const sTestImage tShot = TeamColourPixels(ReadTestBmp(sShot), rCells);
-    const std::filesystem::path sReference = SourceTree() / "tests/gamepc/reference/played_results_names.png";
+    const std::filesystem::path sReference =
+        SourceTree() / "tests/gamepc/reference/played_results_names.png";
     if (UpdatingReferences())
         return WriteTestPng(sReference, tShot) ? "" : "cannot write the reference";
     const sTestImage tReference = ReadTestPngFile(sReference);
@@ -346,7 +337,8 @@ TEST_F(cPlayedResultsTest, ARaceAgainstAComputerDriverEndsOnTheRankedResultTable
     EXPECT_TRUE(m_tRun.m_bComputer) << "the second seat is a computer driver's";
     EXPECT_TRUE(m_tRun.m_bTableShown) << "the player's display shows the result table";
     // Both ranked, one first and one second (either may win).
-    EXPECT_EQ(m_tRun.m_aiRanks[0] + m_tRun.m_aiRanks[1], 3) << m_tRun.m_aiRanks[0] << " " << m_tRun.m_aiRanks[1];
+    EXPECT_EQ(m_tRun.m_aiRanks[0] + m_tRun.m_aiRanks[1], 3)
+        << m_tRun.m_aiRanks[0] << " " << m_tRun.m_aiRanks[1];
     // The table's names against their reference, pixel by pixel. A hosted race is not repeated
     // to the hundredth (its times differ by about 0.1 s from run to run, and a car may bump the
     // other), so the scene behind the table and the times differ: the comparison takes only the
