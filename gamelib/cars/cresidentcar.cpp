@@ -401,7 +401,7 @@ void cResidentCar::CreatePhysics()
     m_iPreBoostCounter = -static_cast<int32_t>(p.dPreBoostDelay / dStep);
     m_fFrontSlip = p.fFrontSlip;
     m_fRearSlip = p.fRearSlip;
-    m_iTankState = 1;
+    SetTankState(1);
     m_fTank = p.fTankCapacity;
     m_vBodyOffset = c.BodyPosition * -1.0f;
 

@@ -641,7 +641,12 @@ void cResidentCar::UpdateTankMode()
     }
 }
 
+// The gauge takes the state silently: only the tank step's own transitions blink or flash it.
 void cResidentCar::SetTankState(int32_t iState)
 {
     m_iTankState = iState;
+    if (m_tLayout.IsInit())
+    {
+        m_tLayout.SetGaugeState(static_cast<uint32_t>(iState));
+    }
 }

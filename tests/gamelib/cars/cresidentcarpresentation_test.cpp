@@ -568,6 +568,57 @@ TEST_F(cResidentCarPresentationTest, ReticuleFollowsTheTarget)
     aNone.FreeAll();
 }
 
+// A reset fills the tank silently: the gauge's "full" flash belongs to a tank that refills by
+// itself, not to the reset after an empty tank.
+TEST_F(cResidentCarPresentationTest, AResetFillsTheGaugeWithoutTheFullFlash)
+{
+    cResidentCar* p = Settled(5, 0, P3d(0, 0.3f, 0));
+    ASSERT_NE(p, nullptr);
+    sChallengeInitInfos sInfos;
+    p->InitLayout(sInfos);
+    cResidentCarLayout& rLayout = p->GetLayout();
+    const uint32_t uFlash = rLayout.GetFullFlash();
+    ASSERT_NE(uFlash, 0u);
+    sRaceRecord sRecord = {};
+    const auto Flashing = [&](int32_t iThrottle = 0)
+    {
+        StepAll({p}, iThrottle);
+        p->UpdateLayout(sRecord, nullptr);
+        return rLayout.IsElementVisible(uFlash);
+    };
+    const auto SetTank = [&](float fTank)
+    {
+        sOrder* pOrder = NewOrder(106, 12, p->GetResidentID());
+        std::memcpy(reinterpret_cast<uint8_t*>(pOrder) + 8, &fTank, 4);
+        p->ProcessOrder(pOrder);
+        FreeOrder(pOrder);
+    };
+    const float fCapacity = p->GetTuning().fTankCapacity;
+    EXPECT_FALSE(Flashing());
+    // Emptied under throttle, which keeps it from refilling once the wheels touch.
+    for (int32_t i = 0; i < 50 && p->GetTankState() != 0; ++i)
+    {
+        SetTank(0.0f);
+        EXPECT_FALSE(Flashing(255));
+    }
+    ASSERT_EQ(p->GetTankState(), 0) << "empty";
+    ASSERT_EQ(rLayout.GetGaugeState(), 0u);
+
+    Send(p, 79, 9); // reset
+    ASSERT_EQ(p->GetTank(), fCapacity);
+    EXPECT_FALSE(Flashing()) << "a reset is no refill";
+    EXPECT_EQ(rLayout.GetGaugeState(), 1u);
+
+    SetTank(fCapacity * 0.9f);
+    bool bFlashed = false;
+    for (int32_t i = 0; i < 5000 && !bFlashed; ++i)
+    {
+        bFlashed = Flashing();
+    }
+    EXPECT_EQ(p->GetTankState(), 1) << "refilled at rest";
+    EXPECT_TRUE(bFlashed) << "a tank full again by itself flashes";
+}
+
 // A pending time warp shows the warp overlay on a device without a warp effect of its own, for
 // the warp's "LifeTime"; then the overlay goes.
 TEST_F(cResidentCarPresentationTest, PendingTimeWarpShowsItsOverlay)
