@@ -10,6 +10,9 @@
 #include "lcglobals.h"
 #include "lcstring.h"
 
+// A breakable never holds more pieces than the record counts: it keeps at most this many.
+static_assert(sCleanAreaBreakable::k_MAX_PIECES == cResidentBreakable::k_MAX_PIECES);
+
 namespace
 {
 constexpr int32_t k_NO_TEAM = 8;
