@@ -808,6 +808,8 @@ void cMenuWaitingRoom::ChangeSlotStatus(int32_t iRow, int32_t iDirection, sMenuD
     }
     cEngines* pEngines = g_sMenuGlobals.m_pEngines;
     sGamePlayer& rEntry = pParams->sPlayers[iRow];
+    // Read before the slot is freed: a solo server marks a freed slot closed at once.
+    const int32_t iCurrent = Wrap(rEntry.m_iSlotUse, 3);
     if (rEntry.m_iSlotUse != E_SLOT_STATUS_CLOSED && rEntry.m_sPlayerInfo.m_bActive)
     {
         if (m_eStatus != E_WAITINGROOM_STATUS_SOLO && rEntry.m_iSlotUse == E_SLOT_STATUS_OPEN)
@@ -829,7 +831,6 @@ void cMenuWaitingRoom::ChangeSlotStatus(int32_t iRow, int32_t iDirection, sMenuD
     }
     static constexpr int32_t k_aRIGHT[3] = {E_SLOT_STATUS_COMPUTER, E_SLOT_STATUS_CLOSED, E_SLOT_STATUS_OPEN};
     static constexpr int32_t k_aLEFT[3] = {E_SLOT_STATUS_CLOSED, E_SLOT_STATUS_OPEN, E_SLOT_STATUS_COMPUTER};
-    const int32_t iCurrent = Wrap(rEntry.m_iSlotUse, 3);
     const int32_t iNew = iDirection > 0 ? k_aRIGHT[iCurrent] : k_aLEFT[iCurrent];
     rEntry.m_iSlotUse = iNew;
     if (iNew != E_SLOT_STATUS_OPEN)
