@@ -512,13 +512,18 @@ void cMenuWaitingRoom::PlaceGameChoices()
     SFLB__TextRefreshScale(m_uCarCaption);
     SFLB__ScrollerSetPosition(m_uAILevel, P2d{iPickerX, 403});
     SFLB__ScrollerSetPosition(m_uCarType, P2d{iPickerX, 443});
-    // The values stand clear of the light box's rim, where their first letter would not read.
+    // The values stand clear of the light box's rim, their line centred in the box's height.
     for (const auto& [uScroller, iY] : {std::pair{m_uAILevel, 403}, std::pair{m_uCarType, 443}})
     {
         const sMenuScroller& r = m_asScrollers[uScroller];
+        int32_t iFrameW = 0, iFrameH = 0;
+        ElementSize(m_asButtons[r.m_uFrame].m_uOff, iFrameW, iFrameH);
         for (uint32_t k = 0; k < r.m_uValueCount; ++k)
         {
-            SetElementPosition(r.m_auValues[k], iPickerX + 2, iY);
+            int32_t iLineW = 0, iLineH = 0;
+            ElementSize(r.m_auValues[k], iLineW, iLineH);
+            const int32_t iDown = iFrameH > 0 && iLineH > 0 ? (iFrameH - iLineH) / 2 : 0;
+            SetElementPosition(r.m_auValues[k], iPickerX + 2, iY + iDown);
         }
     }
 }
@@ -808,6 +813,8 @@ void cMenuWaitingRoom::ChangeSlotStatus(int32_t iRow, int32_t iDirection, sMenuD
     }
     cEngines* pEngines = g_sMenuGlobals.m_pEngines;
     sGamePlayer& rEntry = pParams->sPlayers[iRow];
+    // Read before the slot is freed: a solo server marks a freed slot closed at once.
+    const int32_t iCurrent = Wrap(rEntry.m_iSlotUse, 3);
     if (rEntry.m_iSlotUse != E_SLOT_STATUS_CLOSED && rEntry.m_sPlayerInfo.m_bActive)
     {
         if (m_eStatus != E_WAITINGROOM_STATUS_SOLO && rEntry.m_iSlotUse == E_SLOT_STATUS_OPEN)
@@ -829,7 +836,6 @@ void cMenuWaitingRoom::ChangeSlotStatus(int32_t iRow, int32_t iDirection, sMenuD
     }
     static constexpr int32_t k_aRIGHT[3] = {E_SLOT_STATUS_COMPUTER, E_SLOT_STATUS_CLOSED, E_SLOT_STATUS_OPEN};
     static constexpr int32_t k_aLEFT[3] = {E_SLOT_STATUS_CLOSED, E_SLOT_STATUS_OPEN, E_SLOT_STATUS_COMPUTER};
-    const int32_t iCurrent = Wrap(rEntry.m_iSlotUse, 3);
     const int32_t iNew = iDirection > 0 ? k_aRIGHT[iCurrent] : k_aLEFT[iCurrent];
     rEntry.m_iSlotUse = iNew;
     if (iNew != E_SLOT_STATUS_OPEN)

@@ -209,7 +209,7 @@ const sBuiltInText k_aBUILT_IN_TEXTS[] = {
     {185, 0, "Weight"},
     {186, 0, "Acceleration"},
     {187, 0, "Car Type"},
-    {188, 0, "Light"},
+    {188, 0, " Light\n Heavy\n Sport"},
     {189, 0, "A.I. level :"},
     {190, 0, " Easy\n Medium\n Hard"},
     {191, 0, "** Cheat : All Bonuses available **"},

@@ -559,3 +559,68 @@ TEST_F(cMenuWaitingRoomHostTest, ASoloGameChosenNowSeatsComputerDriversUpToTheRe
         EXPECT_EQ(aTeams.size(), r.m_uSeated) << "a team of one each, from page " << r.m_iFrom;
     }
 }
+
+// In a solo room the seat arrows walk the statuses: left from a computer driver opens the seat to
+// the next local player, then closes it, then seats a computer again; right from an open seat
+// seats a computer. Once the four local players sit, an opened seat goes on to the next status.
+TEST_F(cMenuWaitingRoomHostTest, TheSeatArrowsWalkComputerOpenClosedInASoloRoom)
+{
+    sGameParams& rParams = Bank().GetLocalGameParams();
+    rParams.m_eChallenge = E_CHALLENGES(4);
+    rParams.m_sLevelName.AssignText("FrBistroDayRace");
+    m_pGameLib->GetLooper()->SetupPlayers(1, 0);
+    for (int i = 0; i < 4; ++i)
+        m_pGameLib->GetLooper()->Tick();
+    State().m_eWaitingRoomStatus = E_WAITINGROOM_STATUS_SOLO;
+    Offgame().ShowPage(1);
+    State().m_iPreviousPage = 24;
+    Offgame().ShowPage(14);
+    ASSERT_EQ(State().m_iPage, 14);
+    cClientSim& rClient = *m_pGameLib->GetLooper()->GetClientSim();
+    auto Press = [&](int32_t iButton) {
+        Room().SetPendingValue(iButton);
+        Offgame().OnMenuOrder(k_MOVE_VALIDATE, 0);
+        for (int i = 0; i < 4; ++i)
+            m_pGameLib->GetLooper()->Tick();
+    };
+    struct sStep
+    {
+        int32_t m_iSeat, m_iButton, m_iStatus;
+        bool m_bActive;
+        const char* m_pName;   // of the seat's player
+        int32_t m_iLocalSeated; // the local player now in the seat, -1 none
+    };
+    const int32_t iLeft = cMenuWaitingRoom::k_BUTTON_SLOT_PREVIOUS, iRight = cMenuWaitingRoom::k_BUTTON_SLOT_NEXT;
+    const sStep aSteps[] = {
+        {1, iLeft + 1, E_SLOT_STATUS_OPEN, true, "Player2", 1},
+        {1, iLeft + 1, E_SLOT_STATUS_CLOSED, false, "", -1},
+        {1, iLeft + 1, E_SLOT_STATUS_COMPUTER, true, "NPC", -1},
+        {1, iLeft + 1, E_SLOT_STATUS_OPEN, true, "Player2", 1},
+        {1, iRight + 1, E_SLOT_STATUS_COMPUTER, true, "NPC", -1},
+        {1, iRight + 1, E_SLOT_STATUS_CLOSED, false, "", -1},
+        {1, iRight + 1, E_SLOT_STATUS_OPEN, true, "Player2", 1},
+        {2, iLeft + 2, E_SLOT_STATUS_OPEN, true, "Player3", 2},
+        {3, iLeft + 3, E_SLOT_STATUS_OPEN, true, "Player4", 3},
+        {4, iLeft + 4, E_SLOT_STATUS_CLOSED, false, "", -1}, // four local players sit already
+        {5, iRight + 5, E_SLOT_STATUS_CLOSED, false, "", -1},
+    };
+    for (uint32_t u = 0; u < 4; ++u)
+        Bank().GetPlayerProfile(u).m_sPlayerInfo.m_sName.AssignText(("Player" + std::to_string(u + 1)).c_str());
+    for (const sStep& r : aSteps)
+    {
+        Press(r.m_iButton);
+        const sGamePlayer& rSeat = rParams.sPlayers[r.m_iSeat];
+        const std::string sWhere = "seat " + std::to_string(r.m_iSeat) + " after button " + std::to_string(r.m_iButton);
+        EXPECT_EQ(rSeat.m_iSlotUse, r.m_iStatus) << sWhere;
+        EXPECT_EQ(rSeat.m_sPlayerInfo.m_bActive, r.m_bActive) << sWhere;
+        if (r.m_bActive)
+        {
+            EXPECT_STREQ(rSeat.m_sPlayerInfo.m_sName.GetText(), r.m_pName) << sWhere;
+        }
+        if (r.m_iLocalSeated >= 0)
+        {
+            EXPECT_EQ(rClient.GetLocalPlayer(uint32_t(r.m_iLocalSeated)), r.m_iSeat) << sWhere;
+        }
+        Room().Render(&State());
+    }
+}
