@@ -328,6 +328,9 @@ void cClientSim::SetupRace()
     rInfos.m_eRaceStyle = rRace.m_iRaceStyle;
     rInfos.m_eRaceMode = rRace.m_eRaceMode;
     rInfos.m_eScoringChampionType = rRace.m_sScoring.m_eRankingKind;
+    // The level's best results are kept in the measure the mode ranks by: times, or scores.
+    rInfos.m_uResultFormat =
+        rInfos.m_eScoringChampionType == E_CHAMPION_TYPES::E_CHAMPION_TYPE_TIME ? 0u : 2u;
     rInfos.m_tTimeLimit = rRace.m_dTimeLimit;
     cClientChallenge* pChallenge = m_pChallengeManager->FindChallenge();
     P3d vMin, vMax;

@@ -382,3 +382,71 @@ TEST(cSampleLevels, AScoreMedalBelongsToAStyleThatKeepsAScore)
     }
     EXPECT_GE(uScored, 10u);
 }
+
+// A level's best results start the profile's record of it, which a solo result joins in the
+// measure the mode ranks by: all but bowling, jump and death match rank by time, so their bests
+// are times in seconds, not goals, balls or ranks (the best-time panel shows them as times).
+TEST(cSampleLevels, TheBestResultsOfATimeRankedModeAreTimes)
+{
+    const std::set<std::string> aSCORE_RANKED = {"bowling", "jump", "deathmatch"};
+    uint32_t uTimed = 0;
+    for (const sLevel& rLevel : SampleLevels())
+    {
+        if (aSCORE_RANKED.count(rLevel.m_sStyle) != 0)
+            continue;
+        SCOPED_TRACE(rLevel.m_sName);
+        ++uTimed;
+        const tSection& rObjectives = rLevel.m_aDefinition.at("objectives");
+        for (int k = 1; k <= 3; ++k)
+        {
+            const std::string sKey = "Best_" + std::to_string(k);
+            ASSERT_TRUE(rObjectives.count(sKey)) << sKey;
+            EXPECT_GE(std::stof(rObjectives.at(sKey)), 20.0f)
+                << sKey << " is no time to drive a " << rLevel.m_sStyle << " in";
+        }
+    }
+    EXPECT_GE(uTimed, 30u);
+}
+
+// The minimap's picture is drawn from the road graph of the level it shows; that level must lay
+// out the same objects, and its road must lie inside the box the markers are placed in.
+TEST(cSampleLevels, AMinimapShowsTheLevelsOwnRoadInsideItsBox)
+{
+    std::ifstream tManifest(SourceTree() / "tools/sampledata/manifest.txt");
+    std::map<std::string, std::string> aDrawnFrom; // picture -> level
+    std::string sLine;
+    while (std::getline(tManifest, sLine))
+    {
+        std::istringstream tFields(sLine);
+        std::string sPlacement, sEntry, sGenerator, sWidth, sHeight, sKind, sLevel;
+        tFields >> sPlacement >> sEntry >> sGenerator >> sWidth >> sHeight >> sKind >> sLevel;
+        if (sGenerator == "gen:art" && sKind == "minimap")
+            aDrawnFrom[sEntry.substr(std::string("Graph/").size())] = sLevel;
+    }
+    uint32_t uMinimaps = 0;
+    for (const sLevel& rLevel : SampleLevels())
+    {
+        for (const auto& [sName, rObject] : ReadIni(rLevel.m_tObjects))
+        {
+            const std::string sFile = Unquoted(rObject.count("Filename") ? rObject.at("Filename") : "");
+            if (sFile.rfind("Minimap", 0) != 0)
+                continue;
+            SCOPED_TRACE(rLevel.m_sName + ": " + sFile);
+            ++uMinimaps;
+            tSection rMap = ReadIni(DataDir() / "Descriptors" / sFile)["Minimap"];
+            const std::string sPicture = Unquoted(rMap["Filename"]);
+            ASSERT_TRUE(aDrawnFrom.count(sPicture)) << sPicture << " is not drawn by the builder";
+            EXPECT_EQ(ObjectFileOf(aDrawnFrom[sPicture]), rLevel.m_tObjects)
+                << sPicture << " is drawn from " << aDrawnFrom[sPicture]
+                << ", which lays out other objects";
+            const tVector vCentre = ReadVector(rObject.at("Position"));
+            const tVector vLengths = ReadVector(rMap["Lengths"]);
+            for (const sGate& g : Gates(rLevel.m_tObjects))
+            {
+                EXPECT_LE(std::fabs(g.m_vPosition[0] - vCentre[0]), vLengths[0] * 0.5f) << g.m_sName;
+                EXPECT_LE(std::fabs(g.m_vPosition[2] - vCentre[2]), vLengths[2] * 0.5f) << g.m_sName;
+            }
+        }
+    }
+    EXPECT_GE(uMinimaps, 10u);
+}

@@ -342,6 +342,31 @@ TEST_F(cClientSimResultsTest, AChallengeOpenedByAFixedUnlockIsListedOnceAndNotQu
     EXPECT_EQ(rQueued[0].m_iId, E_CHALLENGES::E_CHALLENGE_UKMINIGOLFJUMP);
 }
 
+// The best-time panel writes the level's kept results as times or as scores: the measure the
+// mode ranks by, which a solo result is kept in (a score mode's 30 is no "00:30:00").
+TEST_F(cClientSimResultsTest, TheKeptResultsTakeTheFormatOfTheModesRanking)
+{
+    struct sCase
+    {
+        const char* m_pName;
+        int32_t m_eRanking;
+        uint32_t m_uFormat;
+    };
+    const sCase aCases[] = {
+        {"ranked by time", E_CHAMPION_TYPES::E_CHAMPION_TYPE_TIME, 0u},
+        {"ranked by score", E_CHAMPION_TYPES::E_CHAMPION_TYPE_SCORE, 2u},
+    };
+    cClientSim& rClient = StartPass();
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        m_pGameLib->GetEngines()->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_sScoring
+            .m_eRankingKind = E_CHAMPION_TYPES(r.m_eRanking);
+        StartChampionshipGame(rClient);
+        EXPECT_EQ(rClient.GetChallengeInfos().m_asInitInfos.m_uResultFormat, r.m_uFormat);
+    }
+}
+
 TEST_F(cClientSimResultsTest, OnlyLocalSlotZeroAndKnownTypesMakeProgress)
 {
     cClientSim& rClient = StartPass();
