@@ -1,9 +1,10 @@
 // What the game draws in a level, played as a player meets it with SDL key events, in a window
 // that fills the 1280 x 1024 display, on the driven game clock (every frame 0.04 s of game time):
 // - "-solo:FrBistroSprint": the car stands after the go: the spark fountain beside the road throws
-//   its sparks, bright warm points around it and nowhere else. Then Down is
-//   held: the car brakes and backs away, and its reversing lamps' white flares show behind it
-//   only while the key is held.
+//   its sparks, warm points around it and nowhere else. Then Down is held: the car brakes and
+//   backs away, and its reversing lamps' white flares show behind it only while the key is held.
+//   Each effect is measured against the next frame drawn without it (its objects hidden), so what
+//   counts is what the effect adds, however bright the level around it is lit.
 // - "-solo:FrBistroSprint": a time warp launched (the world's order, as a car's bonus sends it)
 //   blurs and cools the whole view while it runs, and the view is plain again once it is over.
 #include "playedharness.h"
@@ -11,15 +12,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "cclientsim.h"
 #include "cengines.h"
+#include "cenginegraph.h"
 #include "cgamelib.h"
 #include "clooper.h"
 #include "corderinbox.h"
+#include "lgdevice.h"
+#include "lgobject.h"
 #include "referenceimage.h"
 #include "sorder.h"
 #include "testtempdir.h"
@@ -96,29 +104,115 @@ uint32_t CountPixels(const sTestImage& rImage, const sRegion& rRegion, tTest fnT
     return uCount;
 }
 
-// Spark-coloured pixels: pale yellow (the sky is blue, the road grey, the gate's checks white, the
-// kerbs pink and the centre line a deep yellow).
-uint32_t CountSparks(const sTestImage& rImage, const sRegion& rRegion)
+// Hides every shown world object in one of the given states (particles, lens flares); their ids.
+std::vector<uint32_t> HideObjects(cVelkorGamePC& rApp, uint16_t uState)
 {
-    return CountPixels(rImage, rRegion,
-                       [&rImage](size_t i)
+    std::vector<uint32_t> aHidden;
+    cEngineGraph* pGraph = rApp.GetGameLib()->GetEngines()->GetGraph();
+    for (uint32_t i = 0; i < pGraph->GetWorldObjectTableSize(); ++i)
+    {
+        lgObject* pObject = pGraph->FindWorldObject(i);
+        if (pObject != nullptr && (pObject->GetState() & uState) != 0 &&
+            pObject->HasState(lgObject::k_STATE_SHOWN))
+        {
+            pGraph->GetDevice()->SetObjectVisible(pObject, false);
+            pObject->SetShown(false);
+            aHidden.push_back(i);
+        }
+    }
+    return aHidden;
+}
+
+void ShowObjects(cVelkorGamePC& rApp, const std::vector<uint32_t>& rIDs)
+{
+    cEngineGraph* pGraph = rApp.GetGameLib()->GetEngines()->GetGraph();
+    for (uint32_t uID : rIDs)
+        if (lgObject* pObject = pGraph->FindWorldObject(uID))
+        {
+            pGraph->GetDevice()->SetObjectVisible(pObject, true);
+            pObject->SetShown(true);
+        }
+}
+
+// Two shots of consecutive frames: <sName>.bmp as drawn, then <sName>_without.bmp with the
+// objects of uHidden left out (shown again afterwards). One frame is 0.04 s of game time, so
+// the rest of the scene moves by next to nothing between the two.
+played::sStep ShotWithAndWithout(const std::string& sName, std::filesystem::path sUser,
+                                 uint16_t uHidden)
+{
+    auto pPhase = std::make_shared<int32_t>(0);
+    auto pHidden = std::make_shared<std::vector<uint32_t>>();
+    return Step("shots of " + sName + " with and without its effect",
+                [=](cVelkorGamePC& rApp)
+                {
+                    cEngineGraph* pGraph = rApp.GetGameLib()->GetEngines()->GetGraph();
+                    const std::filesystem::path sShot = played::ShotFile(sUser);
+                    if (*pPhase == 0)
+                    {
+                        std::filesystem::remove(sShot);
+                        pGraph->RequestScreenshot();
+                        *pPhase = 1;
+                        return false;
+                    }
+                    if (!std::filesystem::is_regular_file(sShot))
+                        return false;
+                    if (*pPhase == 1)
+                    {
+                        std::filesystem::rename(sShot, sUser / (sName + ".bmp"));
+                        *pHidden = HideObjects(rApp, uHidden);
+                        pGraph->RequestScreenshot();
+                        *pPhase = 2;
+                        return false;
+                    }
+                    std::filesystem::rename(sShot, sUser / (sName + "_without.bmp"));
+                    ShowObjects(rApp, *pHidden);
+                    *pPhase = 0;
+                    return true;
+                });
+}
+
+// Pixels of a region that an effect adds: those that pass fnAdded (with, without) against every
+// pixel of the shot without it within 2 pixels, so that the scene's edges, moved a pixel by the
+// chase camera's sway between the two frames, do not count.
+template <typename tTest>
+uint32_t CountAdded(const sTestImage& rWith, const sTestImage& rWithout, const sRegion& rRegion,
+                    tTest fnAdded)
+{
+    if (rWith.m_aRgba.size() != rWithout.m_aRgba.size())
+        return 0;
+    const int32_t w = static_cast<int32_t>(rWith.m_uWidth);
+    const int32_t h = static_cast<int32_t>(rWith.m_uHeight);
+    return CountPixels(rWith, rRegion,
+                       [&](size_t i)
                        {
-                           const int32_t r = rImage.m_aRgba[i], g = rImage.m_aRgba[i + 1];
-                           const int32_t b = rImage.m_aRgba[i + 2];
-                           return r >= 230 && g >= 230 && b >= 120 && b <= 225;
+                           const int32_t x = static_cast<int32_t>(i / 4) % w;
+                           const int32_t y = static_cast<int32_t>(i / 4) / w;
+                           for (int32_t v = std::max(0, y - 2); v <= std::min(h - 1, y + 2); ++v)
+                               for (int32_t u = std::max(0, x - 2); u <= std::min(w - 1, x + 2); ++u)
+                                   if (!fnAdded(&rWith.m_aRgba[i],
+                                                &rWithout.m_aRgba[4 * (size_t(v) * w + u)]))
+                                       return false;
+                           return true;
                        });
 }
 
-// Near-white pixels: the core of a white lamp's flare (the car, the road and its lines are darker
-// or coloured there).
-uint32_t CountWhite(const sTestImage& rImage, const sRegion& rRegion)
+// Sparks: yellow to orange points (not the kerbs' red), redder than what lies behind them.
+uint32_t CountSparks(const sTestImage& rWith, const sTestImage& rWithout, const sRegion& rRegion)
 {
-    return CountPixels(rImage, rRegion,
-                       [&rImage](size_t i)
-                       {
-                           return rImage.m_aRgba[i] >= 235 && rImage.m_aRgba[i + 1] >= 235 &&
-                                  rImage.m_aRgba[i + 2] >= 235;
-                       });
+    return CountAdded(rWith, rWithout, rRegion,
+                      [](const uint8_t* w, const uint8_t* o)
+                      {
+                          return int32_t(w[0]) >= int32_t(o[0]) + 40 && w[0] >= w[2] &&
+                                 w[1] >= 100;
+                      });
+}
+
+// A white lamp's flare: near-white where the frame without it is not.
+uint32_t CountWhite(const sTestImage& rWith, const sTestImage& rWithout, const sRegion& rRegion)
+{
+    const auto White = [](const uint8_t* p) { return p[0] >= 235 && p[1] >= 235 && p[2] >= 235; };
+    return CountAdded(rWith, rWithout, rRegion,
+                      [&](const uint8_t* w, const uint8_t* o) { return White(w) && !White(o); });
 }
 
 class cPlayedGraphicsTest : public ::testing::Test
@@ -147,44 +241,48 @@ protected:
 
 TEST_F(cPlayedGraphicsTest, SparksFlyAndReversingLampsFlareOnlyWhileBacking)
 {
+    constexpr uint16_t k_SPARKS = lgObject::k_STATE_PARTICLES;
+    constexpr uint16_t k_FLARES = lgObject::k_STATE_LENS_FLARE;
     cWalk tWalk(m_sUser, 2000);
     tWalk.Add(DriveTheClock());
     tWalk.Add(Step("the race runs", RaceRuns));
     tWalk.Add(Step("the car stands for 1 s",
-                   [&tWalk](cVelkorGamePC&) { return tWalk.GetFramesInStep() >= 25; }, "standing"));
+                   [&tWalk](cVelkorGamePC&) { return tWalk.GetFramesInStep() >= 25; }));
+    tWalk.Add(ShotWithAndWithout("sparks", m_sUser, k_SPARKS));
+    tWalk.Add(ShotWithAndWithout("standing", m_sUser, k_FLARES));
     tWalk.Add(Key("Down held", SDL_SCANCODE_DOWN, true));
     // The lamps' flares fade in over 0.2 s.
     tWalk.Add(Step("the car backs for 0.6 s",
-                   [&tWalk](cVelkorGamePC&) { return tWalk.GetFramesInStep() >= 5; }, "backing"));
+                   [&tWalk](cVelkorGamePC&) { return tWalk.GetFramesInStep() >= 15; }));
+    tWalk.Add(ShotWithAndWithout("backing", m_sUser, k_FLARES));
     tWalk.Add(Key("Down released", SDL_SCANCODE_DOWN, false));
     tWalk.Add(Step("the key is up for 1 s",
-                   [&tWalk](cVelkorGamePC&) { return tWalk.GetFramesInStep() >= 25; }, "released"));
+                   [&tWalk](cVelkorGamePC&) { return tWalk.GetFramesInStep() >= 25; }));
+    tWalk.Add(ShotWithAndWithout("released", m_sUser, k_FLARES));
     ExpectCleanRun(tWalk, "-solo:FrBistroSprint -launch");
-    // Kept beside the test's working folder, to be looked at.
-    for (const char* pShot : {"standing", "backing", "released"})
-    {
-        std::error_code tError;
-        std::filesystem::copy_file(tWalk.GetShot(pShot),
-                                   m_sKeep / (std::string("playedgraphics_") + pShot + ".bmp"),
-                                   std::filesystem::copy_options::overwrite_existing, tError);
-    }
-    const sTestImage sStanding = ReadTestBmp(tWalk.GetShot("standing"));
-    const sTestImage sBacking = ReadTestBmp(tWalk.GetShot("backing"));
-    const sTestImage sReleased = ReadTestBmp(tWalk.GetShot("released"));
-    ASSERT_FALSE(sStanding.m_aRgba.empty());
-    for (const sTestImage* p : {&sBacking, &sReleased})
-        ASSERT_EQ(p->m_aRgba.size(), sStanding.m_aRgba.size());
+    std::map<std::string, sTestImage> aShots;
+    for (const char* pShot : {"sparks", "standing", "backing", "released"})
+        for (const std::string& sShot : {std::string(pShot), std::string(pShot) + "_without"})
+        {
+            // Kept beside the test's working folder, to be looked at.
+            std::error_code tError;
+            std::filesystem::copy_file(tWalk.GetShot(sShot),
+                                       m_sKeep / ("playedgraphics_" + sShot + ".bmp"),
+                                       std::filesystem::copy_options::overwrite_existing, tError);
+            aShots[sShot] = ReadTestBmp(tWalk.GetShot(sShot));
+            ASSERT_FALSE(aShots[sShot].m_aRgba.empty()) << sShot;
+        }
     // The fountain stands left of the road ahead; the same part of the screen on the right has
-    // no sparks.
-    const sRegion sFountain = {0.2f, 0.25f, 0.45f, 0.5f};
-    const sRegion sMirrored = {0.55f, 0.25f, 0.8f, 0.5f};
-    EXPECT_GT(CountSparks(sStanding, sFountain), 20u);
-    EXPECT_LT(CountSparks(sStanding, sMirrored), 5u);
+    // no sparks (the far end of the road, in the middle, is left out: its thin lines sway most).
+    const sRegion sFountain = {0.25f, 0.3f, 0.45f, 0.45f};
+    const sRegion sMirrored = {0.6f, 0.3f, 0.8f, 0.45f};
+    EXPECT_GT(CountSparks(aShots["sparks"], aShots["sparks_without"], sFountain), 20u);
+    EXPECT_LT(CountSparks(aShots["sparks"], aShots["sparks_without"], sMirrored), 5u);
     // Behind the car, in the middle of the lower half.
     const sRegion sBehind = {0.3f, 0.5f, 0.7f, 1.0f};
-    EXPECT_LT(CountWhite(sStanding, sBehind), 10u);
-    EXPECT_GT(CountWhite(sBacking, sBehind), 30u);
-    EXPECT_LT(CountWhite(sReleased, sBehind), 10u);
+    EXPECT_LT(CountWhite(aShots["standing"], aShots["standing_without"], sBehind), 10u);
+    EXPECT_GT(CountWhite(aShots["backing"], aShots["backing_without"], sBehind), 30u);
+    EXPECT_LT(CountWhite(aShots["released"], aShots["released_without"], sBehind), 10u);
 }
 
 TEST_F(cPlayedGraphicsTest, ATimeWarpBlursAndCoolsTheViewUntilItIsOver)
