@@ -28,7 +28,7 @@ constexpr float k_NEAR_TARGET = 12.0f;
 constexpr float k_NEAR_TURN = 0.9f;
 constexpr float k_NEAR_SPEED = 8.0f;
 constexpr float k_BASE_SPEED_RATIO = 0.4f;   // of BoostMaxSpeed
-constexpr int32_t k_SLOT_COMPUTER = 1;       // sGamePlayer::m_iSlotUse
+constexpr int32_t k_SLOT_HUMAN = 0;          // sGamePlayer::m_iSlotUse
 } // namespace
 
 cPNJDriver::~cPNJDriver()
@@ -231,7 +231,7 @@ float cPNJDriver::BestHumanAdvancement() const
     for (int32_t ePlayer = 0; ePlayer < 8; ++ePlayer)
     {
         const sGamePlayer& rPlayer = m_pPNJ->GetGamePlayer(ePlayer);
-        if (rPlayer.m_sPlayerInfo.m_bActive && rPlayer.m_iSlotUse != k_SLOT_COMPUTER)
+        if (rPlayer.m_sPlayerInfo.m_bActive && rPlayer.m_iSlotUse == k_SLOT_HUMAN)
         {
             fBest = std::max(fBest, m_pPNJ->GetAdvancement(ePlayer));
         }

@@ -247,11 +247,14 @@ void cPNJPathTurning::ComputeCircles()
 // point and the points R ahead of and behind its centre must all lie in the same zone.
 void cPNJPathTurning::ApplyZones()
 {
-    if (m_pClientSim == nullptr || m_pClientSim->GetChallengeManager() == nullptr)
+    if (m_pClientSim == nullptr)
     {
         return; // a planner with no world: nothing restricts it
     }
-    const cClientChallenge* pChallenge = m_pClientSim->GetChallengeManager()->GetChallenge();
+    const cClientChallenge* pChallenge = m_pClientSim->GetChallengeManager() != nullptr
+                                             ? m_pClientSim->GetChallengeManager()->GetChallenge()
+                                             : nullptr;
+    LC_ASSERT(pChallenge != nullptr, "m_pChallenge");
     cWorldAccess* pWorld = m_pClientSim->GetWorldAccess();
     if (pChallenge == nullptr || pWorld == nullptr)
     {

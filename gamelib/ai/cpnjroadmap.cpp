@@ -154,6 +154,7 @@ void cPNJRoadMap::Close()
     m_tPathTurning.Close();
     m_aEvaluators.clear();
     m_asMotivations.clear();
+    m_apNames.clear();
     m_bInit = false;
 }
 
@@ -167,6 +168,7 @@ void cPNJRoadMap::SetRaceStyle(int32_t eRaceStyle, int32_t iTeam, const sIABalan
 {
     m_aEvaluators.clear();
     m_asMotivations.clear();
+    m_apNames.clear();
     if (eRaceStyle < 0 || eRaceStyle > 19)
     {
         LC_ASSERT(false, "unknown race style");
@@ -183,6 +185,7 @@ void cPNJRoadMap::SetRaceStyle(int32_t eRaceStyle, int32_t iTeam, const sIABalan
         sDatas.m_sName.AssignText(rRow.m_pName);
         sDatas.m_fScore = 0.0f;
         m_asMotivations.push_back(sDatas);
+        m_apNames.push_back(rRow.m_pName);
         m_aEvaluators.push_back(MakeEvaluator(rRow.m_eEvaluator));
     }
 }
@@ -209,6 +212,7 @@ void cPNJRoadMap::EvaluateMotivations(double dEngineTime)
         rDatas.m_vTarget = P3d();
         rDatas.m_vAimPoint = P3d();
         rDatas.m_fScore = -1.0f;
+        rDatas.m_sName.Clear();
         const tEvaluator tHeld = m_aEvaluators[u]; // a reference while it runs
         tHeld.Call(&rDatas);
         if (rDatas.m_fScore > fBest)

@@ -115,6 +115,9 @@ public:
 
     uint32_t GetMotivationCount() const { return static_cast<uint32_t>(m_asMotivations.size()); }
     const sAIMotivDatas& GetMotivation(uint32_t u) const { return m_asMotivations[u]; }
+    // The motivation's name in the style's table: the record's own name is cleared at each
+    // evaluation.
+    const char* GetMotivationName(uint32_t u) const { return m_apNames[u]; }
     void SetStuckTime(double dTime) { m_dStuckTime = dTime; }
     double GetStuckTime() const { return m_dStuckTime; }
     cPNJPathTurning& GetPathTurning() { return m_tPathTurning; }
@@ -176,6 +179,7 @@ private:
     cPNJPathTurning m_tPathTurning;
     std::vector<tEvaluator, lcStlAllocator<tEvaluator>> m_aEvaluators;         // one per motivation
     std::vector<sAIMotivDatas, lcStlAllocator<sAIMotivDatas>> m_asMotivations; // same order
+    std::vector<const char*, lcStlAllocator<const char*>> m_apNames;           // same order
     double m_dStuckTime = 0.0;   // engine time until which the driver backs up; 0 not stuck
     int32_t m_iStuckCounter = 0; // steps since the last stuck check
     P3d m_vLastCheckPosition;    // the car's position at the last stuck check

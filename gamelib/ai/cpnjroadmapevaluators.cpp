@@ -349,7 +349,9 @@ uint32_t cPNJRoadMap::EvaluateSnooker(sAIMotivDatas* pDatas)
             TakeFullPlan(pDatas, pDatas->m_fWeight * PushToGoal(uBall, uGoal));
         }
     }
-    if (pDatas->m_fScore > 0.0f)
+    // The fallback is tried for each goal: the same candidates, so one pass when there is a goal
+    // and none on a table without one.
+    if (pDatas->m_fScore > 0.0f || uGoals == 0)
     {
         return 0;
     }

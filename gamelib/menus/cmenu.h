@@ -181,6 +181,15 @@ public:
                                    int32_t iLeftValue, const char* pRight, const char* pRightOn,
                                    int32_t iRightValue, const lcStringAlloc& rValues, P2d tPos,
                                    bool bShown, bool bArrowless);
+    // The values text given by its string id.
+    uint32_t SFLB__CreateScroller(const char* pFrame, const char* pLeft, const char* pLeftOn,
+                                  int32_t iLeftValue, const char* pRight, const char* pRightOn,
+                                  int32_t iRightValue, E_STRINGS eValues, P2d tPos, bool bShown,
+                                  bool bArrowless)
+    {
+        return BuildScroller(pFrame, pLeft, pLeftOn, iLeftValue, pRight, pRightOn, iRightValue,
+                             eValues, tPos, bShown, bArrowless);
+    }
     uint32_t SFLB__CreatePictScroller(const char* pFrame, const char* pLeft, const char* pLeftOn,
                                       int32_t iLeftValue, const char* pRight,
                                       const char* pRightOn, int32_t iRightValue,

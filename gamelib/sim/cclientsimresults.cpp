@@ -370,6 +370,15 @@ uint32_t cClientSim::SFLB__ManageChampionshipResults(int32_t ePlayer, uint32_t u
     sPlayerProfile& rProfile = m_pEngines->GetDataBank()->GetPlayerProfile(0);
     const int32_t eChallenge = GameParams()->m_eChallenge;
     const bool bCheated = rProfile.m_uFlag0 != 0 || rProfile.m_uFlag1 != 0;
+    const bool bProgress =
+        !bCheated && eChallenge >= 0 && eChallenge < static_cast<int32_t>(k_CHALLENGES);
+    // The new medal is stored before the fixed unlocks count the medals, so the medal that
+    // completes their count opens the challenge with this very result.
+    if (bProgress && iStatus > rProfile.m_aiChallenges[eChallenge])
+    {
+        rProfile.m_aiChallenges[eChallenge] = iStatus;
+        m_abProfileChanged[0] = true;
+    }
     SFLB__CheckHardCodedUnlocks(E_CHALLENGES::E_CHALLENGE_ANT_BOBSLEIGH,
                                 E_CHALLENGES::E_CHALLENGE_GERBALRACE, 4, rResults);
     SFLB__CheckHardCodedUnlocks(E_CHALLENGES::E_CHALLENGE_ANT_WATERESCAPE,
@@ -378,17 +387,9 @@ uint32_t cClientSim::SFLB__ManageChampionshipResults(int32_t ePlayer, uint32_t u
                                 E_CHALLENGES::E_CHALLENGE_GERBALCLEANTABLE, 3, rResults);
     // After the fixed unlocks: a challenge they opened is no longer locked, so it is neither
     // queued nor listed a second time.
-    if (!bCheated && eChallenge >= 0 && eChallenge < static_cast<int32_t>(k_CHALLENGES))
+    if (bProgress && iStatus >= E_CHAMPIONSHIP_STATUS_BRONZE)
     {
-        if (iStatus > rProfile.m_aiChallenges[eChallenge])
-        {
-            rProfile.m_aiChallenges[eChallenge] = iStatus;
-            m_abProfileChanged[0] = true;
-        }
-        if (iStatus >= E_CHAMPIONSHIP_STATUS_BRONZE)
-        {
-            QueueUnlocks(static_cast<uint32_t>(eChallenge), rResults);
-        }
+        QueueUnlocks(static_cast<uint32_t>(eChallenge), rResults);
     }
     rResults.m_fScore = GetChampionshipScore();
     if (cResidentCar* pCar = PlayerCar(static_cast<uint32_t>(ePlayer)))

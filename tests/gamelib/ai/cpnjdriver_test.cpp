@@ -256,7 +256,7 @@ TEST_F(cPNJDriverTest, TheSpecialActionOfModelSixDrivesTheCarItself)
 // Catch-up weighs the whole game, not the lap: on the sample circuit (its gates count the laps,
 // its pick-ups left out), a driver held back until the leader, counted as a person, has driven
 // 60 % of the road drives at its full limit once the leader is a lap ahead, while its place on
-// the lap is ahead of the leader's.
+// the lap is ahead of the leader's. Only a person's slot counts as the best human.
 TEST_F(cPNJDriverTest, ADriverALapDownIsNotSlowedByCatchUp)
 {
     cRaceWorld::sMode sMode;
@@ -319,6 +319,11 @@ TEST_F(cPNJDriverTest, ADriverALapDownIsNotSlowedByCatchUp)
     rParams.sPlayers[rLeader.m_uPlayer].m_iSlotUse = 1;
     rParams.sPlayers[rBehind.m_uPlayer].m_iSlotUse = 0;
     cPNJ* pLeader = m_pRace->Driver(rLeader);
+    m_pRace->Step();
+    EXPECT_LT(pLeader->GetDriver()->GetCatchUpLimit(), pLeader->GetDriver()->GetSpeedLimit());
+    // Only a person's slot (control kind 0) is measured: a slot of any other kind ahead does
+    // not lift the best human's advancement.
+    rParams.sPlayers[rLeader.m_uPlayer].m_iSlotUse = 2;
     m_pRace->Step();
     EXPECT_LT(pLeader->GetDriver()->GetCatchUpLimit(), pLeader->GetDriver()->GetSpeedLimit());
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();

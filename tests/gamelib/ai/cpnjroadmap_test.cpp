@@ -84,7 +84,7 @@ protected:
         std::vector<std::string> a;
         for (uint32_t u = 0; u < m_tRoadMap.GetMotivationCount(); ++u)
         {
-            a.push_back(m_tRoadMap.GetMotivation(u).m_sName.GetText());
+            a.push_back(m_tRoadMap.GetMotivationName(u));
         }
         return a;
     }
@@ -249,6 +249,8 @@ TEST_F(cPNJRoadMapTest, TheBestMotivationGivesTheDriversTarget)
     EXPECT_EQ(m_tRoadMap.GetMotivation(0).m_fScore, sBalance.BasicRoadMotivation);
     EXPECT_EQ(m_tPNJ.GetTarget().z, 30.0f);
     EXPECT_EQ(m_tPNJ.GetAimPoint().z, 30.0f);
+    EXPECT_EQ(m_tRoadMap.GetMotivation(0).m_sName.GetLength(), 0u) << "cleared with the record";
+    EXPECT_STREQ(m_tRoadMap.GetMotivationName(0), "Race");
     // A driver that is not playing scores 0 on the road, which still beats -1.
     SendPlayerState(*m_pClientSim, 0, 4);
     m_tRoadMap.EvaluateMotivations(10.0);
@@ -266,6 +268,17 @@ TEST_F(cPNJRoadMapTest, TheBestMotivationGivesTheDriversTarget)
     EXPECT_TRUE(m_tPNJ.IsReversing()) << "the stuck time ran out during this step";
     m_tRoadMap.EvaluateMotivations(12.1);
     EXPECT_FALSE(m_tPNJ.IsReversing());
+}
+
+// The zones that restrict a full plan's circles belong to the current challenge: a planner of a
+// world without one says so and plans on every circle.
+TEST_F(cPNJRoadMapTest, AFullPlanWithoutAChallengeIsReportedAndUsesEveryCircle)
+{
+    cPNJPathTurning& rPlanner = m_tRoadMap.GetPathTurning();
+    rPlanner.SetCarParams(2.0f);
+    rPlanner.PlanArrive(lgMatrix(), P3d(4.0f, 0.0f, -5.0f), P3d(0.0f, 0.0f, -1.0f));
+    EXPECT_GE(rPlanner.GetBestVariant(), 0) << "a U-turn on the free circles";
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ASSERT, "m_pChallenge")) << m_tCore.DescribeReports();
 }
 
 // Car at the origin heading +z, turning radius 5 (the planner's table gives the plan lengths).
@@ -416,7 +429,7 @@ protected:
         const cPNJRoadMap* pMap = m_pDriver->GetRoadMap();
         for (uint32_t u = 0; u < pMap->GetMotivationCount(); ++u)
         {
-            if (std::string(pMap->GetMotivation(u).m_sName.GetText()) == pName)
+            if (std::string(pMap->GetMotivationName(u)) == pName)
             {
                 return &pMap->GetMotivation(u);
             }

@@ -135,7 +135,7 @@ TEST_F(cPNJModesTest, ACarBallDriverAimsAtTheBallForItsTeamsGoal)
         const sAIMotivDatas* pBall = nullptr;
         for (uint32_t u = 0; u < pMap->GetMotivationCount(); ++u)
         {
-            const std::string sName = pMap->GetMotivation(u).m_sName.GetText();
+            const std::string sName = pMap->GetMotivationName(u);
             pBall = sName == "Ball" ? &pMap->GetMotivation(u) : pBall;
         }
         ASSERT_NE(pBall, nullptr);
@@ -180,7 +180,7 @@ TEST_F(cPNJModesTest, ASnookerDriverAimsAtABallOfItsTeam)
         const sAIMotivDatas* pBall = nullptr;
         for (uint32_t u = 0; u < pMap->GetMotivationCount(); ++u)
         {
-            const std::string sName = pMap->GetMotivation(u).m_sName.GetText();
+            const std::string sName = pMap->GetMotivationName(u);
             pBall = sName == "Ball" ? &pMap->GetMotivation(u) : pBall;
         }
         ASSERT_NE(pBall, nullptr);
@@ -263,7 +263,7 @@ const sAIMotivDatas* FindMotivation(const cPNJRoadMap* pMap, const char* pName)
 {
     for (uint32_t u = 0; u < pMap->GetMotivationCount(); ++u)
     {
-        if (std::string(pMap->GetMotivation(u).m_sName.GetText()) == pName)
+        if (std::string(pMap->GetMotivationName(u)) == pName)
         {
             return &pMap->GetMotivation(u);
         }
@@ -395,4 +395,27 @@ TEST_F(cPNJModesTest, ACleaningDriverGoesForAnObjectStillInTheArea)
     }
     EXPECT_LT(fNearest, 0.01f) << "aims at one of them";
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+// The fallback towards a ball of the team is tried for each pocket: on a table without one the
+// driver is drawn nowhere.
+TEST_F(cPNJModesTest, ASnookerTableWithoutPocketsDrawsTheDriverNowhere)
+{
+    cRaceWorld::sMode sMode;
+    sMode.m_iRaceStyle = E_RACESTYLE_SNOOKER;
+    sMode.m_sObjects = Object("Area", "GameArea.ini", 0, 0) + Object("B", "SnookerBall.ini", 20, 10);
+    Play("FrBistroPool", sMode, 1);
+    auto* pRules = dynamic_cast<cChallengeSnooker*>(Rules());
+    ASSERT_NE(pRules, nullptr);
+    ASSERT_EQ(pRules->GetBalls().GetSize(), 1u) << m_tCore.DescribeReports();
+    ASSERT_EQ(pRules->GetGoalsNumber(), 0u);
+    cPNJRoadMap* pMap = m_pWorld->Driver(m_pWorld->Racers()[0])->GetRoadMap();
+    m_pWorld->Engines()->GetDataBank()->GetLocalGameParams()
+        .sPlayers[m_pWorld->Racers()[0].m_uPlayer]
+        .m_sPlayerInfo.m_eTeam =
+        E_PLAYER_TEAMS(pRules->GetBalls()[0].m_eOwner);
+    pMap->EvaluateMotivations(m_pWorld->Engines()->GetEngineTime());
+    const sAIMotivDatas* pBall = FindMotivation(pMap, "Ball");
+    ASSERT_NE(pBall, nullptr);
+    EXPECT_LT(pBall->m_fScore, 0.0f);
 }

@@ -385,7 +385,7 @@ TEST_F(cSampleModeDriversTest, ADeathMatchDriverAttacksTheNearestOpponent)
         const sAIMotivDatas* pAttack = nullptr;
         for (uint32_t u = 0; u < pMap->GetMotivationCount(); ++u)
         {
-            pAttack = std::string(pMap->GetMotivation(u).m_sName.GetText()) == "Attack"
+            pAttack = std::string(pMap->GetMotivationName(u)) == "Attack"
                           ? &pMap->GetMotivation(u)
                           : pAttack;
         }

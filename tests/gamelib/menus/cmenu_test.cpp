@@ -243,6 +243,13 @@ TEST_F(cMenuTest, PickersStepAndWrapThroughTheirValues)
     m_tMenu.DrawWidgets();
     EXPECT_EQ(m_tScreen.Drawn(), 3u) << "the frame (picture, empty caption) and one value only";
     EXPECT_EQ(m_tScreen.Text(r.m_auValues[1]), "Two");
+
+    // The values named by their string id.
+    const uint32_t uNamed = m_tMenu.SFLB__CreateScroller("Off", "L", "LOn", 3, "R", "ROn", 4,
+                                                         E_STRINGS(3), P2d{400, 200}, true, false);
+    const sMenuScroller& rNamed = m_tMenu.GetScroller(uNamed);
+    ASSERT_EQ(rNamed.m_uValueCount, 1u);
+    EXPECT_EQ(m_tScreen.Text(rNamed.m_auValues[0]), "Back");
 }
 
 // A picker holds as many values as it is given and a text as many lines (a system with many

@@ -277,10 +277,14 @@ TEST_F(cClientSimResultsTest, MedalsAndUnlocksReachTheProfileAndSurviveARestart)
     EXPECT_EQ(Profile().m_aiBonus[7], 1);
 }
 
-// The fixed unlocks count the medals held before the result: the thirtieth gold opens the
-// bobsleigh with the next result, at once and saved.
-TEST_F(cClientSimResultsTest, TheFixedUnlocksCountTheMedalsHeldBeforeTheResult)
+// The medal of the result counts for the fixed unlocks: with 29 golds, no medal opens nothing,
+// and the gold that makes 30 opens the bobsleigh with that same result, saved at once. The
+// medal's own list also names the bobsleigh: it is listed once and not queued again.
+TEST_F(cClientSimResultsTest, TheMedalThatCompletesTheFixedCountOpensItsChallengeAtOnce)
 {
+    WriteTestFile("Bin/Settings/Championship.ini",
+                  "[FrBistroDayRace]\nunlockcondition1=2\nunlock1=UkMiniGolfJump\n"
+                  "unlockcondition2=4\nunlock2=ANT_Bobsleigh\n");
     cClientSim& rClient = StartPass();
     StartChampionshipGame(rClient);
     for (int32_t i = 20; i < 45; ++i)
@@ -302,15 +306,26 @@ TEST_F(cClientSimResultsTest, TheFixedUnlocksCountTheMedalsHeldBeforeTheResult)
         }
         return uCount;
     };
+    const auto Queued = [&rClient](int32_t eChallenge)
+    {
+        const lcArray<sPendingUnlock>& r = rClient.GetPendingUnlocks();
+        uint32_t uCount = 0;
+        for (uint32_t u = 0; u < r.GetSize(); ++u)
+        {
+            uCount += r[u].m_iId == eChallenge ? 1 : 0;
+        }
+        return uCount;
+    };
+    EXPECT_EQ(FinishIn(rClient, 120.0), 4u) << "no medal: still 29 golds";
+    EXPECT_EQ(Profile().m_aiChallenges[E_CHALLENGES::E_CHALLENGE_ANT_BOBSLEIGH], 0);
+    EXPECT_EQ(Listed(E_CHALLENGES::E_CHALLENGE_ANT_BOBSLEIGH), 0u);
+
     EXPECT_EQ(FinishIn(rClient, 50.0), 1u) << "gold, the thirtieth";
     EXPECT_EQ(Profile().m_aiChallenges[E_CHALLENGES::E_CHALLENGE_FRBISTRODAYRACE], 4);
-    EXPECT_EQ(Profile().m_aiChallenges[E_CHALLENGES::E_CHALLENGE_ANT_BOBSLEIGH], 0)
-        << "the medal of this result is stored after the fixed unlocks looked";
-    EXPECT_EQ(Listed(E_CHALLENGES::E_CHALLENGE_ANT_BOBSLEIGH), 0u);
-    rClient.FlushPendingUnlocks();
-    EXPECT_EQ(FinishIn(rClient, 120.0), 4u) << "no medal";
-    EXPECT_EQ(Profile().m_aiChallenges[E_CHALLENGES::E_CHALLENGE_ANT_BOBSLEIGH], 1);
+    EXPECT_EQ(Profile().m_aiChallenges[E_CHALLENGES::E_CHALLENGE_ANT_BOBSLEIGH], 1)
+        << "opened by this result";
     EXPECT_EQ(Listed(E_CHALLENGES::E_CHALLENGE_ANT_BOBSLEIGH), 1u);
+    EXPECT_EQ(Queued(E_CHALLENGES::E_CHALLENGE_ANT_BOBSLEIGH), 0u);
     StartPass();
     EXPECT_EQ(Profile().m_aiChallenges[E_CHALLENGES::E_CHALLENGE_ANT_BOBSLEIGH], 1)
         << "saved at once, without a flush";
