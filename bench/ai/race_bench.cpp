@@ -53,5 +53,5 @@ void BM_EightDriversThreeLaps(benchmark::State& state)
     state.counters["unfinished_cars"] = iUnfinished;
 }
 
-BENCHMARK(BM_EightDriversThreeLaps)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_EightDriversThreeLaps)->Unit(benchmark::kSecond)->Iterations(1);
 } // namespace

@@ -2,19 +2,24 @@
 # Race seconds simulated per second of wall time, side by side: our whole race (bench_ai:
 # eight computer drivers, three laps of FrBistroDayRace, no window) and the peer, SuperTuxKart's
 # profile mode (eight computer karts, three laps of lighthouse, no graphics). The peer is not a
-# dependency of the game or of the tests: it runs only when asked with --with-peer, and is
-# installed (Debian package supertuxkart) only when --install-peer is given too.
-#   bench/ai/race_peer.sh [--with-peer [--install-peer]] [build folder, default build]
+# dependency of the game or of the tests: it runs only when asked with --with-peer, and is then
+# installed (Debian package supertuxkart) when it is missing.
+#   bench/ai/race_peer.sh [--with-peer] [--runs N] [build folder, default build]
+# Each side is one whole process per run, timed from its start to its end (level load and
+# start-up included); with the peer the runs alternate (ours, peer, ours, peer, ...) so that both
+# see the same load. Printed: each run, the medians of race seconds per wall second and per
+# second of processor time (user + system), and the ratios of the medians.
 set -eu
 WITH_PEER=0
-INSTALL_PEER=0
+RUNS=3
 BUILD=build
-for ARG in "$@"; do
-    case "$ARG" in
+while [ $# -gt 0 ]; do
+    case "$1" in
     --with-peer) WITH_PEER=1 ;;
-    --install-peer) INSTALL_PEER=1 ;;
-    *) BUILD="$ARG" ;;
+    --runs) RUNS="$2"; shift ;;
+    *) BUILD="$1" ;;
     esac
+    shift
 done
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 BENCH="$ROOT/$BUILD/bench/bench_ai"
@@ -22,32 +27,81 @@ if [ ! -x "$BENCH" ]; then
     echo "no $BENCH: build the bench_ai target first" >&2
     exit 1
 fi
-OURS=$(QUORVEL_MSGBOX=ignore "$BENCH" --benchmark_repetitions=3 \
-    --benchmark_report_aggregates_only=true 2>/dev/null |
-    sed -n 's/.*_median .*race_seconds_per_second=\([0-9.]*\).*/\1/p')
-echo "Quorvel: $OURS race seconds per wall second"
+PEER_BIN=""
+if [ "$WITH_PEER" -eq 1 ]; then
+    PEER_BIN=$(PATH="$PATH:/usr/games" command -v supertuxkart || true)
+    if [ -z "$PEER_BIN" ]; then
+        SUDO=""
+        [ "$(id -u)" -eq 0 ] || SUDO=sudo
+        $SUDO apt-get install -y supertuxkart >&2
+        PEER_BIN=$(PATH="$PATH:/usr/games" command -v supertuxkart)
+    fi
+fi
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+# The peer writes its configuration under HOME: a folder of its own, as ours has.
+mkdir -p "$WORK/home"
+
+# One timed process: "<wall> <user+system>" into $WORK/time.
+timed() {
+    /usr/bin/time -f '%e %U %S' -o "$WORK/time.raw" "$@"
+    awk '{ printf "%s %.2f\n", $1, $2 + $3 }' "$WORK/time.raw" >"$WORK/time"
+}
+
+run_ours() {
+    timed env QUORVEL_MSGBOX=ignore "$BENCH" --benchmark_filter='^BM_EightDriversThreeLaps' \
+        --benchmark_repetitions=1 >"$WORK/ours.log" 2>/dev/null
+    RACE=$(sed -n 's/.*race_seconds=\([0-9.]*\).*/\1/p' "$WORK/ours.log" | head -1)
+    UNFINISHED=$(sed -n 's/.*unfinished_cars=\([0-9.]*\).*/\1/p' "$WORK/ours.log" | head -1)
+    read -r WALL CPU <"$WORK/time"
+    echo "$RACE $WALL $CPU" >>"$WORK/ours"
+    printf 'Quorvel       run %d: race %6.1f s, wall %6.2f s, cpu %6.2f s: %6.1f per wall s, %6.1f per cpu s (unfinished cars %s)\n' \
+        "$1" "$RACE" "$WALL" "$CPU" "$(echo "$RACE / $WALL" | bc -l)" \
+        "$(echo "$RACE / $CPU" | bc -l)" "${UNFINISHED:-?}"
+}
+
+run_peer() {
+    timed env HOME="$WORK/home" "$PEER_BIN" --no-graphics --profile-laps=3 --numkarts=8 \
+        --track=lighthouse >"$WORK/peer.log" 2>&1 || true
+    # The race's length: the slowest kart's finishing time ("profile: min .. max .. av ..").
+    RACE=$(sed -n 's/.*profile: min [0-9.]* *max \([0-9.]*\).*/\1/p' "$WORK/peer.log" | head -1)
+    if [ -z "$RACE" ]; then
+        echo "the peer's log gives no race time" >&2
+        tail -20 "$WORK/peer.log" >&2
+        exit 1
+    fi
+    read -r WALL CPU <"$WORK/time"
+    echo "$RACE $WALL $CPU" >>"$WORK/peer"
+    printf 'SuperTuxKart  run %d: race %6.1f s, wall %6.2f s, cpu %6.2f s: %6.1f per wall s, %6.1f per cpu s\n' \
+        "$1" "$RACE" "$WALL" "$CPU" "$(echo "$RACE / $WALL" | bc -l)" \
+        "$(echo "$RACE / $CPU" | bc -l)"
+}
+
+# Median of column 1 / column N (2 wall, 3 cpu) over the runs of a side.
+median() {
+    awk -v c="$2" '{ print $1 / $c }' "$1" | sort -g | awk '{ a[NR] = $1 }
+        END { if (NR % 2) print a[(NR + 1) / 2]; else print (a[NR / 2] + a[NR / 2 + 1]) / 2 }'
+}
+
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) processors"
+: >"$WORK/ours"
+: >"$WORK/peer"
+I=1
+while [ "$I" -le "$RUNS" ]; do
+    run_ours "$I"
+    [ "$WITH_PEER" -eq 0 ] || run_peer "$I"
+    I=$((I + 1))
+done
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
+OURS_WALL=$(median "$WORK/ours" 2)
+OURS_CPU=$(median "$WORK/ours" 3)
+printf 'Quorvel median:      %6.1f race s per wall s, %6.1f per cpu s\n' "$OURS_WALL" "$OURS_CPU"
 if [ "$WITH_PEER" -eq 0 ]; then
     echo "peer not run (--with-peer runs SuperTuxKart)"
     exit 0
 fi
-if ! command -v supertuxkart >/dev/null 2>&1; then
-    if [ "$INSTALL_PEER" -eq 0 ]; then
-        echo "supertuxkart is not installed (--install-peer installs it)" >&2
-        exit 1
-    fi
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO=sudo
-    $SUDO apt-get install -y supertuxkart
-fi
-LOG=$(mktemp)
-START=$(date +%s.%N)
-supertuxkart --no-graphics --profile-laps=3 --numkarts=8 --track=lighthouse >"$LOG" 2>&1 || true
-END=$(date +%s.%N)
-# The profile run's race time: the slowest kart's finishing time when the log gives it, else the
-# race time measured on this machine when the peer was chosen (about 172 s).
-RACE=$(grep -io 'time[^0-9]*[0-9][0-9.]*' "$LOG" | grep -o '[0-9][0-9.]*$' | sort -n | tail -1)
-RACE=${RACE:-172}
-rm -f "$LOG"
-PEER=$(echo "$RACE / ($END - $START)" | bc -l)
-printf 'SuperTuxKart: %.1f race seconds per wall second (race %s s)\n' "$PEER" "$RACE"
-printf 'ratio Quorvel / SuperTuxKart: %.2f\n' "$(echo "$OURS / $PEER" | bc -l)"
+PEER_WALL=$(median "$WORK/peer" 2)
+PEER_CPU=$(median "$WORK/peer" 3)
+printf 'SuperTuxKart median: %6.1f race s per wall s, %6.1f per cpu s\n' "$PEER_WALL" "$PEER_CPU"
+printf 'ratio Quorvel / SuperTuxKart: %.2fx per wall second, %.2fx per cpu second\n' \
+    "$(echo "$OURS_WALL / $PEER_WALL" | bc -l)" "$(echo "$OURS_CPU / $PEER_CPU" | bc -l)"

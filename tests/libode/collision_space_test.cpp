@@ -289,6 +289,73 @@ TEST(dSpaceCollide2, MovingAgainstStaticGivesTheCrossPairs)
     EXPECT_GT(totalPairs, 200u);
 }
 
+// Two hash spaces give the pairs in the order of one collide2 query per enabled walked geom,
+// also when a callback queries the same space again in the middle of the walk.
+TEST(dSpaceCollide2, HashSpacesGiveThePairsOfOneQueryPerWalkedGeomInOrder)
+{
+    cTestCoreServices services;
+    struct sOrdered
+    {
+        dSpaceID reenter = nullptr; // queried again from the callback with the probe
+        dGeomID probe = nullptr;
+        dSpaceID probeSpace = nullptr; // holds the probe: the query goes through dSpaceCollide2
+        tPairs calls;
+        static void callback(void* data, dGeomID a, dGeomID b)
+        {
+            sOrdered* self = static_cast<sOrdered*>(data);
+            self->calls.emplace_back(a, b);
+            if (self->reenter != nullptr && b != self->probe)
+            {
+                dSpaceID s = self->reenter;
+                self->reenter = nullptr;
+                if (self->probeSpace != nullptr)
+                    dSpaceCollide2(self->probeSpace, s, data, &callback);
+                else
+                    s->collide2(data, self->probe, &callback);
+                self->reenter = s;
+            }
+        }
+    };
+    for (uint32_t seed = 1; seed <= 4; seed++)
+    {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        sScene walked(seed);
+        walked.build(12, 20, false);
+        sScene queried(seed + 50);
+        queried.build(80, 20, true);
+        dSpaceID ws = dHashSpaceCreate(nullptr);
+        dSpaceID qs = dHashSpaceCreate(nullptr);
+        walked.fill(ws);
+        queried.fill(qs);
+        dSpaceID ps = dSimpleSpaceCreate(nullptr);
+        dGeomID probe = dCreateSphere(ps, 30);
+        dSpaceClean(ps);
+        for (bool reenter : {false, true})
+        {
+            SCOPED_TRACE(reenter ? "callback queries again" : "plain");
+            sOrdered expected;
+            expected.probe = probe;
+            expected.reenter = reenter ? qs : nullptr;
+            for (dGeomID g = ws->first; g; g = g->next)
+                if (g->gflags & GEOM_ENABLED)
+                    qs->collide2(&expected, g, &sOrdered::callback);
+            sOrdered got;
+            got.probe = probe;
+            got.probeSpace = ps;
+            got.reenter = reenter ? qs : nullptr;
+            dSpaceCollide2(ws, qs, &got, &sOrdered::callback);
+            EXPECT_EQ(got.calls, expected.calls);
+            EXPECT_GT(expected.calls.size(), 10u);
+        }
+        EXPECT_EQ(qs->lock_count, 0);
+        dSpaceDestroy(ps);
+        walked.empty(ws);
+        queried.empty(qs);
+        dSpaceDestroy(ws);
+        dSpaceDestroy(qs);
+    }
+}
+
 TEST(collideAABBs, BodiesBitsAndTouchingBoxes)
 {
     cTestCoreServices services;

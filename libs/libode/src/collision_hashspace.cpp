@@ -223,6 +223,51 @@ void dxHashSpace::collide2(void* data, dxGeom* geom, dNearCallback* callback)
     lock_count--;
 }
 
+void dxHashSpace::collide2List(void* data, dxGeom* first, dNearCallback* callback)
+{
+    if (lock_count != 0)
+    {
+        // A pass of this space is under way and its array may be in use: one query at a time.
+        for (dxGeom* g = first; g; g = g->next)
+        {
+            if (g->gflags & GEOM_ENABLED)
+                collide2(data, g, callback);
+        }
+        return;
+    }
+    lock_count++;
+    dArray<dxBoxEntry>& entries = scratch.entries;
+    entries.setSize(count);
+    int n = 0;
+    for (dxGeom* g = this->first; g && n < count; g = g->next, n++)
+    {
+        dxBoxEntry& e = entries[n];
+        for (int k = 0; k < 6; k++)
+            e.aabb[k] = g->aabb[k];
+        e.category_bits = g->category_bits;
+        e.collide_bits = g->collide_bits;
+        e.geom = g;
+    }
+    // Nothing a callback does moves a geom of this space or changes its bits while the space is
+    // locked, so the array stays true for the whole walk. The bits and boxes are only a first
+    // sieve: collideAABBs tests every pair that passes it, as collide2 would.
+    for (dxGeom* q = first; q; q = q->next)
+    {
+        if (!(q->gflags & GEOM_ENABLED))
+            continue;
+        const dxBoxEntry* e = entries.getData();
+        for (int i = 0; i < n; i++)
+        {
+            if (!((e[i].category_bits & q->collide_bits) || (e[i].collide_bits & q->category_bits)))
+                continue;
+            if (dAABBsApart(e[i].aabb, q->aabb))
+                continue;
+            collideAABBs(e[i].geom, q, data, callback);
+        }
+    }
+    lock_count--;
+}
+
 dSpaceID dHashSpaceCreate(dSpaceID space)
 {
     return new dxHashSpace(space);

@@ -188,6 +188,11 @@ void dSpaceCollide2(dxGeom* o1, dxGeom* o2, void* data, dNearCallback* callback)
         // Walk the smaller space, query the other.
         dxSpace* walked = s1->count < s2->count ? s1 : s2;
         dxSpace* queried = walked == s1 ? s2 : s1;
+        if (queried->type == dHashSpaceClass)
+        {
+            static_cast<dxHashSpace*>(queried)->collide2List(data, walked->first, callback);
+            return;
+        }
         for (dxGeom* g = walked->first; g; g = g->next)
         {
             if (g->gflags & GEOM_ENABLED)

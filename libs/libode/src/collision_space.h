@@ -61,12 +61,23 @@ struct dxHashNode
     dxAABB* aabb;
 };
 
+// A geom's box and bits as the pair filter reads them, copied side by side so that many
+// queries of one space read one array instead of following its list.
+struct dxBoxEntry
+{
+    dReal aabb[6];
+    uint32_t category_bits;
+    uint32_t collide_bits;
+    dxGeom* geom;
+};
+
 struct dxHashScratch
 {
     dArray<dxAABB> boxes;
     dArray<dxHashNode> nodes;
     dArray<dxHashNode*> table;
     dArray<uint8_t> tested;
+    dArray<dxBoxEntry> entries; // collide2 of many geoms (dSpaceCollide2 of two spaces)
 };
 
 struct dxHashSpace : public dxSimpleSpace
@@ -78,6 +89,9 @@ struct dxHashSpace : public dxSimpleSpace
     explicit dxHashSpace(dSpaceID space);
     void collide(void* data, dNearCallback* callback) override;
     void collide2(void* data, dxGeom* geom, dNearCallback* callback) override;
+    // collide2 of every enabled geom of a list, in list order, with the same pairs in the same
+    // order; the space's boxes and bits are read once into an array for all of them.
+    void collide2List(void* data, dxGeom* first, dNearCallback* callback);
 };
 
 // The pair filter of every space: same body, both bodies resting, category bits, box overlap

@@ -331,11 +331,43 @@ int* orderRows(dxWorld* w, int m, const int* findex)
     return order;
 }
 
-void shuffleRows(int* order, int m)
+// The generator's recurrence on a state of the caller's (dRand and dRandInt use the library's).
+uint32_t nextRand(uint32_t& seed)
+{
+    seed = seed * 1664525u + 1013904223u;
+    return seed;
+}
+
+int randInt(uint32_t& seed, int n)
+{
+    uint32_t r = nextRand(seed);
+    uint32_t un = static_cast<uint32_t>(n);
+    if (un <= 65536)
+    {
+        r ^= r >> 16;
+        if (un <= 256)
+        {
+            r ^= r >> 8;
+            if (un <= 16)
+            {
+                r ^= r >> 4;
+                if (un <= 4)
+                {
+                    r ^= r >> 2;
+                    if (un <= 2)
+                        r ^= r >> 1;
+                }
+            }
+        }
+    }
+    return static_cast<int>(r % un);
+}
+
+void shuffleRows(int* order, int m, uint32_t& seed)
 {
     for (int i = 1; i < m; i++)
     {
-        const int swapi = dRandInt(i + 1);
+        const int swapi = randInt(seed, i + 1);
         const int tmp = order[i];
         order[i] = order[swapi];
         order[swapi] = tmp;
@@ -354,58 +386,107 @@ v4 sumLanes(v4 v)
     return t + __builtin_shufflevector(t, t, 2, 3, 0, 1);
 }
 
-// One Gauss-Seidel sweep: each row's lambda moves to the projection of its solution given the
+// One row of a Gauss-Seidel sweep: its lambda moves to the projection of its solution given the
 // forces of all other rows on [lo, hi], and its change is added to its bodies' forces at once.
 // Rows in random order make every branch a guess, so there are none: a missing second body is
 // the zero force slot with a zero half row, the bounds of all rows share one formula, and the
 // projection selects lanes.
-void sweepRows(int m, const int* order, const sSolverRow* rows, const sRowState* st, dReal* lambda,
-               sForce* cforce)
+inline __attribute__((always_inline)) void
+sweepRow(int i, const sSolverRow* rows, const sRowState* st, dReal* lambda, sForce* cforce)
 {
-    for (int o = 0; o < m; o++)
-    {
-        const int i = order[o];
-        const sRowState& s = st[i];
-        const sHalf* h = rows[i].half;
-        sForce& f1 = cforce[s.b1];
-        sForce& f2 = cforce[s.b2];
-        const dReal a = dFabs(s.hc * lambda[s.fsrc]);
-        const v4 dots = (h[0].jl * f1.l + h[0].ja * f1.a) + (h[1].jl * f2.l + h[1].ja * f2.a);
-        const v4 old = splat(lambda[i]);
-        const v4 delta = splat(s.rhs - lambda[i] * s.adcfm) - sumLanes(dots);
-        const v4 next = old + delta;
-        const v4 lo = splat(s.lo - a);
-        const v4 hi = splat(s.hi + a);
-        const auto below = next < lo;
-        const auto clamped = below | (next > hi);
-        const v4 bound = below ? lo : hi;
-        const v4 change = clamped ? bound - old : delta;
-        lambda[i] = (clamped ? bound : next)[0];
-        f1.l += change * h[0].ml;
-        f1.a += change * h[0].ma;
-        f2.l += change * h[1].ml;
-        f2.a += change * h[1].ma;
-    }
+    const sRowState& s = st[i];
+    const sHalf* h = rows[i].half;
+    sForce& f1 = cforce[s.b1];
+    sForce& f2 = cforce[s.b2];
+    const dReal a = dFabs(s.hc * lambda[s.fsrc]);
+    const v4 dots = (h[0].jl * f1.l + h[0].ja * f1.a) + (h[1].jl * f2.l + h[1].ja * f2.a);
+    const v4 old = splat(lambda[i]);
+    const v4 delta = splat(s.rhs - lambda[i] * s.adcfm) - sumLanes(dots);
+    const v4 next = old + delta;
+    const v4 lo = splat(s.lo - a);
+    const v4 hi = splat(s.hi + a);
+    const auto below = next < lo;
+    const auto clamped = below | (next > hi);
+    const v4 bound = below ? lo : hi;
+    const v4 change = clamped ? bound - old : delta;
+    lambda[i] = (clamped ? bound : next)[0];
+    f1.l += change * h[0].ml;
+    f1.a += change * h[0].ma;
+    f2.l += change * h[1].ml;
+    f2.a += change * h[1].ma;
 }
 
-// Projected SOR: lambda and cforce are the results.
-void sorLcp(const sIsland& isl, const sRows& r, sForce* cforce)
+// What projected SOR keeps of an island between its preparation and its sweeps.
+struct sSor
+{
+    sRows r;
+    sSolverRow* rows;
+    sRowState* st;
+    int* order;
+    sForce* cforce; // one slot per body and the zero slot
+    uint32_t seed;  // the island's generator, reset to 0 for every island
+};
+
+// Everything before the sweeps: damped warm start, solver rows, forces of the warm start, order.
+void prepareSor(const sIsland& isl, sSor& sor, uint32_t seed)
 {
     const int m = isl.m;
+    const sRows& r = sor.r;
     for (int i = 0; i < m; i++)
         r.lambda[i] *= 0.9f;
-    sSolverRow* rows = alignedScratch<sSolverRow>(isl.world, static_cast<size_t>(m));
-    sRowState* st = scratch<sRowState>(isl.world, static_cast<size_t>(m));
-    buildSolverRows(isl, r, rows, st);
+    sor.rows = alignedScratch<sSolverRow>(isl.world, static_cast<size_t>(m));
+    sor.st = scratch<sRowState>(isl.world, static_cast<size_t>(m));
+    buildSolverRows(isl, r, sor.rows, sor.st);
     for (int i = 0; i <= isl.nb; i++)
-        cforce[i] = sForce{v4{}, v4{}};
-    applyWarmStart(m, rows, st, r.lambda, cforce);
-    int* order = orderRows(isl.world, m, r.findex);
-    for (int iteration = 0; iteration < isl.world->qs.num_iterations; iteration++)
+        sor.cforce[i] = sForce{v4{}, v4{}};
+    applyWarmStart(m, sor.rows, sor.st, r.lambda, sor.cforce);
+    sor.order = orderRows(isl.world, m, r.findex);
+    sor.seed = seed;
+}
+
+void sweepIsland(int m, const sSor& sor)
+{
+    for (int o = 0; o < m; o++)
+        sweepRow(sor.order[o], sor.rows, sor.st, sor.r.lambda, sor.cforce);
+}
+
+// The sweeps of up to k_GROUP islands. Each row of a sweep waits for the forces the row before it
+// wrote, so one island's sweep is a chain of latencies; the islands share no body, so their rows
+// are taken in turn and the processor overlaps the chains. Every island sees its own rows in its
+// own order: the results are those of sweeping the islands one after the other.
+constexpr int k_GROUP = 4;
+
+void sweepGroup(const sIsland* isl, sSor* const* sor, int n, int iterations)
+{
+    int common = isl[0].m;
+    for (int k = 1; k < n; k++)
+        common = isl[k].m < common ? isl[k].m : common;
+    for (int iteration = 0; iteration < iterations; iteration++)
     {
-        if ((iteration & 7) == 0 && m >= 2)
-            shuffleRows(order, m);
-        sweepRows(m, order, rows, st, r.lambda, cforce);
+        for (int k = 0; k < n; k++)
+        {
+            if ((iteration & 7) == 0 && isl[k].m >= 2)
+                shuffleRows(sor[k]->order, isl[k].m, sor[k]->seed);
+        }
+        if (n == 1)
+        {
+            sweepIsland(isl[0].m, *sor[0]);
+            continue;
+        }
+        for (int o = 0; o < common; o++)
+        {
+            for (int k = 0; k < n; k++)
+            {
+                const sSor& s = *sor[k];
+                sweepRow(s.order[o], s.rows, s.st, s.r.lambda, s.cforce);
+            }
+        }
+        for (int k = 0; k < n; k++)
+        {
+            const sSor& s = *sor[k];
+            for (int o = common; o < isl[k].m; o++)
+                sweepRow(s.order[o], s.rows, s.st, s.r.lambda, s.cforce);
+        }
     }
 }
 
@@ -447,15 +528,21 @@ void writeFeedback(const sIsland& isl, const sRows& r)
     }
 }
 
-// Rows, solve, warm start kept for the next step, velocities changed by the constraint forces.
-void solveConstraints(const sIsland& isl)
+// The rows of the island's joints and their solver state, up to the sweeps.
+void beginConstraints(const sIsland& isl, sSor& sor, uint32_t seed)
 {
-    const sRows r = allocateRows(isl);
-    fillRows(isl, r);
-    computeRhs(isl, r);
-    loadWarmStart(isl, r);
-    sForce* cforce = alignedScratch<sForce>(isl.world, static_cast<size_t>(isl.nb) + 1);
-    sorLcp(isl, r, cforce);
+    sor.r = allocateRows(isl);
+    fillRows(isl, sor.r);
+    computeRhs(isl, sor.r);
+    loadWarmStart(isl, sor.r);
+    sor.cforce = alignedScratch<sForce>(isl.world, static_cast<size_t>(isl.nb) + 1);
+    prepareSor(isl, sor, seed);
+}
+
+// After the sweeps: warm start kept for the next step, velocities changed by the constraint forces.
+void endConstraints(const sIsland& isl, const sSor& sor)
+{
+    const sRows& r = sor.r;
     for (int i = 0; i < isl.njk; i++)
         for (int k = 0; k < isl.jm[i]; k++)
             isl.jnt[i]->lambda[k] = r.lambda[isl.ofs[i] + k];
@@ -464,8 +551,8 @@ void solveConstraints(const sIsland& isl)
         dxBody* b = isl.body[i];
         for (int k = 0; k < 3; k++)
         {
-            b->lvel[k] += isl.h * cforce[i].l[k];
-            b->avel[k] += isl.h * cforce[i].a[k];
+            b->lvel[k] += isl.h * sor.cforce[i].l[k];
+            b->avel[k] += isl.h * sor.cforce[i].a[k];
         }
     }
     writeFeedback(isl, r);
@@ -598,28 +685,80 @@ void dxStepBody(dxBody* b, dReal h)
         dGeomMoved(g);
 }
 
+namespace
+{
+void beginIsland(const dxIslandRef& ref, sIsland& isl, sSor& sor, uint32_t seed)
+{
+    isl = sIsland{};
+    isl.world = ref.world;
+    isl.body = ref.body;
+    isl.nb = ref.nb;
+    isl.h = ref.stepsize;
+    isl.h1 = dRecip(ref.stepsize);
+    prepareBodies(isl);
+    addGravity(isl);
+    collectJoints(isl, ref.joint, ref.nj);
+    sor.seed = seed;
+    if (isl.m > 0)
+        beginConstraints(isl, sor, seed);
+}
+
+void endIsland(const sIsland& isl, const sSor& sor)
+{
+    if (isl.m > 0)
+        endConstraints(isl, sor);
+    applyAccumulators(isl);
+    for (int i = 0; i < isl.nb; i++)
+        dxStepBody(isl.body[i], isl.h);
+    for (int i = 0; i < isl.nb; i++)
+    {
+        dSetZero(isl.body[i]->facc, 3);
+        dSetZero(isl.body[i]->tacc, 3);
+    }
+}
+
+// Islands stepped in groups; each island's generator starts at the given state.
+void stepIslands(const dxIslandRef* islands, int count, uint32_t seed)
+{
+    for (int first = 0; first < count; first += k_GROUP)
+    {
+        const int n = count - first < k_GROUP ? count - first : k_GROUP;
+        dxWorld* world = islands[first].world;
+        const dxScratchMark mark = dxScratchGetMark(world);
+        sIsland isl[k_GROUP];
+        sSor sor[k_GROUP];
+        // The islands that have rows, in island order.
+        sIsland solved[k_GROUP];
+        sSor* solvedSor[k_GROUP];
+        int ns = 0;
+        for (int k = 0; k < n; k++)
+        {
+            beginIsland(islands[first + k], isl[k], sor[k], seed);
+            if (isl[k].m > 0)
+            {
+                solved[ns] = isl[k];
+                solvedSor[ns++] = &sor[k];
+            }
+        }
+        if (ns > 0)
+            sweepGroup(solved, solvedSor, ns, world->qs.num_iterations);
+        for (int k = 0; k < n; k++)
+            endIsland(isl[k], sor[k]);
+        // The library's generator ends as the last island left it.
+        g_uRandSeed = sor[n - 1].seed;
+        dxScratchRelease(world, mark);
+    }
+}
+} // namespace
+
+void dxQuickStepIslands(const dxIslandRef* islands, int count)
+{
+    stepIslands(islands, count, 0);
+}
+
 void dxQuickStepper(dxWorld* world, dxBody* const* body, int nb, dxJoint* const* joint, int nj,
                     dReal stepsize)
 {
-    const dxScratchMark mark = dxScratchGetMark(world);
-    sIsland isl = {};
-    isl.world = world;
-    isl.body = body;
-    isl.nb = nb;
-    isl.h = stepsize;
-    isl.h1 = dRecip(stepsize);
-    prepareBodies(isl);
-    addGravity(isl);
-    collectJoints(isl, joint, nj);
-    if (isl.m > 0)
-        solveConstraints(isl);
-    applyAccumulators(isl);
-    for (int i = 0; i < nb; i++)
-        dxStepBody(body[i], isl.h);
-    for (int i = 0; i < nb; i++)
-    {
-        dSetZero(body[i]->facc, 3);
-        dSetZero(body[i]->tacc, 3);
-    }
-    dxScratchRelease(world, mark);
+    const dxIslandRef island = {world, body, nb, joint, nj, stepsize};
+    stepIslands(&island, 1, g_uRandSeed);
 }

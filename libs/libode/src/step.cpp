@@ -183,26 +183,37 @@ void dxProcessIslands(dxWorld* world, dReal stepsize)
     const dxScratchMark mark = dxScratchGetMark(world);
     const size_t nb = static_cast<size_t>(world->nb);
     const size_t nj = static_cast<size_t>(world->nj);
+    // Every island's members follow the previous island's: a body or joint is in one island.
     dxBody** body = static_cast<dxBody**>(dxScratchAlloc(world, nb * sizeof(dxBody*)));
     dxJoint** joint = static_cast<dxJoint**>(dxScratchAlloc(world, nj * sizeof(dxJoint*)));
     dxBody** stack =
         static_cast<dxBody**>(dxScratchAlloc(world, (nb < nj ? nb : nj) * sizeof(dxBody*)));
+    dxIslandRef* islands =
+        static_cast<dxIslandRef*>(dxScratchAlloc(world, nb * sizeof(dxIslandRef)));
+    int nislands = 0;
 
     for (dxBody* b = world->firstbody; b; b = b->next)
         b->tag = 0;
     for (dxJoint* j = world->firstjoint; j; j = j->next)
         j->tag = 0;
 
+    // The islands are found first, then stepped together: waking a stable group reads no body's
+    // motion, and the step changes no link between bodies, so which bodies seed an island is the
+    // same as when each island is stepped as soon as it is found.
+    int btotal = 0;
+    int jtotal = 0;
     for (dxBody* seed = world->firstbody; seed; seed = seed->next)
     {
         if (seed->tag || (seed->flags & dxBodyDisabled))
             continue;
         seed->tag = 1;
         dReal s = (seed->flags & dxBodyOwnStep) ? seed->own_step : 0;
+        dxBody** ibody = body + btotal;
+        dxJoint** ijoint = joint + jtotal;
         int bcount = 0;
         int jcount = 0;
         int stacksize = 0;
-        body[bcount++] = seed;
+        ibody[bcount++] = seed;
         dxBody* cur = seed;
         for (;;)
         {
@@ -211,7 +222,7 @@ void dxProcessIslands(dxWorld* world, dReal stepsize)
                 if (n->joint->tag)
                     continue;
                 n->joint->tag = 1;
-                joint[jcount++] = n->joint;
+                ijoint[jcount++] = n->joint;
                 dxBody* other = n->body;
                 if (other && !other->tag)
                 {
@@ -225,22 +236,25 @@ void dxProcessIslands(dxWorld* world, dReal stepsize)
             if (stacksize == 0)
                 break;
             cur = stack[--stacksize];
-            body[bcount++] = cur;
+            ibody[bcount++] = cur;
         }
-
-        dRandSetSeed(0);
-        dxQuickStepper(world, body, bcount, joint, jcount, (s > 0) ? s : stepsize);
-
+        islands[nislands++] = {world, ibody, bcount, ijoint, jcount, (s > 0) ? s : stepsize};
+        btotal += bcount;
+        jtotal += jcount;
         for (int i = 0; i < bcount; i++)
-        {
-            dxBody* b = body[i];
-            b->tag = 1;
-            dBodyEnableStableGroup(b);
-            clampSpeed(b->lvel, b->max_linear_speed);
-            clampSpeed(b->avel, b->max_angular_speed);
-        }
-        for (int i = 0; i < jcount; i++)
-            joint[i]->tag = 1;
+            dBodyEnableStableGroup(ibody[i]);
+    }
+
+    dRandSetSeed(0);
+    dxQuickStepIslands(islands, nislands);
+
+    // The stepper numbered the bodies within their islands; every stepped body is tagged again.
+    for (int i = 0; i < btotal; i++)
+    {
+        dxBody* b = body[i];
+        b->tag = 1;
+        clampSpeed(b->lvel, b->max_linear_speed);
+        clampSpeed(b->avel, b->max_angular_speed);
     }
     dxScratchRelease(world, mark);
 }

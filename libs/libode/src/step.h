@@ -8,9 +8,25 @@
 void dxProcessIslands(dxWorld* world, dReal stepsize);
 void dInternalHandleAutoDisabling(dxWorld* world, dReal stepsize);
 
-// Steps one island; bodies and joints are arrays of the island's members.
+// Steps one island; bodies and joints are arrays of the island's members. Its shuffles draw
+// from the library's generator.
 void dxQuickStepper(dxWorld* world, dxBody* const* body, int nb, dxJoint* const* joint, int nj,
                     dReal stepsize);
+
+// One island of a step: its members and its step size.
+struct dxIslandRef
+{
+    dxWorld* world;
+    dxBody* const* body;
+    int nb;
+    dxJoint* const* joint;
+    int nj;
+    dReal stepsize;
+};
+// Steps islands that share no body or joint, with the results of stepping them one after the
+// other with dxQuickStepper, the generator reset to 0 before each; the generator ends as the
+// last island left it.
+void dxQuickStepIslands(const dxIslandRef* islands, int count);
 void dxStepBody(dxBody* b, dReal h);
 
 // The solver's generator: one state for the library, reset to 0 before every island.
