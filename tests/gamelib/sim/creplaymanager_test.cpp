@@ -16,6 +16,7 @@
 #include "sourcetree.h"
 #include "coreservices.h"
 #include "creplaymanager.h"
+#include "lcmemorymanager.h"
 #include "cresidentghostcar.h"
 #include "cworld.h"
 #include "cworldaccess.h"
@@ -604,13 +605,38 @@ TEST_F(cReplayManagerTest, DemoListCyclesThroughItsEntries)
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }
 
-// A race recorded past the replay's size limit loses its replay and the recording stops; the
-// game goes on.
-TEST_F(cReplayManagerTest, RecordingPastTheLimitIsDropped)
+// The replay holds one reserve of memory however long the session, which is what the program's
+// resident set climbs into while it races: a restart records on into the same reserve, a new
+// recording takes the last one's place, and a race recorded past the size limit loses its replay
+// and gives the reserve back; the game goes on.
+TEST_F(cReplayManagerTest, AReplayHoldsOneReserveAndARecordingPastTheLimitIsDropped)
 {
     cRaceWorld tRace(k_LEVEL, 2, 2, 1);
     cReplayManager* pReplay = tRace.Server()->GetReplayManager();
+    const lcMemoryManager& rMemory = *lcMemoryManager::g_pMemory;
+    const int64_t iBefore = rMemory.GetCurrentBytes();
+    // The race's own memory moves with its restarts by far less than a reserve.
+    constexpr int64_t k_SLACK = 4 << 20;
+    const auto ExpectReserves = [&](int64_t iCount, const char* pWhen)
+    {
+        const int64_t iHeld = int64_t(rMemory.GetCurrentBytes()) - iBefore;
+        EXPECT_NEAR(iHeld, iCount * int64_t(cReplayManager::k_REPLAY_RESERVE), k_SLACK) << pWhen;
+    };
     RestartWithMode(tRace, "save/user/demos/last_replay.dem", E_REPLAY_RECORD);
+    ExpectReserves(1, "recording");
+    for (uint32_t uRestart = 0; uRestart < 3; ++uRestart)
+    {
+        for (uint32_t u = 0; u < 60; ++u)
+        {
+            tRace.Step();
+        }
+        Post(tRace, NewRequest(sRequestGameReset(0)));
+        tRace.Step();
+        EXPECT_EQ(pReplay->GetMode(), E_REPLAY_RECORD);
+        ExpectReserves(1, "after a restart");
+    }
+    RestartWithMode(tRace, "save/user/demos/last_replay.dem", E_REPLAY_RECORD);
+    ExpectReserves(1, "a new recording");
     ASSERT_EQ(pReplay->GetCurrentChunk(), E_REPLAYCHUNK_MAIN);
     sOrder* pBig = NewOrder(125, 1000);
     uint64_t uRecorded = 0;
@@ -625,6 +651,7 @@ TEST_F(cReplayManagerTest, RecordingPastTheLimitIsDropped)
     EXPECT_GT(uRecorded, cReplayManager::k_REPLAY_LIMIT - 2000);
     EXPECT_LT(uRecorded, cReplayManager::k_REPLAY_LIMIT + 2000);
     EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "discarded"));
+    ExpectReserves(0, "past the limit");
     tRace.Step();
     pReplay->SetMode(E_REPLAY_PLAY);
     EXPECT_EQ(pReplay->GetMode(), E_REPLAY_NONE) << "nothing left to play";
