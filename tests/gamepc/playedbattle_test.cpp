@@ -53,12 +53,12 @@ constexpr int32_t k_CANDY_HUNT = 19;  // UKStairsGetCandies, its second
 constexpr uint32_t k_PLAYERS = 8;
 constexpr double k_MIN_CONTRAST = 4.5;
 
-// The engines' clock: a frame of game time per read (ten simulation steps a drawn frame while
+// The engines' clock: a frame of game time per read (25 simulation steps a drawn frame while
 // the game plays, so that it ends in a test's time), or, while held, so little that the game
 // stands still between two shots (the loop draws only when its clock has moved).
 struct sClock
 {
-    static constexpr double k_PLAY_FRAME_SECONDS = 0.1;
+    static constexpr double k_PLAY_FRAME_SECONDS = 0.25;
     double m_dNow = 0.0;
     double m_dFrame = played::sDrivenClock::k_FRAME_SECONDS;
     bool m_bHeld = false;
