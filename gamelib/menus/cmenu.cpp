@@ -1058,6 +1058,20 @@ void cMenu::SFLB__ScrollerSetPosition(uint32_t uScroller, P2d tPos)
     }
 }
 
+void cMenu::CentreScrollerValues(uint32_t uScroller, P2d tPos)
+{
+    const sMenuScroller& r = m_asScrollers[uScroller];
+    int32_t iFrameW = 0, iFrameH = 0;
+    ElementSize(m_asButtons[r.m_uFrame].m_uOff, iFrameW, iFrameH);
+    for (uint32_t k = 0; k < r.m_uValueCount; ++k)
+    {
+        int32_t iLineW = 0, iLineH = 0;
+        ElementSize(r.m_auValues[k], iLineW, iLineH);
+        const int32_t iDown = iFrameH > 0 && iLineH > 0 ? (iFrameH - iLineH) / 2 : 0;
+        SetElementPosition(r.m_auValues[k], tPos.x + 2, tPos.y + iDown);
+    }
+}
+
 uint32_t cMenu::SFLB__CreateScrollerT(const char* pFrame, const char* pLeft, const char* pLeftOn,
                                       int32_t iLeftValue, const char* pRight,
                                       const char* pRightOn, int32_t iRightValue,

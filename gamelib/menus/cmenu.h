@@ -251,6 +251,9 @@ public:
     void HitTestButtons(const sMenuPointer* pPointer, sMenuDatas* pState);
     int32_t ScrollerGetValue(uint32_t uScroller) const;
     void ScrollerSetValue(uint32_t uScroller, int32_t iValue);
+    // A text scroller at tPos shows its values clear of the box's rim, their line centred in the
+    // box's height.
+    void CentreScrollerValues(uint32_t uScroller, P2d tPos);
     bool CheckboxToggle(uint32_t uCheckbox);
     bool CheckboxGetState(uint32_t uCheckbox) const;
     float SliderGetValue(uint32_t uSlider) const;

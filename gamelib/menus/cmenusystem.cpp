@@ -174,9 +174,11 @@ uint32_t Checkbox(cMenu& rMenu, int32_t iText, P2d tPos, int32_t iValue)
 uint32_t Picker(cMenu& rMenu, const lcStringAlloc& rValues, P2d tPos, int32_t iLeft,
                 int32_t iRight, bool bPadMode)
 {
-    return rMenu.SFLB__CreateScrollerT("Menu_Boite_Grande_Off", "Menu_Arrow_L_Off",
-                                       "Menu_Arrow_L_On", iLeft, "Menu_Arrow_R_Off",
-                                       "Menu_Arrow_R_On", iRight, rValues, tPos, true, bPadMode);
+    const uint32_t uPicker = rMenu.SFLB__CreateScrollerT("Menu_Boite_Grande_Off", "Menu_Arrow_L_Off",
+                                                         "Menu_Arrow_L_On", iLeft, "Menu_Arrow_R_Off",
+                                                         "Menu_Arrow_R_On", iRight, rValues, tPos, true, bPadMode);
+    rMenu.CentreScrollerValues(uPicker, tPos);
+    return uPicker;
 }
 
 uint32_t Slider(cMenu& rMenu, P2d tPos, int32_t iValue)

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
-#include <utility>
 
 #include "cclientsim.h"
 #include "cdatabank.h"
@@ -512,20 +511,8 @@ void cMenuWaitingRoom::PlaceGameChoices()
     SFLB__TextRefreshScale(m_uCarCaption);
     SFLB__ScrollerSetPosition(m_uAILevel, P2d{iPickerX, 403});
     SFLB__ScrollerSetPosition(m_uCarType, P2d{iPickerX, 443});
-    // The values stand clear of the light box's rim, their line centred in the box's height.
-    for (const auto& [uScroller, iY] : {std::pair{m_uAILevel, 403}, std::pair{m_uCarType, 443}})
-    {
-        const sMenuScroller& r = m_asScrollers[uScroller];
-        int32_t iFrameW = 0, iFrameH = 0;
-        ElementSize(m_asButtons[r.m_uFrame].m_uOff, iFrameW, iFrameH);
-        for (uint32_t k = 0; k < r.m_uValueCount; ++k)
-        {
-            int32_t iLineW = 0, iLineH = 0;
-            ElementSize(r.m_auValues[k], iLineW, iLineH);
-            const int32_t iDown = iFrameH > 0 && iLineH > 0 ? (iFrameH - iLineH) / 2 : 0;
-            SetElementPosition(r.m_auValues[k], iPickerX + 2, iY + iDown);
-        }
-    }
+    CentreScrollerValues(m_uAILevel, P2d{iPickerX, 403});
+    CentreScrollerValues(m_uCarType, P2d{iPickerX, 443});
 }
 
 void cMenuWaitingRoom::AddChatLine(const char* pLine)

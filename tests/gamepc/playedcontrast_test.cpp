@@ -1,7 +1,7 @@
 // Every text a player meets must be readable: the walk goes with the keys through every page of
 // the front end (main menu, options, system, controls, profile creation and choice, credits,
-// battles, world map, arcade, waiting room), a solo race with its display in one view and the pause
-// menu. On each, two shots of one frame are taken,
+// battles, world map, arcade, waiting room), a solo race with its display in one view, the pause
+// menu, and the race again with four local players in four views. On each, two shots of one frame are taken,
 // one with the texts and one without them (the engine's debug switch), and each text's contrast
 // ratio against what lies behind it is measured on those pixels: at least 4.5:1. The engines'
 // clock is driven by the test and nearly stands still between the two shots of a race.
@@ -268,6 +268,23 @@ TEST_F(cPlayedContrastTest, EveryTextOfTheFrontEndTheHUDAndThePauseMenuReadsAgai
                    OnPage(k_PAGE_WAITING_ROOM)(rApp);
         },
         SDL_SCANCODE_RETURN);
+    // Left on a computer driver's seat opens it to the next local player: three clicks seat
+    // players 2 to 4, and the race is played in four views.
+    for (int32_t iSeat = 1; iSeat <= 3; ++iSeat)
+        Add(
+            "a click on seat " + std::to_string(iSeat + 1) + "'s left arrow seats local player " +
+                std::to_string(iSeat + 1),
+            [iSeat](cVelkorGamePC& rApp) { return Client(rApp)->GetLocalPlayer(uint32_t(iSeat)) == iSeat; },
+            SDL_SCANCODE_UNKNOWN, Click(k_PAGE_WAITING_ROOM, cMenuWaitingRoom::k_BUTTON_SLOT_PREVIOUS + iSeat));
+    Add(
+        "a click on Start starts the race in four views",
+        [](cVelkorGamePC& rApp) { return rApp.GetGameLib()->IsMapLoaded(); }, SDL_SCANCODE_UNKNOWN,
+        Click(k_PAGE_WAITING_ROOM, cMenuWaitingRoom::k_BUTTON_START));
+    Add("the four-view race is on", [](cVelkorGamePC& rApp) { return Racing(rApp) && Client(rApp)->GetLocalPlayerCount() == 4; },
+        SDL_SCANCODE_UP);
+    Add("the four displays have settled",
+        [this](cVelkorGamePC&) { return m_tWalk.GetFramesInStep() > 40; });
+    Measure("hud4", Racing);
 
     EXPECT_EQ(m_tWalk.Play(), 0) << "the program ends with 0";
     EXPECT_EQ(m_tWalk.GetStuck(), "") << "the walk never got past this step";
@@ -290,5 +307,5 @@ TEST_F(cPlayedContrastTest, EveryTextOfTheFrontEndTheHUDAndThePauseMenuReadsAgai
         sFaint += Faint(sName);
     }
     EXPECT_EQ(sFaint, "") << "texts below " << k_MIN_CONTRAST << ":1";
-    EXPECT_EQ(m_aShots.size(), 13u);
+    EXPECT_EQ(m_aShots.size(), 14u);
 }

@@ -1,0 +1,343 @@
+// A battle played as a player meets it: with a profile that has the battles open, the keys go
+// from the main menu to the battle page, choose "English Party" and start its first game, the
+// jump, from its waiting room (computer drivers in the other seats). Up is held from the go
+// until the game ends: every car's display then shows the battle's standing, one row a player
+// with its battle rank ("%d -") and its points ("%3d") as the client simulation counts them,
+// in rank order from the top, readable against the game behind. Continue then leads to the
+// waiting room of the battle's second game, the candy hunt, and the points stay.
+//
+// The whole series of five games runs far beyond the time a test may take (the candy hunt ends
+// only once a player has gathered its candies), so the walk stops at the second game's room.
+// The engines' clock is driven by the test (0.04 s of game time a frame).
+#include "playedharness.h"
+#include "velkorgamepc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <numeric>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cclientsim.h"
+#include "cdatabank.h"
+#include "cengines.h"
+#include "cgamelib.h"
+#include "clooper.h"
+#include "cresidentcar.h"
+#include "cresidentcarlayout.h"
+#include "cworldaccess.h"
+#include "testtempdir.h"
+
+namespace
+{
+using played::tCheck;
+
+constexpr uint32_t k_MAX_FRAMES = 6000;
+constexpr int32_t k_WIDTH = 1024;
+constexpr int32_t k_HEIGHT = 768;
+constexpr int32_t k_SCREEN_WIDTH = 1280; // the display the played tests run on
+constexpr int32_t k_SCREEN_HEIGHT = 1024;
+constexpr int32_t k_PAGE_BATTLE = 23;
+constexpr int32_t k_PAGE_WAITING_ROOM = 22;
+constexpr int32_t k_ENGLISH_PARTY = 1;
+constexpr int32_t k_JUMP = 10;        // UkMiniGolfJump, the battle's first game
+constexpr int32_t k_CANDY_HUNT = 19;  // UKStairsGetCandies, its second
+constexpr uint32_t k_PLAYERS = 8;
+constexpr double k_MIN_CONTRAST = 4.5;
+
+// The engines' clock: a frame of game time per read (25 simulation steps a drawn frame while
+// the game plays, so that it ends in a test's time), or, while held, so little that the game
+// stands still between two shots (the loop draws only when its clock has moved).
+struct sClock
+{
+    static constexpr double k_PLAY_FRAME_SECONDS = 0.25;
+    double m_dNow = 0.0;
+    double m_dFrame = played::sDrivenClock::k_FRAME_SECONDS;
+    bool m_bHeld = false;
+    static double Read(void* pContext)
+    {
+        sClock& r = *static_cast<sClock*>(pContext);
+        r.m_dNow += r.m_bHeld ? 1e-7 : r.m_dFrame;
+        return r.m_dNow;
+    }
+};
+
+tCheck OnPage(int32_t iPage, int32_t iValue = -2)
+{
+    return [iPage, iValue](cVelkorGamePC& rApp) {
+        return played::Page(rApp) == iPage && (iValue == -2 || played::Highlighted(rApp) == iValue);
+    };
+}
+
+cClientSim* Client(cVelkorGamePC& rApp)
+{
+    return rApp.GetGameLib()->GetLooper()->GetClientSim();
+}
+
+const sGameParams& Params(cVelkorGamePC& rApp)
+{
+    return rApp.GetGameLib()->GetEngines()->GetDataBank()->GetLocalGameParams();
+}
+
+// The first local player's car, null before it is made.
+cResidentCar* LocalCar(cVelkorGamePC& rApp)
+{
+    cClientSim* pClient = Client(rApp);
+    const int32_t ePlayer = pClient->GetLocalPlayer(0);
+    const uint32_t uCar = ePlayer != cClientSim::k_PLAYER_NONE ? pClient->GetPlayerCarID(ePlayer) : 0;
+    return uCar != 0 ? dynamic_cast<cResidentCar*>(
+                           rApp.GetGameLib()->GetLooper()->GetWorldAccess()->GetResident(uCar))
+                     : nullptr;
+}
+
+// A game past its intro and count-down.
+bool Playing(cVelkorGamePC& rApp)
+{
+    return rApp.GetGameLib()->GetLooper()->GetGameStatus() == E_GAMESTATUS_INGAME &&
+           LocalCar(rApp) != nullptr && !Client(rApp)->IsChallengeIntroRunning() &&
+           Client(rApp)->GetCountDownStep() == 0;
+}
+
+// The battle page's profile: a new player's, with the four battles open.
+void WriteBattleProfile(const std::filesystem::path& sUser)
+{
+    const std::filesystem::path sSave = sUser / "Nimbrost/Quorvel/Save";
+    std::filesystem::create_directories(sSave / "Remote");
+    std::filesystem::create_directories(sSave / "User/Profile");
+    std::ofstream(sSave / "Remote/Player1")
+        << "[Player]\nPlayerName=\"Player1\"\nCountry=FR\nDifficulty=1\n[Championship]\nChallenge4=1\n"
+           "[Defis]\nDefi1=1\nDefi2=1\nDefi3=1\nDefi4=1\n";
+    std::ofstream(sSave / "User/Profile/Player1.ini");
+}
+
+// The standing as the client simulation has it: points and battle rank of each seated player.
+struct sStanding
+{
+    bool m_abSeated[k_PLAYERS] = {};
+    uint32_t m_auPoints[k_PLAYERS] = {};
+    uint32_t m_auRanks[k_PLAYERS] = {};
+};
+
+sStanding StandingOf(cVelkorGamePC& rApp)
+{
+    sStanding t;
+    uint32_t auOrder[k_PLAYERS];
+    std::iota(std::begin(auOrder), std::end(auOrder), 0u);
+    for (uint32_t u = 0; u < k_PLAYERS; ++u)
+    {
+        t.m_abSeated[u] = Params(rApp).sPlayers[u].m_sPlayerInfo.m_bActive;
+        t.m_auPoints[u] = Client(rApp)->GetDefiPoints(u);
+    }
+    std::stable_sort(std::begin(auOrder), std::end(auOrder),
+                     [&t](uint32_t a, uint32_t b) { return t.m_auPoints[a] > t.m_auPoints[b]; });
+    for (uint32_t i = 0; i < k_PLAYERS; ++i)
+        t.m_auRanks[auOrder[i]] = i + 1;
+    return t;
+}
+
+std::string Trimmed(const std::string& s)
+{
+    const size_t uFirst = s.find_first_not_of(' ');
+    return uFirst == std::string::npos ? "" : s.substr(uFirst, s.find_last_not_of(' ') - uFirst + 1);
+}
+
+// The drawn texts that read exactly sText (blanks around it aside).
+std::vector<played::sDrawnText> Find(const std::vector<played::sDrawnText>& rTexts, const std::string& sText)
+{
+    std::vector<played::sDrawnText> a;
+    for (const played::sDrawnText& r : rTexts)
+        if (Trimmed(r.m_sText) == sText)
+            a.push_back(r);
+    return a;
+}
+
+class cPlayedBattleTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        played::PrepareRun(m_sUser, k_WIDTH, k_HEIGHT);
+        WriteBattleProfile(m_sUser);
+    }
+    void Add(std::string sName, tCheck fnDone, SDL_Scancode eKey = SDL_SCANCODE_UNKNOWN,
+             played::tAction fnAct = nullptr, std::string sShot = "")
+    {
+        m_tWalk.Add({std::move(sName), std::move(fnDone), eKey, std::move(fnAct), std::move(sShot)});
+    }
+    // A step that does its action once and is then done.
+    void Once(const std::string& sName, played::tAction fnAct, const std::string& sShot = "")
+    {
+        auto pDone = std::make_shared<bool>(false);
+        Add(
+            sName, [pDone](cVelkorGamePC&) { return *pDone; }, SDL_SCANCODE_UNKNOWN,
+            [pDone, fnAct](cVelkorGamePC& rApp)
+            {
+                fnAct(rApp);
+                *pDone = true;
+            },
+            sShot);
+    }
+
+    cTestTempDir m_tDir;
+    std::filesystem::path m_sUser = m_tDir.GetPath() / "user";
+    played::cWalk m_tWalk{m_sUser, k_MAX_FRAMES};
+    sClock m_tClock;
+};
+} // namespace
+
+TEST_F(cPlayedBattleTest, TheFirstGameOfABattleEndsOnTheStandingWithPointsAndContinueLeadsToTheNext)
+{
+    sStanding tStanding;
+    std::vector<played::sDrawnText> aTexts, aLater;
+    int32_t iChallengeAfter = -1, iBattleAfter = -1;
+    bool bTableShown = false;
+    uint32_t auPointsAfter[k_PLAYERS] = {};
+
+    Once("the test drives the clock and lists the drawn texts",
+         [this](cVelkorGamePC& rApp)
+         {
+             m_tClock.m_dNow = rApp.GetGameLib()->GetEngines()->GetTime();
+             rApp.GetGameLib()->GetEngines()->SetClock(&sClock::Read, &m_tClock);
+             played::RecordTexts(rApp, true);
+         });
+    Add("the main menu", OnPage(1));
+    Add("down to Battle", OnPage(1, 2), SDL_SCANCODE_DOWN);
+    Add("Return opens the battles", OnPage(k_PAGE_BATTLE), SDL_SCANCODE_RETURN);
+    Add("down to English Party", OnPage(k_PAGE_BATTLE, k_ENGLISH_PARTY + 1), SDL_SCANCODE_DOWN);
+    Add("Return opens the jump's waiting room",
+        [](cVelkorGamePC& rApp)
+        { return OnPage(k_PAGE_WAITING_ROOM)(rApp) && Params(rApp).m_eChallenge.Get() == k_JUMP; },
+        SDL_SCANCODE_RETURN);
+    Add("Return starts the jump", [](cVelkorGamePC& rApp) { return rApp.GetGameLib()->IsMapLoaded(); },
+        SDL_SCANCODE_RETURN);
+    // Up, pressed anew now and then, ends the intro.
+    Add("the game is on", Playing, SDL_SCANCODE_UP);
+    Once("Up held",
+         [this](cVelkorGamePC& rApp)
+         {
+             played::PushKey(rApp, SDL_SCANCODE_UP, true);
+             m_tClock.m_dFrame = sClock::k_PLAY_FRAME_SECONDS;
+         });
+    Add("the game ends on the battle's standing",
+        [](cVelkorGamePC& rApp)
+        {
+            cResidentCar* pCar = LocalCar(rApp);
+            return pCar != nullptr && pCar->GetLayout().IsResultTableShown();
+        });
+    Once("Up released",
+         [this](cVelkorGamePC& rApp)
+         {
+             played::PushKey(rApp, SDL_SCANCODE_UP, false);
+             m_tClock.m_dFrame = played::sDrivenClock::k_FRAME_SECONDS;
+         });
+    Add("the standing has settled", [this](cVelkorGamePC&) { return m_tWalk.GetFramesInStep() > 40; });
+    Once(
+        "the standing: its clock held",
+        [this, &tStanding, &bTableShown](cVelkorGamePC& rApp)
+        {
+            m_tClock.m_bHeld = true;
+            tStanding = StandingOf(rApp);
+            bTableShown = LocalCar(rApp) != nullptr && LocalCar(rApp)->GetLayout().IsResultTableShown();
+        },
+        "standing");
+    Once(
+        "the standing's texts, then none",
+        [&aTexts](cVelkorGamePC& rApp)
+        {
+            aTexts = played::DrawnTexts(rApp);
+            played::HideTexts(rApp, true);
+        },
+        "standing_bare");
+    Once("the texts again",
+         [this, &aLater](cVelkorGamePC& rApp)
+         {
+             played::HideTexts(rApp, false);
+             m_tClock.m_bHeld = false;
+             aLater = played::DrawnTexts(rApp);
+         });
+    Add("Return continues to the candy hunt's waiting room",
+        [&iChallengeAfter, &iBattleAfter, &auPointsAfter](cVelkorGamePC& rApp)
+        {
+            if (!OnPage(k_PAGE_WAITING_ROOM)(rApp))
+                return false;
+            iChallengeAfter = Params(rApp).m_eChallenge.Get();
+            iBattleAfter = Params(rApp).m_iBattleSeries;
+            for (uint32_t u = 0; u < k_PLAYERS; ++u)
+                auPointsAfter[u] = Client(rApp)->GetDefiPoints(u);
+            return true;
+        },
+        SDL_SCANCODE_RETURN);
+
+    EXPECT_EQ(m_tWalk.Play(), 0) << "the program ends with 0";
+    ASSERT_EQ(m_tWalk.GetStuck(), "") << "the walk never got past this step";
+    EXPECT_TRUE(m_tWalk.GetReports().m_aAsserts.empty()) << m_tWalk.GetReports().m_aAsserts.front();
+    EXPECT_EQ(played::ErrorsBesidesSound(m_tWalk.GetReports()), "");
+    EXPECT_TRUE(bTableShown);
+    const char* pKeep = std::getenv("QUORVEL_KEEP_SHOTS"); // a folder to look at the shots in
+    if (pKeep != nullptr && *pKeep != 0)
+    {
+        std::error_code tError;
+        std::filesystem::create_directories(pKeep, tError);
+        for (const char* p : {"standing", "standing_bare"})
+            std::filesystem::copy_file(m_tWalk.GetShot(p), std::filesystem::path(pKeep) / (std::string(p) + ".bmp"),
+                                       std::filesystem::copy_options::overwrite_existing, tError);
+    }
+
+    // Every seated player's row: its rank and points as the client counts them, drawn on one
+    // line, the rows from the top in rank order; a jump played to its end gives every player
+    // points (a rank of 8 or better).
+    const std::filesystem::path sWith = m_tWalk.GetShot("standing");
+    const std::filesystem::path sWithout = m_tWalk.GetShot("standing_bare");
+    // The shot has the screen's size, the window stretched over it.
+    const auto Contrast = [&](const played::sShotRect& r)
+    {
+        const played::sShotRect t = {r.m_iLeft * k_SCREEN_WIDTH / k_WIDTH, r.m_iTop * k_SCREEN_HEIGHT / k_HEIGHT,
+                                     r.m_iRight * k_SCREEN_WIDTH / k_WIDTH, r.m_iBottom * k_SCREEN_HEIGHT / k_HEIGHT};
+        return played::TextContrast(sWith, sWithout, t);
+    };
+    uint32_t uSeated = 0;
+    std::vector<std::pair<uint32_t, int32_t>> aRowTops; // rank, top of its row
+    for (uint32_t u = 0; u < k_PLAYERS; ++u)
+    {
+        if (!tStanding.m_abSeated[u])
+            continue;
+        ++uSeated;
+        EXPECT_GE(tStanding.m_auPoints[u], 1u) << "player " << u;
+        char aRank[16], aPoints[16];
+        std::snprintf(aRank, sizeof aRank, "%u -", tStanding.m_auRanks[u]);
+        std::snprintf(aPoints, sizeof aPoints, "%u", tStanding.m_auPoints[u]);
+        const std::vector<played::sDrawnText> aRanks = Find(aTexts, aRank);
+        ASSERT_EQ(aRanks.size(), 1u) << "the rank \"" << aRank << "\" of player " << u;
+        bool bPointsOnItsLine = false;
+        for (const played::sDrawnText& r : Find(aTexts, aPoints))
+        {
+            const bool bSameLine = std::abs(r.m_tRect.m_iTop - aRanks[0].m_tRect.m_iTop) <= 2;
+            bPointsOnItsLine = bPointsOnItsLine || (bSameLine && r.m_tRect.m_iLeft > aRanks[0].m_tRect.m_iLeft);
+            if (bSameLine)
+            {
+                const double dRatio = Contrast(r.m_tRect);
+                EXPECT_GE(dRatio, k_MIN_CONTRAST) << "the points of player " << u;
+            }
+        }
+        EXPECT_TRUE(bPointsOnItsLine) << "player " << u << "'s " << aPoints << " points beside \"" << aRank << "\"";
+        EXPECT_GE(Contrast(aRanks[0].m_tRect), k_MIN_CONTRAST) << aRank;
+        aRowTops.push_back({tStanding.m_auRanks[u], aRanks[0].m_tRect.m_iTop});
+    }
+    EXPECT_EQ(uSeated, k_PLAYERS) << "computer drivers fill the free seats";
+    std::sort(aRowTops.begin(), aRowTops.end());
+    for (size_t i = 1; i < aRowTops.size(); ++i)
+        EXPECT_GT(aRowTops[i].second, aRowTops[i - 1].second) << "rank " << aRowTops[i].first << " below the one before";
+
+    EXPECT_EQ(iChallengeAfter, k_CANDY_HUNT) << "the battle's second game";
+    EXPECT_EQ(iBattleAfter, k_ENGLISH_PARTY);
+    for (uint32_t u = 0; u < k_PLAYERS; ++u)
+        EXPECT_EQ(auPointsAfter[u], tStanding.m_auPoints[u]) << "the points of player " << u << " stay";
+}
