@@ -47,4 +47,10 @@ void RingBarriers(sdModel& m, float fInner, float fOuter, const float* afKeepOut
 // at the six pockets (the four corners and the middle of the long sides), dark pockets, a
 // wooden frame, and the spots. With bCollision only the cushions and the frame.
 void PoolTable(sdModel& m, float fHalfX, float fHalfZ, bool bCollision);
+
+// A table football's pitch at car scale, drawn only (the floor under it holds the cars): green
+// felt from touchline to touchline (x = +-fHalfX) and goal line to goal line (z = +-fHalfZ) with a
+// margin round it, chalk lines (halfway line, centre circle and spot, penalty and goal areas) and
+// a dark wooden border.
+void FootballPitch(sdModel& m, float fHalfX, float fHalfZ);
 } // namespace sdRoads
