@@ -268,7 +268,7 @@ void BM_LevelFrame(benchmark::State& rState, E_PART ePart)
     sRunHooks sHooks;
     sHooks.m_pfnFrame = OnFrame;
     sHooks.m_pContext = &sRun;
-    RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), "-solo:FrBistroDayRace", &sHooks);
+    RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), "-solo:FrBistroDayRace -launch", &sHooks);
     if (!sRun.m_bTimed)
         rState.SkipWithError("the game ended before the level was drawn");
 }

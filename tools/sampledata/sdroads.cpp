@@ -506,3 +506,34 @@ void sdRoads::FootballPitch(sdModel& m, float fHalfX, float fHalfZ)
         Disc(rChalk, {0.0f, s * fHalfZ * 0.8f}, 0.5f, yc);
     }
 }
+
+void sdRoads::BowlingLane(sdModel& m, float fHalfX, float z0, float z1, float zFoul, float zPins)
+{
+    const float fGutter = 3.0f, y = k_LIFT, up[3] = {0, 1, 0};
+    sdPart& rBoards = PartOf(m, "Boards", "wood_grain.png");
+    for (float z = z0; z < z1 - 0.01f; z += 2 * fHalfX)
+    {
+        const float e = std::min(z + 2 * fHalfX, z1);
+        const float a[3] = {-fHalfX, y, z}, b[3] = {-fHalfX, y, e}, c[3] = {fHalfX, y, e}, d[3] = {fHalfX, y, z};
+        sdModel::Quad(rBoards, a, b, c, d, up, 8.0f);
+    }
+    sdPart& rGutter = PartOf(m, "Gutter", "paint_black.png");
+    for (const float s : {-1.0f, 1.0f})
+        Strip(rGutter, {s * fHalfX, z0}, {s * fHalfX, z1}, 0.0f, s * -fGutter, y, 4.0f);
+    sdPart& rMarks = PartOf(m, "Marks", "paint_red.png");
+    // The foul line across the lane, the arrows' chevrons and the dots before them.
+    Strip(rMarks, {-fHalfX, zFoul}, {fHalfX, zFoul}, -0.25f, 0.25f, y + 0.01f, 1.0f);
+    const float zArrows = zFoul + (zPins - zFoul) * 0.3f;
+    for (int k = -3; k <= 3; ++k)
+    {
+        const float x = k * fHalfX / 4.0f, zTip = zArrows + (3 - std::abs(k)) * 1.5f;
+        Strip(rMarks, {x - 0.9f, zTip - 2.0f}, {x, zTip}, -0.2f, 0.2f, y + 0.01f, 1.0f);
+        Strip(rMarks, {x, zTip}, {x + 0.9f, zTip - 2.0f}, -0.2f, 0.2f, y + 0.01f, 1.0f);
+        Disc(rMarks, {x, zFoul + 3.0f}, 0.3f, y + 0.01f);
+    }
+    // The pin deck: a spot for each of ten pins in its triangle, head pin first.
+    sdPart& rSpots = PartOf(m, "Spots", "paint_white.png");
+    for (int iRow = 0; iRow < 4; ++iRow)
+        for (int i = 0; i <= iRow; ++i)
+            Disc(rSpots, {(i - iRow * 0.5f) * 1.4f, zPins + iRow * 1.2f}, 0.25f, y + 0.01f);
+}
