@@ -12,8 +12,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 shift || true
-GALLERY="$BUILD/gallery"
-mkdir -p "$GALLERY"
+mkdir -p "$BUILD/gallery"
+GALLERY=$(cd "$BUILD/gallery" && pwd)
 cmake --build "$BUILD" -j3 --target Quorvel quorvel_sampledata quorvel_gallery tests_gamepc sample_data > /dev/null
 
 export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 QUORVEL_MSGBOX=fail
