@@ -3,7 +3,8 @@
 # start place and from above its whole layout (quorvel_gallery: the game itself, drawn from those
 # two cameras once the level is loaded; <level>_start.png, <level>_above.png); the tour's shot of
 # each of the 46 challenges as a player reaches them, after 15 s of driving (<level>.png); and the
-# sprint and the circuit played under Xvfb with the arrow keys held. Every shot goes to
+# sprint and the circuit played under Xvfb with the arrow keys held; and the pages of the front end
+# and of a game (pages/), as the played tests see them. Every shot goes to
 # <build>/gallery/ (default build/gallery). Needs xvfb-run, xdotool, xwd and ImageMagick. The
 # program runs with a per-user folder of its own, never the user's.
 #
@@ -77,4 +78,8 @@ if [ $# -eq 0 ]; then
     play FrBistroSprint 91
     play FrBistroCircuit 91
 fi
-echo "gallery: $(ls "$GALLERY"/*.png | wc -l) shots in $GALLERY"
+# The front-end and in-game pages as the played tests walk them: each test compares its shot of a
+# page with these pictures at every run, so they are the pages as the program draws them today.
+mkdir -p "$GALLERY/pages"
+cp tests/gamepc/reference/*.png "$GALLERY/pages/"
+echo "gallery: $(ls "$GALLERY"/*.png | wc -l) shots of levels and $(ls "$GALLERY"/pages/*.png | wc -l) of pages in $GALLERY"
