@@ -62,7 +62,11 @@ bool PrepareFolder()
     std::filesystem::path sDir = std::filesystem::temp_directory_path() / "quorvel_graph_bench";
     std::filesystem::create_directories(sDir);
     std::filesystem::current_path(sDir);
-    const std::string sBuild = std::string(QUORVEL_SAMPLEDATA) + " . > sampledata.txt 2>&1";
+    // QUORVEL_GRAPH_BENCH_BUILDER names another data builder (an older one, say), so that the
+    // same program times the level as that builder makes it.
+    const char* pBuilder = std::getenv("QUORVEL_GRAPH_BENCH_BUILDER");
+    const std::string sBuild =
+        std::string(pBuilder != nullptr ? pBuilder : QUORVEL_SAMPLEDATA) + " . > sampledata.txt 2>&1";
     if (std::system(sBuild.c_str()) != 0)
         return false;
     const std::filesystem::path sSettings = sDir / "user/Nimbrost/Quorvel/Save/Settings";
@@ -268,7 +272,7 @@ void BM_LevelFrame(benchmark::State& rState, E_PART ePart)
     sRunHooks sHooks;
     sHooks.m_pfnFrame = OnFrame;
     sHooks.m_pContext = &sRun;
-    RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), "-solo:FrBistroDayRace", &sHooks);
+    RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), "-solo:FrBistroDayRace -launch", &sHooks);
     if (!sRun.m_bTimed)
         rState.SkipWithError("the game ended before the level was drawn");
 }

@@ -456,3 +456,84 @@ void sdRoads::PoolTable(sdModel& m, float fHalfX, float fHalfZ, bool bCollision)
     for (const float z : {zBaulk, 0.0f, z1 - (z1 - z0) * 0.25f, z1 - (z1 - z0) * 0.09f})
         Disc(rChalk, {0.0f, z}, 0.35f, y + 0.01f);
 }
+
+void sdRoads::FootballPitch(sdModel& m, float fHalfX, float fHalfZ)
+{
+    const float fMargin = 4.0f, fBorder = 2.5f, fLine = 0.3f, y = k_LIFT;
+    const float up[3] = {0, 1, 0};
+    sdPart& rFelt = PartOf(m, "Felt", "felt.png");
+    const float x0 = -fHalfX - fMargin, x1 = fHalfX + fMargin;
+    for (float z = -fHalfZ - fMargin; z < fHalfZ + fMargin - 0.01f; z += x1 - x0)
+    {
+        const float e = std::min(z + (x1 - x0), fHalfZ + fMargin);
+        const float a[3] = {x0, y, z}, b[3] = {x0, y, e}, c[3] = {x1, y, e}, d[3] = {x1, y, z};
+        sdModel::Quad(rFelt, a, b, c, d, up, 10.0f);
+    }
+    // The border: four flat planks round the felt.
+    sdPart& rBorder = PartOf(m, "Border", "wood_dark.png");
+    const float bx = fHalfX + fMargin, bz = fHalfZ + fMargin;
+    Strip(rBorder, {-bx - fBorder, -bz}, {bx + fBorder, -bz}, 0.0f, fBorder, y, 6.0f, true);
+    Strip(rBorder, {bx + fBorder, bz}, {-bx - fBorder, bz}, 0.0f, fBorder, y, 6.0f, true);
+    Strip(rBorder, {-bx, bz}, {-bx, -bz}, 0.0f, fBorder, y, 6.0f, true);
+    Strip(rBorder, {bx, -bz}, {bx, bz}, 0.0f, fBorder, y, 6.0f, true);
+    // The chalk lines, a little over the felt.
+    sdPart& rChalk = PartOf(m, "Chalk", "paint_white.png");
+    const float yc = y + 0.01f, h = fLine / 2;
+    const auto Line = [&](float ax, float az, float ex, float ez) { Strip(rChalk, {ax, az}, {ex, ez}, -h, h, yc, 1.0f); };
+    const auto Box = [&](float fHalfWidth, float fDepth, float s)
+    {
+        const float zl = s * fHalfZ, zi = s * (fHalfZ - fDepth);
+        Line(-fHalfWidth, zl, -fHalfWidth, zi);
+        Line(fHalfWidth, zl, fHalfWidth, zi);
+        Line(-fHalfWidth, zi, fHalfWidth, zi);
+    };
+    Line(-fHalfX - h, -fHalfZ, fHalfX + h, -fHalfZ);
+    Line(-fHalfX - h, fHalfZ, fHalfX + h, fHalfZ);
+    Line(-fHalfX, -fHalfZ, -fHalfX, fHalfZ);
+    Line(fHalfX, -fHalfZ, fHalfX, fHalfZ);
+    Line(-fHalfX, 0.0f, fHalfX, 0.0f);
+    const float fCircle = fHalfX * 0.25f;
+    for (int k = 0; k < 32; ++k)
+    {
+        const float a0 = k * 2 * k_PI / 32, a1 = (k + 1) * 2 * k_PI / 32;
+        Line(fCircle * std::cos(a0), fCircle * std::sin(a0), fCircle * std::cos(a1), fCircle * std::sin(a1));
+    }
+    Disc(rChalk, {0.0f, 0.0f}, 0.6f, yc);
+    for (const float s : {-1.0f, 1.0f})
+    {
+        Box(fHalfX * 0.55f, fHalfZ * 0.2f, s);
+        Box(fHalfX * 0.25f, fHalfZ * 0.08f, s);
+        Disc(rChalk, {0.0f, s * fHalfZ * 0.8f}, 0.5f, yc);
+    }
+}
+
+void sdRoads::BowlingLane(sdModel& m, float fHalfX, float z0, float z1, float zFoul, float zPins)
+{
+    const float fGutter = 3.0f, y = k_LIFT, up[3] = {0, 1, 0};
+    sdPart& rBoards = PartOf(m, "Boards", "wood_grain.png");
+    for (float z = z0; z < z1 - 0.01f; z += 2 * fHalfX)
+    {
+        const float e = std::min(z + 2 * fHalfX, z1);
+        const float a[3] = {-fHalfX, y, z}, b[3] = {-fHalfX, y, e}, c[3] = {fHalfX, y, e}, d[3] = {fHalfX, y, z};
+        sdModel::Quad(rBoards, a, b, c, d, up, 8.0f);
+    }
+    sdPart& rGutter = PartOf(m, "Gutter", "paint_black.png");
+    for (const float s : {-1.0f, 1.0f})
+        Strip(rGutter, {s * fHalfX, z0}, {s * fHalfX, z1}, 0.0f, s * -fGutter, y, 4.0f);
+    sdPart& rMarks = PartOf(m, "Marks", "paint_red.png");
+    // The foul line across the lane, the arrows' chevrons and the dots before them.
+    Strip(rMarks, {-fHalfX, zFoul}, {fHalfX, zFoul}, -0.25f, 0.25f, y + 0.01f, 1.0f);
+    const float zArrows = zFoul + (zPins - zFoul) * 0.3f;
+    for (int k = -3; k <= 3; ++k)
+    {
+        const float x = k * fHalfX / 4.0f, zTip = zArrows + (3 - std::abs(k)) * 1.5f;
+        Strip(rMarks, {x - 0.9f, zTip - 2.0f}, {x, zTip}, -0.2f, 0.2f, y + 0.01f, 1.0f);
+        Strip(rMarks, {x, zTip}, {x + 0.9f, zTip - 2.0f}, -0.2f, 0.2f, y + 0.01f, 1.0f);
+        Disc(rMarks, {x, zFoul + 3.0f}, 0.3f, y + 0.01f);
+    }
+    // The pin deck: a spot for each of ten pins in its triangle, head pin first.
+    sdPart& rSpots = PartOf(m, "Spots", "paint_white.png");
+    for (int iRow = 0; iRow < 4; ++iRow)
+        for (int i = 0; i <= iRow; ++i)
+            Disc(rSpots, {(i - iRow * 0.5f) * 1.4f, zPins + iRow * 1.2f}, 0.25f, y + 0.01f);
+}

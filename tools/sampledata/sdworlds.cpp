@@ -188,17 +188,20 @@ const std::vector<sPlaceTexture>& PlaceTextures()
         {"carpet.png", 256,
          [](float u, float v)
          {
-             // A red carpet with a gold diamond lattice and a fine weave.
-             const float d = std::fabs(Fract(u * 4 + v * 4) - 0.5f) + std::fabs(Fract(u * 4 - v * 4) - 0.5f);
+             // A red carpet with a thin gold diamond lattice, a darker border round each diamond
+             // and a fine weave: a pattern in the pile, not a board of squares.
+             const float a = Fract(u * 4 + v * 4), b = Fract(u * 4 - v * 4);
+             const float d = std::min(std::min(a, 1.0f - a), std::min(b, 1.0f - b));
              const float fWeave = Random(int32_t(u * 256), int32_t(v * 256), 41) * 0.12f;
-             sRgb c = Scale(Hex(0x9A1C24), 0.9f + fWeave);
-             if (d < 0.12f)
-                 c = Mix(c, Hex(0xD8A838), 0.8f);
-             else if (d > 0.42f && d < 0.5f)
-                 c = Mix(c, Hex(0x4A0C12), 0.6f);
+             sRgb c = Scale(Hex(0x9A1C24), 0.9f + fWeave + 0.06f * Fractal(u, v, 8, 43, 3));
+             if (d < 0.025f)
+                 c = Mix(c, Hex(0xC89A40), 0.7f);
+             else if (d < 0.07f)
+                 c = Mix(c, Hex(0x5A0E16), 0.35f);
              return c;
          }},
-        {"tiles.png", 256, [](float u, float v) { return Tiles(u, v, 4, 0xE8E4DC, 0x3050A0, 0x808080); }},
+        // The toy store's floor: pale vinyl tiles of two close shades, not a board of squares.
+        {"tiles.png", 256, [](float u, float v) { return Tiles(u, v, 4, 0xE4DED2, 0xCCD4DE, 0x9A9A96); }},
         {"lab_tiles.png", 128, [](float u, float v) { return Tiles(u, v, 8, 0xF0F4F4, 0xE0ECEC, 0x98A8A8); }},
         {"marble.png", 256,
          [](float u, float v)
@@ -213,14 +216,15 @@ const std::vector<sPlaceTexture>& PlaceTextures()
         {"cobbles.png", 256,
          [](float u, float v)
          {
-             // Rows of rounded stones, every other row shifted by half a stone.
+             // Rows of squared stones that fill their places, every other row shifted by half a
+             // stone, each of its own shade and domed a little, in narrow dark joints.
              const float y = v * 8, x = u * 8 + (int32_t(y) & 1) * 0.5f;
-             const float fx = Fract(x) - 0.5f, fy = Fract(y) - 0.5f;
-             const float d = std::sqrt(fx * fx * 1.2f + fy * fy * 1.6f);
+             const float fx = std::fabs(Fract(x) - 0.5f), fy = std::fabs(Fract(y) - 0.5f) * 1.08f;
+             const float d = std::pow(std::pow(fx, 4.0f) + std::pow(fy, 4.0f), 0.25f);
              const float fShade = Random(int32_t(std::floor(x)), int32_t(y), 61);
-             sRgb c = Mix(Hex(0x8A8478), Hex(0xB0A894), fShade);
-             c = Scale(c, 0.85f + 0.2f * Fractal(u, v, 16, 63, 2));
-             return Mix(c, Hex(0x3A362E), std::clamp((d - 0.36f) * 8.0f, 0.0f, 1.0f));
+             sRgb c = Mix(Hex(0x7A7468), Hex(0xB4AC98), fShade);
+             c = Scale(c, (0.85f + 0.2f * Fractal(u, v, 16, 63, 2)) * (1.05f - 0.35f * d));
+             return Mix(c, Hex(0x3A362E), std::clamp((d - 0.44f) * 16.0f, 0.0f, 1.0f));
          }},
         {"gravel.png", 128,
          [](float u, float v)

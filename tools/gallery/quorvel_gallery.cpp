@@ -1,0 +1,205 @@
+// Two shots of a level for a person to look at: the game runs "-solo:<level> -launch" in this
+// process, and once the level and the player's car are made, the level is drawn by the game's
+// own frame from two cameras of this program: behind the player's car on its start place, and
+// from high above the level's game area (or its minimap box), looking down on the whole layout.
+// The shots are the game's screenshots (BMP), moved to <out>/<level>_start.bmp and _above.bmp.
+//
+//   quorvel_gallery <folder with Data/> <out folder> <level>
+// The per-user folder is a fresh one under the temp folder, with a profile that has every
+// challenge open; nothing is written to the user's own.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "cclientchallenge.h"
+#include "cclientchallengemanager.h"
+#include "cclientsim.h"
+#include "cenginegraph.h"
+#include "cengines.h"
+#include "cgamelib.h"
+#include "clooper.h"
+#include "cresident.h"
+#include "cworldaccess.h"
+#include "ldxdevice.h"
+#include "lgmatrix.h"
+#include "velkorgamepc.h"
+#include "windows.h"
+
+namespace
+{
+constexpr uint32_t k_SETTLE_FRAMES = 40; // after the car is made: the level's objects all drawn
+constexpr uint32_t k_GIVE_UP_FRAMES = 4000;
+
+struct sGallery
+{
+    std::filesystem::path m_sUser, m_sOut;
+    std::string m_sLevel;
+    uint32_t m_uMade = 0; // frames since the car was made
+    int m_iShots = 0;
+    bool m_bFailed = false;
+};
+
+std::filesystem::path NewestShot(const std::filesystem::path& sUser)
+{
+    std::filesystem::path sNewest;
+    std::error_code tError;
+    for (const auto& rEntry :
+         std::filesystem::directory_iterator(sUser / "Nimbrost/Quorvel/Save/Screenshots", tError))
+        if (rEntry.path().extension() == ".bmp" &&
+            (sNewest.empty() || rEntry.path().filename() > sNewest.filename()))
+            sNewest = rEntry.path();
+    return sNewest;
+}
+
+const cResident* PlayerCar(cGameLib& rGameLib)
+{
+    cClientSim* pClient = rGameLib.GetLooper()->GetClientSim();
+    const int32_t ePlayer = pClient->GetLocalPlayer(0);
+    const uint32_t uCar =
+        ePlayer != cClientSim::k_PLAYER_NONE ? pClient->GetPlayerCarID(ePlayer) : 0;
+    return uCar != 0 ? rGameLib.GetLooper()->GetWorldAccess()->GetResident(uCar) : nullptr;
+}
+
+// Behind and above the car, looking along its heading.
+lgMatrix StartCamera(const cResident& rCar)
+{
+    const lgMatrix& m = rCar.GetMatrix();
+    P3d vAhead = m.GetRow(2);
+    vAhead.y = 0.0f;
+    const float fLength = std::sqrt(vAhead.x * vAhead.x + vAhead.z * vAhead.z);
+    vAhead = fLength > 0.0f ? vAhead * (1.0f / fLength) : P3d(0, 0, 1);
+    const P3d vCar = m.GetPosition();
+    const P3d vEye = vCar - vAhead * 16.0f + P3d(0.0f, 8.0f, 0.0f);
+    lgMatrix c;
+    c.SetFromDirection((vCar + vAhead * 24.0f) - vEye, vEye);
+    return c;
+}
+
+// High over the middle of the level's minimap box, else its game area, else the car; tilted a
+// little towards the far side so that walls and props keep their shapes.
+lgMatrix AboveCamera(cGameLib& rGameLib, const cResident& rCar)
+{
+    cClientSim* pClient = rGameLib.GetLooper()->GetClientSim();
+    cClientChallenge* pChallenge = pClient->GetChallengeManager()->FindChallenge();
+    P3d vMiddle = rCar.GetMatrix().GetPosition();
+    float fReach = 120.0f;
+    if (pChallenge != nullptr)
+    {
+        for (const cClientChallenge::sZone* pZone :
+             {&pChallenge->GetMinimap(), &pChallenge->GetGameArea()})
+        {
+            const cResident* pResident =
+                rGameLib.GetLooper()->GetWorldAccess()->GetResident(pZone->m_uResID);
+            if (pZone->m_uResID == 0 || pResident == nullptr)
+                continue;
+            vMiddle = pResident->GetMatrix().GetPosition();
+            fReach = std::fmax(20.0f, std::fmax(pZone->m_vHalfSizes.x, pZone->m_vHalfSizes.z));
+            break;
+        }
+    }
+    const P3d vEye = vMiddle + P3d(0.0f, 1.9f * fReach, -0.45f * fReach);
+    lgMatrix c;
+    c.SetFromDirection(vMiddle - vEye, vEye);
+    return c;
+}
+
+void Shoot(cGameLib& rGameLib, const lgMatrix& mCamera)
+{
+    cEngines* pEngines = rGameLib.GetEngines();
+    static_cast<ldxDevice*>(pEngines->GetDevice())->SetViewMatrix(0, mCamera);
+    pEngines->GetGraph()->SetViewCameraPlaced(0);
+    pEngines->GetGraph()->RequestScreenshot();
+    pEngines->GetGraph()->Render();
+}
+
+bool Keep(sGallery& r, const char* pView)
+{
+    const std::filesystem::path sShot = NewestShot(r.m_sUser);
+    if (sShot.empty())
+        return false;
+    std::error_code tError;
+    std::filesystem::rename(sShot, r.m_sOut / (r.m_sLevel + "_" + pView + ".bmp"), tError);
+    return !tError;
+}
+
+void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
+{
+    sGallery& r = *static_cast<sGallery*>(pContext);
+    cGameLib* pGameLib = rApp.GetGameLib();
+    const cResident* pCar =
+        pGameLib != nullptr && pGameLib->IsMapLoaded() ? PlayerCar(*pGameLib) : nullptr;
+    if (pCar == nullptr)
+    {
+        if (uFrame > k_GIVE_UP_FRAMES)
+        {
+            std::fprintf(stderr, "gallery: %s: no car after %u frames\n", r.m_sLevel.c_str(), uFrame);
+            r.m_bFailed = true;
+            PostQuitMessage(0);
+        }
+        return;
+    }
+    if (++r.m_uMade < k_SETTLE_FRAMES || r.m_iShots >= 2)
+        return;
+    if (r.m_iShots == 0)
+    {
+        Shoot(*pGameLib, StartCamera(*pCar));
+        r.m_bFailed |= !Keep(r, "start");
+    }
+    else
+    {
+        Shoot(*pGameLib, AboveCamera(*pGameLib, *pCar));
+        r.m_bFailed |= !Keep(r, "above");
+        PostQuitMessage(0);
+    }
+    ++r.m_iShots;
+}
+
+void WriteOpenProfile(const std::filesystem::path& sUser)
+{
+    const std::filesystem::path sSave = sUser / "Nimbrost/Quorvel/Save";
+    std::filesystem::create_directories(sSave / "Remote");
+    std::filesystem::create_directories(sSave / "User/Profile");
+    std::filesystem::create_directories(sSave / "Screenshots");
+    std::ofstream tProfile(sSave / "Remote/Player1");
+    tProfile << "[Player]\nPlayerName=\"Player1\"\nCountry=FR\nDifficulty=1\n[Championship]\n";
+    for (int i = 0; i < 46; ++i)
+        tProfile << "Challenge" << i << "=1\n";
+    tProfile << "[Bonus]\n";
+    for (int i = 0; i < 12; ++i)
+        tProfile << "Bonus" << i << "=1\n";
+    tProfile << "[Defis]\nDefi1=1\nDefi2=1\nDefi3=1\nDefi4=1\n";
+    std::ofstream(sSave / "User/Profile/Player1.ini");
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4)
+    {
+        std::fprintf(stderr, "usage: quorvel_gallery <folder with Data/> <out folder> <level>\n");
+        return 2;
+    }
+    sGallery r;
+    r.m_sOut = std::filesystem::absolute(argv[2]);
+    r.m_sLevel = argv[3];
+    std::filesystem::create_directories(r.m_sOut);
+    char aUser[] = "/tmp/quorvel_gallery.XXXXXX";
+    if (mkdtemp(aUser) == nullptr)
+        return 2;
+    r.m_sUser = aUser;
+    WriteOpenProfile(r.m_sUser);
+    setenv("XDG_DATA_HOME", aUser, 1);
+    setenv("HOME", aUser, 1);
+    std::filesystem::current_path(argv[1]);
+    sRunHooks sHooks;
+    sHooks.m_pfnFrame = OnFrame;
+    sHooks.m_pContext = &r;
+    const std::string sCommand = "-solo:" + r.m_sLevel + " -launch";
+    RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), sCommand.c_str(), &sHooks);
+    std::error_code tError;
+    std::filesystem::remove_all(r.m_sUser, tError);
+    return r.m_bFailed || r.m_iShots < 2 ? 1 : 0;
+}
