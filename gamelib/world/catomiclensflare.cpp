@@ -46,7 +46,7 @@ void cAtomicLensFlare::Init(cEngines* pEngines, cWorldControllers* pWorldControl
     m_bHasSubObjects = true;
     pEngines->GetCollision()->CreateDummyWithNamedObject(NewObjectID(), rLensFlare);
     TakeGraphFlags();
-    SetDrawSettings(1u | 4u | 8u, 3.4028235e38f);
+    SetDrawSettings(1u | 4u | 8u, 3.4028235e38f, nullptr);
     sCollisionObjectSettings sRay;
     sRay.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_IMMATERIAL;
     sRay.m_uReportFlags = 2;

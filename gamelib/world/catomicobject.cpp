@@ -9,6 +9,7 @@
 #include "cshadowmanager.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
+#include "lgobject.h"
 #include "sdescriptordatas.h"
 
 namespace
@@ -82,11 +83,36 @@ void cAtomicObject::TakeGraphFlags()
     m_bHasGraphObject = true;
 }
 
-void cAtomicObject::SetDrawSettings(uint8_t uFlags, float fFadeDistance)
+void cAtomicObject::SetDrawSettings(uint8_t uFlags, float fFadeDistance, const char* pProblem,
+                                    const char* pFile)
 {
     m_sDrawSettings.m_uFlags = uFlags;
     m_sDrawSettings.m_uEnabled = 1;
     m_sDrawSettings.m_fFadeDistance = fFadeDistance;
+    cEngineGraph* pGraph = m_pEngines->GetGraph();
+    lgObject* pObject = pGraph != nullptr ? pGraph->FindWorldObject(m_uObjectID) : nullptr;
+    if (pObject == nullptr)
+    {
+        return; // a model that could not be loaded was reported by its loader
+    }
+    const bool bOK = pObject->SetLighting(ToLighting(m_sDrawSettings));
+    if (pProblem != nullptr)
+    {
+        LC_ASSERT_AS(bOK, "bOK", "%s%s", pProblem, pFile);
+    }
+}
+
+// The record is the graph object's lighting settings as they are: bit 1 draws it late among
+// transparent objects, bit 3 keeps it off the lightmaps, bit 4 lights it by the dynamic lights
+// besides its lightmap; transparency and the lightmap-shadow bit concern the making of the
+// lightmaps and the loaders only.
+sObjectLighting cAtomicObject::ToLighting(const sAtomicDrawSettings& rSettings)
+{
+    sObjectLighting s;
+    s.m_uFlags = rSettings.m_uFlags;
+    s.m_uRangedLights = rSettings.m_uEnabled;
+    s.m_fVisibleDistance = rSettings.m_fFadeDistance;
+    return s;
 }
 
 void cAtomicObject::PlaceAt(const P3d& rPosition)
@@ -150,7 +176,7 @@ void cAtomicObject::CreateFXRay(const P3d& rOffset)
     m_bMaterialFlag = true;
     SetDrawSettings(k_DRAW_TRANSPARENCY | Bit(m_bSecondFlag, k_DRAW_SECOND) |
                         k_DRAW_NO_LIGHTMAP_SHADOW | k_DRAW_OPTION,
-                    k_FXRAY_FADE_DISTANCE);
+                    k_FXRAY_FADE_DISTANCE, " problem with FXRay");
     m_mRelativePosition.Translate(rOffset, lgMatrix::k_TRANSLATE_LOCAL);
 }
 
@@ -161,7 +187,7 @@ void cAtomicObject::CreateBillboard(const sBillboardDatas& rBillboard, const P3d
     TakeGraphFlags();
     SetDrawSettings(Bit(rBillboard.m_bHasTransparency, k_DRAW_TRANSPARENCY) |
                         k_DRAW_NO_LIGHTMAP_SHADOW | k_DRAW_OPTION,
-                    FLT_MAX);
+                    FLT_MAX, " problem with billboard");
     m_mRelativePosition.Translate(rOffset, lgMatrix::k_TRANSLATE_LOCAL);
 }
 
@@ -178,7 +204,7 @@ void cAtomicObject::CreateMesh(const sCollisionObjectSettings& rSettings, const 
     SetDrawSettings(Bit(m_bFirstFlag, k_DRAW_TRANSPARENCY) | Bit(m_bSecondFlag, k_DRAW_SECOND) |
                         Bit(bDrawBit2, k_DRAW_NO_LIGHTMAP_SHADOW) | Bit(bDrawBit3, k_DRAW_OPTION) |
                         Bit(bDrawBit4, k_DRAW_DYNAMIC_LIGHTING),
-                    fFade);
+                    fFade, "problem with object ", pFile);
     if (pPartName != nullptr && pPartName[0] != 0)
     {
         const uint32_t uPartOf = uPartObjectID != 0 ? uPartObjectID : uID;

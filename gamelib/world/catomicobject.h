@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "lgmatrix.h" // lgMatrix, held by value
+#include "lgobject.h" // sObjectLighting, returned by value
 
 class cEngines;
 struct P3d;
@@ -73,6 +74,7 @@ public:
     bool HasObjectAnimation() const { return m_bObjectAnimation; }
     bool HasMaterialFlag() const { return m_bMaterialFlag; }
     const sAtomicDrawSettings& GetDrawSettings() const { return m_sDrawSettings; }
+    static sObjectLighting ToLighting(const sAtomicDrawSettings& rSettings);
 
     lgMatrix m_mRelativePosition; // local placement; changed until the resident pushed it
     lgMatrix m_mWorld;            // local x the resident's display matrix
@@ -81,7 +83,10 @@ protected:
     void CloseAtomic();
     uint32_t NewObjectID();
     void TakeGraphFlags();
-    void SetDrawSettings(uint8_t uFlags, float fFadeDistance);
+    // The record goes to the graph object as its lighting settings (ToLighting); a refusal is
+    // reported with pProblem followed by pFile, ignored when pProblem is null.
+    void SetDrawSettings(uint8_t uFlags, float fFadeDistance, const char* pProblem,
+                         const char* pFile = "");
     void PlaceAt(const P3d& rPosition);
 
     bool m_bInit = false;

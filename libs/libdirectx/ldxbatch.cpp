@@ -14,6 +14,7 @@
 #include "ldxscenemanager.h"
 #include "lgmaterial.h"
 #include "lgmaterialsubset.h"
+#include "lgobject.h"
 #include "lgobjectmain.h"
 #include "lcmemorymanager.h"
 
@@ -195,8 +196,18 @@ bool ldxBatch::DrawSubset(uint32_t uMaterialId)
 
 void ldxBatch::SetLightingMode(bool bLightmaps, bool bLitBesides)
 {
-    (void)bLitBesides;
     m_bLightmap = bLightmaps;
+    m_iLit = !bLightmaps || bLitBesides ? 1 : 0;
+    RefreshCells();
+}
+
+void ldxBatch::ApplyLighting(const sObjectLighting& rSettings)
+{
+    if (rSettings.m_uFlags & sObjectLighting::k_NO_LIGHTMAP)
+    {
+        m_bLightmap = false;
+        m_iLit = 1;
+    }
     RefreshCells();
 }
 
@@ -237,8 +248,11 @@ void ldxBatch::BuildRenderCells(ldxObject* pObject, uint32_t uBatch)
         pCell->m_uMaterialId = m_MaterialSubsets[s];
         pCell->m_sMatParams.m_pMaterial = rMaterials[m_MaterialSubsets[s]];
         g_pSceneManager->InitCell(pCell);
-        if (m_bLightmap)
-            pCell->m_uTechnique |= sRenderCell::k_TECH_LIGHTMAP;
+        // Lit is decided when the cells are made; later only the lighting settings and mode
+        // change it, whatever becomes of the light set (a lens flare's goes).
+        if (m_iLit < 0)
+            m_iLit = (pCell->m_uTechnique & sRenderCell::k_TECH_LIT) != 0 ? 1 : 0;
+        SetLightingBits(pCell);
         m_aCells.Add(pCell);
     }
 }
@@ -270,6 +284,16 @@ void ldxBatch::UnfileCells()
     m_bFiled = false;
 }
 
+void ldxBatch::SetLightingBits(sRenderCell* pCell) const
+{
+    if (m_bLightmap)
+        pCell->m_uTechnique |= sRenderCell::k_TECH_LIGHTMAP;
+    if (m_iLit == 1)
+        pCell->m_uTechnique |= sRenderCell::k_TECH_LIT;
+    else if (m_iLit == 0)
+        pCell->m_uTechnique &= ~static_cast<uint32_t>(sRenderCell::k_TECH_LIT);
+}
+
 void ldxBatch::RefreshCells()
 {
     if (m_aCells.GetSize() == 0 || g_pSceneManager == nullptr)
@@ -280,8 +304,7 @@ void ldxBatch::RefreshCells()
     for (uint32_t i = 0; i < m_aCells.GetSize(); ++i)
     {
         g_pSceneManager->UpdateCell(m_aCells[i]);
-        if (m_bLightmap)
-            m_aCells[i]->m_uTechnique |= sRenderCell::k_TECH_LIGHTMAP;
+        SetLightingBits(m_aCells[i]);
     }
     if (bFiled)
         FileCells(fSortKey);

@@ -11,6 +11,7 @@ class lgMaterialSubset;
 class lgObjectAtomic;
 class ldxObject;
 struct ID3DXMesh;
+struct sObjectLighting;
 struct sRenderCell;
 
 // One lightmap coordinate pair.
@@ -46,7 +47,12 @@ public:
     virtual bool SetLightmapUV(const lcArray<sLightmapUV>& rUVs);
     virtual bool DrawAllSubsets();
     virtual bool DrawSubset(uint32_t uMaterialId);
+    // Lightmaps on: the cells draw with the lightmap, lit too when the object is lit besides it;
+    // off: lit without the lightmap.
     virtual void SetLightingMode(bool bLightmaps, bool bLitBesides);
+    // The object's lighting settings: kept off the lightmaps (settings bit 3), the cells lose the
+    // lightmap and are lit; their graphs are chosen again either way.
+    void ApplyLighting(const sObjectLighting& rSettings);
     // Mask bit 1 on: the cells leave their graphs (they come back at the next cull) and every
     // cell's material turns icy: ambient colour (0, 204, 255, 255) and a full environment
     // coefficient; the material must have an environment map. Other masks do nothing.
@@ -74,6 +80,7 @@ public:
     // Technique flags and graphs chosen again (the object's flags or lighting changed); filed
     // cells go back into their new graphs.
     void RefreshCells();
+    void SetLightingBits(sRenderCell* pCell) const; // the lightmap and lit technique bits
     void DeleteRenderCells();
     // The material animations of the cells at the object's material clock (seconds).
     void AnimateCells(float fClock);
@@ -114,6 +121,9 @@ protected:
     bool m_bParticle = false;
     bool m_bShown = false;
     bool m_bLightmap = false; // its cells draw with the lightmap
+    // Whether its cells take the lit techniques: whether the object had a light set when they
+    // were made, then as the lighting settings and mode say; -1 before the first cell.
+    int8_t m_iLit = -1;
     bool m_bFiled = false;    // its cells are in their graphs
     lcArray<sRenderCell*> m_aCells; // owned
 };

@@ -225,7 +225,8 @@ bool ldxObject::SetLighting(const sObjectLighting& rSettings)
         RebuildLightSet();
     }
     UpdateRenderFlags();
-    RefreshCells();
+    for (uint32_t i = 0; i < m_aBatches.GetSize(); ++i)
+        m_aBatches[i]->ApplyLighting(rSettings);
     return true;
 }
 

@@ -483,12 +483,7 @@ void ldxSceneManager::ReflectionPass(uint32_t uRequest, const ldxRenderView& rVi
 uint32_t ldxSceneManager::BeginTechnique(uint32_t uTechnique)
 {
     const E_SHADER eShader = static_cast<E_SHADER>(m_uShader);
-    const ldxShader* pShader = m_pShaders->GetShader(eShader);
-    uint32_t uKey = uTechnique;
-    if (pShader != nullptr && pShader->FindTechnique(uKey) == nullptr &&
-        pShader->FindTechnique(uKey | sRenderCell::k_TECH_LIT) != nullptr)
-        uKey |= sRenderCell::k_TECH_LIT;
-    m_pShaders->SetTechnique(eShader, uKey);
+    m_pShaders->SetTechnique(eShader, uTechnique);
     ++m_sCounts.m_uBegins;
     return m_pShaders->Begin(eShader);
 }

@@ -5,6 +5,9 @@
 //   backs away, and its reversing lamps' white flares show behind it only while the key is held.
 //   Each effect is measured against the next frame drawn without it (its objects hidden), so what
 //   counts is what the effect adds, however bright the level around it is lit.
+// - "-solo:FrBistroDayRace": at the countdown's last step the level's daylight haze (its table
+//   fog, exponential in the depth buffer's 0..1) blends the room, far end and car alike, toward
+//   the fog's colour: against the next frame drawn without fog, and against its reference.
 // - "-solo:FrBistroSprint": a time warp launched (the world's order, as a car's bonus sends it)
 //   blurs and cools the whole view while it runs, and the view is plain again once it is over.
 #include "playedharness.h"
@@ -26,6 +29,7 @@
 #include "cgamelib.h"
 #include "clooper.h"
 #include "corderinbox.h"
+#include "lgfog.h"
 #include "lgdevice.h"
 #include "lgobject.h"
 #include "referenceimage.h"
@@ -134,14 +138,13 @@ void ShowObjects(cVelkorGamePC& rApp, const std::vector<uint32_t>& rIDs)
         }
 }
 
-// Two shots of consecutive frames: <sName>.bmp as drawn, then <sName>_without.bmp with the
-// objects of uHidden left out (shown again afterwards). One frame is 0.04 s of game time, so
-// the rest of the scene moves by next to nothing between the two.
+// Two shots of consecutive frames: <sName>.bmp as drawn, then <sName>_without.bmp after
+// fnRemove took the effect away (fnRestore brings it back afterwards). One frame is 0.04 s of game
+// time, so the rest of the scene moves by next to nothing between the two.
 played::sStep ShotWithAndWithout(const std::string& sName, std::filesystem::path sUser,
-                                 uint16_t uHidden)
+                                 played::tAction fnRemove, played::tAction fnRestore)
 {
     auto pPhase = std::make_shared<int32_t>(0);
-    auto pHidden = std::make_shared<std::vector<uint32_t>>();
     return Step("shots of " + sName + " with and without its effect",
                 [=](cVelkorGamePC& rApp)
                 {
@@ -159,16 +162,27 @@ played::sStep ShotWithAndWithout(const std::string& sName, std::filesystem::path
                     if (*pPhase == 1)
                     {
                         std::filesystem::rename(sShot, sUser / (sName + ".bmp"));
-                        *pHidden = HideObjects(rApp, uHidden);
+                        fnRemove(rApp);
                         pGraph->RequestScreenshot();
                         *pPhase = 2;
                         return false;
                     }
                     std::filesystem::rename(sShot, sUser / (sName + "_without.bmp"));
-                    ShowObjects(rApp, *pHidden);
+                    fnRestore(rApp);
                     *pPhase = 0;
                     return true;
                 });
+}
+
+// The same, the effect being the shown world objects in one of the given states.
+played::sStep ShotWithAndWithout(const std::string& sName, std::filesystem::path sUser,
+                                 uint16_t uHidden)
+{
+    auto pHidden = std::make_shared<std::vector<uint32_t>>();
+    return ShotWithAndWithout(
+        sName, std::move(sUser),
+        [=](cVelkorGamePC& rApp) { *pHidden = HideObjects(rApp, uHidden); },
+        [=](cVelkorGamePC& rApp) { ShowObjects(rApp, *pHidden); });
 }
 
 // Pixels of a region that an effect adds: those that pass fnAdded (with, without) against every
@@ -347,4 +361,69 @@ TEST_F(cPlayedGraphicsTest, ATimeWarpBlursAndCoolsTheViewUntilItIsOver)
     EXPECT_GT(Cold(sWarped), Cold(sPlain) + uAll / 10) << "of " << uAll;
     EXPECT_GT(Sharpness(sOver), 0.85 * Sharpness(sPlain));
     EXPECT_LT(Cold(sOver), Cold(sPlain) + uAll / 50) << "of " << uAll;
+}
+
+TEST_F(cPlayedGraphicsTest, TheDayRacesHazeBlendsTheRoomTowardItsColour)
+{
+    cWalk tWalk(m_sUser, 2000);
+    tWalk.Add(DriveTheClock());
+    tWalk.Add(Step("the countdown shows its last step",
+                   [](cVelkorGamePC& rApp)
+                   {
+                       return Looper(rApp)->GetGameStatus() == E_GAMESTATUS_INGAME &&
+                              Client(rApp)->IsLiveGame() && Client(rApp)->GetCountDownStep() == 1;
+                   }));
+    const auto SetFog = [](cVelkorGamePC& rApp, const lgFog& rFog)
+    { rApp.GetGameLib()->GetEngines()->GetGraph()->GetDevice()->SetTableFog(rFog); };
+    // The haze of the sample's "Fog.ini", given back after the shot without it.
+    lgFog sHaze;
+    sHaze.m_iType = 2;
+    sHaze.m_fDensity = 0.35f;
+    sHaze.m_fZDensity = 0.5f;
+    sHaze.m_fZStart = 0.2f;
+    sHaze.m_fMinFarClip = 800.0f;
+    const uint8_t aColour[3] = {176, 190, 212};
+    std::copy(aColour, aColour + 3, sHaze.m_aColor);
+    tWalk.Add(ShotWithAndWithout(
+        "fog", m_sUser, [&](cVelkorGamePC& rApp) { SetFog(rApp, lgFog()); },
+        [&](cVelkorGamePC& rApp) { SetFog(rApp, sHaze); }));
+    ExpectCleanRun(tWalk, "-solo:FrBistroDayRace -launch");
+    for (const char* pShot : {"fog", "fog_without"})
+    {
+        std::error_code tError;
+        std::filesystem::copy_file(tWalk.GetShot(pShot),
+                                   m_sKeep / (std::string("playedgraphics_") + pShot + ".bmp"),
+                                   std::filesystem::copy_options::overwrite_existing, tError);
+    }
+    const sTestImage sFog = ReadTestBmp(tWalk.GetShot("fog"));
+    const sTestImage sClear = ReadTestBmp(tWalk.GetShot("fog_without"));
+    ASSERT_FALSE(sFog.m_aRgba.empty());
+    ASSERT_EQ(sFog.m_aRgba.size(), sClear.m_aRgba.size());
+    // The mean distance (sum over the three channels) of a region's pixels to the fog's colour.
+    const auto ToFog = [&](const sTestImage& rImage, const sRegion& rRegion)
+    {
+        double dSum = 0.0;
+        const uint32_t n = CountPixels(rImage, rRegion,
+                                       [&](size_t i)
+                                       {
+                                           for (size_t c = 0; c < 3; ++c)
+                                               dSum += std::abs(int32_t(rImage.m_aRgba[i + c]) -
+                                                                int32_t(aColour[c]));
+                                           return true;
+                                       });
+        return n > 0 ? dSum / n : 0.0;
+    };
+    // The far end of the room about the horizon, and the car's back just ahead of the camera:
+    // the depth buffer's values of both lie near 1, so both take about the same share of fog.
+    const sRegion sFar = {0.25f, 0.3f, 0.75f, 0.42f};
+    const sRegion sNear = {0.42f, 0.6f, 0.58f, 0.7f};
+    for (const sRegion& r : {sFar, sNear})
+    {
+        const double dClear = ToFog(sClear, r), dFog = ToFog(sFog, r);
+        EXPECT_LT(dFog, 0.8 * dClear) << "at " << r.m_fTop;
+        EXPECT_GT(dFog, 0.5 * dClear) << "at " << r.m_fTop;
+    }
+    EXPECT_EQ(played::CompareShot(tWalk.GetShot("fog"), "playedgraphics_fog", k_WIDTH, k_HEIGHT, 24,
+                                  0.01, 16),
+              "");
 }

@@ -404,6 +404,31 @@ TEST_F(ldxSceneManagerTest, TechniqueFlagsFollowTheMaterialAndTheObject)
             for (const sRenderCell* c = rEntry.second->m_pNext; c != nullptr; c = c->m_pNext)
                 bFound = bFound || (c == pCell && pBasic->GetGroup(g)->GetKey() == 3u);
     EXPECT_TRUE(bFound);
+    // Lit besides its lightmap (once the lightmaps are switched on again): both; kept off the
+    // lightmaps by its settings: lit alone, light set or not. Each key is one the basic effect
+    // has: nothing is reported.
+    struct sRow
+    {
+        uint8_t m_uSettings;
+        bool m_bLightmapsAgain;
+        uint32_t m_uTechnique;
+    };
+    const sRow aRows[] = {
+        {sObjectLighting::k_LIT, true, sRenderCell::k_TECH_LIGHTMAP | sRenderCell::k_TECH_LIT},
+        {sObjectLighting::k_NO_LIGHTMAP, false, sRenderCell::k_TECH_LIT},
+    };
+    for (const sRow& r : aRows)
+    {
+        sObjectLighting sSettings;
+        sSettings.m_uFlags = r.m_uSettings;
+        p->SetLighting(sSettings);
+        if (r.m_bLightmapsAgain)
+            m_pDevice->EnableLightmaps(true);
+        DrawFrame();
+        EXPECT_EQ(pCell->m_uTechnique, sRenderCell::k_TECH_TEXTURED | r.m_uTechnique)
+            << int(r.m_uSettings);
+    }
+    EXPECT_EQ(m_pCore->GetReports().size(), 0u) << m_pCore->DescribeReports();
 }
 
 TEST_F(ldxSceneManagerTest, TransparentRunsSetTheMaterialOnlyWhenItChanges)

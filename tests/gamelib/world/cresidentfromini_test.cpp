@@ -146,8 +146,50 @@ TEST_F(cResidentFromIniTest, ReflectorOrderMirrorsTheMeshAndRefusesRecordsWithou
     EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
 }
 
+// The descriptor's draw options reach the mesh's graph object as its lighting settings, bit for
+// bit: a visible decor mesh is lightmapped (bit 3 clear), AllowDynamicLighting lights it by the
+// dynamic lights besides its lightmap (bit 4), transparency (bit 0) and DontCastShadowOnLightMap
+// (bit 2) ride along for the lightmaps' maker, VisibleDist is where it stops being drawn.
+TEST_F(cResidentFromIniTest, DrawOptionsBecomeTheMeshsLighting)
+{
+    struct sCase
+    {
+        const char* m_pName;
+        bool m_bTransparency, m_bDynamic, m_bNoLightmapShadow;
+        float m_fVisibleDist;
+        uint8_t m_uFlags;
+    };
+    const sCase aCases[] = {
+        {"plain", false, false, false, FLT_MAX, 0},
+        {"transparent", true, false, false, FLT_MAX, 0x01},
+        {"dynamically lit", false, true, false, 80.0f, sObjectLighting::k_LIT},
+        {"no shadow on the lightmaps", false, false, true, FLT_MAX, 0x04},
+        {"all", true, true, true, 30.0f, 0x01 | 0x04 | sObjectLighting::k_LIT},
+    };
+    uint32_t uID = 2;
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        sDefaultObjectDatas d;
+        d.szMeshFile.AssignText("geometry/Tree.ldo");
+        d.m_bMayHaveTransparency = r.m_bTransparency;
+        d.m_bAllowDynamicLighting = r.m_bDynamic;
+        d.m_bDontCastShadowOnLightMap = r.m_bNoLightmapShadow;
+        d.m_fVisibleDist = r.m_fVisibleDist;
+        cResidentFromIni* p = Make(uID++, d);
+        const cTestMeshObject* pMesh = GraphObject(m_pEngines, p->GetMeshObjectID());
+        ASSERT_NE(pMesh, nullptr);
+        sObjectLighting sLighting;
+        ASSERT_TRUE(pMesh->GetLighting(sLighting));
+        EXPECT_EQ(sLighting.m_uFlags, r.m_uFlags);
+        EXPECT_EQ(sLighting.m_uRangedLights, 1);
+        EXPECT_EQ(sLighting.m_fVisibleDistance, r.m_fVisibleDist);
+    }
+    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+}
+
 // Order 42 attaches the billboard's own picture at its lengths (one definition per look), turned
-// to the camera.
+// to the camera, off the lightmaps.
 TEST_F(cResidentFromIniTest, BillboardOrderMakesThePicturesQuadFacingTheCamera)
 {
     sDefaultObjectDatas d;
@@ -168,5 +210,8 @@ TEST_F(cResidentFromIniTest, BillboardOrderMakesThePicturesQuadFacingTheCamera)
     EXPECT_STREQ(pBillboard->GetMainObject()->GetFileName().GetText(),
                  "billboard maps/sign 4.0000 2.0000 1");
     EXPECT_TRUE(pBillboard->IsBillboard());
+    sObjectLighting sLighting;
+    ASSERT_TRUE(pBillboard->GetLighting(sLighting));
+    EXPECT_EQ(sLighting.m_uFlags, 0x01 | 0x04 | sObjectLighting::k_NO_LIGHTMAP) << "transparent";
     EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
 }
