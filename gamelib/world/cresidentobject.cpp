@@ -422,12 +422,13 @@ void cResidentObject::InterpolateDisplay(float fRatio)
         LC_ASSERT(pAtomic->IsInit(), "m_bInit");
         LC_ASSERT(!pAtomic->m_mRelativePosition.IsChanged(), "!m_mRelativePosition.IsDirty()");
         pAtomic->PreUpdate();
+        // A mesh made to be animated plays its key frames (looping) whatever the object's own
+        // animation flag says.
+        const bool bAtomics = pAtomic->HasObjectAnimation() || pAtomic->HasKeyedAnimation();
         if (pAtomic->HasGraphObject() && pAtomic->GetObjectID() != 0 &&
-            m_pEngines->GetGraph() != nullptr &&
-            (pAtomic->HasObjectAnimation() || pAtomic->HasMaterialFlag()))
+            m_pEngines->GetGraph() != nullptr && (bAtomics || pAtomic->HasMaterialFlag()))
         {
-            m_pEngines->GetGraph()->AnimateObject(pAtomic->GetObjectID(),
-                                                  pAtomic->HasObjectAnimation(),
+            m_pEngines->GetGraph()->AnimateObject(pAtomic->GetObjectID(), bAtomics,
                                                   pAtomic->HasMaterialFlag());
         }
         pAtomic->PostUpdate();

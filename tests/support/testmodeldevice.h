@@ -55,7 +55,12 @@ private:
 class cTestMeshObject : public lgObject
 {
 public:
-    bool AnimateAtomics(float) override { return false; }
+    bool AnimateAtomics(float) override
+    {
+        ++m_uAtomicSteps;
+        return false;
+    }
+    uint32_t GetAtomicSteps() const { return m_uAtomicSteps; } // how often its key frames moved
     bool AnimateMaterials(float) override { return false; }
     void SetMatrix(const lgMatrix&) override {}
     void GetMatrix(lgMatrix& rOut) const override { rOut.SetIdentity(); }
@@ -156,6 +161,7 @@ public:
 private:
     uint32_t m_uRenderFlags = 0;
     uint32_t m_uRestarts = 0;
+    uint32_t m_uAtomicSteps = 0;
     lgReflector m_sReflector;
     uint32_t m_uReflectors = 0;
     bool m_bBillboard = false;

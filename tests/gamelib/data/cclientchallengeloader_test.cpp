@@ -18,6 +18,7 @@
 #include "coreservices.h"
 #include "databanktestfiles.h"
 #include "lcglobals.h"
+#include "leftresidents.h"
 #include "lcmemorymanager.h"
 #include "lgmatrix.h"
 #include "cnet.h"
@@ -98,6 +99,7 @@ protected:
     }
     void TearDown() override
     {
+        DestroyLeftResidents(*m_pLooper->GetWorldAccess());
         m_pLooper->Close();
         LC_DELETE(m_pLooper);
         m_pEngines->Shutdown();

@@ -22,6 +22,7 @@
 #include "lghud.h"
 #include "lctime.h"
 #include "windows.h"
+#include "testmodeldevice.h"
 #include "testtempdir.h"
 
 TEST(cEngines, FullScreenFramePeriodStaysWithinItsRange)
@@ -156,6 +157,38 @@ TEST(cEngines, OwnerTableGrowsToTheIdAndForgetsDestroyedObjects)
 
     EXPECT_EQ(pEngines->GetObject(0), 0u);
     EXPECT_EQ(tCore.CountReports(E_ERRORCHANNEL_ASSERT), 1) << "id 0 is never an object";
+    pEngines->Shutdown();
+    LC_DELETE(pEngines);
+}
+
+// Resetting an object's batches restarts that object's particle systems and no other's; an id
+// without a graph object is reported.
+TEST(cEngines, ResetGraphObjectBatchesRestartsThatObjectOnly)
+{
+    cTestTempDir tDir;
+    cTestCoreServices tCore;
+    cEngines* pEngines = LC_NEW(cEngines)();
+    pEngines->StartServices();
+    tCore.ClearReports(); // the start reports the missing data files of this empty folder
+    cTestMeshDefinition* pSparks = LC_NEW(cTestMeshDefinition)("Cars/Sparkle.ldo", {});
+    auto* pLeft = static_cast<cTestMeshObject*>(pSparks->Instantiate());
+    auto* pRight = static_cast<cTestMeshObject*>(pSparks->Instantiate());
+    pEngines->GetGraph()->FileWorldObject(4, pLeft);
+    pEngines->GetGraph()->FileWorldObject(5, pRight);
+
+    pEngines->ResetGraphObjectBatches(5);
+    pEngines->ResetGraphObjectBatches(5);
+    EXPECT_EQ(pRight->GetRestarts(), 2u);
+    EXPECT_EQ(pLeft->GetRestarts(), 0u);
+    EXPECT_EQ(tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << tCore.DescribeReports();
+    pEngines->ResetGraphObjectBatches(9);
+    EXPECT_EQ(tCore.CountReports(E_ERRORCHANNEL_ASSERT), 1) << "no graph object 9";
+    EXPECT_EQ(pLeft->GetRestarts() + pRight->GetRestarts(), 2u);
+
+    pEngines->GetGraph()->EmptyWorldObjects();
+    LC_DELETE(pLeft);
+    LC_DELETE(pRight);
+    LC_DELETE(pSparks);
     pEngines->Shutdown();
     LC_DELETE(pEngines);
 }

@@ -21,6 +21,7 @@
 #include "cserversim.h"
 #include "databanktestfiles.h"
 #include "lcglobals.h"
+#include "leftresidents.h"
 #include "lcmemorymanager.h"
 #include "sorder.h"
 #include "screationorders.h"
@@ -90,6 +91,7 @@ protected:
     void TearDown() override
     {
         Post(NewRequest(sRequestGameStatus(-1, 0)));
+        DestroyLeftResidents(*m_pLooper->GetWorldAccess());
         m_pLooper->Close();
         LC_DELETE(m_pLooper);
         m_pEngines->Shutdown();

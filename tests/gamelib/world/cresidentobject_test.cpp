@@ -7,6 +7,7 @@
 #include "cdatabank.h"
 #include "cenginegraph.h"
 #include "cshadowmanager.h"
+#include "testmodeldevice.h"
 #include "worldtestfixture.h"
 
 namespace
@@ -50,6 +51,13 @@ public:
         cAtomicObject* p = AddMeshOf("geometry/cube.ldo", false, false, sNone);
         AddShadowCasterStyled(p, uStyle);
         return p;
+    }
+
+    cAtomicObject* AddMesh(bool bAnimated)
+    {
+        sCollisionObjectSettings sNone;
+        sNone.m_eCollisionType = E_COLLISION_TYPES::E_COLLISION_TYPE_NONE;
+        return AddMeshOf("geometry/cube.ldo", false, bAnimated, sNone);
     }
 
     P3d m_vVelocity = P3d(0.0f, 0.0f, 0.0f);
@@ -265,6 +273,27 @@ TEST_F(cResidentObjectTest, DisplayFollowsStampedStatesWithoutJumps)
 
 // A caster gets its projected shadow from the shadow manager while shadows are on and the level
 // does not switch them off; closing the resident closes and deletes it.
+// A mesh made to be animated plays its key frames at every interpolation, though its model does
+// not say it is animated; a plain mesh of the same model stays still.
+TEST_F(cResidentObjectTest, AnimatedMeshPlaysItsKeyFramesAtEveryInterpolation)
+{
+    const cAtomicObject* pPlain = m_pBody->AddMesh(false);
+    const cAtomicObject* pAnimated = m_pBody->AddMesh(true);
+    ASSERT_TRUE(pAnimated->HasKeyedAnimation());
+    ASSERT_FALSE(pAnimated->HasObjectAnimation()) << "the cube's model carries no animation flag";
+    auto Steps = [this](const cAtomicObject* p)
+    {
+        const auto* pObject = dynamic_cast<const cTestMeshObject*>(
+            m_pEngines->GetGraph()->FindWorldObject(p->GetObjectID()));
+        return pObject != nullptr ? pObject->GetAtomicSteps() : 999u;
+    };
+    m_pBody->InterpolateDisplay(1.0f);
+    m_pBody->InterpolateDisplay(1.0f);
+    EXPECT_EQ(Steps(pAnimated), 2u);
+    EXPECT_EQ(Steps(pPlain), 0u);
+    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+}
+
 TEST_F(cResidentObjectTest, ShadowCastersGetTheirShadowUnlessTheLevelSwitchesThemOff)
 {
     cShadowManager* pShadows = m_pEngines->GetGraph()->GetShadowManager();
