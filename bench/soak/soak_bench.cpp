@@ -165,6 +165,9 @@ void BM_SoakOfGames(benchmark::State& state)
                         CountTraces(tCore, "piece without owner"));
             std::fflush(stdout);
             tCore.ClearReports();
+            // The test device keeps every debug text drawn (about 11 KiB a game): not the game's.
+            pWorld->Device().m_aDebugTexts.clear();
+            pWorld->Device().m_aDebugTexts.shrink_to_fit();
         }
         pWorld.reset();
         state.counters["games"] = uGames;
