@@ -25,6 +25,7 @@
 #include "cgamelib.h"
 #include "cclientchallengeloader.h"
 #include "cinputinterpreter.h"
+#include "clanguagemanager.h"
 #include "cresidentcamera.h"
 #include "cserversim.h"
 #include "cshadow.h"
@@ -96,8 +97,11 @@ struct sRun
     int32_t m_iMultiSampling = -1;
     float m_fGamma = 0.0f;
     int32_t m_iWaterEffect = -1;
+    int32_t m_iWindowDevice = -1;
     std::string m_sTextureFolder;
     bool m_bConsole = false;
+    std::string m_sDeviceFont;   // the font file the device was given
+    std::string m_sLanguageFont; // the language's font file
 };
 
 void CountRequest(void* pContext, const sRequestBase&, int32_t)
@@ -159,9 +163,12 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
     pRun->m_iMultiSampling = pDisplay->m_iMultiSampling;
     pRun->m_fGamma = pDisplay->m_fGamma;
     pRun->m_iWaterEffect = pDisplay->m_uWaterEffect;
+    pRun->m_iWindowDevice = pDisplay->m_iDevice;
     lgDevice* pDevice = pGameLib->GetEngines()->GetGraph()->GetDevice();
     pRun->m_sTextureFolder = pDevice->GetTextureFolder().GetText();
     pRun->m_bConsole = pDevice->IsDebugText();
+    pRun->m_sDeviceFont = pDevice->GetFontFile().GetText();
+    pRun->m_sLanguageFont = g_pLanguage != nullptr ? g_pLanguage->GetFontFile().GetText() : "?";
     if (pRun->m_bDeactivate)
     {
         LoseAndRegainTheWindow(rApp, *pRun);
@@ -263,23 +270,32 @@ TEST_F(cVelkorGamePCTest, OpensTheConfiguredWindowRunsFramesAndEndsOnAltF4)
     EXPECT_EQ(ErrorLog().find("ERROR"), std::string::npos) << ErrorLog();
 }
 
-// The display and the device start with the options the player saved; a missing texture
-// folder key means the textures right under "Graph/Maps/".
+// The display and the device start with the options the player saved, at the first start and
+// again after a restart; a missing texture folder key means the textures right under
+// "Graph/Maps/". The device is given the language's font file.
 TEST_F(cVelkorGamePCTest, TheDisplayAndTheDeviceStartWithTheSavedOptions)
 {
     SetOption("WaterEffect=1", "WaterEffect=0");
     SetOption("MultiSampling=0", "MultiSampling=2");
     SetOption("Gamma=1.000000", "Gamma=1.500000");
+    SetOption("WindowDevice=0", "WindowDevice=1");
     SetOption("DisplayConsole=0", "DisplayConsole=1");
     SetOption("TexturesDir=\"high\"", "");
     sRun tRun;
+    tRun.m_uRestarts = 1;
     EXPECT_EQ(Run(tRun), 0);
-    ASSERT_EQ(tRun.m_aClientWidths.size(), 1u) << "frames ran";
+    ASSERT_EQ(tRun.m_uPasses, 2u);
+    ASSERT_EQ(tRun.m_aClientWidths.size(), 2u) << "frames ran in both passes";
+    // What the second pass saw, after the restart.
     EXPECT_EQ(tRun.m_iWaterEffect, 0) << "water effect off is kept";
     EXPECT_EQ(tRun.m_iMultiSampling, 2);
     EXPECT_FLOAT_EQ(tRun.m_fGamma, 1.5f);
+    EXPECT_EQ(tRun.m_iWindowDevice, 1);
     EXPECT_TRUE(tRun.m_bConsole);
     EXPECT_EQ(tRun.m_sTextureFolder, "Graph/Maps//");
+    // The sample languages name no font file: the device is given the empty name too.
+    EXPECT_EQ(tRun.m_sDeviceFont, tRun.m_sLanguageFont);
+    EXPECT_TRUE(g_aLeakReports.empty()) << g_aLeakReports.front();
 }
 
 TEST_F(cVelkorGamePCTest, LosingTheWindowReleasesHeldControlsAndPausesPadOutput)

@@ -10,6 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "catomicobject.h"
+#include "cchallengemanager.h"
+#include "cchallengesnooker.h"
 #include "cclientchallengeloader.h"
 #include "cclientgraphmanager.h"
 #include "cclientsim.h"
@@ -22,6 +25,7 @@
 #include "coffgame.h"
 #include "coffgamepc.h"
 #include "coreservices.h"
+#include "cresidentobject.h"
 #include "cresnode.h"
 #include "cservergraphmanager.h"
 #include "cserversim.h"
@@ -450,6 +454,48 @@ TEST_F(cGameLibTest, LoadMapReadsTheDefinitionAndAsksForItsObjects)
     EXPECT_EQ(uLeft, 0u) << "the level's residents go with the level";
 
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+// The challenge hears of the long load around the lightmaps: the pool's balls, which move, are
+// hidden while the lightmaps load and shown again afterwards.
+TEST_F(cGameLibTest, TheChallengeHidesItsMovingObjectsWhileTheLightmapsLoad)
+{
+    cGameLib& rGameLib = StartPass();
+    auto ShownBalls = [&rGameLib]()
+    {
+        const cServerSim* pServer = rGameLib.GetLooper()->GetServerSim();
+        const auto* pPool =
+            dynamic_cast<const cChallengeSnooker*>(pServer->GetChallengeManager()->GetChallenge());
+        std::vector<uint32_t> aShown; // per ball: 1 when a graph object of it is shown
+        for (uint32_t i = 0; pPool != nullptr && i < pPool->GetBalls().GetSize(); ++i)
+        {
+            const auto* pBall = dynamic_cast<const cResidentObject*>(
+                rGameLib.GetLooper()->GetWorldAccess()->GetResident(pPool->GetBalls()[i].m_iObjID));
+            uint32_t uShown = 0;
+            for (uint32_t a = 0; pBall != nullptr && a < pBall->GetAtomicCount(); ++a)
+                uShown += rGameLib.GetEngines()->GetGraph()->IsObjectVisible(
+                              pBall->GetAtomic(a)->GetObjectID())
+                              ? 1
+                              : 0;
+            aShown.push_back(uShown != 0 ? 1 : 0);
+        }
+        return aShown;
+    };
+    std::vector<std::vector<uint32_t>> aDuringLoads;
+    m_tModels.m_fnDuringLightmaps = [&]() { aDuringLoads.push_back(ShownBalls()); };
+    rGameLib.LoadMap(lcStringAlloc("Bin/Levels/FrBistroPool.dam"));
+    ASSERT_TRUE(rGameLib.IsMapLoaded());
+    rGameLib.StartGame(0); // the balls are racked
+    const std::vector<uint32_t> aBefore = ShownBalls();
+    ASSERT_GE(aBefore.size(), 2u) << "the pool has its balls";
+    ASSERT_EQ(aBefore, std::vector<uint32_t>(aBefore.size(), 1u)) << "shown before";
+    aDuringLoads.clear();
+    rGameLib.LoadLightmaps();
+    ASSERT_EQ(aDuringLoads.size(), 1u) << "the level's lightmaps were loaded once";
+    EXPECT_EQ(aDuringLoads[0], std::vector<uint32_t>(aBefore.size(), 0u)) << "hidden during";
+    EXPECT_EQ(ShownBalls(), aBefore) << "shown again";
+    m_tModels.m_fnDuringLightmaps = nullptr;
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }
 
