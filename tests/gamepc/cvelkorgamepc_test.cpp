@@ -98,6 +98,7 @@ struct sRun
     int32_t m_iWaterEffect = -1;
     std::string m_sTextureFolder;
     bool m_bConsole = false;
+    bool m_bFps = false;
 };
 
 void CountRequest(void* pContext, const sRequestBase&, int32_t)
@@ -162,6 +163,7 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
     lgDevice* pDevice = pGameLib->GetEngines()->GetGraph()->GetDevice();
     pRun->m_sTextureFolder = pDevice->GetTextureFolder().GetText();
     pRun->m_bConsole = pDevice->IsDebugText();
+    pRun->m_bFps = pGameLib->GetEngines()->GetGraph()->IsFpsShown();
     if (pRun->m_bDeactivate)
     {
         LoseAndRegainTheWindow(rApp, *pRun);
@@ -279,6 +281,7 @@ TEST_F(cVelkorGamePCTest, TheDisplayAndTheDeviceStartWithTheSavedOptions)
     EXPECT_EQ(tRun.m_iMultiSampling, 2);
     EXPECT_FLOAT_EQ(tRun.m_fGamma, 1.5f);
     EXPECT_TRUE(tRun.m_bConsole);
+    EXPECT_TRUE(tRun.m_bFps) << "the console's overlay carries the frame rate";
     EXPECT_EQ(tRun.m_sTextureFolder, "Graph/Maps//");
 }
 
