@@ -6,6 +6,7 @@
 #include "cengines.h"
 #include "collision_space.h"
 #include "collision_trimesh.h"
+#include "growtable.h"
 #include "lcglobals.h"
 #include "lcidmanager.h"
 #include "lcmemorymanager.h"
@@ -239,7 +240,7 @@ void cEngineODECollision::CreateSpace(uint32_t& rSpaceID,
     pSpace->collide_bits = 0;
     const uint32_t uID = m_pEngines->GetObjectIDs().GetID();
     SetCollisionId(pSpace, uID);
-    m_asCollisionSpaces.EnsureIndex(uID);
+    GrowTableToIndex(m_asCollisionSpaces, uID);
     sCollisionSpace& rSpace = m_asCollisionSpaces[uID];
     rSpace.m_iObjID = uID;
     rSpace.m_pSpace = pSpace;

@@ -7,6 +7,7 @@
 #include "collision_space.h"
 #include "collision_std.h"
 #include "collision_trimesh.h"
+#include "growtable.h"
 #include "lcglobals.h"
 #include "lcmaths.h"
 #include "lcmemorymanager.h"
@@ -262,7 +263,7 @@ void cEngineODECollision::RegisterObject(uint32_t uObjectID, dxGeom* pGeom,
     LC_ASSERT(MaxContactsInRange(s), "sObjectSettings.m_uMaxContacts > 0 && "
                                      "sObjectSettings.m_uMaxContacts <= "
                                      "sCollisionObjectSettings::k_MAX_CONTACTS");
-    m_asCollisionObjects.EnsureIndex(uObjectID);
+    GrowTableToIndex(m_asCollisionObjects, uObjectID);
     sCollisionObject& rObject = m_asCollisionObjects[uObjectID];
     rObject.m_iObjID = uObjectID;
     rObject.m_pInnerGeom = nullptr;
@@ -292,7 +293,7 @@ void cEngineODECollision::RegisterObjectGeoms(uint32_t uObjectID, const lcArray<
     LC_ASSERT(s.m_eCollisionType != E_COLLISION_TYPES::E_COLLISION_TYPE_MAX,
               "sObjectSettings.m_eCollisionType != E_COLLISION_TYPES::E_COLLISION_TYPE_MAX");
     LC_ASSERT(aGeomID.GetSize() > 0, "aGeomID.size() > 0");
-    m_asCollisionObjects.EnsureIndex(uObjectID);
+    GrowTableToIndex(m_asCollisionObjects, uObjectID);
     sCollisionObject& rObject = m_asCollisionObjects[uObjectID];
     rObject.m_aGeomID.RemoveAll();
     for (uint32_t i = 0; i < aGeomID.GetSize(); ++i)
@@ -380,7 +381,7 @@ bool cEngineODECollision::BuildMeshObject(uint32_t uObjectID, const sCollisionOb
 bool cEngineODECollision::FillMeshGeoms(uint32_t uObjectID, const sCollisionObjectSettings& s,
                                         lgObject* pObject)
 {
-    m_asCollisionObjects.EnsureIndex(uObjectID);
+    GrowTableToIndex(m_asCollisionObjects, uObjectID);
     lcArray<sCollisionMesh*>& rMeshes = m_asCollisionObjects[uObjectID].m_apMeshes;
     FreeMeshes(rMeshes);
     pObject->BuildCollisionMesh(rMeshes);

@@ -3,6 +3,7 @@
 #include "cengineodecollision.h"
 #include "cengines.h"
 #include "collision_trimesh.h"
+#include "growtable.h"
 #include "joint.h"
 #include "lcglobals.h"
 #include "lcidmanager.h"
@@ -244,7 +245,7 @@ void cEngineODEPhysics::AddPhysicObject(uint32_t uObjectID, const sPhysicObjectS
     const bool bDirect =
         s.m_fCenterOffset.x == 0.0f && s.m_fCenterOffset.y == 0.0f && s.m_fCenterOffset.z == 0.0f;
     m_pCollisionEngine->BindToBody(uObjectID, pBody, bDirect);
-    m_asPhysicObjects.EnsureIndex(uObjectID);
+    GrowTableToIndex(m_asPhysicObjects, uObjectID);
     sPhysicObject& rEntry = m_asPhysicObjects[uObjectID];
     rEntry.m_iObjID = uObjectID;
     rEntry.m_pBody = pBody;

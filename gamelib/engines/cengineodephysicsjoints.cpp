@@ -1,6 +1,7 @@
 // Joints of the physics engine, by joint id.
 #include "cengineodephysics.h"
 #include "cengines.h"
+#include "growtable.h"
 #include "joint.h"
 #include "lcglobals.h"
 #include "lcidmanager.h"
@@ -107,7 +108,7 @@ void cEngineODEPhysics::CreateJoint(uint32_t& rJointID, uint32_t uObjectID1, uin
         dJointSetFixed(pJoint);
     }
     const uint32_t uID = m_pEngines->GetObjectIDs().GetID();
-    m_asJointObjects.EnsureIndex(uID);
+    GrowTableToIndex(m_asJointObjects, uID);
     m_asJointObjects[uID].m_iObjID = uID;
     m_asJointObjects[uID].m_pJoint = pJoint;
     rJointID = uID;

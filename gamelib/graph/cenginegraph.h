@@ -62,6 +62,7 @@ public:
     void RequestScreenshot() { m_uScreenshotRequest = 1; }
     bool IsScreenshotRequested() const { return m_uScreenshotRequest != 0; }
     void ShowFps(bool bShow) { m_bShowFps = bShow; }
+    bool IsFpsShown() const { return m_bShowFps; }
     const lgFps& GetFps() const { return m_tFps; }
     const char* GetCaption() const { return m_sCaption.GetText(); }
 

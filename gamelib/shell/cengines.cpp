@@ -125,6 +125,7 @@ void cEngines::StartDevice(HWND__* hRenderView)
     if (m_pGraph != nullptr)
     {
         m_pGraph->Init(this);
+        m_pGraph->ShowFps(true); // drawn while the device shows debug texts (DisplayConsole)
     }
 }
 

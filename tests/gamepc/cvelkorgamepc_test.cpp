@@ -102,6 +102,7 @@ struct sRun
     bool m_bConsole = false;
     std::string m_sDeviceFont;   // the font file the device was given
     std::string m_sLanguageFont; // the language's font file
+    bool m_bFps = false;
 };
 
 void CountRequest(void* pContext, const sRequestBase&, int32_t)
@@ -169,6 +170,7 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
     pRun->m_bConsole = pDevice->IsDebugText();
     pRun->m_sDeviceFont = pDevice->GetFontFile().GetText();
     pRun->m_sLanguageFont = g_pLanguage != nullptr ? g_pLanguage->GetFontFile().GetText() : "?";
+    pRun->m_bFps = pGameLib->GetEngines()->GetGraph()->IsFpsShown();
     if (pRun->m_bDeactivate)
     {
         LoseAndRegainTheWindow(rApp, *pRun);
@@ -292,6 +294,7 @@ TEST_F(cVelkorGamePCTest, TheDisplayAndTheDeviceStartWithTheSavedOptions)
     EXPECT_FLOAT_EQ(tRun.m_fGamma, 1.5f);
     EXPECT_EQ(tRun.m_iWindowDevice, 1);
     EXPECT_TRUE(tRun.m_bConsole);
+    EXPECT_TRUE(tRun.m_bFps) << "the console's overlay carries the frame rate";
     EXPECT_EQ(tRun.m_sTextureFolder, "Graph/Maps//");
     // The sample languages name no font file: the device is given the empty name too.
     EXPECT_EQ(tRun.m_sDeviceFont, tRun.m_sLanguageFont);
