@@ -2,8 +2,8 @@
 # The real program's resident set over a long solo session: runs `-solo:FrBistroDayRace -launch`
 # under its own Xvfb with a fresh per-user folder, restarts the race through the pause menu
 # (Escape, Down, Return) every RESTART seconds, and samples every 10 s the whole resident set, the
-# main heap's, and the replay recording's (the one anonymous mapping of the 53,477,376 bytes the
-# replay manager reserves when a race starts recording). At the end it prints the least-squares
+# main heap's, and the replay recording's (the anonymous mapping that holds the 53,477,376 bytes
+# the replay manager reserves when a race starts recording). At the end it prints the least-squares
 # slopes of each, over the whole run after its first minute and over its last five minutes.
 # Needs xvfb-run, xdotool and python3; run from anywhere.
 #
@@ -86,8 +86,9 @@ with open(f"/proc/{sys.argv[1]}/smaps") as f:
             total += kib
             if name == "[heap]":
                 heap += kib
-            # 53,477,376 bytes and the allocator's header page, rounded to pages.
-            elif name == "" and 53477376 <= size <= 53477376 + 8192:
+            # The program's one anonymous block of that size; the kernel may merge it with a
+            # neighbouring mapping of the same rights (a thread's stack), so no upper bound.
+            elif name == "" and size >= 53477376:
                 replay += kib
 print(total, heap, replay, total - heap - replay)
 EOF
@@ -140,7 +141,11 @@ whole = [r for r in rows if r[0] >= 60]
 last = [r for r in rows if r[0] >= rows[-1][0] - 300] if rows else []
 if not rows:
     sys.exit(0)
-print("rsswatch: MiB per minute      whole run (after 1 min)   last 5 min   max MiB")
+at = lambda t: min(rows, key=lambda r: abs(r[0] - t))
+first = at(60)
+print(f"rsswatch: {rows[-1][0]} s sampled; MiB, and MiB per minute (least squares)")
+print("                     at 1 min     at end        max   slope after 1 min   last 5 min")
 for col, name in ((1, "resident set"), (2, "main heap"), (3, "replay recording"), (4, "the rest")):
-    print(f"  {name:<18} {slope(whole, col):+14.2f} {slope(last, col):+18.2f} {max(r[col] for r in rows) / 1024:10.1f}")
+    print(f"  {name:<16} {first[col] / 1024:10.1f} {rows[-1][col] / 1024:10.1f} "
+          f"{max(r[col] for r in rows) / 1024:10.1f} {slope(whole, col):+19.2f} {slope(last, col):+12.2f}")
 EOF
