@@ -7,7 +7,8 @@
 //   counts is what the effect adds, however bright the level around it is lit.
 // - "-solo:FrBistroDayRace": at the countdown's last step the level's daylight haze (its table
 //   fog, exponential in the depth buffer's 0..1) blends the room, far end and car alike, toward
-//   the fog's colour: against the next frame drawn without fog, and against its reference.
+//   the fog's colour, measured against the next frame drawn without fog (the cars' places on the
+//   start grid change from run to run, so no whole-window reference).
 // - "-solo:FrBistroSprint": a time warp launched (the world's order, as a car's bonus sends it)
 //   blurs and cools the whole view while it runs, and the view is plain again once it is over.
 #include "playedharness.h"
@@ -423,7 +424,4 @@ TEST_F(cPlayedGraphicsTest, TheDayRacesHazeBlendsTheRoomTowardItsColour)
         EXPECT_LT(dFog, 0.8 * dClear) << "at " << r.m_fTop;
         EXPECT_GT(dFog, 0.5 * dClear) << "at " << r.m_fTop;
     }
-    EXPECT_EQ(played::CompareShot(tWalk.GetShot("fog"), "playedgraphics_fog", k_WIDTH, k_HEIGHT, 24,
-                                  0.01, 16),
-              "");
 }

@@ -123,7 +123,8 @@ constexpr sTextureRecipe k_aTEXTURES[] = {
     {"felt_cushion.png", 0, 0x0E5A28, 0, 64},
 };
 
-// The level's lightmap picture: bright, with soft round shadows.
+// The level's lightmap picture: daylight, near white with a faint warmth, with soft round
+// shadows no darker than 0.8, so that a lightmap-lit level keeps the colours of its textures.
 sPicture LightmapPicture(uint32_t uSize)
 {
     sPicture s{uSize, std::vector<uint8_t>(uSize * uSize * 4)};
@@ -131,10 +132,10 @@ sPicture LightmapPicture(uint32_t uSize)
         for (uint32_t x = 0; x < uSize; ++x)
         {
             const float u = (x + 0.5f) / uSize, v = (y + 0.5f) / uSize;
-            float f = 0.55f + 0.45f * std::sin(u * 3 * k_PI) * std::sin(v * 2 * k_PI) * 0.5f + 0.2f;
-            f = std::clamp(f, 0.25f, 1.0f);
+            float f = 0.9f + 0.1f * std::sin(u * 3 * k_PI) * std::sin(v * 2 * k_PI);
+            f = std::clamp(f, 0.8f, 1.0f);
             const uint32_t g = uint32_t(f * 255.0f);
-            s.Set(x, y, (g << 16) | (std::min(255u, g + 8) << 8) | (g * 9 / 10));
+            s.Set(x, y, (g << 16) | (g << 8) | (g * 24 / 25));
         }
     return s;
 }
