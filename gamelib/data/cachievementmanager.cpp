@@ -8,7 +8,7 @@
 
 cAchievementManager::~cAchievementManager()
 {
-    LC_ASSERT(!m_bInit, "close before destroy");
+    LC_ASSERT_AS(!m_bInit, "m_bInit==false", "close before destroy");
     Close();
 }
 
@@ -54,8 +54,9 @@ cAchievement* cAchievementManager::GetAchievement(uint32_t uLocalPlayer,
 
 void cAchievementManager::Notify(uint32_t _uLocalPlayer, E_ACHIEVEMENTS _eAchievement, float fValue)
 {
-    LC_ASSERT(_uLocalPlayer < k_MAX_LOCAL_PLAYERS);
-    LC_ASSERT(static_cast<uint32_t>(_eAchievement.Get()) < E_ACHIEVEMENTS::NUMBER);
+    LC_ASSERT_AS(_uLocalPlayer < k_MAX_LOCAL_PLAYERS, "_uLocalPlayer<k_MAX_LOCAL_PLAYERS");
+    LC_ASSERT_AS(static_cast<uint32_t>(_eAchievement.Get()) < E_ACHIEVEMENTS::NUMBER,
+                 "_eAchievement<E_ACHIEVEMENTS::NUMBER");
     LC_ASSERT(m_pEngines);
     cAchievement* pAchievement = GetAchievement(_uLocalPlayer, _eAchievement);
     if (pAchievement != nullptr && m_pEngines != nullptr)

@@ -374,7 +374,8 @@ uint32_t cClientChallengeLoader::CreateFromDescriptor(sComDatas& rComDatas,
     }
     if (uID != 0)
     {
-        LC_ASSERT(rComDatas.bPositionGiven, "Object position was not given and cannot be computed");
+        LC_ASSERT_AS(rComDatas.bPositionGiven, "sComDatas.bPositionGiven",
+                     "Object position was not given and cannot be computed");
         AttachDescriptorParts(uID, *pDescriptor, rComDatas);
     }
     else
@@ -445,8 +446,8 @@ uint32_t cClientChallengeLoader::CreatePlainModel(sComDatas& rComDatas)
     sDatas.szMeshFile = rComDatas.m_sFileName;
     const uint32_t uID =
         SendCreation<sOrderDefaultObjectCreate>(*this, NewResidentID(), rComDatas, sDatas);
-    LC_ASSERT(uID == 0 || rComDatas.bPositionGiven,
-              "Object position was not given and cannot be computed");
+    LC_ASSERT_AS(uID == 0 || rComDatas.bPositionGiven, "sComDatas.bPositionGiven",
+                 "Object position was not given and cannot be computed");
     return uID;
 }
 
@@ -455,9 +456,11 @@ uint32_t cClientChallengeLoader::CreateDefaultObject(lcIni& rDescriptor, sComDat
 {
     sDefaultObjectDatas datas;
     cIniLoader::ReadDefaultObject(rDescriptor, datas);
-    LC_ASSERT(datas.szCollisionMeshFile.GetLength() == 0 ||
-                  datas.m_sColPrimDatas.eType == E_PRIMITIVES::E_PRIMITIVE_NONE,
-              "Default objects can't have a collision mesh AND a collision primitive");
+    LC_ASSERT_AS(datas.szCollisionMeshFile.GetLength() == 0 ||
+                     datas.m_sColPrimDatas.eType == E_PRIMITIVES::E_PRIMITIVE_NONE,
+                 "datas.szCollisionMeshFile.GetLength() == 0 || "
+                 "datas.sColPrimDatas.eType==E_PRIMITIVES::E_PRIMITIVE_NONE",
+                 "Default objects can't have a collision mesh AND a collision primitive");
     return SendCreation<sOrderDefaultObjectCreate>(*this, NewResidentID(), rComDatas, datas);
 }
 
@@ -467,11 +470,14 @@ uint32_t cClientChallengeLoader::CreatePureCollider(lcIni& rDescriptor, sComData
     sDefaultObjectDatas datas;
     cIniLoader::ReadDefaultObject(rDescriptor, datas);
     datas.m_bSeventhFlag = false;
-    LC_ASSERT(datas.szCollisionMeshFile.GetLength() == 0,
-              "Pure collider objects can't have an additional collision mesh");
-    LC_ASSERT(datas.szMeshFile.GetLength() == 0 ||
-                  datas.m_sColPrimDatas.eType == E_PRIMITIVES::E_PRIMITIVE_NONE,
-              "Pure collider objects can't have a mesh AND a collision primitive");
+    LC_ASSERT_AS(datas.szCollisionMeshFile.GetLength() == 0,
+                 "datas.szCollisionMeshFile.GetLength() == 0",
+                 "Pure collider objects can't have an additional collision mesh");
+    LC_ASSERT_AS(datas.szMeshFile.GetLength() == 0 ||
+                     datas.m_sColPrimDatas.eType == E_PRIMITIVES::E_PRIMITIVE_NONE,
+                 "datas.szMeshFile.GetLength() == 0 || "
+                 "datas.sColPrimDatas.eType==E_PRIMITIVES::E_PRIMITIVE_NONE",
+                 "Pure collider objects can't have a mesh AND a collision primitive");
     return SendCreation<sOrderDefaultObjectCreate>(*this, NewResidentID(), rComDatas, datas);
 }
 
@@ -534,8 +540,9 @@ uint32_t cClientChallengeLoader::CreateLight(lcIni& rDescriptor, sComDatas& rCom
 
 uint32_t cClientChallengeLoader::CreateMinimap(lcIni& rDescriptor, sComDatas& rComDatas, uint32_t&)
 {
-    LC_ASSERT(IsAxisAligned(rComDatas),
-              "Minimap is an axis aligned box and thus should not be oriented");
+    LC_ASSERT_AS(IsAxisAligned(rComDatas),
+                 "sComDatas.mPosition.GetAt() == fAt && sComDatas.mPosition.GetUp() == fUp",
+                 "Minimap is an axis aligned box and thus should not be oriented");
     P3d vLengths;
     lcStringFixed<126> sFileName;
     cIniLoader::ReadZoneBox(rDescriptor, vLengths, &sFileName);

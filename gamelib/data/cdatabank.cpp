@@ -204,7 +204,7 @@ void cDataBank::OnUserStatsReceived(UserStatsReceived_t* /*pPayload*/) {}
 
 sCarData& cDataBank::GetCarData(E_CARS eCar)
 {
-    LC_ASSERT(eCar != E_CARS::E_CAR_MAX);
+    LC_ASSERT_AS(eCar != E_CARS::E_CAR_MAX, "eCar!=E_CARS::E_CAR_MAX");
     const int32_t iCar = eCar;
     return m_asCarData[iCar >= 0 && iCar < E_CARS::E_CAR_MAX ? iCar : 0];
 }

@@ -289,8 +289,9 @@ void cLooper::RunSimLoop(double dTime, double dInputDelay, double dSimDelay)
         }
     }
     const double fTimeBeforeNextSimLoop = m_fSimLoopLast + dSimDelay - dTime;
-    LC_ASSERT(fTimeBeforeNextSimLoop >= 0.f);
-    LC_ASSERT(fTimeBeforeNextSimLoop <= dSimDelay + 0.1f);
+    LC_ASSERT_AS(fTimeBeforeNextSimLoop >= 0.f, "fTimeBeforeNextSimLoop >= 0.f");
+    LC_ASSERT_AS(fTimeBeforeNextSimLoop <= dSimDelay + 0.1f,
+                 "fTimeBeforeNextSimLoop <= fSimDelay + 0.1f");
 }
 
 void cLooper::SimStep()

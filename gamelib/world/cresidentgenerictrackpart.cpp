@@ -143,7 +143,8 @@ bool cResidentGenericTrackPart::ComputeChainedMatrix(cWorldAccess* pWorldAccess,
         pResident != nullptr && IsTrackPart(pResident->GetResidentType())
             ? dynamic_cast<const cResidentGenericTrackPart*>(pResident)
             : nullptr;
-    LC_ASSERT(pTrackPart != nullptr, "PreviousTPID is not a trackpart");
+    LC_ASSERT_AS(pTrackPart != nullptr, "IsTrackPart(pTrackPart->GetResidentType())",
+                 "PreviousTPID is not a trackpart");
     if (pTrackPart == nullptr)
     {
         return false; // the part stays where its section put it

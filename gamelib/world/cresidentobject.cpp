@@ -349,7 +349,7 @@ void cResidentObject::ActivateSound(uint32_t uSoundID, bool bOn, bool bIgnored)
     {
         ++i;
     }
-    LC_ASSERT(i < m_asSounds.GetSize(), "can't activate an unknown sound");
+    LC_ASSERT_AS(i < m_asSounds.GetSize(), "i<m_asSounds.size()", "can't activate an unknown sound");
     cEngineSound* pSound = m_pEngines->GetSound();
     if (i >= m_asSounds.GetSize() || pSound == nullptr)
     {
@@ -507,7 +507,7 @@ void cResidentObject::AddStampedFrame(const sPhysicObjectState* pStates, uint32_
         {
             ++i;
         }
-        LC_ASSERT(i < m_aFrames.size(), "unable to Add a stamped frame");
+        LC_ASSERT_AS(i < m_aFrames.size(), "i<m_aFrames.size()", "unable to Add a stamped frame");
         if (i < m_aFrames.size() && m_aFrames[i].uStamp == uStamp)
         {
             m_aFrames[i] = sFrame;

@@ -216,7 +216,8 @@ uint32_t cSoundEventManager::Play(uint32_t eEvent, bool bRestart, const P3d* pPo
     }
     else
     {
-        LC_ASSERT(eEvent < E_2D_SOUND_EVENT_MAX, "3D sound event should have a position");
+        LC_ASSERT_AS(eEvent < E_2D_SOUND_EVENT_MAX, "_eSoundEvent < E_2D_SOUND_EVENT_MAX",
+                     "3D sound event should have a position");
     }
     if (pSound != nullptr && pVolume != nullptr)
     {

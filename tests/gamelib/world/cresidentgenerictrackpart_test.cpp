@@ -140,6 +140,9 @@ TEST_F(cResidentTrackPartTest, InvertedPartsReportTheirPlacementAndChainBackward
     sWrong.mPosition.SetPosition(P3d(4, 4, 4));
     ASSERT_TRUE(Chain(9, sWrong));
     EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ASSERT, "PreviousTPID is not a trackpart"));
+    ASSERT_FALSE(m_tCore.GetReports().empty());
+    EXPECT_EQ(m_tCore.GetReports().back().m_sExpression,
+              "IsTrackPart(pTrackPart->GetResidentType())");
     EXPECT_EQ(sWrong.mPosition.GetPosition(), P3d(4, 4, 4));
     m_tCore.ClearReports();
     sComDatas sMissing;
