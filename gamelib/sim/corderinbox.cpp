@@ -21,6 +21,7 @@
 #include "cworldcontrollers.h"
 #include "lcglobals.h"
 #include "lcstringfixed.h"
+#include "lgcamerasettings.h"
 #include "lglightmanager.h"
 #include "lgmatrix.h"
 #include "screationorders.h"
@@ -380,6 +381,18 @@ const char* cOrderInbox::LauncherFault(uint32_t uCar) const
                : nullptr;
 }
 
+// A view's projection divides by its near plane, by the planes' distance and by the tangent of
+// half its field of view: any other settings give a view of no finite matrix.
+const char* cOrderInbox::CameraSettingsFault(const uint8_t (&aSettings)[32])
+{
+    const lgCameraSettings s = cResidentObject::RecordOf<lgCameraSettings>(aSettings);
+    const bool bPlanes = std::isfinite(s.m_fNearPlane) && std::isfinite(s.m_fFarPlane) &&
+                         s.m_fNearPlane > 0.0f && s.m_fFarPlane > s.m_fNearPlane;
+    const bool bField = std::isfinite(s.m_fFieldOfView) && s.m_fFieldOfView > 0.0f &&
+                        s.m_fFieldOfView < 3.1415f;
+    return bPlanes && bField ? nullptr : "makes a camera of no usable near, far or field of view";
+}
+
 // The payload of a creation order that the new resident's Init would assert.
 const char* cOrderInbox::CreationFault(const sOrder* pOrder) const
 {
@@ -410,11 +423,16 @@ const char* cOrderInbox::CreationFault(const sOrder* pOrder) const
         // A scripted camera's detection box needs two corners apart.
         const sOrderCameraCreate* p = static_cast<const sOrderCameraCreate*>(pOrder);
         const bool bBox = p->m_uOne == 1 && p->m_iScriptType != 0;
-        return bBox && std::memcmp(p->m_aDetectionBoxDown, p->m_aDetectionBoxUp,
-                                   sizeof(p->m_aDetectionBoxUp)) == 0
-                   ? "makes a camera of an empty detection box"
-                   : nullptr;
+        if (bBox && std::memcmp(p->m_aDetectionBoxDown, p->m_aDetectionBoxUp,
+                                sizeof(p->m_aDetectionBoxUp)) == 0)
+        {
+            return "makes a camera of an empty detection box";
+        }
+        return CameraSettingsFault(p->m_aCameraSettings);
     }
+    case sOrderCameraManagerCreate::k_TYPE:
+        return CameraSettingsFault(
+            static_cast<const sOrderCameraManagerCreate*>(pOrder)->m_aCameraSettings);
     case sOrderLightCreate::k_TYPE:
     {
         const sOrderLightCreate* p = static_cast<const sOrderLightCreate*>(pOrder);

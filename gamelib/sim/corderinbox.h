@@ -30,6 +30,8 @@ private:
     bool IsTrustworthy(const sOrder* pOrder) const; // on a network client
     const char* ResidentOrderFault(const sOrder* pOrder) const; // null: none
     const char* CreationFault(const sOrder* pOrder) const;
+    // Camera settings (as an order carries them) a view cannot project with.
+    static const char* CameraSettingsFault(const uint8_t (&aSettings)[32]);
     const char* LauncherFault(uint32_t uCar) const;
     static const char* CameraOrderFault(const cResidentCamera* pCamera, const sOrder* pOrder);
     static const char* CarOrderFault(const sOrder* pOrder);

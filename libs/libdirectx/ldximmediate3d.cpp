@@ -34,6 +34,9 @@ void ldxImmediate3D::ReleaseBuffer()
     if (m_pBuffer != nullptr)
         m_pBuffer->Release();
     m_pBuffer = nullptr;
+    // A device reset takes the buffer: the next upload makes it again, and vertices may be set
+    // before that upload.
+    m_bRecreateVB = true;
 }
 
 bool ldxImmediate3D::SetVertexCount(uint32_t uCount)

@@ -4,6 +4,7 @@
 
 #include "d3dx9.h"
 #include "ldx2dfixture.h"
+#include "ldxdeviceresourcemanager.h"
 #include "ldxshader.h"
 #include "ldxshadermanager.h"
 #include "lgcamerasettings.h"
@@ -84,6 +85,29 @@ TEST_F(ldxImmediate3DTest, DrawingChoosesItsTechniqueAndCopiesOnlyChangedVertice
     EXPECT_GT(pBottom[1], 150);
     m_sGraphics.m_pCache->ReleaseTexture(const_cast<lgTexture*>(pTexture));
     LC_DELETE(pObject);
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_sCore.DescribeReports();
+}
+
+TEST_F(ldxImmediate3DTest, VerticesSetAfterADeviceResetAreUploadedIntoANewBuffer)
+{
+    ldxImmediate3D* pObject = static_cast<ldxImmediate3D*>(m_pDevice->CreateImmediate3D(3));
+    ASSERT_NE(pObject, nullptr);
+    const float k_aXY[3][2] = {{-1, -1}, {1, -1}, {0, 1}};
+    for (uint32_t i = 0; i < 3; ++i)
+        pObject->SetVertex(i, P3d(k_aXY[i][0], k_aXY[i][1], 0.0f), 0, 0, 0, 200, 0, 255);
+    pObject->RenderWithTexture(3, nullptr, 0, 1);
+    EXPECT_EQ(pObject->GetUploadCount(), 1u);
+    // What a reset does to the device's default-pool resources (every change of view layout).
+    g_pDevResourceManager->ReleaseAll();
+    ASSERT_TRUE(g_pDevResourceManager->RestoreAll());
+    pObject->SetVertex(0, P3d(-1, -1, 0), 0, 0, 0, 200, 0, 255);
+    pObject->RenderWithTexture(3, nullptr, 0, 1);
+    EXPECT_EQ(pObject->GetUploadCount(), 2u);
+    m_pDevice->EndScene();
+    const sTestImage sDrawn = ReadRenderTarget(m_pDevice->GetD3dDevice());
+    EXPECT_GT(sDrawn.m_aRgba[4 * (60 * 96 + 48) + 1], 150); // drawn from the new buffer
+    LC_DELETE(pObject);
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_sCore.DescribeReports();
     EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_sCore.DescribeReports();
 }
 } // namespace

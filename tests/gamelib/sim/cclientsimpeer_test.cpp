@@ -450,6 +450,28 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
                                        o.Init(4010, sDescriptor, 1, lgMatrix(), sAimerDatas(),
                                               vCorner, vCorner, lgCameraSettings());
                                    })},
+        {"a scripted camera with its near plane at 0",
+         Order<sOrderCameraCreate>(0,
+                                   [](sOrderCameraCreate& o)
+                                   {
+                                       lcStringFixed<126> sDescriptor;
+                                       sDescriptor.AssignText("Scripted.ini");
+                                       lgCameraSettings sCamera;
+                                       sCamera.m_fNearPlane = 0.0f;
+                                       o.Init(4010, sDescriptor, 0, lgMatrix(), sAimerDatas(),
+                                              P3d(), P3d(1.0f, 1.0f, 1.0f), sCamera);
+                                   })},
+        {"a player camera of a field of view of no number",
+         Order<sOrderCameraManagerCreate>(0,
+                                          [](sOrderCameraManagerCreate& o)
+                                          {
+                                              o.m_uID = 4010;
+                                              o.m_iCameraKind = 1;
+                                              lgCameraSettings sCamera;
+                                              sCamera.m_fFieldOfView = std::nanf("");
+                                              std::memcpy(o.m_aCameraSettings, &sCamera,
+                                                          sizeof(sCamera));
+                                          })},
         {"a light of no direction",
          Order<sOrderLightCreate>(0, Light(4010,
                                            [](lgMatrix& m, sLightSettings&)
