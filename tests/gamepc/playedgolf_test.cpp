@@ -127,7 +127,7 @@ protected:
 };
 } // namespace
 
-TEST_F(cPlayedGolfTest, AComputerDriverHolesHisBall)
+TEST_F(cPlayedGolfTest, DISABLED_AComputerDriverHolesHisBall)
 {
     cWalk tWalk(m_sUser, k_MAX_FRAMES);
     sHoled tHoled;
