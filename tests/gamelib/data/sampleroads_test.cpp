@@ -136,6 +136,56 @@ TEST(cSampleRoads, BarriersStandClearOfTheLaneTheGridAndTheGates)
     }
 }
 
+// Something solid lies under every part of each golf hole's box where a ball rolls: the
+// universe's floor or, beyond its edge, the lane's own collision; a ball pushed over a hole with
+// nothing under it falls past the box into the void.
+TEST(cSampleRoads, AGolfHoleLiesOnSolidGround)
+{
+    auto Covers = [](const sdModel& rModel, const tPoint& p)
+    {
+        for (const sdPart& rPart : rModel.m_aParts)
+            for (size_t i = 0; i + 2 < rPart.m_aIndices.size(); i += 3)
+            {
+                const float* a = rPart.m_aVertices[rPart.m_aIndices[i]].m_aPosition;
+                const float* b = rPart.m_aVertices[rPart.m_aIndices[i + 1]].m_aPosition;
+                const float* c = rPart.m_aVertices[rPart.m_aIndices[i + 2]].m_aPosition;
+                if (std::fabs(a[1]) > 0.05f || std::fabs(b[1]) > 0.05f || std::fabs(c[1]) > 0.05f)
+                    continue;
+                auto Side = [&p](const float* u, const float* v)
+                { return (v[0] - u[0]) * (p[1] - u[2]) - (v[2] - u[2]) * (p[0] - u[0]); };
+                const float d0 = Side(a, b), d1 = Side(b, c), d2 = Side(c, a);
+                if ((d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0))
+                    return true;
+            }
+        return false;
+    };
+    uint32_t uHoles = 0;
+    for (const sdRoads::sRouted& r : sdRoads::RoutedLayouts())
+    {
+        SCOPED_TRACE(r.m_pLayout);
+        sdModel tCollision("Collision");
+        sdRoads::RoutedBarriers(tCollision, r.m_pLayout, r.m_eLook);
+        for (const auto& [sName, rObject] :
+             ReadIni(DataDir() / "Levels" / (std::string(r.m_pLayout) + ".ini")))
+        {
+            const auto it = rObject.find("Filename");
+            if (it == rObject.end() || Unquoted(it->second) != "Hole.ini")
+                continue;
+            ++uHoles;
+            const tVector v = ReadVector(rObject.at("Position"));
+            for (const float dx : {-3.0f, 0.0f, 3.0f})
+                for (const float dz : {-3.0f, 0.0f, 3.0f})
+                {
+                    const tPoint p = {v[0] + dx, v[2] + dz};
+                    const bool bFloor = std::max(std::fabs(p[0]), std::fabs(p[1])) < 100.0f;
+                    EXPECT_TRUE(bFloor || Covers(tCollision, p))
+                        << sName << ": nothing under " << p[0] << "," << p[1];
+                }
+        }
+    }
+    EXPECT_GE(uHoles, 1u);
+}
+
 // The pool table's cushions leave the six pockets open: a gap at each corner and in the middle
 // of each long side, and cushion everywhere else along the sides.
 TEST(cSampleRoads, ThePoolTableIsOpenAtItsSixPockets)
