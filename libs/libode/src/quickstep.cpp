@@ -597,33 +597,12 @@ uint32_t dRandGetSeed()
 
 uint32_t dRand()
 {
-    g_uRandSeed = g_uRandSeed * 1664525u + 1013904223u;
-    return g_uRandSeed;
+    return nextRand(g_uRandSeed);
 }
 
 int dRandInt(int n)
 {
-    uint32_t r = dRand();
-    uint32_t un = static_cast<uint32_t>(n);
-    if (un <= 65536)
-    {
-        r ^= r >> 16;
-        if (un <= 256)
-        {
-            r ^= r >> 8;
-            if (un <= 16)
-            {
-                r ^= r >> 4;
-                if (un <= 4)
-                {
-                    r ^= r >> 2;
-                    if (un <= 2)
-                        r ^= r >> 1;
-                }
-            }
-        }
-    }
-    return static_cast<int>(r % un);
+    return randInt(g_uRandSeed, n);
 }
 
 void dxStepBody(dxBody* b, dReal h)
