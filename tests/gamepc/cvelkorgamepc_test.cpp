@@ -487,9 +487,12 @@ TEST_F(cVelkorGamePCTest, UpDrivesThePlayersCar)
     sDrive tDrive;
     DriveDayRace(tDrive);
     const P3d vMove = tDrive.m_vEnd - tDrive.m_vStart;
-    // The grid faces +z: the car drives its 20 m forward, stays in its lane and on the floor.
-    EXPECT_GT(vMove.z, 19.0f) << "from z " << tDrive.m_vStart.z << " to " << tDrive.m_vEnd.z;
-    EXPECT_LT(std::abs(vMove.x), 2.0f);
+    // The grid faces +z: the car drives its 20 m forward and stays on the floor. The computer
+    // drivers beside it on the grid may bump it aside by a few metres, but not turn it round.
+    EXPECT_GT(vMove.z, 0.8f * k_DRIVE_DISTANCE) << "from z " << tDrive.m_vStart.z << " to "
+                                                << tDrive.m_vEnd.z;
+    EXPECT_LT(std::abs(vMove.x), 0.5f * vMove.z) << "from x " << tDrive.m_vStart.x << " to "
+                                                 << tDrive.m_vEnd.x;
     EXPECT_GT(tDrive.m_vEnd.y, -1.0f) << "the floor holds the car";
 }
 

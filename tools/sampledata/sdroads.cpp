@@ -362,7 +362,11 @@ void sdRoads::RoutedBarriers(sdModel& m, const std::string& sLayout, E_ROADLOOK 
     sdPart& rBarrier = PartOf(m, "Barrier", "metal.png");
     for (const auto& rPiece : r.m_aBarriers)
         Wall(rBarrier, rPiece[0], rPiece[1], 0.5f, -0.5f, rLook.m_fBarrierHeight + 0.3f, 4.0f);
-    // A lane's felt carries the balls where it runs on beyond the floor's edge to its hole.
+    // A model needs a triangle: a sliver under the floor when no barrier fits.
+    if (rBarrier.m_aIndices.empty())
+        Wall(rBarrier, {0.0f, 0.0f}, {0.1f, 0.0f}, 0.1f, -1.0f, -0.9f, 1.0f);
+    // A lane's felt carries the balls where it runs on beyond the floor's edge to its hole. (A new
+    // part may move the model's parts: the barrier's reference is not used past here.)
     if (eLook == E_ROADLOOK_FAIRWAY)
     {
         sdPart& rLane = PartOf(m, "Lane", "metal.png");
@@ -371,9 +375,6 @@ void sdRoads::RoutedBarriers(sdModel& m, const std::string& sLayout, E_ROADLOOK 
         for (const tPoint& c : r.m_aPoints)
             Disc(rLane, c, rLook.m_fHalf, 0.0f);
     }
-    // A model needs a triangle: a sliver under the floor when no barrier fits.
-    if (rBarrier.m_aIndices.empty())
-        Wall(rBarrier, {0.0f, 0.0f}, {0.1f, 0.0f}, 0.1f, -1.0f, -0.9f, 1.0f);
 }
 
 void sdRoads::RingBarriers(sdModel& m, float fInner, float fOuter, const float* afKeepOut, bool bCollision)
