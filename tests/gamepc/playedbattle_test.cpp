@@ -70,17 +70,9 @@ struct sClock
     }
 };
 
-tCheck OnPage(int32_t iPage, int32_t iValue = -2)
-{
-    return [iPage, iValue](cVelkorGamePC& rApp) {
-        return played::Page(rApp) == iPage && (iValue == -2 || played::Highlighted(rApp) == iValue);
-    };
-}
+using played::OnPage;
 
-cClientSim* Client(cVelkorGamePC& rApp)
-{
-    return rApp.GetGameLib()->GetLooper()->GetClientSim();
-}
+using played::Client;
 
 const sGameParams& Params(cVelkorGamePC& rApp)
 {

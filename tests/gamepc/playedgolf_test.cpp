@@ -52,10 +52,7 @@ cLooper* Looper(cVelkorGamePC& rApp)
 {
     return rApp.GetGameLib()->GetLooper();
 }
-cClientSim* Client(cVelkorGamePC& rApp)
-{
-    return Looper(rApp)->GetClientSim();
-}
+using played::Client;
 double GameTime(cVelkorGamePC& rApp)
 {
     return rApp.GetGameLib()->GetEngines()->GetTime();

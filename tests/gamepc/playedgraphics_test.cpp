@@ -51,10 +51,7 @@ cLooper* Looper(cVelkorGamePC& rApp)
 {
     return rApp.GetGameLib()->GetLooper();
 }
-cClientSim* Client(cVelkorGamePC& rApp)
-{
-    return Looper(rApp)->GetClientSim();
-}
+using played::Client;
 
 played::sStep Step(const std::string& sName, tCheck fnDone, const std::string& sShot = "")
 {

@@ -266,6 +266,17 @@ int32_t Page(cVelkorGamePC& rApp)
     return pPC != nullptr ? pPC->GetMenuState().m_iPage : -1;
 }
 
+tCheck OnPage(int32_t iPage, int32_t iValue)
+{
+    return [iPage, iValue](cVelkorGamePC& rApp)
+    { return Page(rApp) == iPage && (iValue == -2 || Highlighted(rApp) == iValue); };
+}
+
+cClientSim* Client(cVelkorGamePC& rApp)
+{
+    return rApp.GetGameLib()->GetLooper()->GetClientSim();
+}
+
 int32_t Highlighted(cVelkorGamePC& rApp)
 {
     cOffgamePC* pPC = FrontEnd(rApp);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class cClientSim;
 class cMenu;
 class cOffgamePC;
 class cVelkorGamePC;
@@ -142,6 +143,11 @@ double TextContrast(const std::filesystem::path& sWith, const std::filesystem::p
 
 using tCheck = std::function<bool(cVelkorGamePC&)>;
 using tAction = std::function<void(cVelkorGamePC&)>;
+
+// The front end shows page iPage (with iValue highlighted, unless it is -2).
+tCheck OnPage(int32_t iPage, int32_t iValue = -2);
+// The program's client simulation.
+cClientSim* Client(cVelkorGamePC& rApp);
 
 // One step: until its condition holds, its key is tapped and its action done again every
 // cWalk::k_REPEAT_FRAMES (what the program missed is simply done again); once it holds, its

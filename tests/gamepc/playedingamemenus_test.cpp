@@ -42,10 +42,7 @@ cLooper* Looper(cVelkorGamePC& rApp)
 {
     return rApp.GetGameLib()->GetLooper();
 }
-cClientSim* Client(cVelkorGamePC& rApp)
-{
-    return Looper(rApp)->GetClientSim();
-}
+using played::Client;
 
 // The game is paused under the menu of a live game (true) or of a replay (false).
 tCheck Paused(bool bLive)

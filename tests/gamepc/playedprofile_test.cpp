@@ -57,10 +57,7 @@ tCheck OnValue(int32_t iPage, int32_t iValue)
     { return played::Page(rApp) == iPage && played::Highlighted(rApp) == iValue; };
 }
 
-tCheck OnPage(int32_t iPage)
-{
-    return [iPage](cVelkorGamePC& rApp) { return played::Page(rApp) == iPage; };
-}
+using played::OnPage;
 
 cMenuProfileCreate* CreatePage(cVelkorGamePC& rApp)
 {
@@ -85,10 +82,7 @@ cDataBank* Bank(cVelkorGamePC& rApp)
     return rApp.GetGameLib()->GetEngines()->GetDataBank();
 }
 
-cClientSim* Client(cVelkorGamePC& rApp)
-{
-    return rApp.GetGameLib()->GetLooper()->GetClientSim();
-}
+using played::Client;
 
 class cPlayedProfileTest : public ::testing::Test
 {

@@ -152,10 +152,7 @@ void Stamp(sTourPlay& rPlay, uint32_t uMark)
                 .count();
 }
 
-cClientSim* Client(cVelkorGamePC& rApp)
-{
-    return rApp.GetGameLib()->GetLooper()->GetClientSim();
-}
+using played::Client;
 
 const cResident* PlayerCar(cVelkorGamePC& rApp)
 {
@@ -262,12 +259,7 @@ bool Drive(cVelkorGamePC& rApp, sTourPlay& rPlay)
     return false;
 }
 
-tCheck OnPage(int32_t iPage, int32_t iValue = -2)
-{
-    return [iPage, iValue](cVelkorGamePC& rApp) {
-        return played::Page(rApp) == iPage && (iValue == -2 || played::Highlighted(rApp) == iValue);
-    };
-}
+using played::OnPage;
 
 bool MapLoaded(cVelkorGamePC& rApp)
 {

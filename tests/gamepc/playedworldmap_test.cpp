@@ -39,14 +39,7 @@ constexpr int32_t k_HEIGHT = 1024;
 constexpr int32_t k_CENTRING = 128;
 
 // The step is done when this page shows, with this button value highlighted (-2 any).
-tCheck OnPage(int32_t iPage, int32_t iValue = -2)
-{
-    return [iPage, iValue](cVelkorGamePC& rApp)
-    {
-        return played::Page(rApp) == iPage &&
-               (iValue == -2 || played::Highlighted(rApp) == iValue);
-    };
-}
+using played::OnPage;
 
 // The world map shows this page of challenges.
 tCheck OnTier(bool bPro)
