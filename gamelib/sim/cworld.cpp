@@ -48,8 +48,8 @@ void cWorld::Close()
     LC_ASSERT(m_bInit, "init before close");
     m_bInit = false;
     StopMusic();
+    m_pResidentController->Close(); // residents left unregister from the world controllers
     m_pWorldControllers->Close();
-    m_pResidentController->Close();
 }
 
 cResident* cWorld::GetResident(uint32_t uID) const

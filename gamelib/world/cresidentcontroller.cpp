@@ -25,7 +25,11 @@ void cResidentController::Close()
 {
     LC_ASSERT(m_bInit, "init before close");
     m_bInit = false;
-    // Residents go one by one through their destruction orders; none is closed here.
+    // Residents not destroyed by their order would be lost with the table: closed here.
+    for (uint32_t uID = m_apResidents.GetSize(); uID > 0; --uID)
+    {
+        DestroyResident(uID - 1);
+    }
     m_apResidents.FreeAll();
 }
 

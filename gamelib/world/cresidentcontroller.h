@@ -17,8 +17,8 @@ public:
 
     virtual ~cResidentController(); // "close before destroy"
     void Init(cEngines* pEngines);
-    // Empties the table. Residents still listed are neither closed nor deleted: every resident
-    // leaves through its destruction order before the world closes.
+    // Residents still listed (the map was left without their destruction orders) are closed
+    // and deleted, the newest id first.
     void Close();
 
     // Constructs and base-initialises a resident of that type under that id, first destroying

@@ -18,7 +18,6 @@
 #include "coreservices.h"
 #include "databanktestfiles.h"
 #include "lcglobals.h"
-#include "leftresidents.h"
 #include "lcmemorymanager.h"
 #include "lgmatrix.h"
 #include "cnet.h"
@@ -99,7 +98,6 @@ protected:
     }
     void TearDown() override
     {
-        DestroyLeftResidents(*m_pLooper->GetWorldAccess());
         m_pLooper->Close();
         LC_DELETE(m_pLooper);
         m_pEngines->Shutdown();

@@ -21,7 +21,6 @@
 #include "cserversim.h"
 #include "databanktestfiles.h"
 #include "lcglobals.h"
-#include "leftresidents.h"
 #include "lcmemorymanager.h"
 #include "sorder.h"
 #include "screationorders.h"
@@ -91,7 +90,6 @@ protected:
     void TearDown() override
     {
         Post(NewRequest(sRequestGameStatus(-1, 0)));
-        DestroyLeftResidents(*m_pLooper->GetWorldAccess());
         m_pLooper->Close();
         LC_DELETE(m_pLooper);
         m_pEngines->Shutdown();

@@ -73,28 +73,6 @@ TEST_F(cResidentControllerTest, RefusesBadTypesAndIdsAndIgnoresMissingOnes)
     EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
 }
 
-// Closing the table forgets the residents still listed: they keep their engine objects until
-// their own destruction, which closing the table never is.
-TEST_F(cResidentControllerTest, CloseEmptiesTheTableWithoutClosingItsResidents)
-{
-    cResidentDummy* pLeft = Create<cResidentDummy>(4, E_RESIDENT_DUMMY);
-    pLeft->Init(Controllers(), sComDatas(), 1);
-    const uint32_t uSphere = pLeft->GetMainObjectID();
-    ASSERT_EQ(m_pEngines->GetObject(uSphere), 4u);
-
-    Table()->Close();
-    EXPECT_EQ(Table()->GetSize(), 0u);
-    EXPECT_EQ(Table()->GetResident(4), nullptr);
-    EXPECT_TRUE(pLeft->IsBaseInit()) << "not closed by the table";
-    EXPECT_EQ(m_pEngines->GetObject(uSphere), 4u) << "its sphere is still there";
-    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
-
-    Table()->Init(m_pEngines);
-    pLeft->Close();
-    LC_DELETE(pLeft);
-    EXPECT_EQ(m_pEngines->GetObject(uSphere), 0u);
-}
-
 TEST_F(cResidentControllerTest, BaseReportsOrdersItDoesNotTakeAndGivesItsPlacement)
 {
     cResidentDummy* pDummy = Create<cResidentDummy>(7, E_RESIDENT_DUMMY);

@@ -12,7 +12,6 @@
 #include "cgamelib.h"
 #include "clooper.h"
 #include "databanktestfiles.h"
-#include "leftresidents.h"
 #include "lgresourcecache.h"
 #include "lcstringfixed.h"
 #include "screationorders.h"
@@ -206,7 +205,6 @@ TEST(cResidentWorldSample, EverySampleLevelLoadsAllItsResidents)
     {
         EXPECT_TRUE(aKinds.count(eKind)) << "no sample level makes a resident of type " << eKind;
     }
-    DestroyLeftResidents(*pLooper->GetWorldAccess());
     pLooper->Close();
     LC_DELETE(pLooper);
     pEngines->Shutdown();
