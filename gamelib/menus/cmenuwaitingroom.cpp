@@ -204,7 +204,9 @@ void cMenuWaitingRoom::Open(sMenuDatas* pState)
     m_uAILevel = BuildScroller("Menu_Boite_Moyenne_Off", "Menu_Arrow_L_Off", "Menu_Arrow_L_On",
                                k_BUTTON_AI_PREVIOUS, "Menu_Arrow_R_Off", "Menu_Arrow_R_On", k_BUTTON_AI_NEXT,
                                E_STRINGS(190), P2d{862, 403}, true, false);
-    m_uCarCaption = CreateDescription(E_STRINGS(187), P2d{700, 442}, false, true, 0, E_TEXT_ALIGN_LEFT);
+    lcStringAlloc sCarCaption;
+    CarCaption(sCarCaption);
+    m_uCarCaption = SFLB__CreateDescriptionT(sCarCaption, P2d{700, 442}, false, true, 0, E_TEXT_ALIGN_LEFT);
     m_uCarType = BuildScroller("Menu_Boite_Moyenne_Off", "Menu_Arrow_L_Off", "Menu_Arrow_L_On",
                                k_BUTTON_CAR_PREVIOUS, "Menu_Arrow_R_Off", "Menu_Arrow_R_On",
                                k_BUTTON_CAR_NEXT, E_STRINGS(188), P2d{862, 443}, true, false);
@@ -325,7 +327,8 @@ void cMenuWaitingRoom::ShowMap(int32_t iChallenge)
         sDescription.AssignText("Custom Map");
     }
     TextUpdate(m_uMapName, sName);
-    TextUpdate(m_uMapDescription, sDescription);
+    // Wrapped as the description was built; a map changed while the room shows moves it to 700.
+    TextReplaceT(m_uMapDescription, sDescription, P2d{m_bOpen ? 700 : 710, 160}, true);
     const cClientSim* pClient = g_sMenuGlobals.m_pClientSim;
     const char* pPreview = "TN_PreviewUnknown";
     if (iChallenge >= 0 && iChallenge < k_CUSTOM_MAP && pClient != nullptr &&
@@ -498,6 +501,12 @@ void cMenuWaitingRoom::SetPadLayout(bool bPad)
     PlaceGameChoices();
 }
 
+void cMenuWaitingRoom::CarCaption(lcStringAlloc& rOut)
+{
+    GetString(E_STRINGS(187), rOut);
+    rOut.AppendText(" : ");
+}
+
 void cMenuWaitingRoom::PlaceGameChoices()
 {
     const int32_t iCaptionX = m_bPadLayout ? 740 : 700;
@@ -505,7 +514,7 @@ void cMenuWaitingRoom::PlaceGameChoices()
     lcStringAlloc sCaption;
     GetString(E_STRINGS(189), sCaption);
     TextReplaceT(m_uAICaption, sCaption, P2d{iCaptionX, 402}, false);
-    GetString(E_STRINGS(187), sCaption);
+    CarCaption(sCaption);
     TextReplaceT(m_uCarCaption, sCaption, P2d{iCaptionX, 442}, false);
     SFLB__TextRefreshScale(m_uAICaption);
     SFLB__TextRefreshScale(m_uCarCaption);

@@ -84,6 +84,9 @@ public:
     bool IsPadLayout() const { return m_bPadLayout; }
     uint32_t GetAILevelPicker() const { return m_uAILevel; }
     uint32_t GetAICaption() const { return m_uAICaption; }
+    uint32_t GetCarCaption() const { return m_uCarCaption; }
+    uint32_t GetMapDescription() const { return m_uMapDescription; }
+    uint32_t GetPadHint(int32_t iHint) const { return m_auPadHints[iHint % k_PAD_HINTS]; }
     uint32_t GetCountryPicker(int32_t iRow) const { return m_auCountry[iRow & 7]; }
     // The cheat a chat text is, whole and in any case: 0 none, else the flags it sets (1 every
     // bonus, 2 every challenge, 4 every battle).
@@ -110,6 +113,7 @@ private:
     void ShowPadHints();
     void SetPadLayout(bool bPad);
     void PlaceGameChoices();
+    static void CarCaption(lcStringAlloc& rOut);
     void StepTeamIntoLimits(int32_t iRow);
     // A solo game chosen on the arcade grid or the battle page: closed seats become computer
     // drivers' until the level's recommended number of players is seated.

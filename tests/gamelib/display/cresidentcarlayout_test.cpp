@@ -762,10 +762,15 @@ TEST_F(cResidentCarLayoutTest, MessagesWithoutTheirPictureBecomeTextLines)
 {
     Start(1);
     // No localised picture exists here: the low-power message is its text and the plain
-    // blink picture, the picture at the gauge's place, the text above it.
-    const uint32_t uText = Find("Low Power");
+    // blink picture, the picture at the gauge's place, the text's three lines above it, the
+    // last nearest.
+    const uint32_t uText = Find("Low Power.");
     ASSERT_NE(uText, 0u);
-    EXPECT_EQ(Hud(uText)->m_iOffsetY, 64);
+    EXPECT_EQ(Hud(uText)->m_iOffsetY, 64 + 2 * 22);
+    ASSERT_NE(Find("Release"), 0u);
+    EXPECT_EQ(Hud(Find("Release"))->m_iOffsetY, 64 + 22);
+    ASSERT_NE(Find("Accelerator button."), 0u);
+    EXPECT_EQ(Hud(Find("Accelerator button."))->m_iOffsetY, 64);
     const uint32_t uBlink = Find("HUD/In/fond_jauge_blink.png");
     EXPECT_EQ(Hud(uBlink)->m_iOffsetX, -42);
     EXPECT_EQ(Hud(Find("Wrong Way !"))->m_iOffsetY, 130);

@@ -15,6 +15,7 @@
 #include "clooper.h"
 #include "cnet.h"
 #include "cnetactivity.h"
+#include "cstringmanager.h"
 #include "coffgame.h"
 #include "coffgamepc.h"
 #include "databanktestfiles.h"
@@ -168,6 +169,47 @@ TEST_F(cMenuWaitingRoomTest, AnInvalidCarTypeShowsTheEmptyFrame)
     m_tScreen.m_tCore.ClearReports();
 }
 
+// The map's description is wrapped in its column at (710, 160) when the room opens; a map the
+// host changes while the room shows takes its place with its own description, at (700, 160).
+TEST_F(cMenuWaitingRoomTest, AChangedMapShowsItsDescriptionWrappedAt700)
+{
+    const auto Description = [this](std::string& rText, std::vector<int32_t>& rX)
+    {
+        const sMenuText& r = m_tRoom.GetText(m_tRoom.GetMapDescription());
+        rText.clear();
+        rX.clear();
+        for (uint32_t k = 0; k < r.m_uLineCount; ++k)
+        {
+            const std::string sLine = m_tScreen.Text(r.m_auLines[k]);
+            EXPECT_LE(sLine.size(), 24u) << sLine; // the wrap width, and a kept space
+            rText += sLine;
+            rX.push_back(m_tScreen.Hud(r.m_auLines[k])->m_iOffsetX);
+        }
+        rText.erase(std::remove(rText.begin(), rText.end(), ' '), rText.end());
+    };
+    const auto Squeezed = [](int32_t iId)
+    {
+        std::string s = cStringManager::GetBuiltInText(iId);
+        s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
+        return s;
+    };
+    Params().m_eChallenge = E_CHALLENGES(2);
+    OpenRoom(E_WAITINGROOM_STATUS_CLIENT);
+    std::string sText;
+    std::vector<int32_t> aX;
+    Description(sText, aX);
+    EXPECT_EQ(sText, Squeezed(127 + 2));
+    EXPECT_GT(aX.size(), 1u) << "wrapped";
+    for (int32_t iX : aX)
+        EXPECT_EQ(iX, 710);
+    Params().m_eChallenge = E_CHALLENGES(5);
+    m_tRoom.Render(&m_tState);
+    Description(sText, aX);
+    EXPECT_EQ(sText, Squeezed(127 + 5));
+    for (int32_t iX : aX)
+        EXPECT_EQ(iX, 700);
+}
+
 // The host's room starts the game; a client's room hides the start, ignores validate and pad A
 // alike, and leaving it returns the network to solo and the player to the online selection.
 TEST_F(cMenuWaitingRoomTest, OnlyAnEditableRoomStartsAndAClientLeavesToTheOnlineSelection)
@@ -214,6 +256,11 @@ protected:
         g_pHTTPThreads = nullptr;
     }
     cMenuWaitingRoom& Room() const { return *static_cast<cMenuWaitingRoom*>(Current()); }
+    std::string HudText(uint32_t uID)
+    {
+        const cMenuTestText* p = dynamic_cast<const cMenuTestText*>(Engines().GetHUD(uID));
+        return p != nullptr ? p->m_sText : std::string("<none>");
+    }
     // Hosts from the online selection, then opens the host's room with the client joined.
     void HostRoom()
     {
@@ -389,6 +436,15 @@ TEST_F(cMenuWaitingRoomHostTest, PadHintsAndTheMapPreviewFollowTheRoom)
     const bool abShown[cMenuWaitingRoom::k_PAD_HINTS] = {true, false, true, false, false, true, true};
     for (int32_t i = 0; i < cMenuWaitingRoom::k_PAD_HINTS; ++i)
         EXPECT_EQ(Room().IsPadHintShown(i), abShown[i]) << "client " << i;
+    // Each hint names its button's action.
+    const char* const apCaptions[cMenuWaitingRoom::k_PAD_HINTS] = {"", "", "Country", "Player Type",
+                                                                   "Team Color", "Back", "Start"};
+    for (int32_t i = 0; i < cMenuWaitingRoom::k_PAD_HINTS; ++i)
+    {
+        const sMenuText& r = Room().GetText(Room().GetPadHint(i));
+        ASSERT_GT(r.m_uLineCount, 0u) << i;
+        EXPECT_EQ(HudText(r.m_auLines[0]), apCaptions[i]) << i;
+    }
 }
 
 // An adventure room is read-only but starts its game, as a championship game; a solo room's game
@@ -457,6 +513,7 @@ TEST_F(cMenuWaitingRoomHostTest, ThePadLayoutMovesTheGamePickersAndHidesTheRowAr
     };
     const auto CaptionX = [&]()
     { return OffsetX(Room().GetText(Room().GetAICaption()).m_auLines[0]); };
+    const auto CarCaption = [&]() { return HudText(Room().GetText(Room().GetCarCaption()).m_auLines[0]); };
     const auto PickerX = [&]()
     {
         const sMenuScroller& r = Room().GetScroller(Room().GetAILevelPicker());
@@ -484,6 +541,7 @@ TEST_F(cMenuWaitingRoomHostTest, ThePadLayoutMovesTheGamePickersAndHidesTheRowAr
         Frames(1);
         EXPECT_EQ(Room().IsPadLayout(), r.m_eModifier != 0);
         EXPECT_EQ(CaptionX(), r.m_iCaptionX);
+        EXPECT_EQ(CarCaption(), "Car Type : ");
         EXPECT_EQ(PickerX(), r.m_iPickerX);
         EXPECT_EQ(RowArrowShown(), r.m_bRowArrows);
     }
