@@ -1416,6 +1416,18 @@ void cMenu::RefreshScales(const int32_t[4], const int32_t aiNew[4])
     SFLB__SliderRefreshScales();
 }
 
+void cMenu::ShowWaiting(uint32_t uText, bool bShow)
+{
+    TextSetVisible(uText, bShow);
+    cEngines* pEngines = g_sMenuGlobals.m_pEngines;
+    cEngineGraph* pGraph = pEngines != nullptr ? pEngines->GetGraph() : nullptr;
+    if (bShow && pGraph != nullptr && pGraph->GetDevice() != nullptr)
+    {
+        DrawWidgets();
+        pGraph->Render();
+    }
+}
+
 void cMenu::DrawWidgets()
 {
     for (uint32_t i = 0; i < m_asButtons.GetSize(); ++i)

@@ -265,6 +265,9 @@ public:
     // The scale rule: rectangles are {bottom, top, left, right}; the old one is not used.
     void RefreshScales(const int32_t aiOld[4], const int32_t aiNew[4]);
     void DrawWidgets();
+    // Shows a text (a "Waiting for Network" subtitle) in a frame of its own, drawn and presented
+    // at once: the blocking call that follows shows it.
+    void ShowWaiting(uint32_t uText, bool bShow);
 
     // True when the last interpreted input came from a game pad (modifier 8 to 11).
     static bool IsPadInUse();

@@ -162,7 +162,7 @@ void cMenuOnlineClientIP::Connect(sMenuDatas* pState)
     {
         return;
     }
-    TextSetVisible(m_uWaiting, true);
+    ShowWaiting(m_uWaiting, true);
     sGameOptions& rOptions = pEngines->GetDataBank()->m_sOptions;
     std::memcpy(rOptions.m_szIpServer, m_sAddress.GetText(), m_sAddress.GetLength());
     rOptions.m_szIpServer[m_sAddress.GetLength()] = 0;
@@ -174,7 +174,7 @@ void cMenuOnlineClientIP::Connect(sMenuDatas* pState)
     pNet->SetLocalPort(0);
     pNet->SetRemote(m_sAddress.GetText(), rOptions.m_uPort);
     pNet->SetStatus(E_NET_STATUS_CLIENT_INTERNET);
-    TextSetVisible(m_uWaiting, false);
+    ShowWaiting(m_uWaiting, false);
     if (pNet->GetStatus() == E_NET_STATUS_CLIENT_INTERNET)
     {
         cMenuOnlineSelect::JoinAsClient(pState);

@@ -18,6 +18,7 @@ public:
     // Four parts split at '.', each of 1 to 3 digits worth at most 255.
     static bool IsValidAddress(const char* pText);
     const lcStringAlloc& GetAddress() const { return m_sAddress; }
+    uint32_t GetWaitingSubtitle() const { return m_uWaiting; }
 
 private:
     void Connect(sMenuDatas* pState);

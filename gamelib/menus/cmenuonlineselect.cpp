@@ -58,18 +58,6 @@ void cMenuOnlineSelect::Open(sMenuDatas* pState)
     }
 }
 
-void cMenuOnlineSelect::ShowWaiting(uint32_t uSubtitle, bool bShow)
-{
-    TextSetVisible(uSubtitle, bShow);
-    cEngines* pEngines = g_sMenuGlobals.m_pEngines;
-    if (bShow && pEngines != nullptr && pEngines->GetDevice() != nullptr &&
-        pEngines->GetGraph() != nullptr)
-    {
-        DrawWidgets();
-        pEngines->GetGraph()->Render();
-    }
-}
-
 void cMenuOnlineSelect::PostLocalPlayer()
 {
     cEngines* pEngines = g_sMenuGlobals.m_pEngines;

@@ -19,8 +19,6 @@ public:
     static void JoinAsClient(sMenuDatas* pState);
     // The local player 0 as the server learns it (the server chooses the slot).
     static void PostLocalPlayer();
-    // Shows the "Waiting for Network" subtitle in a frame of its own before a blocking call.
-    void ShowWaiting(uint32_t uSubtitle, bool bShow);
 
 private:
     void Host(int32_t iButton, sMenuDatas* pState);

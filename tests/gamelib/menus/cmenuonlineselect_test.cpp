@@ -21,6 +21,7 @@
 #include "lcglobals.h"
 #include "lckeys.h"
 #include "lcmemorymanager.h"
+#include "menutestscreen.h"
 #include "netloopback.h"
 #include "srequestbase.h"
 #include "testmodeldevice.h"
@@ -30,7 +31,7 @@
 // joining over loopback on ports the system picks.
 namespace
 {
-class cMenuOnlineTest : public cFrontEndTest<>
+class cMenuOnlineTest : public cFrontEndTest<cMenuTestDevice>
 {
 protected:
     void SetUp() override
@@ -117,16 +118,38 @@ TEST_F(cMenuOnlineTest, JoiningByAddressLeadsToTheClientRoomAndAnnouncesThePlaye
 {
     ASSERT_TRUE(HostOnFreePort(m_tHost));
     Options().m_uPort = m_tHost.GetBoundPort();
-    // The host runs in this process: it answers while the front end waits for its id.
-    Net().SetConnectYield([](void* p) { static_cast<cNet*>(p)->Update(); }, &m_tHost);
+    // The host runs in this process: it answers while the front end waits for its id. While
+    // the front end waits, the last frame it presented shows "Waiting for Network".
+    struct sWait
+    {
+        cNet* m_pHost;
+        cEngineGraph* m_pGraph;
+        uint32_t m_uSubtitle = 0;
+        bool m_bShown = false;
+    } tWait{&m_tHost, Engines().GetGraph()};
+    Net().SetConnectYield(
+        [](void* p)
+        {
+            sWait& r = *static_cast<sWait*>(p);
+            r.m_pHost->Update();
+            const lcArray<cEngineGraph::sDrawnText>& a = r.m_pGraph->GetDrawnTexts();
+            for (uint32_t i = 0; i < a.GetSize(); ++i)
+                r.m_bShown = r.m_bShown || a[i].m_uHUDID == r.m_uSubtitle;
+        },
+        &tWait);
     ToOnline();
     Choose(3);
     ASSERT_EQ(Page(), 6);
+    const cMenuOnlineClientIP* pJoin = static_cast<cMenuOnlineClientIP*>(Current());
+    tWait.m_uSubtitle = pJoin->GetText(pJoin->GetWaitingSubtitle()).m_auLines[0];
+    Engines().GetGraph()->RecordDrawnTexts(true);
     Current()->HighlightButtonByValue(0);
     while (!Address().empty())
         Order(k_MOVE_BACK);
     Type("127.0.0.1");
     Choose(1);
+    EXPECT_TRUE(tWait.m_bShown) << "the wait showed no subtitle";
+    Engines().GetGraph()->RecordDrawnTexts(false);
     EXPECT_EQ(Page(), 22);
     EXPECT_EQ(State().m_eWaitingRoomStatus, 3);
     EXPECT_EQ(Net().GetStatus(), E_NET_STATUS_CLIENT_INTERNET);

@@ -28,9 +28,12 @@ public:
         m_iWidth = 10 * static_cast<int32_t>(rText.GetLength());
         m_iHeight = 20;
         m_sText = rText.GetText();
+        m_sShown.AssignText(rText.GetText());
         return m_iWidth;
     }
+    const lcStringAlloc* GetShownText() const override { return &m_sShown; }
     std::string m_sText;
+    lcStringAlloc m_sShown;
 };
 
 class cMenuTestDevice : public cTestModelDevice
