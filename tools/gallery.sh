@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Shots of every level for a person to review: each level from behind the player's car on its
 # start place and from above its whole layout (quorvel_gallery: the game itself, drawn from those
-# two cameras once the level is loaded; <level>_start.png, <level>_above.png); the tour's shot of
+# two cameras once the level is loaded; <level>_start.png, <level>_above.png); every car a player
+# can drive, close up (car_<name>.png); the tour's shot of
 # each of the 46 challenges as a player reaches them, after 15 s of driving (<level>.png); and the
 # sprint and the circuit played under Xvfb with the arrow keys held; and the pages of the front end
 # and of a game (pages/), as the played tests see them. Every shot goes to
@@ -40,6 +41,22 @@ views() {
 export -f views
 export BUILD GALLERY
 printf '%s\n' "${LEVELS[@]}" | xargs -P 3 -I{} bash -c 'views {}'
+
+# Every car a player can drive, close up on the sprint's start (car_<name>.png), three at a time.
+car() {
+    local car=$1
+    if timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" "$BUILD/tools/gallery/quorvel_gallery" \
+        "$BUILD/run" "$GALLERY" FrBistroSprint "$car" > "$GALLERY/car_${car}.log" 2>&1; then
+        convert "$GALLERY/car_$car.bmp" "$GALLERY/car_$car.png" && rm "$GALLERY/car_$car.bmp"
+    else
+        echo "gallery: car $car: no shot (see car_${car}.log)"
+    fi
+}
+export -f car
+if [ $# -eq 0 ]; then
+    printf '%s\n' Froger Pallas Mirage Bug Hunter WunderCar Peps SilverClub Speeder Nimble Chevelle ThunderFox |
+        xargs -P 3 -I{} bash -c 'car {}'
+fi
 
 # The tour plays its levels on displays of its own; its failures are reported, not fatal here.
 (cd "$BUILD" && ctest -R '^Tour/' --timeout 900 > "$GALLERY/tour.txt" 2>&1) || true

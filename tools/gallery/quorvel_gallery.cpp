@@ -3,8 +3,13 @@
 // own frame from two cameras of this program: behind the player's car on its start place, and
 // from high above the level's game area (or its minimap box), looking down on the whole layout.
 // The shots are the game's screenshots (BMP), moved to <out>/<level>_start.bmp and _above.bmp.
+// With a car's name the player drives that car, and the one shot is of it, close up from its
+// front corner: <out>/car_<name>.bmp. A player's car is the one of his country for the level's car
+// type: the profile gets the car's country, and the level's definition, taken from the archive,
+// is laid loose (loose files are found first) with the car's type, in a run folder of the tool's
+// own beside the set's files; the set itself is left as it is.
 //
-//   quorvel_gallery <folder with Data/> <out folder> <level>
+//   quorvel_gallery <folder with Data/> <out folder> <level> [<car>]
 // The per-user folder is a fresh one under the temp folder, with a profile that has every
 // challenge open; nothing is written to the user's own.
 #include <cmath>
@@ -33,10 +38,27 @@ namespace
 constexpr uint32_t k_SETTLE_FRAMES = 40; // after the car is made: the level's objects all drawn
 constexpr uint32_t k_GIVE_UP_FRAMES = 4000;
 
+// The cars with the country and the car type that give each (the game's table of a country's
+// cars).
+struct sCarChoice
+{
+    const char* m_pName;
+    const char* m_pCountry;
+    const char* m_pType;
+};
+constexpr sCarChoice k_aCARS[] = {
+    {"Froger", "FR", "Light"},     {"Pallas", "FR", "Heavy"},     {"Mirage", "FR", "Race"},
+    {"Bug", "DE", "Light"},        {"Hunter", "DE", "Heavy"},     {"WunderCar", "DE", "Race"},
+    {"Peps", "UK", "Light"},       {"SilverClub", "UK", "Heavy"}, {"Speeder", "UK", "Race"},
+    {"Nimble", "US", "Light"},     {"Chevelle", "US", "Heavy"},   {"ThunderFox", "US", "Race"},
+};
+// The Koenigsegg is every country's car of the "Show" type only, which a challenge refuses.
+
 struct sGallery
 {
     std::filesystem::path m_sUser, m_sOut;
     std::string m_sLevel;
+    int32_t m_iCar = -1;        // the car to show, or -1 for the level's views
     uint32_t m_uMade = 0; // frames since the car was made
     int m_iShots = 0;
     bool m_bFailed = false;
@@ -106,6 +128,17 @@ lgMatrix AboveCamera(cGameLib& rGameLib, const cResident& rCar)
     return c;
 }
 
+// In front of the car and to its right, a little above its roof, looking at its middle.
+lgMatrix CarCamera(const cResident& rCar)
+{
+    const lgMatrix& m = rCar.GetMatrix();
+    const P3d vCar = m.GetPosition() + P3d(0.0f, 0.5f, 0.0f);
+    const P3d vEye = vCar + m.GetRow(2) * 4.2f + m.GetRow(0) * 3.0f + P3d(0.0f, 1.6f, 0.0f);
+    lgMatrix c;
+    c.SetFromDirection(vCar - vEye, vEye);
+    return c;
+}
+
 void Shoot(cGameLib& rGameLib, const lgMatrix& mCamera)
 {
     cEngines* pEngines = rGameLib.GetEngines();
@@ -121,7 +154,9 @@ bool Keep(sGallery& r, const char* pView)
     if (sShot.empty())
         return false;
     std::error_code tError;
-    std::filesystem::rename(sShot, r.m_sOut / (r.m_sLevel + "_" + pView + ".bmp"), tError);
+    const std::string sName = r.m_iCar >= 0 ? std::string("car_") + k_aCARS[r.m_iCar].m_pName
+                                            : r.m_sLevel + "_" + pView;
+    std::filesystem::rename(sShot, r.m_sOut / (sName + ".bmp"), tError);
     return !tError;
 }
 
@@ -143,6 +178,14 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
     }
     if (++r.m_uMade < k_SETTLE_FRAMES || r.m_iShots >= 2)
         return;
+    if (r.m_iCar >= 0)
+    {
+        Shoot(*pGameLib, CarCamera(*pCar));
+        r.m_bFailed |= !Keep(r, "car");
+        r.m_iShots = 2;
+        PostQuitMessage(0);
+        return;
+    }
     if (r.m_iShots == 0)
     {
         Shoot(*pGameLib, StartCamera(*pCar));
@@ -157,14 +200,14 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
     ++r.m_iShots;
 }
 
-void WriteOpenProfile(const std::filesystem::path& sUser)
+void WriteOpenProfile(const std::filesystem::path& sUser, const char* pCountry)
 {
     const std::filesystem::path sSave = sUser / "Nimbrost/Quorvel/Save";
     std::filesystem::create_directories(sSave / "Remote");
     std::filesystem::create_directories(sSave / "User/Profile");
     std::filesystem::create_directories(sSave / "Screenshots");
     std::ofstream tProfile(sSave / "Remote/Player1");
-    tProfile << "[Player]\nPlayerName=\"Player1\"\nCountry=FR\nDifficulty=1\n[Championship]\n";
+    tProfile << "[Player]\nPlayerName=\"Player1\"\nCountry=" << pCountry << "\nDifficulty=1\n[Championship]\n";
     for (int i = 0; i < 46; ++i)
         tProfile << "Challenge" << i << "=1\n";
     tProfile << "[Bonus]\n";
@@ -173,16 +216,50 @@ void WriteOpenProfile(const std::filesystem::path& sUser)
     tProfile << "[Defis]\nDefi1=1\nDefi2=1\nDefi3=1\nDefi4=1\n";
     std::ofstream(sSave / "User/Profile/Player1.ini");
 }
+// A run folder under sUser whose Data/ holds the set's files (linked) and the level's definition
+// with the car type, loose; false when the archive has no such level.
+bool CarRunFolder(const std::filesystem::path& sSet, const std::filesystem::path& sUser,
+                  const std::string& sLevel, const char* pType, std::filesystem::path& rRun)
+{
+    rRun = sUser / "run";
+    const std::filesystem::path sData = rRun / "Data";
+    std::filesystem::create_directories(sData / "Bin/Levels");
+    std::error_code tError;
+    for (const auto& rEntry : std::filesystem::directory_iterator(sSet / "Data", tError))
+        std::filesystem::create_symlink(std::filesystem::absolute(rEntry.path()),
+                                        sData / rEntry.path().filename(), tError);
+    const std::string sCommand = "unzip -p '" + (sSet / "Data/DATA.ZIP").string() + "' 'Bin/Levels/" + sLevel + ".dam'";
+    FILE* pIn = popen(sCommand.c_str(), "r");
+    if (pIn == nullptr)
+        return false;
+    std::string sText;
+    char aBuffer[4096];
+    for (size_t u; (u = std::fread(aBuffer, 1, sizeof(aBuffer), pIn)) > 0;)
+        sText.append(aBuffer, u);
+    const bool bRead = pclose(pIn) == 0;
+    const size_t uAt = sText.find("CarType=");
+    if (!bRead || uAt == std::string::npos)
+        return false;
+    sText.replace(uAt, sText.find_first_of("\r\n", uAt) - uAt, std::string("CarType=") + pType);
+    std::ofstream(sData / "Bin/Levels" / (sLevel + ".dam"), std::ios::binary) << sText;
+    return true;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    sGallery r;
+    if (argc == 5)
+        for (int32_t i = 0; i < int32_t(std::size(k_aCARS)); ++i)
+            if (std::string(argv[4]) == k_aCARS[i].m_pName)
+                r.m_iCar = i;
+    if ((argc != 4 && argc != 5) || (argc == 5 && r.m_iCar < 0))
     {
-        std::fprintf(stderr, "usage: quorvel_gallery <folder with Data/> <out folder> <level>\n");
+        std::fprintf(stderr, "usage: quorvel_gallery <folder with Data/> <out folder> <level> [<car>]\n"
+                             "cars: Froger Pallas Mirage Bug Hunter WunderCar Peps SilverClub Speeder "
+                             "Nimble Chevelle ThunderFox\n");
         return 2;
     }
-    sGallery r;
     r.m_sOut = std::filesystem::absolute(argv[2]);
     r.m_sLevel = argv[3];
     std::filesystem::create_directories(r.m_sOut);
@@ -190,10 +267,19 @@ int main(int argc, char** argv)
     if (mkdtemp(aUser) == nullptr)
         return 2;
     r.m_sUser = aUser;
-    WriteOpenProfile(r.m_sUser);
+    WriteOpenProfile(r.m_sUser, r.m_iCar >= 0 ? k_aCARS[r.m_iCar].m_pCountry : "FR");
     setenv("XDG_DATA_HOME", aUser, 1);
     setenv("HOME", aUser, 1);
-    std::filesystem::current_path(argv[1]);
+    std::filesystem::path sRun = argv[1];
+    if (r.m_iCar >= 0 && !CarRunFolder(std::filesystem::absolute(argv[1]), r.m_sUser, r.m_sLevel,
+                                       k_aCARS[r.m_iCar].m_pType, sRun))
+    {
+        std::fprintf(stderr, "gallery: no level %s in %s\n", r.m_sLevel.c_str(), argv[1]);
+        std::error_code tError;
+        std::filesystem::remove_all(r.m_sUser, tError);
+        return 1;
+    }
+    std::filesystem::current_path(sRun);
     sRunHooks sHooks;
     sHooks.m_pfnFrame = OnFrame;
     sHooks.m_pContext = &r;

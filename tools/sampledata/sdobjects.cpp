@@ -1,5 +1,6 @@
 #include "sdobjects.h"
 
+#include "sdarenas.h"
 #include "sdbonuses.h"
 #include "sdgenerators.h"
 #include "sdcars.h"
@@ -342,15 +343,21 @@ void Barrel(sdModel& m)
     sdModel::Cylinder(rPart, 0.6f, 0.0f, 1.4f, 12, false);
 }
 
-void Water(sdModel& m)
+void Water(sdModel& m, float fHalfX = 20.0f, float fHalfZ = 20.0f)
 {
     const uint32_t uWater = m.AddMaterial("Water", "water.png", 0xC0FFFFFFu);
     // "Water.ldm" and the scrolling of "Materials/Water.lda".
     m.m_aMaterials[uWater].m_uStyle = lgMaterial::k_STYLE_WATER | lgMaterial::k_STYLE_ANIMATED;
     sdPart& rPart = m.AddPart(uWater);
-    const float a[3] = {-20, 0, -20}, b[3] = {-20, 0, 20}, c[3] = {20, 0, 20}, d[3] = {20, 0, -20};
     const float up[3] = {0, 1, 0};
-    sdModel::Quad(rPart, a, b, c, d, up, 10.0f);
+    // In tiles of at most 40 m, so that the texture coordinates stay small.
+    for (float x = -fHalfX; x < fHalfX; x += 40.0f)
+        for (float z = -fHalfZ; z < fHalfZ; z += 40.0f)
+        {
+            const float x1 = std::min(x + 40.0f, fHalfX), z1 = std::min(z + 40.0f, fHalfZ);
+            const float a[3] = {x, 0, z}, b[3] = {x, 0, z1}, c[3] = {x1, 0, z1}, d[3] = {x1, 0, z};
+            sdModel::Quad(rPart, a, b, c, d, up, 10.0f);
+        }
 }
 
 void Floor(sdModel& m, const char* pTexture)
@@ -437,10 +444,11 @@ const std::vector<sModelRecipe>& Recipes()
             {"geometry/SnookerBall_Blue", "SnookerBall", [](sdModel& m) { Round(m, "paint_blue.png", 0.5f, k_WHITE); }},
             {"geometry/SnookerBall_Green", "SnookerBall", [](sdModel& m) { Round(m, "paint_green.png", 0.5f, k_WHITE); }},
             {"geometry/SnookerBall_Orange", "SnookerBall", [](sdModel& m) { Round(m, "paint_orange.png", 0.5f, k_WHITE); }},
-            {"geometry/ANT_Eau", "ANT_Eau", Water},
-            {"geometry/ANT_Eau_High", "ANT_Eau", Water},
-            {"geometry/GER_Eau_Puit", "GER_Eau_Puit", Water},
-            {"geometry/GER_Eau_Puit_High", "GER_Eau_Puit", Water},
+            {"geometry/ANT_Eau", "ANT_Eau", [](sdModel& m) { Water(m); }},
+            {"geometry/ANT_Eau_High", "ANT_Eau", [](sdModel& m) { Water(m); }},
+            // The rising water of the escapes fills their well from wall to wall.
+            {"geometry/GER_Eau_Puit", "GER_Eau_Puit", [](sdModel& m) { Water(m, 60.0f, 100.0f); }},
+            {"geometry/GER_Eau_Puit_High", "GER_Eau_Puit", [](sdModel& m) { Water(m, 60.0f, 100.0f); }},
             {"geometry/Bonus_Pick_Up", "Bonus_Pick_Up", Pickup},
             {"geometry/Bonus_Freeze_Living", "Bonus_Freeze_Living", [](sdModel& m) { Round(m, "ice.png", 0.6f, 0xC0FFFFFFu); }},
             {"geometry/Bonus_Freeze_Item_Dead1", "Bonus_Freeze_Item_Dead1", [](sdModel& m) { Boxy(m, "ice.png", 0.8f, 0.4f, 0.8f); }},
@@ -521,7 +529,14 @@ std::map<std::string, std::pair<std::string, tRecipe>> Catalogue()
     t["geometry/Pool_Table"] = {"Pool_Table", [](sdModel& m) { sdRoads::PoolTable(m, 40.0f, 70.0f, false); }};
     t["geometry/Pool_Table_col"] = {"Pool_Table", [](sdModel& m) { sdRoads::PoolTable(m, 40.0f, 70.0f, true); }};
     t["geometry/Football_Pitch"] = {"Football_Pitch", [](sdModel& m) { sdRoads::FootballPitch(m, 34.0f, 50.0f); }};
-    t["geometry/Bowling_Lane"] = {"Bowling_Lane", [](sdModel& m) { sdRoads::BowlingLane(m, 16.0f, -50.0f, 108.0f, -3.0f, 100.0f); }};
+    t["geometry/Bowling_Lane"] = {"Bowling_Lane", [](sdModel& m) { sdRoads::BowlingLane(m, 16.0f, -50.0f, 96.0f, -3.0f, 88.0f); }};
+    // The party levels' grounds, and what of them stops the cars.
+    for (const std::string& sArena : sdArenas::Names())
+    {
+        const std::string sObject = "Arena_" + sArena;
+        t["geometry/" + sObject] = {sObject, [sArena](sdModel& m) { sdArenas::Build(m, sArena, false); }};
+        t["geometry/" + sObject + "_col"] = {sObject, [sArena](sdModel& m) { sdArenas::Build(m, sArena, true); }};
+    }
     t["Cars/Sparkle"] = {"Sparkle", [](sdModel& m) { Round(m, "fire.png", 0.1f, k_WHITE); }};
     t["Cars/GhostTail"] = {"GhostTail", [](sdModel& m) { Round(m, "water.png", 0.15f, k_WHITE); }};
     for (const char* p : {"FrBistrot", "WorldTest", "FrArena", "UkMiniGolf", "GerBal", "UkStairs",

@@ -280,6 +280,16 @@ const std::vector<sPlaceTexture>& PlaceTextures()
          [](float u, float v) { return Mix(Hex(0xA87820), Hex(0xF0D060), 0.5f + 0.5f * std::sin(v * 6 * k_PI + u)); }},
         {"cream.png", 64,
          [](float u, float v) { return Scale(Hex(0xE8DCC0), 0.95f + 0.08f * Fractal(u, v, 4, 131, 2)); }},
+        {"roof_tiles.png", 128,
+         [](float u, float v)
+         {
+             // Rows of clay tiles, each row's lower edge rounded, every other row shifted.
+             const float y = v * 8, fRow = Fract(y);
+             const float x = u * 8 + (int32_t(y) & 1) * 0.5f, fx = Fract(x) - 0.5f;
+             const float fEdge = 0.8f + 0.2f * std::sqrt(std::max(0.0f, 0.25f - fx * fx)) * 2.0f;
+             const sRgb c = Scale(Hex(0xB04A2A), 0.85f + 0.25f * Random(int32_t(x), int32_t(y), 141));
+             return fRow > fEdge ? Scale(c, 0.55f) : Scale(c, 0.8f + 0.25f * fRow);
+         }},
         {"toys.png", 128,
          [](float u, float v)
          {
@@ -525,6 +535,100 @@ void Block(sdPart& rPart, float x, float z, float w, float d, float y0, float y1
 void OnRing(float r, float a, float& x, float& z)
 {
     x = r * std::cos(a), z = r * std::sin(a);
+}
+
+// A box centred on (x, z) from y0 to y1 with its texture repeated every fRepeat metres, so that
+// a big wall keeps the texture's bricks and windows at their size.
+void Slab(sdPart& rPart, float x, float z, float w, float d, float y0, float y1, float fRepeat)
+{
+    const float x0 = x - w / 2, x1 = x + w / 2, z0 = z - d / 2, z1 = z + d / 2;
+    const float p[8][3] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
+                           {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
+    const struct
+    {
+        int a, b, c, d;
+        float n[3];
+    } aFaces[6] = {{0, 1, 2, 3, {0, 0, -1}}, {5, 4, 7, 6, {0, 0, 1}}, {4, 0, 3, 7, {-1, 0, 0}},
+                   {1, 5, 6, 2, {1, 0, 0}},  {3, 2, 6, 7, {0, 1, 0}}, {4, 5, 1, 0, {0, -1, 0}}};
+    for (const auto& f : aFaces)
+        sdModel::Quad(rPart, p[f.a], p[f.b], p[f.c], p[f.d], f.n, fRepeat);
+}
+
+// A flat-shaded triangle whose front faces away from the point (cx, cy, cz).
+void Facet(sdPart& rPart, const float* a, const float* b, const float* c, float cx, float cy, float cz,
+           float fRepeat)
+{
+    const float u[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, v[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const float fLength = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (fLength <= 0.0f)
+        return;
+    const float fOut = (a[0] - cx) * n[0] + (a[1] - cy) * n[1] + (a[2] - cz) * n[2];
+    for (float& f : n)
+        f *= (fOut < 0 ? -1.0f : 1.0f) / fLength;
+    const float k = 1.0f / fRepeat;
+    sdModel::Triangle(rPart, {{a[0], a[1], a[2]}, {n[0], n[1], n[2]}, {(a[0] + a[2]) * k, a[1] * k}},
+                      {{b[0], b[1], b[2]}, {n[0], n[1], n[2]}, {(b[0] + b[2]) * k, b[1] * k}},
+                      {{c[0], c[1], c[2]}, {n[0], n[1], n[2]}, {(c[0] + c[2]) * k, c[1] * k}});
+}
+
+// A roof's ridge along x or z over the box (x, z, w, d) from y0 up to y1: two slopes and two gables.
+void Pitched(sdPart& rSlopes, sdPart& rGables, float x, float z, float w, float d, float y0, float y1, bool bAlongX)
+{
+    const float hx = w / 2, hz = d / 2;
+    float r0[3], r1[3];
+    if (bAlongX)
+        r0[0] = x - hx, r0[1] = y1, r0[2] = z, r1[0] = x + hx, r1[1] = y1, r1[2] = z;
+    else
+        r0[0] = x, r0[1] = y1, r0[2] = z - hz, r1[0] = x, r1[1] = y1, r1[2] = z + hz;
+    const float c[4][3] = {{x - hx, y0, z - hz}, {x + hx, y0, z - hz}, {x + hx, y0, z + hz}, {x - hx, y0, z + hz}};
+    const float cy = y0;
+    if (bAlongX)
+    {
+        Facet(rSlopes, c[0], c[1], r1, x, cy, z, 8), Facet(rSlopes, c[0], r1, r0, x, cy, z, 8);
+        Facet(rSlopes, c[3], c[2], r1, x, cy, z, 8), Facet(rSlopes, c[3], r1, r0, x, cy, z, 8);
+        Facet(rGables, c[0], c[3], r0, x, cy, z, 8), Facet(rGables, c[1], c[2], r1, x, cy, z, 8);
+    }
+    else
+    {
+        Facet(rSlopes, c[0], c[3], r1, x, cy, z, 8), Facet(rSlopes, c[0], r1, r0, x, cy, z, 8);
+        Facet(rSlopes, c[1], c[2], r1, x, cy, z, 8), Facet(rSlopes, c[1], r1, r0, x, cy, z, 8);
+        Facet(rGables, c[0], c[1], r0, x, cy, z, 8), Facet(rGables, c[3], c[2], r1, x, cy, z, 8);
+    }
+}
+
+// An iceberg: rings of jagged ice narrowing upwards to a crooked peak, every facet flat, its top
+// under snow. w across at the water line, h above it.
+void Iceberg(sdPart& rIce, sdPart& rSnow, float x, float z, float w, float h, float fBase, uint32_t uSeed)
+{
+    constexpr int k_SIDES = 9;
+    const float afLevel[4] = {fBase, 0.45f * h, 0.75f * h, 0.92f * h};
+    const float afWidth[4] = {0.55f, 0.5f, 0.34f, 0.16f};
+    float p[4][k_SIDES][3];
+    for (int r = 0; r < 4; ++r)
+    {
+        const float ox = (Random(r, 1, uSeed) - 0.5f) * 0.25f * w * r / 3, oz = (Random(r, 2, uSeed) - 0.5f) * 0.25f * w * r / 3;
+        for (int i = 0; i < k_SIDES; ++i)
+        {
+            const float a = (i + 0.4f * Random(r, i, uSeed + 7)) * 2 * k_PI / k_SIDES;
+            const float fRadius = w * afWidth[r] * (0.7f + 0.5f * Random(i, r, uSeed + 3));
+            p[r][i][0] = x + ox + fRadius * std::cos(a);
+            p[r][i][1] = afLevel[r] + (r > 0 ? (Random(i, r, uSeed + 5) - 0.5f) * 0.12f * h : 0.0f);
+            p[r][i][2] = z + oz + fRadius * std::sin(a);
+        }
+    }
+    const float aPeak[3] = {x + (Random(9, 9, uSeed) - 0.5f) * 0.2f * w, h, z + (Random(8, 9, uSeed) - 0.5f) * 0.2f * w};
+    const float cy = 0.4f * h;
+    for (int r = 0; r < 3; ++r)
+        for (int i = 0; i < k_SIDES; ++i)
+        {
+            const int j = (i + 1) % k_SIDES;
+            sdPart& rPart = r == 2 ? rSnow : rIce;
+            Facet(rPart, p[r][i], p[r][j], p[r + 1][j], x, cy, z, 12);
+            Facet(rPart, p[r][i], p[r + 1][j], p[r + 1][i], x, cy, z, 12);
+        }
+    for (int i = 0; i < k_SIDES; ++i)
+        Facet(rSnow, p[3][i], p[3][(i + 1) % k_SIDES], aPeak, x, cy, z, 12);
 }
 
 struct sBuilder
@@ -800,8 +904,33 @@ void Roofs(sBuilder& b)
         float x, z;
         OnRing(240 + 60 * Random(i, 3, 201), i * 2 * k_PI / 16, x, z);
         const float h = -40 + 120 * Random(i, 4, 203);
-        Block(b.Of("facade.png"), x, z, 70, 70, -300, h);
-        Block(b.Of("gravel.png"), x, z, 72, 72, h, h + 2);
+        // Brick and windows at a building's scale, a cornice, and a roof of one of three kinds.
+        Slab(b.Of("facade.png"), x, z, 70, 70, -300, h, 24);
+        Slab(b.Of("stone.png"), x, z, 74, 74, h, h + 3, 6);
+        switch (i % 3)
+        {
+        case 0:
+        {
+            sdPart& rSlopes = b.Of("roof_tiles.png");
+            const size_t uSlopes = &rSlopes - b.m.m_aParts.data();
+            Pitched(b.m.m_aParts[uSlopes], b.Of("facade.png"), x, z, 74, 74, h + 3, h + 30, i % 2 == 0);
+            break;
+        }
+        case 1:
+            Slab(b.Of("gravel.png"), x, z, 70, 70, h + 3, h + 3.5f, 10);
+            Slab(b.Of("facade.png"), x + 14, z - 12, 16, 14, h + 3.5f, h + 13, 24);
+            for (const float sx : {-6.0f, 6.0f})
+                for (const float sz : {-6.0f, 6.0f})
+                    Column(b.Of("metal.png"), x - 14 + sx, z + 14 + sz, 0.8f, h + 3.5f, h + 14, 4);
+            Column(b.Of("wood_dark.png"), x - 14, z + 14, 10, h + 14, h + 28, 12);
+            break;
+        default:
+            Slab(b.Of("gravel.png"), x, z, 70, 70, h + 3, h + 3.5f, 10);
+            for (int k = 0; k < 3; ++k)
+                Block(b.Of("metal.png"), x - 16 + 16 * k, z + 10, 10, 8, h + 3.5f, h + 9);
+            Block(b.Of("glass.png"), x, z - 14, 24, 12, h + 3.5f, h + 6);
+            break;
+        }
     }
 }
 
@@ -849,7 +978,7 @@ void ToyStore(sBuilder& b)
         for (int k = 0; k < 4; ++k)
         {
             Block(b.Of("metal.png"), x, z, w + 4, d + 4, 45.0f * k, 45.0f * k + 3);
-            Block(b.Of("toys.png"), x, z, w, d, 45.0f * k + 3, 45.0f * k + 40);
+            Slab(b.Of("toys.png"), x, z, w, d, 45.0f * k + 3, 45.0f * k + 40, 37);
         }
     }
     static const char* k_apBLOCKS[] = {"paint_red.png", "paint_blue.png", "paint_yellow.png", "paint_green.png"};
@@ -861,7 +990,51 @@ void ToyStore(sBuilder& b)
         if (i % 2 == 0)
             Block(b.Of(k_apBLOCKS[(i + 1) % 4]), x, z, 16, 16, 16, 32);
     }
-    Ball(b.Of("paint_red.png"), 120, 20, -120, 20, 8, 12);
+    // Beach balls with a white band, toy cars and a spinning top on the floor between the shelves.
+    for (const auto& t : {std::pair<float, float>{120, -120}, {-128, 118}})
+    {
+        Ball(b.Of(t.first > 0 ? "paint_red.png" : "paint_blue.png"), t.first, 20, t.second, 20, 8, 12);
+        Column(b.Of("paint_white.png"), t.first, t.second, 20.4f, 17, 23, 24);
+    }
+    static const char* const k_apCARS[] = {"paint_red.png", "paint_blue.png", "paint_green.png"};
+    for (int i = 0; i < 3; ++i)
+    {
+        float x, z;
+        OnRing(128, i * 2 * k_PI / 3 + 1.2f, x, z);
+        const bool bAlongX = std::fabs(x) < std::fabs(z);
+        const float w = bAlongX ? 40 : 18, d = bAlongX ? 18 : 40;
+        Block(b.Of(k_apCARS[i]), x, z, w, d, 5, 14);
+        Block(b.Of("glass.png"), x, z, w * (bAlongX ? 0.5f : 0.85f), d * (bAlongX ? 0.85f : 0.5f), 14, 21);
+        Block(b.Of(k_apCARS[i]), x, z, w * (bAlongX ? 0.52f : 0.88f), d * (bAlongX ? 0.88f : 0.52f), 21, 22);
+        for (const float sa : {-1.0f, 1.0f})
+            for (const float sb : {-1.0f, 1.0f})
+            {
+                sdPart& rWheel = b.Of("tyre.png");
+                const size_t u = rWheel.m_aVertices.size();
+                sdModel::Cylinder(rWheel, 5, -2, 2, 12, true);
+                if (!bAlongX)
+                    for (size_t v = u; v < rWheel.m_aVertices.size(); ++v)
+                    {
+                        std::swap(rWheel.m_aVertices[v].m_aPosition[0], rWheel.m_aVertices[v].m_aPosition[2]);
+                        std::swap(rWheel.m_aVertices[v].m_aNormal[0], rWheel.m_aVertices[v].m_aNormal[2]);
+                    }
+                Move(rWheel, u, x + (bAlongX ? sa * 13 : sb * 10), 5, z + (bAlongX ? sb * 10 : sa * 13));
+            }
+    }
+    sdPart& rTop = b.Of("paint_yellow.png");
+    const size_t uTop = rTop.m_aVertices.size();
+    for (int i = 0; i < 16; ++i)
+    {
+        // A cone on its tip under a wide disc.
+        const float a0 = i * 2 * k_PI / 16, a1 = (i + 1) * 2 * k_PI / 16;
+        const sdVertex t{{0, 0, 0}, {0, -1, 0}, {0.5f, 1}};
+        const sdVertex p{{18 * std::cos(a0), 16, 18 * std::sin(a0)}, {std::cos(a0), -1.1f, std::sin(a0)}, {0, 0}};
+        const sdVertex q{{18 * std::cos(a1), 16, 18 * std::sin(a1)}, {std::cos(a1), -1.1f, std::sin(a1)}, {1, 0}};
+        sdModel::Triangle(rTop, t, p, q);
+    }
+    Move(rTop, uTop, -118, 0, -124);
+    Column(b.Of("paint_red.png"), -118, -124, 18, 16, 20, 16);
+    Column(b.Of("wood_grain.png"), -118, -124, 2, 20, 32, 8);
 }
 
 void Museum(sBuilder& b)
@@ -912,9 +1085,13 @@ void Antarctic(sBuilder& b)
     {
         float x, z;
         OnRing(190 + 120 * Random(i, 5, 211), i * 2 * k_PI / 12, x, z);
-        const float w = 40 + 40 * Random(i, 6, 213), h = 10 + 50 * Random(i, 7, 215);
-        Block(b.Of("ice_block.png"), x, z, w, w * 0.8f, -4, h);
-        Block(b.Of("snow.png"), x, z, w * 0.7f, w * 0.6f, h, h + h * 0.4f);
+        const float w = 40 + 40 * Random(i, 6, 213), h = 14 + 60 * Random(i, 7, 215);
+        b.Of("ice_block.png");
+        b.Of("snow.png");
+        sdPart& rIce = b.Of("ice_block.png");
+        const size_t uIce = &rIce - b.m.m_aParts.data();
+        sdPart& rSnow = b.Of("snow.png");
+        Iceberg(b.m.m_aParts[uIce], rSnow, x, z, w, h, -4, 217 + uint32_t(i));
     }
     for (int i = 0; i < 5; ++i)
     {

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "samplelevelfiles.h"
+#include "sdmodel.h"
 #include "sdroadgraphs.h"
+#include "sdroads.h"
 
 using namespace samplelevels;
 
@@ -307,6 +309,79 @@ TEST(cSampleLevels, GridGatesAndRespawnPlacesStandOnTheFloor)
         }
     }
     EXPECT_GE(uGates, 50u);
+}
+
+// Whether a flat triangle of the model (within 5 cm of height 0) lies under the point (x, z).
+bool FlatUnder(const sdModel& rModel, float x, float z)
+{
+    for (const sdPart& rPart : rModel.m_aParts)
+        for (size_t i = 0; i + 2 < rPart.m_aIndices.size(); i += 3)
+        {
+            const float* a = rPart.m_aVertices[rPart.m_aIndices[i]].m_aPosition;
+            const float* b = rPart.m_aVertices[rPart.m_aIndices[i + 1]].m_aPosition;
+            const float* c = rPart.m_aVertices[rPart.m_aIndices[i + 2]].m_aPosition;
+            if (std::fabs(a[1]) > 0.05f || std::fabs(b[1]) > 0.05f || std::fabs(c[1]) > 0.05f)
+                continue;
+            auto Side = [x, z](const float* u, const float* v)
+            { return (v[0] - u[0]) * (z - u[2]) - (v[2] - u[2]) * (x - u[0]); };
+            const float d0 = Side(a, b), d1 = Side(b, c), d2 = Side(c, a);
+            if ((d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0))
+                return true;
+        }
+    return false;
+}
+
+// Every thing of a level stands over ground a car can reach: the universe's floor or, beyond
+// its edge, the ground a routed road's collision lays (the mini-golf lane). Lights, cameras and
+// the boxes of areas, minimaps and fog are frames, not things, and may lie anywhere. An object
+// beyond the ground is out of play: a target, treasure or marker nobody reaches, pins that fall
+// into the void, drums dropped past the edge.
+TEST(cSampleLevels, EveryThingOfALevelStandsOverGroundACarReaches)
+{
+    const std::set<std::string> k_aFRAMES = {"light",    "povcamera", "scriptedcamera", "gamearea",
+                                             "cameraarea", "Minimap",  "Fog"};
+    uint32_t uThings = 0;
+    for (const sLevel& rLevel : SampleLevels())
+    {
+        SCOPED_TRACE(rLevel.m_sName);
+        const std::map<std::string, tSection> aObjects = ReadIni(rLevel.m_tObjects);
+        // The ground the level's routed roads lay, placed where their objects stand.
+        std::vector<std::pair<tVector, sdModel>> aRoadGrounds;
+        for (const auto& [sName, rObject] : aObjects)
+        {
+            const std::string sFile = Unquoted(rObject.count("Filename") ? rObject.at("Filename") : "");
+            for (const sdRoads::sRouted& r : sdRoads::RoutedLayouts())
+                if (sFile == std::string("Road_") + r.m_pLayout + ".ini")
+                {
+                    sdModel tCollision("Collision");
+                    sdRoads::RoutedBarriers(tCollision, r.m_pLayout, r.m_eLook);
+                    aRoadGrounds.emplace_back(ReadVector(rObject.count("Position") ? rObject.at("Position") : ""),
+                                              std::move(tCollision));
+                }
+        }
+        for (const auto& [sName, rObject] : aObjects)
+        {
+            const auto itPosition = rObject.find("Position");
+            if (itPosition == rObject.end())
+                continue; // a track part chained to the one before
+            const std::string sFile = Unquoted(rObject.at("Filename"));
+            std::string sType;
+            if (sFile.ends_with(".ini"))
+                for (const auto& [sSection, rKeys] : ReadIni(DataDir() / "Descriptors" / sFile))
+                    if (rKeys.count("ObjectType") != 0)
+                        sType = rKeys.at("ObjectType");
+            if (k_aFRAMES.count(sType) != 0)
+                continue;
+            ++uThings;
+            const tVector v = ReadVector(itPosition->second);
+            bool bGround = OnFloor(rLevel.m_aFloor, {v[0], 0.0f, v[2]}, 1e6f, 1e6f);
+            for (const auto& [vAt, rGround] : aRoadGrounds)
+                bGround = bGround || FlatUnder(rGround, v[0] - vAt[0], v[2] - vAt[2]);
+            EXPECT_TRUE(bGround) << sName << " (" << sFile << ") at " << v[0] << "," << v[1] << ","
+                                 << v[2] << " stands over no ground";
+        }
+    }
+    EXPECT_GE(uThings, 300u) << "the levels' things were found";
 }
 
 // The medal panel names a rank from 1st to 8th for a challenge ranked by position, gold first.
