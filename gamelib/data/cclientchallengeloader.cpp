@@ -577,22 +577,27 @@ uint32_t cClientChallengeLoader::CreatePickUpBonus(lcIni& rDescriptor, sComDatas
     int32_t iAmount = sDatas.m_iAmount;
     if (m_pServerChallenge != nullptr)
     {
-        // Every bonus pick-up of the host has its refill timer; a random one draws its first
-        // bonus from it.
+        // Every bonus pick-up of the host has its refill timer and draws its first bonus from it;
+        // the draw fills what the descriptor leaves open (type 13, amount 0). A timer that offers
+        // nothing draws no number, so a pick-up whose descriptor fixes both needs no draw and is
+        // not reported for probabilities it never uses.
         sPickUpBonusTimer sTimer;
         sTimer.m_uResidentID = uID;
+        uint32_t uOffered = 0;
         for (uint32_t u = 0; u < sPickUpBonusTimer::k_BONUS_TYPES; ++u)
         {
             sTimer.m_auWeights[u] = static_cast<uint32_t>(std::max(0, sDatas.m_aiProbabilities[u]));
+            uOffered += sTimer.m_auWeights[u];
         }
         m_pServerChallenge->AddPickUpBonusTimer(sTimer);
-        if (iType == k_PICKUP_RANDOM_TYPE)
+        const bool bRandomType = iType == k_PICKUP_RANDOM_TYPE;
+        if (uOffered != 0 || bRandomType || iAmount == 0)
         {
             uint32_t uType = 0;
             uint32_t uAmount = 0;
             m_pServerChallenge->DrawRandomBonus(
                 m_pServerChallenge->GetPickUpBonusTimers().GetSize() - 1, uType, uAmount);
-            iType = static_cast<int32_t>(uType);
+            iType = bRandomType ? static_cast<int32_t>(uType) : iType;
             iAmount = iAmount == 0 ? static_cast<int32_t>(uAmount) : iAmount;
         }
     }

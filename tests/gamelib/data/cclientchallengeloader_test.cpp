@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cchallenge.h"
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengineodecollision.h"
@@ -18,10 +19,12 @@
 #include "coreservices.h"
 #include "databanktestfiles.h"
 #include "lcglobals.h"
+#include "lcmaths.h"
 #include "lcmemorymanager.h"
 #include "lgmatrix.h"
 #include "cnet.h"
 #include "cnetactivity.h"
+#include "cserversim.h"
 #include "netloopback.h"
 #include "srequestbase.h"
 #include "screationorders.h"
@@ -335,6 +338,100 @@ TEST_F(cClientChallengeLoaderTest, MarkersAndBonusesFollowProfileLauncherAndOpti
     m_pLooper->GetClientSim()->SetLocalBonus(0);
     Load("Markers.ini");
     EXPECT_EQ(SentTypes(), (std::vector<uint32_t>{120, 39, 120}));
+}
+
+namespace
+{
+// The least server challenge: the pick-up timers and the draw of the base class.
+class cBonusChallenge : public cChallenge
+{
+public:
+    void GetScoring(sChallengeScoring&) override {}
+    bool IsAhead(uint32_t, uint32_t) override { return false; }
+};
+} // namespace
+
+// On a host every bonus pick-up draws from its timer: the draw fills a random type and a missing
+// amount (a fixed-type pick-up without Amount is no longer empty), and the generator moves as
+// the draw says; a pick-up that fixes both and offers nothing draws nothing and is not reported.
+TEST_F(cClientChallengeLoaderTest, BonusPickUpsTakeWhatTheirDescriptorLeavesOpenFromTheDraw)
+{
+    struct sCase
+    {
+        const char* m_pName;
+        const char* m_pKeys;
+        int32_t m_iType;   // -1: the drawn type, one of m_uTypes
+        uint32_t m_uTypes; // bit t: type t may be drawn
+        int32_t m_iMinAmount, m_iMaxAmount;
+        int32_t m_iNumbers; // numbers taken from the generator
+        bool m_bReport;     // "uTotalProba == 0"
+    };
+    const sCase aCases[] = {
+        {"fixed type, no amount", "BonusType=2\n[Oil]\nProba=4\n", 2, 0, 1, 3, 2, false},
+        {"fixed type, no amount, single drawn", "BonusType=2\n[EMP]\nProba=4\n", 2, 0, 1, 1, 1,
+         false},
+        {"fixed type and amount", "BonusType=2\nAmount=2\n[Oil]\nProba=4\n", 2, 0, 2, 2, 2, false},
+        {"fixed, nothing offered", "BonusType=5\nAmount=3\n", 5, 0, 3, 3, 0, false},
+        {"fixed type, nothing offered", "BonusType=5\n", 5, 0, 1, 1, 0, true},
+        {"random type, fixed amount", "Amount=3\n[Shield]\nProba=1\n[Flash]\nProba=1\n", -1,
+         1u << 7 | 1u << 11, 3, 3, -1, false},
+        {"random", "[Boost]\nProba=9\n", -1, 1u << 2, 1, 3, 2, false},
+        {"random, nothing offered", "", -1, 1u << 1, 1, 1, 0, true},
+    };
+    cServerSim* pServer = m_pLooper->GetServerSim();
+    sPlayerProfile& rProfile = m_pEngines->GetDataBank()->GetPlayerProfile(0);
+    rProfile.m_uFlag1 = 1; // every bonus earned: the weights are the descriptor's
+    m_pEngines->GetDataBank()->m_sOptions.m_bEnableBonus = true;
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        WriteTestFile(
+            "Bin/Descriptors/Bonus.ini",
+            std::string("[Bonus]\nObjectType=pickupbonus\nFilename=\"geometry/b.ldo\"\n") +
+                r.m_pKeys);
+        WriteTestFile("Bin/Levels/Bonus.ini", Section("B", "Bonus.ini"));
+        cBonusChallenge tChallenge;
+        tChallenge.Init(m_pLooper->GetWorldAccess(), m_pEngines, pServer,
+                        pServer->GetPlayerManager(), m_pLooper->GetClientSim());
+        m_pLoader->BindServerChallenge(&tChallenge, pServer);
+        m_tCore.ClearReports();
+        lcSrand(11);
+        Load("Bonus.ini");
+        const int32_t iNext = lcRand();
+        const uint32_t uTimers = tChallenge.GetPickUpBonusTimers().GetSize();
+        m_pLoader->BindServerChallenge(nullptr, nullptr);
+        tChallenge.Close();
+
+        ASSERT_EQ(SentTypes(), (std::vector<uint32_t>{120, 23, 120}));
+        ASSERT_EQ(uTimers, 1u) << "its refill timer";
+        sOrderPickUpBonusCreate sOrder;
+        ASSERT_EQ(m_aSent[1].m_aBytes.size(), sizeof(sOrder));
+        std::memcpy(&sOrder, m_aSent[1].m_aBytes.data(), sizeof(sOrder));
+        if (r.m_iType >= 0)
+        {
+            EXPECT_EQ(sOrder.m_iBonusType, r.m_iType);
+        }
+        else
+        {
+            ASSERT_GE(sOrder.m_iBonusType, 0);
+            ASSERT_LT(sOrder.m_iBonusType, 12);
+            EXPECT_NE(r.m_uTypes & (1u << sOrder.m_iBonusType), 0u) << sOrder.m_iBonusType;
+        }
+        EXPECT_GE(sOrder.m_iAmount, r.m_iMinAmount);
+        EXPECT_LE(sOrder.m_iAmount, r.m_iMaxAmount);
+        // The drawn type decides whether an amount is drawn: the shield takes one, the flash none.
+        const int32_t iNumbers =
+            r.m_iNumbers >= 0 ? r.m_iNumbers : (sOrder.m_iBonusType == 7 ? 2 : 1);
+        lcSrand(11);
+        for (int32_t i = 0; i < iNumbers; ++i)
+        {
+            lcRand();
+        }
+        EXPECT_EQ(iNext, lcRand()) << "numbers drawn: " << iNumbers;
+        EXPECT_EQ(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "uTotalProba == 0"), r.m_bReport)
+            << m_tCore.DescribeReports();
+        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    }
 }
 
 TEST_F(cClientChallengeLoaderTest, EmptyNameAndNetworkClientSendOnlyWhatTheyMust)
