@@ -190,6 +190,17 @@ void ldxSceneManager::CullVisibleList(const ldxRenderView& rView, bool bMirrored
     }
 }
 
+void ldxSceneManager::FaceBillboards(const ldxRenderView& rView)
+{
+    for (uint32_t i = 0; i < m_aVisible.GetSize(); ++i)
+    {
+        ldxObject* pObject = static_cast<ldxObject*>(m_aVisible[i]);
+        if (pObject->HasState(lgObject::k_STATE_BILLBOARD) &&
+            pObject->HasState(lgObject::k_STATE_SHOWN))
+            pObject->FaceCamera(rView.GetCamera());
+    }
+}
+
 bool ldxSceneManager::BeginFrame()
 {
     m_sCounts = sFrameCounts();
@@ -432,6 +443,9 @@ void ldxSceneManager::RenderLayersWithReflections(const ldxRenderView& rView)
     for (uint32_t k = 0; k < m_pReflections->GetRequestCount(); ++k)
         ReflectionPass(k, rView);
     m_pReflections->ClearRequests();
+    // The mirrored passes turned the billboards and flares to the mirrored camera; the
+    // transparent and flare graphs drawn next are seen by the view's own.
+    FaceBillboards(rView);
     for (ldxSortedGraph* p : apSorted)
         p->RefillFromSnapshot();
     m_bStencilPerObject = m_pDevice != nullptr && m_pDevice->GetCaps().m_bStencil;

@@ -86,6 +86,7 @@ public:
 private:
     // bMirrored: the mirrored view of a reflection pass, which requests no reflection.
     void CullVisibleList(const ldxRenderView& rView, bool bMirrored);
+    void FaceBillboards(const ldxRenderView& rView);
     bool BeginFrame();
     void SetCamera();
     ID3DXEffect* Effect() const;

@@ -62,31 +62,31 @@ bool ldxShader::Load(ldxDevice* pDevice, const char* pFile, uint32_t uEffectFlag
     return true;
 }
 
+// An authoring check: an effect may leave out an optional technique or parameter, which then
+// has a null handle, so what is missing goes to the trace and never to a report box. A file that
+// could not be created was reported by its load.
 bool ldxShader::Validate(const char* pFile) const
 {
     if (m_pEffect == nullptr)
-    {
-        LC_ERROR("Effect %s is not loaded", pFile);
         return false;
-    }
     bool bValid = true;
     for (uint32_t i = 0; i < m_aTechniques.GetSize(); ++i)
     {
         const sTechnique& r = m_aTechniques[i];
         if (r.m_hTechnique == nullptr)
         {
-            LC_ERROR("Effect %s has no technique %s", pFile, r.m_pName);
+            LC_TRACE("Effect %s has no technique %s", pFile, r.m_pName);
             bValid = false;
         }
         else if (FAILED(m_pEffect->ValidateTechnique(r.m_hTechnique)))
         {
-            LC_ERROR("Effect %s: technique %s does not validate", pFile, r.m_pName);
+            LC_TRACE("Effect %s: technique %s does not validate", pFile, r.m_pName);
             bValid = false;
         }
     }
     for (uint32_t i = 0; i < m_aMissingParams.GetSize(); ++i)
     {
-        LC_ERROR("Effect %s has no parameter %s", pFile, m_aMissingParams[i]);
+        LC_TRACE("Effect %s has no parameter %s", pFile, m_aMissingParams[i]);
         bValid = false;
     }
     return bValid;

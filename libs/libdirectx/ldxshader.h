@@ -62,7 +62,7 @@ public:
     // buffer and creates the effect (flags 0x801, or 0x800 with the effect flag). A failure
     // reports "Failed loading shader %s" and leaves no effect.
     bool Load(ldxDevice* pDevice, const char* pFile, uint32_t uEffectFlag);
-    // Reports by name every registered technique the file lacks or the device refuses, and every
+    // Traces by name every registered technique the file lacks or the device refuses, and every
     // parameter of the class the file lacks; false when there is one (or no effect at all).
     bool Validate(const char* pFile) const;
 

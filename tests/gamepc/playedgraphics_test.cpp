@@ -11,6 +11,12 @@
 //   start grid change from run to run, so no whole-window reference).
 // - "-solo:FrBistroSprint": a time warp launched (the world's order, as a car's bonus sends it)
 //   blurs and cools the whole view while it runs, and the view is plain again once it is over.
+// - "-solo:FrBistroDayRace" from its waiting room, three seats clicked open to local players 2 to
+//   4 and the computer drivers' seats closed: the race runs in four views. At the countdown's
+//   last step every view takes the haze (against the next frame drawn without fog). Once the
+//   four cars stand after the go, each is given a freeze ray as the server gives a picked-up
+//   bonus: a car that has a car ahead of it in its aim shows the red reticule in its own view,
+//   on that car where its view shows it.
 #include "playedharness.h"
 #include "velkorgamepc.h"
 
@@ -25,11 +31,18 @@
 #include <vector>
 
 #include "cclientsim.h"
+#include "cdatabank.h"
 #include "cengines.h"
 #include "cenginegraph.h"
 #include "cgamelib.h"
 #include "clooper.h"
+#include "cmenuwaitingroom.h"
 #include "corderinbox.h"
+#include "cresidentcar.h"
+#include "cworldaccess.h"
+#include "ldxdevice.h"
+#include "ldxrenderview.h"
+#include "ldxtablefogeffect.h"
 #include "lgfog.h"
 #include "lgdevice.h"
 #include "lgobject.h"
@@ -422,3 +435,296 @@ TEST_F(cPlayedGraphicsTest, TheDayRacesHazeBlendsTheRoomTowardItsColour)
         EXPECT_GT(dFog, 0.5 * dClear) << "at " << r.m_fTop;
     }
 }
+
+namespace
+{
+constexpr int32_t k_PAGE_WAITING_ROOM = 22;
+
+// A click on a button of a page; the pointer then rests off the window.
+played::tAction Click(int32_t iPage, int32_t iValue)
+{
+    return [iPage, iValue](cVelkorGamePC& rApp)
+    {
+        int32_t iX = 0, iY = 0;
+        if (played::ButtonMiddle(rApp, iPage, iValue, iX, iY))
+        {
+            played::ClickAt(rApp, iX, iY);
+            EXPECT_EQ(std::system("xdotool mousemove 0 0 > /dev/null 2>&1"), 0);
+        }
+    };
+}
+
+const sGamePlayer& Seat(cVelkorGamePC& rApp, int32_t iSeat)
+{
+    return rApp.GetGameLib()->GetEngines()->GetDataBank()->GetLocalGameParams().sPlayers[iSeat];
+}
+
+// The car a view follows.
+cResidentCar* ViewCar(cVelkorGamePC& rApp, uint32_t uView)
+{
+    cClientSim* pClient = Client(rApp);
+    const int32_t ePlayer = pClient->GetViewPlayer(uView);
+    const uint32_t uCar = ePlayer != cClientSim::k_PLAYER_NONE ? pClient->GetPlayerCarID(ePlayer) : 0;
+    return uCar != 0 ? dynamic_cast<cResidentCar*>(
+                           rApp.GetGameLib()->GetLooper()->GetWorldAccess()->GetResident(uCar))
+                     : nullptr;
+}
+
+// One shot of the frame drawn next, kept as <sName>.bmp.
+played::sStep Shot(const std::string& sName, std::filesystem::path sUser)
+{
+    auto pAsked = std::make_shared<bool>(false);
+    return Step("a shot of " + sName,
+                [=](cVelkorGamePC& rApp)
+                {
+                    const std::filesystem::path sShot = played::ShotFile(sUser);
+                    if (!*pAsked)
+                    {
+                        std::filesystem::remove(sShot);
+                        rApp.GetGameLib()->GetEngines()->GetGraph()->RequestScreenshot();
+                        *pAsked = true;
+                        return false;
+                    }
+                    if (!std::filesystem::is_regular_file(sShot))
+                        return false;
+                    std::filesystem::rename(sShot, sUser / (sName + ".bmp"));
+                    return true;
+                });
+}
+
+// A bonus as the server gives a picked-up one: one more of its kind, then ready.
+void GiveBonus(cVelkorGamePC& rApp, uint32_t uCar, int32_t eType)
+{
+    sOrder100* pAmount = NewOrderOf<sOrder100>(uCar);
+    pAmount->m_uValue1 = static_cast<uint32_t>(eType);
+    pAmount->m_uValue2 = 1;
+    Looper(rApp)->GetOrderInbox()->ReceiveOrder(pAmount);
+    sOrderBonusState* pReady = NewOrderOf<sOrderBonusState>(uCar);
+    pReady->m_iKind = 1;
+    pReady->m_iBonusType = eType;
+    Looper(rApp)->GetOrderInbox()->ReceiveOrder(pReady);
+}
+// A view's part of the window, in the window's pixels.
+struct sViewBox
+{
+    int32_t m_iLeft = 0, m_iTop = 0, m_iRight = 0, m_iBottom = 0;
+    sRegion Part(float fLeft, float fTop, float fRight, float fBottom, uint32_t uWidth,
+                 uint32_t uHeight) const
+    {
+        const float w = float(m_iRight - m_iLeft), h = float(m_iBottom - m_iTop);
+        return {(m_iLeft + fLeft * w) / uWidth, (m_iTop + fTop * h) / uHeight,
+                (m_iLeft + fRight * w) / uWidth, (m_iTop + fBottom * h) / uHeight};
+    }
+};
+
+// Where a view draws a point of the world, in the window's pixels (false behind the camera).
+bool Project(const ldxRenderView& rView, const P3d& rPoint, float& rX, float& rY)
+{
+    const lgMatrix& m = rView.GetViewProjection();
+    float a[4];
+    for (uint32_t c = 0; c < 4; ++c)
+        a[c] = rPoint.x * m(0, c) + rPoint.y * m(1, c) + rPoint.z * m(2, c) + m(3, c);
+    if (a[3] <= 0.0f)
+        return false;
+    const D3DVIEWPORT9& v = rView.GetViewport();
+    rX = float(v.X) + (a[0] / a[3] + 1.0f) * 0.5f * float(v.Width);
+    rY = float(v.Y) + (1.0f - a[1] / a[3]) * 0.5f * float(v.Height);
+    return true;
+}
+
+// The reticule's red, added where the frame before it had none.
+uint32_t CountReticule(const sTestImage& rWith, const sTestImage& rWithout, const sRegion& rRegion)
+{
+    const auto Red = [](const uint8_t* p) { return p[0] >= 200 && p[1] <= 120 && p[2] <= 110; };
+    return CountAdded(rWith, rWithout, rRegion,
+                      [&](const uint8_t* w, const uint8_t* o) { return Red(w) && !Red(o); });
+}
+} // namespace
+
+TEST_F(cPlayedGraphicsTest, FourViewsTakeTheHazeAndEachShowsItsOwnReticuleOnItsTarget)
+{
+    cWalk tWalk(m_sUser, 3000);
+    tWalk.Add(DriveTheClock());
+    tWalk.Add(Step("the day race's waiting room", played::OnPage(k_PAGE_WAITING_ROOM)));
+    for (int32_t iSeat = 1; iSeat <= 3; ++iSeat)
+        tWalk.Add({"seat " + std::to_string(iSeat + 1) + " opens to a local player",
+                   [iSeat](cVelkorGamePC& rApp)
+                   { return Client(rApp)->GetLocalPlayer(uint32_t(iSeat)) == iSeat; },
+                   SDL_SCANCODE_UNKNOWN,
+                   Click(k_PAGE_WAITING_ROOM, cMenuWaitingRoom::k_BUTTON_SLOT_PREVIOUS + iSeat),
+                   ""});
+    for (int32_t iSeat = 4; iSeat < cMenuWaitingRoom::k_ROWS; ++iSeat)
+        tWalk.Add({"seat " + std::to_string(iSeat + 1) + " closes",
+                   [iSeat](cVelkorGamePC& rApp)
+                   { return !Seat(rApp, iSeat).m_sPlayerInfo.m_bActive; },
+                   SDL_SCANCODE_UNKNOWN,
+                   Click(k_PAGE_WAITING_ROOM, cMenuWaitingRoom::k_BUTTON_SLOT_NEXT + iSeat), ""});
+    tWalk.Add({"a click on Start", [](cVelkorGamePC& rApp) { return rApp.GetGameLib()->IsMapLoaded(); },
+               SDL_SCANCODE_UNKNOWN, Click(k_PAGE_WAITING_ROOM, cMenuWaitingRoom::k_BUTTON_START),
+               ""});
+    tWalk.Add(Step("the countdown shows its last step in four views",
+                   [](cVelkorGamePC& rApp)
+                   {
+                       return Looper(rApp)->GetGameStatus() == E_GAMESTATUS_INGAME &&
+                              Client(rApp)->IsLiveGame() &&
+                              Client(rApp)->GetCountDownStep() == 1 &&
+                              rApp.GetGameLib()->GetEngines()->GetGraph()->GetRenderViewCount() == 4;
+                   }));
+    lgDevice* pDevice = nullptr;
+    lgFog sHaze; // the level's, given back after the shot without it
+    float afFar[4] = {};
+    tWalk.Add(Step("the level's haze and the views' far planes",
+                   [&](cVelkorGamePC& rApp)
+                   {
+                       pDevice = rApp.GetGameLib()->GetEngines()->GetGraph()->GetDevice();
+                       sHaze = static_cast<ldxDevice*>(pDevice)->GetTableFog()->GetFog();
+                       for (uint32_t v = 0; v < 4; ++v)
+                           afFar[v] = static_cast<ldxDevice*>(pDevice)->GetView(v).GetFar();
+                       return true;
+                   }));
+    tWalk.Add(ShotWithAndWithout(
+        "fog4", m_sUser, [&](cVelkorGamePC&) { pDevice->SetTableFog(lgFog()); },
+        [&](cVelkorGamePC&) { pDevice->SetTableFog(sHaze); }));
+    tWalk.Add(Step("the race runs", RaceRuns));
+    tWalk.Add(Step("the cars stand for 1 s",
+                   [&tWalk](cVelkorGamePC&) { return tWalk.GetFramesInStep() >= 25; }));
+    tWalk.Add(Shot("unarmed", m_sUser));
+    tWalk.Add(Step("each car is given a freeze ray, ready",
+                   [](cVelkorGamePC& rApp)
+                   {
+                       for (uint32_t v = 0; v < 4; ++v)
+                       {
+                           const cResidentCar* pCar = ViewCar(rApp, v);
+                           if (pCar == nullptr)
+                               continue;
+                           GiveBonus(rApp, pCar->GetResidentID(),
+                                     E_CARBONUS_TYPE::E_CARBONUS_TYPE_FREEZE);
+                       }
+                       return true;
+                   }));
+    tWalk.Add(Step("the aim has settled",
+                   [&tWalk](cVelkorGamePC&) { return tWalk.GetFramesInStep() >= 10; }));
+    // Where each view should show its car's reticule: on its target, as that view draws it.
+    struct sAim
+    {
+        bool m_bTarget = false;
+        uint32_t m_uTarget = 0;
+        P3d m_vAim;            // where the target was when the reticule was measured
+        bool m_bStill = false; // the target stood still from then to the shot
+        float m_fX = 0.0f, m_fY = 0.0f;
+        sViewBox m_tView;
+    };
+    sAim aAims[4];
+    tWalk.Add(Step("where each view's target lies",
+                   [&](cVelkorGamePC& rApp)
+                   {
+                       cEngineGraph* pGraph = rApp.GetGameLib()->GetEngines()->GetGraph();
+                       for (uint32_t v = 0; v < 4; ++v)
+                       {
+                           const sScreenRect& r = pGraph->GetViewRect(v);
+                           aAims[v].m_tView = {r.m_iLeft, r.m_iTop, r.m_iRight, r.m_iBottom};
+                           cResidentCar* pCar = ViewCar(rApp, v);
+                           const cResidentObject* pTarget =
+                               pCar != nullptr && pCar->GetBonusTarget() != 0
+                                   ? dynamic_cast<const cResidentObject*>(
+                                         Looper(rApp)->GetWorldAccess()->GetResident(pCar->GetBonusTarget()))
+                                   : nullptr;
+                           if (pTarget == nullptr)
+                               continue;
+                           aAims[v].m_bTarget = true;
+                           aAims[v].m_uTarget = pCar->GetBonusTarget();
+                           const lgMatrix& m = pTarget->GetDisplayMatrix();
+                           aAims[v].m_vAim = m.GetPosition() + m.GetRow(1);
+                           Project(static_cast<ldxDevice*>(pGraph->GetDevice())->GetView(v),
+                                   aAims[v].m_vAim, aAims[v].m_fX, aAims[v].m_fY);
+                       }
+                       return true;
+                   }));
+    tWalk.Add(Shot("aimed", m_sUser));
+    // A car that started on the table's edge may still be tumbling: its aim is not measured.
+    tWalk.Add(Step("which targets stood still",
+                   [&](cVelkorGamePC& rApp)
+                   {
+                       for (sAim& a : aAims)
+                       {
+                           const cResidentObject* pTarget =
+                               a.m_bTarget ? dynamic_cast<const cResidentObject*>(
+                                                 Looper(rApp)->GetWorldAccess()->GetResident(a.m_uTarget))
+                                           : nullptr;
+                           if (pTarget == nullptr)
+                               continue;
+                           const lgMatrix& m = pTarget->GetDisplayMatrix();
+                           const P3d d = m.GetPosition() + m.GetRow(1) - a.m_vAim;
+                           a.m_bStill = d.x * d.x + d.y * d.y + d.z * d.z < 0.01f;
+                       }
+                       return true;
+                   }));
+    ExpectCleanRun(tWalk, "-solo:FrBistroDayRace");
+    std::map<std::string, sTestImage> aShots;
+    for (const char* pShot : {"fog4", "fog4_without", "unarmed", "aimed"})
+    {
+        std::error_code tError;
+        std::filesystem::copy_file(tWalk.GetShot(pShot),
+                                   m_sKeep / (std::string("playedgraphics_") + pShot + ".bmp"),
+                                   std::filesystem::copy_options::overwrite_existing, tError);
+        aShots[pShot] = ReadTestBmp(tWalk.GetShot(pShot));
+        ASSERT_FALSE(aShots[pShot].m_aRgba.empty()) << pShot;
+    }
+    const uint32_t w = aShots["fog4"].m_uWidth, h = aShots["fog4"].m_uHeight;
+    // Three or four views keep the haze's shorter far plane.
+    for (float fFar : afFar)
+        EXPECT_FLOAT_EQ(fFar, sHaze.m_fMinFarClip);
+    const auto ToFog = [&](const sTestImage& rImage, const sRegion& rRegion)
+    {
+        double dSum = 0.0;
+        const uint32_t n = CountPixels(rImage, rRegion,
+                                       [&](size_t i)
+                                       {
+                                           for (size_t c = 0; c < 3; ++c)
+                                               dSum += std::abs(int32_t(rImage.m_aRgba[i + c]) -
+                                                                int32_t(sHaze.m_aColor[c]));
+                                           return true;
+                                       });
+        return n > 0 ? dSum / n : 0.0;
+    };
+    for (uint32_t v = 0; v < 4; ++v)
+    {
+        SCOPED_TRACE("view " + std::to_string(v));
+        // Beyond the far plane the views are cleared to the haze's colour; the room's far
+        // end and the back of the car are blended toward it, not covered by it.
+        const sRegion sFar = aAims[v].m_tView.Part(0.25f, 0.3f, 0.75f, 0.42f, w, h);
+        const sRegion sNear = aAims[v].m_tView.Part(0.42f, 0.6f, 0.58f, 0.7f, w, h);
+        EXPECT_LT(ToFog(aShots["fog4"], sFar), 0.3 * ToFog(aShots["fog4_without"], sFar));
+        const double dClear = ToFog(aShots["fog4_without"], sNear);
+        const double dFog = ToFog(aShots["fog4"], sNear);
+        EXPECT_LT(dFog, 0.8 * dClear);
+        EXPECT_GT(dFog, 0.3 * dClear);
+    }
+    // The reticule: on the target where the car's own view draws it, nowhere else in that view.
+    uint32_t uAimed = 0;
+    for (uint32_t v = 0; v < 4; ++v)
+    {
+        SCOPED_TRACE("view " + std::to_string(v));
+        const sAim& a = aAims[v];
+        const sRegion sView = a.m_tView.Part(0.0f, 0.0f, 1.0f, 1.0f, w, h);
+        if (!a.m_bTarget || !a.m_bStill)
+            continue;
+        const uint32_t uInView = CountReticule(aShots["aimed"], aShots["unarmed"], sView);
+        if (a.m_fX < a.m_tView.m_iLeft || a.m_fX >= a.m_tView.m_iRight ||
+            a.m_fY < a.m_tView.m_iTop || a.m_fY >= a.m_tView.m_iBottom)
+        {
+            EXPECT_LT(uInView, 10u) << "a target outside the view has no reticule";
+            continue;
+        }
+        ++uAimed;
+        const auto Within = [](float f) { return std::clamp(f, 0.0f, 1.0f); };
+        const sRegion sOnTarget = {Within((a.m_fX - 40.0f) / w), Within((a.m_fY - 40.0f) / h),
+                                   Within((a.m_fX + 40.0f) / w), Within((a.m_fY + 40.0f) / h)};
+        const uint32_t uOnTarget = CountReticule(aShots["aimed"], aShots["unarmed"], sOnTarget);
+        EXPECT_GT(uOnTarget, 30u) << "at " << a.m_fX << ", " << a.m_fY;
+        // The rest: a lamp of a car that settled meanwhile.
+        EXPECT_LT(uInView - uOnTarget, uOnTarget / 4);
+    }
+    EXPECT_GE(uAimed, 1u) << "some car has another ahead of it";
+}
+

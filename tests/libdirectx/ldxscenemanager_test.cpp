@@ -1026,6 +1026,72 @@ TEST_F(ldxSceneManagerTest, ABillboardShowsItsOwnPictureFacingTheCameraFromAnyTu
     m_pCache->ReleaseObject(pObject);
 }
 
+// A see-through billboard is drawn after the mirror floor's reflection pass, which turned it to
+// the mirrored camera (below the floor, looking up): it must face the view's own camera again by
+// then, and so show as tall as it does without the mirror.
+TEST_F(ldxSceneManagerTest, ABillboardDrawnAfterAReflectionFacesTheViewsOwnCamera)
+{
+    WriteTestLevel();
+    ASSERT_TRUE(LoadEffect());
+    ldxObject* pFloor = Place("track/straight.ldo");
+    ASSERT_NE(pFloor, nullptr);
+    m_pDevice->LoadLightmaps("Test");
+    sTestImage sPicture{16, 16, std::vector<uint8_t>(16 * 16 * 4, 0)};
+    for (uint32_t p = 0; p < 16 * 16; ++p)
+    {
+        sPicture.m_aRgba[4 * p] = 255;
+        sPicture.m_aRgba[4 * p + 3] = 255;
+    }
+    ASSERT_TRUE(WriteTestPng(std::filesystem::path(k_pTEST_TEXTURES) / "redsign.png", sPicture));
+    lgBillboard sSign;
+    sSign.m_sFileName.AssignText("redsign.png");
+    sSign.m_afLengths[0] = 2.0f;
+    sSign.m_afLengths[1] = 2.0f;
+    sSign.m_bHasTransparency = true;
+    lgObject* pObject = m_pCache->GetBillboardObject(sSign);
+    ASSERT_NE(pObject, nullptr) << m_pCore->DescribeReports();
+    ldxObject* pBillboard = static_cast<ldxObject*>(pObject);
+    ASSERT_TRUE(pBillboard->SetBillboard());
+    sObjectLighting sLighting;
+    sLighting.m_uFlags = sObjectLighting::k_NO_LIGHTMAP;
+    pBillboard->SetLighting(sLighting);
+    m_pDevice->SetObjectVisible(pBillboard, true);
+    lgMatrix m;
+    m.SetPosition(P3d(0.0f, 2.5f, 1.0f)); // on the camera's axis, 6.5 in front of it
+    pBillboard->SetMatrix(m);
+    // The red run through the middle of the view, up and down from its centre.
+    const auto Height = [&]()
+    {
+        const sTestImage sDrawn = ReadRenderTarget(m_pDevice->GetD3dDevice());
+        const auto Red = [&](uint32_t y)
+        {
+            const uint8_t* p = &sDrawn.m_aRgba[4 * (y * k_WIDTH + k_WIDTH / 2)];
+            return p[0] > 150 && p[1] < 100 && p[2] < 100;
+        };
+        uint32_t uTop = k_HEIGHT / 2, uBottom = k_HEIGHT / 2;
+        if (!Red(uTop))
+            return 0u;
+        while (uTop > 0 && Red(uTop - 1))
+            --uTop;
+        while (uBottom + 1 < k_HEIGHT && Red(uBottom + 1))
+            ++uBottom;
+        return uBottom - uTop + 1;
+    };
+    DrawFrame();
+    const uint32_t uPlain = Height();
+    // 2 units at 6.5 units, the view 90 degrees wide (80 pixels of focal length): about 25.
+    EXPECT_NEAR(static_cast<float>(uPlain), 80.0f * 2.0f / 6.5f, 4.0f);
+    lgReflector sMirror;
+    sMirror.m_vNormal = P3d(0.0f, 1.0f, 0.0f);
+    ASSERT_TRUE(pFloor->SetReflector(sMirror));
+    DrawFrame();
+    EXPECT_EQ(m_pDevice->GetSceneManager()->GetFrameCounts().m_uReflections, 1u);
+    // Turned to the mirrored camera, it would lean by 45 degrees and lose a third of its height.
+    EXPECT_NEAR(static_cast<float>(Height()), static_cast<float>(uPlain), 1.0f);
+    EXPECT_EQ(m_pCore->GetReports().size(), 0u) << m_pCore->DescribeReports();
+    m_pCache->ReleaseObject(pObject);
+}
+
 // A car-paint object is drawn in the two colours it holds: the road painted with red, then with
 // blue, shows that colour at the middle of the view; without colours it keeps the effect's white.
 TEST_F(ldxSceneManagerTest, ACarPaintObjectIsDrawnInTheColoursItHolds)

@@ -117,7 +117,9 @@ TEST_F(ldxShaderManagerTest, EveryEffectLoadsAtStartUpAndEveryKeyOfItsClassSelec
     EXPECT_TRUE(m_sCore.GetReports().empty()) << m_sCore.DescribeReports();
 }
 
-TEST_F(ldxShaderManagerTest, StartUpReportsEveryBrokenFileTechniqueAndParameterByName)
+// A file that cannot be made into an effect is reported once; a technique or parameter an
+// effect leaves out only gives a null handle, which the start-up traces by name without a box.
+TEST_F(ldxShaderManagerTest, StartUpReportsABrokenFileAndTracesMissingTechniquesAndParameters)
 {
     Edit("Water.fxo", "technique", "tech nique");                    // a syntax error
     Edit("Car.fxo", "technique T_Texture\n", "technique T_Other\n"); // a technique missing
@@ -131,14 +133,21 @@ TEST_F(ldxShaderManagerTest, StartUpReportsEveryBrokenFileTechniqueAndParameterB
         int32_t m_iChannel;
         const char* m_pText;
     } aReports[] = {{E_ERRORCHANNEL_ASSERT, "Failed loading shader Bin/shaders/linear/Water.fxo"},
-                    {E_ERRORCHANNEL_ERROR, "Effect Water.fx is not loaded"},
-                    {E_ERRORCHANNEL_ERROR, "Effect Car.fx has no technique T_Texture"},
-                    {E_ERRORCHANNEL_ERROR, "Effect ZFog.fx: technique T_Texture does not validate"},
-                    {E_ERRORCHANNEL_ERROR, "Effect TimeWarp.fx has no parameter g_CompRate"}};
+                    {E_ERRORCHANNEL_TRACE, "Effect Car.fx has no technique T_Texture"},
+                    {E_ERRORCHANNEL_TRACE, "Effect ZFog.fx: technique T_Texture does not validate"},
+                    {E_ERRORCHANNEL_TRACE, "Effect TimeWarp.fx has no parameter g_CompRate"}};
     for (const auto& r : aReports)
         EXPECT_TRUE(m_sCore.HasReport(r.m_iChannel, r.m_pText)) << r.m_pText << "\n"
                                                                 << m_sCore.DescribeReports();
-    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), 4) << m_sCore.DescribeReports();
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_sCore.DescribeReports();
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 1) << m_sCore.DescribeReports();
+    // The effects that lack a technique or a parameter still draw what they have.
+    const ldxShader* pWarp = m_sOther.GetShader(E_SHADER_TIMEWARP);
+    ASSERT_NE(pWarp, nullptr);
+    ASSERT_GT(pWarp->GetTechniques().GetSize(), 0u);
+    EXPECT_TRUE(m_sOther.SetTechnique(E_SHADER_TIMEWARP, pWarp->GetTechniques()[0].m_uKey));
+    EXPECT_EQ(m_sOther.Begin(E_SHADER_TIMEWARP), 1u);
+    m_sOther.End(E_SHADER_TIMEWARP);
     // The water shader stays in its slot without an effect: it begins nothing.
     ASSERT_NE(m_sOther.GetShader(E_SHADER_WATER), nullptr);
     EXPECT_EQ(m_sOther.GetShader(E_SHADER_WATER)->GetEffect(), nullptr);
