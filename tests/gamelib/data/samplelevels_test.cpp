@@ -334,13 +334,14 @@ bool FlatUnder(const sdModel& rModel, float x, float z)
 
 // Every thing of a level stands over ground a car can reach: the universe's floor or, beyond
 // its edge, the ground a routed road's collision lays (the mini-golf lane). Lights, cameras and
-// the boxes of areas, minimaps and fog are frames, not things, and may lie anywhere. An object
+// the boxes of areas, minimaps and fog are frames, not things, and may lie anywhere; so may an
+// invisible wall (a pure collider), which stops what passes it wherever it stands. An object
 // beyond the ground is out of play: a target, treasure or marker nobody reaches, pins that fall
 // into the void, drums dropped past the edge.
 TEST(cSampleLevels, EveryThingOfALevelStandsOverGroundACarReaches)
 {
-    const std::set<std::string> k_aFRAMES = {"light",    "povcamera", "scriptedcamera", "gamearea",
-                                             "cameraarea", "Minimap",  "Fog"};
+    const std::set<std::string> k_aFRAMES = {"light",      "povcamera", "scriptedcamera", "gamearea",
+                                             "cameraarea", "Minimap",   "Fog",            "purecollider"};
     uint32_t uThings = 0;
     for (const sLevel& rLevel : SampleLevels())
     {
