@@ -1,6 +1,7 @@
 #include "sdarenas.h"
 
 #include "sdmodel.h"
+#include "sdworlds.h"
 
 #include <cmath>
 #include <functional>
@@ -15,25 +16,50 @@ constexpr uint32_t k_WHITE = 0xFFFFFFFFu;
 constexpr float k_FLAT = 0.04f;
 constexpr float k_MARK = 0.1f;
 
-// The parts of an arena by texture; with m_bCollision every solid thing goes to one part and
-// the flat marks to a scratch part that is thrown away.
+// The parts of an arena by texture; plain colours share the palette's part (one draw for all of
+// them), each taking its swatch. With m_bCollision every solid thing goes to one part and the
+// flat marks to a scratch part that is thrown away.
 struct sArena
 {
     sdModel& m;
     bool m_bCollision;
     std::map<std::string, uint32_t> m_aParts;
     sdPart m_tScratch;
+    // The palette part's vertices from m_uSwatchFrom on take the swatch at m_aSwatch.
+    size_t m_uSwatchFrom = 0;
+    float m_aSwatch[2] = {-1, -1};
 
+    // Gives the vertices added to the palette's part since the last call their swatch.
+    void CloseSwatch()
+    {
+        const auto it = m_aParts.find("palette.png");
+        if (m_aSwatch[0] < 0 || it == m_aParts.end())
+            return;
+        std::vector<sdVertex>& rVertices = m.m_aParts[it->second].m_aVertices;
+        for (size_t i = m_uSwatchFrom; i < rVertices.size(); ++i)
+            rVertices[i].m_aUv[0] = m_aSwatch[0], rVertices[i].m_aUv[1] = m_aSwatch[1];
+        m_aSwatch[0] = -1;
+    }
     sdPart& Part(const std::string& sTexture)
     {
-        const std::string sKey = m_bCollision ? std::string("metal.png") : sTexture;
-        const auto it = m_aParts.find(sKey);
-        if (it != m_aParts.end())
-            return m.m_aParts[it->second];
-        const uint32_t uMaterial = m.AddMaterial("Arena_" + std::to_string(m_aParts.size()), sKey, k_WHITE);
-        m.AddPart(uMaterial);
-        m_aParts[sKey] = uint32_t(m.m_aParts.size() - 1);
-        return m.m_aParts.back();
+        CloseSwatch();
+        float u = 0, v = 0;
+        const bool bSwatch = !m_bCollision && sdWorlds::PaletteUv(sTexture, u, v);
+        const std::string sKey = m_bCollision ? std::string("metal.png") : bSwatch ? std::string("palette.png") : sTexture;
+        auto it = m_aParts.find(sKey);
+        if (it == m_aParts.end())
+        {
+            const uint32_t uMaterial = m.AddMaterial("Arena_" + std::to_string(m_aParts.size()), sKey, k_WHITE);
+            m.AddPart(uMaterial);
+            it = m_aParts.emplace(sKey, uint32_t(m.m_aParts.size() - 1)).first;
+        }
+        sdPart& rPart = m.m_aParts[it->second];
+        if (bSwatch)
+        {
+            m_uSwatchFrom = rPart.m_aVertices.size();
+            m_aSwatch[0] = u, m_aSwatch[1] = v;
+        }
+        return rPart;
     }
     // Something a car runs into.
     sdPart& Solid(const std::string& sTexture) { return Part(sTexture); }
@@ -495,6 +521,7 @@ bool sdArenas::Build(sdModel& m, const std::string& sName, bool bCollision)
         {
             sArena a{m, bCollision, {}, {}};
             r.second(a);
+            a.CloseSwatch();
             return true;
         }
     return false;

@@ -529,7 +529,7 @@ std::map<std::string, std::pair<std::string, tRecipe>> Catalogue()
     t["geometry/Pool_Table"] = {"Pool_Table", [](sdModel& m) { sdRoads::PoolTable(m, 40.0f, 70.0f, false); }};
     t["geometry/Pool_Table_col"] = {"Pool_Table", [](sdModel& m) { sdRoads::PoolTable(m, 40.0f, 70.0f, true); }};
     t["geometry/Football_Pitch"] = {"Football_Pitch", [](sdModel& m) { sdRoads::FootballPitch(m, 34.0f, 50.0f); }};
-    t["geometry/Bowling_Lane"] = {"Bowling_Lane", [](sdModel& m) { sdRoads::BowlingLane(m, 16.0f, -50.0f, 96.0f, -3.0f, 88.0f); }};
+    t["geometry/Bowling_Lane"] = {"Bowling_Lane", [](sdModel& m) { sdRoads::BowlingLane(m, 16.0f, -50.0f, 100.0f, -3.0f, 97.0f); }};
     // The party levels' grounds, and what of them stops the cars.
     for (const std::string& sArena : sdArenas::Names())
     {

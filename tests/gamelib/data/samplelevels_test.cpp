@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "samplelevelfiles.h"
+#include "sdarenas.h"
 #include "sdmodel.h"
 #include "sdroadgraphs.h"
 #include "sdroads.h"
@@ -333,13 +334,14 @@ bool FlatUnder(const sdModel& rModel, float x, float z)
 
 // Every thing of a level stands over ground a car can reach: the universe's floor or, beyond
 // its edge, the ground a routed road's collision lays (the mini-golf lane). Lights, cameras and
-// the boxes of areas, minimaps and fog are frames, not things, and may lie anywhere. An object
+// the boxes of areas, minimaps and fog are frames, not things, and may lie anywhere; so may an
+// invisible wall (a pure collider), which stops what passes it wherever it stands. An object
 // beyond the ground is out of play: a target, treasure or marker nobody reaches, pins that fall
 // into the void, drums dropped past the edge.
 TEST(cSampleLevels, EveryThingOfALevelStandsOverGroundACarReaches)
 {
-    const std::set<std::string> k_aFRAMES = {"light",    "povcamera", "scriptedcamera", "gamearea",
-                                             "cameraarea", "Minimap",  "Fog"};
+    const std::set<std::string> k_aFRAMES = {"light",      "povcamera", "scriptedcamera", "gamearea",
+                                             "cameraarea", "Minimap",   "Fog",            "purecollider"};
     uint32_t uThings = 0;
     for (const sLevel& rLevel : SampleLevels())
     {
@@ -382,6 +384,66 @@ TEST(cSampleLevels, EveryThingOfALevelStandsOverGroundACarReaches)
         }
     }
     EXPECT_GE(uThings, 300u) << "the levels' things were found";
+}
+
+// A party level's ground stops the cars with its walls and props; none of them may stand on a
+// start place, where a car would be made inside it, nor on a thing of the game (a treasure, a
+// candy, a goal, a bonus, a piece to clean), which nobody could then reach. A solid
+// triangle is one of the arena's collision below a car's roof within a car's half length of the
+// place, seen from above.
+TEST(cSampleLevels, APartyGroundLeavesTheStartsAndTheThingsOfTheGameFree)
+{
+    constexpr float k_REACH = 2.5f, k_ROOF = 1.6f;
+    auto Blocked = [](const sdModel& rArena, const tVector& v)
+    {
+        for (const sdPart& rPart : rArena.m_aParts)
+            for (size_t i = 0; i + 2 < rPart.m_aIndices.size(); i += 3)
+            {
+                float afLow[3] = {1e9f, 1e9f, 1e9f}, afHigh[3] = {-1e9f, -1e9f, -1e9f};
+                for (size_t k = 0; k < 3; ++k)
+                    for (int a = 0; a < 3; ++a)
+                    {
+                        const float f = rPart.m_aVertices[rPart.m_aIndices[i + k]].m_aPosition[a];
+                        afLow[a] = std::min(afLow[a], f), afHigh[a] = std::max(afHigh[a], f);
+                    }
+                if (afLow[1] < k_ROOF && afHigh[1] > 0.05f && v[0] > afLow[0] - k_REACH &&
+                    v[0] < afHigh[0] + k_REACH && v[2] > afLow[2] - k_REACH && v[2] < afHigh[2] + k_REACH)
+                    return true;
+            }
+        return false;
+    };
+    const std::set<std::string> k_aFREE = {"Treasure.ini", "Candy.ini",   "Goal1.ini",
+                                           "Goal2.ini",    "PickUpBonus.ini", "Crate.ini",
+                                           "Box.ini"};
+    uint32_t uArenas = 0;
+    for (const sLevel& rLevel : SampleLevels())
+    {
+        const std::map<std::string, tSection> aObjects = ReadIni(rLevel.m_tObjects);
+        for (const auto& [sName, rObject] : aObjects)
+        {
+            const std::string sFile = Unquoted(rObject.at("Filename"));
+            if (!sFile.starts_with("Arena") || sFile.size() < 10)
+                continue;
+            SCOPED_TRACE(rLevel.m_sName + ": " + sFile);
+            ++uArenas;
+            sdModel tArena("Arena");
+            ASSERT_TRUE(sdArenas::Build(tArena, sFile.substr(5, sFile.size() - 9), true));
+            const tVector vStart = DefaultStart(rLevel);
+            for (const tVector& o : SlotOffsets(rLevel))
+            {
+                const tVector v = Add(vStart, o);
+                EXPECT_FALSE(Blocked(tArena, v)) << "start place " << v[0] << "," << v[2];
+            }
+            for (const auto& [sThing, rThing] : aObjects)
+            {
+                if (k_aFREE.count(Unquoted(rThing.at("Filename"))) != 0)
+                {
+                    EXPECT_FALSE(Blocked(tArena, ReadVector(rThing.at("Position")))) << sThing;
+                }
+            }
+        }
+    }
+    EXPECT_GE(uArenas, 9u) << "every party level lays its ground";
 }
 
 // The medal panel names a rank from 1st to 8th for a challenge ranked by position, gold first.
