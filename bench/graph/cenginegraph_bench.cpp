@@ -11,21 +11,26 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cenginegraph.h"
 #include "cengines.h"
 #include "cgamelib.h"
 #include "cshadow.h"
 #include "cshadowmanager.h"
+#include "ldxbatch.h"
 #include "ldxdevice.h"
+#include "ldxobject.h"
 #include "ldxreflectionmanager.h"
 #include "ldxscenemanager.h"
 #include "lgobject.h"
+#include "lgobjectmain.h"
 #include "lgreflector.h"
 #include "velkorgamepc.h"
 #include "windows.h"
@@ -65,8 +70,8 @@ bool PrepareFolder()
     // QUORVEL_GRAPH_BENCH_BUILDER names another data builder (an older one, say), so that the
     // same program times the level as that builder makes it.
     const char* pBuilder = std::getenv("QUORVEL_GRAPH_BENCH_BUILDER");
-    const std::string sBuild =
-        std::string(pBuilder != nullptr ? pBuilder : QUORVEL_SAMPLEDATA) + " . > sampledata.txt 2>&1";
+    const std::string sBuild = std::string(pBuilder != nullptr ? pBuilder : QUORVEL_SAMPLEDATA) +
+                               " . > sampledata.txt 2>&1";
     if (std::system(sBuild.c_str()) != 0)
         return false;
     const std::filesystem::path sSettings = sDir / "user/Nimbrost/Quorvel/Save/Settings";
@@ -151,6 +156,53 @@ void MirrorTheFloor(ldxDevice& rDevice)
         pFloor->SetReflector(sMirror);
 }
 
+// QUORVEL_GRAPH_BENCH_LIST prints each visible object (its model, radius, batches, cells and
+// triangles) and each caster shadow's decal vertices; QUORVEL_GRAPH_BENCH_HIDE (words split by
+// commas) leaves out the objects whose model names hold one of them, so that what each costs can
+// be timed.
+void ListOrHide(ldxDevice& rDevice, const cShadowManager& rShadows)
+{
+    const char* pHide = std::getenv("QUORVEL_GRAPH_BENCH_HIDE");
+    const bool bList = std::getenv("QUORVEL_GRAPH_BENCH_LIST") != nullptr;
+    std::vector<std::string> asHide;
+    for (std::stringstream sWords(pHide != nullptr ? pHide : ""); sWords.good();)
+    {
+        std::string sWord;
+        std::getline(sWords, sWord, ',');
+        if (!sWord.empty())
+            asHide.push_back(sWord);
+    }
+    std::vector<lgObject*> apHidden;
+    const lcArray<lgObject*>& rVisible = rDevice.GetSceneManager()->GetVisibleList();
+    for (uint32_t i = 0; i < rVisible.GetSize(); ++i)
+    {
+        const ldxObject* pObject = static_cast<const ldxObject*>(rVisible[i]);
+        const std::string sName = pObject->GetMainObject()->GetFileName().GetText();
+        if (bList)
+        {
+            P3d vCentre;
+            float fRadius = 0.0f;
+            pObject->GetBoundingSphere(vCentre, fRadius);
+            uint32_t uCells = 0, uTriangles = 0;
+            for (uint32_t b = 0; b < pObject->GetBatchCount(); ++b)
+            {
+                uCells += pObject->GetBatch(b)->GetCells().GetSize();
+                uTriangles += pObject->GetBatch(b)->GetTriangleCount();
+            }
+            std::printf("object %s radius %.1f batches %u cells %u triangles %u\n", sName.c_str(),
+                        fRadius, pObject->GetBatchCount(), uCells, uTriangles);
+        }
+        for (const std::string& sWord : asHide)
+            if (sName.find(sWord) != std::string::npos)
+                apHidden.push_back(rVisible[i]);
+    }
+    for (lgObject* p : apHidden)
+        rDevice.GetSceneManager()->SetObjectVisible(p, false);
+    for (uint32_t i = 0; bList && i < rShadows.GetCasterShadowCount(); ++i)
+        std::printf("shadow %u decal vertices %u\n", i,
+                    rShadows.GetCasterShadow(i)->GetVertexCount());
+}
+
 // One frame of the part. Returns the mirrored passes its scene drew and counts its scene cells.
 uint32_t DrawPart(E_PART ePart, cEngineGraph& rGraph, ldxDevice& rDevice, cShadowManager& rShadows,
                   const lgMatrix& mCamera, uint32_t& ruSceneCells)
@@ -209,6 +261,7 @@ void TimedFrames(cVelkorGamePC& rApp, sBenchRun& rRun)
     ldxDevice* pDevice = static_cast<ldxDevice*>(pEngines->GetDevice());
     cShadowManager* pShadows = pGraph->GetShadowManager();
     const lgMatrix mCamera = LevelCamera(*pDevice);
+    ListOrHide(*pDevice, *pShadows);
     if (rRun.m_ePart == E_PART_MIRROR)
         MirrorTheFloor(*pDevice);
     // A few untimed frames first: llvmpipe compiles the code of each new state combination at
@@ -218,6 +271,16 @@ void TimedFrames(cVelkorGamePC& rApp, sBenchRun& rRun)
         DrawPart(rRun.m_ePart, *pGraph, *pDevice, *pShadows, mCamera, uSceneCells);
     for (auto _ : *rRun.m_pState)
         uReflections = DrawPart(rRun.m_ePart, *pGraph, *pDevice, *pShadows, mCamera, uSceneCells);
+    // QUORVEL_GRAPH_BENCH_SHOT names a picture of the whole frame as timed, so that two data sets
+    // can be compared from the same camera (the display's window, through xwd).
+    const char* pShot = std::getenv("QUORVEL_GRAPH_BENCH_SHOT");
+    if (pShot != nullptr && rRun.m_ePart == E_PART_FRAME)
+    {
+        const std::string sShot =
+            "xwd -root -display \"$DISPLAY\" | convert xwd:- '" + std::string(pShot) + "'";
+        if (std::system(sShot.c_str()) != 0)
+            rRun.m_pState->SkipWithError("the frame's picture was not saved");
+    }
     rRun.m_pState->counters["visible_objects"] =
         static_cast<double>(pDevice->GetSceneManager()->GetVisibleList().GetSize());
     rRun.m_pState->counters["caster_shadows"] =
@@ -272,7 +335,8 @@ void BM_LevelFrame(benchmark::State& rState, E_PART ePart)
     sRunHooks sHooks;
     sHooks.m_pfnFrame = OnFrame;
     sHooks.m_pContext = &sRun;
-    RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), "-solo:FrBistroDayRace -launch", &sHooks);
+    RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), "-solo:FrBistroDayRace -launch",
+                   &sHooks);
     if (!sRun.m_bTimed)
         rState.SkipWithError("the game ended before the level was drawn");
 }
