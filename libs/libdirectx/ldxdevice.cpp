@@ -487,7 +487,8 @@ void ldxDevice::SelectView(uint32_t uIndex)
 {
     if (uIndex == m_uCurrentView)
         return;
-    LC_ASSERT(uIndex < k_MAX_LOCAL_VIEWS || uIndex == k_MAIN_CAMERA_VIEW);
+    LC_ASSERT_AS(uIndex < k_MAX_LOCAL_VIEWS || uIndex == k_MAIN_CAMERA_VIEW,
+                 "index < k_MAX_LOCAL_VIEWS || index == k_MAIN_CAMERA_VIEW");
     if (uIndex >= k_VIEW_COUNT)
         return;
     m_uCurrentView = uIndex;

@@ -180,7 +180,7 @@ ldxShader* ldxShaderManager::Loaded(E_SHADER eShader) const
     if (!bLoaded && (m_uAssertedUnloaded & uBit) == 0)
     {
         m_uAssertedUnloaded |= uBit;
-        LC_ASSERT(bLoaded, "Load shader first");
+        LC_ASSERT_AS(bLoaded, "m_apShaders[_eShader]", "Load shader first");
     }
     return bLoaded ? p : nullptr;
 }

@@ -32,7 +32,8 @@ void ldxShaderTimeWarp::SetParams(const void* pParams)
     const sParams* sParams = static_cast<const ldxShaderTimeWarp::sParams*>(pParams);
     if (m_hTexture != nullptr)
         m_pEffect->SetTexture(m_hTexture, sParams->m_pTexture);
-    LC_ASSERT(sParams->m_fRate >= 0.f && sParams->m_fRate <= 1.f);
+    LC_ASSERT_AS(sParams->m_fRate >= 0.f && sParams->m_fRate <= 1.f,
+                 "sParams->m_fRate>=0.f && sParams->m_fRate<=1.f");
     if (m_hRate != nullptr && m_hCompRate != nullptr)
     {
         m_pEffect->SetFloat(m_hRate, sParams->m_fRate);

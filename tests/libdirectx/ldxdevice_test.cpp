@@ -283,6 +283,23 @@ TEST_F(ldxDeviceTest, SelectingTheCurrentViewAgainLeavesTheViewportAlone)
     EXPECT_EQ(sNow.Width, 80u);
 }
 
+// An index past the main view is a programming error: reported by the check's own text, and the
+// current view and the viewport stay.
+TEST_F(ldxDeviceTest, SelectingAViewPastTheMainViewIsReportedAndChangesNothing)
+{
+    m_pDevice->SetViewCamera(0, Rect(0, 0, 40, 30), lgCameraSettings());
+    m_pDevice->SelectView(0);
+    m_sCore.ClearReports();
+    m_pDevice->SelectView(lgDevice::k_MAIN_CAMERA_VIEW + 1);
+    ASSERT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 1) << m_sCore.DescribeReports();
+    EXPECT_EQ(m_sCore.GetReports().back().m_sExpression,
+              "index < k_MAX_LOCAL_VIEWS || index == k_MAIN_CAMERA_VIEW");
+    EXPECT_EQ(m_pDevice->GetCurrentView(), 0u);
+    D3DVIEWPORT9 sNow;
+    m_pDevice->GetD3dDevice()->GetViewport(&sNow);
+    EXPECT_EQ(sNow.Width, 40u);
+}
+
 TEST_F(ldxDeviceTest, ScreenshotGoesToTheSavedGamesFolderAtTheScreenSize)
 {
     cTestTempDir sTemp;

@@ -155,6 +155,8 @@ TEST_F(ldxShaderManagerTest, StartUpReportsABrokenFileAndTracesMissingTechniques
     EXPECT_EQ(m_sOther.Begin(E_SHADER_WATER), 0u);
     EXPECT_FALSE(m_sOther.SetTechnique(E_SHADER_WATER, 13));
     EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ASSERT, "Load shader first"));
+    ASSERT_FALSE(m_sCore.GetReports().empty());
+    EXPECT_EQ(m_sCore.GetReports().back().m_sExpression, "m_apShaders[_eShader]");
     // Every draw asks for its shader: the missing effect is asserted once, not once a draw.
     EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 1) << m_sCore.DescribeReports();
     EXPECT_EQ(m_sOther.Begin(E_SHADER_WATER), 0u);
@@ -251,6 +253,9 @@ TEST_F(ldxShaderManagerTest, ParameterRecordsReachTheirEffects)
     sWarp.m_fRate = 1.5f;
     m_pShaders->SetParams(E_SHADER_TIMEWARP, &sWarp);
     EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 1);
+    ASSERT_FALSE(m_sCore.GetReports().empty());
+    EXPECT_EQ(m_sCore.GetReports().back().m_sExpression,
+              "sParams->m_fRate>=0.f && sParams->m_fRate<=1.f");
     EXPECT_FLOAT_EQ(Value<float>(E_SHADER_TIMEWARP, "g_CompRate"), -0.5f);
     pTexture->Release();
 }
