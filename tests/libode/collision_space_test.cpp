@@ -15,10 +15,9 @@ namespace
 using tPairs = std::vector<std::pair<dGeomID, dGeomID>>;
 
 // The pair test written out independently of the library.
-// bEnabledB false: b takes part even when disabled (the hash space's collide2 offers all).
-bool oraclePair(dGeomID a, dGeomID b, bool bEnabledB = true)
+bool oraclePair(dGeomID a, dGeomID b)
 {
-    if (!(a->gflags & GEOM_ENABLED) || (bEnabledB && !(b->gflags & GEOM_ENABLED)))
+    if (!(a->gflags & GEOM_ENABLED) || !(b->gflags & GEOM_ENABLED))
         return false;
     if (a->body && a->body == b->body)
         return false;
@@ -265,14 +264,13 @@ TEST(dSpaceCollide2, MovingAgainstStaticGivesTheCrossPairs)
             moving.fill(ms);
             fixed.fill(ss);
             bool plus = ss->type == dQuadTreePlusSpaceClass || ss->type == dOctTreePlusSpaceClass;
-            bool hash = ss->type == dHashSpaceClass;
             tPairs expected;
             for (dGeomID a : moving.geoms)
             {
                 if (plus && a->body && (a->body->flags & dxBodyDisabled))
                     continue;
                 for (dGeomID b : fixed.geoms)
-                    if (oraclePair(a, b, !hash))
+                    if (oraclePair(a, b))
                         expected.emplace_back(std::min(a, b), std::max(a, b));
             }
             std::sort(expected.begin(), expected.end());
@@ -510,14 +508,14 @@ TEST(dxHashSpace, FewGeomsAndUnboundedBoxes)
     tPairs pairs = collidePairs(space);
     EXPECT_EQ(pairs.size(), 3u) << "a-b, a-big, b-big";
 
-    // The hash collide2 offers disabled geoms of the space too.
+    // A disabled geom of the space is not offered to a query, as in every other kind.
     b->gflags &= ~GEOM_ENABLED;
     dGeomID probe = dCreateSphere(nullptr, 1);
     dReal probeBox[6];
     dGeomGetAABB(probe, probeBox);
     sPairRecorder rec;
     dSpaceCollide2(space, probe, &rec, &sPairRecorder::callback);
-    EXPECT_EQ(rec.pairs.size(), 3u) << "a, big and the disabled b";
+    EXPECT_EQ(rec.pairs.size(), 2u) << "a and big, not the disabled b";
     dGeomDestroy(probe);
     (void)a;
     dSpaceDestroy(space);

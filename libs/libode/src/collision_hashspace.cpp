@@ -214,15 +214,6 @@ void dxHashSpace::collide(void* data, dNearCallback* callback)
     lock_count--;
 }
 
-void dxHashSpace::collide2(void* data, dxGeom* geom, dNearCallback* callback)
-{
-    // Unlike the simple space, every geom is offered, enabled or not.
-    lock_count++;
-    for (dxGeom* g = first; g; g = g->next)
-        collideAABBs(g, geom, data, callback);
-    lock_count--;
-}
-
 void dxHashSpace::collide2List(void* data, dxGeom* first, dNearCallback* callback)
 {
     if (lock_count != 0)
@@ -239,9 +230,11 @@ void dxHashSpace::collide2List(void* data, dxGeom* first, dNearCallback* callbac
     dArray<dxBoxEntry>& entries = scratch.entries;
     entries.setSize(count);
     int n = 0;
-    for (dxGeom* g = this->first; g && n < count; g = g->next, n++)
+    for (dxGeom* g = this->first; g && n < count; g = g->next)
     {
-        dxBoxEntry& e = entries[n];
+        if (!(g->gflags & GEOM_ENABLED))
+            continue;
+        dxBoxEntry& e = entries[n++];
         for (int k = 0; k < 6; k++)
             e.aabb[k] = g->aabb[k];
         e.category_bits = g->category_bits;

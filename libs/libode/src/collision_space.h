@@ -88,7 +88,9 @@ struct dxHashSpace : public dxSimpleSpace
 
     explicit dxHashSpace(dSpaceID space);
     void collide(void* data, dNearCallback* callback) override;
-    void collide2(void* data, dxGeom* geom, dNearCallback* callback) override;
+    // collide2 is the simple space's: disabled geoms of the space take no part, as in every
+    // other kind, so that parked probes (the lens flares' rays) cost nothing.
+
     // collide2 of every enabled geom of a list, in list order, with the same pairs in the same
     // order; the space's boxes and bits are read once into an array for all of them.
     void collide2List(void* data, dxGeom* first, dNearCallback* callback);
