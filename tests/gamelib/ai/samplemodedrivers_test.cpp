@@ -318,6 +318,47 @@ TEST_F(cSampleModeDriversTest, GolfDriversHoleTheirBallsAndFinishWithTheirTimes)
     ExpectNoReports();
 }
 
+// Wherever the hole and the tees lie (the road running from the grid to the hole, as the data
+// builder lays it), each driver pushes his side's ball into the hole: aimed at it, not rolled
+// its way by chance. Off: on the open slab the first pushes send the balls off the road, the
+// drivers follow them off it and are put back, and every respawn puts the ball back too.
+TEST_F(cSampleModeDriversTest, DISABLED_GolfDriversHoleTheirBallsWhereverTheHoleLies)
+{
+    struct sPlacement
+    {
+        const char* m_pName;
+        P3d m_vHole, m_vBall1, m_vBall2;
+    };
+    const sPlacement k_aPLACEMENTS[] = {
+        {"straight ahead, far", P3d(0, 0, 140), P3d(0, 0.2f, 0), P3d(6, 0.2f, 0)},
+        {"off to the right", P3d(35, 0, 100), P3d(0, 0.2f, 0), P3d(6, 0.2f, 0)},
+        {"off to the left and near", P3d(-30, 0, 50), P3d(-6, 0.2f, 5), P3d(6, 0.2f, 5)},
+        {"the tees wide apart", P3d(10, 0, 80), P3d(-20, 0.2f, 10), P3d(20, 0.2f, 0)},
+        {"beside the tees", P3d(-60, 0, 20), P3d(0, 0.2f, 0), P3d(6, 0.2f, 0)},
+    };
+    for (const sPlacement& rPlacement : k_aPLACEMENTS)
+    {
+        SCOPED_TRACE(rPlacement.m_pName);
+        m_pWorld.reset();
+        Play(E_CHALLENGES::E_CHALLENGE_UKMINIGOLFGOLF, 2, {0, 1},
+             {{"Hole", rPlacement.m_vHole},
+              {"Ball1", rPlacement.m_vBall1},
+              {"Ball2", rPlacement.m_vBall2}});
+        auto* pRules = dynamic_cast<cChallengeGolf*>(Rules());
+        ASSERT_NE(pRules, nullptr);
+        EXPECT_TRUE(RunUntilFinished(300.0));
+        for (uint32_t u = 0; u < pRules->GetBalls().GetSize(); ++u)
+        {
+            EXPECT_EQ(pRules->GetBalls()[u].m_iObjID, 0u) << "ball " << u << " is holed";
+        }
+        for (const cRaceWorld::sRacer& r : m_pWorld->Racers())
+        {
+            EXPECT_LT(Score(r), cChallengeGolf::k_NOT_FINISHED) << r.m_uPlayer << " finished";
+        }
+        ExpectNoReports();
+    }
+}
+
 // Golf run by the main loop at 25 and at 5 frames a second: the loop runs the simulation steps
 // that fall due in each frame, and the drivers, the pushes on the balls and the physics go by
 // those steps, so both games are the same step for step.
