@@ -77,6 +77,9 @@ public:
         std::vector<int32_t> m_aiTeams;
         // The race's car type (E_CAR_TYPES): each player drives his country's car of it.
         int32_t m_iCarType = 0;
+        // The road graph written from these objects (as the data builder would for a level
+        // that held them) instead of from the sample level's own object file.
+        bool m_bRoadFromObjects = false;
     };
 
     cRaceWorld(const char* pLevel, int32_t iDifficulty, uint32_t uDrivers, uint32_t uLaps)
@@ -191,6 +194,15 @@ public:
                 r.m_vStillAt = Position(r);
             }
         }
+    }
+
+    // One frame of the game's main loop: the clock moves on the frame's time and the loop runs
+    // the simulation steps that fall due, then draws.
+    void Frame(double dSeconds)
+    {
+        m_dNow += dSeconds;
+        m_pEngines->ReadClock();
+        m_pLooper->Tick();
     }
 
     // After the game was stopped and started again: the players' new cars, the race not begun.
@@ -335,7 +347,12 @@ private:
     {
         std::vector<uint8_t> aGraph;
         std::string sError;
-        const std::string sLevels = (SampleDataFolder() / "Bin/Levels/").string();
+        std::string sLevels = (SampleDataFolder() / "Bin/Levels/").string();
+        if (m_sMode.m_bRoadFromObjects)
+        {
+            sLevels = "Bin/Levels/"; // the copy in the current folder, with these objects
+            WriteTestFile(sLevels + pLevel + ".ini", m_sMode.m_sObjects);
+        }
         m_bGraphWritten = sdRoadGraphs::Write(sLevels, pLevel, aGraph, sError);
         WriteTestFile(std::string("Bin/Levels/") + pLevel + ".gra",
                       std::string(aGraph.begin(), aGraph.end()));

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -37,7 +39,8 @@ protected:
     // The sample challenge of that name, on its own object file and rules, with drivers of
     // the teams given (in slot order; beyond them, each of its own team), run through the
     // countdown.
-    void Play(int32_t eChallenge, uint32_t uDrivers, std::vector<int32_t> aiTeams = {})
+    void Play(int32_t eChallenge, uint32_t uDrivers, std::vector<int32_t> aiTeams = {},
+              const std::vector<std::pair<std::string, P3d>>& aMoved = {})
     {
         const std::string sName = GetChallengeName(eChallenge);
         const std::filesystem::path sLevels = SampleDataFolder() / "Bin/Levels";
@@ -51,6 +54,11 @@ protected:
         sMode.m_eChallenge = eChallenge;
         sMode.m_sObjects = ReadTestFile(sLevels / (sName + ".ini"));
         sMode.m_aiTeams = std::move(aiTeams);
+        for (const auto& rMoved : aMoved)
+        {
+            ASSERT_TRUE(MoveObject(sMode.m_sObjects, rMoved.first, rMoved.second)) << rMoved.first;
+        }
+        sMode.m_bRoadFromObjects = !aMoved.empty();
         // The breakables' files hold the whole object and its pieces, as the builder makes them.
         sMode.m_aNamedModels = {
             {"geometry/Pin.ldo", {"Pin", "Pin1", "Pin2"}},
@@ -61,6 +69,21 @@ protected:
         ASSERT_NE(Rules(), nullptr);
         lcStringAlloc sError;
         ASSERT_TRUE(Rules()->CheckValidity(sError)) << sError.GetText();
+    }
+    // The object of that section of an object file's text put at the place given.
+    static bool MoveObject(std::string& rObjects, const std::string& sSection, const P3d& v)
+    {
+        const size_t uSection = rObjects.find("[" + sSection + "]");
+        const size_t uLine = rObjects.find("Position=", uSection);
+        const size_t uEnd = rObjects.find('\n', uLine);
+        if (uSection == std::string::npos || uLine == std::string::npos || uEnd == std::string::npos)
+        {
+            return false;
+        }
+        rObjects.replace(uLine, uEnd - uLine,
+                         "Position=" + std::to_string(v.x) + "," + std::to_string(v.y) + "," +
+                             std::to_string(v.z));
+        return true;
     }
     cChallenge* Rules() const { return m_pWorld->Server()->GetChallengeManager()->GetChallenge(); }
     // Steps until the game has finished or the game clock passes the limit (seconds); true
@@ -292,6 +315,104 @@ TEST_F(cSampleModeDriversTest, GolfDriversHoleTheirBallsAndFinishWithTheirTimes)
     {
         EXPECT_LE(pRules->GetPlayerScore(eFirst), Score(r)) << "the fastest ranks first";
     }
+    ExpectNoReports();
+}
+
+// Wherever the hole and the tees lie (the road running from the grid to the hole, as the data
+// builder lays it), each driver pushes his side's ball into the hole: aimed at it, not rolled
+// its way by chance. Off: on the open slab the first pushes send the balls off the road, the
+// drivers follow them off it and are put back, and every respawn puts the ball back too.
+TEST_F(cSampleModeDriversTest, DISABLED_GolfDriversHoleTheirBallsWhereverTheHoleLies)
+{
+    struct sPlacement
+    {
+        const char* m_pName;
+        P3d m_vHole, m_vBall1, m_vBall2;
+    };
+    const sPlacement k_aPLACEMENTS[] = {
+        {"straight ahead, far", P3d(0, 0, 140), P3d(0, 0.2f, 0), P3d(6, 0.2f, 0)},
+        {"off to the right", P3d(35, 0, 100), P3d(0, 0.2f, 0), P3d(6, 0.2f, 0)},
+        {"off to the left and near", P3d(-30, 0, 50), P3d(-6, 0.2f, 5), P3d(6, 0.2f, 5)},
+        {"the tees wide apart", P3d(10, 0, 80), P3d(-20, 0.2f, 10), P3d(20, 0.2f, 0)},
+        {"beside the tees", P3d(-60, 0, 20), P3d(0, 0.2f, 0), P3d(6, 0.2f, 0)},
+    };
+    for (const sPlacement& rPlacement : k_aPLACEMENTS)
+    {
+        SCOPED_TRACE(rPlacement.m_pName);
+        m_pWorld.reset();
+        Play(E_CHALLENGES::E_CHALLENGE_UKMINIGOLFGOLF, 2, {0, 1},
+             {{"Hole", rPlacement.m_vHole},
+              {"Ball1", rPlacement.m_vBall1},
+              {"Ball2", rPlacement.m_vBall2}});
+        auto* pRules = dynamic_cast<cChallengeGolf*>(Rules());
+        ASSERT_NE(pRules, nullptr);
+        EXPECT_TRUE(RunUntilFinished(300.0));
+        for (uint32_t u = 0; u < pRules->GetBalls().GetSize(); ++u)
+        {
+            EXPECT_EQ(pRules->GetBalls()[u].m_iObjID, 0u) << "ball " << u << " is holed";
+        }
+        for (const cRaceWorld::sRacer& r : m_pWorld->Racers())
+        {
+            EXPECT_LT(Score(r), cChallengeGolf::k_NOT_FINISHED) << r.m_uPlayer << " finished";
+        }
+        ExpectNoReports();
+    }
+}
+
+// Golf run by the main loop at 25 and at 5 frames a second: the loop runs the simulation steps
+// that fall due in each frame, and the drivers, the pushes on the balls and the physics go by
+// those steps, so both games are the same step for step.
+TEST_F(cSampleModeDriversTest, GolfPlaysTheSameAtAnyFrameRate)
+{
+    // The ball's and the cars' places at the end of each frame, by the simulation step reached.
+    auto Run = [&](double dFrame)
+    {
+        m_pWorld.reset();
+        lcSrand(0);
+        Play(E_CHALLENGES::E_CHALLENGE_UKMINIGOLFGOLF, 2, {0, 1});
+        std::map<int32_t, std::vector<P3d>> aPlaces;
+        auto* pRules = dynamic_cast<cChallengeGolf*>(Rules());
+        if (pRules == nullptr)
+        {
+            return aPlaces;
+        }
+        const uint32_t uBall = pRules->GetBalls()[0].m_iObjID;
+        const int32_t& rStep = m_pWorld->Engines()->GetDataBank()->GetLocalGameParams().m_iSimLoop;
+        for (uint32_t uFrame = 0; uFrame * dFrame < 30.0; ++uFrame)
+        {
+            m_pWorld->Frame(dFrame);
+            const cResident* pBall = m_pWorld->Resident(uBall);
+            std::vector<P3d>& rPlaces = aPlaces[rStep];
+            rPlaces.push_back(pBall != nullptr ? pBall->GetMatrix().GetPosition() : P3d());
+            for (const cRaceWorld::sRacer& r : m_pWorld->Racers())
+            {
+                rPlaces.push_back(m_pWorld->Position(r));
+            }
+        }
+        return aPlaces;
+    };
+    const auto aFast = Run(0.04);
+    const auto aSlow = Run(0.2);
+    uint32_t uCompared = 0;
+    for (const auto& rSlow : aSlow)
+    {
+        const auto itFast = aFast.find(rSlow.first);
+        if (itFast == aFast.end())
+        {
+            continue;
+        }
+        ++uCompared;
+        SCOPED_TRACE(rSlow.first);
+        for (size_t u = 0; u < rSlow.second.size(); ++u)
+        {
+            ASSERT_EQ(itFast->second[u].x, rSlow.second[u].x) << u;
+            ASSERT_EQ(itFast->second[u].z, rSlow.second[u].z) << u;
+        }
+    }
+    EXPECT_GT(uCompared, 100u);
+    ASSERT_FALSE(aFast.empty());
+    EXPECT_GT(lcMaths::fNorme(aFast.rbegin()->second[0] - aFast.begin()->second[0]), 1.0f)
+        << "the ball was pushed";
     ExpectNoReports();
 }
 
