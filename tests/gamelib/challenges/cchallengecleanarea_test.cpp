@@ -28,7 +28,9 @@ protected:
     }
     void Start(uint32_t uPlayers, std::initializer_list<int32_t> aiTeams)
     {
-        StartGame(E_RACESTYLE_CLEANAREA, "GerBalCleanTable.ini", uPlayers, 1.0f, 1, aiTeams);
+        // A level of its own: the sample level's objects are set dressing that may change.
+        WriteTestFile("Bin/Levels/CleanTest.ini", k_LEVEL);
+        StartGame(E_RACESTYLE_CLEANAREA, "CleanTest.ini", uPlayers, 1.0f, 1, aiTeams);
         m_pRules = dynamic_cast<cChallengeCleanArea*>(Rules());
         ASSERT_NE(m_pRules, nullptr);
         ASSERT_EQ(m_pRules->GetPrimitives().GetSize(), 1u) << m_tCore.DescribeReports();
@@ -37,6 +39,20 @@ protected:
         ASSERT_EQ(m_tClient.GetBreakables().GetSize(), 2u);
         ParkAll();
     }
+    // One box and two crates of four pieces on the sample's area, lit as the sample levels are.
+    static constexpr const char* k_LEVEL =
+        "[Ambient]\nPosition=0,50,0\nDirectionAT=0,-1,0\nDirectionUP=0,0,1\n"
+        "Filename=\"Ambient.ini\"\n"
+        "[Area]\nPosition=0,0,0\nDirectionAT=0,0,1\nDirectionUP=0,1,0\n"
+        "Filename=\"GameArea.ini\"\n"
+        "[Room]\nPosition=0,0,0\nDirectionAT=0,0,1\nDirectionUP=0,1,0\n"
+        "Filename=\"CameraArea.ini\"\n"
+        "[Crate1]\nPosition=10,0,10\nDirectionAT=0,0,1\nDirectionUP=0,1,0\n"
+        "Filename=\"Crate.ini\"\n"
+        "[Crate2]\nPosition=-10,0,10\nDirectionAT=0,0,1\nDirectionUP=0,1,0\n"
+        "Filename=\"Crate.ini\"\n"
+        "[Box1]\nPosition=0,0,30\nDirectionAT=0,0,1\nDirectionUP=0,1,0\n"
+        "Filename=\"Box.ini\"\n";
     uint32_t Box() const { return m_pRules->GetPrimitives()[0].m_uID; }
     cResidentBreakable* Crate(uint32_t u) const
     {

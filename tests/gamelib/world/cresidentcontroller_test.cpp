@@ -73,6 +73,22 @@ TEST_F(cResidentControllerTest, RefusesBadTypesAndIdsAndIgnoresMissingOnes)
     EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
 }
 
+// A world closed mid-game, or a server that never sent a destruction, leaves residents listed:
+// closing the table closes and deletes them, so their engine objects and memory are freed.
+TEST_F(cResidentControllerTest, CloseDestroysTheResidentsStillListed)
+{
+    cResidentDummy* pLeft = Create<cResidentDummy>(4, E_RESIDENT_DUMMY);
+    pLeft->Init(Controllers(), sComDatas(), 1);
+    const uint32_t uSphere = pLeft->GetMainObjectID();
+    ASSERT_EQ(m_pEngines->GetObject(uSphere), 4u);
+
+    Table()->Close();
+    EXPECT_EQ(Table()->GetSize(), 0u);
+    EXPECT_EQ(m_pEngines->GetObject(uSphere), 0u) << "its sphere is freed with it";
+    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+    Table()->Init(m_pEngines);
+}
+
 TEST_F(cResidentControllerTest, BaseReportsOrdersItDoesNotTakeAndGivesItsPlacement)
 {
     cResidentDummy* pDummy = Create<cResidentDummy>(7, E_RESIDENT_DUMMY);
