@@ -9,6 +9,7 @@
 // time less the empty frame's.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -264,11 +265,21 @@ void TimedFrames(cVelkorGamePC& rApp, sBenchRun& rRun)
     ListOrHide(*pDevice, *pShadows);
     if (rRun.m_ePart == E_PART_MIRROR)
         MirrorTheFloor(*pDevice);
-    // A few untimed frames first: llvmpipe compiles the code of each new state combination at
-    // its first draw (the mirror's stencil and clip plane among them), a cost paid once.
+    // Untimed frames first: llvmpipe compiles the code of each new state combination at its
+    // first draw (the mirror's stencil and clip plane among them), a cost paid once. At least
+    // five, and on until two frames in a row take about as long: a frame that still compiles,
+    // timed alone (a slow first frame ends the timing), would be taken for the part's cost.
     uint32_t uSceneCells = 0, uReflections = 0;
-    for (int i = 0; i < 5; ++i)
+    double dLast = 0.0;
+    for (int i = 0, iSteady = 0; i < 60 && (i < 5 || iSteady < 2); ++i)
+    {
+        const auto tStart = std::chrono::steady_clock::now();
         DrawPart(rRun.m_ePart, *pGraph, *pDevice, *pShadows, mCamera, uSceneCells);
+        const double d =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+        iSteady = d < 1.25 * dLast && dLast < 1.25 * d ? iSteady + 1 : 0;
+        dLast = d;
+    }
     for (auto _ : *rRun.m_pState)
         uReflections = DrawPart(rRun.m_ePart, *pGraph, *pDevice, *pShadows, mCamera, uSceneCells);
     // QUORVEL_GRAPH_BENCH_SHOT names a picture of the whole frame as timed, so that two data sets

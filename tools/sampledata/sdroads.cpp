@@ -2,6 +2,7 @@
 
 #include "sdmodel.h"
 #include "sdroadgraphs.h"
+#include "sdworlds.h"
 
 #include <algorithm>
 #include <array>
@@ -22,6 +23,7 @@ using tPoint = std::array<float, 2>; // x, z
 struct sLook
 {
     const char* m_pSurface; // the lane's texture: along u the road, across v its width
+    float m_afPlain[2];     // a band of v where the lane's texture is plain, for the grid's pad
     const char* m_pKerb;    // nullptr: no kerbs
     const char* m_pBarrier;
     float m_fHalf;          // half the lane's width
@@ -30,8 +32,8 @@ struct sLook
 };
 
 constexpr sLook k_aLOOKS[sdRoads::E_ROADLOOK_MAX] = {
-    {"road.png", "curb.png", "barrier.png", 6.0f, 0.9f, true},
-    {"felt.png", nullptr, "wood_dark.png", 8.0f, 0.6f, false},
+    {"road.png", {0.15f, 0.4f}, "curb.png", "barrier.png", 6.0f, 0.9f, true},
+    {"felt.png", {0.0f, 1.0f}, nullptr, "wood_dark.png", 8.0f, 0.6f, false},
 };
 
 // Everything a routed road is made of, worked out once for its look and its collision.
@@ -212,6 +214,38 @@ sdPart& PartOf(sdModel& m, const char* pMaterial, const char* pTexture)
     return m.AddPart(m.AddMaterial(pMaterial, pTexture, k_WHITE));
 }
 
+// The plain-coloured pieces of a model (marks, posts) share the palette's picture: one draw.
+sdPart& TrimOf(sdModel& m)
+{
+    return PartOf(m, "Trim", "palette.png");
+}
+
+// The vertices of the part from uFrom on take the palette's swatch of that plain texture.
+void Swatch(sdPart& rPart, size_t uFrom, const char* pTexture)
+{
+    float u = 0.0f, v = 0.0f;
+    sdWorlds::PaletteUv(pTexture, u, v);
+    for (size_t i = uFrom; i < rPart.m_aVertices.size(); ++i)
+        rPart.m_aVertices[i].m_aUv[0] = u, rPart.m_aVertices[i].m_aUv[1] = v;
+}
+
+// A flat box x0..x1 by z0..z1 at height y in tiles of fTile metres, each tile's texture from
+// u 0 along x and v from fV0 to fV1 along z: the lane's own picture where it is plain, so that
+// the pad under the grid is drawn with the lane.
+void PlainTiles(sdPart& rPart, const float* afBox, float y, float fTile, float fV0, float fV1)
+{
+    for (float x = afBox[0]; x < afBox[2] - 0.001f; x += fTile)
+        for (float z = afBox[1]; z < afBox[3] - 0.001f; z += fTile)
+        {
+            const float x1 = std::min(x + fTile, afBox[2]), z1 = std::min(z + fTile, afBox[3]);
+            const float u1 = (x1 - x) / fTile, v1 = fV0 + (fV1 - fV0) * (z1 - z) / fTile;
+            const sdVertex a{{x, y, z}, {0, 1, 0}, {0.0f, fV0}}, b{{x, y, z1}, {0, 1, 0}, {0.0f, v1}},
+                c{{x1, y, z1}, {0, 1, 0}, {u1, v1}}, d{{x1, y, z}, {0, 1, 0}, {u1, fV0}};
+            sdModel::Triangle(rPart, a, b, c);
+            sdModel::Triangle(rPart, a, c, d);
+        }
+}
+
 // A disc of the lane's plain middle at height y.
 void Disc(sdPart& rPart, const tPoint& c, float fRadius, float y)
 {
@@ -245,11 +279,12 @@ float sdRoads::HalfWidth(E_ROADLOOK eLook)
 
 void sdRoads::Chevrons(sdModel& m, float x, float z, float tx, float tz)
 {
-    // One part for all the model's signs and one for their posts: one draw each.
+    // One part for all the model's signs; their posts go with the model's plain pieces.
     PartOf(m, "Sign", "chevron.png");
-    PartOf(m, "SignPost", "metal.png");
+    TrimOf(m);
     sdPart& rSign = PartOf(m, "Sign", "chevron.png");
-    sdPart& rPost = PartOf(m, "SignPost", "metal.png");
+    sdPart& rPost = TrimOf(m);
+    const size_t uPostsFrom = rPost.m_aVertices.size();
     const float n[3] = {-tz, 0, tx}, s = 1.5f, y0 = 1.0f;
     for (int k = -1; k <= 1; ++k)
     {
@@ -265,6 +300,7 @@ void sdRoads::Chevrons(sdModel& m, float x, float z, float tx, float tz)
         const float px = x + tx * s * k, pz = z + tz * s * k;
         sdModel::Box(rPost, px - 0.1f, 0, pz - 0.1f, px + 0.1f, y0, pz + 0.1f);
     }
+    Swatch(rPost, uPostsFrom, "metal.png");
 }
 
 void sdRoads::Routed(sdModel& m, const std::string& sLayout, E_ROADLOOK eLook)
@@ -287,13 +323,10 @@ void sdRoads::Routed(sdModel& m, const std::string& sLayout, E_ROADLOOK eLook)
         Disc(rLane, c, fHalf, k_LIFT);
     if (r.m_bPad)
     {
-        const float y = k_LIFT - 0.01f, up[3] = {0, 1, 0};
-        const float a[3] = {r.m_afPad[0], y, r.m_afPad[1]}, b[3] = {r.m_afPad[0], y, r.m_afPad[3]},
-                    c[3] = {r.m_afPad[2], y, r.m_afPad[3]}, d[3] = {r.m_afPad[2], y, r.m_afPad[1]};
-        sdPart& rPad = PartOf(m, "Pad", eLook == E_ROADLOOK_FAIRWAY ? "felt.png" : "tarmac.png");
-        sdModel::Quad(rPad, a, b, c, d, up, 8.0f);
+        PlainTiles(rLane, r.m_afPad, k_LIFT - 0.01f, 8.0f, rLook.m_afPlain[0], rLook.m_afPlain[1]);
         // A white mark across each place's front and along its sides, over every stretch.
-        sdPart& rMark = PartOf(m, "Mark", "paint_white.png");
+        sdPart& rMark = TrimOf(m);
+        const size_t uMarksFrom = rMark.m_aVertices.size();
         const float fx = r.m_tForward[0], fz = r.m_tForward[1], ym = fLift + 0.004f;
         for (const tPoint& p : r.m_aGrid)
         {
@@ -303,6 +336,7 @@ void sdRoads::Routed(sdModel& m, const std::string& sLayout, E_ROADLOOK eLook)
             for (const tPoint& e : {tLeft, tRight})
                 Strip(rMark, {e[0] - fx * 2.0f, e[1] - fz * 2.0f}, e, -0.12f, 0.12f, ym, 1.0f);
         }
+        Swatch(rMark, uMarksFrom, "paint_white.png");
     }
     // Kerbs beside the lane where it bends, and round the outside of the join.
     for (size_t i = 1; rLook.m_pKerb != nullptr && i + 1 < r.m_aPoints.size(); ++i)

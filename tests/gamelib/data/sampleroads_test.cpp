@@ -13,6 +13,7 @@
 #include "sdmodel.h"
 #include "sdroadgraphs.h"
 #include "sdroads.h"
+#include "sdworlds.h"
 
 using namespace samplelevels;
 
@@ -234,4 +235,51 @@ TEST(cSampleRoads, ThePoolTableIsOpenAtItsSixPockets)
     // The frame closes the table beyond the pockets.
     EXPECT_TRUE(Blocked(k_HALF_X + 3.5f, 0.0f));
     EXPECT_TRUE(Blocked(0.0f, k_HALF_Z + 3.5f));
+}
+
+// A routed road is drawn in one cell per picture: no two of its parts share a texture, the grid's
+// marks and the signs' posts take the white and metal swatches of the places' palette (a piece
+// left with its own coordinates would sample every colour of it), and the pad under the grid
+// samples the lane's picture only between its edge lines and its middle line (the lines are
+// along v under 1/16, over 15/16 and about 1/2).
+TEST(cSampleRoads, ARoutedRoadDrawsEachPictureOnceWithItsPlainPiecesOnThePalette)
+{
+    float afWhite[2], afMetal[2];
+    ASSERT_TRUE(sdWorlds::PaletteUv("paint_white.png", afWhite[0], afWhite[1]));
+    ASSERT_TRUE(sdWorlds::PaletteUv("metal.png", afMetal[0], afMetal[1]));
+    for (const sdRoads::sRouted& r : sdRoads::RoutedLayouts())
+    {
+        SCOPED_TRACE(r.m_pLayout);
+        sdModel tRoad("Road");
+        sdRoads::Routed(tRoad, r.m_pLayout, r.m_eLook);
+        std::set<std::string> asTextures;
+        uint32_t uMarks = 0, uPad = 0;
+        for (const sdPart& rPart : tRoad.m_aParts)
+        {
+            const std::string& sTexture = tRoad.m_aMaterials[rPart.m_uMaterial].m_sTexture;
+            EXPECT_TRUE(asTextures.insert(sTexture).second) << sTexture << " drawn twice";
+            for (const sdVertex& v : rPart.m_aVertices)
+            {
+                if (sTexture == "palette.png")
+                {
+                    const bool bWhite = v.m_aUv[0] == afWhite[0] && v.m_aUv[1] == afWhite[1];
+                    const bool bMetal = v.m_aUv[0] == afMetal[0] && v.m_aUv[1] == afMetal[1];
+                    EXPECT_TRUE(bWhite || bMetal) << v.m_aUv[0] << ", " << v.m_aUv[1];
+                    uMarks += bWhite ? 1u : 0u;
+                }
+                // The pad lies under the lane's joins (0.04 m up) and stretches.
+                if (sTexture == "road.png" && v.m_aPosition[1] < 0.035f)
+                {
+                    ++uPad;
+                    EXPECT_GT(v.m_aUv[1], 0.07f);
+                    EXPECT_LT(v.m_aUv[1], 0.47f);
+                }
+            }
+        }
+        EXPECT_GT(uMarks, 0u) << "no grid marks";
+        if (r.m_eLook == sdRoads::E_ROADLOOK_ROAD)
+        {
+            EXPECT_GT(uPad, 0u) << "no pad under the grid";
+        }
+    }
 }
