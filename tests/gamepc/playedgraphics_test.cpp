@@ -199,9 +199,10 @@ played::sStep ShotWithAndWithout(const std::string& sName, std::filesystem::path
 // Pixels of a region that an effect adds: those that pass fnAdded (with, without) against every
 // pixel of the shot without it within 2 pixels, so that the scene's edges, moved a pixel by the
 // chase camera's sway between the two frames, do not count.
-template <typename tTest>
+// fnEach(x, y) is told each pixel counted.
+template <typename tTest, typename tEach>
 uint32_t CountAdded(const sTestImage& rWith, const sTestImage& rWithout, const sRegion& rRegion,
-                    tTest fnAdded)
+                    tTest fnAdded, tEach fnEach)
 {
     if (rWith.m_aRgba.size() != rWithout.m_aRgba.size())
         return 0;
@@ -217,8 +218,16 @@ uint32_t CountAdded(const sTestImage& rWith, const sTestImage& rWithout, const s
                                    if (!fnAdded(&rWith.m_aRgba[i],
                                                 &rWithout.m_aRgba[4 * (size_t(v) * w + u)]))
                                        return false;
+                           fnEach(x, y);
                            return true;
                        });
+}
+
+template <typename tTest>
+uint32_t CountAdded(const sTestImage& rWith, const sTestImage& rWithout, const sRegion& rRegion,
+                    tTest fnAdded)
+{
+    return CountAdded(rWith, rWithout, rRegion, fnAdded, [](int32_t, int32_t) {});
 }
 
 // Sparks: yellow to orange points (not the kerbs' red), redder than what lies behind them.
@@ -532,12 +541,25 @@ bool Project(const ldxRenderView& rView, const P3d& rPoint, float& rX, float& rY
     return true;
 }
 
-// The reticule's red, added where the frame before it had none.
-uint32_t CountReticule(const sTestImage& rWith, const sTestImage& rWithout, const sRegion& rRegion)
+// The reticule's red, added where the frame before it had none; its pixels' mean place too.
+uint32_t CountReticule(const sTestImage& rWith, const sTestImage& rWithout, const sRegion& rRegion,
+                       double* pX = nullptr, double* pY = nullptr)
 {
     const auto Red = [](const uint8_t* p) { return p[0] >= 200 && p[1] <= 120 && p[2] <= 110; };
-    return CountAdded(rWith, rWithout, rRegion,
-                      [&](const uint8_t* w, const uint8_t* o) { return Red(w) && !Red(o); });
+    double dX = 0.0, dY = 0.0;
+    const uint32_t n = CountAdded(
+        rWith, rWithout, rRegion, [&](const uint8_t* w, const uint8_t* o) { return Red(w) && !Red(o); },
+        [&](int32_t x, int32_t y)
+        {
+            dX += x;
+            dY += y;
+        });
+    if (pX != nullptr && pY != nullptr && n > 0)
+    {
+        *pX = dX / n;
+        *pY = dY / n;
+    }
+    return n;
 }
 } // namespace
 
@@ -718,12 +740,17 @@ TEST_F(cPlayedGraphicsTest, FourViewsTakeTheHazeAndEachShowsItsOwnReticuleOnItsT
         }
         ++uAimed;
         const auto Within = [](float f) { return std::clamp(f, 0.0f, 1.0f); };
-        const sRegion sOnTarget = {Within((a.m_fX - 40.0f) / w), Within((a.m_fY - 40.0f) / h),
-                                   Within((a.m_fX + 40.0f) / w), Within((a.m_fY + 40.0f) / h)};
-        const uint32_t uOnTarget = CountReticule(aShots["aimed"], aShots["unarmed"], sOnTarget);
+        const sRegion sOnTarget = {Within((a.m_fX - 60.0f) / w), Within((a.m_fY - 60.0f) / h),
+                                   Within((a.m_fX + 60.0f) / w), Within((a.m_fY + 60.0f) / h)};
+        double dX = 0.0, dY = 0.0;
+        const uint32_t uOnTarget =
+            CountReticule(aShots["aimed"], aShots["unarmed"], sOnTarget, &dX, &dY);
         EXPECT_GT(uOnTarget, 30u) << "at " << a.m_fX << ", " << a.m_fY;
         // The rest: a lamp of a car that settled meanwhile.
         EXPECT_LT(uInView - uOnTarget, uOnTarget / 4);
+        // The ring's middle lies within a few pixels of the target's drawn place.
+        EXPECT_NEAR(dX, a.m_fX, 12.0);
+        EXPECT_NEAR(dY, a.m_fY, 12.0);
     }
     EXPECT_GE(uAimed, 1u) << "some car has another ahead of it";
 }
