@@ -3,7 +3,8 @@
 
 #include "cmenu.h" // base class
 
-// Screen 7: hosting failed. It shows nothing of its own; back returns to the online selection.
+// Screen 7: hosting failed. Its title and a Back button; back or validate returns to the online
+// selection.
 class cMenuOnlineServerError : public cMenu
 {
 public:

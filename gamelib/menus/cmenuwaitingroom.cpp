@@ -616,7 +616,7 @@ bool cMenuWaitingRoom::RequestServerList(bool bRegister)
     {
         m_bRegistered = true;
         lcStringAlloc sName, sPassword;
-        lcStringAlloc sFolder = GetLocalAppDataFolder();
+        lcStringAlloc sFolder = GetSavedGamesFolder();
         sFolder.AppendText("Save/Settings/");
         sFolder.AppendText("CommOptions.ini");
         lcIni* pIni = g_pIniManager != nullptr ? g_pIniManager->Open(sFolder) : nullptr;
@@ -641,6 +641,7 @@ bool cMenuWaitingRoom::RequestServerList(bool bRegister)
         m_bRegistered = false;
         sUrl.AppendText("remove.php");
     }
+    m_sServerListUrl.AssignText(sUrl.GetText());
     sHTTPRequestSink sSink;
     const bool bAnswered = lwInternetSession::Request(sSink, sUrl.GetText(), 1.0) && sSink.m_pResult != nullptr;
     if (sSink.m_pResult != nullptr)

@@ -78,6 +78,7 @@ public:
     const char* GetChatEntry() const { return m_sChatEntry.GetText(); }
     const char* GetChatLine(uint32_t uLine) const { return m_asChatLines[uLine % k_CHAT_SHOWN].GetText(); }
     bool IsRegistered() const { return m_bRegistered; }
+    const lcStringAlloc& GetServerListUrl() const { return m_sServerListUrl; } // the last asked
     const char* GetPreviewShown() const { return m_sPreviewShown.GetText(); }
     bool IsPadHintShown(int32_t iHint) const;
     bool IsRowHighlightShown(int32_t iRow) const;
@@ -149,6 +150,7 @@ private:
     lcStringAlloc m_asChatLines[k_CHAT_SHOWN];
     uint32_t m_uChatSeen = 0; // chat lines of the client simulation already shown
     bool m_bRegistered = false;
+    lcStringAlloc m_sServerListUrl;
     uint32_t m_auPadHints[k_PAD_HINTS] = {};
     uint32_t m_auRowHighlights[k_ROWS] = {};
     uint32_t m_uPreviewID = 0; // HUD element of the map preview

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,20 @@ TEST_F(cMenuOnlineTest, HostingOpensTheServerOrShowsTheHostFailure)
     Choose(0);
     EXPECT_EQ(Page(), 7);
     EXPECT_EQ(Net().GetStatus(), E_NET_STATUS_SOLO);
+    std::set<std::string> aShown;
+    for (uint32_t uID = 1; uID < 4096; ++uID)
+    {
+        const cMenuTestText* pText = dynamic_cast<const cMenuTestText*>(Engines().GetHUD(uID));
+        if (pText != nullptr)
+        {
+            aShown.insert(pText->m_sText);
+        }
+    }
+    EXPECT_TRUE(aShown.count("Server Error")) << "the page says what failed";
+    Choose(0); // its Back button
+    EXPECT_EQ(Page(), 3);
+    Choose(0);
+    EXPECT_EQ(Page(), 7);
     Order(k_MOVE_BACK);
     EXPECT_EQ(Page(), 3);
     // A free port: the server runs and the arcade grid is next.

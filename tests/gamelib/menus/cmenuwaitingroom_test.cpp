@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "frontendtest.h"
 #include "lcglobals.h"
 #include "lghud.h"
+#include "lwfileutils.h"
 #include "lwinternetsession.h"
 #include "lwthreadhttp.h"
 #include "menutestscreen.h"
@@ -393,9 +396,18 @@ TEST_F(cMenuWaitingRoomHostTest, AServerListThatDoesNotAnswerShowsInTheChat)
 {
     lcArray<lwThreadHTTP*>& aThreads = m_aThreads;
     g_pHTTPThreads = &aThreads;
+    // The player's own server name and password, in the saved-games folder.
+    const std::string sSettings = GetSavedGamesFolder().GetText() + std::string("Save/Settings/");
+    std::filesystem::create_directories(sSettings);
+    std::ofstream(sSettings + "CommOptions.ini")
+        << "[System]\nServerName=\"Mintcove\"\nServerPwd=\"plume\"\n";
     State().m_bCommandLineServer = true;
     HostRoom();
+    std::filesystem::remove(sSettings + "CommOptions.ini");
     EXPECT_TRUE(Room().IsRegistered());
+    EXPECT_NE(std::string(Room().GetServerListUrl().GetText()).find("register.php?name=Mintcove&pass=plume"),
+              std::string::npos)
+        << Room().GetServerListUrl().GetText();
     EXPECT_EQ(LastLine(), "**ERROR : Server Busy, please retry**");
     EXPECT_EQ(Line(2), "");
     const uint32_t uRequests = aThreads.GetSize();
