@@ -388,7 +388,16 @@ void cMenuWaitingRoom::Refresh(sMenuDatas*)
         {
             bOwn = pClient->GetLocalPlayer(0) == i || pClient->GetLocalPlayer(1) == i;
         }
-        SFLB__ScrollerSetStatus(m_auCountry[i], bOwn ? 4 : E_BUTTON_DISABLED);
+        int32_t eCountry = bOwn ? 4 : E_BUTTON_DISABLED;
+        if (m_eStatus == E_WAITINGROOM_STATUS_ADVENTURE && rEntry.m_iSlotUse == E_SLOT_STATUS_COMPUTER)
+        {
+            eCountry = m_iRoomMode;
+        }
+        else if (m_eStatus == E_WAITINGROOM_STATUS_ADVENTURE && i > 0)
+        {
+            eCountry = E_BUTTON_DISABLED; // only the adventurer's own row chooses
+        }
+        SFLB__ScrollerSetStatus(m_auCountry[i], eCountry);
     }
     if (pClient != nullptr)
     {
@@ -818,6 +827,7 @@ void cMenuWaitingRoom::ChangeSlotStatus(int32_t iRow, int32_t iDirection, sMenuD
         {
             LC_ASSERT(m_eStatus == E_WAITINGROOM_STATUS_SERVER,
                       "_pDatas->eWaitingRoomStatus == E_WAITINGROOM_STATUS_SERVER");
+            LC_ASSERT(rEntry.m_iSlotUse == E_SLOT_STATUS_OPEN, "rPInfos.m_eSlotStatus == E_SLOT_STATUS_OPEN");
             cServerSim* pServer = g_sMenuGlobals.m_pServerSim;
             const int32_t iWorkstation = pServer != nullptr && pServer->GetPlayerManager() != nullptr
                                              ? pServer->GetPlayerManager()->GetPlayerData(uint32_t(iRow)).m_iWorkstation
