@@ -75,7 +75,7 @@ void cPNJBonusManager::SetBaseValues(const float* pValues)
 
 // A switch between bonuses blocks the choice; an unloaded inventory or a locked car (frozen)
 // blocks the launch.
-bool cPNJBonusManager::ReadInventory(sPNJInventory& rOut) const
+bool cPNJBonusManager::ReadInventory(sPNJInventory& rOut, bool bTargets) const
 {
     rOut = sPNJInventory();
     const cResidentCar* pCar = m_pPNJ->GetCar();
@@ -91,9 +91,25 @@ bool cPNJBonusManager::ReadInventory(sPNJInventory& rOut) const
     rOut.m_eSelected = pBonus->GetSelectedType();
     rOut.m_dBlockingTime = pBonus->IsSwitching() ? 1.0 : 0.0;
     rOut.m_bLaunchBlocked = pBonus->IsUnloaded() || pCar->GetBonusLock() >= 0;
-    pBonus->FindRocketTarget(rOut.m_uRocketTarget);
-    pBonus->FindFreezeTarget(rOut.m_uFreezeTarget);
-    pBonus->FindTargetBehind(rOut.m_uTargetBehind);
+    if (!bTargets)
+    {
+        return true;
+    }
+    const auto Held = [&rOut](int32_t eType) { return rOut.m_auAmounts[eType] != 0; };
+    if (Held(E_CARBONUS_TYPE::E_CARBONUS_TYPE_ROCKET))
+    {
+        pBonus->FindRocketTarget(rOut.m_uRocketTarget);
+    }
+    if (Held(E_CARBONUS_TYPE::E_CARBONUS_TYPE_FREEZE))
+    {
+        pBonus->FindFreezeTarget(rOut.m_uFreezeTarget);
+    }
+    if (Held(E_CARBONUS_TYPE::E_CARBONUS_TYPE_OIL) ||
+        Held(E_CARBONUS_TYPE::E_CARBONUS_TYPE_OBSTACLE) ||
+        Held(E_CARBONUS_TYPE::E_CARBONUS_TYPE_SHIELD))
+    {
+        pBonus->FindTargetBehind(rOut.m_uTargetBehind);
+    }
     const cResident* pBehind = rOut.m_uTargetBehind != 0
                                    ? m_pPNJ->GetWorldAccess()->GetResident(rOut.m_uTargetBehind)
                                    : nullptr;
@@ -148,7 +164,9 @@ int32_t cPNJBonusManager::Choose(const sPNJInventory& rInventory)
 void cPNJBonusManager::UpdateLaunch()
 {
     sPNJInventory sInventory;
-    if (ReadInventory(sInventory) && Launch(sInventory, m_pPNJ->GetEngines()->GetEngineTime()))
+    // A launch reads no target.
+    if (ReadInventory(sInventory, false) &&
+        Launch(sInventory, m_pPNJ->GetEngines()->GetEngineTime()))
     {
         cServerSim* pServer = m_pPNJ->GetServerSim();
         pServer->ReceiveRequest(

@@ -48,8 +48,10 @@ public:
     // The leader rule of the mortar: own and the others' road advancements.
     float MortarScore(float fBase) const;
 
-    // The car's inventory as this driver reads it; false without a car or an inventory.
-    bool ReadInventory(sPNJInventory& rOut) const;
+    // The car's inventory as this driver reads it; false without a car or an inventory. The
+    // targets are sought (each search walks every car) only with bTargets and only for a held
+    // bonus whose score reads them; the others stay 0.
+    bool ReadInventory(sPNJInventory& rOut, bool bTargets = true) const;
 
 private:
     void DrawBaseValues();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 #include "d3dx9math.h"
 #include "lcglobals.h"
@@ -19,13 +20,6 @@ D3DXMATRIX* Dx(lgMatrix& rMatrix)
 const D3DXMATRIX* Dx(const lgMatrix& rMatrix)
 {
     return reinterpret_cast<const D3DXMATRIX*>(rMatrix.GetData());
-}
-
-lgMatrix FromDx(const D3DXMATRIX& rMatrix)
-{
-    lgMatrix m;
-    std::memcpy(m.GetData(), &rMatrix, sizeof(float) * 16);
-    return m;
 }
 
 static_assert(sizeof(D3DXMATRIX) == sizeof(float) * 16, "lgMatrix hands its floats to D3DX");
@@ -257,11 +251,24 @@ void lgMatrix::Translate(const P3d& rOffset, int32_t iMode)
         std::memcpy(m_aElements, &mT, sizeof(m_aElements));
 }
 
+// D3DX's product four floats at a time: row r is the sum of the other's rows weighted by this
+// row's floats, added in D3DX's order, so every float is the same (the cars' steps make many).
 lgMatrix lgMatrix::operator*(const lgMatrix& rOther) const
 {
-    D3DXMATRIX m;
-    D3DXMatrixMultiply(&m, Dx(*this), Dx(rOther));
-    return FromDx(m);
+    const __m128 b0 = _mm_loadu_ps(rOther.m_aElements[0]);
+    const __m128 b1 = _mm_loadu_ps(rOther.m_aElements[1]);
+    const __m128 b2 = _mm_loadu_ps(rOther.m_aElements[2]);
+    const __m128 b3 = _mm_loadu_ps(rOther.m_aElements[3]);
+    lgMatrix m;
+    for (uint32_t r = 0; r < 4; ++r)
+    {
+        const float* a = m_aElements[r];
+        __m128 v = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(a[0]), b0), _mm_mul_ps(_mm_set1_ps(a[1]), b1));
+        v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(a[2]), b2));
+        v = _mm_add_ps(v, _mm_mul_ps(_mm_set1_ps(a[3]), b3));
+        _mm_storeu_ps(m.m_aElements[r], v);
+    }
+    return m;
 }
 
 P3d lgMatrix::TransformCoord(const P3d& rPoint) const

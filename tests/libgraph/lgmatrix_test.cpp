@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 
 #include "coreservices.h"
 #include "lcglobals.h"
@@ -50,6 +52,37 @@ TEST(lgMatrix, WritesSetTheChangedFlagAndSelfAssignmentDoesNot)
     m.Move(1.0f, 0); // type 0: nothing but the flag
     EXPECT_TRUE(m.IsChanged());
     EXPECT_TRUE(Near(m, lgMatrix()));
+}
+
+// The product is computed four floats at a time: it must give D3DX's floats bit for bit (the
+// simulation repeats itself only if it does), rounding included, and a product into one of its
+// own operands must read them before writing.
+TEST(lgMatrix, ProductGivesD3DXFloatsBitForBit)
+{
+    std::mt19937 rng(55);
+    std::uniform_real_distribution<float> d(-1000.0f, 1000.0f);
+    for (int k = 0; k < 200; ++k)
+    {
+        lgMatrix a, b;
+        for (int i = 0; i < 16; ++i)
+        {
+            // Mixed magnitudes make the order of the additions show in the last bits.
+            a.GetData()[i] = d(rng) * (i % 3 == 0 ? 1e-4f : 1.0f);
+            b.GetData()[i] = d(rng) * (i % 5 == 0 ? 1e3f : 1.0f);
+        }
+        // D3DX's product written out: each float summed from the left.
+        float expected[16];
+        for (uint32_t r = 0; r < 4; ++r)
+            for (uint32_t c = 0; c < 4; ++c)
+                expected[4 * r + c] = a(r, 0) * b(0, c) + a(r, 1) * b(1, c) +
+                                      a(r, 2) * b(2, c) + a(r, 3) * b(3, c);
+        lgMatrix p = a * b;
+        EXPECT_EQ(std::memcmp(p.GetData(), &expected, sizeof(expected)), 0) << "pair " << k;
+        a.SetChanged(false);
+        a = a * b;
+        EXPECT_EQ(std::memcmp(a.GetData(), &expected, sizeof(expected)), 0) << "in place " << k;
+        EXPECT_TRUE(a.IsChanged());
+    }
 }
 
 TEST(lgMatrix, InvertWritesTheInverseAndRefusesItselfAndSingularMatrices)
