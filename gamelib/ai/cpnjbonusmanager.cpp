@@ -61,7 +61,7 @@ void cPNJBonusManager::DrawBaseValues()
 {
     for (float& rValue : m_afBase)
     {
-        rValue = static_cast<float>(std::rand() % 10);
+        rValue = static_cast<float>(lcRand() % 10);
     }
 }
 

@@ -69,7 +69,7 @@ void cPNJDriver::ResetSpeedLimit()
                                   ? pBank->m_asCarData[eCar].m_sPhysic.fBoostMaxSpeed
                                   : 0.0f);
     const sIABalance& rBalance = pBank->m_sIABalance;
-    const float fJitter = static_cast<float>(std::rand() % 100) * rBalance.MaxAddedRandom * 0.01f;
+    const float fJitter = static_cast<float>(lcRand() % 100) * rBalance.MaxAddedRandom * 0.01f;
     switch (m_pPNJ->GetRaceParams().m_iDifficulty)
     {
     case 1:

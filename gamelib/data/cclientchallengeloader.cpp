@@ -517,7 +517,7 @@ uint32_t cClientChallengeLoader::CreateScriptedCamera(lcIni& rDescriptor, sComDa
     P3d vBoxUp;
     int32_t iScriptType = 1;
     cIniLoader::ReadScriptedCamera(rDescriptor, vBoxDown, vBoxUp, iScriptType);
-    LC_ASSERT(iScriptType != 0, "datas.eScriptType != E_SCRIPTED_CAMERATYPE_NONE");
+    LC_ASSERT_AS(iScriptType != 0, "datas.eScriptType != E_SCRIPTED_CAMERATYPE_NONE");
     return SendCreation<sOrderCameraCreate>(
         *this, NewResidentID(), rComDatas.m_sFileName, iScriptType, rComDatas.mPosition, sAimer,
         vBoxDown, vBoxUp, m_pEngines->GetDataBank()->m_sWorldSettings.m_sCameraSettings);

@@ -17,6 +17,7 @@
 #include "lcglobals.h"
 #include "lcini.h"
 #include "lcinimanager.h"
+#include "lcmaths.h"
 #include "lckeys.h"
 #include "lwfileutils.h"
 #include "lwinternetsession.h"
@@ -791,7 +792,7 @@ void cMenuWaitingRoom::PostPlayer(int32_t iRow, int32_t iLocal, bool bComputer)
         lcStringAlloc sName;
         GetString(E_STRINGS(180), sName);
         sPlayer.m_sPlayerInfo.m_sName.AssignString(sName);
-        sPlayer.m_sPlayerInfo.eCountry = E_COUNTRIES(std::rand() & 3);
+        sPlayer.m_sPlayerInfo.eCountry = E_COUNTRIES(lcRand() & 3);
     }
     else
     {

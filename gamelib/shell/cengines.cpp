@@ -154,7 +154,8 @@ void cEngines::ApplyDisplayOptions()
     pDisplay->m_uWaterEffect = rOptions.m_bWaterEffect ? 1 : 0;
 }
 
-// The data bank has already reported an options file that opens nowhere.
+// An options file that opens nowhere is reported here as well as by the data bank: the texture
+// folder then falls back to "Graph/Maps//".
 void cEngines::ReadTexturesDir()
 {
     m_sTexturesDir.AssignText("");
@@ -169,6 +170,7 @@ void cEngines::ReadTexturesDir()
     {
         pIni = g_pIniManager->Open("Default/Settings/Options.ini");
     }
+    LC_ASSERT_AS(pIni != nullptr, "pOptionsIni");
     if (pIni == nullptr)
     {
         return;
@@ -190,8 +192,14 @@ double cEngines::FullScreenFramePeriod(int32_t iRefreshRate)
     return std::fmin(std::fmax(static_cast<double>(fPeriod), 0.0), 0.015);
 }
 
+// The graph engine goes first: closing it hands the resource cache back from the device.
 void cEngines::Shutdown()
 {
+    if (m_pGraph != nullptr)
+    {
+        m_pGraph->Close();
+        LC_DELETE(m_pGraph);
+    }
     if (m_pPhysics != nullptr)
     {
         m_pPhysics->Close();
@@ -201,11 +209,6 @@ void cEngines::Shutdown()
     {
         m_pCollision->Close();
         LC_DELETE(m_pCollision);
-    }
-    if (m_pGraph != nullptr)
-    {
-        m_pGraph->Close();
-        LC_DELETE(m_pGraph);
     }
     m_aObjects.FreeAll();
     if (m_pDevice != nullptr)
@@ -223,13 +226,13 @@ void cEngines::Shutdown()
         m_pNet->Close();
         LC_DELETE(m_pNet);
     }
-    LC_DELETE(m_pCheatCodes);
     EnableSound(false);
     if (m_pDataBank != nullptr)
     {
         m_pDataBank->Close();
         LC_DELETE(m_pDataBank);
     }
+    LC_DELETE(m_pCheatCodes);
     if (g_pEngines == this)
     {
         g_pEngines = nullptr;

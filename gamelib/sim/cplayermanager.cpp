@@ -18,6 +18,7 @@
 #include "lcglobals.h"
 #include "lcidmanager.h"
 #include "lcmemorymanager.h"
+#include "lcmaths.h"
 #include "lcstring.h"
 #include "lgmatrix.h"
 #include "screationorders.h"
@@ -865,7 +866,7 @@ void cPlayerManager::AssignFreeSlots(const sGameParams& rParams)
     {
         iActive += rEntry.m_sPlayerInfo.m_bActive ? 1 : 0;
     }
-    const int32_t iFirst = iActive > 0 ? std::rand() % iActive : 0;
+    const int32_t iFirst = iActive > 0 ? lcRand() % iActive : 0;
     int32_t iNextActive = 0;
     int32_t iNextInactive = iActive;
     for (uint32_t u = 0; u < k_MAX_PLAYERS; ++u)

@@ -26,6 +26,7 @@
 #include "cresidentobject.h"
 #include "cworldaccess.h"
 #include "lcglobals.h"
+#include "lcmaths.h"
 #include "lcmemorymanager.h"
 #include "screationorders.h"
 #include "sorder.h"
@@ -95,7 +96,7 @@ void cServerSim::Init(cOrderInbox* pOrderInbox, cWorldAccess* pWorldAccess, cEng
     m_pRequestInbox = pRequestInbox;
     m_pPlayerManager->Init(pWorldAccess, this, pClientSim, pEngines);
     m_pChallengeManager->Init(pWorldAccess, m_pPlayerManager, this, pClientSim, pEngines);
-    std::srand(static_cast<unsigned>(pEngines->GetEngineTime() * 1000.0));
+    lcSrand(static_cast<uint32_t>(pEngines->GetEngineTime() * 1000.0));
     m_pReplayManager->Init(pEngines, this, pClientSim, pOrderInbox);
     m_pPNJManager->Init(this, pClientSim, pWorldAccess, pEngines, pRequestInbox);
     m_pServerGraphManager->Init(this, pClientSim, pWorldAccess, pEngines);

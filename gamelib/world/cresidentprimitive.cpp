@@ -32,6 +32,7 @@ void cResidentPrimitive::Init(cWorldControllers* pWorldControllers,
     m_pMeshAtomic = nullptr;
     m_pPhysicAtomic = nullptr;
     m_bFollowed = false;
+    m_eInitialOwner = m_eOwner = rOrder.m_iOwner;
     if (sMesh.GetLength() == 0)
     {
         LC_ERROR("Can't init resident primitive without a valid mesh");
@@ -62,7 +63,6 @@ void cResidentPrimitive::Init(cWorldControllers* pWorldControllers,
     sPhysic.m_eAutoDisableMode = 1;
     sPhysic.m_bWakeOnForce = true;
     sPhysic.m_bStableGroup = true;
-    m_eInitialOwner = m_eOwner = rOrder.m_iOwner;
     m_iCreationTag = rOrder.m_iZero2;
     m_fAirFriction = rOrder.m_fAirFriction;
     m_bPhysicEnabledAtStart = rOrder.m_uEnablePhysicAtStart != 0;
@@ -181,11 +181,14 @@ void cResidentPrimitive::ProcessSetMatrixReset(const sOrder* pOrder)
     }
     UpdateCollisionMatrix(0);
     UpdateAtomicMatrix(0);
+    if (uReset != 0)
+    {
+        m_eOwner = m_eInitialOwner; // an inert primitive too
+    }
     if (uReset != 0 && HasBody())
     {
         m_pEngines->SetPhysicObjectEnabled(GetMainObjectID(), m_bPhysicEnabledAtStart);
         m_pEngines->GetPhysics()->StopObject(GetMainObjectID());
-        m_eOwner = m_eInitialOwner;
     }
     ClearStampedFrames();
 }

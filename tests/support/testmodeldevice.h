@@ -21,6 +21,7 @@
 #include "lgobjectmain.h"
 #include "lgskybox.h"
 #include "lgreflector.h"
+#include "lgresourcecache.h"
 #include "lgtexture.h"
 
 // One mesh part given by hand: vertices and index triples; face normals are computed.
@@ -68,10 +69,16 @@ public:
     void GetDummyMatrix(uint32_t, lgMatrix& rOut) const override { rOut.SetIdentity(); }
     bool SetLighting(const sObjectLighting& rLighting) override
     {
+        if (s_bRefuseLighting)
+        {
+            return false;
+        }
         m_sLighting = rLighting;
         m_bLightingSet = true;
         return true;
     }
+    // While set, every instance refuses the lighting settings it is given.
+    static inline bool s_bRefuseLighting = false;
     // The last lighting settings given; false until some were.
     bool GetLighting(sObjectLighting& rOut) const
     {
@@ -284,7 +291,15 @@ public:
         return true;
     }
     void DeleteObject(lgObject* pObject) override { LC_DELETE(pObject); }
-    lgObject* LoadRocketObject() override { return nullptr; }
+    // The ray effect's object: the model of "geometry/rocket.ldo" once asked for, else none.
+    lgObject* LoadRocketObject() override
+    {
+        return m_bRocketModel && GetResourceCache() != nullptr
+                   ? GetResourceCache()->GetObject(lcStringAlloc("geometry/rocket.ldo"),
+                                                   lcStringAlloc(""))
+                   : nullptr;
+    }
+    void SetRocketModel(bool bOn) { m_bRocketModel = bOn; }
     void SetObjectVisible(lgObject*, bool) override {}
     bool Init(HWND__*) override { return true; }
     void Close() override {}
@@ -368,6 +383,7 @@ private:
     std::vector<std::pair<std::string, std::vector<std::pair<std::string, lgMatrix>>>> m_aNodes;
     std::vector<sTestMeshPart> m_aAnyFile;
     bool m_bAnyFile = false;
+    bool m_bRocketModel = false; // LoadRocketObject gives a model
     lgDisplay::tModes m_tModes;
 };
 

@@ -5,6 +5,7 @@
 #include "catomiccarbonus.h"
 #include "coreservices.h"
 #include "cpnjbonusmanager.h"
+#include "lcmaths.h"
 #include "raceworld.h"
 #include "testtempdir.h"
 
@@ -95,6 +96,38 @@ TEST_F(cPNJBonusManagerTest, ScoresEachBonusFromWhatTheCarSees)
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
     EXPECT_FLOAT_EQ(m_pBonus->EvaluateBonus(12, sNone), -1.0f);
     EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ASSERT, "unknown bonus type"));
+}
+
+// The base values are drawn from the game's generator (0 to 9 each, in type order), so a race
+// started from the same seed gives its drivers the same taste for bonuses. They show in the
+// scores that add a constant to them.
+TEST_F(cPNJBonusManagerTest, BaseValuesComeFromTheGamesGenerator)
+{
+    Start(3);
+    const sPNJInventory sCar = Targets(true);
+    struct sRow
+    {
+        int32_t m_eType;
+        float m_fAdded; // the score is the base value and this
+    };
+    const sRow aRows[] = {{0, 20.0f}, {4, 12.0f}, {5, 15.0f}, {8, 22.0f}, {9, 13.0f}, {11, 12.0f}};
+    for (uint32_t uSeed : {3u, 41u})
+    {
+        SCOPED_TRACE(uSeed);
+        lcSrand(uSeed);
+        m_pBonus->Init(m_pDriver);
+        lcSrand(uSeed);
+        float afExpected[sPNJInventory::k_TYPES];
+        for (float& rValue : afExpected)
+        {
+            rValue = static_cast<float>(lcRand() % 10);
+        }
+        for (const sRow& r : aRows)
+        {
+            EXPECT_EQ(m_pBonus->EvaluateBonus(r.m_eType, sCar), afExpected[r.m_eType] + r.m_fAdded)
+                << "type " << r.m_eType;
+        }
+    }
 }
 
 // The choice keeps the selected bonus unless another scores above -0.1, and asks for nothing

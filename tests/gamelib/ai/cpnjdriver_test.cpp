@@ -9,6 +9,7 @@
 #include "cclientroadanalyzer.h"
 #include "cclientsim.h"
 #include "cserversim.h"
+#include "lcmaths.h"
 #include "srequestbase.h"
 #include "cpnjroadmap.h"
 #include "raceworld.h"
@@ -61,6 +62,17 @@ TEST_F(cPNJDriverTest, SpeedLimitFollowsTheDifficulty)
         const float fRatio = iDifficulty == 1 ? b.EasySpeedRatio : b.MediumSpeedRatio;
         EXPECT_GE(fLimit, fRatio * fBase * 0.999f);
         EXPECT_LE(fLimit, (fRatio + b.MaxAddedRandom) * fBase * 1.001f);
+        // The added part is the game generator's next number modulo 100, in hundredths of
+        // MaxAddedRandom: a race started from the same seed gives the same limits.
+        for (uint32_t uSeed : {5u, 77u})
+        {
+            lcSrand(uSeed);
+            m_pDriver->GetDriver()->ResetSpeedLimit();
+            lcSrand(uSeed);
+            const float fAdded = static_cast<float>(lcRand() % 100) * b.MaxAddedRandom * 0.01f;
+            EXPECT_FLOAT_EQ(m_pDriver->GetDriver()->GetSpeedLimit(), (fRatio + fAdded) * fBase)
+                << "seed " << uSeed;
+        }
     }
 }
 

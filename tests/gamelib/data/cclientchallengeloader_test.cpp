@@ -279,6 +279,23 @@ TEST_F(cClientChallengeLoaderTest, DamagedOrMissingFilesAreReportedAndTheLoadGoe
     EXPECT_EQ(SentTypes(), (std::vector<uint32_t>{120, 120}));
     EXPECT_TRUE(
         m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "Bin/Levels/NoSuchLevel.ini cannot be opened"));
+
+    // A scripted camera of script type 0 is reported with the expression of the record's field.
+    m_tCore.ClearReports();
+    WriteTestFile("Bin/Descriptors/Cam.ini", "[Cam]\nObjectType=scriptedcamera\nScriptType=0\n");
+    WriteTestFile("Bin/Levels/Cam.ini", Section("Cam", "Cam.ini"));
+    Load("Cam.ini");
+    const std::vector<sTestReport> aReports = m_tCore.GetReports();
+    int32_t iAsserts = 0;
+    for (const sTestReport& r : aReports)
+    {
+        if (r.m_iChannel == E_ERRORCHANNEL_ASSERT)
+        {
+            ++iAsserts;
+            EXPECT_EQ(r.m_sExpression, "datas.eScriptType != E_SCRIPTED_CAMERATYPE_NONE");
+        }
+    }
+    EXPECT_EQ(iAsserts, 1) << m_tCore.DescribeReports();
 }
 
 TEST_F(cClientChallengeLoaderTest, UnplacedTrackPartsFollowThePreviousPart)

@@ -23,6 +23,7 @@
 #include "databanktestfiles.h"
 #include "frontendtest.h"
 #include "lcglobals.h"
+#include "lcmaths.h"
 #include "lghud.h"
 #include "lwfileutils.h"
 #include "lwinternetsession.h"
@@ -676,8 +677,10 @@ TEST_F(cMenuWaitingRoomHostTest, TheSeatArrowsWalkComputerOpenClosedInASoloRoom)
     };
     for (uint32_t u = 0; u < 4; ++u)
         Bank().GetPlayerProfile(u).m_sPlayerInfo.m_sName.AssignText(("Player" + std::to_string(u + 1)).c_str());
+    uint32_t uSeed = 0;
     for (const sStep& r : aSteps)
     {
+        lcSrand(++uSeed);
         Press(r.m_iButton);
         const sGamePlayer& rSeat = rParams.sPlayers[r.m_iSeat];
         const std::string sWhere = "seat " + std::to_string(r.m_iSeat) + " after button " + std::to_string(r.m_iButton);
@@ -686,6 +689,12 @@ TEST_F(cMenuWaitingRoomHostTest, TheSeatArrowsWalkComputerOpenClosedInASoloRoom)
         if (r.m_bActive)
         {
             EXPECT_STREQ(rSeat.m_sPlayerInfo.m_sName.GetText(), r.m_pName) << sWhere;
+        }
+        if (r.m_iStatus == E_SLOT_STATUS_COMPUTER)
+        {
+            lcSrand(uSeed);
+            EXPECT_EQ(int32_t(rSeat.m_sPlayerInfo.eCountry), lcRand() & 3)
+                << sWhere << ": the country is the game generator's next number";
         }
         if (r.m_iLocalSeated >= 0)
         {

@@ -15,6 +15,7 @@
 #include "cshadowmanager.h"
 #include "cshadowprojlight.h"
 #include "cstringmanager.h"
+#include "databanktestfiles.h"
 #include "estrings.h"
 #include "expectedboxes.h"
 #include "lcglobals.h"
@@ -103,6 +104,50 @@ TEST(cEngines, TickWaitsHalfAFramePeriodAndClockPausesWithoutJump)
 
     pEngines->Shutdown();
     LC_DELETE(pEngines);
+}
+
+// Start-up reads the texture folder from the user's options file, else the default one; when
+// neither opens, "pOptionsIni" is reported once and the start goes on.
+TEST(cEngines, AnOptionsFileThatOpensNowhereIsReportedAtStart)
+{
+    cTestTempDir tDir;
+    cTestUserHome tHome;
+    cTestCoreServices tCore;
+    struct sCase
+    {
+        const char* m_pName;
+        std::filesystem::path m_sOptions; // empty: no options file anywhere
+        int32_t m_iReports;
+    };
+    const sCase aCases[] = {
+        {"no options file", "", 1},
+        {"the default copy", "Default/Settings/Options.ini", 0},
+        {"the user's copy", tHome.UserFolder() / "Save/Settings/Options.ini", 0},
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        std::filesystem::remove_all("Default");
+        std::filesystem::remove_all(tHome.UserFolder());
+        if (!r.m_sOptions.empty())
+        {
+            WriteTestFile(r.m_sOptions, "[Graph]\nTexturesDir=\"low\"\n");
+        }
+        tCore.ClearReports();
+        cEngines* pEngines = LC_NEW(cEngines)();
+        pEngines->StartServices();
+        int32_t iReports = 0;
+        for (const sTestReport& rReport : tCore.GetReports())
+        {
+            iReports += rReport.m_iChannel == E_ERRORCHANNEL_ASSERT &&
+                                rReport.m_sExpression == "pOptionsIni"
+                            ? 1
+                            : 0;
+        }
+        EXPECT_EQ(iReports, r.m_iReports) << tCore.DescribeReports();
+        pEngines->Shutdown();
+        LC_DELETE(pEngines);
+    }
 }
 
 TEST(cEngines, IdleTickSleepsInsteadOfSpinning)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "lcmaths.h"
 #include "netloopback.h"
 #include "serversimfixture.h"
 
@@ -59,8 +60,13 @@ TEST_F(cPlayerManagerTest, FreeStartSlotsFollowTheActivePlayersInACycle)
     }
     for (int32_t iRun = 0; iRun < 4; ++iRun)
     {
+        // The first active player's slot is the game generator's next number modulo 3.
+        const uint32_t uSeed = 13u * static_cast<uint32_t>(iRun) + 2u;
+        lcSrand(uSeed);
         m_pPlayers->AssignStartSlots();
+        lcSrand(uSeed);
         const int32_t iFirst = m_pPlayers->GetPlayerTeam(0);
+        EXPECT_EQ(iFirst, lcRand() % 3) << "seed " << uSeed;
         ASSERT_GE(iFirst, 0);
         ASSERT_LT(iFirst, 3);
         EXPECT_EQ(m_pPlayers->GetPlayerTeam(2), (iFirst + 1) % 3);

@@ -2,6 +2,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "catomicobject.h"
 #include "cengineodecollision.h"
@@ -214,4 +216,68 @@ TEST_F(cResidentFromIniTest, BillboardOrderMakesThePicturesQuadFacingTheCamera)
     ASSERT_TRUE(pBillboard->GetLighting(sLighting));
     EXPECT_EQ(sLighting.m_uFlags, 0x01 | 0x04 | sObjectLighting::k_NO_LIGHTMAP) << "transparent";
     EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+}
+
+// The ray effect is transparent and off the lightmaps, drawn up to 600 units away; a graph
+// object that refuses its draw settings is reported with the text of its kind (expression "bOK")
+// and the atomic keeps its engine objects.
+TEST_F(cResidentFromIniTest, DrawSettingsReachTheRayAndARefusalIsReportedByKind)
+{
+    m_tModels.SetRocketModel(true);
+    sBillboardDatas sSign;
+    sSign.m_sFileName.AssignText("maps/sign.png");
+    sSign.m_afLengths[0] = 4.0f;
+    sSign.m_afLengths[1] = 2.0f;
+    struct sCase
+    {
+        const char* m_pName;
+        bool m_bRefuse;
+        std::function<void(cAtomicObject&)> m_fnCreate;
+        const char* m_pReport; // nullptr: none
+    };
+    const sCase aCases[] = {
+        {"ray", false, [](cAtomicObject& a) { a.CreateFXRay(P3d(0.0f, 0.0f, -2.0f)); }, nullptr},
+        {"refused ray", true, [](cAtomicObject& a) { a.CreateFXRay(P3d(0.0f, 0.0f, -2.0f)); },
+         " problem with FXRay"},
+        {"refused billboard", true, [&sSign](cAtomicObject& a) { a.CreateBillboard(sSign, P3d()); },
+         " problem with billboard"},
+        {"refused mesh", true,
+         [](cAtomicObject& a)
+         {
+             a.CreateMesh(sCollisionObjectSettings(), "geometry/Tree.ldo", nullptr, false, false,
+                          nullptr, 0, false, false, FLT_MAX);
+         },
+         "problem with object geometry/Tree.ldo"},
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        m_tCore.ClearReports();
+        cTestMeshObject::s_bRefuseLighting = r.m_bRefuse;
+        cAtomicObject tAtomic;
+        tAtomic.Init(m_pEngines, 2, false, false);
+        r.m_fnCreate(tAtomic);
+        cTestMeshObject::s_bRefuseLighting = false;
+        const uint32_t uID = tAtomic.GetObjectID();
+        const cTestMeshObject* pObject = GraphObject(m_pEngines, uID);
+        ASSERT_NE(pObject, nullptr) << "the graph object stays";
+        EXPECT_TRUE(m_pEngines->GetCollision()->HasObject(uID)) << "the collision object stays";
+        const std::vector<sTestReport> aReports = m_tCore.GetReports();
+        if (r.m_pReport == nullptr)
+        {
+            EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+            sObjectLighting sLighting;
+            ASSERT_TRUE(pObject->GetLighting(sLighting));
+            EXPECT_EQ(sLighting.m_uFlags, 0x01 | 0x04 | sObjectLighting::k_NO_LIGHTMAP);
+            EXPECT_EQ(sLighting.m_fVisibleDistance, 600.0f);
+        }
+        else
+        {
+            ASSERT_EQ(aReports.size(), 1u) << m_tCore.DescribeReports();
+            EXPECT_EQ(aReports[0].m_iChannel, E_ERRORCHANNEL_ASSERT);
+            EXPECT_EQ(aReports[0].m_sExpression, "bOK");
+            EXPECT_EQ(aReports[0].m_sMessage, r.m_pReport);
+        }
+        tAtomic.Close();
+    }
 }

@@ -59,6 +59,32 @@ TEST_F(cResidentPrimitiveTest, FallsAndComesBackOnReset)
     EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
 }
 
+// A primitive built without a mesh has no body, but a reset still gives it back the owner of
+// its creation order.
+TEST_F(cResidentPrimitiveTest, AnInertPrimitiveTakesBackItsOwnerOnReset)
+{
+    lcStringFixed<126> sDescriptor;
+    sDescriptor.AssignText("Ball.ini");
+    sPhysicObjectDatas d;
+    d.m_ePrimitiveType = E_PRIMITIVES::E_PRIMITIVE_SPHERE;
+    d.uOwner = 2;
+    sOrder* pCreate = NewOrder(sOrderPrimitiveCreate::k_TYPE, sizeof(sOrderPrimitiveCreate));
+    static_cast<sOrderPrimitiveCreate*>(pCreate)->Init(6, sDescriptor, lgMatrix(), d);
+    m_pWorldAccess->ProcessOrder(pCreate);
+    LC_FREE(pCreate);
+    cResidentPrimitive* p = dynamic_cast<cResidentPrimitive*>(Table()->GetResident(6));
+    ASSERT_NE(p, nullptr);
+    m_tCore.ClearReports();
+    int32_t iOwner = 5;
+    SendToResident(m_pWorldAccess, 95, 12, 6, &iOwner, 4);
+    ASSERT_EQ(p->GetOwner(), 5);
+    SetMatrixOrder(m_pWorldAccess, 6, lgMatrix(), false);
+    EXPECT_EQ(p->GetOwner(), 5) << "no reset: the owner stays";
+    SetMatrixOrder(m_pWorldAccess, 6, lgMatrix(), true);
+    EXPECT_EQ(p->GetOwner(), 2) << "reset: the owner of the creation order";
+    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+}
+
 // A recorded body state (order 114) moves a primitive only while a replay plays back, and not
 // when its body was put to rest; in live play the ball keeps its own physics.
 TEST_F(cResidentPrimitiveTest, RecordedBodyStatesDriveItOnlyDuringPlayback)
