@@ -188,6 +188,34 @@ void cChallengeGolf::OnPlayerRespawn(uint32_t ePlayer)
     }
 }
 
+void cChallengeGolf::ProcessCollisions()
+{
+    cChallenge::ProcessCollisions();
+    if (m_eStatus == E_CHALLENGE_STATUS_READY || m_uGameAreaID == 0)
+    {
+        return;
+    }
+    for (uint32_t u = 0; u < m_asBalls.GetSize(); ++u)
+    {
+        const sGolfBall& rBall = m_asBalls[u];
+        const cResident* pBall =
+            rBall.m_iObjID != 0 ? m_pWorldAccess->GetResident(rBall.m_iObjID) : nullptr;
+        if (pBall == nullptr || !IsOutOfGameArea(pBall->GetMatrix().GetPosition()))
+        {
+            continue;
+        }
+        sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(rBall.m_iObjID);
+        if (pOrder != nullptr)
+        {
+            lgMatrix mStart = rBall.m_mStart;
+            mStart.SetChanged(true);
+            PutPackedMatrix(pOrder->m_aMatrix, mStart);
+            pOrder->m_uReset = 1;
+            m_pServerSim->SendOrder(pOrder, 0);
+        }
+    }
+}
+
 bool cChallengeGolf::RemoveObject(uint32_t uID)
 {
     if (uID != 0 && uID == m_uHoleID)

@@ -30,6 +30,10 @@ public:
     void Close() override;
     void Reset(bool bPartial) override;
     bool RemoveObject(uint32_t uID) override;
+    // The base dispatch; then a ball that has left the game area goes back to its start, as in
+    // car-ball and snooker: a ball fallen off the course would otherwise keep its team from
+    // ever finishing.
+    void ProcessCollisions() override;
     void ComputeGameArea() override;
     void FreezeObjects(bool bFreeze) override;
     bool CheckValidity(lcStringAlloc& rError) override;

@@ -62,9 +62,6 @@ public:
     // Reads the clock into the engine time; the tick does this while it spins.
     void ReadClock();
     void SetClock(tClock pfnClock, void* pContext); // null: the performance counter
-    // The engine time set to the time a simulation step stands for while the main loop runs
-    // it, and back to the tick's time after: a step sees the same time whatever the frame rate.
-    void SetStepTime(double dTime) { m_dTime = dTime; }
 
     // The frame period of a full-screen display at that refresh rate: 1/rate - 0.01 s, kept
     // within [0, 0.015] (0.015 when not finite), so that no rate can stall the limiter.

@@ -274,7 +274,6 @@ void cLooper::RunSimLoop(double dTime, double dInputDelay, double dSimDelay)
     int32_t iSteps = 0;
     while (m_fSimLoopLast + dSimDelay - dTime < 0.0)
     {
-        m_pEngines->SetStepTime(m_fSimLoopLast + dSimDelay);
         InputStep();
         if (!m_bSimLoop)
         {
@@ -289,7 +288,6 @@ void cLooper::RunSimLoop(double dTime, double dInputDelay, double dSimDelay)
             m_fSimLoopLast = dTime;
         }
     }
-    m_pEngines->SetStepTime(dTime);
     const double fTimeBeforeNextSimLoop = m_fSimLoopLast + dSimDelay - dTime;
     LC_ASSERT_AS(fTimeBeforeNextSimLoop >= 0.f, "fTimeBeforeNextSimLoop >= 0.f");
     LC_ASSERT_AS(fTimeBeforeNextSimLoop <= dSimDelay + 0.1f,

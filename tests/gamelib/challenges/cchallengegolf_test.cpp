@@ -88,6 +88,23 @@ TEST_F(cChallengeGolfTest, OnlyTeamsInPlayGetABallAndARespawnPutsItBack)
     EXPECT_LT(lcMaths::fNorme(PositionOf(BallOf(0)) - vStart), 0.01f);
 }
 
+// A ball that leaves the game area (pushed off the course, fallen off its end) goes back to its
+// start in the next step; one still inside stays where it is.
+TEST_F(cChallengeGolfTest, ABallThatLeavesTheGameAreaGoesBackToItsStart)
+{
+    Start(2, {0, 1});
+    const P3d vStart = m_pRules->GetBalls()[0].m_mStart.GetPosition();
+    const P3d vMax = m_pRules->GetGameAreaMax();
+    const P3d vInside(vMax.x - 5.0f, 1.0f, 40.0f);
+    PlaceBall(1, vInside);
+    PlaceBall(0, P3d(vMax.x + 30.0f, 1.0f, 40.0f));
+    Step();
+    EXPECT_LT(lcMaths::fNorme(PositionOf(BallOf(0)) - vStart), 0.5f) << "back at its start";
+    EXPECT_LT(lcMaths::fNorme(PositionOf(BallOf(1)) - vInside), 1.0f) << "left where it is";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
 TEST_F(cChallengeGolfTest, ALevelWithoutHoleIsNotValid)
 {
     WriteTestFile("Bin/Levels/NoHole.ini",
