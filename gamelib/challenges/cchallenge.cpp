@@ -142,18 +142,34 @@ void cChallenge::RestoreChallengeObjects()
 {
     for (uint32_t u = 0; u < m_asChallengeObjects.GetSize(); ++u)
     {
-        const sChallengeObject& rObject = m_asChallengeObjects[u];
-        sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(rObject.m_uResidentID);
-        if (pOrder == nullptr)
-        {
-            continue;
-        }
-        lgMatrix mStart = rObject.m_mStart;
-        mStart.SetChanged(true);
-        PutPackedMatrix(pOrder->m_aMatrix, mStart);
-        pOrder->m_uReset = 1;
-        m_pServerSim->SendOrder(pOrder, 0);
+        PlaceAtStart(m_asChallengeObjects[u].m_uResidentID, m_asChallengeObjects[u].m_mStart);
     }
+}
+
+void cChallenge::PlaceAtStart(uint32_t uResidentID, const lgMatrix& rStart, bool bOnlyOutOfArea)
+{
+    if (uResidentID == 0)
+    {
+        return;
+    }
+    if (bOnlyOutOfArea)
+    {
+        const cResident* pResident = m_pWorldAccess->GetResident(uResidentID);
+        if (pResident == nullptr || !IsOutOfGameArea(pResident->GetMatrix().GetPosition()))
+        {
+            return;
+        }
+    }
+    sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(uResidentID);
+    if (pOrder == nullptr)
+    {
+        return;
+    }
+    lgMatrix mStart = rStart;
+    mStart.SetChanged(true);
+    PutPackedMatrix(pOrder->m_aMatrix, mStart);
+    pOrder->m_uReset = 1;
+    m_pServerSim->SendOrder(pOrder, 0);
 }
 
 void cChallenge::Reset(bool bPartial)

@@ -177,6 +177,9 @@ protected:
     // Order 80 {kind, value, time, flag} to the player's car, method 0; nothing without a car.
     void SendValidation(uint32_t ePlayer, int32_t iKind, float fValue, float fTime, bool bFlag);
     void SendToResident(sOrder* pOrder); // method 0; null is ignored
+    // Puts the resident back at that matrix with its motion reset (order 5, method 0); id 0 is
+    // ignored. With bOnlyOutOfArea, only when it lies outside the game area.
+    void PlaceAtStart(uint32_t uResidentID, const lgMatrix& rStart, bool bOnlyOutOfArea = false);
     // Shows or hides a resident (order 8, method 0); id 0 is ignored.
     void SendVisible(uint32_t uID, bool bVisible);
     // The resident's matrix; false (and rMatrix untouched) for id 0 or no such resident.

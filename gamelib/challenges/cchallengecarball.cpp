@@ -205,19 +205,7 @@ void cChallengeCarBall::OnTimeLimit()
 
 void cChallengeCarBall::PutBallBack()
 {
-    if (m_sBall.m_iObjID == 0)
-    {
-        return;
-    }
-    sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(m_sBall.m_iObjID);
-    if (pOrder != nullptr)
-    {
-        lgMatrix mStart = m_sBall.m_mStart;
-        mStart.SetChanged(true);
-        PutPackedMatrix(pOrder->m_aMatrix, mStart);
-        pOrder->m_uReset = 1;
-        m_pServerSim->SendOrder(pOrder, 0);
-    }
+    PlaceAtStart(m_sBall.m_iObjID, m_sBall.m_mStart);
 }
 
 void cChallengeCarBall::ProcessCollisions()

@@ -176,15 +176,7 @@ void cChallengeGolf::OnPlayerRespawn(uint32_t ePlayer)
         {
             continue;
         }
-        sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(rBall.m_iObjID);
-        if (pOrder != nullptr)
-        {
-            lgMatrix mStart = StartFor(ePlayer, u);
-            mStart.SetChanged(true);
-            PutPackedMatrix(pOrder->m_aMatrix, mStart);
-            pOrder->m_uReset = 1;
-            m_pServerSim->SendOrder(pOrder, 0);
-        }
+        PlaceAtStart(rBall.m_iObjID, StartFor(ePlayer, u));
     }
 }
 
@@ -197,22 +189,7 @@ void cChallengeGolf::ProcessCollisions()
     }
     for (uint32_t u = 0; u < m_asBalls.GetSize(); ++u)
     {
-        const sGolfBall& rBall = m_asBalls[u];
-        const cResident* pBall =
-            rBall.m_iObjID != 0 ? m_pWorldAccess->GetResident(rBall.m_iObjID) : nullptr;
-        if (pBall == nullptr || !IsOutOfGameArea(pBall->GetMatrix().GetPosition()))
-        {
-            continue;
-        }
-        sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(rBall.m_iObjID);
-        if (pOrder != nullptr)
-        {
-            lgMatrix mStart = rBall.m_mStart;
-            mStart.SetChanged(true);
-            PutPackedMatrix(pOrder->m_aMatrix, mStart);
-            pOrder->m_uReset = 1;
-            m_pServerSim->SendOrder(pOrder, 0);
-        }
+        PlaceAtStart(m_asBalls[u].m_iObjID, m_asBalls[u].m_mStart, true);
     }
 }
 

@@ -274,22 +274,7 @@ void cChallengeSnooker::ProcessCollisions()
     }
     for (uint32_t u = 0; u < m_asBalls.GetSize(); ++u)
     {
-        const sSnookerBall& rBall = m_asBalls[u];
-        const cResident* pBall =
-            rBall.m_iObjID != 0 ? m_pWorldAccess->GetResident(rBall.m_iObjID) : nullptr;
-        if (pBall == nullptr || !IsOutOfGameArea(pBall->GetMatrix().GetPosition()))
-        {
-            continue;
-        }
-        sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(rBall.m_iObjID);
-        if (pOrder != nullptr)
-        {
-            lgMatrix mStart = rBall.m_mStart;
-            mStart.SetChanged(true);
-            PutPackedMatrix(pOrder->m_aMatrix, mStart);
-            pOrder->m_uReset = 1;
-            m_pServerSim->SendOrder(pOrder, 0);
-        }
+        PlaceAtStart(m_asBalls[u].m_iObjID, m_asBalls[u].m_mStart, true);
     }
 }
 

@@ -164,18 +164,9 @@ protected:
     {
         m_tWalk.Add({std::move(sName), std::move(fnDone), eKey, std::move(fnAct), std::move(sShot)});
     }
-    // A step that does its action once and is then done.
     void Once(const std::string& sName, played::tAction fnAct, const std::string& sShot = "")
     {
-        auto pDone = std::make_shared<bool>(false);
-        Add(
-            sName, [pDone](cVelkorGamePC&) { return *pDone; }, SDL_SCANCODE_UNKNOWN,
-            [pDone, fnAct](cVelkorGamePC& rApp)
-            {
-                fnAct(rApp);
-                *pDone = true;
-            },
-            sShot);
+        m_tWalk.AddOnce(sName, std::move(fnAct), sShot);
     }
 
     cTestTempDir m_tDir;

@@ -73,19 +73,6 @@ bool Racing(cVelkorGamePC& rApp)
            !pClient->IsChallengeIntroRunning() && pClient->GetCountDownStep() == 0;
 }
 
-// A click on a button of a page; the pointer then rests off the window.
-played::tAction Click(int32_t iPage, int32_t iValue)
-{
-    return [iPage, iValue](cVelkorGamePC& rApp)
-    {
-        int32_t iX = 0, iY = 0;
-        if (played::ButtonMiddle(rApp, iPage, iValue, iX, iY))
-        {
-            played::ClickAt(rApp, iX, iY);
-            EXPECT_EQ(std::system("xdotool mousemove 0 0 > /dev/null 2>&1"), 0);
-        }
-    };
-}
 
 // The texts a measured shot drew.
 struct sShotTexts
@@ -116,18 +103,9 @@ protected:
             {std::move(sName), std::move(fnDone), eKey, std::move(fnAct), std::move(sShot)});
     }
 
-    // A step that does its action once and is then done.
     void Once(const std::string& sName, played::tAction fnAct, const std::string& sShot = "")
     {
-        auto pDone = std::make_shared<bool>(false);
-        Add(
-            sName, [pDone](cVelkorGamePC&) { return *pDone; }, SDL_SCANCODE_UNKNOWN,
-            [pDone, fnAct](cVelkorGamePC& rApp)
-            {
-                fnAct(rApp);
-                *pDone = true;
-            },
-            sShot);
+        m_tWalk.AddOnce(sName, std::move(fnAct), sShot);
     }
 
     // The page as it shows (its clock held), its texts, then the same frame without them.
@@ -207,10 +185,10 @@ TEST_F(cPlayedContrastTest, EveryTextOfTheFrontEndTheHUDAndThePauseMenuReadsAgai
     Measure("controls", OnPage(21));
     Add("Escape goes back to the options again", OnPage(5), SDL_SCANCODE_ESCAPE);
     // The profile buttons are out of the keys' ring: the mouse reaches them.
-    Add("a click opens the profile choice", OnPage(17), SDL_SCANCODE_UNKNOWN, Click(5, 1));
+    Add("a click opens the profile choice", OnPage(17), SDL_SCANCODE_UNKNOWN, played::ClickButton(5, 1));
     Measure("profileload", OnPage(17));
     Add("Escape goes back to the options once more", OnPage(5), SDL_SCANCODE_ESCAPE);
-    Add("a click opens the profile creation", OnPage(15), SDL_SCANCODE_UNKNOWN, Click(5, 0));
+    Add("a click opens the profile creation", OnPage(15), SDL_SCANCODE_UNKNOWN, played::ClickButton(5, 0));
     Measure("profilecreate", OnPage(15));
     Add("Escape leaves the profile creation", OnPage(5), SDL_SCANCODE_ESCAPE);
     Add("Escape goes back to the main menu", OnPage(1), SDL_SCANCODE_ESCAPE);
@@ -267,11 +245,11 @@ TEST_F(cPlayedContrastTest, EveryTextOfTheFrontEndTheHUDAndThePauseMenuReadsAgai
             "a click on seat " + std::to_string(iSeat + 1) + "'s left arrow seats local player " +
                 std::to_string(iSeat + 1),
             [iSeat](cVelkorGamePC& rApp) { return Client(rApp)->GetLocalPlayer(uint32_t(iSeat)) == iSeat; },
-            SDL_SCANCODE_UNKNOWN, Click(k_PAGE_WAITING_ROOM, cMenuWaitingRoom::k_BUTTON_SLOT_PREVIOUS + iSeat));
+            SDL_SCANCODE_UNKNOWN, played::ClickButton(k_PAGE_WAITING_ROOM, cMenuWaitingRoom::k_BUTTON_SLOT_PREVIOUS + iSeat));
     Add(
         "a click on Start starts the race in four views",
         [](cVelkorGamePC& rApp) { return rApp.GetGameLib()->IsMapLoaded(); }, SDL_SCANCODE_UNKNOWN,
-        Click(k_PAGE_WAITING_ROOM, cMenuWaitingRoom::k_BUTTON_START));
+        played::ClickButton(k_PAGE_WAITING_ROOM, cMenuWaitingRoom::k_BUTTON_START));
     Add("the four-view race is on", [](cVelkorGamePC& rApp) { return Racing(rApp) && Client(rApp)->GetLocalPlayerCount() == 4; },
         SDL_SCANCODE_UP);
     Add("the four displays have settled",

@@ -69,32 +69,7 @@ struct sClock
     }
 };
 
-// A click on a button of a page; the pointer then rests off the window.
-played::tAction Click(int32_t iPage, int32_t iValue)
-{
-    return [iPage, iValue](cVelkorGamePC& rApp)
-    {
-        int32_t iX = 0, iY = 0;
-        if (played::ButtonMiddle(rApp, iPage, iValue, iX, iY))
-        {
-            played::ClickAt(rApp, iX, iY);
-            EXPECT_EQ(std::system("xdotool mousemove 0 0 > /dev/null 2>&1"), 0);
-        }
-    };
-}
 
-// The text as the keyboard sends it: one text event a character.
-void TypeText(cVelkorGamePC& rApp, const std::string& sText)
-{
-    for (char c : sText)
-    {
-        SDL_Event tEvent = {};
-        tEvent.type = SDL_TEXTINPUT;
-        tEvent.text.windowID = SDL_GetWindowID(Win32GetSdlWindow(rApp.GetMainWindow()));
-        tEvent.text.text[0] = c;
-        SDL_PushEvent(&tEvent);
-    }
-}
 
 const sGameParams& Params(cVelkorGamePC& rApp)
 {
@@ -136,18 +111,9 @@ protected:
     {
         m_tWalk.Add({std::move(sName), std::move(fnDone), eKey, std::move(fnAct), std::move(sShot)});
     }
-    // A step that does its action once and is then done.
     void Once(const std::string& sName, played::tAction fnAct, const std::string& sShot = "")
     {
-        auto pDone = std::make_shared<bool>(false);
-        Add(
-            sName, [pDone](cVelkorGamePC&) { return *pDone; }, SDL_SCANCODE_UNKNOWN,
-            [pDone, fnAct](cVelkorGamePC& rApp)
-            {
-                fnAct(rApp);
-                *pDone = true;
-            },
-            sShot);
+        m_tWalk.AddOnce(sName, std::move(fnAct), sShot);
     }
     std::string Compare(const std::string& sShot, uint32_t uLevels, double dShare) const
     {
@@ -194,7 +160,7 @@ TEST_F(cPlayedFirstStartTest, ANewProfileRacesASplitScreenArcadeRaceToItsRankedR
         {
             auto* pPage = static_cast<cMenuProfileCreate*>(played::PageIf(rApp, k_PAGE_CREATE));
             if (pPage != nullptr && pPage->GetName().IsEmpty())
-                TypeText(rApp, k_NAME);
+                played::TypeText(rApp, k_NAME);
         },
         "firststart_profile");
     Add("down to OK", OnPage(k_PAGE_CREATE, 6), SDL_SCANCODE_DOWN);
@@ -206,7 +172,7 @@ TEST_F(cPlayedFirstStartTest, ANewProfileRacesASplitScreenArcadeRaceToItsRankedR
     Add("Return opens its waiting room", OnPage(k_PAGE_WAITING_ROOM), SDL_SCANCODE_RETURN);
     Add("a click on the second seat's left arrow seats the second local player",
         [](cVelkorGamePC& rApp) { return Client(rApp)->GetLocalPlayer(1) == 1; }, SDL_SCANCODE_UNKNOWN,
-        Click(k_PAGE_WAITING_ROOM, cMenuWaitingRoom::k_BUTTON_SLOT_PREVIOUS + 1));
+        played::ClickButton(k_PAGE_WAITING_ROOM, cMenuWaitingRoom::k_BUTTON_SLOT_PREVIOUS + 1));
     Add(
         "a click on Start starts the race",
         [&uSeated, &sChosen](cVelkorGamePC& rApp)
@@ -217,7 +183,7 @@ TEST_F(cPlayedFirstStartTest, ANewProfileRacesASplitScreenArcadeRaceToItsRankedR
                 uSeated += r.m_sPlayerInfo.m_bActive ? 1 : 0;
             return rApp.GetGameLib()->IsMapLoaded();
         },
-        SDL_SCANCODE_UNKNOWN, Click(k_PAGE_WAITING_ROOM, cMenuWaitingRoom::k_BUTTON_START));
+        SDL_SCANCODE_UNKNOWN, played::ClickButton(k_PAGE_WAITING_ROOM, cMenuWaitingRoom::k_BUTTON_START));
     // Up, pressed anew now and then, ends the intro.
     Add("the race is on", Racing, SDL_SCANCODE_UP);
     Once("the clock held at the go",

@@ -449,19 +449,6 @@ namespace
 {
 constexpr int32_t k_PAGE_WAITING_ROOM = 22;
 
-// A click on a button of a page; the pointer then rests off the window.
-played::tAction Click(int32_t iPage, int32_t iValue)
-{
-    return [iPage, iValue](cVelkorGamePC& rApp)
-    {
-        int32_t iX = 0, iY = 0;
-        if (played::ButtonMiddle(rApp, iPage, iValue, iX, iY))
-        {
-            played::ClickAt(rApp, iX, iY);
-            EXPECT_EQ(std::system("xdotool mousemove 0 0 > /dev/null 2>&1"), 0);
-        }
-    };
-}
 
 const sGamePlayer& Seat(cVelkorGamePC& rApp, int32_t iSeat)
 {
@@ -573,16 +560,16 @@ TEST_F(cPlayedGraphicsTest, FourViewsTakeTheHazeAndEachShowsItsOwnReticuleOnItsT
                    [iSeat](cVelkorGamePC& rApp)
                    { return Client(rApp)->GetLocalPlayer(uint32_t(iSeat)) == iSeat; },
                    SDL_SCANCODE_UNKNOWN,
-                   Click(k_PAGE_WAITING_ROOM, cMenuWaitingRoom::k_BUTTON_SLOT_PREVIOUS + iSeat),
+                   played::ClickButton(k_PAGE_WAITING_ROOM, cMenuWaitingRoom::k_BUTTON_SLOT_PREVIOUS + iSeat),
                    ""});
     for (int32_t iSeat = 4; iSeat < cMenuWaitingRoom::k_ROWS; ++iSeat)
         tWalk.Add({"seat " + std::to_string(iSeat + 1) + " closes",
                    [iSeat](cVelkorGamePC& rApp)
                    { return !Seat(rApp, iSeat).m_sPlayerInfo.m_bActive; },
                    SDL_SCANCODE_UNKNOWN,
-                   Click(k_PAGE_WAITING_ROOM, cMenuWaitingRoom::k_BUTTON_SLOT_NEXT + iSeat), ""});
+                   played::ClickButton(k_PAGE_WAITING_ROOM, cMenuWaitingRoom::k_BUTTON_SLOT_NEXT + iSeat), ""});
     tWalk.Add({"a click on Start", [](cVelkorGamePC& rApp) { return rApp.GetGameLib()->IsMapLoaded(); },
-               SDL_SCANCODE_UNKNOWN, Click(k_PAGE_WAITING_ROOM, cMenuWaitingRoom::k_BUTTON_START),
+               SDL_SCANCODE_UNKNOWN, played::ClickButton(k_PAGE_WAITING_ROOM, cMenuWaitingRoom::k_BUTTON_START),
                ""});
     tWalk.Add(Step("the countdown shows its last step in four views",
                    [](cVelkorGamePC& rApp)

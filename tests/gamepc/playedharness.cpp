@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <system_error>
 #include <sys/file.h>
@@ -282,6 +283,31 @@ int32_t Highlighted(cVelkorGamePC& rApp)
     cOffgamePC* pPC = FrontEnd(rApp);
     cMenu* pPage = pPC != nullptr ? pPC->GetCurrentPage() : nullptr;
     return pPage != nullptr ? pPage->GetHighlightedValue() : -2;
+}
+
+tAction ClickButton(int32_t iPage, int32_t iValue)
+{
+    return [iPage, iValue](cVelkorGamePC& rApp)
+    {
+        int32_t iX = 0, iY = 0;
+        if (ButtonMiddle(rApp, iPage, iValue, iX, iY))
+        {
+            ClickAt(rApp, iX, iY);
+            EXPECT_EQ(std::system("xdotool mousemove 0 0 > /dev/null 2>&1"), 0);
+        }
+    };
+}
+
+void TypeText(cVelkorGamePC& rApp, const std::string& sText)
+{
+    for (char c : sText)
+    {
+        SDL_Event tEvent = {};
+        tEvent.type = SDL_TEXTINPUT;
+        tEvent.text.windowID = SDL_GetWindowID(Win32GetSdlWindow(rApp.GetMainWindow()));
+        tEvent.text.text[0] = c;
+        SDL_PushEvent(&tEvent);
+    }
 }
 
 cMenu* PageIf(cVelkorGamePC& rApp, int32_t iPage)
@@ -562,6 +588,18 @@ int32_t cWalk::Play(const char* pCommandLine)
     sHooks.m_pfnFrame = OnFrame;
     sHooks.m_pContext = this;
     return RunAlone(pCommandLine, sHooks, &m_tReports);
+}
+
+void cWalk::AddOnce(std::string sName, tAction fnAct, std::string sShot)
+{
+    auto pDone = std::make_shared<bool>(false);
+    Add({std::move(sName), [pDone](cVelkorGamePC&) { return *pDone; }, SDL_SCANCODE_UNKNOWN,
+         [pDone, fnAct = std::move(fnAct)](cVelkorGamePC& rApp)
+         {
+             fnAct(rApp);
+             *pDone = true;
+         },
+         std::move(sShot)});
 }
 
 std::filesystem::path cWalk::GetShot(const std::string& sName) const

@@ -146,6 +146,10 @@ using tAction = std::function<void(cVelkorGamePC&)>;
 
 // The front end shows page iPage (with iValue highlighted, unless it is -2).
 tCheck OnPage(int32_t iPage, int32_t iValue = -2);
+// A click on the button of value iValue of page iPage; the pointer then rests off the window.
+tAction ClickButton(int32_t iPage, int32_t iValue);
+// The text as the keyboard sends it: one text event a character.
+void TypeText(cVelkorGamePC& rApp, const std::string& sText);
 // The program's client simulation.
 cClientSim* Client(cVelkorGamePC& rApp);
 
@@ -171,6 +175,8 @@ public:
 
     cWalk(std::filesystem::path sUser, uint32_t uMaxFrames);
     void Add(sStep tStep) { m_aSteps.push_back(std::move(tStep)); }
+    // A step that does its action once and is then done.
+    void AddOnce(std::string sName, tAction fnAct, std::string sShot = "");
     // A report the walk provokes on purpose (a substring of "file: message"); any other ERROR or
     // ASSERT report fails the test.
     void ExpectReport(std::string sText) { m_tReports.m_aExpected.push_back(std::move(sText)); }

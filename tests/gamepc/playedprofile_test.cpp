@@ -64,18 +64,6 @@ cMenuProfileCreate* CreatePage(cVelkorGamePC& rApp)
     return static_cast<cMenuProfileCreate*>(played::PageIf(rApp, k_PAGE_CREATE));
 }
 
-// The text as the keyboard sends it with its keys: one text event a character.
-void TypeText(cVelkorGamePC& rApp, const std::string& sText)
-{
-    for (char c : sText)
-    {
-        SDL_Event tEvent = {};
-        tEvent.type = SDL_TEXTINPUT;
-        tEvent.text.windowID = SDL_GetWindowID(Win32GetSdlWindow(rApp.GetMainWindow()));
-        tEvent.text.text[0] = c;
-        SDL_PushEvent(&tEvent);
-    }
-}
 
 cDataBank* Bank(cVelkorGamePC& rApp)
 {
@@ -190,7 +178,7 @@ TEST_F(cPlayedProfileTest, ACreatedProfileStaysChosenAcrossARaceAndRestarts)
                      {
                          const cMenuProfileCreate* pPage = CreatePage(rApp);
                          if (pPage != nullptr && pPage->GetName().IsEmpty())
-                             TypeText(rApp, k_NAME);
+                             played::TypeText(rApp, k_NAME);
                          return true;
                      }));
     tCreate.Add(Step("the name shows",

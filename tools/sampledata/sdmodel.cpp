@@ -82,7 +82,8 @@ void sdModel::Quad(sdPart& rPart, const float* a, const float* b, const float* c
     Triangle(rPart, va, vc, vd);
 }
 
-void sdModel::Box(sdPart& rPart, float x0, float y0, float z0, float x1, float y1, float z1)
+void sdModel::Box(sdPart& rPart, float x0, float y0, float z0, float x1, float y1, float z1,
+                  float fRepeat)
 {
     const float p[8][3] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
                            {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
@@ -93,7 +94,7 @@ void sdModel::Box(sdPart& rPart, float x0, float y0, float z0, float x1, float y
     } aFaces[6] = {{0, 1, 2, 3, {0, 0, -1}}, {5, 4, 7, 6, {0, 0, 1}}, {4, 0, 3, 7, {-1, 0, 0}},
                    {1, 5, 6, 2, {1, 0, 0}},  {3, 2, 6, 7, {0, 1, 0}}, {4, 5, 1, 0, {0, -1, 0}}};
     for (const auto& f : aFaces)
-        Quad(rPart, p[f.a], p[f.b], p[f.c], p[f.d], f.n, 1.0f);
+        Quad(rPart, p[f.a], p[f.b], p[f.c], p[f.d], f.n, fRepeat);
 }
 
 void sdModel::Cylinder(sdPart& rPart, float fRadius, float fFrom, float fTo, uint32_t uSides,

@@ -50,7 +50,8 @@ public:
     static void Triangle(sdPart& rPart, const sdVertex& a, const sdVertex& b, const sdVertex& c);
     static void Quad(sdPart& rPart, const float* a, const float* b, const float* c, const float* d,
                      const float* pNormal, float fUvScale);
-    static void Box(sdPart& rPart, float x0, float y0, float z0, float x1, float y1, float z1);
+    static void Box(sdPart& rPart, float x0, float y0, float z0, float x1, float y1, float z1,
+                    float fRepeat = 1.0f);
     // Around the y axis (or the x axis) from fFrom to fTo along it, with both end caps.
     static void Cylinder(sdPart& rPart, float fRadius, float fFrom, float fTo, uint32_t uSides,
                          bool bAlongX);

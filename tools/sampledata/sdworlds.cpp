@@ -541,17 +541,7 @@ void OnRing(float r, float a, float& x, float& z)
 // a big wall keeps the texture's bricks and windows at their size.
 void Slab(sdPart& rPart, float x, float z, float w, float d, float y0, float y1, float fRepeat)
 {
-    const float x0 = x - w / 2, x1 = x + w / 2, z0 = z - d / 2, z1 = z + d / 2;
-    const float p[8][3] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
-                           {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
-    const struct
-    {
-        int a, b, c, d;
-        float n[3];
-    } aFaces[6] = {{0, 1, 2, 3, {0, 0, -1}}, {5, 4, 7, 6, {0, 0, 1}}, {4, 0, 3, 7, {-1, 0, 0}},
-                   {1, 5, 6, 2, {1, 0, 0}},  {3, 2, 6, 7, {0, 1, 0}}, {4, 5, 1, 0, {0, -1, 0}}};
-    for (const auto& f : aFaces)
-        sdModel::Quad(rPart, p[f.a], p[f.b], p[f.c], p[f.d], f.n, fRepeat);
+    sdModel::Box(rPart, x - w / 2, y0, z - d / 2, x + w / 2, y1, z + d / 2, fRepeat);
 }
 
 // A flat-shaded triangle whose front faces away from the point (cx, cy, cz).
