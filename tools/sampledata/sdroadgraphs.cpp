@@ -24,6 +24,8 @@ struct sObject
 {
     std::string m_sFile; // descriptor or model
     P3d m_vPosition;
+    P3d m_vAt = P3d(0.0f, 0.0f, 1.0f);
+    P3d m_vUp = P3d(0.0f, 1.0f, 0.0f);
 };
 
 std::string Unquoted(std::string s)
@@ -65,6 +67,14 @@ std::vector<sObject> ReadObjects(const std::string& sPath)
         {
             aObjects.back().m_vPosition = ParseVector(sLine.substr(9));
         }
+        else if (!aObjects.empty() && sLine.rfind("DirectionAT=", 0) == 0)
+        {
+            aObjects.back().m_vAt = ParseVector(sLine.substr(12));
+        }
+        else if (!aObjects.empty() && sLine.rfind("DirectionUP=", 0) == 0)
+        {
+            aObjects.back().m_vUp = ParseVector(sLine.substr(12));
+        }
         else if (!aObjects.empty() && sLine.rfind("Filename=", 0) == 0)
         {
             aObjects.back().m_sFile = sLine.substr(9);
@@ -73,11 +83,37 @@ std::vector<sObject> ReadObjects(const std::string& sPath)
     return aObjects;
 }
 
-// The level's start places as the player manager computes them: DefaultStartPosition0 plus
-// the offset DefaultStartPosition1..8 of each slot. Empty without a definition.
-std::vector<P3d> StartGrid(const std::string& sDefinition, P3d& rFirst)
+bool IsStart(const sObject& r)
+{
+    return r.m_sFile == "Start.ini" || r.m_sFile == "StartFinish.ini";
+}
+
+// The styles whose challenge puts each car at the level's start checkpoint rather than at its
+// default start: the races along checkpoints and the free rides.
+bool StartsAtCheckpoint(const std::string& sDefinition)
+{
+    std::ifstream tIn(sDefinition);
+    std::string sLine;
+    while (std::getline(tIn, sLine))
+    {
+        sLine = Unquoted(sLine);
+        if (sLine.rfind("RaceStyle=", 0) == 0)
+        {
+            const std::string sStyle = sLine.substr(10);
+            return sStyle == "race" || sStyle == "duel" || sStyle == "weakestlink" ||
+                   sStyle == "freeride" || sStyle == "slalom";
+        }
+    }
+    return false;
+}
+
+// The level's start places as the player manager computes them: the offset
+// DefaultStartPosition1..8 of each slot taken in the start checkpoint's frame when the level's
+// challenge places cars there, else added to DefaultStartPosition0. Empty without a definition.
+std::vector<P3d> StartGrid(const std::string& sLevels, const std::string& sLayout, P3d& rFirst)
 {
     std::vector<P3d> aOffsets;
+    const std::string sDefinition = sLevels + sLayout + ".dam";
     std::ifstream tIn(sDefinition);
     std::string sLine;
     bool bFirst = false;
@@ -95,12 +131,34 @@ std::vector<P3d> StartGrid(const std::string& sDefinition, P3d& rFirst)
             aOffsets.push_back(ParseVector(sLine.substr(22)));
         }
     }
+    if (!bFirst)
+    {
+        return {};
+    }
+    // The placement frame as the level loader builds it: rows right, up, at.
+    P3d vOrigin = rFirst, vRight(1.0f, 0.0f, 0.0f), vUp(0.0f, 1.0f, 0.0f), vAt(0.0f, 0.0f, 1.0f);
+    if (StartsAtCheckpoint(sDefinition))
+    {
+        for (const sObject& r : ReadObjects(sLevels + sLayout + ".ini"))
+        {
+            if (IsStart(r) && lcMaths::fNorme(r.m_vAt) > 0.0f && lcMaths::fNorme(r.m_vUp) > 0.0f)
+            {
+                vOrigin = r.m_vPosition;
+                vAt = r.m_vAt;
+                vUp = r.m_vUp;
+                vAt.Normalize();
+                vUp.Normalize();
+                vRight = lcMaths::CrossProduct(vUp, vAt);
+                break;
+            }
+        }
+    }
     std::vector<P3d> aGrid;
     for (const P3d& rOffset : aOffsets)
     {
-        aGrid.push_back(rFirst + rOffset);
+        aGrid.push_back(vOrigin + vRight * rOffset.x + vUp * rOffset.y + vAt * rOffset.z);
     }
-    return bFirst ? aGrid : std::vector<P3d>();
+    return aGrid;
 }
 
 // The rear of the start grid, 5 units beyond the start place farthest from the road's start,
@@ -132,7 +190,7 @@ std::vector<P3d> Route(const std::string& sLevels, const std::string& sLayout, b
     P3d vEnd;
     for (const sObject& r : aObjects)
     {
-        if (!bStart && (r.m_sFile == "Start.ini" || r.m_sFile == "StartFinish.ini"))
+        if (!bStart && IsStart(r))
         {
             aRoute[0] = r.m_vPosition;
             bStart = true;
@@ -150,7 +208,7 @@ std::vector<P3d> Route(const std::string& sLevels, const std::string& sLayout, b
         }
     }
     P3d vFirst;
-    const std::vector<P3d> aGrid = StartGrid(sLevels + sLayout + ".dam", vFirst);
+    const std::vector<P3d> aGrid = StartGrid(sLevels, sLayout, vFirst);
     if (!bStart)
     {
         aRoute[0] = vFirst;
@@ -194,7 +252,7 @@ void sdRoadGraphs::GridPlaces(const std::string& sLevels, const std::string& sLa
 {
     P3d vFirst;
     rXyz.clear();
-    for (const P3d& r : StartGrid(sLevels + sLayout + ".dam", vFirst))
+    for (const P3d& r : StartGrid(sLevels, sLayout, vFirst))
         rXyz.insert(rXyz.end(), {r.x, r.y, r.z});
 }
 
@@ -304,7 +362,7 @@ bool sdRoadGraphs::WriteGhost(const std::string& sLevels, const std::string& sLa
         aPath.erase(aPath.begin());
     }
     P3d vFirst;
-    const std::vector<P3d> aGrid = StartGrid(sLevels + sLayout + ".dam", vFirst);
+    const std::vector<P3d> aGrid = StartGrid(sLevels, sLayout, vFirst);
     if (!aGrid.empty())
     {
         aPath.insert(aPath.begin(), aGrid[0]);

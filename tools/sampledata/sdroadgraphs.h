@@ -29,7 +29,8 @@ bool Write(const std::string& sLevelsFolder, const std::string& sLayout,
 bool RoutePoints(const std::string& sLevelsFolder, const std::string& sLayout,
                  std::vector<float>& rXyz);
 // The level's start places (x, y, z each) as the player manager computes them from
-// "<folder><layout>.dam"; empty without a definition.
+// "<folder><layout>.dam" and, where the cars start at its start checkpoint, ".ini"; empty
+// without a definition.
 void GridPlaces(const std::string& sLevelsFolder, const std::string& sLayout, std::vector<float>& rXyz);
 bool WriteGhost(const std::string& sLevelsFolder, const std::string& sLayout, double dSeconds,
                 std::vector<uint8_t>& rBytes, std::string& rError);

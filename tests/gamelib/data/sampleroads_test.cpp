@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ciniloaderdescriptors.h"
+#include "lgmatrix.h"
 #include "samplelevelfiles.h"
 #include "sdmodel.h"
 #include "sdroadgraphs.h"
@@ -135,6 +137,106 @@ TEST(cSampleRoads, BarriersStandClearOfTheLaneTheGridAndTheGates)
             EXPECT_LE(LaneDistance(aLane, {v[0], v[2]}), fHalf) << sName << " is off the road";
         }
     }
+}
+
+// Where the game puts the cars of a level whose challenge starts them at its start checkpoint:
+// the checkpoint's placement moved by each slot's offset in its own frame.
+static std::vector<tVector> GameStartPlaces(const std::string& sLayout)
+{
+    const auto tLevel = ReadIni(DataDir() / "Levels" / (sLayout + ".dam"));
+    std::vector<tVector> a;
+    for (const auto& [sName, rObject] : ReadIni(DataDir() / "Levels" / (sLayout + ".ini")))
+    {
+        const auto it = rObject.find("Filename");
+        if (it == rObject.end() ||
+            (Unquoted(it->second) != "Start.ini" && Unquoted(it->second) != "StartFinish.ini"))
+            continue;
+        auto Vector = [&rObject](const char* pKey, tVector vDefault)
+        {
+            const auto itKey = rObject.find(pKey);
+            const tVector v = itKey == rObject.end() ? vDefault : ReadVector(itKey->second);
+            return P3d(v[0], v[1], v[2]);
+        };
+        lgMatrix mStart;
+        mStart.SetIdentity();
+        cIniLoader::BuildPlacementMatrix(Vector("Position", {0, 0, 0}), Vector("DirectionAT", {0, 0, 1}),
+                                         Vector("DirectionUP", {0, 1, 0}), true, mStart);
+        for (int i = 1; i <= 8; ++i)
+        {
+            const tVector v = ReadVector(tLevel.at("Positions").at("DefaultStartPosition" + std::to_string(i)));
+            lgMatrix m = mStart;
+            m.Translate(P3d(v[0], v[1], v[2]), lgMatrix::k_TRANSLATE_LOCAL);
+            const P3d vAt = m.GetRow(3);
+            a.push_back({vAt.x, vAt.y, vAt.z});
+        }
+        break;
+    }
+    return a;
+}
+
+// Every place a car of a routed level may get at the start, whichever slot it is dealt: the
+// start grid the road is laid for is the game's own, and the car stands on the road's surface
+// (lane or pad) with no barrier within a car's length.
+TEST(cSampleRoads, EveryStartPlaceIsOnTheRoad)
+{
+    const std::set<std::string> aCHECKPOINT_STARTS = {"race", "duel", "weakestlink", "freeride",
+                                                      "slalom"};
+    auto OnSurface = [](const sdModel& rModel, const tPoint& p)
+    {
+        for (const sdPart& rPart : rModel.m_aParts)
+            for (size_t i = 0; i + 2 < rPart.m_aIndices.size(); i += 3)
+            {
+                const float* a = rPart.m_aVertices[rPart.m_aIndices[i]].m_aPosition;
+                const float* b = rPart.m_aVertices[rPart.m_aIndices[i + 1]].m_aPosition;
+                const float* c = rPart.m_aVertices[rPart.m_aIndices[i + 2]].m_aPosition;
+                if (std::max({std::fabs(a[1]), std::fabs(b[1]), std::fabs(c[1])}) > 0.2f)
+                    continue; // not the flat road: a barrier, a kerb's side or a sign
+                auto Side = [&p](const float* u, const float* v)
+                { return (v[0] - u[0]) * (p[1] - u[2]) - (v[2] - u[2]) * (p[0] - u[0]); };
+                const float d0 = Side(a, b), d1 = Side(b, c), d2 = Side(c, a);
+                if ((d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0))
+                    return true;
+            }
+        return false;
+    };
+    uint32_t uLevels = 0;
+    for (const sdRoads::sRouted& r : sdRoads::RoutedLayouts())
+    {
+        SCOPED_TRACE(r.m_pLayout);
+        if (aCHECKPOINT_STARTS.count(LevelStyle(r.m_pLayout)) == 0)
+            continue;
+        const std::vector<tVector> aPlaces = GameStartPlaces(r.m_pLayout);
+        if (aPlaces.empty())
+            continue; // no start checkpoint: the level's default start places the cars
+        ++uLevels;
+        std::vector<float> aGrid;
+        sdRoadGraphs::GridPlaces((DataDir() / "Levels/").string(), r.m_pLayout, aGrid);
+        ASSERT_EQ(aGrid.size(), 3 * aPlaces.size());
+        sdModel tRoad("Road");
+        sdRoads::Routed(tRoad, r.m_pLayout, r.m_eLook);
+        sdModel tBarriers("Barriers");
+        sdRoads::RoutedBarriers(tBarriers, r.m_pLayout, r.m_eLook);
+        for (size_t u = 0; u < aPlaces.size(); ++u)
+        {
+            const tVector& v = aPlaces[u];
+            SCOPED_TRACE("slot " + std::to_string(u + 1) + " at " + std::to_string(v[0]) + "," +
+                         std::to_string(v[2]));
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(aGrid[3 * u + i], v[i], 0.01f) << "the grid is not where the car starts";
+            for (const float dx : {-1.5f, 0.0f, 1.5f})
+                for (const float dz : {-2.0f, 0.0f, 2.0f})
+                    EXPECT_TRUE(OnSurface(tRoad, {v[0] + dx, v[2] + dz}))
+                        << "off the road at " << dx << "," << dz << " from the car's middle";
+            float fNearest = 1e30f;
+            for (const sdPart& rPart : tBarriers.m_aParts)
+                for (const sdVertex& w : rPart.m_aVertices)
+                    if (w.m_aPosition[1] > 0.0f)
+                        fNearest = std::min(fNearest, std::hypot(w.m_aPosition[0] - v[0],
+                                                                 w.m_aPosition[2] - v[2]));
+            EXPECT_GT(fNearest, 3.0f) << "a barrier on the start place";
+        }
+    }
+    EXPECT_GE(uLevels, 5u);
 }
 
 // Something solid lies under every part of each golf hole's box where a ball rolls: the
