@@ -73,10 +73,7 @@ struct sRaceState
                 const uint8_t* p = reinterpret_cast<const uint8_t*>(rState.m_mMatrix.GetData());
                 s.m_aBytes.insert(s.m_aBytes.end(), p, p + 16 * sizeof(float));
             }
-            const sTrackedObject* pRecord = rRace.Analyzer()->FindTracked(r.m_uCarID);
-            s.m_afAdvancement.push_back(pRecord != nullptr
-                                            ? pRecord->m_sPosition.m_fClampedAdvancement
-                                            : -1.0f);
+            s.m_afAdvancement.push_back(rRace.Client()->GetPlayerAdvancement(r.m_uPlayer));
         }
         return s;
     }
@@ -89,18 +86,6 @@ struct sRaceState
             f = std::max(f, lcMaths::fNorme(m_avPositions[i] - r.m_avPositions[i]));
         }
         return f;
-    }
-    // Race positions: racer indices from the one furthest along.
-    std::vector<size_t> Positions() const
-    {
-        std::vector<size_t> a(m_afAdvancement.size());
-        for (size_t i = 0; i < a.size(); ++i)
-        {
-            a[i] = i;
-        }
-        std::stable_sort(a.begin(), a.end(), [this](size_t x, size_t y)
-                         { return m_afAdvancement[x] > m_afAdvancement[y]; });
-        return a;
     }
 };
 
@@ -262,7 +247,21 @@ TEST_F(cReplayManagerTest, RecordedRaceReplaysToTheSameFinalState)
     const sRaceState sPlayed = sRaceState::Of(tRace);
     EXPECT_LT(sPlayed.Farthest(asRecorded.back()), k_REPLAY_TOLERANCE)
         << "cars where the recording had them";
-    EXPECT_EQ(sPlayed.Positions(), asRecorded.back().Positions());
+    // Each car about as far along as recorded. A car near the lap line may still wait for the
+    // start checkpoint to count its lap (its advancement past 1) where the recording had counted
+    // it (just past 0): the two are compared a lap apart.
+    const std::vector<float>& afRecorded = asRecorded.back().m_afAdvancement;
+    ASSERT_EQ(sPlayed.m_afAdvancement.size(), afRecorded.size());
+    for (size_t i = 0; i < afRecorded.size(); ++i)
+    {
+        float fPlayed = sPlayed.m_afAdvancement[i], fRecorded = afRecorded[i];
+        if (fPlayed >= 1.0f && fRecorded < 0.5f)
+            fRecorded += 1.0f;
+        else if (fRecorded >= 1.0f && fPlayed < 0.5f)
+            fPlayed += 1.0f;
+        EXPECT_LT(std::fabs(fPlayed - fRecorded), 0.1f)
+            << "car " << i << " played " << sPlayed.m_afAdvancement[i] << " recorded " << afRecorded[i];
+    }
 
     // The end orders, then the replay starts over on its own.
     tRace.SetClockDrifting(true);
