@@ -424,21 +424,24 @@ TEST_F(cClientChallengeLoaderTest, BonusPickUpsTakeWhatTheirDescriptorLeavesOpen
         sOrderPickUpBonusCreate sOrder;
         ASSERT_EQ(m_aSent[1].m_aBytes.size(), sizeof(sOrder));
         std::memcpy(&sOrder, m_aSent[1].m_aBytes.data(), sizeof(sOrder));
+        // The order is packed: its fields are read into aligned copies before they are compared.
+        const int32_t iType = sOrder.m_iBonusType;
+        const int32_t iAmount = sOrder.m_iAmount;
         if (r.m_iType >= 0)
         {
-            EXPECT_EQ(sOrder.m_iBonusType, r.m_iType);
+            EXPECT_EQ(iType, r.m_iType);
         }
         else
         {
-            ASSERT_GE(sOrder.m_iBonusType, 0);
-            ASSERT_LT(sOrder.m_iBonusType, 12);
-            EXPECT_NE(r.m_uTypes & (1u << sOrder.m_iBonusType), 0u) << sOrder.m_iBonusType;
+            ASSERT_GE(iType, 0);
+            ASSERT_LT(iType, 12);
+            EXPECT_NE(r.m_uTypes & (1u << iType), 0u) << iType;
         }
-        EXPECT_GE(sOrder.m_iAmount, r.m_iMinAmount);
-        EXPECT_LE(sOrder.m_iAmount, r.m_iMaxAmount);
+        EXPECT_GE(iAmount, r.m_iMinAmount);
+        EXPECT_LE(iAmount, r.m_iMaxAmount);
         // The drawn type decides whether an amount is drawn: the shield takes one, the flash none.
         const int32_t iNumbers =
-            r.m_iNumbers >= 0 ? r.m_iNumbers : (sOrder.m_iBonusType == 7 ? 2 : 1);
+            r.m_iNumbers >= 0 ? r.m_iNumbers : (iType == 7 ? 2 : 1);
         lcSrand(11);
         for (int32_t i = 0; i < iNumbers; ++i)
         {
