@@ -583,15 +583,15 @@ uint32_t cClientChallengeLoader::CreatePickUpBonus(lcIni& rDescriptor, sComDatas
         // not reported for probabilities it never uses.
         sPickUpBonusTimer sTimer;
         sTimer.m_uResidentID = uID;
-        uint32_t uOffered = 0;
+        bool bOffered = false; // a sum of the level's weights could wrap to 0
         for (uint32_t u = 0; u < sPickUpBonusTimer::k_BONUS_TYPES; ++u)
         {
             sTimer.m_auWeights[u] = static_cast<uint32_t>(std::max(0, sDatas.m_aiProbabilities[u]));
-            uOffered += sTimer.m_auWeights[u];
+            bOffered = bOffered || sTimer.m_auWeights[u] != 0;
         }
         m_pServerChallenge->AddPickUpBonusTimer(sTimer);
         const bool bRandomType = iType == k_PICKUP_RANDOM_TYPE;
-        if (uOffered != 0 || bRandomType || iAmount == 0)
+        if (bOffered || bRandomType || iAmount == 0)
         {
             uint32_t uType = 0;
             uint32_t uAmount = 0;
