@@ -36,7 +36,8 @@ constexpr const char* k_SLALOM = "-solo:UKStairsBobsleigh -launch";
 constexpr int32_t k_WIDTH = 800;
 constexpr int32_t k_HEIGHT = 600;
 constexpr int32_t k_CHALLENGES = 46;
-constexpr uint32_t k_MAX_FRAMES = 600;      // frames before the first gate, loading included
+constexpr uint32_t k_MAX_FRAMES = 1500;     // frames before the first gate, loading included (a
+                                            // slow frame carries less game time)
 constexpr uint32_t k_FRAMES_AFTER_GATE = 25; // frames the new score shows before it is read
 constexpr uint32_t k_INTRO_KEY_FRAMES = 25;  // Up tapped this often until the go
 constexpr float k_STEER_DEAD_ZONE = 0.08f;   // radians off the gate before a turn key goes down
