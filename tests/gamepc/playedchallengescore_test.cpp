@@ -5,7 +5,10 @@
 // go, and the arrow towards the level's first gate held while the car heads off it, drive the car
 // along the bobsleigh road through that gate. The count the in-race display draws beside "GATES"
 // must read no gate at the go and the one gate the server counted once the car passed it.
-// The engines' clock is driven by the test: every frame is 0.04 s of game time.
+// The engines' clock is driven by the test: every frame is 0.04 s of game time. The player's start
+// place is drawn at random and the computer drivers share the road, so the car heads first for a
+// point before the gate, then through it, and backs off a while when something holds it, as a
+// player would.
 #include "playedharness.h"
 #include "velkorgamepc.h"
 
@@ -40,14 +43,24 @@ constexpr uint32_t k_MAX_FRAMES = 1500;     // frames before the first gate, loa
                                             // slow frame carries less game time)
 constexpr uint32_t k_FRAMES_AFTER_GATE = 25; // frames the new score shows before it is read
 constexpr uint32_t k_INTRO_KEY_FRAMES = 25;  // Up tapped this often until the go
-constexpr float k_STEER_DEAD_ZONE = 0.08f;   // radians off the gate before a turn key goes down
+constexpr float k_STEER_DEAD_ZONE = 0.08f;   // radians off the aim before a turn key goes down
+constexpr float k_APPROACH = 8.0f;           // metres before and after the gate along its heading
+constexpr float k_APPROACH_REACHED = 3.0f;   // metres from the point before the gate, each way
+constexpr uint32_t k_STUCK_FRAMES = 40;      // frames over which a held car moves less than
+constexpr float k_STUCK_METRES = 0.5f;       // this far...
+constexpr uint32_t k_BACK_FRAMES = 30;       // ...and then backs off this long
 
 struct sSlalom
 {
     played::sReports m_tReports;
     played::sDrivenClock m_tClock;
     bool m_bUpHeld = false;
+    bool m_bDownHeld = false;
     SDL_Scancode m_eTurnHeld = SDL_SCANCODE_UNKNOWN;
+    bool m_bApproached = false;     // the point before the gate was reached
+    P3d m_vLastPlace{};             // where the car was k_STUCK_FRAMES ago
+    uint32_t m_uLastPlaceFrame = 0;
+    uint32_t m_uBackUntil = 0;      // the car backs off until this frame
     uint32_t m_uGates = 0;          // the gates and the finish: the count's maximum
     uint32_t m_uGoFrame = 0;
     uint32_t m_uPassesAtGo = 0;     // the server's pass count for the player (the start is one)
@@ -96,18 +109,27 @@ std::string ShownCount(cVelkorGamePC& rApp)
     return sRow;
 }
 
-// The arrow towards the gate is held while the car heads more than the dead zone off it.
-void Steer(cVelkorGamePC& rApp, sSlalom& rRun, const cResident& rCar, const P3d& rGate, bool bOn)
+void Hold(cVelkorGamePC& rApp, bool& rbHeld, SDL_Scancode eCode, bool bDown)
+{
+    if (rbHeld != bDown)
+        played::PushKey(rApp, eCode, bDown);
+    rbHeld = bDown;
+}
+
+// The arrow towards the aim is held while the car heads more than the dead zone off it; backing
+// off, the other arrow turns the car's nose the same way.
+void Steer(cVelkorGamePC& rApp, sSlalom& rRun, const cResident& rCar, const P3d& rAim, bool bOn,
+           bool bBacking)
 {
     SDL_Scancode eTurn = SDL_SCANCODE_UNKNOWN;
     if (bOn)
     {
-        const P3d vTo = rGate - rCar.GetMatrix().GetPosition();
+        const P3d vTo = rAim - rCar.GetMatrix().GetPosition();
         const float fAngle = std::atan2(lcMaths::fDotProduct(vTo, rCar.GetMatrix().GetRow(0)),
                                         lcMaths::fDotProduct(vTo, rCar.GetMatrix().GetRow(2)));
-        eTurn = fAngle > k_STEER_DEAD_ZONE    ? SDL_SCANCODE_LEFT
-                : fAngle < -k_STEER_DEAD_ZONE ? SDL_SCANCODE_RIGHT
-                                              : SDL_SCANCODE_UNKNOWN;
+        const bool bLeft = bBacking ? fAngle < 0.f : fAngle > k_STEER_DEAD_ZONE;
+        const bool bRight = bBacking ? fAngle > 0.f : fAngle < -k_STEER_DEAD_ZONE;
+        eTurn = bLeft ? SDL_SCANCODE_LEFT : bRight ? SDL_SCANCODE_RIGHT : SDL_SCANCODE_UNKNOWN;
     }
     if (eTurn == rRun.m_eTurnHeld)
         return;
@@ -137,6 +159,8 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     {
         if (rRun.m_bUpHeld)
             played::PushKey(rApp, SDL_SCANCODE_UP, false);
+        if (rRun.m_bDownHeld)
+            played::PushKey(rApp, SDL_SCANCODE_DOWN, false);
         if (rRun.m_eTurnHeld != SDL_SCANCODE_UNKNOWN)
             played::PushKey(rApp, rRun.m_eTurnHeld, false);
         played::PushKey(rApp, SDL_SCANCODE_LALT, true);
@@ -163,9 +187,9 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
         return;
     rRun.m_uGates = pRules->GetCheckPoints().GetSize() + 1;
     const uint32_t uPasses = pRules->GetPassCount(static_cast<uint32_t>(ePlayer));
-    if (!rRun.m_bUpHeld && pClient->GetCountDownStep() != 0 && uFrame % k_INTRO_KEY_FRAMES == 0)
+    if (rRun.m_uGoFrame == 0 && pClient->GetCountDownStep() != 0 && uFrame % k_INTRO_KEY_FRAMES == 0)
         played::Tap(rApp, SDL_SCANCODE_UP);
-    if (pClient->GetCountDownStep() == 0 && !rRun.m_bUpHeld)
+    if (pClient->GetCountDownStep() == 0 && rRun.m_uGoFrame == 0)
     {
         played::PushKey(rApp, SDL_SCANCODE_UP, true);
         rRun.m_bUpHeld = true;
@@ -173,12 +197,36 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
         rRun.m_uPassesAtGo = uPasses;
         rRun.m_sShownAtGo = ShownCount(rApp);
     }
-    if (rRun.m_bUpHeld && rRun.m_uGateFrame == 0 && uPasses > rRun.m_uPassesAtGo)
+    if (rRun.m_uGoFrame != 0 && rRun.m_uGateFrame == 0 && uPasses > rRun.m_uPassesAtGo)
     {
         rRun.m_uGateFrame = uFrame;
         rRun.m_uPassesAtGate = uPasses;
     }
-    Steer(rApp, rRun, *pCar, pGate->GetMatrix().GetPosition(), rRun.m_bUpHeld && rRun.m_uGateFrame == 0);
+    const bool bDriving = rRun.m_uGoFrame != 0 && rRun.m_uGateFrame == 0;
+    const P3d vCar = pCar->GetMatrix().GetPosition();
+    if (bDriving && uFrame >= rRun.m_uLastPlaceFrame + k_STUCK_FRAMES)
+    {
+        const P3d vMoved = vCar - rRun.m_vLastPlace;
+        if (rRun.m_uLastPlaceFrame > rRun.m_uGoFrame && uFrame >= rRun.m_uBackUntil &&
+            lcMaths::fDotProduct(vMoved, vMoved) < k_STUCK_METRES * k_STUCK_METRES)
+            rRun.m_uBackUntil = uFrame + k_BACK_FRAMES;
+        rRun.m_vLastPlace = vCar;
+        rRun.m_uLastPlaceFrame = uFrame;
+    }
+    const bool bBacking = uFrame < rRun.m_uBackUntil;
+    if (bDriving)
+    {
+        Hold(rApp, rRun.m_bDownHeld, SDL_SCANCODE_DOWN, bBacking);
+        Hold(rApp, rRun.m_bUpHeld, SDL_SCANCODE_UP, !bBacking);
+    }
+    const P3d vGate = pGate->GetMatrix().GetPosition();
+    const P3d vBefore = vGate - pGate->GetMatrix().GetRow(2) * k_APPROACH;
+    const P3d vFromBefore = vCar - vBefore;
+    if (lcMaths::fDotProduct(vFromBefore, pGate->GetMatrix().GetRow(2)) > -k_APPROACH_REACHED &&
+        std::fabs(lcMaths::fDotProduct(vFromBefore, pGate->GetMatrix().GetRow(0))) < k_APPROACH_REACHED)
+        rRun.m_bApproached = true;
+    const P3d vAim = rRun.m_bApproached ? vGate + pGate->GetMatrix().GetRow(2) * k_APPROACH : vBefore;
+    Steer(rApp, rRun, *pCar, vAim, bDriving, bBacking);
     if (rRun.m_uGateFrame != 0 && uFrame >= rRun.m_uGateFrame + k_FRAMES_AFTER_GATE)
     {
         rRun.m_sShownAfterGate = ShownCount(rApp);
