@@ -64,6 +64,8 @@ struct sPickUpBonusTimer
     uint32_t m_uResidentID = 0;
     double m_tDue = 3.4028234663852886e+38;   // game seconds; the largest float: not armed
     uint32_t m_auWeights[k_BONUS_TYPES] = {}; // per car-bonus type, from the descriptor
+    int32_t m_iBonusType = 13;                // the descriptor's; 13: drawn
+    int32_t m_iAmount = 0;                    // the descriptor's; 0: drawn
 };
 
 // The server-side rules object of one challenge, created by the challenge manager for the

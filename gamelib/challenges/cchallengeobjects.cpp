@@ -298,11 +298,22 @@ void cChallenge::DrawRandomBonus(uint32_t uTimer, uint32_t& rType, uint32_t& rAm
     rAmount = bSingle ? 1 : static_cast<uint32_t>(lcRand()) % 3 + 1;
 }
 
+// A pick-up whose descriptor fixes its bonus and whose timer offers none comes back with that
+// bonus, as it first appeared; any other draws a new one.
 void cChallenge::FirePickUpBonusTimer(uint32_t uTimer, bool bWithEffect)
 {
-    uint32_t uType = 0;
-    uint32_t uAmount = 0;
-    DrawRandomBonus(uTimer, uType, uAmount);
+    const sPickUpBonusTimer& rTimer = m_asPickUpBonusTimers[uTimer];
+    bool bOffered = false; // a sum of the level's weights could wrap to 0
+    for (const uint32_t uWeight : rTimer.m_auWeights)
+    {
+        bOffered = bOffered || uWeight != 0;
+    }
+    uint32_t uType = static_cast<uint32_t>(rTimer.m_iBonusType);
+    uint32_t uAmount = static_cast<uint32_t>(rTimer.m_iAmount);
+    if (bOffered || rTimer.m_iBonusType == 13 || rTimer.m_iAmount == 0)
+    {
+        DrawRandomBonus(uTimer, uType, uAmount);
+    }
     m_asPickUpBonusTimers[uTimer].m_tDue = k_NOT_ARMED;
     sOrderPickUpRespawn* pOrder =
         NewOrderOf<sOrderPickUpRespawn>(m_asPickUpBonusTimers[uTimer].m_uResidentID);

@@ -583,6 +583,8 @@ uint32_t cClientChallengeLoader::CreatePickUpBonus(lcIni& rDescriptor, sComDatas
         // not reported for probabilities it never uses.
         sPickUpBonusTimer sTimer;
         sTimer.m_uResidentID = uID;
+        sTimer.m_iBonusType = iType;
+        sTimer.m_iAmount = iAmount;
         bool bOffered = false; // a sum of the level's weights could wrap to 0
         for (uint32_t u = 0; u < sPickUpBonusTimer::k_BONUS_TYPES; ++u)
         {

@@ -211,7 +211,8 @@ sCarData& cDataBank::GetCarData(E_CARS eCar)
 
 sCarBonus* cDataBank::GetCarBonusData(E_CARBONUS_TYPE eCarBonus)
 {
-    LC_ASSERT(eCarBonus != E_CARBONUS_TYPE::E_CARBONUS_TYPE_NONE);
+    LC_ASSERT_AS(eCarBonus != E_CARBONUS_TYPE::E_CARBONUS_TYPE_NONE,
+                 "eCarBonus!=E_CARBONUS_TYPE_NONE");
     const int32_t iType = eCarBonus;
     return iType >= 0 && iType < E_CARBONUS_TYPE::E_CARBONUS_TYPE_MAX ? m_apCarBonus[iType]
                                                                       : nullptr;

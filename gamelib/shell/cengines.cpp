@@ -410,7 +410,7 @@ void cEngines::RegisterObject(uint32_t uID, uint32_t uOwner)
 
 uint32_t cEngines::GetObject(uint32_t uID) const
 {
-    LC_ASSERT(uID != 0, "_IDobject.Exist()");
+    LC_ASSERT_AS(uID != 0, "_IDobject.Exist()");
     return uID < m_aObjects.GetSize() ? m_aObjects[uID] : 0;
 }
 
@@ -518,8 +518,8 @@ void cEngines::SetPhysicObjectMaxSpeeds(uint32_t uID, float fMaxLinearSpeed,
                                         float fMaxAngularSpeed)
 {
     dxBody* b = FindBody(m_pPhysics, uID, "physic object not found");
-    LC_ASSERT(fMaxLinearSpeed >= 0.f && fMaxAngularSpeed >= 0.f,
-              "_fMaxLinearSpeed>=0.f && _fMaxAngularSpeed>=0.f");
+    LC_ASSERT_AS(fMaxLinearSpeed >= 0.f && fMaxAngularSpeed >= 0.f,
+                 "_fMaxLinearSpeed>=0.f && _fMaxAngularSpeed>=0.f");
     if (b != nullptr && fMaxLinearSpeed >= 0.0f && fMaxAngularSpeed >= 0.0f)
     {
         b->max_linear_speed = fMaxLinearSpeed;
@@ -711,8 +711,8 @@ void cEngines::SetHUDText(uint32_t uHUDID, const lcStringAlloc& rText)
 
 void cEngines::SetHUDOpacity(uint32_t uHUDID, float fPercent)
 {
-    LC_ASSERT(fPercent >= 0.f, "_fPercent >= 0.f");
-    LC_ASSERT(fPercent <= 1.f, "_fPercent <= 1.f");
+    LC_ASSERT_AS(fPercent >= 0.f, "_fPercent >= 0.f");
+    LC_ASSERT_AS(fPercent <= 1.f, "_fPercent <= 1.f");
     lgHud* pHUD = GetHUD(uHUDID);
     if (pHUD == nullptr || !(fPercent >= 0.0f && fPercent <= 1.0f))
     {
@@ -743,7 +743,7 @@ void cEngines::GetHUDPosition(uint32_t uHUDID, float& rX, float& rY) const
 void cEngines::SetHUDScale(uint32_t uHUDID, float fX, float fY)
 {
     lgHud* pHUD = GetHUD(uHUDID);
-    LC_ASSERT(pHUD, "pHUD");
+    LC_ASSERT_AS(pHUD != nullptr, "pHUD");
     if (pHUD != nullptr)
     {
         pHUD->m_fScaleX = fX;
@@ -875,8 +875,15 @@ namespace
 {
 dxBody* BodyOf(const cEngineODEPhysics* pPhysics, uint32_t uID)
 {
+    return FindBody(pPhysics, uID, "physic object not found");
+}
+
+// The idle-countdown settings check the id with a shorter expression.
+dxBody* IdleBodyOf(const cEngineODEPhysics* pPhysics, uint32_t uID)
+{
     dxBody* pBody = pPhysics != nullptr ? pPhysics->GetBody(uID) : nullptr;
-    LC_ASSERT(pBody != nullptr, "physic object not found");
+    LC_ASSERT_AS(pBody != nullptr, "m_asPhysicObjects[_ObjectID.ID].m_iObjID.Exist()",
+                 "physic object not found");
     return pBody;
 }
 } // namespace
@@ -936,7 +943,7 @@ void cEngines::AddPhysicObjectTorque(uint32_t uID, const P3d& rTorque)
 void cEngines::SetPhysicObjectAutoDisableThresholds(uint32_t uID, float fHorizontal,
                                                     float fVertical, float fAngular)
 {
-    dxBody* pBody = BodyOf(m_pPhysics, uID);
+    dxBody* pBody = IdleBodyOf(m_pPhysics, uID);
     if (pBody != nullptr)
     {
         pBody->adis.horizontal_threshold = fHorizontal * fHorizontal;
@@ -947,7 +954,7 @@ void cEngines::SetPhysicObjectAutoDisableThresholds(uint32_t uID, float fHorizon
 
 void cEngines::SetPhysicObjectAutoDisableStep(uint32_t uID, double dStep)
 {
-    dxBody* pBody = BodyOf(m_pPhysics, uID);
+    dxBody* pBody = IdleBodyOf(m_pPhysics, uID);
     if (pBody != nullptr)
     {
         pBody->own_step = static_cast<float>(dStep);
@@ -956,7 +963,7 @@ void cEngines::SetPhysicObjectAutoDisableStep(uint32_t uID, double dStep)
 
 void cEngines::EnablePhysicObjectAutoDisableStep(uint32_t uID, bool bEnabled)
 {
-    dxBody* pBody = BodyOf(m_pPhysics, uID);
+    dxBody* pBody = IdleBodyOf(m_pPhysics, uID);
     if (pBody != nullptr)
     {
         pBody->flags = bEnabled ? (pBody->flags | dxBodyOwnStep) : (pBody->flags & ~dxBodyOwnStep);
@@ -966,7 +973,10 @@ void cEngines::EnablePhysicObjectAutoDisableStep(uint32_t uID, bool bEnabled)
 void cEngines::BindCollisionObjectToPhysicObject(uint32_t uCollisionID, uint32_t uPhysicID)
 {
     dxBody* pBody = m_pPhysics != nullptr ? m_pPhysics->GetBody(uPhysicID) : nullptr;
-    LC_ASSERT(pBody != nullptr, "physic object not found : unable to attach to it");
+    LC_ASSERT_AS(pBody != nullptr,
+                 "PhysicObjectID.ID<m_asPhysicObjects.size() && "
+                 "m_asPhysicObjects[PhysicObjectID.ID].m_iObjID.Exist()",
+                 "physic object not found : unable to attach to it");
     if (pBody != nullptr)
     {
         m_pCollision->BindToBody(uCollisionID, pBody, false);

@@ -11,6 +11,8 @@
 #include "cengines.h"
 #include "ciniloader.h"
 #include "clooper.h"
+#include "coffgame.h"
+#include "coffgameconsole.h"
 #include "lcglobals.h"
 #include "lcini.h"
 #include "lcinimanager.h"
@@ -299,6 +301,14 @@ void cGameLib::ApplyCheatCode(int32_t eCheat)
         if (pRocket != nullptr)
         {
             pRocket->m_tReloadTime = static_cast<double>(k_CHEAT_RELOAD_TIME);
+        }
+    }
+    else if (eCheat == 2)
+    {
+        cOffgame* pOffgame = m_pLooper != nullptr ? m_pLooper->GetOffgame() : nullptr;
+        if (pOffgame != nullptr && pOffgame->GetConsole() != nullptr)
+        {
+            pOffgame->GetConsole()->ReloadSounds();
         }
     }
     else if (eCheat == 3)

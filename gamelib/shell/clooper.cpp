@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cchallengemanager.h"
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
@@ -670,6 +671,9 @@ void cLooper::SendChallengeResidentOrder(uint32_t uResidentID, uint8_t uSelected
     {
         return;
     }
+    const cChallengeManager* pManager = m_pServerSim->GetChallengeManager();
+    LC_ASSERT_AS(pManager != nullptr && pManager->GetChallenge() != nullptr, "m_pChallenge",
+                 "Load challenge first");
     sOrderDebugShape* pOrder = NewOrderOf<sOrderDebugShape>(uResidentID);
     if (pOrder != nullptr)
     {

@@ -39,6 +39,7 @@ public:
     void LeaveToGame();
     void PlayMusic() { m_tSounds.PlayMusic(); }
     void StopMusic() { m_tSounds.StopMusic(); }
+    void ReloadSounds() { m_tSounds.ReloadSounds(); }
     void SetActive(bool bActive) { m_bActive = bActive; }
     void RequestQuit() { m_bQuitRequested = true; }
     // The pad of a game invitation received, -1 none.

@@ -26,6 +26,34 @@ void cOffgameSounds::Load(cEngines* pEngines)
         pSound->LoadMusic(m_uMusicID, pBank->m_sCoreRules.m_sMusic.GetText(), false);
         pSound->SetPlayStyle(m_uMusicID, 1);
     }
+    LoadSounds();
+}
+
+void cOffgameSounds::Unload()
+{
+    if (m_pEngines == nullptr)
+    {
+        return;
+    }
+    UnloadSounds();
+    Release(m_uMusicID);
+    const uint32_t auNone[5] = {0, 0, 0, 0, 0};
+    cMenu::SetSounds(auNone);
+    m_pEngines = nullptr;
+}
+
+void cOffgameSounds::ReloadSounds()
+{
+    if (m_pEngines != nullptr)
+    {
+        UnloadSounds();
+        LoadSounds();
+    }
+}
+
+void cOffgameSounds::LoadSounds()
+{
+    cEngineSound* pSound = m_pEngines->GetSound();
     uint32_t auTable[5] = {m_uMusicID, 0, 0, 0, 0};
     for (uint32_t i = 0; i < 4; ++i)
     {
@@ -40,30 +68,27 @@ void cOffgameSounds::Load(cEngines* pEngines)
     cMenu::SetSounds(auTable);
 }
 
-void cOffgameSounds::Unload()
+void cOffgameSounds::UnloadSounds()
 {
-    if (m_pEngines == nullptr)
+    for (uint32_t& rID : m_auSoundIDs)
+    {
+        Release(rID);
+    }
+}
+
+void cOffgameSounds::Release(uint32_t& rID)
+{
+    if (rID == 0)
     {
         return;
     }
     cEngineSound* pSound = m_pEngines->GetSound();
-    for (uint32_t* pID : {&m_uMusicID, &m_auSoundIDs[0], &m_auSoundIDs[1], &m_auSoundIDs[2],
-                          &m_auSoundIDs[3]})
+    if (pSound != nullptr)
     {
-        if (*pID == 0)
-        {
-            continue;
-        }
-        if (pSound != nullptr)
-        {
-            pSound->Unload(*pID);
-        }
-        m_pEngines->GetSoundIDs().ReleaseID(*pID);
-        *pID = 0;
+        pSound->Unload(rID);
     }
-    const uint32_t auNone[5] = {0, 0, 0, 0, 0};
-    cMenu::SetSounds(auNone);
-    m_pEngines = nullptr;
+    m_pEngines->GetSoundIDs().ReleaseID(rID);
+    rID = 0;
 }
 
 void cOffgameSounds::PlayMusic()

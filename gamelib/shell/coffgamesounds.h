@@ -11,11 +11,16 @@ class cOffgameSounds
 public:
     void Load(cEngines* pEngines);
     void Unload();
+    // The four interface sounds are unloaded and loaded again; the music plays on.
+    void ReloadSounds();
     void PlayMusic();
     void StopMusic();
     uint32_t GetMusicID() const { return m_uMusicID; }
 
 private:
+    void LoadSounds();
+    void UnloadSounds();
+    void Release(uint32_t& rID);    // unloads the sound and gives its id back; 0 stays 0
     cEngines* m_pEngines = nullptr; // borrowed, from Load to Unload
     uint32_t m_uMusicID = 0;
     uint32_t m_auSoundIDs[4] = {0, 0, 0, 0};

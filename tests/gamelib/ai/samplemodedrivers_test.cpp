@@ -363,7 +363,9 @@ TEST_F(cSampleModeDriversTest, DISABLED_GolfDriversHoleTheirBallsWhereverTheHole
 // that fall due in each frame, and the drivers, the pushes on the balls and the physics go by
 // those steps, so both games are the same step for step. Off: every step of a frame reads the
 // frame's engine time (the drivers' holds and stuck times among others), so the games part
-// within the first second; setting each step's own time mends it but changed the played race.
+// within the first second. Each fixed step at its own time (input steps at theirs, the clock's
+// last reading given back after the loops) makes this test pass, but the played race with keys
+// then finishes its laps and never writes its countdown shot.
 TEST_F(cSampleModeDriversTest, DISABLED_GolfPlaysTheSameAtAnyFrameRate)
 {
     // The ball's and the cars' places at the end of each frame, by the simulation step reached.

@@ -130,6 +130,51 @@ TEST_F(cChallengeObjectsTest, BonusPickUpIsTakenAndRefilled)
     EXPECT_TRUE(pBonus->IsAvailable()) << "a full reset refills at once";
 }
 
+// A pick-up whose descriptor fixes its bonus and whose timer offers no weight comes back with
+// that bonus and no report; an open amount is still drawn, and the empty timer reported.
+TEST_F(cChallengeObjectsTest, ARefillKeepsTheBonusTheDescriptorFixes)
+{
+    m_pEngines->GetDataBank()->m_sOptions.m_bEnableBonus = true;
+    StartRace(2, 1.0f);
+    cChallengeRace* pRace = Race();
+    ASSERT_GT(pRace->GetPickUpBonusTimers().GetSize(), 0u);
+    cResidentPickUpBonus* pBonus = BonusPickUp();
+    ASSERT_NE(pBonus, nullptr);
+    struct sRow
+    {
+        const char* m_pName;
+        int32_t m_iType, m_iAmount;         // the descriptor's
+        int32_t m_iWantType, m_iWantAmount; // after the refill
+        bool m_bReport;                     // "uTotalProba == 0"
+    };
+    const sRow aRows[] = {
+        {"fixed type and amount", 5, 3, 5, 3, false},
+        {"fixed type, amount open", 5, 0, 1, 1, true},
+    };
+    for (const sRow& r : aRows)
+    {
+        SCOPED_TRACE(r.m_pName);
+        sPickUpBonusTimer& rTimer =
+            const_cast<sPickUpBonusTimer&>(pRace->GetPickUpBonusTimers()[0]);
+        for (uint32_t& rWeight : rTimer.m_auWeights)
+        {
+            rWeight = 0;
+        }
+        rTimer.m_iBonusType = r.m_iType;
+        rTimer.m_iAmount = r.m_iAmount;
+        TouchBonus(1);
+        ASSERT_FALSE(pBonus->IsAvailable());
+        Park(1);
+        m_tCore.ClearReports();
+        Advance(pBonus->GetReloadTime() + 0.5);
+        ASSERT_TRUE(pBonus->IsAvailable());
+        EXPECT_EQ(pBonus->GetBonusType(), r.m_iWantType);
+        EXPECT_EQ(pBonus->GetAmount(), static_cast<uint32_t>(r.m_iWantAmount));
+        EXPECT_EQ(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "uTotalProba == 0"), r.m_bReport);
+        m_tCore.ClearReports();
+    }
+}
+
 // The sample level chains Road2 and Loop after Road1; removing Road2 cuts the chain in two.
 TEST_F(cChallengeObjectsTest, TrackPartChainIsCutWhereAPartIsRemoved)
 {

@@ -425,7 +425,7 @@ TEST_F(cDataBankTest, GetterMisuseIsReportedAndStaysInBounds)
     EXPECT_EQ(m_pBank->GetCarBonusData(E_CARBONUS_TYPE::E_CARBONUS_TYPE_NONE), nullptr);
     EXPECT_EQ(&m_pBank->GetPlayerProfile(4), &m_pBank->GetPlayerProfile(0));
     EXPECT_EQ(CountAsserts("eCar!=E_CARS::E_CAR_MAX"), 1);
-    EXPECT_EQ(CountAsserts("eCarBonus != E_CARBONUS_TYPE::E_CARBONUS_TYPE_NONE"), 1);
+    EXPECT_EQ(CountAsserts("eCarBonus!=E_CARBONUS_TYPE_NONE"), 1);
     EXPECT_EQ(CountAsserts("uLocalIndex < k_MAX_LOCAL_PLAYERS"), 1);
 }
 

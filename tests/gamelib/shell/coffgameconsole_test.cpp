@@ -25,6 +25,8 @@
 #include "lcmemorymanager.h"
 #include "testmodeldevice.h"
 #include "testtempdir.h"
+#include "fmodtesting.h"
+#include "testwav.h"
 
 // The pad-driven front end on a whole game library: pages put into its slots, moved by the
 // left sticks of the pads with their repeat, switched as they ask.
@@ -151,4 +153,34 @@ TEST_F(cOffgameConsoleTest, ALevelLoadLeavesTheConsolePages)
     std::memset(pLoad->m_aLevelName, 0, sizeof(pLoad->m_aLevelName));
     m_pGameLib->GetLooper()->GetClientSim()->ProcessOrder(pLoad);
     EXPECT_EQ(Console()->GetMenuState().m_iPage, k_PAGE_NONE);
+}
+
+// The sounds cheat unloads the console's interface sounds and loads them again: sounds that
+// could not load while sound was off play once it is on, and a playing one stops.
+TEST_F(cOffgameConsoleTest, TheSoundsCheatLoadsTheInterfaceSoundsAgain)
+{
+    FSOUND_Testing_SetDeviceless(true);
+    WriteTestFile("data2.bin", std::string("\xAA\xCC\xBB\xAA\0\0\0\0\x04\0\0\0", 12));
+    const std::vector<uint8_t> aWav =
+        MakeTestWav(22050, 1, 22050, [](int i, int) { return int16_t(i % 200 * 100 - 10000); });
+    for (const char* p : {"Sounds/2d/offgame/validate.wav", "Sounds/2d/offgame/roll.wav",
+                          "Sounds/2d/offgame/no_roll.wav", "Sounds/2d/offgame/change_line.wav"})
+    {
+        WriteTestFile(p, std::string(aWav.begin(), aWav.end()));
+    }
+    Engines().EnableSound(true);
+    ASSERT_NE(Engines().GetSound(), nullptr) << m_tCore.DescribeReports();
+    cMenu::PlaySound(1);
+    EXPECT_EQ(FSOUND_Testing_CountPlaying("2d/offgame/validate.wav"), 0)
+        << "loaded while sound was off";
+    m_pGameLib->ApplyCheatCode(2);
+    cMenu::PlaySound(1);
+    EXPECT_EQ(FSOUND_Testing_CountPlaying("2d/offgame/validate.wav"), 1);
+    m_pGameLib->ApplyCheatCode(2);
+    EXPECT_EQ(FSOUND_Testing_CountPlaying("2d/offgame/validate.wav"), 0)
+        << "the playing sound was unloaded";
+    cMenu::PlaySound(1);
+    EXPECT_EQ(FSOUND_Testing_CountPlaying("2d/offgame/validate.wav"), 1);
+    Engines().EnableSound(false);
+    FSOUND_Testing_SetDeviceless(false);
 }
