@@ -1046,12 +1046,13 @@ void cMenuWaitingRoom::OnMove(int32_t eMove, int32_t iPlayer, sMenuDatas* pState
         {
             return;
         }
-        // The seat the player's profile took in this room; a closed one is no longer its own.
+        // The seat the player's profile took in this room; one since closed or given to a
+        // computer driver is no longer its own.
         cEngines* pEngines = g_sMenuGlobals.m_pEngines;
         const int32_t iSlot = pEngines != nullptr && pEngines->GetDataBank() != nullptr
                                   ? pEngines->GetDataBank()->GetPlayerProfile(uint32_t(iPlayer)).m_sPlayerInfo.m_iLink
                                   : -1;
-        if (iSlot < 0 || iSlot >= k_ROWS || pParams->sPlayers[iSlot].m_iSlotUse == E_SLOT_STATUS_CLOSED)
+        if (iSlot < 0 || iSlot >= k_ROWS || pParams->sPlayers[iSlot].m_iSlotUse != E_SLOT_STATUS_OPEN)
         {
             return;
         }

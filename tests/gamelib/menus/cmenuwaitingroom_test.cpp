@@ -740,7 +740,7 @@ TEST_F(cMenuWaitingRoomHostTest, LeavingAHostedGameForTheRoomMakesItASoloRoom)
 
 // In a solo room another local player's X and Y step the team and the country of the seat its
 // profile took, whatever seat the client simulation gives that local index; a profile with no
-// seat, or whose seat was closed, changes nothing.
+// seat, or whose seat was since closed or given to a computer driver, changes nothing.
 TEST_F(cMenuWaitingRoomHostTest, AnotherLocalPlayersXAndYStepTheSeatItsProfileTook)
 {
     sGameParams& rParams = Bank().GetLocalGameParams();
@@ -759,13 +759,16 @@ TEST_F(cMenuWaitingRoomHostTest, AnotherLocalPlayersXAndYStepTheSeatItsProfileTo
     rParams.sPlayers[3].m_iSlotUse = E_SLOT_STATUS_OPEN;
     rParams.sPlayers[3].m_sPlayerInfo.m_bActive = true;
     rParams.sPlayers[5].m_iSlotUse = E_SLOT_STATUS_CLOSED;
+    rParams.sPlayers[6].m_iSlotUse = E_SLOT_STATUS_COMPUTER;
+    rParams.sPlayers[6].m_sPlayerInfo.m_bActive = true;
     struct sCase
     {
         int32_t m_iLink;
         int32_t m_iMove;
         int32_t m_iTeam3, m_iCountry3; // of seat 3 afterwards
     };
-    const sCase aCases[] = {{3, k_MOVE_X, 4, 0}, {3, k_MOVE_Y, 4, 1}, {-1, k_MOVE_X, 4, 1}, {5, k_MOVE_Y, 4, 1}};
+    constexpr int32_t k_X = 7, k_Y = 9; // the pad's X and Y moves
+    const sCase aCases[] = {{3, k_X, 4, 0}, {3, k_Y, 4, 1}, {-1, k_X, 4, 1}, {5, k_Y, 4, 1}, {6, k_X, 4, 1}};
     for (const sCase& r : aCases)
     {
         Bank().GetPlayerProfile(1).m_sPlayerInfo.m_iLink = r.m_iLink;
@@ -773,6 +776,7 @@ TEST_F(cMenuWaitingRoomHostTest, AnotherLocalPlayersXAndYStepTheSeatItsProfileTo
         EXPECT_EQ(rParams.sPlayers[3].m_sPlayerInfo.m_eTeam.Get(), r.m_iTeam3) << "link " << r.m_iLink;
         EXPECT_EQ(int32_t(rParams.sPlayers[3].m_sPlayerInfo.eCountry), r.m_iCountry3) << "link " << r.m_iLink;
         EXPECT_EQ(int32_t(rParams.sPlayers[5].m_sPlayerInfo.eCountry), 0) << "a closed seat stays";
+        EXPECT_EQ(rParams.sPlayers[6].m_sPlayerInfo.m_eTeam.Get(), 6) << "a computer's seat stays";
     }
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0);
 }
