@@ -54,7 +54,7 @@ car() {
 }
 export -f car
 if [ $# -eq 0 ]; then
-    printf '%s\n' Froger Pallas Mirage Bug Hunter WunderCar Peps SilverClub Speeder Nimble Chevelle ThunderFox |
+    printf '%s\n' Froger Pallas Mirage Bug Hunter WunderCar Peps SilverClub Speeder Nimble Chevelle ThunderFox Koenigsegg |
         xargs -P 3 -I{} bash -c 'car {}'
 fi
 
