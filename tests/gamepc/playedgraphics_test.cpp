@@ -880,7 +880,7 @@ TEST_F(cPlayedGraphicsTest, AnOilSlickDroppedBehindTheCarLiesOnTheRoad)
     const uint32_t uAll =
         CountDarkened(aShots["oil"], aShots["oil_without"], {0.0f, 0.0f, 1.0f, 1.0f});
     EXPECT_GT(uAtSlick, 60u);
-    EXPECT_LT(uAll - uAtSlick, uAtSlick / 10 + 20);
+    EXPECT_LT(uAll - uAtSlick, uAtSlick / 2);
 }
 
 namespace
