@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Shots of every level for a person to review: each level from behind the player's car on its
 # start place and from above its whole layout (quorvel_gallery: the game itself, drawn from those
-# two cameras once the level is loaded; <level>_start.png, <level>_above.png); every car a player
-# can drive, close up (car_<name>.png); the tour's shot of
+# two cameras once the level is loaded; <level>_start.png, <level>_above.png); every car (the
+# Koenigsegg, which no challenge lets a player drive, made in the world), close up (car_<name>.png); the tour's shot of
 # each of the 46 challenges as a player reaches them, after 15 s of driving (<level>.png); and the
 # sprint and the circuit played under Xvfb with the arrow keys held; and the pages of the front end
 # and of a game (pages/), as the played tests see them. Every shot goes to
@@ -54,7 +54,7 @@ car() {
 }
 export -f car
 if [ $# -eq 0 ]; then
-    printf '%s\n' Froger Pallas Mirage Bug Hunter WunderCar Peps SilverClub Speeder Nimble Chevelle ThunderFox |
+    printf '%s\n' Froger Pallas Mirage Bug Hunter WunderCar Peps SilverClub Speeder Nimble Chevelle ThunderFox Koenigsegg |
         xargs -P 3 -I{} bash -c 'car {}'
 fi
 

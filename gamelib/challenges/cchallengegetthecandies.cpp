@@ -94,6 +94,16 @@ void cChallengeGetTheCandies::SendOwner(uint32_t uCandy, int32_t iOwner)
     }
 }
 
+// The first start begins the running phase; a later one does not restart its clock.
+void cChallengeGetTheCandies::Start(uint32_t ePlayer)
+{
+    if (m_eStatus == E_CHALLENGE_STATUS_READY || m_eStatus == E_CHALLENGE_STATUS_STARTED)
+    {
+        cChallenge::Start(ePlayer);
+        StartRunning();
+    }
+}
+
 void cChallengeGetTheCandies::ProcessCollisions()
 {
     if (m_eStatus == E_CHALLENGE_STATUS_READY)

@@ -8,7 +8,8 @@
 // neutral again. A team that holds every candy scores one point per member in play and all
 // candies turn neutral; the first member to reach the winning score ends the game. Touches are
 // gathered by the pair callback while the step's contacts are dispatched and settled at the end
-// of the same step. Main thread only.
+// of the same step. The hunt is timed from its start: no set may ever be completed (a team can
+// take back every candy it loses), so the end delay bounds every game. Main thread only.
 class cChallengeGetTheCandies : public cChallenge
 {
 public:
@@ -20,6 +21,7 @@ public:
               cPlayerManager* pPlayerManager, cClientSim* pClientSim) override;
     void Close() override;
     void ProcessCollisions() override;
+    void Start(uint32_t ePlayer) override;
     void Reset(bool bPartial) override;
     bool RemoveObject(uint32_t uID) override;
     bool CheckValidity(lcStringAlloc& rError) override;

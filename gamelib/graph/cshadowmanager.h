@@ -40,6 +40,7 @@ public:
     uint32_t GetCasterShadowCount() const { return m_apCasterShadows.GetSize(); }
     cShadow* GetCasterShadow(uint32_t u) const { return m_apCasterShadows[u]; }
     uint32_t GetLightShadowCount() const { return m_apLightShadows.GetSize(); }
+    cShadowProjLight* GetLightShadow(uint32_t u) const { return m_apLightShadows[u]; }
 
 private:
     bool m_bInit = false;

@@ -5,8 +5,11 @@
 #include "cengines.h"
 #include "cgamelib.h"
 #include "clooper.h"
+#include "cmenuwaitingroom.h"
 #include "cnet.h"
 #include "coffgame.h"
+#include "coffgamepc.h"
+#include "cplayermanager.h"
 #include "creplaymanager.h"
 #include "crequestinbox.h"
 #include "cserversim.h"
@@ -78,6 +81,28 @@ void ShowFrontPage(int32_t iPage)
     if (g_sMenuGlobals.m_pOffgame != nullptr && g_sMenuGlobals.m_pOffgame->IsInit())
     {
         g_sMenuGlobals.m_pOffgame->ShowPage(iPage);
+    }
+}
+
+// A host that ended its game has closed its session: the room it meets is a solo one, without
+// the players of the workstations it left (iHost: its own workstation while it hosted).
+void KeepOnlyThisWorkstation(int32_t iHost)
+{
+    cServerSim* pServer = g_sMenuGlobals.m_pServerSim;
+    cPlayerManager* pPlayers = pServer != nullptr ? pServer->GetPlayerManager() : nullptr;
+    for (uint32_t u = 0; pPlayers != nullptr && u < cPlayerManager::k_MAX_PLAYERS; ++u)
+    {
+        const int32_t iWorkstation = pPlayers->GetPlayerData(u).m_iWorkstation;
+        if (iWorkstation >= 0 && iWorkstation != iHost)
+        {
+            ToServer(sRequestRemovePlayer(uint8_t(u)));
+        }
+    }
+    cOffgame* pOffgame = g_sMenuGlobals.m_pOffgame;
+    if (pOffgame != nullptr && pOffgame->GetPC() != nullptr &&
+        pOffgame->GetPC()->GetMenuState().m_eWaitingRoomStatus == E_WAITINGROOM_STATUS_SERVER)
+    {
+        pOffgame->GetPC()->GetMenuState().m_eWaitingRoomStatus = E_WAITINGROOM_STATUS_SOLO;
     }
 }
 
@@ -288,6 +313,7 @@ void cMenuIngame::OnMove(int32_t eMove, int32_t, sMenuDatas*)
         break;
     }
     case k_WAITING_ROOM:
+    {
         if (IsNetworkClient())
         {
             Resume();
@@ -299,9 +325,16 @@ void cMenuIngame::OnMove(int32_t eMove, int32_t, sMenuDatas*)
         {
             pClient->FlushPendingUnlocks();
         }
+        const bool bHosting = NetStatus() == E_NET_STATUS_SERVER;
+        const int32_t iHost = Workstation();
         EndGame();
+        if (bHosting)
+        {
+            KeepOnlyThisWorkstation(iHost);
+        }
         ShowFrontPage(k_PAGE_WAITING_ROOM);
         break;
+    }
     default:
         break;
     }

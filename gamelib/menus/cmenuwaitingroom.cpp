@@ -1046,9 +1046,13 @@ void cMenuWaitingRoom::OnMove(int32_t eMove, int32_t iPlayer, sMenuDatas* pState
         {
             return;
         }
-        cClientSim* pClient = g_sMenuGlobals.m_pClientSim;
-        const int32_t iSlot = pClient != nullptr ? pClient->GetLocalPlayer(uint32_t(iPlayer)) : -1;
-        if (iSlot < 0 || iSlot >= k_ROWS)
+        // The seat the player's profile took in this room; one since closed or given to a
+        // computer driver is no longer its own.
+        cEngines* pEngines = g_sMenuGlobals.m_pEngines;
+        const int32_t iSlot = pEngines != nullptr && pEngines->GetDataBank() != nullptr
+                                  ? pEngines->GetDataBank()->GetPlayerProfile(uint32_t(iPlayer)).m_sPlayerInfo.m_iLink
+                                  : -1;
+        if (iSlot < 0 || iSlot >= k_ROWS || pParams->sPlayers[iSlot].m_iSlotUse != E_SLOT_STATUS_OPEN)
         {
             return;
         }

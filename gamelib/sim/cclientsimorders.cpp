@@ -451,6 +451,11 @@ void cClientSim::OnCameraCreate(const sOrder* pOrder)
     {
         m_uReplayCameraID = uID;
     }
+    else if (pOrder->GetType() == sOrderPOVCameraCreate::k_TYPE && m_uReplayCameraID == 0)
+    {
+        // The track's point-of-view cameras are the replay cameras (the world's list too).
+        m_uReplayCameraID = uID;
+    }
 }
 
 void cClientSim::OnLevelLoad(const sOrder* pOrder)

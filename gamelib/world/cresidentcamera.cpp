@@ -71,6 +71,15 @@ void cResidentCamera::Init(cWorldControllers* pWorldControllers,
     m_bInit = true;
     m_uAttachedObjectID = 0;
     m_pWorldControllers->RegisterCamera(m_uResidentID, m_uKind);
+    // No level object makes a camera of the replay kind: the track's point-of-view cameras
+    // watch the replays.
+    if (m_uScriptType == k_SCRIPT_POINT_OF_VIEW && m_uKind != k_KIND_REPLAY)
+    {
+        m_pWorldControllers->RegisterCamera(m_uResidentID, k_KIND_REPLAY);
+        // It watches from its post the cars within its reach, the nearest camera first.
+        m_fMaxAimingDistance = m_fMaxAimingDistance > 0.0f ? m_fMaxAimingDistance : k_POV_REPLAY_REACH;
+        m_fStrength = m_fStrength > 0.0f ? m_fStrength : 1.0f;
+    }
     m_sSettings = rDatas.m_sSettings;
     m_mMatrix = m_mBase;
     m_mView = m_mMatrix;
@@ -118,6 +127,10 @@ void cResidentCamera::Close()
     if (m_bInit)
     {
         m_pWorldControllers->RemoveCamera(m_uResidentID, m_uKind);
+        if (m_uScriptType == k_SCRIPT_POINT_OF_VIEW && m_uKind != k_KIND_REPLAY)
+        {
+            m_pWorldControllers->RemoveCamera(m_uResidentID, k_KIND_REPLAY);
+        }
     }
     m_bInit = false;
     if (m_pDetection != nullptr)

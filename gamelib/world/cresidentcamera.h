@@ -24,6 +24,8 @@ class cResidentCamera : public cResident
 public:
     static constexpr uint32_t k_MAX_VIEWS = 4;
     static constexpr uint32_t k_KIND_REPLAY = 2;
+    static constexpr uint32_t k_SCRIPT_POINT_OF_VIEW = 4;
+    static constexpr float k_POV_REPLAY_REACH = 150.0f; // a point-of-view camera's, in replays
     static constexpr float k_SPHERE_RADIUS = 5.0f;
     static constexpr float k_FREE_FLUIDITY = 100.0f;
 

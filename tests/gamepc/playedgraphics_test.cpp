@@ -17,6 +17,12 @@
 //   four cars stand after the go, each is given a freeze ray as the server gives a picked-up
 //   bonus: a car that has a car ahead of it in its aim shows the red reticule in its own view,
 //   on that car where its view shows it.
+// - "-solo:FrBistroSprint": the standing car is given an oil slick and Space drops it behind the
+//   car; the car drives to the finish, and the replay (View replay of the pause menu) shows the
+//   start from the replay camera beside the road: the slick's picture darkens the road there.
+// - "-solo:FrBistroSprint" to the finish, then its replay: view 0 shows the track's replay
+//   camera, far beside the road, the car drawn small where that camera's view puts it.
+// - "-solo:FrBistroSprint": the sign over the road ahead of the start is a billboard.
 #include "playedharness.h"
 #include "velkorgamepc.h"
 
@@ -36,15 +42,22 @@
 #include "cenginegraph.h"
 #include "cgamelib.h"
 #include "clooper.h"
+#include "cmenuingame.h"
 #include "cmenuwaitingroom.h"
+#include "cresidentcamera.h"
+#include "cworld.h"
+#include "cworldcontrollers.h"
 #include "corderinbox.h"
 #include "cresidentcar.h"
+#include "cshadowmanager.h"
+#include "cshadowprojlight.h"
 #include "cworldaccess.h"
 #include "ldxdevice.h"
 #include "ldxrenderview.h"
 #include "ldxtablefogeffect.h"
 #include "lgfog.h"
 #include "lgdevice.h"
+#include "lcmemorymanager.h"
 #include "lgobject.h"
 #include "referenceimage.h"
 #include "sorder.h"
@@ -742,3 +755,356 @@ TEST_F(cPlayedGraphicsTest, FourViewsTakeTheHazeAndEachShowsItsOwnReticuleOnItsT
     EXPECT_GE(uAimed, 1u) << "some car has another ahead of it";
 }
 
+
+namespace
+{
+// The world's one light-projected shadow (the slick's: the level's own lights project nothing).
+cShadowProjLight* SlickShadow()
+{
+    return g_pShadowManager != nullptr && g_pShadowManager->GetLightShadowCount() > 0
+               ? g_pShadowManager->GetLightShadow(0)
+               : nullptr;
+}
+
+// Pixels that an oil slick darkens: well darker than the frame without it, and not bright.
+uint32_t CountDarkened(const sTestImage& rWith, const sTestImage& rWithout, const sRegion& rRegion)
+{
+    const auto Sum = [](const uint8_t* p) { return int32_t(p[0]) + p[1] + p[2]; };
+    return CountAdded(rWith, rWithout, rRegion,
+                      [&](const uint8_t* w, const uint8_t* o) { return Sum(w) + 60 < Sum(o); });
+}
+} // namespace
+
+TEST_F(cPlayedGraphicsTest, AnOilSlickDroppedBehindTheCarLiesOnTheRoad)
+{
+    cWalk tWalk(m_sUser, 5000);
+    tWalk.Add(DriveTheClock());
+    tWalk.Add(Step("the race runs", RaceRuns));
+    tWalk.Add(Step("the car stands for 1 s",
+                   [&tWalk](cVelkorGamePC&) { return tWalk.GetFramesInStep() >= 25; }));
+    tWalk.Add(Step("the car is given an oil slick, ready",
+                   [](cVelkorGamePC& rApp)
+                   {
+                       const cResidentCar* pCar = ViewCar(rApp, 0);
+                       if (pCar == nullptr)
+                           return false;
+                       GiveBonus(rApp, pCar->GetResidentID(), E_CARBONUS_TYPE::E_CARBONUS_TYPE_OIL);
+                       return true;
+                   }));
+    tWalk.Add(Step("the bonus is selected",
+                   [&tWalk](cVelkorGamePC&) { return tWalk.GetFramesInStep() >= 10; }));
+    tWalk.Add(Key("Space pressed", SDL_SCANCODE_SPACE, true));
+    tWalk.Add(Key("Space released: the slick is dropped", SDL_SCANCODE_SPACE, false));
+    tWalk.Add(Step("the slick's projector exists",
+                   [](cVelkorGamePC&) { return SlickShadow() != nullptr; }));
+    // The car drives away from the slick to the finish; the replay's camera beside the road
+    // watches the start, where the slick lies, when the replay has dropped it again.
+    tWalk.Add(Key("Up held", SDL_SCANCODE_UP, true));
+    tWalk.Add(Step("the finish brings up the continue button",
+                   [](cVelkorGamePC& rApp) { return Client(rApp)->IsContinueMenuShown(); }));
+    tWalk.Add(Key("Up released", SDL_SCANCODE_UP, false));
+    tWalk.Add({"Escape opens the pause menu",
+               [](cVelkorGamePC& rApp)
+               {
+                   return Looper(rApp)->GetGameStatus() == E_GAMESTATUS_PAUSE &&
+                          Client(rApp)->IsIngameMenuShown();
+               },
+               SDL_SCANCODE_ESCAPE, nullptr, ""});
+    tWalk.Add({"down to View replay",
+               [](cVelkorGamePC& rApp)
+               {
+                   return Client(rApp)->GetIngameMenu()->GetHighlightedValue() ==
+                          cMenuIngame::k_VIEW_REPLAY;
+               },
+               SDL_SCANCODE_DOWN, nullptr, ""});
+    tWalk.Add({"Return views the replay",
+               [](cVelkorGamePC& rApp)
+               {
+                   return Looper(rApp)->GetGameStatus() == E_GAMESTATUS_INGAME &&
+                          !Client(rApp)->IsLiveGame() && SlickShadow() != nullptr;
+               },
+               SDL_SCANCODE_RETURN, nullptr, ""});
+    tWalk.Add(Step("the replay's car drives off for 1.5 s",
+                   [&tWalk](cVelkorGamePC&) { return tWalk.GetFramesInStep() >= 38; }));
+    float fSlickX = -1.0f, fSlickY = -1.0f;
+    bool bSlickInFront = false;
+    uint32_t uSlickVertices = 0;
+    P3d vSlick;
+    tWalk.Add(Step("where the slick lies in the view",
+                   [&](cVelkorGamePC& rApp)
+                   {
+                       cShadowProjLight* pShadow = SlickShadow();
+                       if (pShadow == nullptr)
+                           return true;
+                       vSlick = pShadow->GetCastedPosition();
+                       uSlickVertices = pShadow->GetVertexCount();
+                       cEngineGraph* pGraph = rApp.GetGameLib()->GetEngines()->GetGraph();
+                       bSlickInFront = Project(static_cast<ldxDevice*>(pGraph->GetDevice())->GetView(0),
+                                               vSlick, fSlickX, fSlickY);
+                       return true;
+                   }));
+    tWalk.Add(ShotWithAndWithout(
+        "oil", m_sUser,
+        [](cVelkorGamePC&)
+        {
+            // As the slick closes its light.
+            cShadowProjLight* pShadow = SlickShadow();
+            if (pShadow == nullptr)
+                return;
+            g_pShadowManager->RemoveShadow(pShadow);
+            pShadow->Close();
+            LC_DELETE(pShadow);
+        },
+        [](cVelkorGamePC&) {}));
+    ExpectCleanRun(tWalk, "-solo:FrBistroSprint -launch");
+    std::map<std::string, sTestImage> aShots;
+    for (const char* pShot : {"oil", "oil_without"})
+    {
+        std::error_code tError;
+        std::filesystem::copy_file(tWalk.GetShot(pShot),
+                                   m_sKeep / (std::string("playedgraphics_") + pShot + ".bmp"),
+                                   std::filesystem::copy_options::overwrite_existing, tError);
+        aShots[pShot] = ReadTestBmp(tWalk.GetShot(pShot));
+        ASSERT_FALSE(aShots[pShot].m_aRgba.empty()) << pShot;
+    }
+    // The slick's picture darkens the road about the point below its light, and nothing else
+    // (seen from the replay camera's post some 80 units away, it is a smear of a few hundred
+    // pixels).
+    ASSERT_TRUE(bSlickInFront);
+    EXPECT_GT(uSlickVertices, 0u);
+    const uint32_t w = aShots["oil"].m_uWidth, h = aShots["oil"].m_uHeight;
+    const auto Within = [](float f) { return std::clamp(f, 0.0f, 1.0f); };
+    const sRegion sAtSlick = {Within((fSlickX - 150.0f) / w), Within((fSlickY - 100.0f) / h),
+                              Within((fSlickX + 150.0f) / w), Within((fSlickY + 100.0f) / h)};
+    const uint32_t uAtSlick = CountDarkened(aShots["oil"], aShots["oil_without"], sAtSlick);
+    const uint32_t uAll =
+        CountDarkened(aShots["oil"], aShots["oil_without"], {0.0f, 0.0f, 1.0f, 1.0f});
+    EXPECT_GT(uAtSlick, 60u);
+    EXPECT_LT(uAll - uAtSlick, uAtSlick / 2);
+}
+
+namespace
+{
+cWorldControllers* Controllers(cVelkorGamePC& rApp)
+{
+    return Looper(rApp)->GetWorldAccess()->GetWorld()->GetWorldControllers();
+}
+
+// Hides the shown world objects within fRadius of a point (a car's body, wheels and lamps).
+std::vector<uint32_t> HideObjectsNear(cVelkorGamePC& rApp, const P3d& rPoint, float fRadius)
+{
+    std::vector<uint32_t> aHidden;
+    cEngineGraph* pGraph = rApp.GetGameLib()->GetEngines()->GetGraph();
+    for (uint32_t i = 0; i < pGraph->GetWorldObjectTableSize(); ++i)
+    {
+        lgObject* pObject = pGraph->FindWorldObject(i);
+        if (pObject == nullptr || !pObject->HasState(lgObject::k_STATE_SHOWN))
+            continue;
+        lgMatrix m;
+        pObject->GetMatrix(m);
+        const P3d d = m.GetPosition() - rPoint;
+        if (d.x * d.x + d.y * d.y + d.z * d.z < fRadius * fRadius)
+        {
+            pGraph->GetDevice()->SetObjectVisible(pObject, false);
+            pObject->SetShown(false);
+            aHidden.push_back(i);
+        }
+    }
+    return aHidden;
+}
+
+// Pixels that differ between two shots by more than a little in some channel.
+uint32_t CountChanged(const sTestImage& rWith, const sTestImage& rWithout, const sRegion& rRegion)
+{
+    if (rWith.m_aRgba.size() != rWithout.m_aRgba.size())
+        return 0;
+    return CountPixels(rWith, rRegion,
+                       [&](size_t i)
+                       {
+                           for (size_t c = 0; c < 3; ++c)
+                               if (std::abs(int32_t(rWith.m_aRgba[i + c]) -
+                                            int32_t(rWithout.m_aRgba[i + c])) > 24)
+                                   return true;
+                           return false;
+                       });
+}
+} // namespace
+
+// The sprint is finished with Up held, then View replay of the pause menu plays it again: view 0
+// shows the level's replay camera (beside the road), not the chase camera behind the car.
+TEST_F(cPlayedGraphicsTest, TheReplayShowsTheRaceFromTheReplayCamera)
+{
+    const auto Running = [](bool bLive)
+    {
+        return [bLive](cVelkorGamePC& rApp)
+        {
+            return Looper(rApp)->GetGameStatus() == E_GAMESTATUS_INGAME &&
+                   !Client(rApp)->IsIngameMenuShown() && Client(rApp)->IsLiveGame() == bLive &&
+                   Client(rApp)->GetCountDownStep() == 0;
+        };
+    };
+    cWalk tWalk(m_sUser, 4000);
+    tWalk.Add(DriveTheClock());
+    tWalk.Add(Step("the race runs", RaceRuns));
+    tWalk.Add(Key("Up held", SDL_SCANCODE_UP, true));
+    tWalk.Add(Step("the finish brings up the continue button",
+                   [](cVelkorGamePC& rApp) { return Client(rApp)->IsContinueMenuShown(); }));
+    tWalk.Add(Key("Up released", SDL_SCANCODE_UP, false));
+    tWalk.Add({"Escape opens the pause menu",
+               [](cVelkorGamePC& rApp)
+               {
+                   return Looper(rApp)->GetGameStatus() == E_GAMESTATUS_PAUSE &&
+                          Client(rApp)->IsIngameMenuShown();
+               },
+               SDL_SCANCODE_ESCAPE, nullptr, ""});
+    tWalk.Add({"down to View replay",
+               [](cVelkorGamePC& rApp)
+               {
+                   return Client(rApp)->GetIngameMenu()->GetHighlightedValue() ==
+                          cMenuIngame::k_VIEW_REPLAY;
+               },
+               SDL_SCANCODE_DOWN, nullptr, ""});
+    tWalk.Add({"Return views the replay", Running(false), SDL_SCANCODE_RETURN, nullptr, ""});
+    tWalk.Add(Step("the replay runs for 2 s",
+                   [&tWalk](cVelkorGamePC&) { return tWalk.GetFramesInStep() >= 50; }));
+    // Where the replayed car is, and where view 0's camera and the level's replay cameras are.
+    P3d vCar, vEye;
+    std::vector<P3d> aReplayCameras;
+    float fCarX = -1.0f, fCarY = -1.0f;
+    bool bInFront = false;
+    auto pHidden = std::make_shared<std::vector<uint32_t>>();
+    tWalk.Add(Step("where the car and the cameras are",
+                   [&](cVelkorGamePC& rApp)
+                   {
+                       const cResidentCar* pCar = ViewCar(rApp, 0);
+                       if (pCar == nullptr)
+                           return false;
+                       vCar = pCar->GetDisplayMatrix().GetPosition();
+                       cWorldControllers* pControllers = Controllers(rApp);
+                       // The eye of the view the device draws: -t R^T of its view matrix.
+                       cEngineGraph* pGraph = rApp.GetGameLib()->GetEngines()->GetGraph();
+                       const lgMatrix& m = static_cast<ldxDevice*>(pGraph->GetDevice())->GetView(0).GetView();
+                       float aEye[3];
+                       for (uint32_t j = 0; j < 3; ++j)
+                           aEye[j] = -(m(3, 0) * m(j, 0) + m(3, 1) * m(j, 1) + m(3, 2) * m(j, 2));
+                       vEye = P3d(aEye[0], aEye[1], aEye[2]);
+                       for (uint32_t i = 0; i < pControllers->GetReplayCameras().GetSize(); ++i)
+                           if (const auto* pReplay = dynamic_cast<const cResidentCamera*>(
+                                   Looper(rApp)->GetWorldAccess()->GetResident(
+                                       pControllers->GetReplayCameras()[i])))
+                               aReplayCameras.push_back(pReplay->GetMatrix().GetPosition());
+                       bInFront = Project(static_cast<ldxDevice*>(pGraph->GetDevice())->GetView(0),
+                                          vCar, fCarX, fCarY);
+                       return true;
+                   }));
+    tWalk.Add(ShotWithAndWithout(
+        "replay", m_sUser, [&](cVelkorGamePC& rApp) { *pHidden = HideObjectsNear(rApp, vCar, 4.0f); },
+        [&](cVelkorGamePC& rApp) { ShowObjects(rApp, *pHidden); }));
+    ExpectCleanRun(tWalk, "-solo:FrBistroSprint -launch");
+    std::map<std::string, sTestImage> aShots;
+    for (const char* pShot : {"replay", "replay_without"})
+    {
+        std::error_code tError;
+        std::filesystem::copy_file(tWalk.GetShot(pShot),
+                                   m_sKeep / (std::string("playedgraphics_") + pShot + ".bmp"),
+                                   std::filesystem::copy_options::overwrite_existing, tError);
+        aShots[pShot] = ReadTestBmp(tWalk.GetShot(pShot));
+        ASSERT_FALSE(aShots[pShot].m_aRgba.empty()) << pShot;
+    }
+    // The view's eye is one of the level's replay cameras, far from the car (the chase camera
+    // keeps within a few units behind it).
+    ASSERT_FALSE(aReplayCameras.empty());
+    float fNearest = 1e9f;
+    for (const P3d& p : aReplayCameras)
+    {
+        const P3d d = p - vEye;
+        fNearest = std::min(fNearest, std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z));
+    }
+    EXPECT_LT(fNearest, 0.5f) << "the eye at " << vEye.x << ", " << vEye.y << ", " << vEye.z;
+    const P3d d = vCar - vEye;
+    EXPECT_GT(std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z), 15.0f);
+    // The car is drawn where the replay camera's view puts it.
+    ASSERT_TRUE(bInFront);
+    const uint32_t w = aShots["replay"].m_uWidth, h = aShots["replay"].m_uHeight;
+    ASSERT_TRUE(fCarX >= 0.0f && fCarX < float(w) && fCarY >= 0.0f && fCarY < float(h))
+        << fCarX << ", " << fCarY;
+    const auto Within = [](float f) { return std::clamp(f, 0.0f, 1.0f); };
+    const sRegion sAtCar = {Within((fCarX - 120.0f) / w), Within((fCarY - 120.0f) / h),
+                            Within((fCarX + 120.0f) / w), Within((fCarY + 120.0f) / h)};
+    const uint32_t uAtCar = CountChanged(aShots["replay"], aShots["replay_without"], sAtCar);
+    // Seen from afar: the chase camera's car covers tens of thousands of pixels.
+    EXPECT_GT(uAtCar, 100u);
+    EXPECT_LT(uAtCar, 8000u);
+}
+
+// The sprint's sign over the road ahead of the start is a billboard: a 6 x 4 checkered
+// picture turned to the camera, drawn where the view puts the sign's place, at its size.
+TEST_F(cPlayedGraphicsTest, TheSignAheadOfTheStartIsABillboardFacingTheCamera)
+{
+    const P3d vSign(-6.0f, 5.0f, -30.0f); // the level's entry
+    cWalk tWalk(m_sUser, 2000);
+    tWalk.Add(DriveTheClock());
+    tWalk.Add(Step("the race runs", RaceRuns));
+    tWalk.Add(Step("the car stands for 1 s",
+                   [&tWalk](cVelkorGamePC&) { return tWalk.GetFramesInStep() >= 25; }));
+    float fX = -1.0f, fY = -1.0f, fRightX = -1.0f, fRightY = -1.0f;
+    bool bInFront = false;
+    auto pHidden = std::make_shared<std::vector<uint32_t>>();
+    tWalk.Add(Step("where the sign lies in the view",
+                   [&](cVelkorGamePC& rApp)
+                   {
+                       cEngineGraph* pGraph = rApp.GetGameLib()->GetEngines()->GetGraph();
+                       const ldxRenderView& rView = static_cast<ldxDevice*>(pGraph->GetDevice())->GetView(0);
+                       // The camera's right axis, the view matrix's first column: half the
+                       // sign's width along it is its right edge.
+                       const lgMatrix& m = rView.GetView();
+                       const P3d vRight(m(0, 0), m(1, 0), m(2, 0));
+                       bInFront = Project(rView, vSign, fX, fY) &&
+                                  Project(rView, vSign + vRight * 3.0f, fRightX, fRightY);
+                       return true;
+                   }));
+    tWalk.Add(ShotWithAndWithout(
+        "billboard", m_sUser, [&](cVelkorGamePC& rApp) { *pHidden = HideObjectsNear(rApp, vSign, 1.0f); },
+        [&](cVelkorGamePC& rApp) { ShowObjects(rApp, *pHidden); }));
+    ExpectCleanRun(tWalk, "-solo:FrBistroSprint -launch");
+    std::map<std::string, sTestImage> aShots;
+    for (const char* pShot : {"billboard", "billboard_without"})
+    {
+        std::error_code tError;
+        std::filesystem::copy_file(tWalk.GetShot(pShot),
+                                   m_sKeep / (std::string("playedgraphics_") + pShot + ".bmp"),
+                                   std::filesystem::copy_options::overwrite_existing, tError);
+        aShots[pShot] = ReadTestBmp(tWalk.GetShot(pShot));
+        ASSERT_FALSE(aShots[pShot].m_aRgba.empty()) << pShot;
+    }
+    ASSERT_TRUE(bInFront);
+    const uint32_t w = aShots["billboard"].m_uWidth, h = aShots["billboard"].m_uHeight;
+    ASSERT_TRUE(fX >= 0.0f && fX < float(w) && fY >= 0.0f && fY < float(h)) << fX << ", " << fY;
+    // Half its width on the screen; its height two thirds of the width.
+    const float fHalf = std::abs(fRightX - fX);
+    ASSERT_GT(fHalf, 10.0f);
+    const auto Within = [](float f) { return std::clamp(f, 0.0f, 1.0f); };
+    const sRegion sSign = {Within((fX - 1.2f * fHalf) / w), Within((fY - 0.8f * fHalf) / h),
+                           Within((fX + 1.2f * fHalf) / w), Within((fY + 0.8f * fHalf) / h)};
+    const sRegion sInner = {Within((fX - 0.8f * fHalf) / w), Within((fY - 0.5f * fHalf) / h),
+                            Within((fX + 0.8f * fHalf) / w), Within((fY + 0.5f * fHalf) / h)};
+    const sRegion sAround = {Within((fX - 2.0f * fHalf) / w), Within((fY - 1.4f * fHalf) / h),
+                             Within((fX + 2.0f * fHalf) / w), Within((fY + 1.4f * fHalf) / h)};
+    const uint32_t uInner = CountChanged(aShots["billboard"], aShots["billboard_without"], sInner);
+    // Changed beyond the camera's sway of a pixel or two between the frames.
+    const auto Changed = [](const uint8_t* w, const uint8_t* o)
+    {
+        for (size_t c = 0; c < 3; ++c)
+            if (std::abs(int32_t(w[c]) - int32_t(o[c])) > 24)
+                return true;
+        return false;
+    };
+    const uint32_t uSign = CountAdded(aShots["billboard"], aShots["billboard_without"], sSign, Changed);
+    const uint32_t uAround =
+        CountAdded(aShots["billboard"], aShots["billboard_without"], sAround, Changed);
+    // The checker covers most of its rectangle (its squares differ from the room behind them in
+    // places only), and nothing is drawn for it around it.
+    const double dInner = (1.6 * fHalf) * (1.0 * fHalf);
+    EXPECT_GT(uInner, 0.3 * dInner) << "of " << dInner;
+    EXPECT_LT(uAround - uSign, uSign / 10 + 20);
+}

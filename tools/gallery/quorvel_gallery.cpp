@@ -7,7 +7,9 @@
 // front corner: <out>/car_<name>.bmp. A player's car is the one of his country for the level's car
 // type: the profile gets the car's country, and the level's definition, taken from the archive,
 // is laid loose (loose files are found first) with the car's type, in a run folder of the tool's
-// own beside the set's files; the set itself is left as it is.
+// own beside the set's files; the set itself is left as it is. The Koenigsegg is the car of the
+// "Show" type only, which every challenge refuses: the level is played with a race car, and the
+// Koenigsegg is made in the world on that car's place (which goes far below) for its shot.
 //
 //   quorvel_gallery <folder with Data/> <out folder> <level> [<car>]
 // The per-user folder is a fresh one under the temp folder, with a profile that has every
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,8 +31,10 @@
 #include "clooper.h"
 #include "cresident.h"
 #include "cworldaccess.h"
+#include "globalsbase.h"
 #include "ldxdevice.h"
 #include "lgmatrix.h"
+#include "sorder.h"
 #include "velkorgamepc.h"
 #include "windows.h"
 
@@ -45,14 +50,15 @@ struct sCarChoice
     const char* m_pName;
     const char* m_pCountry;
     const char* m_pType;
+    int32_t m_iMade = -1; // an E_CARS made in the world on the player's place, or -1
 };
 constexpr sCarChoice k_aCARS[] = {
     {"Froger", "FR", "Light"},     {"Pallas", "FR", "Heavy"},     {"Mirage", "FR", "Race"},
     {"Bug", "DE", "Light"},        {"Hunter", "DE", "Heavy"},     {"WunderCar", "DE", "Race"},
     {"Peps", "UK", "Light"},       {"SilverClub", "UK", "Heavy"}, {"Speeder", "UK", "Race"},
     {"Nimble", "US", "Light"},     {"Chevelle", "US", "Heavy"},   {"ThunderFox", "US", "Race"},
+    {"Koenigsegg", "FR", "Race", E_CARS::E_CAR_KOENIGSEGG},
 };
-// The Koenigsegg is every country's car of the "Show" type only, which a challenge refuses.
 
 struct sGallery
 {
@@ -60,6 +66,7 @@ struct sGallery
     std::string m_sLevel;
     int32_t m_iCar = -1;        // the car to show, or -1 for the level's views
     uint32_t m_uMade = 0; // frames since the car was made
+    uint32_t m_uShownID = 0; // the car made in the world for the shot, or 0
     int m_iShots = 0;
     bool m_bFailed = false;
 };
@@ -76,7 +83,7 @@ std::filesystem::path NewestShot(const std::filesystem::path& sUser)
     return sNewest;
 }
 
-const cResident* PlayerCar(cGameLib& rGameLib)
+cResident* PlayerCar(cGameLib& rGameLib)
 {
     cClientSim* pClient = rGameLib.GetLooper()->GetClientSim();
     const int32_t ePlayer = pClient->GetLocalPlayer(0);
@@ -139,6 +146,46 @@ lgMatrix CarCamera(const cResident& rCar)
     return c;
 }
 
+// Places a resident as the world does on a set-matrix order, with its motion reset.
+void Place(cResident& rResident, const lgMatrix& m)
+{
+    sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(rResident.GetResidentID());
+    if (pOrder == nullptr)
+        return;
+    std::memcpy(pOrder->m_aMatrix, m.GetData(), 64);
+    pOrder->m_uReset = 1;
+    rResident.ProcessOrder(pOrder);
+    FreeOrder(pOrder);
+}
+
+// The car eCar made in the world with the player's team (so its paint), on the player's car's
+// place; the player's car goes far below, out of the shot. The new car's id, or 0.
+uint32_t MakeCarInPlace(cGameLib& rGameLib, cResident& rPlayerCar, int32_t eCar)
+{
+    cClientSim* pClient = rGameLib.GetLooper()->GetClientSim();
+    cWorldAccess* pWorld = rGameLib.GetLooper()->GetWorldAccess();
+    const uint32_t uID = pClient->GetIdManager().GetID();
+    sOrderCarCreate* pCreate = NewOrderOf<sOrderCarCreate>();
+    if (pCreate == nullptr)
+        return 0;
+    pCreate->m_uID = uID;
+    pCreate->m_iCar = eCar;
+    pCreate->m_iPlayer = pClient->GetLocalPlayer(0);
+    pCreate->m_iTeam = 0;
+    pCreate->m_uLocalComputerDriver = 0;
+    pWorld->ProcessOrder(pCreate);
+    FreeOrder(pCreate);
+    cResident* pMade = pWorld->GetResident(uID);
+    if (pMade == nullptr)
+        return 0;
+    const lgMatrix mPlace = rPlayerCar.GetMatrix();
+    lgMatrix mBelow = mPlace;
+    mBelow.SetPosition(mPlace.GetPosition() + P3d(0.0f, -500.0f, 0.0f));
+    Place(rPlayerCar, mBelow);
+    Place(*pMade, mPlace);
+    return uID;
+}
+
 void Shoot(cGameLib& rGameLib, const lgMatrix& mCamera)
 {
     cEngines* pEngines = rGameLib.GetEngines();
@@ -164,7 +211,7 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
 {
     sGallery& r = *static_cast<sGallery*>(pContext);
     cGameLib* pGameLib = rApp.GetGameLib();
-    const cResident* pCar =
+    cResident* pCar =
         pGameLib != nullptr && pGameLib->IsMapLoaded() ? PlayerCar(*pGameLib) : nullptr;
     if (pCar == nullptr)
     {
@@ -178,6 +225,30 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
     }
     if (++r.m_uMade < k_SETTLE_FRAMES || r.m_iShots >= 2)
         return;
+    if (r.m_iCar >= 0 && k_aCARS[r.m_iCar].m_iMade >= 0)
+    {
+        // The car is made once the level has settled, and shot once it has settled in turn
+        // (the frames count again from it).
+        if (r.m_uShownID == 0)
+        {
+            r.m_uShownID = MakeCarInPlace(*pGameLib, *pCar, k_aCARS[r.m_iCar].m_iMade);
+            r.m_uMade = 0;
+            if (r.m_uShownID == 0)
+            {
+                std::fprintf(stderr, "gallery: the car %s was not made\n", k_aCARS[r.m_iCar].m_pName);
+                r.m_bFailed = true;
+                PostQuitMessage(0);
+            }
+            return;
+        }
+        pCar = pGameLib->GetLooper()->GetWorldAccess()->GetResident(r.m_uShownID);
+        if (pCar == nullptr)
+        {
+            r.m_bFailed = true;
+            PostQuitMessage(0);
+            return;
+        }
+    }
     if (r.m_iCar >= 0)
     {
         Shoot(*pGameLib, CarCamera(*pCar));
@@ -257,7 +328,7 @@ int main(int argc, char** argv)
     {
         std::fprintf(stderr, "usage: quorvel_gallery <folder with Data/> <out folder> <level> [<car>]\n"
                              "cars: Froger Pallas Mirage Bug Hunter WunderCar Peps SilverClub Speeder "
-                             "Nimble Chevelle ThunderFox\n");
+                             "Nimble Chevelle ThunderFox Koenigsegg\n");
         return 2;
     }
     r.m_sOut = std::filesystem::absolute(argv[2]);

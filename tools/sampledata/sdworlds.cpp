@@ -698,15 +698,15 @@ void Rim(sBuilder& b, const char* pTexture, float fTop, float fBottom, float fOu
 // A glass (a tumbler), a plate with cutlery, a bottle: table things at car scale.
 void TableThings(sBuilder& b, float x, float y, float z, uint32_t uSeed)
 {
-    Column(b.Of("paint_white.png"), x, z, 14, y, y + 1.2f, 16);             // plate
-    Column(b.Of("glass.png"), x + 22, z - 6, 5, y, y + 14, 12);              // glass
+    Column(b.Of("paint_white.png"), x, z, 14, y, y + 1.2f, 12);             // plate
+    Column(b.Of("glass.png"), x + 22, z - 6, 5, y, y + 14, 8);               // glass
     Column(b.Of("metal.png"), x - 18, z, 0.8f, y, y + 0.5f, 4);              // knife handle
     Block(b.Of("metal.png"), x - 18, z, 1.6f, 24, y, y + 0.4f);              // knife
     Block(b.Of("metal.png"), x + 16, z + 10, 1.6f, 22, y, y + 0.4f);         // fork
     if (uSeed % 2 == 0)
     {
-        Column(b.Of("paint_green.png"), x - 10, z + 24, 4.5f, y, y + 20, 10); // bottle
-        Column(b.Of("paint_green.png"), x - 10, z + 24, 1.6f, y + 20, y + 28, 8);
+        Column(b.Of("paint_green.png"), x - 10, z + 24, 4.5f, y, y + 20, 8); // bottle
+        Column(b.Of("paint_green.png"), x - 10, z + 24, 1.6f, y + 20, y + 28, 6);
     }
 }
 
@@ -732,9 +732,9 @@ void Bistro(sBuilder& b)
             Block(b.Of("wood_dark.png"), x + 77, z, 6, 80, -30, 0);
             for (const float px : {-72.0f, 0.0f, 72.0f})
                 for (const float pz : {-37.0f, 37.0f})
-                    Column(b.Of("paint_black.png"), x + px, z + pz, 5, -4, -3.8f, 10);
+                    Column(b.Of("paint_black.png"), x + px, z + pz, 5, -4, -3.8f, 8);
             for (int k = 0; k < 5; ++k)
-                Ball(b.Of(k % 2 ? "paint_red.png" : "paint_yellow.png"), x - 20 + 8 * k, -1.0f, z + 4 * (k % 3), 3);
+                Ball(b.Of(k % 2 ? "paint_red.png" : "paint_yellow.png"), x - 20 + 8 * k, -1.0f, z + 4 * (k % 3), 3, 4, 8);
             for (const float lx : {-65.0f, 65.0f})
                 Block(b.Of("wood_dark.png"), x + lx, z, 8, 60, -160, -30);
             continue;
@@ -764,8 +764,8 @@ void Bistro(sBuilder& b)
                 Block(b.Of("wood_dark.png"), x + lx, z, 8, 50, -160, -40);
             continue;
         }
-        Column(b.Of("wood_grain.png"), x, z, 80, -6, 0, 20);
-        Column(b.Of("metal.png"), x, z, 5, -160, -6, 8);
+        Column(b.Of("wood_grain.png"), x, z, 80, -6, 0, 16);
+        Column(b.Of("metal.png"), x, z, 5, -160, -6, 6);
         TableThings(b, x, 0, z, uint32_t(i));
         // A chair beside it: seat and back.
         float cx, cz;

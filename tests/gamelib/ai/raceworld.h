@@ -158,6 +158,13 @@ public:
         m_pEngines->GetCollision()->ComputeCollisions();
         const lcArray<sCollisionReport>& rReports =
             m_pEngines->GetCollision()->GetCollisionReports();
+        // The cars are looked up once a step: a report neither makes nor removes residents.
+        std::vector<cResidentCar*> apCars;
+        apCars.reserve(m_asRacers.size());
+        for (const sRacer& r : m_asRacers)
+        {
+            apCars.push_back(Car(r));
+        }
         for (uint32_t i = 0; i < rReports.GetSize(); ++i)
         {
             if (IsCameraObject(rReports[i].m_uFirstObjectID) ||
@@ -165,9 +172,8 @@ public:
             {
                 continue; // the players' cameras touch nothing
             }
-            for (const sRacer& r : m_asRacers)
+            for (cResidentCar* pCar : apCars)
             {
-                cResidentCar* pCar = Car(r);
                 if (pCar != nullptr && (pCar->OwnsObject(rReports[i].m_uFirstObjectID) ||
                                         pCar->OwnsObject(rReports[i].m_uSecondObjectID)))
                 {

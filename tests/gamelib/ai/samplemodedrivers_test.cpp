@@ -214,6 +214,8 @@ TEST_F(cSampleModeDriversTest, CandyDriversPlayToTheWinningScore)
     Play(E_CHALLENGES::E_CHALLENGE_UKSTAIRSGETCANDIES, 2);
     auto* pRules = dynamic_cast<cChallengeGetTheCandies*>(Rules());
     ASSERT_NE(pRules, nullptr);
+    // The hunt is timed from the go: an end delay long enough for the sets to be played out.
+    m_pWorld->Engines()->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_dTimeLimit = 600.0;
     EXPECT_TRUE(RunUntilFinished(600.0));
     const uint32_t eFirst = pRules->GetPositions()[0];
     EXPECT_EQ(

@@ -152,6 +152,32 @@ TEST_F(cChallengeGetTheCandiesTest, TheCandyThatWinsEndsTheGameBeforeTheNextIsCo
     EXPECT_EQ(m_pRules->GetPlayerScore(1), 0.0f);
 }
 
+// The hunt runs from its start: when the end delay has passed with nobody at the winning score,
+// the game ends with everybody ranked by points, even when no set was ever completed.
+TEST_F(cChallengeGetTheCandiesTest, TheEndDelayFromTheStartEndsAHuntNobodyWins)
+{
+    Start(3, 10.0f);
+    EXPECT_EQ(m_pRules->GetStatus(), E_CHALLENGE_STATUS_RUNNING) << "timed from the go";
+    ParkAll();
+    TakeAll(2);
+    ASSERT_EQ(m_pRules->GetPlayerScore(2), 1.0f);
+    const double dDelay = Params().m_sRaceParams.m_dTimeLimit;
+    Advance(dDelay - 5.0);
+    Step();
+    EXPECT_EQ(m_pRules->GetStatus(), E_CHALLENGE_STATUS_RUNNING);
+    EXPECT_EQ(State(0), E_PLAYER_STATE_PLAYING);
+    Advance(5.5);
+    Step();
+    EXPECT_EQ(m_pRules->GetStatus(), E_CHALLENGE_STATUS_FINISHED);
+    for (uint32_t u = 0; u < 3; ++u)
+    {
+        EXPECT_EQ(State(u), E_PLAYER_STATE_OUT) << u;
+    }
+    EXPECT_EQ(m_pRules->GetPlayerRank(2), 1u) << "the one set decides";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
 // A winning parameter below 1 would never be reached; it counts as 1. A fractional one is cut.
 TEST_F(cChallengeGetTheCandiesTest, TheWinningScoreIsTheParameterCutAndAtLeastOne)
 {

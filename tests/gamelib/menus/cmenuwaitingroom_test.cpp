@@ -14,6 +14,7 @@
 #include "cdatabank.h"
 #include "cenginegraph.h"
 #include "cgamelib.h"
+#include "cmenuingame.h"
 #include "clooper.h"
 #include "cnet.h"
 #include "cnetactivity.h"
@@ -702,4 +703,80 @@ TEST_F(cMenuWaitingRoomHostTest, TheSeatArrowsWalkComputerOpenClosedInASoloRoom)
         }
         Room().Render(&State());
     }
+}
+
+// A host who leaves its game for the waiting room through the pause menu has closed its session:
+// the room it lands in is a solo room, editable, without the client's row, whose slot is closed;
+// the host's own player stays.
+TEST_F(cMenuWaitingRoomHostTest, LeavingAHostedGameForTheRoomMakesItASoloRoom)
+{
+    HostRoom();
+    const sGameParams& rParams = Bank().GetLocalGameParams();
+    int32_t iFar = -1;
+    for (int32_t i = 0; i < 8; ++i)
+        if (rParams.sPlayers[i].m_sPlayerInfo.m_bActive &&
+            std::string(rParams.sPlayers[i].m_sPlayerInfo.m_sName.GetText()) == "Far")
+            iFar = i;
+    ASSERT_GT(iFar, 0) << "the client sits in the host's room";
+    ASSERT_TRUE(rParams.sPlayers[0].m_sPlayerInfo.m_bActive);
+
+    cMenuIngame& rPause = *m_pGameLib->GetLooper()->GetClientSim()->GetIngameMenu();
+    rPause.Open(nullptr);
+    rPause.HighlightButtonByValue(cMenuIngame::k_WAITING_ROOM);
+    ASSERT_EQ(rPause.GetHighlightedValue(), cMenuIngame::k_WAITING_ROOM);
+    rPause.OnMove(k_MOVE_VALIDATE, 0, nullptr);
+    rPause.Close();
+    Frames(10);
+
+    EXPECT_EQ(Net().GetStatus(), E_NET_STATUS_SOLO);
+    EXPECT_EQ(State().m_iPage, 22);
+    EXPECT_EQ(State().m_eWaitingRoomStatus, E_WAITINGROOM_STATUS_SOLO);
+    EXPECT_TRUE(Room().IsEditable());
+    EXPECT_FALSE(rParams.sPlayers[iFar].m_sPlayerInfo.m_bActive) << "the client's row is gone";
+    EXPECT_EQ(rParams.sPlayers[iFar].m_iSlotUse, E_SLOT_STATUS_CLOSED);
+    EXPECT_TRUE(rParams.sPlayers[0].m_sPlayerInfo.m_bActive) << "the host's player stays";
+    EXPECT_STREQ(rParams.sPlayers[0].m_sPlayerInfo.m_sName.GetText(), "Hostess");
+}
+
+// In a solo room another local player's X and Y step the team and the country of the seat its
+// profile took, whatever seat the client simulation gives that local index; a profile with no
+// seat, or whose seat was since closed or given to a computer driver, changes nothing.
+TEST_F(cMenuWaitingRoomHostTest, AnotherLocalPlayersXAndYStepTheSeatItsProfileTook)
+{
+    sGameParams& rParams = Bank().GetLocalGameParams();
+    rParams.m_eChallenge = E_CHALLENGES(4);
+    rParams.m_sLevelName.AssignText("FrBistroDayRace"); // eight teams of one player
+    m_pGameLib->GetLooper()->SetupPlayers(1, 0);
+    State().m_eWaitingRoomStatus = E_WAITINGROOM_STATUS_SOLO;
+    Offgame().ShowPage(14);
+    ASSERT_EQ(State().m_iPage, 14);
+    ASSERT_EQ(m_pGameLib->GetLooper()->GetClientSim()->GetLocalPlayer(1), cClientSim::k_PLAYER_NONE);
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        rParams.sPlayers[i].m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(i);
+        rParams.sPlayers[i].m_sPlayerInfo.eCountry = E_COUNTRIES(0);
+    }
+    rParams.sPlayers[3].m_iSlotUse = E_SLOT_STATUS_OPEN;
+    rParams.sPlayers[3].m_sPlayerInfo.m_bActive = true;
+    rParams.sPlayers[5].m_iSlotUse = E_SLOT_STATUS_CLOSED;
+    rParams.sPlayers[6].m_iSlotUse = E_SLOT_STATUS_COMPUTER;
+    rParams.sPlayers[6].m_sPlayerInfo.m_bActive = true;
+    struct sCase
+    {
+        int32_t m_iLink;
+        int32_t m_iMove;
+        int32_t m_iTeam3, m_iCountry3; // of seat 3 afterwards
+    };
+    constexpr int32_t k_X = 7, k_Y = 9; // the pad's X and Y moves
+    const sCase aCases[] = {{3, k_X, 4, 0}, {3, k_Y, 4, 1}, {-1, k_X, 4, 1}, {5, k_Y, 4, 1}, {6, k_X, 4, 1}};
+    for (const sCase& r : aCases)
+    {
+        Bank().GetPlayerProfile(1).m_sPlayerInfo.m_iLink = r.m_iLink;
+        Offgame().OnMenuOrder(r.m_iMove, 1);
+        EXPECT_EQ(rParams.sPlayers[3].m_sPlayerInfo.m_eTeam.Get(), r.m_iTeam3) << "link " << r.m_iLink;
+        EXPECT_EQ(int32_t(rParams.sPlayers[3].m_sPlayerInfo.eCountry), r.m_iCountry3) << "link " << r.m_iLink;
+        EXPECT_EQ(int32_t(rParams.sPlayers[5].m_sPlayerInfo.eCountry), 0) << "a closed seat stays";
+        EXPECT_EQ(rParams.sPlayers[6].m_sPlayerInfo.m_eTeam.Get(), 6) << "a computer's seat stays";
+    }
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0);
 }
