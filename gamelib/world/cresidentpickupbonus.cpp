@@ -20,13 +20,19 @@ void cResidentPickUpBonus::Init(cWorldControllers* pWorldControllers,
         Close();
     }
     const lcStringFixed<126> sMesh = FixedStringOf(rOrder.m_aFileName);
-    LC_ASSERT(sMesh.GetLength() > 0, "szMeshFile.GetLength() > 0");
-    if (sMesh.GetLength() == 0)
-    {
-        return;
-    }
     const lcStringFixed<126> sName = FixedStringOf(rOrder.m_aDescriptor);
     cResidentObject::Init(pWorldControllers, true, lcStringAlloc(sName.GetText()));
+    m_uZoneObjectID = 0;
+    m_uMeshObjectID = 0;
+    m_bAvailable = false;
+    if (sMesh.GetLength() == 0)
+    {
+        // A level's or a host's record: one report, and an inert resident the orders and the
+        // unload pass over, rather than a half-made one each later order asserts on.
+        LC_ERROR("Can't init resident pick-up bonus without a valid mesh");
+        m_bInit = true;
+        return;
+    }
     m_uShadowStyle = static_cast<uint32_t>(rOrder.m_iShadowStyle);
     LC_ASSERT(rOrder.m_iBonusType != k_BONUS_NONE, "eBonusType != E_CARBONUS_TYPE_NONE");
     LC_ASSERT(rOrder.m_dReloadTime >= 0.0, "tReloadTime >= 0.f");
@@ -88,6 +94,10 @@ void cResidentPickUpBonus::ProcessRespawn(const sOrder* pOrder)
 void cResidentPickUpBonus::ProcessOrder(const sOrder* pOrder)
 {
     LC_ASSERT(m_bInit);
+    if (m_uZoneObjectID == 0)
+    {
+        return; // built without a mesh: nothing to show, take or bring back
+    }
     switch (pOrder->GetType())
     {
     case sOrderParticlesAttach::k_TYPE:

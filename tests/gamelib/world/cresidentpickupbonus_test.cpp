@@ -4,6 +4,7 @@
 #include "cengineodecollision.h"
 #include "cenginegraph.h"
 #include "cresidentpickup.h"
+#include "physicstep.h"
 #include "screationorders.h"
 #include "sdescriptordatas.h"
 #include "worldtestfixture.h"
@@ -113,4 +114,32 @@ TEST_F(cResidentPickUpBonusTest, MarkersHideAndComeBackWithTheirRole)
     EXPECT_TRUE(Shown(pMarker->GetMeshObjectID()));
     EXPECT_EQ(pMarker->GetRole(), k_MARKER_DEFI);
     EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+}
+
+// A creation record without a mesh (a damaged level, or a host's record) makes an inert box: one
+// report, and the orders that would hide, bring back or move it, and its destruction, do nothing
+// and report nothing more.
+TEST_F(cResidentPickUpBonusTest, WithoutAMeshItIsInertAndTakesOrdersSafely)
+{
+    sPickUpBonusDatas sDatas;
+    sDatas.m_fValidationRadius = 2.0f;
+    lcStringFixed<126> sDescriptor;
+    sDescriptor.AssignText("BonusBox.ini");
+    sOrderPickUpBonusCreate* pCreate = static_cast<sOrderPickUpBonusCreate*>(
+        NewOrder(sOrderPickUpBonusCreate::k_TYPE, sizeof(sOrderPickUpBonusCreate)));
+    pCreate->Init(8, sDescriptor, lgMatrix(), sDatas, 0, 3);
+    cResidentPickUpBonus* pBox = Create<cResidentPickUpBonus>(8, E_RESIDENT_PICKUPBONUS);
+    pBox->Init(Controllers(), *pCreate);
+    LC_FREE(pCreate);
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR,
+                                  "Can't init resident pick-up bonus without a valid mesh"));
+    EXPECT_EQ(CountProblems(), 1) << m_tCore.DescribeReports();
+    EXPECT_EQ(pBox->GetMainObjectID(), 0u);
+    Send(NewOrder(101, 8, 8));
+    Send(RespawnOrder(8, 5, 1, 1));
+    lgMatrix mHere;
+    SetMatrixOrder(m_pWorldAccess, 8, mHere, true);
+    EXPECT_FALSE(pBox->IsAvailable()) << "nothing to take";
+    Table()->DestroyResident(8);
+    EXPECT_EQ(CountProblems(), 1) << m_tCore.DescribeReports();
 }
