@@ -6,9 +6,10 @@
 // along the bobsleigh road through that gate. The count the in-race display draws beside "GATES"
 // must read no gate at the go and the one gate the server counted once the car passed it.
 // The engines' clock is driven by the test: every frame is 0.04 s of game time. The player's start
-// place is drawn at random and the computer drivers share the road, so the car heads first for a
-// point before the gate, then through it, and backs off a while when something holds it, as a
-// player would.
+// place is drawn at random and the computer drivers share the road, so the car heads first under
+// the middle of the start's arch (whose posts stop a car that cuts the corner), then for a point
+// before the gate, then through it, and backs off a while when something holds it, as a player
+// would.
 #include "playedharness.h"
 #include "velkorgamepc.h"
 
@@ -44,6 +45,7 @@ constexpr uint32_t k_MAX_FRAMES = 1500;     // frames before the first gate, loa
 constexpr uint32_t k_FRAMES_AFTER_GATE = 25; // frames the new score shows before it is read
 constexpr uint32_t k_INTRO_KEY_FRAMES = 25;  // Up tapped this often until the go
 constexpr float k_STEER_DEAD_ZONE = 0.08f;   // radians off the aim before a turn key goes down
+constexpr float k_UNDER_ARCH = 3.0f;         // metres past the start along its heading
 constexpr float k_APPROACH = 8.0f;           // metres before and after the gate along its heading
 constexpr float k_APPROACH_REACHED = 3.0f;   // metres from the point before the gate, each way
 constexpr uint32_t k_STUCK_FRAMES = 40;      // frames over which a held car moves less than
@@ -57,6 +59,7 @@ struct sSlalom
     bool m_bUpHeld = false;
     bool m_bDownHeld = false;
     SDL_Scancode m_eTurnHeld = SDL_SCANCODE_UNKNOWN;
+    bool m_bPastStart = false;      // under the start's arch
     bool m_bApproached = false;     // the point before the gate was reached
     P3d m_vLastPlace{};             // where the car was k_STUCK_FRAMES ago
     uint32_t m_uLastPlaceFrame = 0;
@@ -219,13 +222,23 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
         Hold(rApp, rRun.m_bDownHeld, SDL_SCANCODE_DOWN, bBacking);
         Hold(rApp, rRun.m_bUpHeld, SDL_SCANCODE_UP, !bBacking);
     }
+    const cResident* pStart = pLooper->GetWorldAccess()->GetResident(pRules->GetStartID());
+    const P3d vUnderArch = pStart != nullptr ? pStart->GetMatrix().GetPosition() +
+                                                   pStart->GetMatrix().GetRow(2) * k_UNDER_ARCH
+                                             : vCar;
+    if (pStart == nullptr ||
+        lcMaths::fDotProduct(vCar - pStart->GetMatrix().GetPosition(), pStart->GetMatrix().GetRow(2)) >
+            k_UNDER_ARCH - 1.0f)
+        rRun.m_bPastStart = true;
     const P3d vGate = pGate->GetMatrix().GetPosition();
     const P3d vBefore = vGate - pGate->GetMatrix().GetRow(2) * k_APPROACH;
     const P3d vFromBefore = vCar - vBefore;
     if (lcMaths::fDotProduct(vFromBefore, pGate->GetMatrix().GetRow(2)) > -k_APPROACH_REACHED &&
         std::fabs(lcMaths::fDotProduct(vFromBefore, pGate->GetMatrix().GetRow(0))) < k_APPROACH_REACHED)
         rRun.m_bApproached = true;
-    const P3d vAim = rRun.m_bApproached ? vGate + pGate->GetMatrix().GetRow(2) * k_APPROACH : vBefore;
+    const P3d vAim = !rRun.m_bPastStart  ? vUnderArch
+                     : rRun.m_bApproached ? vGate + pGate->GetMatrix().GetRow(2) * k_APPROACH
+                                          : vBefore;
     Steer(rApp, rRun, *pCar, vAim, bDriving, bBacking);
     if (rRun.m_uGateFrame != 0 && uFrame >= rRun.m_uGateFrame + k_FRAMES_AFTER_GATE)
     {
