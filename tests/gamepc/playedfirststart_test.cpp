@@ -42,7 +42,7 @@ using played::Client;
 using played::OnPage;
 using played::tCheck;
 
-constexpr uint32_t k_MAX_FRAMES = 5000;
+constexpr uint32_t k_MAX_FRAMES = 9000; // the whole walk, its menus and the intro at a frame's time
 constexpr int32_t k_WIDTH = 1024;
 constexpr int32_t k_HEIGHT = 768;
 constexpr int32_t k_PAGE_OPTIONS = 5;
