@@ -23,6 +23,7 @@ constexpr const char* k_pRESULT_BACK = "HUD/In/ResultTable.png";
 constexpr float k_BACK_SIZE = 16.0f; // the picture's pixels
 constexpr int32_t k_BACK_MARGIN = 8; // around the texts, before scale B
 constexpr int32_t k_COLUMN_GAP = 24;  // between the names and the values, before scale B
+constexpr int32_t k_RANK_GAP = 8;     // between the ranks and the names, before scale B
 constexpr int32_t k_ROW_STEP = 30;    // from one row to the next, before scale B
 constexpr int32_t k_FIRST_ROW = -10;  // the first row's height from the middle, before scale B
 // A whole name, as the race results show it.
@@ -189,6 +190,7 @@ void cResidentCarLayout::LayoutResultRows()
         iValues = std::max(iValues, Width(r.m_uValueText));
     }
     const int32_t iGap = iValues > 0 ? k_COLUMN_GAP : 0;
+    iRanks += iRanks > 0 ? k_RANK_GAP : 0;
     const int32_t iWidth = std::max(Width(m_uResultTitle), iRanks + iNames + iGap + iValues);
     const int32_t iLeft = -iWidth / 2;
     // A text's middle, from the view's middle, for a text of width iText starting at iColumn.
