@@ -174,6 +174,7 @@ void cPNJRoadMap::SetRaceStyle(int32_t eRaceStyle, int32_t iTeam, const sIABalan
         LC_ASSERT(false, "unknown race style");
         return;
     }
+    m_bRoadToItsEnd = eRaceStyle == E_RACESTYLE_GOLF;
     const sStyleRow& rStyle = eRaceStyle == k_STYLE_DUEL && iTeam == k_TEAM_BLOCKER
                                   ? k_DUEL_BLOCKER
                                   : k_aSTYLES[eRaceStyle];
@@ -287,6 +288,12 @@ float cPNJRoadMap::FollowRoad(float fSpeed, uint32_t uResidentID, P3d& rOut) con
         while (pEnd != nullptr && fBudget > 0.0f)
         {
             const cResNode* pNext = nullptr;
+            if (pNode->GetOutgoing().empty() && m_bRoadToItsEnd)
+            {
+                // The road's end is the goal (a golf hole): past it, the aim is the end itself.
+                rOut = pEnd->GetMatrix().GetPosition();
+                return 1.0f;
+            }
             if (pNode->GetOutgoing().empty())
             {
                 // A lap's end: the road goes on over the start line, once per look-ahead.

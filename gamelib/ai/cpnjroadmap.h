@@ -89,7 +89,8 @@ public:
 
     // The road point ahead of a tracked object: look-ahead 20 (speed < 15) or 40 along the
     // links, preferring the branch of the greatest way motivation, and on a circuit over the
-    // lap line onto the road's start. 1 when found; else 0 with the point 40 ahead of the object.
+    // lap line onto the road's start; in golf, whose road runs from the tees to the hole, the
+    // road's end past its last node. 1 when found; else 0 with the point 40 ahead of the object.
     float FollowRoad(float fSpeed, uint32_t uResidentID, P3d& rOut) const;
 
     // Scores of reaching a place, higher for nearer and straighter: 1 / (100 x the angle off
@@ -166,6 +167,7 @@ private:
     void CheckStuck(const P3d& rPosition);
 
     bool m_bInit = false;
+    bool m_bRoadToItsEnd = false; // golf: the road ends at the hole, it is no lap
     cServerSim* m_pServerSim = nullptr;         // borrowed
     cClientSim* m_pClientSim = nullptr;         // borrowed
     cPNJDriver* m_pDriver = nullptr;            // borrowed

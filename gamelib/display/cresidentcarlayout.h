@@ -98,7 +98,7 @@ public:
     void AddPlayerResult(const sRaceRecord& rPlayer, uint32_t uPlayer);
     void InsertResultRow(sLayoutResultRow* pRow, int32_t iKey);
     void LayoutResultRows();
-    void LayoutResultPanel();
+    void ShowResultPanel();
     // The battle's standing after a result: ranks 1..8 and cumulated points by player.
     void ShowBattleStanding(const uint32_t auPoints[k_MAX_PLAYERS], const uint32_t auRanks[k_MAX_PLAYERS]);
     bool IsResultListed(const sLayoutResultRow* pRow) const;
@@ -208,6 +208,7 @@ private:
     void UpdateCheckpointFlash();
     void UpdateLapCounter(int32_t iLapsDone, uint32_t uLapCount);
     void UpdateScore(int32_t iScore, uint32_t uScoreMax, int32_t iOpponentScore);
+    uint32_t CountTeams() const;
     void RefreshStyle(const sRaceRecord& rPlayer, const sRaceRecord* pOpponent);
     void UpdateGaugeFlash();
     void UpdateTracking(uint32_t uMessage);
@@ -258,7 +259,7 @@ private:
     lcArray<sLayoutResultKey> m_asResultList; // ascending by key
     // Behind the table: its ranks and names on the left, its values on the right, and its title
     // ("Results"), so that each text reads against the panel and not against the scene.
-    uint32_t m_uResultBackLeft = 0, m_uResultBackRight = 0, m_uResultTitle = 0;
+    uint32_t m_uResultBack = 0, m_uResultTitle = 0;
     bool m_bResultTableShown = false;
     tGroup m_auPanelElements; // championship panel, the last entries of the car's list
     int32_t m_iShownRank = 0;
@@ -280,6 +281,7 @@ private:
     uint32_t m_uTimeLabel = 0, m_uTimeText = 0;
     uint32_t m_uTotalLabel = 0, m_uTotalText = 0;
     uint32_t m_uScoreLabel = 0, m_auScoreTexts[3] = {};
+    bool m_bScoreToWin = false; // the score row reads own score / winning score
     uint32_t m_uLapLabel = 0, m_uLapText = 0;
     uint32_t m_uBestLabel = 0, m_uBestText = 0;
     uint32_t m_uRoundLabel = 0, m_uRoundText = 0;

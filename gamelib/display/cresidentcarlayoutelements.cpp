@@ -594,14 +594,45 @@ void cResidentCarLayout::BuildScoreRow(int32_t iKind)
         m_auScoreTexts[0] = NewValue(m_sText, iColumn, iY, true, nullptr);
         return;
     }
+    const int32_t iStep = Trunc(26.0f * A[0]);
+    lcStringAlloc sDash;
+    // With more than two teams no single opponent's score means anything: the row shows the own
+    // score against the score that wins.
+    m_bScoreToWin = iKind == 2 && CountTeams() > 2;
+    if (m_bScoreToWin)
+    {
+        const uint32_t uOwn = TeamColour(m_eTeam);
+        m_auScoreTexts[0] = NewValue(m_sText, iColumn, iY, true, &uOwn);
+        sDash.AssignText("/");
+        m_auScoreTexts[1] = NewValue(sDash, iColumn + iStep, iY, true, nullptr);
+        m_auScoreTexts[2] = NewValue(m_sText, iColumn + 2 * iStep, iY, true, nullptr);
+        return;
+    }
     const uint32_t uOwn = TeamColour(m_eTeam == 0 ? 0 : 1);
     const uint32_t uOther = TeamColour(m_eTeam == 0 ? 1 : 0);
-    const int32_t iStep = Trunc(26.0f * A[0]);
     m_auScoreTexts[0] = NewValue(m_sText, iColumn, iY, true, &uOwn);
-    lcStringAlloc sDash;
     sDash.AssignText("-");
     m_auScoreTexts[1] = NewValue(sDash, iColumn + iStep, iY, true, nullptr);
     m_auScoreTexts[2] = NewValue(m_sText, iColumn + 2 * iStep, iY, true, &uOther);
+}
+
+// The teams of the game's active players.
+uint32_t cResidentCarLayout::CountTeams() const
+{
+    const sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
+    uint32_t uTeams = 0;
+    for (uint32_t k = 0; k < k_MAX_PLAYERS; ++k)
+    {
+        const sPlayerInfo& r = rParams.sPlayers[k].m_sPlayerInfo;
+        bool bSeen = !r.m_bActive;
+        for (uint32_t q = 0; q < k && !bSeen; ++q)
+        {
+            bSeen = rParams.sPlayers[q].m_sPlayerInfo.m_bActive &&
+                    rParams.sPlayers[q].m_sPlayerInfo.m_eTeam == r.m_eTeam;
+        }
+        uTeams += bSeen ? 0 : 1;
+    }
+    return uTeams;
 }
 
 // ---- Refresh.
@@ -649,7 +680,7 @@ void cResidentCarLayout::UpdateScore(int32_t iScore, uint32_t uScoreMax, int32_t
     case 4:
         m_sText.Format("%1d", iScore);
         SetText(m_auScoreTexts[0], m_sText);
-        m_sText.Format("%1d", iOpponentScore);
+        m_sText.Format("%1d", m_bScoreToWin ? iMax : iOpponentScore);
         SetText(m_auScoreTexts[2], m_sText);
         break;
     case 6:

@@ -22,6 +22,12 @@ constexpr int32_t k_CARBONUS_NONE = 12;
 constexpr const char* k_pRESULT_BACK = "HUD/In/ResultTable.png";
 constexpr float k_BACK_SIZE = 16.0f; // the picture's pixels
 constexpr int32_t k_BACK_MARGIN = 8; // around the texts, before scale B
+constexpr int32_t k_COLUMN_GAP = 24;  // between the names and the values, before scale B
+constexpr int32_t k_RANK_GAP = 8;     // between the ranks and the names, before scale B
+constexpr int32_t k_ROW_STEP = 30;    // from one row to the next, before scale B
+constexpr int32_t k_FIRST_ROW = -10;  // the first row's height from the middle, before scale B
+// A whole name, as the race results show it.
+constexpr uint32_t k_NAME_LENGTH = 18;
 constexpr int32_t k_RESULTS_TITLE = 249; // "Results"
 
 int32_t Trunc(float f)
@@ -42,27 +48,27 @@ void cResidentCarLayout::BuildResultRows()
     const sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
     const bool bRanked = LevelChampionType() != k_CHAMPION_NONE;
     lcStringAlloc sEmpty;
-    // Created before the rows' texts, and a layer below them: drawn behind them.
-    m_uResultBackLeft = NewPicture(k_pRESULT_BACK, {0, 0, -1, 0, 2, true, B}, false);
-    m_uResultBackRight = NewPicture(k_pRESULT_BACK, {0, 0, 1, 0, 2, true, B}, false);
+    // Created before the rows' texts, and a layer below them: drawn behind them. The table is
+    // centred in the view, its texts placed by their middles.
+    m_uResultBack = NewPicture(k_pRESULT_BACK, {0, 0, 0, 0, 2, true, B}, false);
     GetString(k_RESULTS_TITLE, m_sText);
     m_uResultTitle = NewText(k_pRESULT_FONT, 24.0f, 24.0f, nullptr, m_sText,
-                             {0, 0, -1, 0, 3, true, B}, false);
+                             {0, 0, 0, 0, 3, true, B}, false);
     for (uint32_t k = 0; k < k_MAX_PLAYERS; ++k)
     {
         sLayoutResultRow& r = m_asResultRows[k];
         r.m_uUsed = 0;
         r.m_uRankText = NewText(k_pRESULT_FONT, 24.0f, 24.0f, nullptr, sEmpty,
-                                {0, 0, -1, 0, 3, true, B}, false);
+                                {0, 0, 0, 0, 3, true, B}, false);
         r.m_uNameText = NewText(k_pRESULT_FONT, 24.0f, 24.0f, nullptr, sEmpty,
-                                {0, 0, -1, 0, 3, true, B}, false);
+                                {0, 0, 0, 0, 3, true, B}, false);
         r.m_uValueText = NewText(k_pRESULT_FONT, 24.0f, 24.0f, nullptr, sEmpty,
-                                 {0, 0, 1, 0, 3, true, B}, false);
+                                 {0, 0, 0, 0, 3, true, B}, false);
         const sPlayerInfo& rPlayer = rParams.sPlayers[k].m_sPlayerInfo;
         if (bRanked && rPlayer.m_bActive)
         {
             m_sText.AssignText(rPlayer.m_sName.GetText());
-            m_sText.Truncate(std::min<uint32_t>(3, m_sText.GetLength()));
+            m_sText.Truncate(std::min(k_NAME_LENGTH, m_sText.GetLength()));
             SetText(r.m_uNameText, m_sText);
             if (lgHud* p = m_pEngines->GetHUD(r.m_uNameText))
             {
@@ -80,7 +86,7 @@ void cResidentCarLayout::AddPlayerResult(const sRaceRecord& rPlayer, uint32_t uP
     {
         return;
     }
-    // A ranked challenge keeps each active player's row, its short name written in, for that
+    // A ranked challenge keeps each active player's row, its name written in, for that
     // player's result; any other result takes the first free row.
     sLayoutResultRow* pRow = &m_asResultRows[uPlayer % k_MAX_PLAYERS];
     if (pRow->m_uUsed == 0 || IsResultListed(pRow))
@@ -130,7 +136,7 @@ void cResidentCarLayout::AddPlayerResult(const sRaceRecord& rPlayer, uint32_t uP
     SetText(pRow->m_uRankText, m_sText);
     const sPlayerInfo& rInfo = rParams.sPlayers[uPlayer % k_MAX_PLAYERS].m_sPlayerInfo;
     m_sText.AssignText(rInfo.m_sName.GetText());
-    m_sText.Truncate(std::min<uint32_t>(18, m_sText.GetLength()));
+    m_sText.Truncate(std::min(k_NAME_LENGTH, m_sText.GetLength()));
     SetText(pRow->m_uNameText, m_sText);
     if (lgHud* p = m_pEngines->GetHUD(pRow->m_uNameText))
     {
@@ -170,58 +176,57 @@ void cResidentCarLayout::InsertResultRow(sLayoutResultRow* pRow, int32_t iKey)
     m_asResultList[uAt] = sLayoutResultKey{pRow, iKey};
 }
 
+// Rank, name and value in three columns, the values right-aligned, the whole table centred in
+// the view, the title one row above the first, and one opaque panel behind them all.
 void cResidentCarLayout::LayoutResultRows()
 {
     const float* B = m_afScaleB;
-    const int32_t iX = Trunc(10.0f * B[0]);
-    int32_t iY = Trunc(-10.0f * B[1]);
+    int32_t iRanks = 0, iNames = 0, iValues = 0;
     for (uint32_t i = 0; i < m_asResultList.GetSize(); ++i)
     {
         const sLayoutResultRow& r = *m_asResultList[i].m_pRow;
-        m_pEngines->SetHUDPosition(r.m_uRankText, static_cast<float>(iX), static_cast<float>(iY));
-        const int32_t iNameX = iX + Trunc(static_cast<float>(Width(r.m_uRankText)) * B[0]);
-        m_pEngines->SetHUDPosition(r.m_uNameText, static_cast<float>(iNameX),
-                                   static_cast<float>(iY));
-        m_pEngines->SetHUDPosition(r.m_uValueText, static_cast<float>(iX), static_cast<float>(iY));
-        iY += Trunc(30.0f * B[1]);
-    }
-    LayoutResultPanel();
-}
-
-// The title one row above the first, and the panels over the title and the rows: from the left
-// edge to past the widest name, and from the right edge to past the widest value.
-void cResidentCarLayout::LayoutResultPanel()
-{
-    const float* B = m_afScaleB;
-    const int32_t iX = Trunc(10.0f * B[0]);
-    const int32_t iFirstY = Trunc(-10.0f * B[1]);
-    const int32_t iStep = Trunc(30.0f * B[1]);
-    m_pEngines->SetHUDPosition(m_uResultTitle, static_cast<float>(iX), static_cast<float>(iFirstY - iStep));
-    int32_t iNames = Width(m_uResultTitle), iValues = 0;
-    for (uint32_t i = 0; i < m_asResultList.GetSize(); ++i)
-    {
-        const sLayoutResultRow& r = *m_asResultList[i].m_pRow;
-        iNames = std::max(iNames, Width(r.m_uRankText) + Width(r.m_uNameText));
+        iRanks = std::max(iRanks, Width(r.m_uRankText));
+        iNames = std::max(iNames, Width(r.m_uNameText));
         iValues = std::max(iValues, Width(r.m_uValueText));
     }
-    const int32_t iRows = static_cast<int32_t>(m_asResultList.GetSize()) + 1;
-    const float fHeight = static_cast<float>(iRows * 30 + 2 * k_BACK_MARGIN);
-    // The rows' middles run from the title's to the last row's; the panel is centred on them.
-    const float fMiddle = static_cast<float>(iFirstY - iStep) + static_cast<float>((iRows - 1) * iStep) * 0.5f;
-    const float fLeft = static_cast<float>(10 + iNames + k_BACK_MARGIN);
-    const float fRight = static_cast<float>(10 + iValues + k_BACK_MARGIN);
-    for (const auto& [uBack, fWidth] : {std::pair{m_uResultBackLeft, fLeft}, std::pair{m_uResultBackRight, fRight}})
+    const int32_t iGap = iValues > 0 ? k_COLUMN_GAP : 0;
+    iRanks += iRanks > 0 ? k_RANK_GAP : 0;
+    const int32_t iWidth = std::max(Width(m_uResultTitle), iRanks + iNames + iGap + iValues);
+    const int32_t iLeft = -iWidth / 2;
+    // A text's middle, from the view's middle, for a text of width iText starting at iColumn.
+    const auto At = [&](int32_t iColumn, int32_t iText)
+    { return static_cast<float>(Trunc(static_cast<float>(iLeft + iColumn) * B[0] + static_cast<float>(iText) * B[0] * 0.5f)); };
+    const int32_t iStep = Trunc(static_cast<float>(k_ROW_STEP) * B[1]);
+    int32_t iY = Trunc(static_cast<float>(k_FIRST_ROW) * B[1]);
+    m_pEngines->SetHUDPosition(m_uResultTitle, At(0, Width(m_uResultTitle)), static_cast<float>(iY - iStep));
+    for (uint32_t i = 0; i < m_asResultList.GetSize(); ++i)
     {
-        if (m_pEngines->GetHUD(uBack) == nullptr)
-        {
-            continue; // a device without HUD elements (a headless game)
-        }
-        m_pEngines->SetHUDScale(uBack, fWidth * B[0] / k_BACK_SIZE, fHeight * B[1] / k_BACK_SIZE);
-        m_pEngines->SetHUDPosition(uBack, 0.0f, fMiddle);
+        const sLayoutResultRow& r = *m_asResultList[i].m_pRow;
+        const float fY = static_cast<float>(iY);
+        m_pEngines->SetHUDPosition(r.m_uRankText, At(0, Width(r.m_uRankText)), fY);
+        m_pEngines->SetHUDPosition(r.m_uNameText, At(iRanks, Width(r.m_uNameText)), fY);
+        const int32_t iValue = Width(r.m_uValueText);
+        m_pEngines->SetHUDPosition(r.m_uValueText, At(iWidth - iValue, iValue), fY);
+        iY += iStep;
     }
+    const int32_t iRows = static_cast<int32_t>(m_asResultList.GetSize()) + 1;
+    const float fHeight = static_cast<float>(iRows * k_ROW_STEP + 2 * k_BACK_MARGIN);
+    // The rows' middles run from the title's to the last row's; the panel is centred on them.
+    const float fMiddle = static_cast<float>(Trunc(static_cast<float>(k_FIRST_ROW) * B[1]) - iStep) +
+                          static_cast<float>((iRows - 1) * iStep) * 0.5f;
+    if (m_pEngines->GetHUD(m_uResultBack) != nullptr) // none on a device without HUD elements
+    {
+        const float fWidth = static_cast<float>(iWidth + 2 * k_BACK_MARGIN);
+        m_pEngines->SetHUDScale(m_uResultBack, fWidth * B[0] / k_BACK_SIZE, fHeight * B[1] / k_BACK_SIZE);
+        m_pEngines->SetHUDPosition(m_uResultBack, 0.0f, fMiddle);
+    }
+    ShowResultPanel();
+}
+
+void cResidentCarLayout::ShowResultPanel()
+{
     const bool bShown = m_bResultTableShown && m_asResultList.GetSize() > 0;
-    SetElementVisible(m_uResultBackLeft, bShown);
-    SetElementVisible(m_uResultBackRight, bShown && iValues > 0);
+    SetElementVisible(m_uResultBack, bShown);
     SetElementVisible(m_uResultTitle, bShown);
 }
 
@@ -249,16 +254,14 @@ void cResidentCarLayout::ShowBattleStanding(const uint32_t auPoints[k_MAX_PLAYER
         SetText(r.m_uRankText, m_sText);
         m_sText.Format("%3d", static_cast<int32_t>(auPoints[k]));
         SetText(r.m_uValueText, m_sText);
-        if (r.m_uUsed == 0)
+        // The whole name, also over a name the row held cut short.
+        m_sText.AssignText(rInfo.m_sName.GetText());
+        m_sText.Truncate(std::min(k_NAME_LENGTH, m_sText.GetLength()));
+        SetText(r.m_uNameText, m_sText);
+        if (lgHud* p = m_pEngines->GetHUD(r.m_uNameText))
         {
-            m_sText.AssignText(rInfo.m_sName.GetText());
-            m_sText.Truncate(std::min<uint32_t>(18, m_sText.GetLength()));
-            SetText(r.m_uNameText, m_sText);
-            if (lgHud* p = m_pEngines->GetHUD(r.m_uNameText))
-            {
-                const uint32_t c = TeamColour(rInfo.m_eTeam);
-                p->SetColor({uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
-            }
+            const uint32_t c = TeamColour(rInfo.m_eTeam);
+            p->SetColor({uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
         }
         InsertResultRow(&r, static_cast<int32_t>(auRanks[k]));
         if (m_bResultTableShown)
@@ -302,7 +305,7 @@ void cResidentCarLayout::ShowResultTable(bool bVisible)
         SetElementVisible(r.m_uRankText, bVisible);
     }
     m_bResultTableShown = bVisible;
-    LayoutResultPanel();
+    ShowResultPanel();
 }
 
 void cResidentCarLayout::ClearResults()

@@ -124,6 +124,7 @@ struct sStanding
     bool m_abSeated[k_PLAYERS] = {};
     uint32_t m_auPoints[k_PLAYERS] = {};
     uint32_t m_auRanks[k_PLAYERS] = {};
+    std::string m_asNames[k_PLAYERS];
 };
 
 sStanding StandingOf(cVelkorGamePC& rApp)
@@ -135,6 +136,7 @@ sStanding StandingOf(cVelkorGamePC& rApp)
     {
         t.m_abSeated[u] = Params(rApp).sPlayers[u].m_sPlayerInfo.m_bActive;
         t.m_auPoints[u] = Client(rApp)->GetDefiPoints(u);
+        t.m_asNames[u] = Params(rApp).sPlayers[u].m_sPlayerInfo.m_sName.GetText();
     }
     std::stable_sort(std::begin(auOrder), std::end(auOrder),
                      [&t](uint32_t a, uint32_t b) { return t.m_auPoints[a] > t.m_auPoints[b]; });
@@ -169,6 +171,8 @@ struct sGameSeen
     std::vector<played::sDrawnText> m_aTexts;
     bool m_bTableShown = false;
     int32_t m_iChallenge = -1;
+    std::vector<played::sDrawnText> m_aPlayTexts; // while the game is on
+    uint32_t m_uScoreMax = 0;
 };
 
 class cPlayedBattleTest : public ::testing::Test
@@ -223,6 +227,14 @@ protected:
                  played::PushKey(rApp, SDL_SCANCODE_UP, true);
                  m_tClock.m_dFrame = sClock::k_PLAY_FRAME_SECONDS;
              });
+        Once(
+            "the display while the " + sGame + " is on",
+            [&rSeen](cVelkorGamePC& rApp)
+            {
+                rSeen.m_aPlayTexts = played::DrawnTexts(rApp);
+                rSeen.m_uScoreMax = Client(rApp)->GetChallengeInfos().m_asInitInfos.uScoreMax;
+            },
+            sGame + "_play");
         Add("the " + sGame + " ends on the battle's standing",
             [](cVelkorGamePC& rApp)
             {
@@ -282,6 +294,7 @@ protected:
         };
         uint32_t uSeated = 0;
         std::vector<std::pair<uint32_t, int32_t>> aRowTops; // rank, top of its row
+        std::vector<int32_t> aNameLefts, aPointsRights;
         for (uint32_t u = 0; u < k_PLAYERS; ++u)
         {
             if (!tStanding.m_abSeated[u])
@@ -308,8 +321,37 @@ protected:
                 << "player " << u << "'s " << aPoints << " points beside \"" << aRank << "\"";
             EXPECT_GE(Contrast(aRanks[0].m_tRect), k_MIN_CONTRAST) << aRank;
             aRowTops.push_back({tStanding.m_auRanks[u], aRanks[0].m_tRect.m_iTop});
+            // The whole name between the rank and the points, the three in columns near each
+            // other, the row centred in the view.
+            const played::sShotRect& rRank = aRanks[0].m_tRect;
+            const played::sDrawnText* pName = nullptr;
+            for (const played::sDrawnText& r : rSeen.m_aTexts)
+                if (Trimmed(r.m_sText) == Trimmed(tStanding.m_asNames[u]) &&
+                    std::abs(r.m_tRect.m_iTop - rRank.m_iTop) <= 2)
+                    pName = &r;
+            const played::sDrawnText* pPoints = nullptr;
+            for (const played::sDrawnText& r : rSeen.m_aTexts)
+                if (Trimmed(r.m_sText) == aPoints && std::abs(r.m_tRect.m_iTop - rRank.m_iTop) <= 2 &&
+                    r.m_tRect.m_iLeft > rRank.m_iLeft)
+                    pPoints = &r;
+            ASSERT_NE(pName, nullptr) << "the name \"" << tStanding.m_asNames[u] << "\" beside \"" << aRank << "\"";
+            ASSERT_NE(pPoints, nullptr);
+            EXPECT_GE(pName->m_tRect.m_iLeft, rRank.m_iRight - 2) << tStanding.m_asNames[u];
+            EXPECT_GT(pPoints->m_tRect.m_iLeft, pName->m_tRect.m_iRight) << tStanding.m_asNames[u];
+            EXPECT_LE(pPoints->m_tRect.m_iLeft - pName->m_tRect.m_iRight, k_WIDTH / 4)
+                << "the points near the name, player " << u;
+            EXPECT_NEAR(rRank.m_iLeft + pPoints->m_tRect.m_iRight, k_WIDTH, 8)
+                << "the row centred, player " << u;
+            EXPECT_GE(Contrast(pName->m_tRect), k_MIN_CONTRAST) << tStanding.m_asNames[u];
+            aNameLefts.push_back(pName->m_tRect.m_iLeft);
+            aPointsRights.push_back(pPoints->m_tRect.m_iRight);
         }
         EXPECT_EQ(uSeated, k_PLAYERS) << "computer drivers fill the free seats";
+        for (size_t i = 1; i < aNameLefts.size(); ++i)
+        {
+            EXPECT_NEAR(aNameLefts[i], aNameLefts[0], 2) << "the names in one column";
+            EXPECT_NEAR(aPointsRights[i], aPointsRights[0], 2) << "the points in one column";
+        }
         std::sort(aRowTops.begin(), aRowTops.end());
         for (size_t i = 1; i < aRowTops.size(); ++i)
             EXPECT_GT(aRowTops[i].second, aRowTops[i - 1].second)
@@ -391,7 +433,7 @@ TEST_F(cPlayedBattleTest, TheFirstTwoGamesEndOnTheStandingWithTheirPointsAdded)
         SDL_SCANCODE_RETURN);
 
     EXPECT_EQ(m_tWalk.Play(), 0) << "the program ends with 0";
-    KeepShots({"jump", "candies"});
+    KeepShots({"jump", "candies", "candies_play"});
     ASSERT_EQ(m_tWalk.GetStuck(), "") << "the walk never got past this step";
     EXPECT_TRUE(m_tWalk.GetReports().m_aAsserts.empty()) << m_tWalk.GetReports().m_aAsserts.front();
     EXPECT_EQ(played::ErrorsBesidesSound(m_tWalk.GetReports()), "");
@@ -400,6 +442,23 @@ TEST_F(cPlayedBattleTest, TheFirstTwoGamesEndOnTheStandingWithTheirPointsAdded)
     CheckStanding(tJump);
     EXPECT_EQ(tCandies.m_iChallenge, k_CANDY_HUNT);
     CheckStanding(tCandies);
+    // Every player on his own: the candy display reads the own score against the winning one.
+    {
+        const std::vector<played::sDrawnText> aLabels = Find(tCandies.m_aPlayTexts, "SCORE");
+        ASSERT_EQ(aLabels.size(), 1u);
+        std::vector<played::sDrawnText> aRow;
+        for (const played::sDrawnText& r : tCandies.m_aPlayTexts)
+            if (std::abs(r.m_tRect.m_iTop - aLabels[0].m_tRect.m_iTop) <= 4 &&
+                r.m_tRect.m_iLeft > aLabels[0].m_tRect.m_iLeft && r.m_tRect.m_iLeft < k_WIDTH / 2)
+                aRow.push_back(r);
+        std::sort(aRow.begin(), aRow.end(), [](const played::sDrawnText& a, const played::sDrawnText& b)
+                  { return a.m_tRect.m_iLeft < b.m_tRect.m_iLeft; });
+        std::vector<std::string> aShown;
+        for (const played::sDrawnText& r : aRow)
+            aShown.push_back(Trimmed(r.m_sText));
+        EXPECT_GE(tCandies.m_uScoreMax, 1u);
+        EXPECT_EQ(aShown, (std::vector<std::string>{"0", "/", std::to_string(tCandies.m_uScoreMax)}));
+    }
     EXPECT_EQ(iThirdRoom, k_GOLF) << "the battle's third game";
     EXPECT_EQ(iBattleInThirdRoom, k_ENGLISH_PARTY);
     for (uint32_t u = 0; u < k_PLAYERS; ++u)

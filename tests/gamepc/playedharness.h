@@ -223,6 +223,9 @@ pid_t StartOwnDisplay(int32_t iWidth, int32_t iHeight);
 struct sDrivenClock
 {
     static constexpr double k_FRAME_SECONDS = 0.04; // four simulation steps per frame
+    // A start every run can share: later than the seconds a program takes to reach its first
+    // frame, even sanitized on a loaded machine.
+    static constexpr double k_START_SECONDS = 100.0;
     double m_dNow = 0.0;
     static double Read(void* pContext)
     {

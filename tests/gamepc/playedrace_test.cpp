@@ -14,6 +14,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cchallengemanager.h"
@@ -178,7 +180,10 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     }
     if (uFrame == 0)
     {
-        rRace.m_tClock.m_dNow = rApp.GetGameLib()->GetEngines()->GetTime();
+        // The clock starts from the same time in every run, not from the seconds the program
+        // took to start: the countdown and the shots then fall on the same frames and steps.
+        rRace.m_tClock.m_dNow = std::max(played::sDrivenClock::k_START_SECONDS,
+                                         rApp.GetGameLib()->GetEngines()->GetTime());
         rApp.GetGameLib()->GetEngines()->SetClock(&played::sDrivenClock::Read, &rRace.m_tClock);
     }
     if (uFrame == 2)
@@ -298,6 +303,15 @@ protected:
                           uint32_t uTolerance, double fShare)
     {
         ASSERT_TRUE(std::filesystem::is_regular_file(sShot)) << pName << ": the shot was written";
+        // QUORVEL_KEEP_SHOTS=<folder> keeps each compared shot there, to be looked at.
+        if (const char* pKeep = std::getenv("QUORVEL_KEEP_SHOTS"); pKeep != nullptr && *pKeep != 0)
+        {
+            std::error_code tError;
+            std::filesystem::create_directories(pKeep, tError);
+            std::filesystem::copy_file(sShot,
+                                       std::filesystem::path(pKeep) / (std::string(pName) + ".bmp"),
+                                       std::filesystem::copy_options::overwrite_existing, tError);
+        }
         const sTestImage tShot = ReadTestBmp(sShot);
         ASSERT_EQ(tShot.m_uWidth, 1280u);
         ASSERT_EQ(tShot.m_uHeight, 1024u);

@@ -209,9 +209,9 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
     }
 }
 
-// The names' column of the result table, as a picture of 400 x 160 pixels from (0, 440) in
+// The names' column of the result table, as a picture of 400 x 160 pixels from (440, 440) in
 // which 255 in channel 0 (red) or 2 (blue) marks a pixel of that team colour.
-constexpr uint32_t k_NAMES_LEFT = 0, k_NAMES_TOP = 440, k_NAMES_WIDTH = 400, k_NAMES_HEIGHT = 160;
+constexpr uint32_t k_NAMES_LEFT = 440, k_NAMES_TOP = 440, k_NAMES_WIDTH = 400, k_NAMES_HEIGHT = 160;
 constexpr int32_t k_EXACT = 1; // a glyph's inside is the team colour to within rounding; its edges,
                                // blended with the scene, are not counted
 

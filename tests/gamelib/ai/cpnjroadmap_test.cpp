@@ -237,6 +237,71 @@ TEST_F(cPNJRoadMapTest, FollowRoadGoesOnOverTheLapLineOfACircuit)
     EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
 }
 
+// A golf road runs from the tees to the hole: a look-ahead past its last node aims at the hole,
+// found, never 40 along the object's own axis (a rolling ball's is any way at all) nor over the
+// start line back to the tees, even when the hole lies on the road's first link as a lap's end
+// would.
+TEST_F(cPNJRoadMapTest, FollowRoadInGolfAimsAtTheRoadsEnd)
+{
+    const P3d aNodes[] = {P3d(0.0f, 0.0f, -10.0f), P3d(0.0f, 0.0f, 0.0f),  P3d(0.0f, 0.0f, 30.0f),
+                          P3d(30.0f, 0.0f, 30.0f), P3d(30.0f, 0.0f, 0.0f), P3d(0.0f, 0.0f, 0.0f)};
+    for (uint32_t u = 0; u < 6; ++u)
+    {
+        AddNode(static_cast<int32_t>(u), 100 + u, aNodes[u], 5.0f);
+    }
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        AddEdge(i, i + 1);
+    }
+    m_tAnalyzer.ComputeAdvancement();
+    const sIABalance sBalance = NumberedBalance();
+    struct sRow
+    {
+        int32_t m_eStyle;
+        float m_fX; // on the last leg, rolling to its end; past it below 0
+        float m_fSpeed;
+        float m_fFound;
+        P3d m_vPoint;
+    };
+    const sRow aRows[] = {
+        {E_RACESTYLE_GOLF, 15.0f, 0.0f, 1.0f, P3d(0.0f, 0.0f, 0.0f)},
+        {E_RACESTYLE_GOLF, 8.0f, 20.0f, 1.0f, P3d(0.0f, 0.0f, 0.0f)},
+        {E_RACESTYLE_GOLF, -2.0f, 0.0f, 1.0f, P3d(0.0f, 0.0f, 0.0f)}, // rolled past: back
+        {E_RACESTYLE_GOLF, 25.0f, 0.0f, 1.0f, P3d(0.0f, 0.0f, 0.0f)}, // the link's end is 25 on
+        {E_RACESTYLE_RACE, 15.0f, 0.0f, 1.0f, P3d(0.0f, 0.0f, 30.0f)}, // a race goes over the line
+    };
+    for (const sRow& rRow : aRows)
+    {
+        SCOPED_TRACE(testing::Message() << rRow.m_eStyle << " at " << rRow.m_fX);
+        m_tRoadMap.SetRaceStyle(rRow.m_eStyle, 0, sBalance);
+        lgMatrix mBall;
+        mBall.SetPosition(P3d(rRow.m_fX, 0.0f, 0.0f));
+        PlaceTracked(m_tAnalyzer, k_CAR, mBall);
+        P3d vPoint(99.0f, 99.0f, 99.0f);
+        EXPECT_EQ(m_tRoadMap.FollowRoad(rRow.m_fSpeed, k_CAR, vPoint), rRow.m_fFound);
+        EXPECT_EQ(vPoint.x, rRow.m_vPoint.x);
+        EXPECT_EQ(vPoint.z, rRow.m_vPoint.z);
+    }
+    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+}
+
+// A golf road that does not come back near its start: the end of a straight road, where a race
+// style without a lap still falls back to the point 40 ahead of the object and 0.
+TEST_F(cPNJRoadMapTest, FollowRoadPastAStraightRoadsEndOnlyInGolfFindsTheEnd)
+{
+    BuildRoad({0.0f, 10.0f, 20.0f, 30.0f, 40.0f, 50.0f});
+    const sIABalance sBalance = NumberedBalance();
+    PlaceCar(45.0f);
+    P3d vPoint;
+    m_tRoadMap.SetRaceStyle(E_RACESTYLE_GOLF, 0, sBalance);
+    EXPECT_EQ(m_tRoadMap.FollowRoad(20.0f, k_CAR, vPoint), 1.0f);
+    EXPECT_EQ(vPoint.z, 50.0f);
+    m_tRoadMap.SetRaceStyle(E_RACESTYLE_RACE, 0, sBalance);
+    EXPECT_EQ(m_tRoadMap.FollowRoad(20.0f, k_CAR, vPoint), 0.0f);
+    EXPECT_EQ(vPoint.z, 85.0f);
+    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
+}
+
 TEST_F(cPNJRoadMapTest, TheBestMotivationGivesTheDriversTarget)
 {
     BuildRoad({0.0f, 10.0f, 20.0f, 30.0f, 40.0f});

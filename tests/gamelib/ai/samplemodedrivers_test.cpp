@@ -322,8 +322,11 @@ TEST_F(cSampleModeDriversTest, GolfDriversHoleTheirBallsAndFinishWithTheirTimes)
 
 // Wherever the hole and the tees lie (the road running from the grid to the hole, as the data
 // builder lays it), each driver pushes his side's ball into the hole: aimed at it, not rolled
-// its way by chance. Off: on the open slab the first pushes send the balls off the road, the
-// drivers follow them off it and are put back, and every respawn puts the ball back too.
+// its way by chance. Off: the sample lane's collision mesh, laid for the level's own hole,
+// throws a ball at the origin up and aside at every start and respawn (with the lane moved away
+// one of the five places passes); a driver circles its ball a long while before its first push;
+// and a ball pushed a few degrees off rolls on undamped past the hole, the driver no longer
+// steering it once it is beyond 0.62 of the road.
 TEST_F(cSampleModeDriversTest, DISABLED_GolfDriversHoleTheirBallsWhereverTheHoleLies)
 {
     struct sPlacement

@@ -453,7 +453,7 @@ TEST_F(cResidentCarLayoutTest, ResultsAreListedByRankInArrivalOrderForEqualRanks
         ASSERT_TRUE(r.m_uUsed);
         aY.push_back(Hud(r.m_uRankText)->m_iOffsetY);
         EXPECT_EQ(Hud(r.m_uNameText)->m_iOffsetY, aY.back());
-        EXPECT_EQ(Hud(r.m_uNameText)->m_iOffsetX, 10 + Hud(r.m_uRankText)->m_iWidth);
+        EXPECT_EQ(Hud(r.m_uValueText)->m_iOffsetY, aY.back());
         EXPECT_TRUE(m_tLayout.IsElementVisible(r.m_uRankText)); // no ranking: rank column
         EXPECT_TRUE(m_tLayout.IsElementVisible(r.m_uValueText));
     }
@@ -466,6 +466,25 @@ TEST_F(cResidentCarLayoutTest, ResultsAreListedByRankInArrivalOrderForEqualRanks
     }
     EXPECT_EQ(aRows, k_aEXPECTED);
     EXPECT_EQ(aY[aOrder[1]] - aY[aOrder[0]], 30);
+    // Three columns centred in the view (texts placed by their middles): the ranks and the
+    // names start on one line each, the values end on one, a gap after the longest name.
+    const auto Left = [&](uint32_t u) { return Hud(u)->m_iOffsetX - Hud(u)->m_iWidth / 2; };
+    const auto Right = [&](uint32_t u) { return Left(u) + Hud(u)->m_iWidth; };
+    const sLayoutResultRow& rFirst = m_tLayout.GetResultRow(0);
+    int32_t iNamesEnd = 0;
+    for (uint32_t k = 0; k < 4; ++k)
+    {
+        SCOPED_TRACE(k);
+        const sLayoutResultRow& r = m_tLayout.GetResultRow(k);
+        EXPECT_NEAR(Left(r.m_uRankText), Left(rFirst.m_uRankText), 1);
+        EXPECT_NEAR(Left(r.m_uNameText), Left(rFirst.m_uNameText), 1);
+        EXPECT_NEAR(Right(r.m_uValueText), Right(rFirst.m_uValueText), 1);
+        EXPECT_GE(Left(r.m_uNameText), Right(r.m_uRankText) - 1);
+        iNamesEnd = std::max(iNamesEnd, Right(r.m_uNameText));
+    }
+    for (uint32_t k = 0; k < 4; ++k)
+        EXPECT_GE(Left(m_tLayout.GetResultRow(k).m_uValueText), iNamesEnd + 16) << k;
+    EXPECT_NEAR(Left(rFirst.m_uRankText) + Right(rFirst.m_uValueText), 0, 2) << "centred";
 
     // The title one row above the first, and an opaque panel behind the title and the rows,
     // wide enough for the longest rank and name, so no text reads against the scene.
@@ -479,8 +498,11 @@ TEST_F(cResidentCarLayoutTest, ResultsAreListedByRankInArrivalOrderForEqualRanks
     const lgHud* pPanel = Hud(uPanel);
     EXPECT_LT(pPanel->m_Layer, Hud(uTitle)->m_Layer) << "drawn behind the texts";
     const sLayoutResultRow& rLong = m_tLayout.GetResultRow(1);
-    EXPECT_GE(static_cast<float>(pPanel->m_iWidth) * pPanel->m_fScaleX,
-              10.0f + static_cast<float>(Hud(rLong.m_uRankText)->m_iWidth + Hud(rLong.m_uNameText)->m_iWidth));
+    const float fPanelHalf = static_cast<float>(pPanel->m_iWidth) * pPanel->m_fScaleX / 2.0f;
+    EXPECT_EQ(pPanel->m_iOffsetX, 0);
+    EXPECT_LE(-fPanelHalf, static_cast<float>(Left(rLong.m_uRankText)));
+    EXPECT_GE(fPanelHalf, static_cast<float>(Right(rLong.m_uValueText)));
+    EXPECT_GE(fPanelHalf, static_cast<float>(Right(rLong.m_uNameText)));
     const float fHalf = static_cast<float>(pPanel->m_iHeight) * pPanel->m_fScaleY / 2.0f;
     EXPECT_LE(static_cast<float>(pPanel->m_iOffsetY) - fHalf, static_cast<float>(Hud(uTitle)->m_iOffsetY) - 12.0f);
     EXPECT_GE(static_cast<float>(pPanel->m_iOffsetY) + fHalf, static_cast<float>(aY[aOrder[3]]) + 12.0f);
@@ -546,13 +568,30 @@ TEST_F(cResidentCarLayoutTest, TheBattleStandingListsEveryPlayerByRankWithThePoi
     }
 }
 
-TEST_F(cResidentCarLayoutTest, RankedChallengesPrefillShortNames)
+// A ranked battle game's rows hold their players' names from the start; the standing shows them
+// whole, as the race results do.
+TEST_F(cResidentCarLayoutTest, TheStandingOfARankedBattleGameShowsWholeNames)
+{
+    Params().m_sRaceParams.m_sScoring.m_eRankingKind = 0;
+    Start(1);
+    m_tLayout.ShowFinish(1);
+    const uint32_t auPoints[8] = {10, 8, 6, 5}, auRanks[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    m_tLayout.ShowBattleStanding(auPoints, auRanks);
+    const char* apNames[4] = {"Ann", "Bertrand-Alexandre", "Cy", "Dee"};
+    for (uint32_t k = 0; k < 4; ++k)
+    {
+        EXPECT_EQ(Text(m_tLayout.GetResultRow(k).m_uNameText), apNames[k]);
+        EXPECT_TRUE(m_tLayout.IsElementVisible(m_tLayout.GetResultRow(k).m_uNameText));
+    }
+}
+
+TEST_F(cResidentCarLayoutTest, RankedChallengesPrefillWholeNames)
 {
     Params().m_sRaceParams.m_sScoring.m_eRankingKind = 3;
     m_sInfos.m_eChampionType = 3;
     m_sInfos.m_afMedalThresholds[0] = 1.0f, m_sInfos.m_afMedalThresholds[1] = 2.0f, m_sInfos.m_afMedalThresholds[2] = 9.0f;
     Start(1);
-    EXPECT_EQ(Text(m_tLayout.GetResultRow(1).m_uNameText), "Ber");
+    EXPECT_EQ(Text(m_tLayout.GetResultRow(1).m_uNameText), "Bertrand-Alexandre");
     EXPECT_TRUE(m_tLayout.GetResultRow(1).m_uUsed);
     // The medal targets of a position challenge are ranks; a ninth place is reported, empty.
     EXPECT_TRUE(Visible("1st"));
@@ -560,7 +599,7 @@ TEST_F(cResidentCarLayoutTest, RankedChallengesPrefillShortNames)
     EXPECT_TRUE(m_tScreen.m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "unmanaged rank 9 for medal 2"));
 }
 
-// In a ranked race every active player's row holds its short name from the start. Those rows
+// In a ranked race every active player's row holds its name from the start. Those rows
 // have no place in the table before their results: the table shows none of them at the finish,
 // and each result then takes its player's own row, so even eight players all get theirs.
 TEST_F(cResidentCarLayoutTest, RankedResultsTakeTheirPlayersRowsAndNoRowShowsBeforeItsResult)
@@ -802,6 +841,58 @@ TEST_F(cResidentCarLayoutTest, LapAndScoreTextsStayWithinTheirCounts)
         EXPECT_EQ(Text(After("LAP")), r.m_pText);
     }
     EXPECT_TRUE(Has("01:15:50", true));
+}
+
+// The candy hunt's score row: two teams read their scores against each other; with more teams
+// (a battle, every player on his own) the row reads the own score against the winning score.
+TEST_F(cResidentCarLayoutTest, TheCandyScoreReadsAgainstTheOpponentOrTheWinningScore)
+{
+    const struct
+    {
+        int32_t m_aeTeams[4];
+        std::vector<std::string> m_aTexts; // own, between, other
+    } k_aCASES[] = {
+        {{0, 1, 2, 3}, {"2", "/", "5"}},
+        {{0, 0, 1, 1}, {"2", "-", "3"}},
+    };
+    for (const auto& r : k_aCASES)
+    {
+        SCOPED_TRACE(r.m_aTexts[1]);
+        for (uint32_t i = 0; i < 4; ++i)
+            Params().sPlayers[i].m_sPlayerInfo.m_eTeam = r.m_aeTeams[i];
+        m_aElements.FreeAll();
+        cResidentCarLayout* p = LC_NEW(cResidentCarLayout)();
+        m_sInfos.m_eRaceStyle = 2;
+        m_sInfos.uScoreMax = 5;
+        Params().m_sRaceParams.m_iRaceStyle = 2;
+        p->Init(m_tScreen.m_pEngines, &m_aElements, m_sInfos, 0);
+        sRaceRecord sOwn, sOpponent;
+        sOwn.m_iScore = 2;
+        sOpponent.m_iScore = 3;
+        p->Update(sOwn, &sOpponent);
+        const uint32_t uLabel = Find("SCORE");
+        ASSERT_NE(uLabel, 0u);
+        std::vector<std::string> aTexts;
+        int32_t iX = Hud(uLabel)->m_iOffsetX;
+        for (uint32_t i = 0; i + 1 < m_aElements.GetSize(); ++i)
+        {
+            if (m_aElements[i].m_uHUDID != uLabel)
+                continue;
+            for (uint32_t k = 1; k <= 3; ++k)
+            {
+                const uint32_t uText = m_aElements[i + k].m_uHUDID;
+                aTexts.push_back(Text(uText));
+                EXPECT_TRUE(p->IsElementVisible(uText));
+                EXPECT_EQ(Hud(uText)->m_iOffsetY, Hud(uLabel)->m_iOffsetY) << "on the label's line";
+                EXPECT_GT(Hud(uText)->m_iOffsetX, iX) << "left to right";
+                iX = Hud(uText)->m_iOffsetX;
+            }
+        }
+        EXPECT_EQ(aTexts, r.m_aTexts);
+        EXPECT_EQ(m_tScreen.m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0)
+            << m_tScreen.m_tCore.DescribeReports();
+        LC_DELETE(p);
+    }
 }
 
 TEST_F(cResidentCarLayoutTest, ValuesOutOfTheirRangeAreShownWithoutOverflow)
