@@ -759,6 +759,29 @@ TEST_F(cPlayedGraphicsTest, FourViewsTakeTheHazeAndEachShowsItsOwnReticuleOnItsT
 namespace
 {
 // The world's one light-projected shadow (the slick's: the level's own lights project nothing).
+// Up held to the finish, then the pause menu with View replay highlighted.
+void AddToTheReplayChoice(cWalk& rWalk)
+{
+    rWalk.Add(Key("Up held", SDL_SCANCODE_UP, true));
+    rWalk.Add(Step("the finish brings up the continue button",
+                   [](cVelkorGamePC& rApp) { return Client(rApp)->IsContinueMenuShown(); }));
+    rWalk.Add(Key("Up released", SDL_SCANCODE_UP, false));
+    rWalk.Add({"Escape opens the pause menu",
+               [](cVelkorGamePC& rApp)
+               {
+                   return Looper(rApp)->GetGameStatus() == E_GAMESTATUS_PAUSE &&
+                          Client(rApp)->IsIngameMenuShown();
+               },
+               SDL_SCANCODE_ESCAPE, nullptr, ""});
+    rWalk.Add({"down to View replay",
+               [](cVelkorGamePC& rApp)
+               {
+                   return Client(rApp)->GetIngameMenu()->GetHighlightedValue() ==
+                          cMenuIngame::k_VIEW_REPLAY;
+               },
+               SDL_SCANCODE_DOWN, nullptr, ""});
+}
+
 cShadowProjLight* SlickShadow()
 {
     return g_pShadowManager != nullptr && g_pShadowManager->GetLightShadowCount() > 0
@@ -799,24 +822,7 @@ TEST_F(cPlayedGraphicsTest, AnOilSlickDroppedBehindTheCarLiesOnTheRoad)
                    [](cVelkorGamePC&) { return SlickShadow() != nullptr; }));
     // The car drives away from the slick to the finish; the replay's camera beside the road
     // watches the start, where the slick lies, when the replay has dropped it again.
-    tWalk.Add(Key("Up held", SDL_SCANCODE_UP, true));
-    tWalk.Add(Step("the finish brings up the continue button",
-                   [](cVelkorGamePC& rApp) { return Client(rApp)->IsContinueMenuShown(); }));
-    tWalk.Add(Key("Up released", SDL_SCANCODE_UP, false));
-    tWalk.Add({"Escape opens the pause menu",
-               [](cVelkorGamePC& rApp)
-               {
-                   return Looper(rApp)->GetGameStatus() == E_GAMESTATUS_PAUSE &&
-                          Client(rApp)->IsIngameMenuShown();
-               },
-               SDL_SCANCODE_ESCAPE, nullptr, ""});
-    tWalk.Add({"down to View replay",
-               [](cVelkorGamePC& rApp)
-               {
-                   return Client(rApp)->GetIngameMenu()->GetHighlightedValue() ==
-                          cMenuIngame::k_VIEW_REPLAY;
-               },
-               SDL_SCANCODE_DOWN, nullptr, ""});
+    AddToTheReplayChoice(tWalk);
     tWalk.Add({"Return views the replay",
                [](cVelkorGamePC& rApp)
                {
@@ -946,24 +952,7 @@ TEST_F(cPlayedGraphicsTest, TheReplayShowsTheRaceFromTheReplayCamera)
     cWalk tWalk(m_sUser, 4000);
     tWalk.Add(DriveTheClock());
     tWalk.Add(Step("the race runs", RaceRuns));
-    tWalk.Add(Key("Up held", SDL_SCANCODE_UP, true));
-    tWalk.Add(Step("the finish brings up the continue button",
-                   [](cVelkorGamePC& rApp) { return Client(rApp)->IsContinueMenuShown(); }));
-    tWalk.Add(Key("Up released", SDL_SCANCODE_UP, false));
-    tWalk.Add({"Escape opens the pause menu",
-               [](cVelkorGamePC& rApp)
-               {
-                   return Looper(rApp)->GetGameStatus() == E_GAMESTATUS_PAUSE &&
-                          Client(rApp)->IsIngameMenuShown();
-               },
-               SDL_SCANCODE_ESCAPE, nullptr, ""});
-    tWalk.Add({"down to View replay",
-               [](cVelkorGamePC& rApp)
-               {
-                   return Client(rApp)->GetIngameMenu()->GetHighlightedValue() ==
-                          cMenuIngame::k_VIEW_REPLAY;
-               },
-               SDL_SCANCODE_DOWN, nullptr, ""});
+    AddToTheReplayChoice(tWalk);
     tWalk.Add({"Return views the replay", Running(false), SDL_SCANCODE_RETURN, nullptr, ""});
     tWalk.Add(Step("the replay runs for 2 s",
                    [&tWalk](cVelkorGamePC&) { return tWalk.GetFramesInStep() >= 50; }));

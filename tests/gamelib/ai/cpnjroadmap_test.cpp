@@ -73,6 +73,22 @@ protected:
         }
         m_tAnalyzer.ComputeAdvancement();
     }
+    // A square lap of 30 whose last node comes back onto the first link, as a circuit's line.
+    void BuildSquareLap()
+    {
+        const P3d aNodes[] = {P3d(0.0f, 0.0f, -10.0f), P3d(0.0f, 0.0f, 0.0f),
+                              P3d(0.0f, 0.0f, 30.0f),  P3d(30.0f, 0.0f, 30.0f),
+                              P3d(30.0f, 0.0f, 0.0f),  P3d(0.0f, 0.0f, 0.0f)};
+        for (uint32_t u = 0; u < 6; ++u)
+        {
+            AddNode(static_cast<int32_t>(u), 100 + u, aNodes[u], 5.0f);
+        }
+        for (int32_t i = 0; i < 5; ++i)
+        {
+            AddEdge(i, i + 1);
+        }
+        m_tAnalyzer.ComputeAdvancement();
+    }
     void PlaceCar(float fZ)
     {
         lgMatrix mCar;
@@ -202,17 +218,7 @@ TEST_F(cPNJRoadMapTest, FollowRoadLooksAheadAlongTheLinks)
 // pick-up, even one behind the car, drew the drivers off the road.
 TEST_F(cPNJRoadMapTest, FollowRoadGoesOnOverTheLapLineOfACircuit)
 {
-    const P3d aNodes[] = {P3d(0.0f, 0.0f, -10.0f), P3d(0.0f, 0.0f, 0.0f),  P3d(0.0f, 0.0f, 30.0f),
-                          P3d(30.0f, 0.0f, 30.0f), P3d(30.0f, 0.0f, 0.0f), P3d(0.0f, 0.0f, 0.0f)};
-    for (uint32_t u = 0; u < 6; ++u)
-    {
-        AddNode(static_cast<int32_t>(u), 100 + u, aNodes[u], 5.0f);
-    }
-    for (int32_t i = 0; i < 5; ++i)
-    {
-        AddEdge(i, i + 1);
-    }
-    m_tAnalyzer.ComputeAdvancement();
+    BuildSquareLap();
     struct sRow
     {
         float m_fCarX; // on the last leg, driving to the line
@@ -243,17 +249,7 @@ TEST_F(cPNJRoadMapTest, FollowRoadGoesOnOverTheLapLineOfACircuit)
 // would.
 TEST_F(cPNJRoadMapTest, FollowRoadInGolfAimsAtTheRoadsEnd)
 {
-    const P3d aNodes[] = {P3d(0.0f, 0.0f, -10.0f), P3d(0.0f, 0.0f, 0.0f),  P3d(0.0f, 0.0f, 30.0f),
-                          P3d(30.0f, 0.0f, 30.0f), P3d(30.0f, 0.0f, 0.0f), P3d(0.0f, 0.0f, 0.0f)};
-    for (uint32_t u = 0; u < 6; ++u)
-    {
-        AddNode(static_cast<int32_t>(u), 100 + u, aNodes[u], 5.0f);
-    }
-    for (int32_t i = 0; i < 5; ++i)
-    {
-        AddEdge(i, i + 1);
-    }
-    m_tAnalyzer.ComputeAdvancement();
+    BuildSquareLap();
     const sIABalance sBalance = NumberedBalance();
     struct sRow
     {
