@@ -47,6 +47,7 @@ protected:
     void SetUp() override
     {
         cFrontEndTest::SetUp();
+        Net().SetLocalPort(0); // a host here takes any free port: the default may be in use
         g_dNow = 10.0;
         Engines().SetClock(TestClock, nullptr);
         Engines().ReadClock();
