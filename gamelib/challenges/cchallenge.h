@@ -66,6 +66,18 @@ struct sPickUpBonusTimer
     uint32_t m_auWeights[k_BONUS_TYPES] = {}; // per car-bonus type, from the descriptor
     int32_t m_iBonusType = 13;                // the descriptor's; 13: drawn
     int32_t m_iAmount = 0;                    // the descriptor's; 0: drawn
+
+    // A draw is needed unless the descriptor fixes type and amount and no weight offers a
+    // bonus (any weight, not their sum, which a level's weights could wrap to 0).
+    bool NeedsDraw() const
+    {
+        bool bOffered = false;
+        for (const uint32_t uWeight : m_auWeights)
+        {
+            bOffered = bOffered || uWeight != 0;
+        }
+        return bOffered || m_iBonusType == 13 || m_iAmount == 0;
+    }
 };
 
 // The server-side rules object of one challenge, created by the challenge manager for the

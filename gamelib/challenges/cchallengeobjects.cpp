@@ -303,14 +303,9 @@ void cChallenge::DrawRandomBonus(uint32_t uTimer, uint32_t& rType, uint32_t& rAm
 void cChallenge::FirePickUpBonusTimer(uint32_t uTimer, bool bWithEffect)
 {
     const sPickUpBonusTimer& rTimer = m_asPickUpBonusTimers[uTimer];
-    bool bOffered = false; // a sum of the level's weights could wrap to 0
-    for (const uint32_t uWeight : rTimer.m_auWeights)
-    {
-        bOffered = bOffered || uWeight != 0;
-    }
     uint32_t uType = static_cast<uint32_t>(rTimer.m_iBonusType);
     uint32_t uAmount = static_cast<uint32_t>(rTimer.m_iAmount);
-    if (bOffered || rTimer.m_iBonusType == 13 || rTimer.m_iAmount == 0)
+    if (rTimer.NeedsDraw())
     {
         DrawRandomBonus(uTimer, uType, uAmount);
     }

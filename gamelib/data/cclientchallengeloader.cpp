@@ -585,15 +585,13 @@ uint32_t cClientChallengeLoader::CreatePickUpBonus(lcIni& rDescriptor, sComDatas
         sTimer.m_uResidentID = uID;
         sTimer.m_iBonusType = iType;
         sTimer.m_iAmount = iAmount;
-        bool bOffered = false; // a sum of the level's weights could wrap to 0
         for (uint32_t u = 0; u < sPickUpBonusTimer::k_BONUS_TYPES; ++u)
         {
             sTimer.m_auWeights[u] = static_cast<uint32_t>(std::max(0, sDatas.m_aiProbabilities[u]));
-            bOffered = bOffered || sTimer.m_auWeights[u] != 0;
         }
         m_pServerChallenge->AddPickUpBonusTimer(sTimer);
         const bool bRandomType = iType == k_PICKUP_RANDOM_TYPE;
-        if (bOffered || bRandomType || iAmount == 0)
+        if (sTimer.NeedsDraw())
         {
             uint32_t uType = 0;
             uint32_t uAmount = 0;

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -277,6 +278,21 @@ protected:
         EXPECT_EQ(rWalk.GetStuck(), "") << "the walk stopped waiting at this step";
         EXPECT_TRUE(rWalk.GetReports().m_aAsserts.empty()) << rWalk.GetReports().m_aAsserts.front();
         EXPECT_EQ(played::ErrorsBesidesSound(rWalk.GetReports()), "");
+    }
+
+    // Each shot is kept in the working folder as "playedgraphics_<name>.bmp" and read.
+    void KeepAndRead(cWalk& rWalk, std::initializer_list<const char*> aNames,
+                     std::map<std::string, sTestImage>& rShots) const
+    {
+        for (const char* pShot : aNames)
+        {
+            std::error_code tError;
+            std::filesystem::copy_file(rWalk.GetShot(pShot),
+                                       m_sKeep / (std::string("playedgraphics_") + pShot + ".bmp"),
+                                       std::filesystem::copy_options::overwrite_existing, tError);
+            rShots[pShot] = ReadTestBmp(rWalk.GetShot(pShot));
+            ASSERT_FALSE(rShots[pShot].m_aRgba.empty()) << pShot;
+        }
     }
 
     // The test's working folder, where the shots are kept (before m_tDir moves into its own).
@@ -683,15 +699,7 @@ TEST_F(cPlayedGraphicsTest, FourViewsTakeTheHazeAndEachShowsItsOwnReticuleOnItsT
                    }));
     ExpectCleanRun(tWalk, "-solo:FrBistroDayRace");
     std::map<std::string, sTestImage> aShots;
-    for (const char* pShot : {"fog4", "fog4_without", "unarmed", "aimed"})
-    {
-        std::error_code tError;
-        std::filesystem::copy_file(tWalk.GetShot(pShot),
-                                   m_sKeep / (std::string("playedgraphics_") + pShot + ".bmp"),
-                                   std::filesystem::copy_options::overwrite_existing, tError);
-        aShots[pShot] = ReadTestBmp(tWalk.GetShot(pShot));
-        ASSERT_FALSE(aShots[pShot].m_aRgba.empty()) << pShot;
-    }
+    ASSERT_NO_FATAL_FAILURE(KeepAndRead(tWalk, {"fog4", "fog4_without", "unarmed", "aimed"}, aShots));
     const uint32_t w = aShots["fog4"].m_uWidth, h = aShots["fog4"].m_uHeight;
     // Three or four views keep the haze's shorter far plane.
     for (float fFar : afFar)
@@ -864,15 +872,7 @@ TEST_F(cPlayedGraphicsTest, AnOilSlickDroppedBehindTheCarLiesOnTheRoad)
         [](cVelkorGamePC&) {}));
     ExpectCleanRun(tWalk, "-solo:FrBistroSprint -launch");
     std::map<std::string, sTestImage> aShots;
-    for (const char* pShot : {"oil", "oil_without"})
-    {
-        std::error_code tError;
-        std::filesystem::copy_file(tWalk.GetShot(pShot),
-                                   m_sKeep / (std::string("playedgraphics_") + pShot + ".bmp"),
-                                   std::filesystem::copy_options::overwrite_existing, tError);
-        aShots[pShot] = ReadTestBmp(tWalk.GetShot(pShot));
-        ASSERT_FALSE(aShots[pShot].m_aRgba.empty()) << pShot;
-    }
+    ASSERT_NO_FATAL_FAILURE(KeepAndRead(tWalk, {"oil", "oil_without"}, aShots));
     // The slick's picture darkens the road about the point below its light, and nothing else
     // (seen from the replay camera's post some 80 units away, it is a smear of a few hundred
     // pixels).
@@ -991,15 +991,7 @@ TEST_F(cPlayedGraphicsTest, TheReplayShowsTheRaceFromTheReplayCamera)
         [&](cVelkorGamePC& rApp) { ShowObjects(rApp, *pHidden); }));
     ExpectCleanRun(tWalk, "-solo:FrBistroSprint -launch");
     std::map<std::string, sTestImage> aShots;
-    for (const char* pShot : {"replay", "replay_without"})
-    {
-        std::error_code tError;
-        std::filesystem::copy_file(tWalk.GetShot(pShot),
-                                   m_sKeep / (std::string("playedgraphics_") + pShot + ".bmp"),
-                                   std::filesystem::copy_options::overwrite_existing, tError);
-        aShots[pShot] = ReadTestBmp(tWalk.GetShot(pShot));
-        ASSERT_FALSE(aShots[pShot].m_aRgba.empty()) << pShot;
-    }
+    ASSERT_NO_FATAL_FAILURE(KeepAndRead(tWalk, {"replay", "replay_without"}, aShots));
     // The view's eye is one of the level's replay cameras, far from the car (the chase camera
     // keeps within a few units behind it).
     ASSERT_FALSE(aReplayCameras.empty());
@@ -1057,15 +1049,7 @@ TEST_F(cPlayedGraphicsTest, TheSignAheadOfTheStartIsABillboardFacingTheCamera)
         [&](cVelkorGamePC& rApp) { ShowObjects(rApp, *pHidden); }));
     ExpectCleanRun(tWalk, "-solo:FrBistroSprint -launch");
     std::map<std::string, sTestImage> aShots;
-    for (const char* pShot : {"billboard", "billboard_without"})
-    {
-        std::error_code tError;
-        std::filesystem::copy_file(tWalk.GetShot(pShot),
-                                   m_sKeep / (std::string("playedgraphics_") + pShot + ".bmp"),
-                                   std::filesystem::copy_options::overwrite_existing, tError);
-        aShots[pShot] = ReadTestBmp(tWalk.GetShot(pShot));
-        ASSERT_FALSE(aShots[pShot].m_aRgba.empty()) << pShot;
-    }
+    ASSERT_NO_FATAL_FAILURE(KeepAndRead(tWalk, {"billboard", "billboard_without"}, aShots));
     ASSERT_TRUE(bInFront);
     const uint32_t w = aShots["billboard"].m_uWidth, h = aShots["billboard"].m_uHeight;
     ASSERT_TRUE(fX >= 0.0f && fX < float(w) && fY >= 0.0f && fY < float(h)) << fX << ", " << fY;
