@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "coreservices.h"
@@ -15,6 +17,31 @@
 
 namespace
 {
+// A hash of every racer's finish time and its car's final matrix: a change meant only to make
+// the race faster must leave it as it was.
+uint64_t Fingerprint(const cRaceWorld& rRace)
+{
+    uint64_t uHash = 14695981039346656037ull;
+    const auto mix = [&uHash](const void* p, size_t uBytes) {
+        const unsigned char* pc = static_cast<const unsigned char*>(p);
+        for (size_t u = 0; u < uBytes; ++u)
+        {
+            uHash = (uHash ^ pc[u]) * 1099511628211ull;
+        }
+    };
+    for (const cRaceWorld::sRacer& r : rRace.Racers())
+    {
+        mix(&r.m_dFinish, sizeof(r.m_dFinish));
+        const cResidentCar* pCar = rRace.Car(r);
+        if (pCar != nullptr)
+        {
+            const lgMatrix& m = pCar->GetMatrix();
+            mix(&m, sizeof(m));
+        }
+    }
+    return uHash;
+}
+
 void BM_EightDriversThreeLaps(benchmark::State& state)
 {
     double dRaceSeconds = 0.0;
@@ -34,6 +61,8 @@ void BM_EightDriversThreeLaps(benchmark::State& state)
             tRace.RunUntilFinished(3.0 * tRace.TotalLength() / 8.0);
             state.PauseTiming();
             dRaceSeconds += tRace.ClockTime();
+            std::fprintf(stderr, "race fingerprint %016llx\n",
+                         static_cast<unsigned long long>(Fingerprint(tRace)));
             for (const cRaceWorld::sRacer& r : tRace.Racers())
             {
                 iUnfinished += r.m_dFinish < 0.0 ? 1 : 0;
