@@ -19,8 +19,9 @@ constexpr int k_ROW = 12;
 // written out in a fixed order, so a binary gives the same bits on every machine it runs on.
 typedef dReal v4 __attribute__((vector_size(16)));
 
-// A body's constraint force rate (cforce): linear and angular part, lane 3 unused.
-struct sForce
+// A body's constraint force rate (cforce): linear and angular part, lane 3 unused. Aligned so
+// that both parts load as one 8-float vector.
+struct alignas(32) sForce
 {
     v4 l;
     v4 a;
@@ -416,6 +417,66 @@ sweepRow(int i, const sSolverRow* rows, const sRowState* st, dReal* lambda, sFor
     f2.a += change * h[1].ma;
 }
 
+// The same row on processors with 8-float vectors: a body's half row (J, then iMJ) and its force
+// are each two 4-float parts held as one 8-float vector, so one operation does the work of two.
+// Every lane sees the same operations in the same order as in sweepRow: the dot's parts are
+// added as (J linear * f linear + J angular * f angular) per body, the first body's sum first.
+// Both bodies' forces are loaded before either is written: rows whose two bodies are one take
+// sweepRow.
+typedef dReal v8 __attribute__((vector_size(32)));
+
+#define QS_WIDE __attribute__((target("avx")))
+
+QS_WIDE inline __attribute__((always_inline)) v8 load8(const v4* p)
+{
+    v8 r;
+    __builtin_memcpy(&r, p, sizeof(r));
+    return r;
+}
+
+QS_WIDE inline __attribute__((always_inline)) void store8(v4* p, v8 v)
+{
+    __builtin_memcpy(p, &v, sizeof(v));
+}
+
+QS_WIDE inline __attribute__((always_inline)) v4 low4(v8 v)
+{
+    return __builtin_shufflevector(v, v, 0, 1, 2, 3);
+}
+
+QS_WIDE inline __attribute__((always_inline)) v4 high4(v8 v)
+{
+    return __builtin_shufflevector(v, v, 4, 5, 6, 7);
+}
+
+QS_WIDE inline __attribute__((always_inline)) void
+sweepRowWide(int i, const sSolverRow* rows, const sRowState* st, dReal* lambda, sForce* cforce)
+{
+    const sRowState& s = st[i];
+    const sHalf* h = rows[i].half;
+    sForce& f1 = cforce[s.b1];
+    sForce& f2 = cforce[s.b2];
+    const dReal a = dFabs(s.hc * lambda[s.fsrc]);
+    const v8 F1 = load8(&f1.l);
+    const v8 F2 = load8(&f2.l);
+    const v8 p1 = load8(&h[0].jl) * F1;
+    const v8 p2 = load8(&h[1].jl) * F2;
+    const v4 dots = (low4(p1) + high4(p1)) + (low4(p2) + high4(p2));
+    const v4 old = splat(lambda[i]);
+    const v4 delta = splat(s.rhs - lambda[i] * s.adcfm) - sumLanes(dots);
+    const v4 next = old + delta;
+    const v4 lo = splat(s.lo - a);
+    const v4 hi = splat(s.hi + a);
+    const auto below = next < lo;
+    const auto clamped = below | (next > hi);
+    const v4 bound = below ? lo : hi;
+    const v4 change = clamped ? bound - old : delta;
+    lambda[i] = (clamped ? bound : next)[0];
+    const v8 change8 = __builtin_shufflevector(change, change, 0, 1, 2, 3, 0, 1, 2, 3);
+    store8(&f1.l, F1 + change8 * load8(&h[0].ml));
+    store8(&f2.l, F2 + change8 * load8(&h[1].ml));
+}
+
 // What projected SOR keeps of an island between its preparation and its sweeps.
 struct sSor
 {
@@ -425,6 +486,7 @@ struct sSor
     int* order;
     sForce* cforce; // one slot per body and the zero slot
     uint32_t seed;  // the island's generator, reset to 0 for every island
+    bool selfRow;   // a row whose two bodies are one
 };
 
 // Everything before the sweeps: damped warm start, solver rows, forces of the warm start, order.
@@ -442,6 +504,9 @@ void prepareSor(const sIsland& isl, sSor& sor, uint32_t seed)
     applyWarmStart(m, sor.rows, sor.st, r.lambda, sor.cforce);
     sor.order = orderRows(isl.world, m, r.findex);
     sor.seed = seed;
+    sor.selfRow = false;
+    for (int i = 0; i < m; i++)
+        sor.selfRow = sor.selfRow || sor.st[i].b1 == sor.st[i].b2;
 }
 
 void sweepIsland(int m, const sSor& sor)
@@ -488,6 +553,53 @@ void sweepGroup(const sIsland* isl, sSor* const* sor, int n, int iterations)
                 sweepRow(s.order[o], s.rows, s.st, s.r.lambda, s.cforce);
         }
     }
+}
+
+QS_WIDE void sweepIslandWide(int m, const sSor& sor)
+{
+    for (int o = 0; o < m; o++)
+        sweepRowWide(sor.order[o], sor.rows, sor.st, sor.r.lambda, sor.cforce);
+}
+
+QS_WIDE void sweepGroupWide(const sIsland* isl, sSor* const* sor, int n, int iterations)
+{
+    int common = isl[0].m;
+    for (int k = 1; k < n; k++)
+        common = isl[k].m < common ? isl[k].m : common;
+    for (int iteration = 0; iteration < iterations; iteration++)
+    {
+        for (int k = 0; k < n; k++)
+        {
+            if ((iteration & 7) == 0 && isl[k].m >= 2)
+                shuffleRows(sor[k]->order, isl[k].m, sor[k]->seed);
+        }
+        if (n == 1)
+        {
+            sweepIslandWide(isl[0].m, *sor[0]);
+            continue;
+        }
+        for (int o = 0; o < common; o++)
+        {
+            for (int k = 0; k < n; k++)
+            {
+                const sSor& s = *sor[k];
+                sweepRowWide(s.order[o], s.rows, s.st, s.r.lambda, s.cforce);
+            }
+        }
+        for (int k = 0; k < n; k++)
+        {
+            const sSor& s = *sor[k];
+            for (int o = common; o < isl[k].m; o++)
+                sweepRowWide(s.order[o], s.rows, s.st, s.r.lambda, s.cforce);
+        }
+    }
+}
+
+// Whether this processor and its system run 8-float vectors; asked once.
+bool wideSweeps()
+{
+    static const bool wide = __builtin_cpu_supports("avx");
+    return wide;
 }
 
 void multiplyJtLambda(dReal* out, const dReal* J, int col, const dReal* lambda, int rows)
@@ -719,7 +831,12 @@ void stepIslands(const dxIslandRef* islands, int count, uint32_t seed)
                 solvedSor[ns++] = &sor[k];
             }
         }
-        if (ns > 0)
+        bool selfRow = false;
+        for (int k = 0; k < ns; k++)
+            selfRow = selfRow || solvedSor[k]->selfRow;
+        if (ns > 0 && wideSweeps() && !selfRow)
+            sweepGroupWide(solved, solvedSor, ns, world->qs.num_iterations);
+        else if (ns > 0)
             sweepGroup(solved, solvedSor, ns, world->qs.num_iterations);
         for (int k = 0; k < n; k++)
             endIsland(isl[k], sor[k]);
