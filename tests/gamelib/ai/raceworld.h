@@ -172,12 +172,25 @@ public:
             {
                 continue; // the players' cameras touch nothing
             }
+            // Each object's owner is read once per report and again after a car has handled
+            // it (a car's handling may destroy objects): the same answers as the cars'
+            // OwnsObject, without two lookups per car.
+            const uint32_t uFirst = rReports[i].m_uFirstObjectID;
+            const uint32_t uSecond = rReports[i].m_uSecondObjectID;
+            uint32_t uFirstOwner = OwnerOf(uFirst);
+            uint32_t uSecondOwner = OwnerOf(uSecond);
             for (cResidentCar* pCar : apCars)
             {
-                if (pCar != nullptr && (pCar->OwnsObject(rReports[i].m_uFirstObjectID) ||
-                                        pCar->OwnsObject(rReports[i].m_uSecondObjectID)))
+                if (pCar == nullptr || m_pEngines == nullptr)
+                {
+                    continue;
+                }
+                const uint32_t uCar = pCar->GetResidentID();
+                if ((uFirst != 0 && uFirstOwner == uCar) || (uSecond != 0 && uSecondOwner == uCar))
                 {
                     pCar->OnCollision(rReports[i]);
+                    uFirstOwner = OwnerOf(uFirst);
+                    uSecondOwner = OwnerOf(uSecond);
                 }
             }
         }
@@ -457,6 +470,10 @@ private:
         m_pEngines->GetCollision()->SetObjectMatrix(m_uGround, lgMatrix());
     }
 
+    uint32_t OwnerOf(uint32_t uObjectID) const
+    {
+        return uObjectID != 0 && m_pEngines != nullptr ? m_pEngines->GetObject(uObjectID) : 0;
+    }
     bool IsCameraObject(uint32_t uObjectID) const
     {
         const cResident* pOwner =
