@@ -4,7 +4,9 @@
 # profile mode (eight computer karts, three laps of lighthouse, no graphics). The peer is not a
 # dependency of the game or of the tests: it runs only when asked with --with-peer, and is then
 # installed (Debian package supertuxkart) when it is missing.
-#   bench/ai/race_peer.sh [--with-peer] [--runs N] [build folder, default build]
+#   bench/ai/race_peer.sh [--with-peer] [--runs N] [--before FOLDER] [build folder, default build]
+# --before also runs the bench_ai of another build folder (a build of the code before a change)
+# in the same rounds, so that a change is measured under the same load as the peer.
 # Each side is one whole process per run, timed from its start to its end (level load and
 # start-up included); with the peer the runs alternate (ours, peer, ours, peer, ...) so that both
 # see the same load. Printed: each run, the medians of race seconds per wall second and per
@@ -13,10 +15,12 @@ set -eu
 WITH_PEER=0
 RUNS=3
 BUILD=build
+BEFORE=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --with-peer) WITH_PEER=1 ;;
     --runs) RUNS="$2"; shift ;;
+    --before) BEFORE="$2"; shift ;;
     *) BUILD="$1" ;;
     esac
     shift
@@ -26,6 +30,14 @@ BENCH="$ROOT/$BUILD/bench/bench_ai"
 if [ ! -x "$BENCH" ]; then
     echo "no $BENCH: build the bench_ai target first" >&2
     exit 1
+fi
+BEFORE_BENCH=""
+if [ -n "$BEFORE" ]; then
+    BEFORE_BENCH="$ROOT/$BEFORE/bench/bench_ai"
+    if [ ! -x "$BEFORE_BENCH" ]; then
+        echo "no $BEFORE_BENCH" >&2
+        exit 1
+    fi
 fi
 PEER_BIN=""
 if [ "$WITH_PEER" -eq 1 ]; then
@@ -48,16 +60,21 @@ timed() {
     awk '{ printf "%s %.2f\n", $1, $2 + $3 }' "$WORK/time.raw" >"$WORK/time"
 }
 
-run_ours() {
-    timed env QUORVEL_MSGBOX=ignore "$BENCH" --benchmark_filter='^BM_EightDriversThreeLaps' \
+# One run of a bench_ai: "<race> <wall> <cpu>" appended to the given file.
+run_bench() {
+    timed env QUORVEL_MSGBOX=ignore "$1" --benchmark_filter='^BM_EightDriversThreeLaps' \
         --benchmark_repetitions=1 >"$WORK/ours.log" 2>/dev/null
     RACE=$(sed -n 's/.*race_seconds=\([0-9.]*\).*/\1/p' "$WORK/ours.log" | head -1)
     UNFINISHED=$(sed -n 's/.*unfinished_cars=\([0-9.]*\).*/\1/p' "$WORK/ours.log" | head -1)
     read -r WALL CPU <"$WORK/time"
-    echo "$RACE $WALL $CPU" >>"$WORK/ours"
-    printf 'Quorvel       run %d: race %6.1f s, wall %6.2f s, cpu %6.2f s: %6.1f per wall s, %6.1f per cpu s (unfinished cars %s)\n' \
-        "$1" "$RACE" "$WALL" "$CPU" "$(echo "$RACE / $WALL" | bc -l)" \
+    echo "$RACE $WALL $CPU" >>"$2"
+    printf '%-13s run %d: race %6.1f s, wall %6.2f s, cpu %6.2f s: %6.1f per wall s, %6.1f per cpu s (unfinished cars %s)\n' \
+        "$3" "$4" "$RACE" "$WALL" "$CPU" "$(echo "$RACE / $WALL" | bc -l)" \
         "$(echo "$RACE / $CPU" | bc -l)" "${UNFINISHED:-?}"
+}
+
+run_ours() {
+    run_bench "$BENCH" "$WORK/ours" Quorvel "$1"
 }
 
 run_peer() {
@@ -86,8 +103,10 @@ median() {
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) processors"
 : >"$WORK/ours"
 : >"$WORK/peer"
+: >"$WORK/before"
 I=1
 while [ "$I" -le "$RUNS" ]; do
+    [ -z "$BEFORE_BENCH" ] || run_bench "$BEFORE_BENCH" "$WORK/before" "Before" "$I"
     run_ours "$I"
     [ "$WITH_PEER" -eq 0 ] || run_peer "$I"
     I=$((I + 1))
@@ -96,6 +115,13 @@ echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 OURS_WALL=$(median "$WORK/ours" 2)
 OURS_CPU=$(median "$WORK/ours" 3)
 printf 'Quorvel median:      %6.1f race s per wall s, %6.1f per cpu s\n' "$OURS_WALL" "$OURS_CPU"
+if [ -n "$BEFORE_BENCH" ]; then
+    BEFORE_WALL=$(median "$WORK/before" 2)
+    BEFORE_CPU=$(median "$WORK/before" 3)
+    printf 'Before median:       %6.1f race s per wall s, %6.1f per cpu s\n' "$BEFORE_WALL" "$BEFORE_CPU"
+    printf 'ratio Quorvel / before: %.2fx per wall second, %.2fx per cpu second\n' \
+        "$(echo "$OURS_WALL / $BEFORE_WALL" | bc -l)" "$(echo "$OURS_CPU / $BEFORE_CPU" | bc -l)"
+fi
 if [ "$WITH_PEER" -eq 0 ]; then
     echo "peer not run (--with-peer runs SuperTuxKart)"
     exit 0
@@ -105,3 +131,7 @@ PEER_CPU=$(median "$WORK/peer" 3)
 printf 'SuperTuxKart median: %6.1f race s per wall s, %6.1f per cpu s\n' "$PEER_WALL" "$PEER_CPU"
 printf 'ratio Quorvel / SuperTuxKart: %.2fx per wall second, %.2fx per cpu second\n' \
     "$(echo "$OURS_WALL / $PEER_WALL" | bc -l)" "$(echo "$OURS_CPU / $PEER_CPU" | bc -l)"
+if [ -n "$BEFORE_BENCH" ]; then
+    printf 'ratio before / SuperTuxKart: %.2fx per wall second, %.2fx per cpu second\n' \
+        "$(echo "$BEFORE_WALL / $PEER_WALL" | bc -l)" "$(echo "$BEFORE_CPU / $PEER_CPU" | bc -l)"
+fi
