@@ -126,6 +126,23 @@ TEST_F(dxQuickStepperTest, IdenticalRunsAreBitIdentical)
     EXPECT_FALSE(a == c);
 }
 
+// The 8-float sweeps (a body's half row and its force as one vector) end every body where the
+// 4-float sweeps do, bit for bit: the scene has an island of two bodies bound by contacts and
+// an island of one hinged body, so rows with and without a second body are swept in a group.
+TEST_F(dxQuickStepperTest, WideSweepsGiveTheBitsOfNarrowOnes)
+{
+    if (!__builtin_cpu_supports("avx"))
+    {
+        GTEST_SKIP() << "no 8-float vectors on this processor";
+    }
+    std::vector<unsigned char> wide = runScene(150, false);
+    dxQuickStepAllowWideSweeps(false);
+    std::vector<unsigned char> narrow = runScene(150, false);
+    dxQuickStepAllowWideSweeps(true);
+    ASSERT_EQ(wide.size(), narrow.size());
+    EXPECT_TRUE(wide == narrow);
+}
+
 TEST_F(dxQuickStepperTest, WarmStartIsDampedAndAppliedWithoutSweeps)
 {
     dxWorld* w = dWorldCreate();

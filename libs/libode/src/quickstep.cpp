@@ -595,11 +595,13 @@ QS_WIDE void sweepGroupWide(const sIsland* isl, sSor* const* sor, int n, int ite
     }
 }
 
-// Whether this processor and its system run 8-float vectors; asked once.
+bool g_bWideAllowed = true;
+
+// Whether this processor and its system run 8-float vectors (asked once) and they are allowed.
 bool wideSweeps()
 {
     static const bool wide = __builtin_cpu_supports("avx");
-    return wide;
+    return wide && g_bWideAllowed;
 }
 
 void multiplyJtLambda(dReal* out, const dReal* J, int col, const dReal* lambda, int rows)
@@ -696,6 +698,11 @@ dReal sinc(dReal x)
 }
 
 } // namespace
+
+void dxQuickStepAllowWideSweeps(bool allow)
+{
+    g_bWideAllowed = allow;
+}
 
 void dRandSetSeed(uint32_t s)
 {

@@ -27,6 +27,9 @@ struct dxIslandRef
 // other with dxQuickStepper, the generator reset to 0 before each; the generator ends as the
 // last island left it.
 void dxQuickStepIslands(const dxIslandRef* islands, int count);
+// Whether the sweeps may take 8-float vectors on a processor that has them (the default);
+// either way every float is the same, which the tests check by turning them off.
+void dxQuickStepAllowWideSweeps(bool allow);
 void dxStepBody(dxBody* b, dReal h);
 
 // The solver's generator: one state for the library, reset to 0 before every island.
