@@ -381,12 +381,9 @@ TEST_F(cSampleModeDriversTest, DISABLED_GolfDriversHoleTheirBallsWhereverTheHole
 
 // Golf run by the main loop at 25 and at 5 frames a second: the loop runs the simulation steps
 // that fall due in each frame, and the drivers, the pushes on the balls and the physics go by
-// those steps, so both games are the same step for step. Off: every step of a frame reads the
-// frame's engine time (the drivers' holds and stuck times among others), so the games part
-// within the first second. Each fixed step at its own time (input steps at theirs, the clock's
-// last reading given back after the loops) makes this test pass, but the played race with keys
-// then finishes its laps and never writes its countdown shot.
-TEST_F(cSampleModeDriversTest, DISABLED_GolfPlaysTheSameAtAnyFrameRate)
+// those steps, so both games are the same step for step. (The steps of a frame all read the
+// frame's engine time: a driver's hold after a respawn and his backing up when stuck go by it.)
+TEST_F(cSampleModeDriversTest, GolfPlaysTheSameAtAnyFrameRate)
 {
     // The ball's and the cars' places at the end of each frame, by the simulation step reached.
     auto Run = [&](double dFrame)
