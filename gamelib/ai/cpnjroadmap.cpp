@@ -556,7 +556,9 @@ void cPNJRoadMap::CheckStuck(const P3d& rPosition)
     {
         if (lcMaths::fNorme(rPosition - m_vLastCheckPosition) < 0.5f)
         {
-            if (IsRespawnAllowed())
+            // A golf driver put back would take his ball back to the tee: he backs up instead.
+            if (IsRespawnAllowed() &&
+                m_pPNJ->GetRaceParams().m_iRaceStyle != E_RACESTYLE_GOLF)
             {
                 RequestRespawn();
             }

@@ -338,10 +338,10 @@ TEST_F(cSampleModeDriversTest, GolfDriversHoleTheirBallsAndFinishWithTheirTimes)
 
 // Wherever the hole and the tees lie (the road running from the grid to the hole, as the data
 // builder lays it), each driver pushes his side's ball into the hole: aimed at it, not rolled
-// its way by chance. Off: most balls are holed now, but a driver still needs many passes to
-// line up a push (the push goes from the car's centre to the ball's, so a few tenths to the side
-// turn it well off the line), and near the hole he circles his ball; with the hole far straight
-// ahead the level's barrier stands on the ball's way to it.
+// its way by chance. Off: eight balls of the ten are holed; near the hole a driver circles a
+// ball that stopped a few units from it, never heading along the line through it when it gets
+// there (the push goes from the car's centre to the ball's, so it must come straight along the
+// line), until the time limit that the other side's hole started ends the game.
 TEST_F(cSampleModeDriversTest, DISABLED_GolfDriversHoleTheirBallsWhereverTheHoleLies)
 {
     struct sPlacement
@@ -360,10 +360,15 @@ TEST_F(cSampleModeDriversTest, DISABLED_GolfDriversHoleTheirBallsWhereverTheHole
     {
         SCOPED_TRACE(rPlacement.m_pName);
         m_pWorld.reset();
+        // The level's backstop stays behind the hole, seen from the tees.
+        P3d vAway = rPlacement.m_vHole - (rPlacement.m_vBall1 + rPlacement.m_vBall2) * 0.5f;
+        vAway.y = 0.0f;
+        vAway = vAway * (10.0f / lcMaths::fNorme(vAway));
         Play(E_CHALLENGES::E_CHALLENGE_UKMINIGOLFGOLF, 2, {0, 1},
              {{"Hole", rPlacement.m_vHole},
               {"Ball1", rPlacement.m_vBall1},
-              {"Ball2", rPlacement.m_vBall2}});
+              {"Ball2", rPlacement.m_vBall2},
+              {"Barrier", rPlacement.m_vHole + vAway}});
         auto* pRules = dynamic_cast<cChallengeGolf*>(Rules());
         ASSERT_NE(pRules, nullptr);
         EXPECT_TRUE(RunUntilFinished(300.0));
@@ -598,6 +603,37 @@ TEST_F(cSampleModeDriversTest, AGolfDriverPushesAgainABallThatStoppedShortOfTheH
         }
         ExpectNoReports();
     }
+}
+
+// A golf driver put back would take his side's ball back to the tee with him: one that stands
+// still backs up instead, and one that went round his ball beside the lane stays there.
+TEST_F(cSampleModeDriversTest, AGolfDriverStuckOrBesideTheLaneIsNotPutBack)
+{
+    Play(E_CHALLENGES::E_CHALLENGE_UKMINIGOLFGOLF, 2, {0, 1});
+    const cRaceWorld::sRacer& rDriver = m_pWorld->Racers()[0];
+    cPNJ* pDriver = m_pWorld->Driver(rDriver);
+    ASSERT_NE(pDriver, nullptr);
+    const std::pair<const char*, P3d> k_aCASES[] = {{"on the lane", P3d(3.0f, 0.6f, 60.0f)},
+                                                    {"beside the lane", P3d(60.0f, 0.6f, 60.0f)}};
+    for (const auto& rCase : k_aCASES)
+    {
+        SCOPED_TRACE(rCase.first);
+        ASSERT_FALSE(Rules()->IsOutOfGameArea(rCase.second));
+        m_pWorld->Place(rDriver, rCase.second);
+        uint32_t u = 0;
+        for (; u < 250 && pDriver->GetRoadMap()->GetStuckTime() == 0.0; ++u)
+        {
+            m_pWorld->StepStill();
+        }
+        EXPECT_LE(u, 201u) << "backs up within the second check";
+        EXPECT_LT(lcMaths::fNorme(m_pWorld->Position(rDriver) - rCase.second), 1.0f)
+            << "not put back";
+        for (u = 0; u < 200; ++u)
+        {
+            m_pWorld->StepStill();
+        }
+    }
+    ExpectNoReports();
 }
 
 TEST_F(cSampleModeDriversTest, AGolfDriverShowsItsBallsAdvancement)
