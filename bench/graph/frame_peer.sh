@@ -8,7 +8,9 @@
 # (Debian package supertuxkart) when it is missing.
 #   bench/graph/frame_peer.sh [--with-peer] [--runs N] [--seconds N] [--split] [build folder]
 # Each side keeps a home folder of its own in <build>/bench/frame_peer (the peer caches its
-# textures there, Mesa its compiled shaders) and runs once untimed first. The timed runs
+# textures there, Mesa its compiled shaders) and runs once untimed while that folder is new.
+# The peer's race lasts until its karts finish whatever --profile-time says, so its frames are
+# averaged over its own race; ours over the given seconds. The timed runs
 # alternate (ours, peer, ours, peer, ...) so that both see the same load. Printed: each run, the
 # medians of the frame time (ms) and the ratio of the medians; with --split, then the split of
 # our frame (bench_graph's parts from a fixed camera: whole frame, scene, scene with a mirror
@@ -47,6 +49,21 @@ if [ "$WITH_PEER" -eq 1 ]; then
 fi
 KEEP="$ROOT/$BUILD/bench/frame_peer"
 mkdir -p "$KEEP/ours" "$KEEP/peer"
+# The peer's settings for a software renderer, as its graphics options would set them: its
+# advanced pipeline (dynamic lights) computes a specular light probe at every level load, which
+# llvmpipe had not finished after 40 minutes; with anisotropic filtering on, one rasterising
+# thread held the first race frame for minutes. Its other settings are its defaults.
+PEER_CONFIG="$KEEP/peer/.config/supertuxkart/config-0.10/config.xml"
+if [ ! -f "$PEER_CONFIG" ]; then
+    mkdir -p "$(dirname "$PEER_CONFIG")"
+    cat >"$PEER_CONFIG" <<'END'
+<?xml version="1.0"?>
+<stkconfig version="8" >
+    <Video enable_dynamic_lights="false" />
+    <GFX anisotropic="0" light_scatter="false" />
+</stkconfig>
+END
+fi
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 mkdir -p "$WORK/tmp"
@@ -103,9 +120,9 @@ median() {
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) processors"
 : >"$WORK/ours"
 : >"$WORK/peer"
-# Untimed first runs: llvmpipe's shader cache, the peer's texture cache.
-run_ours 0
-[ "$WITH_PEER" -eq 0 ] || run_peer 0
+# Untimed first runs, once for a kept home: llvmpipe's shader cache, the peer's texture cache.
+[ -f "$KEEP/ours/warm" ] || { run_ours 0 && touch "$KEEP/ours/warm"; }
+[ "$WITH_PEER" -eq 0 ] || [ -f "$KEEP/peer/warm" ] || { run_peer 0 && touch "$KEEP/peer/warm"; }
 I=1
 while [ "$I" -le "$RUNS" ]; do
     run_ours "$I"
