@@ -518,8 +518,9 @@ TEST_F(ldxSceneManagerTest, AReflectionPassDrawsTheSceneAgainAndRefillsTheTransp
     ASSERT_TRUE(a[1]->SetReflector(sMirror));
     ASSERT_EQ(a[1]->GetLayer(), 1u);
     DrawFrame();
-    // Without a request the layer is not drawn: 2 opaque curbs, 2 transparent roads.
-    EXPECT_EQ(m_uDrawn, 4u);
+    // Without a request the mirror is drawn as a plain object: 3 opaque curbs, 3 transparent
+    // roads.
+    EXPECT_EQ(m_uDrawn, 6u);
     const ldxSortedGraph* pGraph = m_pDevice->GetSceneManager()->GetTransparentGraph();
     auto Triples = [&]()
     {
