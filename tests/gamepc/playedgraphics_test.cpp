@@ -1135,8 +1135,8 @@ played::sStep See(const P3d& rPoint, sSeen& rSeen)
 
 // The sprint's lamp past the end of the road faces the start: its flare shows over the end wall
 // while the car stands at the start; the car drives up to the end and stops, and the lamp, still
-// in the view, lies behind the wall: its flare is out. The chase camera's resident stays where it
-// was made, behind the start, from where the wall hides nothing: the flare's ray starts at the eye.
+// in the view, lies behind the wall: its flare is out. The flare's ray starts at the eye, which
+// follows the car, not at the chase camera's resident, which stays where it was made.
 TEST_F(cPlayedGraphicsTest, TheEndLampFlaresFromTheStartAndGoesOutBehindTheEndWall)
 {
     const P3d vLamp(0.0f, 4.8f, 137.0f); // the level's entries: the lamp, the end wall's top
