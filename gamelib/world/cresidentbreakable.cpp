@@ -25,7 +25,7 @@ lcStringAlloc StemOf(const char* pFile)
     const char* pSlash = std::strrchr(pFile, '/');
     const char* pDot = std::strrchr(pFile, '.');
     const char* pStart = pSlash != nullptr ? pSlash + 1 : pFile;
-    LC_ASSERT(pDot == nullptr || pSlash == nullptr || pSlash < pDot, "p<q");
+    LC_ASSERT_AS(pDot == nullptr || pSlash == nullptr || pSlash < pDot, "p<q");
     const char* pEnd = pDot != nullptr && pDot >= pStart ? pDot : pFile + std::strlen(pFile);
     lcStringAlloc s;
     s.AppendRaw(pStart, static_cast<uint32_t>(pEnd - pStart), 1);
@@ -164,7 +164,7 @@ void cResidentBreakable::AddBodyPrimitives(const sBreakableDatas& rDatas,
     {
         if (i > 0 && rDatas.m_aePrimitiveTypes[i] == E_PRIMITIVES::E_PRIMITIVE_NONE)
         {
-            LC_ASSERT(rDatas.uBreakerPrimitive != i, "sDatas.uBreakerPrimitive != i");
+            LC_ASSERT_AS(rDatas.uBreakerPrimitive != i, "sDatas.uBreakerPrimitive != i");
             continue;
         }
         sCollisionObjectSettings s;
