@@ -19,6 +19,24 @@
 
 namespace
 {
+// A piece whose shape was refused at creation has no body nor collision object: its report was
+// made then.
+void EnablePieceBody(cEngines* pEngines, uint32_t uID, bool bEnabled)
+{
+    if (pEngines->GetPhysics()->HasPhysicObject(uID))
+    {
+        pEngines->SetPhysicObjectEnabled(uID, bEnabled);
+    }
+}
+
+void EnablePieceCollision(cEngines* pEngines, uint32_t uID, bool bEnabled)
+{
+    if (pEngines->GetCollision()->HasObject(uID))
+    {
+        pEngines->GetCollision()->EnableObject(uID, bEnabled);
+    }
+}
+
 // The file name less its folders and extension: geometry/vase.ldo gives vase.
 lcStringAlloc StemOf(const char* pFile)
 {
@@ -563,10 +581,11 @@ void cResidentBreakable::ShowOrHide(bool bVisible)
     {
         const uint32_t uID = m_asPieces[i].m_pPhysicAtomic->GetObjectID();
         m_pEngines->SetGraphObjectVisible(m_asPieces[i].m_pMeshAtomic->GetObjectID(), bVisible);
-        m_pEngines->SetPhysicObjectEnabled(uID, bVisible);
-        m_pEngines->GetCollision()->EnableObject(uID, bVisible);
+        EnablePieceBody(m_pEngines, uID, bVisible);
+        EnablePieceCollision(m_pEngines, uID, bVisible);
     }
 }
+
 
 void cResidentBreakable::ProcessOrder(const sOrder* pOrder)
 {
@@ -611,8 +630,8 @@ void cResidentBreakable::ProcessOrder(const sOrder* pOrder)
             else
             {
                 for (uint32_t i = 0; i < m_asPieces.GetSize(); ++i)
-                    m_pEngines->SetPhysicObjectEnabled(m_asPieces[i].m_pPhysicAtomic->GetObjectID(),
-                                                       uByte != 0);
+                    EnablePieceBody(m_pEngines, m_asPieces[i].m_pPhysicAtomic->GetObjectID(),
+                                    uByte != 0);
             }
         }
         break;
@@ -627,8 +646,8 @@ void cResidentBreakable::ProcessOrder(const sOrder* pOrder)
             else
             {
                 for (uint32_t i = 0; i < m_asPieces.GetSize(); ++i)
-                    m_pEngines->GetCollision()->EnableObject(
-                        m_asPieces[i].m_pPhysicAtomic->GetObjectID(), uByte != 0);
+                    EnablePieceCollision(m_pEngines, m_asPieces[i].m_pPhysicAtomic->GetObjectID(),
+                                         uByte != 0);
             }
         }
         break;
