@@ -7,10 +7,17 @@
 // shadows' silhouettes, blurs and decals; the overlay pass with the HUDs) and an empty frame;
 // each presents, so llvmpipe finishes its work inside the timed frame, and a part costs its
 // time less the empty frame's.
+// BM_RaceFrames times the game's own frames instead: the same level raced from the player's car
+// (Up held, Left tapped now and then, the car put back when it stops making way), every frame
+// of the game's loop from the countdown's go over a number of race seconds.
 #include <benchmark/benchmark.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,9 +29,12 @@
 
 #include "cenginegraph.h"
 #include "cengines.h"
+#include "cclientsim.h"
+#include "cdatabank.h"
 #include "cgamelib.h"
 #include "cshadow.h"
 #include "cshadowmanager.h"
+#include "clooper.h"
 #include "ldxbatch.h"
 #include "ldxdevice.h"
 #include "ldxobject.h"
@@ -34,6 +44,7 @@
 #include "lgobjectmain.h"
 #include "lgreflector.h"
 #include "velkorgamepc.h"
+#include "win32_sdl.h"
 #include "windows.h"
 
 namespace
@@ -351,8 +362,158 @@ void BM_LevelFrame(benchmark::State& rState, E_PART ePart)
     if (!sRun.m_bTimed)
         rState.SkipWithError("the game ended before the level was drawn");
 }
+// A race in progress, frame after frame of the game's loop.
+struct sRaceRun
+{
+    double m_dRaceSeconds = 20.0; // timed race seconds after the go
+    double m_dGoTime = -1.0;      // game time of the first timed frame; -1 before the go
+    std::chrono::steady_clock::time_point m_tStart;
+    std::clock_t m_tCpuStart = 0;
+    uint32_t m_uFrames = 0;
+    uint32_t m_uFramesToGo = 0; // from the level's load to the go
+    double m_dWallSeconds = 0.0;
+    double m_dCpuSeconds = 0.0;
+    double m_dTimedRace = 0.0;
+    std::string m_sError;
+    bool m_bDone = false;
+};
+
+SDL_Window* GameWindow(cVelkorGamePC& rApp)
+{
+    return Win32GetSdlWindow(rApp.GetMainWindow());
+}
+
+// The program reads keys only while its window has the focus, as a window manager gives it.
+void FocusGameWindow(cVelkorGamePC& rApp)
+{
+    SDL_SysWMinfo sInfo;
+    SDL_VERSION(&sInfo.version);
+    if (!SDL_GetWindowWMInfo(GameWindow(rApp), &sInfo))
+        return;
+    const std::string sWindow = std::to_string(sInfo.info.x11.window);
+    const std::string sFocus =
+        "xdotool windowraise " + sWindow + " windowfocus --sync " + sWindow + " > /dev/null 2>&1";
+    if (std::system(sFocus.c_str()) != 0)
+        std::fprintf(stderr, "the game's window was not given the focus\n");
+}
+
+void PushKey(cVelkorGamePC& rApp, SDL_Scancode eCode, bool bDown)
+{
+    SDL_Event tEvent = {};
+    tEvent.type = bDown ? SDL_KEYDOWN : SDL_KEYUP;
+    tEvent.key.windowID = SDL_GetWindowID(GameWindow(rApp));
+    tEvent.key.state = bDown ? SDL_PRESSED : SDL_RELEASED;
+    tEvent.key.keysym.scancode = eCode;
+    tEvent.key.keysym.sym = SDL_GetKeyFromScancode(eCode);
+    SDL_PushEvent(&tEvent);
+}
+
+void OnRaceFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
+{
+    sRaceRun& r = *static_cast<sRaceRun*>(pContext);
+    cGameLib* pGameLib = rApp.GetGameLib();
+    if (r.m_bDone)
+        return;
+    if (uFrame > 20000 && r.m_dGoTime < 0.0)
+    {
+        r.m_sError = "the race did not start";
+        r.m_bDone = true;
+        PostQuitMessage(0);
+        return;
+    }
+    if (pGameLib == nullptr || !pGameLib->IsMapLoaded() || !pGameLib->IsLooperInit())
+        return;
+    cLooper* pLooper = pGameLib->GetLooper();
+    cClientSim* pClient = pLooper->GetClientSim();
+    const double dNow = pGameLib->GetEngines()->GetTime();
+    if (r.m_dGoTime < 0.0)
+    {
+        if (r.m_uFramesToGo++ == 0)
+        {
+            pGameLib->GetEngines()->GetDataBank()->m_sOptions.m_bAutoRespawn = true;
+            FocusGameWindow(rApp);
+        }
+        if (pClient == nullptr || pLooper->GetGameStatus() != E_GAMESTATUS_INGAME ||
+            !pClient->IsLiveGame() || pClient->GetCountDownStep() != 0)
+            return;
+        PushKey(rApp, SDL_SCANCODE_UP, true);
+        r.m_dGoTime = dNow;
+        r.m_tStart = std::chrono::steady_clock::now();
+        r.m_tCpuStart = std::clock();
+        return;
+    }
+    ++r.m_uFrames;
+    // Left held for a fifth of a second every 14 race seconds: the car leaves the straight line
+    // it would keep into a wall, and the server puts it back when it stops making way.
+    const double dRace = dNow - r.m_dGoTime;
+    const double dPhase = std::fmod(dRace, 14.0);
+    PushKey(rApp, SDL_SCANCODE_LEFT, dRace > 1.0 && dPhase > 13.8);
+    if (pLooper->GetGameStatus() != E_GAMESTATUS_INGAME)
+    {
+        r.m_sError = "the race stopped before its timed seconds";
+        r.m_bDone = true;
+        PostQuitMessage(0);
+        return;
+    }
+    if (dRace < r.m_dRaceSeconds)
+        return;
+    r.m_dWallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - r.m_tStart).count();
+    r.m_dCpuSeconds = static_cast<double>(std::clock() - r.m_tCpuStart) / CLOCKS_PER_SEC;
+    r.m_dTimedRace = dRace;
+    r.m_bDone = true;
+    // The timed stretch on the steady clock, which `perf record -k mono` stamps samples with.
+    const auto tEnd = std::chrono::steady_clock::now();
+    std::fprintf(stderr, "timed frames from %.6f to %.6f s on the steady clock\n",
+                 std::chrono::duration<double>(r.m_tStart.time_since_epoch()).count(),
+                 std::chrono::duration<double>(tEnd.time_since_epoch()).count());
+    // QUORVEL_GRAPH_BENCH_SHOT names a picture of the last timed frame.
+    if (const char* pShot = std::getenv("QUORVEL_GRAPH_BENCH_SHOT"))
+    {
+        const std::string sShot =
+            "xwd -root -display \"$DISPLAY\" | convert xwd:- '" + std::string(pShot) + "'";
+        if (std::system(sShot.c_str()) != 0)
+            r.m_sError = "the frame's picture was not saved";
+    }
+    PostQuitMessage(0);
+}
+
+// The game's own frames over QUORVEL_GRAPH_BENCH_RACE_SECONDS (default 20) race seconds from
+// the go: the time is the wall time per frame (the whole loop: input, simulation steps, drawing,
+// presentation).
+void BM_RaceFrames(benchmark::State& rState)
+{
+    if (!PrepareFolder())
+    {
+        rState.SkipWithError("no sample data");
+        return;
+    }
+    sRaceRun sRun;
+    if (const char* p = std::getenv("QUORVEL_GRAPH_BENCH_RACE_SECONDS"))
+        sRun.m_dRaceSeconds = std::atof(p) > 0.0 ? std::atof(p) : sRun.m_dRaceSeconds;
+    sRunHooks sHooks;
+    sHooks.m_pfnFrame = OnRaceFrame;
+    sHooks.m_pContext = &sRun;
+    RunRestartLoop(reinterpret_cast<HINSTANCE__*>(0x400000), "-solo:FrBistroDayRace -launch",
+                   &sHooks);
+    if (!sRun.m_sError.empty() || sRun.m_uFrames == 0 || sRun.m_dWallSeconds <= 0.0)
+    {
+        rState.SkipWithError(sRun.m_sError.empty() ? "no frame was timed" : sRun.m_sError.c_str());
+        return;
+    }
+    const double dFrames = static_cast<double>(sRun.m_uFrames);
+    for (auto _ : rState)
+        rState.SetIterationTime(sRun.m_dWallSeconds / dFrames);
+    rState.counters["frames"] = dFrames;
+    rState.counters["fps"] = dFrames / sRun.m_dWallSeconds;
+    rState.counters["race_seconds"] = sRun.m_dTimedRace;
+    rState.counters["wall_seconds"] = sRun.m_dWallSeconds;
+    // The process's processor time a frame, llvmpipe's rasterising threads included.
+    rState.counters["cpu_ms_per_frame"] = 1000.0 * sRun.m_dCpuSeconds / dFrames;
+}
 } // namespace
 
+BENCHMARK(BM_RaceFrames)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 BENCHMARK_CAPTURE(BM_LevelFrame, whole_frame, E_PART_FRAME)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

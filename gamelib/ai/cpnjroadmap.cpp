@@ -523,8 +523,11 @@ void cPNJRoadMap::CheckRespawn()
     const sTrackedObject* pRecord =
         m_pAnalyzer != nullptr ? m_pAnalyzer->FindTracked(m_uCarResident) : nullptr;
     LC_ASSERT(pRecord != nullptr, "object not tracked");
+    // A golf driver goes round his ball wherever it rolled, beside the lane too: put back, he
+    // would take his ball back to the tee with him (the game area still bounds him).
+    const int32_t iStyle = m_pPNJ->GetRaceParams().m_iRaceStyle;
     const bool bOffRoad =
-        IsRoadRaceStyle(m_pPNJ->GetRaceParams().m_iRaceStyle) && pRecord != nullptr &&
+        IsRoadRaceStyle(iStyle) && iStyle != E_RACESTYLE_GOLF && pRecord != nullptr &&
         pRecord->m_sPosition.m_iState == cClientRoadAnalyzer::E_ROAD_STATE_OFF_ROAD;
     const bool bOutside =
         m_pClientSim != nullptr && m_pClientSim->CheckCarInGameArea(m_ePlayer) == 2;
@@ -553,7 +556,9 @@ void cPNJRoadMap::CheckStuck(const P3d& rPosition)
     {
         if (lcMaths::fNorme(rPosition - m_vLastCheckPosition) < 0.5f)
         {
-            if (IsRespawnAllowed())
+            // A golf driver put back would take his ball back to the tee: he backs up instead.
+            if (IsRespawnAllowed() &&
+                m_pPNJ->GetRaceParams().m_iRaceStyle != E_RACESTYLE_GOLF)
             {
                 RequestRespawn();
             }

@@ -39,6 +39,8 @@ constexpr uint32_t k_MAX_CANDIES = 15; // the candies a driver looks at
 constexpr uint32_t k_MAX_SNOOKER_BALLS = 4; // the balls on the table a driver looks at
 constexpr uint32_t k_BONUS_TYPES = 12;
 constexpr float k_GOLF_LAST_PUSH = 0.62f; // beyond this share of the road the ball rolls on
+// A ball beyond the last push that rolls slower than this (units/s) has stopped short of the hole.
+constexpr float k_GOLF_STOPPED = 0.5f;
 constexpr int32_t k_GOLF_TEXT_X = 450;    // where the ball's advancement is shown
 constexpr int32_t k_GOLF_TEXT_Y = 450;
 } // namespace
@@ -527,17 +529,21 @@ uint32_t cPNJRoadMap::EvaluateGolf(sAIMotivDatas* pDatas)
         std::snprintf(acText, sizeof(acText), "advancement : %f",
                       static_cast<double>(pRecord->m_sPosition.m_fClampedAdvancement));
         m_pEngines->GetGraph()->AddDebugText(acText, k_GOLF_TEXT_X, k_GOLF_TEXT_Y);
-        if (pRecord->m_sPosition.m_fClampedAdvancement > k_GOLF_LAST_PUSH)
-        {
-            return 0;
-        }
         sPhysicObjectState asStates[sStampedFrame::k_STATES];
         if (auto* pBody = dynamic_cast<cResidentObject*>(m_pGraph->GetWorldAccess()->GetResident(uBall)))
         {
             pBody->GetPhysicState(asStates);
         }
+        const float fSpeed = lcMaths::fNorme(asStates[0].m_vLinearVelocity);
+        // Past the last push the ball is left to roll into the hole; one that stopped short of
+        // it is pushed again, or it would lie there for the rest of the game.
+        if (pRecord->m_sPosition.m_fClampedAdvancement > k_GOLF_LAST_PUSH &&
+            fSpeed >= k_GOLF_STOPPED)
+        {
+            return 0;
+        }
         P3d vAhead;
-        FollowRoad(lcMaths::fNorme(asStates[0].m_vLinearVelocity), uBall, vAhead);
+        FollowRoad(fSpeed, uBall, vAhead);
         TakeFullPlan(pDatas, pDatas->m_fWeight * PushToPoint(pBall->GetMatrix().GetPosition(), vAhead));
     }
     return 0;

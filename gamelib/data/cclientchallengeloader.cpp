@@ -176,7 +176,7 @@ const cClientChallengeLoader::sBuilderRow cClientChallengeLoader::k_aBUILDERS[] 
 
 cClientChallengeLoader::~cClientChallengeLoader()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
 }
 
 void cClientChallengeLoader::Init(cEngines* pEngines, cClientSim* pClientSim,

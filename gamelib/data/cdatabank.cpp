@@ -106,7 +106,7 @@ cDataBank::cDataBank()
 
 cDataBank::~cDataBank()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
     if (m_pUserStats != nullptr)
     {
         m_pUserStats->m_tCallback.Unregister();

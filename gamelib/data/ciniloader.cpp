@@ -76,7 +76,7 @@ void ReadNetOptions(lcIni& rIni, sGameOptions& o)
         }
     }
     const int32_t iPort = rIni.GetIntDefault("Net", "Port", 3404);
-    LC_ASSERT(iPort <= 0xFFFF, "port <= 0xFFFF");
+    LC_ASSERT_AS(iPort <= 0xFFFF, "port <= 0xFFFF");
     o.m_uPort = static_cast<uint16_t>(iPort);
     o.m_iNetUploadQuota = rIni.GetIntDefault("Net", "NetUploadQuota", 20000);
 }

@@ -569,7 +569,8 @@ void cResidentCarLayout::ShowCountdownStep(int32_t iCountdown, bool bNetworkGame
     }
     if (iCountdown < 0 || iCountdown >= static_cast<int32_t>(k_COUNTDOWN_NUM_IMAGES))
     {
-        LC_ASSERT(false, "iCountdown >= 0 && iCountdown < k_COUNTDOWN_NUM_IMAGES");
+        // The step may come from a network peer: dropped with a trace, never a box.
+        LC_TRACE("iCountdown >= 0 && iCountdown < k_COUNTDOWN_NUM_IMAGES");
         return; // there are only four images: nothing more is shown
     }
     SetElementsVisible(m_auWaiting, false);

@@ -10,13 +10,13 @@ cShadowManager* g_pShadowManager = nullptr;
 
 cShadowManager::cShadowManager()
 {
-    LC_ASSERT(g_pShadowManager == NULL, "g_pShadowManager == NULL");
+    LC_ASSERT(g_pShadowManager == NULL);
     g_pShadowManager = this;
 }
 
 cShadowManager::~cShadowManager()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
     if (g_pShadowManager == this)
     {
         g_pShadowManager = nullptr;
@@ -90,13 +90,13 @@ void cShadowManager::RemoveShadow(cShadow* pShadow)
 
 void cShadowManager::SetLightShadowPosition(int32_t iLightID, const P3d& rPosition)
 {
-    LC_ASSERT(std::isfinite(rPosition.x) && std::isfinite(rPosition.y) &&
-                  std::isfinite(rPosition.z),
-              "_finite(fPosition.x) && _finite(fPosition.y) && _finite(fPosition.z)");
+    LC_ASSERT_AS(std::isfinite(rPosition.x) && std::isfinite(rPosition.y) &&
+                     std::isfinite(rPosition.z),
+                 "_finite(fPosition.x) && _finite(fPosition.y) && _finite(fPosition.z)");
     for (uint32_t i = m_apLightShadows.GetSize(); i-- > 0;)
     {
         cShadowProjLight* p = m_apLightShadows[i];
-        LC_ASSERT(!p->IsCaster(), "!m_bShadow");
+        LC_ASSERT_AS(!p->IsCaster(), "!m_bShadow");
         if (p->GetLightID() == iLightID)
         {
             p->SetCasterPosition(rPosition);

@@ -4,7 +4,7 @@
 
 cInput::~cInput()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
     m_aEvents.FreeStorage();
 }
 

@@ -14,7 +14,7 @@ constexpr const char* k_apBINDING_PATHS[3] = {"Bin/Settings/EventEditor.ini",
 
 cInputInterpreter::~cInputInterpreter()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
     m_aEvents.FreeStorage();
 }
 

@@ -250,11 +250,12 @@ void cMenuArcade::MoveInColumns(int32_t eMove)
         {
             return;
         }
-        const int32_t iValue = GetHighlightedValue();
-        const bool bLeftColumn = iValue >= s + k_FIRST_TILE && iValue < m + k_FIRST_TILE;
+        // Buttons before the right column's first tile (the left column, Back, the area picker)
+        // step down into the tiles; the rest step up.
+        const bool bBefore = m_iHighlight >= 0 && m_iHighlight < m + k_FIRST_TILE;
         for (int32_t i = 0; i < n; ++i)
         {
-            MoveHighlight(bLeftColumn ? k_MOVE_DOWN : k_MOVE_UP, true);
+            MoveHighlight(bBefore ? k_MOVE_DOWN : k_MOVE_UP, true);
         }
         return;
     }

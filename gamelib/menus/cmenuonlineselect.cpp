@@ -104,7 +104,7 @@ void cMenuOnlineSelect::Host(int32_t iButton, sMenuDatas* pState)
     {
         pNet->SetLocalPort(pEngines->GetDataBank()->m_sOptions.m_uPort);
         pNet->SetStatus(E_NET_STATUS_SERVER);
-        pNet->Update();
+        pEngines->Update(); // one engine tick: its network pass answers the first datagrams
     }
     ShowWaiting(m_uWaiting, false);
     if (pNet == nullptr || pNet->GetStatus() != E_NET_STATUS_SERVER)

@@ -124,7 +124,8 @@ void cMenuProfileCreate::OnMove(int32_t eMove, int32_t, sMenuDatas* pState)
     }
     if (eMove == k_MOVE_SELECT || eMove == k_MOVE_BACK)
     {
-        if (m_iHighlight == static_cast<int32_t>(m_uNameBox))
+        // The box holds the highlight from the start: with nothing typed, back leaves the page.
+        if (m_iHighlight == static_cast<int32_t>(m_uNameBox) && !m_sName.IsEmpty())
         {
             RemoveLastCharacter();
             return;

@@ -260,10 +260,8 @@ void cMenuWaitingRoom::Open(sMenuDatas* pState)
     if (pParams != nullptr)
     {
         ShowMap(pParams->m_eChallenge.Get());
-        // New team limits: every slot is stepped into them (only the host's room edits).
-        const bool bLimitsDiffer = pState == nullptr || pState->m_ePreviousChallenge.Get() == k_CUSTOM_MAP ||
-                                   pState->m_ePreviousChallenge.Get() != pParams->m_eChallenge.Get();
-        if (IsEditable() && m_bLevelRead && bLimitsDiffer)
+        // New team limits: every slot is stepped into them. A client's parameters are the host's.
+        if (m_eStatus != E_WAITINGROOM_STATUS_CLIENT && m_bLevelRead && TeamLimitsChanged(pState))
         {
             for (int32_t i = 0; i < k_ROWS; ++i)
             {
@@ -295,9 +293,30 @@ void cMenuWaitingRoom::Open(sMenuDatas* pState)
     ShowPadHints();
     if (pState != nullptr && m_iMapShown >= 0)
     {
-        pState->m_ePreviousChallenge = E_CHALLENGES(m_iMapShown);
+        pState->m_eWaitingRoomChallenge = E_CHALLENGES(m_iMapShown);
     }
     m_bOpen = true;
+}
+
+// The limits of the level shown against those of the challenge chosen before it; a custom map
+// chosen before, or a level not found, has none (-1), so the limits differ.
+bool cMenuWaitingRoom::TeamLimitsChanged(const sMenuDatas* pState) const
+{
+    const int32_t iPrevious = pState != nullptr ? pState->m_ePreviousChallenge.Get() : k_CUSTOM_MAP;
+    const char* pName = iPrevious != k_CUSTOM_MAP ? GetChallengeName(iPrevious) : nullptr;
+    int32_t iMaxTeams = -1, iMaxPlayers = -1;
+    lcStringAlloc sPath;
+    sPath.AssignText("Bin/Levels/");
+    sPath.AppendText(pName != nullptr ? pName : "");
+    sPath.AppendText(".dam");
+    if (pName != nullptr && g_pFileManager != nullptr && g_pFileManager->FindFileSystem(sPath) != nullptr)
+    {
+        sLevelInfo sPreviousLevel;
+        cDataBank::LoadLevelInfo(sPath, sPreviousLevel);
+        iMaxTeams = sPreviousLevel.m_sRules.m_iMaxTeams;
+        iMaxPlayers = sPreviousLevel.m_sRules.m_iMaxPlayersPerTeam;
+    }
+    return iMaxTeams != m_sLevel.m_sRules.m_iMaxTeams || iMaxPlayers != m_sLevel.m_sRules.m_iMaxPlayersPerTeam;
 }
 
 // The map's name, description and team limits; its level definition is read once per map.

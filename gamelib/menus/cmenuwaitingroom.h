@@ -96,6 +96,7 @@ public:
 private:
     void Refresh(sMenuDatas* pState);
     void ShowMap(int32_t iChallenge);
+    bool TeamLimitsChanged(const sMenuDatas* pState) const;
     void ChangeSlotStatus(int32_t iRow, int32_t iDirection, sMenuDatas* pState);
     void ChangeTeam(int32_t iRow, int32_t iDirection);
     void ChangeCountry(int32_t iRow, int32_t iDirection);

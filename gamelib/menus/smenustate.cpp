@@ -5,7 +5,7 @@ sMenuState::sMenuState()
     m_Camera.m_fFarPlane = 5000.0f;
     m_Camera.m_fNearPlane = 0.1f;
     m_Camera.m_fFieldOfView = 1.5707964f;
-    m_ePreviousChallenge = E_CHALLENGES(0);
+    m_ePreviousChallenge = E_CHALLENGES(E_CHALLENGES::E_CHALLENGE_MAX);
     m_eWaitingRoomChallenge = E_CHALLENGES(E_CHALLENGES::E_CHALLENGE_MAX);
     Reset();
 }

@@ -36,8 +36,8 @@ struct sMenuState
     E_COUNTRIES m_eCountry;
     int32_t m_iArcadeArea = 0;    // the arcade area shown last, 0-4
     bool m_bWorldMapPro = false;  // the world map's page chosen last: true PRO
-    E_CHALLENGES m_eWaitingRoomChallenge; // written by the waiting room
-    E_CHALLENGES m_ePreviousChallenge;
+    E_CHALLENGES m_eWaitingRoomChallenge; // the map the waiting room showed last
+    E_CHALLENGES m_ePreviousChallenge;    // the game's challenge before the last choice, 46 none
     int32_t m_iBattle = 0;
     int32_t m_iBattleSeries = 4;
     bool m_abReady[4] = {false, false, false, false};

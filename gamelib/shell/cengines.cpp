@@ -92,18 +92,19 @@ void cEngines::StartServices()
     ReadTexturesDir();
     EnableSound(m_pDataBank->m_sOptions.m_bEnableSound);
     m_pNet = LC_NEW(cNet)();
+    m_pNet->SetRemote("127.0.0.1", k_NET_PORT); // until a server is chosen
     m_pNet->SetLocalPort(k_NET_PORT);
     m_pInput = LC_NEW(cInput)();
-    m_pNet->Init();
-    m_pInput->Init();
-    m_pCheatCodes = LC_NEW(cXCheatCodeManager)();
-    m_pCheatCodes->Load("Bin/Settings/CheatCode.ini");
-    m_pGraph = LC_NEW(cEngineGraph)();
-    m_pGraph->Init(this);
     m_pCollision = LC_NEW(cEngineODECollision)();
     m_pPhysics = LC_NEW(cEngineODEPhysics)();
+    m_pGraph = LC_NEW(cEngineGraph)();
+    m_pNet->Init();
+    m_pInput->Init();
+    m_pGraph->Init(this);
     m_pCollision->Init(this, m_pPhysics, m_pGraph);
     m_pPhysics->Init(this, m_pCollision);
+    m_pCheatCodes = LC_NEW(cXCheatCodeManager)();
+    m_pCheatCodes->Load("Bin/Settings/CheatCode.ini");
     g_pEngines = this;
 }
 

@@ -85,7 +85,7 @@ void cGameLib::CopyLevelToDataBank(const sLevelInfo& rLevel)
 
 void cGameLib::CreateMap(const sLevelInfo& rLevel)
 {
-    LC_ASSERT(!m_bMapLoaded, "!m_bMapLoaded");
+    LC_ASSERT(!m_bMapLoaded);
     m_bMapLoaded = true;
     SetLevel(rLevel);
     if (!IsNetworkClient())
@@ -242,7 +242,7 @@ void cGameLib::StartGame(uint8_t uValue)
 {
     if (m_eGameStatus == E_GAMESTATUS_MAPLOADED)
     {
-        LC_ASSERT(m_bMapLoaded, "m_bMapLoaded");
+        LC_ASSERT(m_bMapLoaded);
         m_bGameStarted = true;
         m_pLooper->StartGame(uValue);
         WriteConsole(lcStringAlloc("Game started"));
@@ -272,8 +272,8 @@ void cGameLib::StopGame()
     {
         SetGameStatus(E_GAMESTATUS_INGAME);
     }
-    LC_ASSERT(m_bMapLoaded, "m_bMapLoaded");
-    LC_ASSERT(m_bGameStarted, "m_bGameStarted");
+    LC_ASSERT(m_bMapLoaded);
+    LC_ASSERT(m_bGameStarted);
     m_pLooper->PostRequest(NewRequest(sRequestStartGame(0, 0)));
     SetGameStatus(E_GAMESTATUS_MAPLOADED);
 }
@@ -282,11 +282,11 @@ void cGameLib::EndGame()
 {
     if (m_eLauncher == E_LAUNCHER_PC)
     {
-        LC_ASSERT(m_eGameStatus == E_GAMESTATUS_OFFGAME, "m_eGameStatus == E_GAMESTATUS_OFFGAME");
+        LC_ASSERT(m_eGameStatus == E_GAMESTATUS_OFFGAME);
         SetLauncher(E_LAUNCHER_EDITOR);
         return;
     }
-    LC_ASSERT(m_eLauncher == E_LAUNCHER_EDITOR, "m_eLauncher==E_LAUNCHER_EDITOR");
+    LC_ASSERT_AS(m_eLauncher == E_LAUNCHER_EDITOR, "m_eLauncher==E_LAUNCHER_EDITOR");
     StopGame();
 }
 

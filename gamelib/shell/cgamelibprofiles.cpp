@@ -174,7 +174,7 @@ void cGameLib::InitProfiles()
 
 void cGameLib::SelectProfile(uint32_t uSlot, const lcStringAlloc& rName, bool bWriteOptions)
 {
-    LC_ASSERT(rName.GetLength() != 0, "szProfile.GetLength()!=0");
+    LC_ASSERT_AS(rName.GetLength() != 0, "szProfile.GetLength()!=0");
     ISteamRemoteStorage* pStorage = SteamRemoteStorage();
     if (uSlot >= k_LOCAL_SLOTS || pStorage == nullptr ||
         !pStorage->FileExists(NarrowCopy(rName).GetText()))
@@ -254,7 +254,7 @@ bool cGameLib::LoadProfile(uint32_t uSlot, const lcStringAlloc& rName)
 
 bool cGameLib::LoadProfileFile(sPlayerProfile& rProfile, const lcStringAlloc& rName)
 {
-    LC_ASSERT(rName.GetLength() != 0, "szProfile.GetLength()!=0");
+    LC_ASSERT_AS(rName.GetLength() != 0, "szProfile.GetLength()!=0");
     lcIni* pIni = OpenProfile(rName);
     if (pIni == nullptr)
     {

@@ -53,7 +53,7 @@ cLooper::cLooper()
 
 cLooper::~cLooper()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
     LC_DELETE(m_pOffgame);
     LC_DELETE(m_pInputInterpreter);
     LC_DELETE(m_pRequestInbox);
@@ -178,7 +178,7 @@ void cLooper::TakeNetworkRequests()
         return;
     }
     cNetActivity* pActivity = pNet->GetActivity();
-    LC_ASSERT(pActivity->m_Status == cNetActivity::eServer, "m_Status == eServer");
+    LC_ASSERT_AS(pActivity->m_Status == cNetActivity::eServer, "m_Status == eServer");
     lcArray<sRequestBase*>& rReceived = pActivity->GetReceivedRequests();
     lcArray<int32_t>& rSenders = pActivity->GetReceivedRequestSenders();
     m_aRequestsToFill.Grow(rReceived.GetSize()); // nothing came: no storage, and none asked
@@ -207,7 +207,7 @@ void cLooper::TakeNetworkOrders()
         return;
     }
     cNetActivity* pActivity = pNet->GetActivity();
-    LC_ASSERT(pActivity->m_Status == cNetActivity::eClient, "m_Status == eClient");
+    LC_ASSERT_AS(pActivity->m_Status == cNetActivity::eClient, "m_Status == eClient");
     lcArray<sOrder*>& rReceived = pActivity->GetReceivedOrders();
     m_aOrdersToFill.Grow(rReceived.GetSize());
     for (uint32_t i = 0; i < rReceived.GetSize(); ++i)
@@ -488,7 +488,7 @@ void cLooper::SetOffgameActive(bool bActive)
     m_bOffgame = bActive;
     if (!bActive && !m_pOffgame->IsInit())
     {
-        LC_ASSERT(m_pOffgame->IsInit(), "m_bInit");
+        LC_ASSERT_AS(m_pOffgame->IsInit(), "m_bInit");
     }
 }
 
@@ -652,7 +652,7 @@ bool cLooper::LoadMap(const lcStringAlloc& rName)
         return true;
     }
     m_pOffgame->HighlightButton(bPC ? 5 : 1);
-    LC_ASSERT(m_pOffgame->IsInit(), "m_bInit");
+    LC_ASSERT_AS(m_pOffgame->IsInit(), "m_bInit");
     m_pOffgame->SetCommandLineLevel(rName);
     m_pOffgame->OnMenuOrder(10, 0);
     return true;

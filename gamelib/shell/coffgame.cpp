@@ -57,7 +57,7 @@ void cOffgame::DeleteFrontEnd()
 
 void cOffgame::Close()
 {
-    LC_ASSERT(m_bInit, "m_bInit");
+    LC_ASSERT(m_bInit);
     DeleteFrontEnd();
     m_bInit = false;
 }
@@ -102,7 +102,7 @@ void cOffgame::SetKind(int32_t eLauncher)
 
 void cOffgame::Tick()
 {
-    LC_ASSERT(m_bInit, "m_bInit");
+    LC_ASSERT(m_bInit);
     if (m_pEditor != nullptr)
     {
         m_pEditor->Tick();
@@ -125,7 +125,7 @@ void cOffgame::Tick()
 
 void cOffgame::OnMenuOrder(int32_t eOrder, int32_t iParameter)
 {
-    LC_ASSERT(m_bInit, "m_bInit");
+    LC_ASSERT(m_bInit);
     if (m_pConsole != nullptr)
     {
         m_pConsole->OnMenuOrder(eOrder, iParameter);
@@ -179,7 +179,7 @@ void cOffgame::OnInputEvent(const sInputEvent& rEvent)
 
 void cOffgame::HighlightButton(int32_t iValue)
 {
-    LC_ASSERT(m_bInit, "m_bInit");
+    LC_ASSERT(m_bInit);
     if (m_pConsole != nullptr)
     {
         const int32_t iPage = m_pConsole->GetMenuState().m_iPage;
@@ -216,7 +216,7 @@ void cOffgame::OnAnalogStick(const sInputEvent& rEvent)
 
 void cOffgame::ShowPage(int32_t iPage)
 {
-    LC_ASSERT(m_bInit, "m_bInit");
+    LC_ASSERT(m_bInit);
     if (m_pConsole != nullptr)
     {
         sMenuState& rState = m_pConsole->GetMenuState();

@@ -20,7 +20,7 @@
 
 cOffgameConsole::~cOffgameConsole()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
     DeletePages();
 }
 
@@ -142,7 +142,7 @@ void cOffgameConsole::OnAnalogStick(const sInputEvent& rEvent)
 
 void cOffgameConsole::Tick()
 {
-    LC_ASSERT(m_pEngines, "m_pEngines");
+    LC_ASSERT(m_pEngines);
     cEngineGraph* pGraph = m_pEngines != nullptr ? m_pEngines->GetGraph() : nullptr;
     if (pGraph != nullptr)
     {

@@ -15,13 +15,13 @@ cOffgameEditor::cOffgameEditor()
 
 cOffgameEditor::~cOffgameEditor()
 {
-    LC_ASSERT(m_pEngines == nullptr, "m_pEngines==NULL");
+    LC_ASSERT_AS(m_pEngines == nullptr, "m_pEngines==NULL");
 }
 
 void cOffgameEditor::Init(cEngines* pEngines, cOffgame* pOffgame, cRequestInbox* pRequestInbox,
                           cServerSim* pServerSim, cClientSim* pClientSim)
 {
-    LC_ASSERT(m_pEngines == nullptr, "Already Init");
+    LC_ASSERT_AS(m_pEngines == nullptr, "m_pEngines==NULL", "Already Init");
     m_pEngines = pEngines;
     if (m_pEngines == nullptr)
     {
@@ -62,7 +62,7 @@ void cOffgameEditor::Close()
 
 void cOffgameEditor::Tick()
 {
-    LC_ASSERT(m_pEngines, "m_pEngines");
+    LC_ASSERT(m_pEngines);
     cEngineGraph* pGraph = m_pEngines != nullptr ? m_pEngines->GetGraph() : nullptr;
     if (pGraph == nullptr)
     {

@@ -39,7 +39,7 @@
 
 cOffgamePC::~cOffgamePC()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
     for (cMenu*& rPage : m_apPages)
     {
         LC_DELETE(rPage);
@@ -229,7 +229,7 @@ void cOffgamePC::SetPage(int32_t iPreviousPage)
 
 void cOffgamePC::Tick()
 {
-    LC_ASSERT(m_pEngines, "m_pEngines");
+    LC_ASSERT(m_pEngines);
     if (m_sMenuState.m_iPage == k_PAGE_LEAVE)
     {
         m_sMenuState.m_iPage = k_PAGE_NONE;

@@ -18,7 +18,7 @@
 
 cAtomicLensFlare::~cAtomicLensFlare()
 {
-    LC_ASSERT(m_bInitFlare == false, "close before destroy");
+    LC_ASSERT_AS(m_bInitFlare == false, "m_bInit==false", "close before destroy");
 }
 
 void cAtomicLensFlare::Init(cEngines* pEngines, cWorldControllers* pWorldControllers,

@@ -229,9 +229,9 @@ void cAtomicObject::UpdateShadowCaster(const P3d& rLightPosition, const P3d& rLi
                                        const sLightSettings& rLight)
 {
     const P3d Pos = m_mWorld.GetPosition();
-    LC_ASSERT(std::isfinite(Pos.x), "_finite(Pos.x)");
-    LC_ASSERT(std::isfinite(Pos.y), "_finite(Pos.y)");
-    LC_ASSERT(std::isfinite(Pos.z), "_finite(Pos.z)");
+    LC_ASSERT_AS(std::isfinite(Pos.x), "_finite(Pos.x)");
+    LC_ASSERT_AS(std::isfinite(Pos.y), "_finite(Pos.y)");
+    LC_ASSERT_AS(std::isfinite(Pos.z), "_finite(Pos.z)");
     cEngineGraph* pGraph = m_pEngines->GetGraph();
     if (pGraph != nullptr && pGraph->AreCasterShadowsOn() && std::isfinite(Pos.x) &&
         std::isfinite(Pos.y) && std::isfinite(Pos.z))

@@ -5,7 +5,7 @@
 
 cLensFlareManager::~cLensFlareManager()
 {
-    LC_ASSERT(!m_bInit, "close before destroy");
+    LC_ASSERT_AS(!m_bInit, "m_bInit==false", "close before destroy");
 }
 
 void cLensFlareManager::Init(cEngines* pEngines)

@@ -19,13 +19,31 @@
 
 namespace
 {
+// A piece whose shape was refused at creation has no body nor collision object: its report was
+// made then.
+void EnablePieceBody(cEngines* pEngines, uint32_t uID, bool bEnabled)
+{
+    if (pEngines->GetPhysics()->HasPhysicObject(uID))
+    {
+        pEngines->SetPhysicObjectEnabled(uID, bEnabled);
+    }
+}
+
+void EnablePieceCollision(cEngines* pEngines, uint32_t uID, bool bEnabled)
+{
+    if (pEngines->GetCollision()->HasObject(uID))
+    {
+        pEngines->GetCollision()->EnableObject(uID, bEnabled);
+    }
+}
+
 // The file name less its folders and extension: geometry/vase.ldo gives vase.
 lcStringAlloc StemOf(const char* pFile)
 {
     const char* pSlash = std::strrchr(pFile, '/');
     const char* pDot = std::strrchr(pFile, '.');
     const char* pStart = pSlash != nullptr ? pSlash + 1 : pFile;
-    LC_ASSERT(pDot == nullptr || pSlash == nullptr || pSlash < pDot, "p<q");
+    LC_ASSERT_AS(pDot == nullptr || pSlash == nullptr || pSlash < pDot, "p<q");
     const char* pEnd = pDot != nullptr && pDot >= pStart ? pDot : pFile + std::strlen(pFile);
     lcStringAlloc s;
     s.AppendRaw(pStart, static_cast<uint32_t>(pEnd - pStart), 1);
@@ -164,7 +182,7 @@ void cResidentBreakable::AddBodyPrimitives(const sBreakableDatas& rDatas,
     {
         if (i > 0 && rDatas.m_aePrimitiveTypes[i] == E_PRIMITIVES::E_PRIMITIVE_NONE)
         {
-            LC_ASSERT(rDatas.uBreakerPrimitive != i, "sDatas.uBreakerPrimitive != i");
+            LC_ASSERT_AS(rDatas.uBreakerPrimitive != i, "sDatas.uBreakerPrimitive != i");
             continue;
         }
         sCollisionObjectSettings s;
@@ -563,10 +581,11 @@ void cResidentBreakable::ShowOrHide(bool bVisible)
     {
         const uint32_t uID = m_asPieces[i].m_pPhysicAtomic->GetObjectID();
         m_pEngines->SetGraphObjectVisible(m_asPieces[i].m_pMeshAtomic->GetObjectID(), bVisible);
-        m_pEngines->SetPhysicObjectEnabled(uID, bVisible);
-        m_pEngines->GetCollision()->EnableObject(uID, bVisible);
+        EnablePieceBody(m_pEngines, uID, bVisible);
+        EnablePieceCollision(m_pEngines, uID, bVisible);
     }
 }
+
 
 void cResidentBreakable::ProcessOrder(const sOrder* pOrder)
 {
@@ -611,8 +630,8 @@ void cResidentBreakable::ProcessOrder(const sOrder* pOrder)
             else
             {
                 for (uint32_t i = 0; i < m_asPieces.GetSize(); ++i)
-                    m_pEngines->SetPhysicObjectEnabled(m_asPieces[i].m_pPhysicAtomic->GetObjectID(),
-                                                       uByte != 0);
+                    EnablePieceBody(m_pEngines, m_asPieces[i].m_pPhysicAtomic->GetObjectID(),
+                                    uByte != 0);
             }
         }
         break;
@@ -627,8 +646,8 @@ void cResidentBreakable::ProcessOrder(const sOrder* pOrder)
             else
             {
                 for (uint32_t i = 0; i < m_asPieces.GetSize(); ++i)
-                    m_pEngines->GetCollision()->EnableObject(
-                        m_asPieces[i].m_pPhysicAtomic->GetObjectID(), uByte != 0);
+                    EnablePieceCollision(m_pEngines, m_asPieces[i].m_pPhysicAtomic->GetObjectID(),
+                                         uByte != 0);
             }
         }
         break;

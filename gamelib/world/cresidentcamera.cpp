@@ -95,7 +95,7 @@ void cResidentCamera::Init(cWorldControllers* pWorldControllers,
 
 void cResidentCamera::CreateDetectionBox(const P3d& rDown, const P3d& rUp)
 {
-    LC_ASSERT(!(rDown == rUp), "fDetectionDownPoint != fDetectionUpPoint");
+    LC_ASSERT_AS(!(rDown == rUp), "fDetectionDownPoint != fDetectionUpPoint");
     m_pDetection = LC_NEW(cAtomicObject)();
     m_pDetection->Init(m_pEngines, m_uResidentID, false, false);
     sCollisionObjectSettings s;
@@ -161,11 +161,11 @@ void cResidentCamera::Attach(uint32_t uCarID, bool bAttach)
 {
     if (!bAttach)
     {
-        LC_ASSERT(m_uAttachedObjectID != 0, "m_uAttachedObjectID.Exist()");
+        LC_ASSERT_AS(m_uAttachedObjectID != 0, "m_uAttachedObjectID.Exist()");
         m_uAttachedObjectID = 0;
         return;
     }
-    LC_ASSERT(m_uAttachedObjectID == 0, "!m_uAttachedObjectID.Exist()");
+    LC_ASSERT_AS(m_uAttachedObjectID == 0, "!m_uAttachedObjectID.Exist()");
     m_uAttachedObjectID = uCarID;
     cResidentObject* pCar = dynamic_cast<cResidentObject*>(m_pResidentTable->GetResident(uCarID));
     const cAtomicObject* pAnchor = pCar != nullptr ? pCar->GetAtomic(pCar->GetCameraAnchor()) : nullptr;
@@ -331,7 +331,7 @@ float cResidentCamera::FitTargets(const lcArray<sTargetSphere>& rSpheres, const 
         t = fExcess;
         s = 100000.0f - std::fabs(fExcess);
     }
-    LC_ASSERT(lcMaths::fNorme(u) > 0.0f, "lcMaths::fNorme(fAt)>0.f");
+    LC_ASSERT_AS(lcMaths::fNorme(u) > 0.0f, "lcMaths::fNorme(fAt)>0.f");
     m_mMatrix.SetFromDirection(u, B + u * t);
     m_mView = m_mMatrix;
     const float R = lcMaths::fNorme(rTarget - m_vAimPoint);

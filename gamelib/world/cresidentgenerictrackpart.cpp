@@ -36,7 +36,7 @@ lgMatrix HalfTurn()
 
 cResidentGenericTrackPart::~cResidentGenericTrackPart()
 {
-    LC_ASSERT(m_bInitGeneric == false, "close before destroy");
+    LC_ASSERT_AS(m_bInitGeneric == false, "m_bInit==false", "close before destroy");
 }
 
 bool cResidentGenericTrackPart::IsRailBob(const lcStringAlloc& rMeshFile)

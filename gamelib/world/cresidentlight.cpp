@@ -106,7 +106,7 @@ void cResidentLight::SetPositionDirection(const P3d& rPosition, const P3d& rDire
 {
     m_Position = rPosition;
     m_Direction = rDirection;
-    LC_ASSERT(lcMaths::fNorme(rDirection) > 0.f, "lcMaths::fNorme(_fDirection)>0.f");
+    LC_ASSERT_AS(lcMaths::fNorme(rDirection) > 0.f, "lcMaths::fNorme(_fDirection)>0.f");
     if (m_sLightSettings.m_eLightShape != k_SHAPE_AMBIENT && g_pLightManager != nullptr)
     {
         g_pLightManager->SetLightPlacement(static_cast<int32_t>(m_uGraphLightID), rPosition,
@@ -132,17 +132,17 @@ void cResidentLight::SetPositionDirection(const P3d& rPosition, const P3d& rDire
 void cResidentLight::UpdateLight()
 {
     const int32_t iMethod = m_sLightSettings.m_eLightingMethod;
-    LC_ASSERT(iMethod == 1 || iMethod == 2 || iMethod == 4,
-              "(m_sLightSettings.m_eLightingMethod == E_LIGHTINGMETHOD_DYNAMIC) "
-              "||(m_sLightSettings.m_eLightingMethod == E_LIGHTINGMETHOD_PROJECTIVE_LIGHT) "
-              "||(m_sLightSettings.m_eLightingMethod == E_LIGHTINGMETHOD_PROJECTIVE_PICTURE)");
+    LC_ASSERT_AS(iMethod == 1 || iMethod == 2 || iMethod == 4,
+                 "(m_sLightSettings.m_eLightingMethod == E_LIGHTINGMETHOD_DYNAMIC) "
+                 "||(m_sLightSettings.m_eLightingMethod == E_LIGHTINGMETHOD_PROJECTIVE_LIGHT) "
+                 "||(m_sLightSettings.m_eLightingMethod == E_LIGHTINGMETHOD_PROJECTIVE_PICTURE)");
     FollowAttachment();
     const int32_t iGraphLight = static_cast<int32_t>(m_uGraphLightID);
     if (IsProjective(iMethod))
     {
-        LC_ASSERT(std::isfinite(m_Position.x), "_finite(m_Position.x)");
-        LC_ASSERT(std::isfinite(m_Position.y), "_finite(m_Position.y)");
-        LC_ASSERT(std::isfinite(m_Position.z), "_finite(m_Position.z)");
+        LC_ASSERT_AS(std::isfinite(m_Position.x), "_finite(m_Position.x)");
+        LC_ASSERT_AS(std::isfinite(m_Position.y), "_finite(m_Position.y)");
+        LC_ASSERT_AS(std::isfinite(m_Position.z), "_finite(m_Position.z)");
         m_pEngines->SetShadowCasterPosition(iGraphLight, m_Position);
     }
     if (m_sLightSettings.m_bLightAnimate && g_pLightManager != nullptr &&
@@ -158,8 +158,9 @@ void cResidentLight::FollowAttachment()
     {
         return;
     }
-    LC_ASSERT(m_sLightSettings.m_eLightShape != k_SHAPE_AMBIENT,
-              "an ambiant light is attached to an object");
+    LC_ASSERT_AS(m_sLightSettings.m_eLightShape != k_SHAPE_AMBIENT,
+                 "m_sLightSettings.m_eLightShape != E_LIGHTSHAPE_AMBIENT",
+                 "an ambiant light is attached to an object");
     cResidentObject* pOwner =
         dynamic_cast<cResidentObject*>(m_pResidentTable->GetResident(m_uAttached));
     if (pOwner == nullptr)
@@ -174,9 +175,9 @@ void cResidentLight::FollowAttachment()
     pOwner->UpdateAtomicMatrix(pOwner->GetLightAnchor());
     const lgMatrix& rWorld = pAnchor->m_mWorld;
     m_Position = rWorld.GetPosition();
-    LC_ASSERT(std::isfinite(m_Position.x), "_finite(m_Position.x)");
-    LC_ASSERT(std::isfinite(m_Position.y), "_finite(m_Position.y)");
-    LC_ASSERT(std::isfinite(m_Position.z), "_finite(m_Position.z)");
+    LC_ASSERT_AS(std::isfinite(m_Position.x), "_finite(m_Position.x)");
+    LC_ASSERT_AS(std::isfinite(m_Position.y), "_finite(m_Position.y)");
+    LC_ASSERT_AS(std::isfinite(m_Position.z), "_finite(m_Position.z)");
     m_Direction = rWorld.GetRow(2);
     if (g_pLightManager != nullptr)
     {
@@ -271,7 +272,7 @@ lgShapeManager* cResidentLight::ShapeManager() const
 
 void cResidentLight::GetInfo(sComDatas& rInfo) const
 {
-    LC_ASSERT(lcMaths::fNorme(m_Direction) > 0.f, "lcMaths::fNorme(m_Direction)>0.f");
+    LC_ASSERT_AS(lcMaths::fNorme(m_Direction) > 0.f, "lcMaths::fNorme(m_Direction)>0.f");
     rInfo.mPosition.SetFromDirection(m_Direction, m_Position);
     rInfo.m_sFileName.AssignString(m_sName);
     rInfo.bPositionGiven = true;
@@ -344,7 +345,7 @@ void cResidentLight::RemoveLightShadows()
     for (cShadowProjLight* pShadow = g_pShadowManager->FindLightShadow(iGraphLight);
          pShadow != nullptr; pShadow = g_pShadowManager->FindLightShadow(iGraphLight))
     {
-        LC_ASSERT(!pShadow->IsCaster(), "!m_bShadow");
+        LC_ASSERT_AS(!pShadow->IsCaster(), "!m_bShadow");
         g_pShadowManager->RemoveShadow(pShadow);
         pShadow->Close();
         LC_DELETE(pShadow);

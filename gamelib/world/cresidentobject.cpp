@@ -140,13 +140,13 @@ void cResidentObject::CloseInterfaceObjects()
 
 void cResidentObject::CloseShadowCasters()
 {
-    for (uint32_t i = m_apShadowCasters.GetSize(); i-- > 0;)
-    {
-        m_apShadowCasters[i]->RemoveShadows();
-    }
     if (m_apShadowCasters.GetSize() != 0)
     {
         m_pWorldControllers->RemoveShadowCaster(m_uResidentID);
+    }
+    for (uint32_t i = m_apShadowCasters.GetSize(); i-- > 0;)
+    {
+        m_apShadowCasters[i]->RemoveShadows();
     }
     m_apShadowCasters.RemoveAll();
     m_uShadowCasters = 0;
@@ -305,7 +305,7 @@ void cResidentObject::SetVisible(bool bVisible)
 void cResidentObject::AddShadowCaster(cAtomicObject* pAtomic, uint32_t uShadowStyle,
                                       const sShadowSettings& rSettings)
 {
-    LC_ASSERT(pAtomic != nullptr, "_pAtomic");
+    LC_ASSERT_AS(pAtomic != nullptr, "_pAtomic");
     if (pAtomic == nullptr)
     {
         return;
@@ -328,7 +328,7 @@ void cResidentObject::AddSound(const char* pName, const P3d& rOffset, int32_t iP
                                int32_t iLoadArgument)
 {
     (void)bIgnored;
-    LC_ASSERT(pName != nullptr && pName[0] != 0, "_szSoundName.GetLength() > 0");
+    LC_ASSERT_AS(pName != nullptr && pName[0] != 0, "_szSoundName.GetLength() > 0");
     rSoundID = m_pEngines->GetSoundIDs().GetID();
     sResidentSound sSound = {rSoundID, iPlayStyle, uRestart, uStop, rOffset};
     m_asSounds.Add(sSound);
@@ -419,8 +419,8 @@ void cResidentObject::InterpolateDisplay(float fRatio)
     {
         UpdateAtomicMatrix(i);
         cAtomicObject* pAtomic = m_apAtomics[i];
-        LC_ASSERT(pAtomic->IsInit(), "m_bInit");
-        LC_ASSERT(!pAtomic->m_mRelativePosition.IsChanged(), "!m_mRelativePosition.IsDirty()");
+        LC_ASSERT_AS(pAtomic->IsInit(), "m_bInit");
+        LC_ASSERT_AS(!pAtomic->m_mRelativePosition.IsChanged(), "!m_mRelativePosition.IsDirty()");
         pAtomic->PreUpdate();
         // A mesh made to be animated plays its key frames (looping) whatever the object's own
         // animation flag says.
@@ -574,7 +574,7 @@ void cResidentObject::DropFramesBefore(uint32_t uStamp)
 void cResidentObject::Interpolate(const sStampedFrame& rSource1, const sStampedFrame& rSource2,
                                   sStampedFrame& rOut)
 {
-    LC_ASSERT(rSource2.uStamp > rSource1.uStamp, "Source2Frame.uStamp > Source1Frame.uStamp");
+    LC_ASSERT_AS(rSource2.uStamp > rSource1.uStamp, "Source2Frame.uStamp > Source1Frame.uStamp");
     rOut = rSource2;
 }
 
@@ -747,7 +747,7 @@ void cResidentObject::AddShadowCasterStyled(cAtomicObject* pAtomic, uint32_t uSh
     {
         return;
     }
-    LC_ASSERT(uShadowStyle < k_SHADOWCASTER_MAX, "uShadowStyle < E_SHADOWCASTER_MAX");
+    LC_ASSERT_AS(uShadowStyle < k_SHADOWCASTER_MAX, "uShadowStyle < E_SHADOWCASTER_MAX");
     sShadowSettings sSettings = m_pEngines->GetDataBank()->m_sShadowSettings;
     if (iShadowMode >= 0)
     {
@@ -831,7 +831,7 @@ bool IsBoxCorner(const P3d& r)
 
 void cResidentObject::SetReflector(const sReflectorDatas& rSettings, uint32_t uObjectID)
 {
-    LC_ASSERT(uObjectID != 0, "_uObjID.Exist()");
+    LC_ASSERT_AS(uObjectID != 0, "_uObjID.Exist()");
     if (uObjectID == 0)
     {
         return;

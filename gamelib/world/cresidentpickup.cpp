@@ -28,7 +28,7 @@ void cResidentPickUp::Init(cWorldControllers* pWorldControllers, const sOrderDef
     m_bTaken = false;
     m_eRole = rOrder.m_iMarkerKind;
     const lcStringFixed<126> sMesh = FixedStringOf(rOrder.m_aFileName);
-    LC_ASSERT(sMesh.GetLength() != 0, "sDatas.szMeshFile.GetLength()!=0");
+    LC_ASSERT_AS(sMesh.GetLength() != 0, "sDatas.szMeshFile.GetLength()!=0");
     m_uMeshObjectID = AddMeshOf(sMesh.GetText(), rOrder.m_uMayHaveTransparency != 0,
                                 rOrder.m_uAnimate != 0, sSettings)
                           ->GetObjectID();

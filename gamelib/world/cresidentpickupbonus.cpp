@@ -34,8 +34,8 @@ void cResidentPickUpBonus::Init(cWorldControllers* pWorldControllers,
         return;
     }
     m_uShadowStyle = static_cast<uint32_t>(rOrder.m_iShadowStyle);
-    LC_ASSERT(rOrder.m_iBonusType != k_BONUS_NONE, "eBonusType != E_CARBONUS_TYPE_NONE");
-    LC_ASSERT(rOrder.m_dReloadTime >= 0.0, "tReloadTime >= 0.f");
+    LC_ASSERT_AS(rOrder.m_iBonusType != k_BONUS_NONE, "eBonusType != E_CARBONUS_TYPE_NONE");
+    LC_ASSERT_AS(rOrder.m_dReloadTime >= 0.0, "tReloadTime >= 0.f");
     m_eBonusType = rOrder.m_iBonusType;
     m_uAmount = static_cast<uint32_t>(rOrder.m_iAmount);
     m_tReloadTime = rOrder.m_dReloadTime;
@@ -82,8 +82,8 @@ void cResidentPickUpBonus::ProcessRespawn(const sOrder* pOrder)
         ActivateSound(m_uRespawnSound, true, false);
         UpdateSoundPositions(P3d(0.0f, 0.0f, 0.0f));
     }
-    LC_ASSERT(aiBonus[0] != k_BONUS_NONE, "eBonusType != E_CARBONUS_TYPE_NONE");
-    LC_ASSERT(aiBonus[1] > 0, "uAmount > 0");
+    LC_ASSERT_AS(aiBonus[0] != k_BONUS_NONE, "eBonusType != E_CARBONUS_TYPE_NONE");
+    LC_ASSERT_AS(aiBonus[1] > 0, "uAmount > 0");
     m_eBonusType = aiBonus[0];
     m_uAmount = static_cast<uint32_t>(aiBonus[1]);
     m_pEngines->GetCollision()->EnableObject(m_uZoneObjectID, true);

@@ -93,7 +93,7 @@ const char* const* const k_EVENT_FILES[E_SOUND_EVENT_MAX] = {k_RESPAWN,
 
 cSoundEventManager::~cSoundEventManager()
 {
-    LC_ASSERT(!m_bInit, "close before destroy");
+    LC_ASSERT_AS(!m_bInit, "m_bInit==false", "close before destroy");
     for (sSoundEvent*& p : m_apEvents)
     {
         if (p != nullptr)
@@ -208,7 +208,8 @@ uint32_t cSoundEventManager::Play(uint32_t eEvent, bool bRestart, const P3d* pPo
     }
     if (pPosition != nullptr)
     {
-        LC_ASSERT(eEvent > E_2D_SOUND_EVENT_MAX, "2D sound event shouldn't have a position");
+        LC_ASSERT_AS(eEvent > E_2D_SOUND_EVENT_MAX, "_eSoundEvent > E_2D_SOUND_EVENT_MAX",
+                     "2D sound event shouldn't have a position");
         if (pSound != nullptr)
         {
             pSound->Set3DAttributes(uID, *pPosition, P3d(0, 0, 0));

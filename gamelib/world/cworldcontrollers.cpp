@@ -227,13 +227,13 @@ void cWorldControllers::RemoveLight(uint32_t uLightID, int32_t iLightingMethod)
 
 void cWorldControllers::AddObjectToFollow(uint32_t uID)
 {
-    LC_ASSERT(uID != 0, "uObjID.Exist()");
+    LC_ASSERT_AS(uID != 0, "uObjID.Exist()");
     AddToFirstFree(m_auObjectsToFollow, uID);
 }
 
 void cWorldControllers::RemoveObjectToFollow(uint32_t uID)
 {
-    LC_ASSERT(uID != 0, "uObjID.Exist()");
+    LC_ASSERT_AS(uID != 0, "uObjID.Exist()");
     if (!ZeroFirst(m_auObjectsToFollow, uID))
     {
         LC_ERROR("object not found %d", static_cast<int32_t>(uID));
@@ -409,7 +409,7 @@ void cWorldControllers::UpdateLights()
             }
             cResidentLight* pLight =
                 dynamic_cast<cResidentLight*>(m_pResidentTable->GetResident(uID));
-            LC_ASSERT(pLight, "pLight");
+            LC_ASSERT(pLight);
             if (pLight != nullptr)
             {
                 pLight->UpdateLight();
@@ -464,8 +464,8 @@ void cWorldControllers::UpdateShadowLights()
         {
             continue; // far from every light: the shadows keep their last direction
         }
-        LC_ASSERT(pLight->GetSettings().m_eLightShape != cResidentLight::k_SHAPE_AMBIENT,
-                  "m_sLightSettings.m_eLightShape != E_LIGHTSHAPE_AMBIENT");
+        LC_ASSERT_AS(pLight->GetSettings().m_eLightShape != cResidentLight::k_SHAPE_AMBIENT,
+                     "m_sLightSettings.m_eLightShape != E_LIGHTSHAPE_AMBIENT");
         for (uint32_t k = pObject->GetShadowCasterCount(); k > 0; --k)
         {
             pObject->GetShadowCaster(k - 1)->UpdateShadowCaster(

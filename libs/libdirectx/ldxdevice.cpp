@@ -58,6 +58,13 @@ const lwDisplay* ApplicationDisplay()
                                      : nullptr;
 }
 
+// A machine the game cannot run on: the reason in one report, then the program ends.
+[[noreturn]] void EndOnUnsupportedMachine(const char* pReason)
+{
+    LC_ERROR("%s", pReason);
+    ErrorExit(-1);
+}
+
 double Seconds()
 {
     LARGE_INTEGER sNow, sFrequency;
@@ -91,7 +98,7 @@ ldxDevice::~ldxDevice()
     LC_DELETE(m_pDisplay);
 }
 
-bool ldxDevice::PickAdapter()
+void ldxDevice::PickAdapter()
 {
     // A PerfHUD adapter takes precedence, with the reference device type.
     for (UINT i = 0; i < m_pD3d->GetAdapterCount(); ++i)
@@ -118,22 +125,20 @@ bool ldxDevice::PickAdapter()
             m_pD3d->CheckDeviceType(uAdapter, m_eDeviceType, eFormat, D3DFMT_UNKNOWN, TRUE));
     };
     if (Check(m_uAdapter))
-        return true;
+        return;
     if (m_uAdapter > 0 && Check(0))
     {
         m_uAdapter = 0;
-        return true;
+        return;
     }
-    if (m_bFullScreen)
-        LC_ERROR("No suitable graphic adapter was found for full screen mode.\n"
-                 "D3DFMT_A8R8G8B8 not supported in Full screen mod\nQuorvel will now closed.");
-    else
-        LC_ERROR("No suitable graphic adapter was found.\nPlease contact your publisher.\n"
-                 "Quorvel will now closed.");
-    return false;
+    EndOnUnsupportedMachine(
+        m_bFullScreen ? "No suitable graphic adapter was found for full screen mode.\n"
+                        "D3DFMT_A8R8G8B8 not supported in Full screen mod\nQuorvel will now closed."
+                      : "No suitable graphic adapter was found.\nPlease contact your publisher.\n"
+                        "Quorvel will now closed.");
 }
 
-bool ldxDevice::PickDepthFormat()
+void ldxDevice::PickDepthFormat()
 {
     for (D3DFORMAT eFormat : {D3DFMT_D24S8, D3DFMT_D24X8, D3DFMT_D16})
     {
@@ -142,12 +147,11 @@ bool ldxDevice::PickDepthFormat()
         {
             m_sCaps.m_eDepthFormat = eFormat;
             m_sCaps.m_bStencil = eFormat == D3DFMT_D24S8;
-            return true;
+            return;
         }
     }
-    LC_ERROR("No suitable depth buffer found.\nPlease contact your publisher.\n"
-             "Quorvel will now closed.");
-    return false;
+    EndOnUnsupportedMachine("No suitable depth buffer found.\nPlease contact your publisher.\n"
+                            "Quorvel will now closed.");
 }
 
 void ldxDevice::ReadShaderLevel()
@@ -245,53 +249,36 @@ bool ldxDevice::Init(HWND__* hWindow)
     m_hWindow = hWindow;
     m_pD3d = Direct3DCreate9(D3D_SDK_VERSION);
     if (m_pD3d == nullptr)
-    {
-        LC_ERROR("DirectX 9.0c or better is not installed.\nQuorvel will now closed.");
-        return false;
-    }
+        EndOnUnsupportedMachine("DirectX 9.0c or better is not installed.\nQuorvel will now closed.");
     lwBase* pApp = g_pWinApp;
     m_bFullScreen = pApp != nullptr && pApp->IsFullScreen();
     const lwDisplay* pMode = ApplicationDisplay();
     m_uAdapter = pMode != nullptr ? (uint32_t)std::max(pMode->m_iDevice, 0) : 0;
     m_eDeviceType = D3DDEVTYPE_HAL;
-    if (!PickAdapter())
-        return false;
+    PickAdapter();
     sDisplayInitParams sInit = {m_pD3d, m_uAdapter, D3DFMT_X8R8G8B8, 32};
     m_pDisplay->Init(&sInit);
     if (pMode != nullptr && m_pDisplay->FindMode(pMode->m_iWidth, pMode->m_iHeight, 32,
                                                  pMode->m_iRefreshRate) == nullptr)
-    {
-        LC_ERROR("Graphic mode is not supported.\nQuorvel will now closed.");
-        return false;
-    }
-    if (!PickDepthFormat())
-        return false;
+        EndOnUnsupportedMachine("Graphic mode is not supported.\nQuorvel will now closed.");
+    PickDepthFormat();
     m_sCaps.m_eAdapterFormat = D3DFMT_X8R8G8B8;
     if (FAILED(m_pD3d->GetDeviceCaps(m_uAdapter, m_eDeviceType, &m_sCaps.m_sCaps)))
         return false;
     ReadShaderLevel();
     if ((m_sCaps.m_sCaps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) == 0)
-    {
-        LC_ERROR("Graphic card not supported (doesn't support Hardware Transform and "
-                 "Lightning).\nQuorvel will now closed.");
-        return false;
-    }
+        EndOnUnsupportedMachine("Graphic card not supported (doesn't support Hardware Transform "
+                                "and Lightning).\nQuorvel will now closed.");
     if (m_bFullScreen && pApp != nullptr && pMode != nullptr)
     {
         HWND hMain = pApp->GetMainWindow();
         SetWindowLongA(hMain, GWL_STYLE, (LONG)WS_POPUP);
         if (!SetWindowPos(hMain, nullptr, 0, 0, pMode->m_iWidth, pMode->m_iHeight,
                           SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOMOVE))
-        {
-            LC_ERROR("Fullscreen mode cannot be initialized.\nQuorvel will now closed.");
-            return false;
-        }
+            EndOnUnsupportedMachine("Fullscreen mode cannot be initialized.\nQuorvel will now closed.");
     }
     if (!CreateDevice())
-    {
-        LC_ERROR("Nimbrost Graphic Engine cannot be initialized.\nQuorvel will now closed.");
-        return false;
-    }
+        EndOnUnsupportedMachine("Nimbrost Graphic Engine cannot be initialized.\nQuorvel will now closed.");
     SetDefaultStates();
     for (ldxRenderView& rView : m_aViews)
         rView = ldxRenderView();
@@ -352,10 +339,7 @@ bool ldxDevice::Start2D()
     m_pFontManager = LC_NEW(ldxFontManager)();
     g_pFontManager = m_pFontManager;
     if (!m_pFontManager->FindOrCreateFont(lcStringAlloc("Tahoma"), &m_iDefaultFont, 14.0f, 0.0f))
-    {
-        LC_ERROR("Default font cannot be created.\nQuorvel will now closed.");
-        return false;
-    }
+        EndOnUnsupportedMachine("Default font cannot be created.\nQuorvel will now closed.");
     return true;
 }
 

@@ -43,6 +43,8 @@ public:
     ldxDevice();
     ~ldxDevice() override;
 
+    // False on a failure the caller reports; a machine the game cannot run on (no adapter, mode,
+    // depth buffer, hardware transform, device or default font) ends the program with one report.
     bool Init(HWND__* hWindow) override;
     void Close() override;
     const lgDisplay::tModes& GetDisplayModes() override;
@@ -134,8 +136,9 @@ public:
     const D3DPRESENT_PARAMETERS& GetPresentParameters() const { return m_sParams; }
 
 private:
-    bool PickAdapter();
-    bool PickDepthFormat();
+    // Each ends the program with its report when the machine offers none.
+    void PickAdapter();
+    void PickDepthFormat();
     void ReadShaderLevel();
     bool CreateDevice();
     void SetDefaultStates();

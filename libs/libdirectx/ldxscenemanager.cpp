@@ -426,10 +426,12 @@ void ldxSceneManager::RenderLayerList(const sRenderCell* pFirst)
 
 void ldxSceneManager::RenderLayersWithReflections(const ldxRenderView& rView)
 {
-    if (m_pReflections == nullptr || !m_pReflections->HasStencil() ||
-        m_pReflections->GetRequestCount() == 0)
+    if (m_pReflections == nullptr)
         return;
-    if (m_pDevice != nullptr && m_pDevice->GetViewCount() >= 2)
+    // A mirror lives in the layer graph alone: one this frame reflects nothing in (seen from
+    // behind its plane, in split screen, without a stencil) is drawn as a plain object.
+    if (!m_pReflections->HasStencil() || m_pReflections->GetRequestCount() == 0 ||
+        (m_pDevice != nullptr && m_pDevice->GetViewCount() >= 2))
     {
         for (uint32_t i = 0; i < m_pLayers->GetLayerCount(); ++i)
             RenderLayerList(m_pLayers->GetFirst(i));
@@ -442,6 +444,14 @@ void ldxSceneManager::RenderLayersWithReflections(const ldxRenderView& rView)
         p->TakeSnapshot();
     for (uint32_t k = 0; k < m_pReflections->GetRequestCount(); ++k)
         ReflectionPass(k, rView);
+    for (uint32_t i = 0; i < m_pLayers->GetLayerCount(); ++i)
+    {
+        bool bReflected = false;
+        for (uint32_t k = 0; k < m_pReflections->GetRequestCount(); ++k)
+            bReflected = bReflected || m_pReflections->GetRequestReflector(k) == i;
+        if (!bReflected)
+            RenderLayerList(m_pLayers->GetFirst(i));
+    }
     m_pReflections->ClearRequests();
     // The mirrored passes turned the billboards and flares to the mirrored camera; the
     // transparent and flare graphs drawn next are seen by the view's own.

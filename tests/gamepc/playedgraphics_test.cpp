@@ -23,6 +23,12 @@
 // - "-solo:FrBistroSprint" to the finish, then its replay: view 0 shows the track's replay
 //   camera, far beside the road, the car drawn small where that camera's view puts it.
 // - "-solo:FrBistroSprint": the sign over the road ahead of the start is a billboard.
+// - "-solo:FrBistroDayRace": at the countdown's last step the bistro counter, a mirror, blends the
+//   room mirrored under the floor over its wood, against the next frame drawn with the camera
+//   outside the mirror's box.
+// - "-solo:FrBistroSprint": the lamp past the end of the road shows its flare to the standing
+//   car; Up is held, then Down brakes the car short of the finish: the end wall now lies between
+//   the eye and the lamp, and the flare is out.
 #include "playedharness.h"
 #include "velkorgamepc.h"
 
@@ -54,12 +60,14 @@
 #include "cshadowprojlight.h"
 #include "cworldaccess.h"
 #include "ldxdevice.h"
+#include "ldxobject.h"
 #include "ldxrenderview.h"
 #include "ldxtablefogeffect.h"
 #include "lgfog.h"
 #include "lgdevice.h"
 #include "lcmemorymanager.h"
 #include "lgobject.h"
+#include "lgreflector.h"
 #include "referenceimage.h"
 #include "sorder.h"
 #include "testtempdir.h"
@@ -1080,4 +1088,207 @@ TEST_F(cPlayedGraphicsTest, TheSignAheadOfTheStartIsABillboardFacingTheCamera)
     const double dInner = (1.6 * fHalf) * (1.0 * fHalf);
     EXPECT_GT(uInner, 0.3 * dInner) << "of " << dInner;
     EXPECT_LT(uAround - uSign, uSign / 10 + 20);
+}
+
+namespace
+{
+// The eye of a view the device draws: -t R^T of its view matrix.
+P3d Eye(cVelkorGamePC& rApp, uint32_t uView)
+{
+    cEngineGraph* pGraph = rApp.GetGameLib()->GetEngines()->GetGraph();
+    const lgMatrix& m = static_cast<ldxDevice*>(pGraph->GetDevice())->GetView(uView).GetView();
+    float aEye[3];
+    for (uint32_t j = 0; j < 3; ++j)
+        aEye[j] = -(m(3, 0) * m(j, 0) + m(3, 1) * m(j, 1) + m(3, 2) * m(j, 2));
+    return P3d(aEye[0], aEye[1], aEye[2]);
+}
+
+// Pixels that a flare brightens: well brighter than the frame without it.
+uint32_t CountBrightened(const sTestImage& rWith, const sTestImage& rWithout, const sRegion& rRegion)
+{
+    const auto Sum = [](const uint8_t* p) { return int32_t(p[0]) + p[1] + p[2]; };
+    return CountAdded(rWith, rWithout, rRegion,
+                      [&](const uint8_t* w, const uint8_t* o) { return Sum(w) > Sum(o) + 60; });
+}
+
+// Where view 0 draws a point and where its eye is, read at a step.
+struct sSeen
+{
+    bool m_bInFront = false;
+    float m_fX = -1.0f, m_fY = -1.0f;
+    P3d m_vEye;
+};
+
+played::sStep See(const P3d& rPoint, sSeen& rSeen)
+{
+    return Step("where the view's eye is and where it draws the point",
+                [&rSeen, rPoint](cVelkorGamePC& rApp)
+                {
+                    cEngineGraph* pGraph = rApp.GetGameLib()->GetEngines()->GetGraph();
+                    rSeen.m_vEye = Eye(rApp, 0);
+                    rSeen.m_bInFront = Project(static_cast<ldxDevice*>(pGraph->GetDevice())->GetView(0),
+                                               rPoint, rSeen.m_fX, rSeen.m_fY);
+                    return true;
+                });
+}
+} // namespace
+
+// The sprint's lamp past the end of the road faces the start: its flare shows over the end wall
+// while the car stands at the start; the car drives up to the end and stops, and the lamp, still
+// in the view, lies behind the wall: its flare is out. The flare's ray starts at the eye, which
+// follows the car, not at the chase camera's resident, which stays where it was made.
+TEST_F(cPlayedGraphicsTest, TheEndLampFlaresFromTheStartAndGoesOutBehindTheEndWall)
+{
+    const P3d vLamp(0.0f, 4.8f, 137.0f); // the level's entries: the lamp, the end wall's top
+    constexpr float k_WALL_Z = 97.0f, k_WALL_TOP = 4.0f;
+    constexpr uint16_t k_FLARES = lgObject::k_STATE_LENS_FLARE;
+    cWalk tWalk(m_sUser, 3000);
+    tWalk.Add(DriveTheClock());
+    tWalk.Add(Step("the race runs", RaceRuns));
+    tWalk.Add(Step("the car stands for 1 s",
+                   [&tWalk](cVelkorGamePC&) { return tWalk.GetFramesInStep() >= 25; }));
+    sSeen tStart, tNear;
+    tWalk.Add(See(vLamp, tStart));
+    tWalk.Add(ShotWithAndWithout("lamp_start", m_sUser, k_FLARES));
+    tWalk.Add(Key("Up held", SDL_SCANCODE_UP, true));
+    tWalk.Add(Step("the car nears the end",
+                   [](cVelkorGamePC& rApp)
+                   {
+                       const cResidentCar* pCar = ViewCar(rApp, 0);
+                       return pCar != nullptr && pCar->GetDisplayMatrix().GetPosition().z > 45.0f;
+                   }));
+    tWalk.Add(Key("Up released", SDL_SCANCODE_UP, false));
+    tWalk.Add(Key("Down held: the car brakes", SDL_SCANCODE_DOWN, true));
+    tWalk.Add(Step("the car stops",
+                   [](cVelkorGamePC& rApp)
+                   {
+                       const cResidentCar* pCar = ViewCar(rApp, 0);
+                       return pCar != nullptr && pCar->GetForwardSpeed() < 0.5f;
+                   }));
+    tWalk.Add(Key("Down released", SDL_SCANCODE_DOWN, false));
+    // The flare fades out over 0.2 s.
+    tWalk.Add(Step("the car stands for 0.6 s",
+                   [&tWalk](cVelkorGamePC&) { return tWalk.GetFramesInStep() >= 15; }));
+    tWalk.Add(See(vLamp, tNear));
+    tWalk.Add(ShotWithAndWithout("lamp_near", m_sUser, k_FLARES));
+    ExpectCleanRun(tWalk, "-solo:FrBistroSprint -launch");
+    std::map<std::string, sTestImage> aShots;
+    ASSERT_NO_FATAL_FAILURE(
+        KeepAndRead(tWalk, {"lamp_start", "lamp_start_without", "lamp_near", "lamp_near_without"}, aShots));
+    // Where the line from the eye to the lamp crosses the end wall: over its top, then under it.
+    const auto AtWall = [&](const P3d& e)
+    { return e.y + (vLamp.y - e.y) * (k_WALL_Z - e.z) / (vLamp.z - e.z); };
+    EXPECT_GT(AtWall(tStart.m_vEye), k_WALL_TOP);
+    EXPECT_LT(AtWall(tNear.m_vEye), k_WALL_TOP);
+    const uint32_t w = aShots["lamp_start"].m_uWidth, h = aShots["lamp_start"].m_uHeight;
+    const auto Around = [&](const sSeen& r)
+    {
+        const auto Within = [](float f) { return std::clamp(f, 0.0f, 1.0f); };
+        return sRegion{Within((r.m_fX - 40.0f) / w), Within((r.m_fY - 40.0f) / h),
+                       Within((r.m_fX + 40.0f) / w), Within((r.m_fY + 40.0f) / h)};
+    };
+    for (const sSeen* p : {&tStart, &tNear})
+        ASSERT_TRUE(p->m_bInFront && p->m_fX >= 0.0f && p->m_fX < float(w) && p->m_fY >= 0.0f &&
+                    p->m_fY < float(h))
+            << p->m_fX << ", " << p->m_fY;
+    const uint32_t uStart = CountBrightened(aShots["lamp_start"], aShots["lamp_start_without"], Around(tStart));
+    const uint32_t uNear = CountBrightened(aShots["lamp_near"], aShots["lamp_near_without"], Around(tNear));
+    // A glare some 20 pixels wide at the start; nothing once the wall is in the way.
+    EXPECT_GT(uStart, 40u);
+    EXPECT_LT(uNear, 3u);
+}
+
+namespace
+{
+// The mirrors among the shown world objects placed within fRadius of a point.
+std::vector<ldxObject*> MirrorsNear(cVelkorGamePC& rApp, const P3d& rPoint, float fRadius)
+{
+    std::vector<ldxObject*> aMirrors;
+    cEngineGraph* pGraph = rApp.GetGameLib()->GetEngines()->GetGraph();
+    for (uint32_t i = 0; i < pGraph->GetWorldObjectTableSize(); ++i)
+    {
+        auto* pObject = static_cast<ldxObject*>(pGraph->FindWorldObject(i));
+        if (pObject == nullptr || pObject->GetLayer() == 0)
+            continue;
+        lgMatrix m;
+        pObject->GetMatrix(m);
+        const P3d d = m.GetPosition() - rPoint;
+        if (d.x * d.x + d.y * d.y + d.z * d.z < fRadius * fRadius)
+            aMirrors.push_back(pObject);
+    }
+    return aMirrors;
+}
+} // namespace
+
+// The day race's bistro counter is a mirror (its descriptor's floor-level plane, normal up): seen
+// from the start, its faces blend the room mirrored under the floor over their wood, and they are
+// plain wood in the next frame, where the camera is put outside the mirror's box.
+TEST_F(cPlayedGraphicsTest, TheDayRacesCounterMirrorsTheRoomOverItsWood)
+{
+    const P3d vCounter(40.0f, 0.0f, 60.0f); // the level's entry; its mesh is 8 x 1.2 x 1.5
+    cWalk tWalk(m_sUser, 2000);
+    tWalk.Add(DriveTheClock());
+    tWalk.Add(Step("the countdown shows its last step",
+                   [](cVelkorGamePC& rApp)
+                   {
+                       return Looper(rApp)->GetGameStatus() == E_GAMESTATUS_INGAME &&
+                              Client(rApp)->IsLiveGame() && Client(rApp)->GetCountDownStep() == 1;
+                   }));
+    // Where the counter's box lies in the view.
+    float fLeft = 1e9f, fTop = 1e9f, fRight = -1e9f, fBottom = -1e9f;
+    bool bInFront = true;
+    size_t uMirrors = 0;
+    tWalk.Add(Step("where the counter lies in the view",
+                   [&](cVelkorGamePC& rApp)
+                   {
+                       uMirrors = MirrorsNear(rApp, vCounter, 1.0f).size();
+                       cEngineGraph* pGraph = rApp.GetGameLib()->GetEngines()->GetGraph();
+                       const ldxRenderView& rView = static_cast<ldxDevice*>(pGraph->GetDevice())->GetView(0);
+                       for (const float x : {-4.0f, 4.0f})
+                           for (const float y : {0.0f, 1.2f})
+                               for (const float z : {-0.75f, 0.75f})
+                               {
+                                   float fX = 0.0f, fY = 0.0f;
+                                   bInFront = Project(rView, vCounter + P3d(x, y, z), fX, fY) && bInFront;
+                                   fLeft = std::min(fLeft, fX), fRight = std::max(fRight, fX);
+                                   fTop = std::min(fTop, fY), fBottom = std::max(fBottom, fY);
+                               }
+                       return true;
+                   }));
+    // The descriptor's mirror, and the same with a box that leaves the camera out.
+    lgReflector sMirror;
+    sMirror.m_vNormal = P3d(0.0f, 1.0f, 0.0f);
+    lgReflector sOutside = sMirror;
+    sOutside.m_vBoxDown = P3d(-1.0f, -1.0f, -1.0f);
+    sOutside.m_vBoxUp = P3d(1.0f, 1.0f, 1.0f);
+    const auto SetMirror = [&](const lgReflector& r)
+    {
+        return [&, r](cVelkorGamePC& rApp)
+        {
+            for (ldxObject* p : MirrorsNear(rApp, vCounter, 1.0f))
+                p->SetReflector(r);
+        };
+    };
+    tWalk.Add(ShotWithAndWithout("mirror", m_sUser, SetMirror(sOutside), SetMirror(sMirror)));
+    ExpectCleanRun(tWalk, "-solo:FrBistroDayRace -launch");
+    std::map<std::string, sTestImage> aShots;
+    ASSERT_NO_FATAL_FAILURE(KeepAndRead(tWalk, {"mirror", "mirror_without"}, aShots));
+    EXPECT_EQ(uMirrors, 1u);
+    const uint32_t w = aShots["mirror"].m_uWidth, h = aShots["mirror"].m_uHeight;
+    ASSERT_TRUE(bInFront && fLeft >= 0.0f && fRight < float(w) && fTop >= 0.0f && fBottom < float(h))
+        << fLeft << ", " << fTop << " - " << fRight << ", " << fBottom;
+    ASSERT_GT(fRight - fLeft, 40.0f);
+    // Brighter by the mirrored room the mirror's blend colour adds, where the counter is drawn.
+    const auto Brightened = [](const uint8_t* w, const uint8_t* o)
+    { return int32_t(w[0]) + w[1] + w[2] > int32_t(o[0]) + o[1] + o[2] + 30; };
+    const sRegion sCounter = {fLeft / w, fTop / h, fRight / w, fBottom / h};
+    const sRegion sAround = {std::max(0.0f, fLeft - 100.0f) / w, std::max(0.0f, fTop - 100.0f) / h,
+                             std::min(float(w), fRight + 100.0f) / w,
+                             std::min(float(h), fBottom + 100.0f) / h};
+    const uint32_t uCounter = CountAdded(aShots["mirror"], aShots["mirror_without"], sCounter, Brightened);
+    const uint32_t uAround = CountAdded(aShots["mirror"], aShots["mirror_without"], sAround, Brightened);
+    // Some 60 x 8 pixels at the start, the decor before it hiding its lower part: a hundred or so
+    // take the mirrored room, and nothing else changes.
+    EXPECT_GT(uCounter, 40u);
+    EXPECT_LT(uAround - uCounter, uCounter / 10 + 20);
 }

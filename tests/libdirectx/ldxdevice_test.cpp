@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -339,17 +340,30 @@ TEST_F(ldxDeviceTest, ScreenshotGoesToTheSavedGamesFolderAtTheScreenSize)
         unsetenv("XDG_DATA_HOME");
 }
 
-TEST(ldxDevice, AWindowThatIsNoWindowFailsInitAndDestroysCleanly)
+// A device that cannot be made on the window is a machine the game cannot run on: one report
+// saying so, and the program ends with code -1 (no second report from a caller).
+TEST(ldxDeviceDeathTest, AWindowThatIsNoWindowEndsTheProgramWithOneReport)
 {
-    cTestCoreServices sCore;
-    ldxDevice* pDevice = LC_NEW(ldxDevice)();
-    int iNotAWindow = 0;
-    EXPECT_FALSE(pDevice->Init(reinterpret_cast<HWND>(&iNotAWindow)));
-    EXPECT_FALSE(pDevice->IsInit());
-    EXPECT_TRUE(
-        sCore.HasReport(E_ERRORCHANNEL_ERROR, "Nimbrost Graphic Engine cannot be initialized"))
-        << sCore.DescribeReports();
-    LC_DELETE(pDevice);
-    EXPECT_EQ(g_pDevice, nullptr);
-    EXPECT_EQ(sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            cTestCoreServices sCore;
+            sCore.GetGlobals().SetChannel(
+                E_ERRORCHANNEL_ERROR,
+                [](const lcErrorReport& rReport)
+                {
+                    static int32_t s_iCount = 0;
+                    std::fprintf(stderr, "[error] %s\n", rReport.m_aMessage);
+                    if (++s_iCount > 1)
+                        std::_Exit(3);
+                    return 0;
+                },
+                "error");
+            ldxDevice* pDevice = LC_NEW(ldxDevice)();
+            int iNotAWindow = 0;
+            pDevice->Init(reinterpret_cast<HWND>(&iNotAWindow));
+            std::_Exit(4);
+        },
+        ::testing::ExitedWithCode(255),
+        "\\[error\\] Nimbrost Graphic Engine cannot be initialized.\nQuorvel will now closed.");
 }

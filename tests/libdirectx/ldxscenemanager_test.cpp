@@ -518,8 +518,9 @@ TEST_F(ldxSceneManagerTest, AReflectionPassDrawsTheSceneAgainAndRefillsTheTransp
     ASSERT_TRUE(a[1]->SetReflector(sMirror));
     ASSERT_EQ(a[1]->GetLayer(), 1u);
     DrawFrame();
-    // Without a request the layer is not drawn: 2 opaque curbs, 2 transparent roads.
-    EXPECT_EQ(m_uDrawn, 4u);
+    // Without a request the mirror is drawn as a plain object: 3 opaque curbs, 3 transparent
+    // roads.
+    EXPECT_EQ(m_uDrawn, 6u);
     const ldxSortedGraph* pGraph = m_pDevice->GetSceneManager()->GetTransparentGraph();
     auto Triples = [&]()
     {
@@ -1094,6 +1095,42 @@ TEST_F(ldxSceneManagerTest, ABillboardDrawnAfterAReflectionFacesTheViewsOwnCamer
 
 // A car-paint object is drawn in the two colours it holds: the road painted with red, then with
 // blue, shows that colour at the middle of the view; without colours it keeps the effect's white.
+// The game lights every atomic with one ranged light, and the car effects have techniques for
+// two only: an object made in car paint keeps two, and draws in its paint without a report.
+TEST_F(ldxSceneManagerTest, AnObjectMadeInCarPaintKeepsTwoRangedLightsWhenLitWithOne)
+{
+    WriteTestLevel();
+    ASSERT_TRUE(LoadEffect());
+    ldxObject* pFirst = Place("track/straight.ldo");
+    ASSERT_NE(pFirst, nullptr) << m_pCore->DescribeReports();
+    lgMaterial* pRoad = pFirst->GetMainObject()->GetMaterialList()[0];
+    pRoad->SetCarPaint(true);
+    ldxMaterialCar* pPaint = dynamic_cast<ldxMaterialCar*>(static_cast<ldxMaterial*>(pRoad)->GetBlock());
+    ASSERT_NE(pPaint, nullptr);
+    pPaint->m_fLuminosity = 1.0f;
+    pRoad->m_Style |= lgMaterial::k_STYLE_SPECULAR;
+    m_pDevice->SetObjectVisible(pFirst, false);
+    pFirst->SetShown(false);
+    ldxObject* pCar = Place("track/straight.ldo"); // made from the painted definition
+    ASSERT_NE(pCar, nullptr);
+    ASSERT_NE(pCar, pFirst);
+    sObjectLighting sLighting;
+    sLighting.m_uFlags = sObjectLighting::k_NO_LIGHTMAP;
+    sLighting.m_uRangedLights = 1;
+    pCar->SetLighting(sLighting);
+    pCar->SetLensFlareColors(0xFF0000FFu, 0xFF000080u); // red
+    sLightSettings sWhite;
+    sWhite.m_eLightShape = E_LIGHTSHAPE_AMBIENT;
+    sWhite.m_uColor = 0xFFFFFFFFu;
+    m_pDevice->GetLightManager()->AddLight(1, sWhite);
+    DrawFrame();
+    const sTestImage sDrawn = ReadRenderTarget(m_pDevice->GetD3dDevice());
+    m_pDevice->GetLightManager()->RemoveLight(1);
+    const uint8_t* p = &sDrawn.m_aRgba[4 * ((k_HEIGHT / 2) * k_WIDTH + k_WIDTH / 2)];
+    EXPECT_EQ(m_pCore->GetReports().size(), 0u) << m_pCore->DescribeReports();
+    EXPECT_GT(int32_t(p[0]), int32_t(p[2]) + 40) << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+}
+
 TEST_F(ldxSceneManagerTest, ACarPaintObjectIsDrawnInTheColoursItHolds)
 {
     WriteTestLevel();

@@ -72,6 +72,8 @@ public:
         // Model files whose objects are looked up by name (a breakable and its pieces), each
         // object a small cube; any other file is one cube.
         std::vector<std::pair<std::string, std::vector<std::string>>> m_aNamedModels;
+        // Model files of a shape of their own instead of the cube.
+        std::vector<std::pair<std::string, sTestMeshPart>> m_aModels;
         // The drivers' teams in slot order, set once they joined; a driver beyond the list
         // keeps the team its slot gives.
         std::vector<int32_t> m_aiTeams;
@@ -99,6 +101,10 @@ public:
         for (const auto& r : m_sMode.m_aNamedModels)
         {
             m_tModels.AddNamedModels(r.first.c_str(), r.second, {CubePart(0.2f)});
+        }
+        for (const auto& r : m_sMode.m_aModels)
+        {
+            m_tModels.AddModel(r.first.c_str(), {r.second});
         }
         m_tModels.AddModel("race/ground.ldo", {Ground()});
         for (const char* pGate : k_apGATE_MODELS)

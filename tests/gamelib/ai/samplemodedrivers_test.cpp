@@ -63,6 +63,22 @@ protected:
         sMode.m_aNamedModels = {
             {"geometry/Pin.ldo", {"Pin", "Pin1", "Pin2"}},
             {"geometry/Crate.ldo", {"Crate", "Crate1", "Crate2", "Crate3", "Crate4"}}};
+        // The golf lane is the slab's part where the balls roll, not a cube at the tee; a golf
+        // ball is as large as its model (its sphere: a cube's half-diagonal, 0.3, above the
+        // ground).
+        sTestMeshPart sSliver = CubePart(0.05f);
+        for (P3d& v : sSliver.m_afVertices)
+        {
+            v.y -= 1.0f;
+        }
+        sTestMeshPart sBall = CubePart(0.3f / std::sqrt(3.0f));
+        for (P3d& v : sBall.m_afVertices)
+        {
+            v.y += 0.3f;
+        }
+        sMode.m_aModels = {{"geometry/Road_" + sName + "_col.ldo", sSliver},
+                           {"geometry/Road_" + sName + ".ldo", sSliver},
+                           {"geometry/GolfBall.ldo", sBall}};
         ASSERT_FALSE(sMode.m_sObjects.empty()) << sName;
         m_pWorld = std::make_unique<cRaceWorld>(sName.c_str(), 3, uDrivers, 1, sMode);
         m_pWorld->RunUntilStart();
@@ -322,11 +338,10 @@ TEST_F(cSampleModeDriversTest, GolfDriversHoleTheirBallsAndFinishWithTheirTimes)
 
 // Wherever the hole and the tees lie (the road running from the grid to the hole, as the data
 // builder lays it), each driver pushes his side's ball into the hole: aimed at it, not rolled
-// its way by chance. Off: the sample lane's collision mesh, laid for the level's own hole,
-// throws a ball at the origin up and aside at every start and respawn (with the lane moved away
-// one of the five places passes); a driver circles its ball a long while before its first push;
-// and a ball pushed a few degrees off rolls on undamped past the hole, the driver no longer
-// steering it once it is beyond 0.62 of the road.
+// its way by chance. Off: eight balls of the ten are holed; near the hole a driver circles a
+// ball that stopped a few units from it, never heading along the line through it when it gets
+// there (the push goes from the car's centre to the ball's, so it must come straight along the
+// line), until the time limit that the other side's hole started ends the game.
 TEST_F(cSampleModeDriversTest, DISABLED_GolfDriversHoleTheirBallsWhereverTheHoleLies)
 {
     struct sPlacement
@@ -345,10 +360,15 @@ TEST_F(cSampleModeDriversTest, DISABLED_GolfDriversHoleTheirBallsWhereverTheHole
     {
         SCOPED_TRACE(rPlacement.m_pName);
         m_pWorld.reset();
+        // The level's backstop stays behind the hole, seen from the tees.
+        P3d vAway = rPlacement.m_vHole - (rPlacement.m_vBall1 + rPlacement.m_vBall2) * 0.5f;
+        vAway.y = 0.0f;
+        vAway = vAway * (10.0f / lcMaths::fNorme(vAway));
         Play(E_CHALLENGES::E_CHALLENGE_UKMINIGOLFGOLF, 2, {0, 1},
              {{"Hole", rPlacement.m_vHole},
               {"Ball1", rPlacement.m_vBall1},
-              {"Ball2", rPlacement.m_vBall2}});
+              {"Ball2", rPlacement.m_vBall2},
+              {"Barrier", rPlacement.m_vHole + vAway}});
         auto* pRules = dynamic_cast<cChallengeGolf*>(Rules());
         ASSERT_NE(pRules, nullptr);
         EXPECT_TRUE(RunUntilFinished(300.0));
@@ -366,12 +386,9 @@ TEST_F(cSampleModeDriversTest, DISABLED_GolfDriversHoleTheirBallsWhereverTheHole
 
 // Golf run by the main loop at 25 and at 5 frames a second: the loop runs the simulation steps
 // that fall due in each frame, and the drivers, the pushes on the balls and the physics go by
-// those steps, so both games are the same step for step. Off: every step of a frame reads the
-// frame's engine time (the drivers' holds and stuck times among others), so the games part
-// within the first second. Each fixed step at its own time (input steps at theirs, the clock's
-// last reading given back after the loops) makes this test pass, but the played race with keys
-// then finishes its laps and never writes its countdown shot.
-TEST_F(cSampleModeDriversTest, DISABLED_GolfPlaysTheSameAtAnyFrameRate)
+// those steps, so both games are the same step for step. (The steps of a frame all read the
+// frame's engine time: a driver's hold after a respawn and his backing up when stuck go by it.)
+TEST_F(cSampleModeDriversTest, GolfPlaysTheSameAtAnyFrameRate)
 {
     // The ball's and the cars' places at the end of each frame, by the simulation step reached.
     auto Run = [&](double dFrame)
@@ -530,6 +547,95 @@ TEST_F(cSampleModeDriversTest, ADeathMatchDriverAttacksTheNearestOpponent)
 
 // A golf driver shows where its side's ball is along the course: each evaluation queues one
 // debug line for the frame.
+// Past 0.62 of the road a golf driver leaves his ball to roll into the hole; a ball that stopped
+// there, short of the hole, he pushes again, or it would lie there for the rest of the game.
+TEST_F(cSampleModeDriversTest, AGolfDriverPushesAgainABallThatStoppedShortOfTheHole)
+{
+    struct sCase
+    {
+        const char* m_pName;
+        float m_fSpeed; // along the road, toward the hole
+        bool m_bPushed;
+    };
+    const sCase k_aCASES[] = {{"at rest", 0.0f, true}, {"rolling on", 6.0f, false}};
+    for (const sCase& rCase : k_aCASES)
+    {
+        SCOPED_TRACE(rCase.m_pName);
+        m_pWorld.reset();
+        Play(E_CHALLENGES::E_CHALLENGE_UKMINIGOLFGOLF, 2, {0, 1});
+        auto* pGolf = dynamic_cast<cChallengeGolf*>(Rules());
+        ASSERT_NE(pGolf, nullptr);
+        const cRaceWorld::sRacer& rDriver = m_pWorld->Racers()[0];
+        uint32_t uBall = 0;
+        for (uint32_t u = 0; u < pGolf->GetBalls().GetSize(); ++u)
+        {
+            uBall = pGolf->GetBalls()[u].m_sDatas.uOwner == 0 ? pGolf->GetBalls()[u].m_iObjID
+                                                              : uBall;
+        }
+        ASSERT_NE(uBall, 0u);
+        // Most of the way from the tee (z 0) to the hole (z 120), on the lane.
+        lgMatrix m = m_pWorld->Resident(uBall)->GetMatrix();
+        m.SetPosition(P3d(0.0f, 0.0f, 105.0f));
+        m.SetChanged(true);
+        sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(uBall);
+        PutPackedMatrix(pOrder->m_aMatrix, m);
+        pOrder->m_uReset = 1;
+        m_pWorld->Server()->SendOrder(pOrder, 0);
+        m_pWorld->StepStill();
+        auto* pBody = dynamic_cast<cResidentObject*>(m_pWorld->Resident(uBall));
+        ASSERT_NE(pBody, nullptr);
+        sPhysicObjectState sState;
+        sState.m_mMatrix = pBody->GetMatrix();
+        sState.m_vLinearVelocity = P3d(0.0f, 0.0f, rCase.m_fSpeed);
+        m_pWorld->Engines()->SetPhysicObjectState(pBody->GetMainObjectID(), sState);
+        m_pWorld->StepStill();
+        const sTrackedObject* pRecord = m_pWorld->Analyzer()->FindTracked(uBall);
+        ASSERT_NE(pRecord, nullptr);
+        ASSERT_GT(pRecord->m_sPosition.m_fClampedAdvancement, 0.62f);
+        cPNJRoadMap* pMap = m_pWorld->Driver(rDriver)->GetRoadMap();
+        pMap->EvaluateMotivations(m_pWorld->Engines()->GetEngineTime());
+        for (uint32_t u = 0; u < pMap->GetMotivationCount(); ++u)
+        {
+            if (std::string(pMap->GetMotivationName(u)) == "Golf")
+            {
+                EXPECT_EQ(pMap->GetMotivation(u).m_fScore > 0.0f, rCase.m_bPushed);
+            }
+        }
+        ExpectNoReports();
+    }
+}
+
+// A golf driver put back would take his side's ball back to the tee with him: one that stands
+// still backs up instead, and one that went round his ball beside the lane stays there.
+TEST_F(cSampleModeDriversTest, AGolfDriverStuckOrBesideTheLaneIsNotPutBack)
+{
+    Play(E_CHALLENGES::E_CHALLENGE_UKMINIGOLFGOLF, 2, {0, 1});
+    const cRaceWorld::sRacer& rDriver = m_pWorld->Racers()[0];
+    cPNJ* pDriver = m_pWorld->Driver(rDriver);
+    ASSERT_NE(pDriver, nullptr);
+    const std::pair<const char*, P3d> k_aCASES[] = {{"on the lane", P3d(3.0f, 0.6f, 60.0f)},
+                                                    {"beside the lane", P3d(60.0f, 0.6f, 60.0f)}};
+    for (const auto& rCase : k_aCASES)
+    {
+        SCOPED_TRACE(rCase.first);
+        ASSERT_FALSE(Rules()->IsOutOfGameArea(rCase.second));
+        m_pWorld->Place(rDriver, rCase.second);
+        uint32_t u = 0;
+        for (; u < 250 && pDriver->GetRoadMap()->GetStuckTime() == 0.0; ++u)
+        {
+            m_pWorld->StepStill();
+        }
+        EXPECT_LE(u, 201u) << "backs up within the second check";
+        EXPECT_LT(lcMaths::fNorme(m_pWorld->Position(rDriver) - rCase.second), 1.0f)
+            << "not put back";
+        for (u = 0; u < 200; ++u)
+        {
+            m_pWorld->StepStill();
+        }
+    }
+    ExpectNoReports();
+}
+
 TEST_F(cSampleModeDriversTest, AGolfDriverShowsItsBallsAdvancement)
 {
     Play(E_CHALLENGES::E_CHALLENGE_UKMINIGOLFGOLF, 2, {0, 1});

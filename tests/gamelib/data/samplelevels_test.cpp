@@ -335,7 +335,8 @@ bool FlatUnder(const sdModel& rModel, float x, float z)
 // Every thing of a level stands over ground a car can reach: the universe's floor or, beyond
 // its edge, the ground a routed road's collision lays (the mini-golf lane). Lights, cameras and
 // the boxes of areas, minimaps and fog are frames, not things, and may lie anywhere; so may an
-// invisible wall (a pure collider), which stops what passes it wherever it stands. An object
+// invisible wall (a pure collider), which stops what passes it wherever it stands, and a lamp
+// seen only as its flare (a decor with neither mesh nor collision). An object
 // beyond the ground is out of play: a target, treasure or marker nobody reaches, pins that fall
 // into the void, drums dropped past the edge.
 TEST(cSampleLevels, EveryThingOfALevelStandsOverGroundACarReaches)
@@ -368,11 +369,18 @@ TEST(cSampleLevels, EveryThingOfALevelStandsOverGroundACarReaches)
                 continue; // a track part chained to the one before
             const std::string sFile = Unquoted(rObject.at("Filename"));
             std::string sType;
+            bool bFlareOnly = false;
             if (sFile.ends_with(".ini"))
                 for (const auto& [sSection, rKeys] : ReadIni(DataDir() / "Descriptors" / sFile))
+                {
                     if (rKeys.count("ObjectType") != 0)
                         sType = rKeys.at("ObjectType");
-            if (k_aFRAMES.count(sType) != 0)
+                    bFlareOnly = bFlareOnly || (rKeys.count("LensFlareFilename") != 0 &&
+                                                rKeys.count("Filename") == 0 &&
+                                                rKeys.count("CollisionType") != 0 &&
+                                                rKeys.at("CollisionType") == "NONE");
+                }
+            if (k_aFRAMES.count(sType) != 0 || bFlareOnly)
                 continue;
             ++uThings;
             const tVector v = ReadVector(itPosition->second);

@@ -300,10 +300,13 @@ TEST_F(cResidentCarLayoutTest, TimedPicturesHideAfterOneSecond)
     EXPECT_TRUE(Visible(k_aIMAGES[2]));
     Tick(0.2);
     EXPECT_FALSE(Visible(k_aIMAGES[2]));
-    // An out-of-range step is reported and shows nothing.
+    // An out-of-range step (a peer's order may carry any) is traced, raises no box and shows
+    // nothing.
     m_tLayout.ShowCountdownStep(4, false);
-    EXPECT_TRUE(m_tScreen.m_tCore.HasReport(E_ERRORCHANNEL_ASSERT,
+    m_tLayout.ShowCountdownStep(-7, true);
+    EXPECT_TRUE(m_tScreen.m_tCore.HasReport(E_ERRORCHANNEL_TRACE,
                                             "iCountdown >= 0 && iCountdown < k_COUNTDOWN_NUM_IMAGES"));
+    EXPECT_EQ(m_tScreen.m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0);
     for (const std::string& s : k_aIMAGES)
         EXPECT_FALSE(Visible(s)) << s;
     // Waiting for players shows only in a network game.

@@ -106,6 +106,14 @@ TEST_F(cMenuArcadeTest, MovesSwapColumnsAndWrapWithinAColumnAndAreasWrapAround)
         Order(r.m_eMove);
         EXPECT_EQ(HighlightedTile(), r.m_iTo);
     }
+    // Keys from the back button (the pointer left it there) step down into the left column.
+    for (int32_t eMove : {k_MOVE_RIGHT, k_MOVE_LEFT})
+    {
+        OpenArea(0);
+        Arcade().HighlightButtonByValue(1);
+        Order(eMove);
+        EXPECT_EQ(HighlightedTile(), 4) << "move " << eMove;
+    }
     OpenArea(0);
     Order(k_MOVE_PREVIOUS_PAGE);
     EXPECT_EQ(Arcade().GetRangeStart(), 40) << "back from France is the Antarctic";

@@ -40,7 +40,10 @@ protected:
         cFrontEndTest::SetUp();
         Options().m_uPort = 0; // a host here takes any free port
         m_tHost.Init();
+        // Hosting paces its engine tick by this clock: 1 ms a reading.
+        Engines().SetClock(&SteppingClock, &m_dNow);
     }
+    static double SteppingClock(void* pContext) { return *static_cast<double*>(pContext) += 0.001; }
     void TearDown() override
     {
         cFrontEndTest::TearDown();
@@ -60,6 +63,7 @@ protected:
     }
 
     cNet m_tHost;
+    double m_dNow = 1.0;
 };
 } // namespace
 
@@ -204,9 +208,13 @@ TEST_F(cMenuOnlineTest, HostingOpensTheServerOrShowsTheHostFailure)
     EXPECT_EQ(Page(), 7);
     Order(k_MOVE_BACK);
     EXPECT_EQ(Page(), 3);
-    // A free port: the server runs and the arcade grid is next.
+    // A free port: the server runs and the arcade grid is next. The new server gets one whole
+    // engine tick, paced half a frame (7.5 ms without a window) after the previous one.
     Options().m_uPort = 0;
+    Engines().ReadClock();
+    const double dBefore = Engines().GetTime();
     Choose(0);
+    EXPECT_GE(Engines().GetTime() - dBefore, 0.0075);
     EXPECT_EQ(Page(), 24);
     EXPECT_EQ(State().m_eWaitingRoomStatus, 2);
     EXPECT_EQ(Net().GetStatus(), E_NET_STATUS_SERVER);

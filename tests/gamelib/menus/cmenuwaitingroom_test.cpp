@@ -253,7 +253,10 @@ protected:
         Bank().m_sOptions.m_uPort = 0;
         Bank().GetPlayerProfile(0).m_sPlayerInfo.m_sName.AssignText("Hostess");
         m_tClient.Init();
+        // Hosting paces its engine tick by this clock: 1 ms a reading.
+        Engines().SetClock(&SteppingClock, &m_dNow);
     }
+    static double SteppingClock(void* pContext) { return *static_cast<double*>(pContext) += 0.001; }
     void TearDown() override
     {
         m_tClient.Close();
@@ -330,6 +333,7 @@ protected:
     std::string LastLine() const { return Line(1); }
 
     cNet m_tClient;
+    double m_dNow = 1.0;
     lcArray<lwThreadHTTP*> m_aThreads; // the web requests' threads, when a test lets them run
 };
 } // namespace
@@ -585,6 +589,64 @@ TEST_F(cMenuWaitingRoomHostTest, ASlotChangeStepsTheTeamAndClearsTheSlotTheProfi
     const int32_t iTeam = rParams.sPlayers[3].m_sPlayerInfo.m_eTeam;
     EXPECT_NE(iTeam, 3) << "team 3 is full";
     EXPECT_TRUE(iTeam >= 0 && iTeam < 8) << iTeam;
+}
+
+// A room steps every seat into the level's team limits when they differ from those of the
+// challenge chosen before (a custom map has none), also in a read-only Adventure room; with the
+// same limits the seats stay as they are.
+TEST_F(cMenuWaitingRoomHostTest, SeatsAreSteppedIntoTheTeamLimitsOnlyWhenTheLimitsChange)
+{
+    struct sCase
+    {
+        const char* m_pName;
+        int32_t m_eStatus, m_ePrevious, m_eChallenge;
+        std::vector<int32_t> m_aTeams; // the seats' teams before the room opens
+        bool m_bStepped;               // else every seat keeps its team
+        int32_t m_iMaxTeams, m_iMaxPlayers;
+    };
+    const sCase aCases[] = {
+        {"Adventure, day race (8 of 1) then the cops (2 of 4)", E_WAITINGROOM_STATUS_ADVENTURE, 4, 5,
+         {0, 5, 6, 7}, true, 2, 4},
+        {"night race then day race: the same limits", E_WAITINGROOM_STATUS_SOLO, 0, 4, {0, 0, 3}, false, 8, 1},
+        {"a custom map before", E_WAITINGROOM_STATUS_SOLO, 46, 4, {0, 0, 3}, true, 8, 1},
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        sGameParams& rParams = Bank().GetLocalGameParams();
+        rParams.m_eChallenge = E_CHALLENGES(r.m_eChallenge);
+        rParams.m_sLevelName.AssignText(GetChallengeName(r.m_eChallenge));
+        for (uint32_t u = 0; u < 8; ++u)
+        {
+            sGamePlayer& rSeat = rParams.sPlayers[u];
+            const bool bSeated = u < r.m_aTeams.size();
+            rSeat.m_sPlayerInfo.m_bActive = bSeated;
+            rSeat.m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(bSeated ? r.m_aTeams[u] : 0);
+            rSeat.m_iSlotUse = bSeated ? (u == 0 ? E_SLOT_STATUS_OPEN : E_SLOT_STATUS_COMPUTER) : E_SLOT_STATUS_CLOSED;
+        }
+        State().m_eWaitingRoomStatus = r.m_eStatus;
+        State().m_ePreviousChallenge = E_CHALLENGES(r.m_ePrevious);
+        Offgame().ShowPage(1);
+        Offgame().ShowPage(14);
+        ASSERT_EQ(State().m_iPage, 14);
+        std::vector<int32_t> aHeld(8, 0);
+        for (uint32_t u = 0; u < r.m_aTeams.size(); ++u)
+        {
+            const int32_t iTeam = rParams.sPlayers[u].m_sPlayerInfo.m_eTeam.Get();
+            if (!r.m_bStepped)
+            {
+                EXPECT_EQ(iTeam, r.m_aTeams[u]) << "seat " << u;
+                continue;
+            }
+            EXPECT_TRUE(iTeam >= 0 && iTeam < r.m_iMaxTeams) << "seat " << u << " team " << iTeam;
+            if (iTeam >= 0 && iTeam < 8)
+            {
+                EXPECT_LE(++aHeld[iTeam], r.m_iMaxPlayers) << "team " << iTeam;
+            }
+        }
+        EXPECT_EQ(State().m_eWaitingRoomChallenge.Get(), r.m_eChallenge) << "the map the room showed";
+        EXPECT_EQ(State().m_ePreviousChallenge.Get(), r.m_ePrevious) << "the room leaves the choice alone";
+    }
 }
 
 // A solo game chosen on the arcade grid or the battle page comes to its room with computer

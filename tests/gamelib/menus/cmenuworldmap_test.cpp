@@ -321,21 +321,22 @@ TEST_F(cMenuWorldMapTest, APadLeftOnAPageOrBackButtonGoesToItsChallenge)
     }
 }
 
+// A pad player who leaves the room of an Adventure game finds the map on the page chosen last
+// with the room's challenge highlighted, not the last open challenge of the page (45).
 TEST_F(cMenuWorldMapTest, TheChosenPageAndChallengeComeBackFromTheWaitingRoom)
 {
     StartPass();
     Profile().m_uFlag0 = 1;
-    Open(2, 0);
+    Open(2, 1);
     Order(k_MOVE_NEXT_PAGE);
     Highlight(7);
-    MoveOnly(k_MOVE_VALIDATE, State());
-    State().m_iPage = 2; // the map stays open for the test
+    Order(k_MOVE_VALIDATE);
+    ASSERT_EQ(Page(), 22);
     EXPECT_TRUE(State().m_bWorldMapPro);
     EXPECT_EQ(Params().m_eChallenge.Get(), 7);
     SetPad(true);
-    State().m_eWaitingRoomChallenge = E_CHALLENGES(7);
-    State().m_iPreviousPage = 22;
-    Open(2, 0);
+    Order(k_MOVE_SELECT); // the pad's B leaves the room
+    ASSERT_EQ(Page(), 2);
     EXPECT_TRUE(Map().IsPro());
     EXPECT_EQ(HighlightedChallenge(), 7);
     // Without the waiting room, a pad highlights the last open challenge of the page.

@@ -145,6 +145,9 @@ TEST(cEngines, AnOptionsFileThatOpensNowhereIsReportedAtStart)
                             : 0;
         }
         EXPECT_EQ(iReports, r.m_iReports) << tCore.DescribeReports();
+        // Started solo, the link already names a server to ask: this machine.
+        EXPECT_EQ(pEngines->GetNet()->GetStatus(), E_NET_STATUS_SOLO);
+        EXPECT_TRUE(pEngines->GetNet()->IsRemoteValid());
         pEngines->Shutdown();
         LC_DELETE(pEngines);
     }

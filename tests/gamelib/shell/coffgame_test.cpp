@@ -155,6 +155,11 @@ TEST_F(cOffgameTest, EmptyOrTakenNamesCreateNothing)
     Order(k_MOVE_DOWN); // off the name box: back leaves
     Order(k_MOVE_BACK);
     EXPECT_EQ(Page(), 5);
+    // On arrival the name box holds the highlight; with nothing typed, back leaves too.
+    Choose(0); // New profile
+    ASSERT_EQ(Page(), 15);
+    Order(k_MOVE_BACK);
+    EXPECT_EQ(Page(), 5);
 }
 
 // A profile file that cannot be written (its folder is a file here): OK stays on the page with

@@ -9,7 +9,8 @@
 class cResidentBreakableTest : public cWorldTest
 {
 protected:
-    cResidentBreakable* Make(uint32_t uPieces)
+    cResidentBreakable* Make(uint32_t uPieces,
+                             E_PRIMITIVES ePieces = E_PRIMITIVES::E_PRIMITIVE_BOX)
     {
         SetGravity(m_pEngines);
         m_tModels.AddNamedModels(
@@ -32,7 +33,7 @@ protected:
         d.m_fPiecesSoftERP = 0.3f;
         d.m_fPiecesSoftCFM = 0.01f;
         d.m_uNumberOfPieces = uPieces;
-        d.m_ePiecesPrimitiveType = E_PRIMITIVES::E_PRIMITIVE_BOX;
+        d.m_ePiecesPrimitiveType = ePieces;
         d.m_bIntactStatic = true;
         cResidentBreakable* p = Create<cResidentBreakable>(9, E_RESIDENT_BREAKABLE);
         p->Init(Controllers(), sCom, d);
@@ -107,6 +108,26 @@ TEST_F(cResidentBreakableTest, MoreThanFivePiecesAreCut)
     cResidentBreakable* p = Make(7);
     EXPECT_EQ(p->GetPieceCount(), 5u);
     EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "7 pieces, a breakable keeps 5"));
+}
+
+// Pieces of a kind no body fits are reported once at creation; once broken, the orders that
+// show or wake the pieces pass over their missing bodies without a report each.
+TEST_F(cResidentBreakableTest, PiecesWithoutABodyAreReportedOnceOnly)
+{
+    cResidentBreakable* p = Make(2, E_PRIMITIVES::E_PRIMITIVE_PLANE);
+    EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "Unsupported piece primitive"));
+    SendToResident(m_pWorldAccess, 96, 8, 9);
+    StepResidents(m_pEngines, m_pWorldAccess, {9}, 1);
+    ASSERT_EQ(p->GetState(), E_BREAKABLE_STATE_BROKEN);
+    m_tCore.ClearReports();
+    uint8_t uByte = 0;
+    SendToResident(m_pWorldAccess, 94, 9, 9, &uByte, 1); // hidden
+    EXPECT_FALSE(Shown(p->GetPiece(0).m_pMeshAtomic));
+    uByte = 1;
+    SendToResident(m_pWorldAccess, 94, 9, 9, &uByte, 1); // shown again
+    SendToResident(m_pWorldAccess, 91, 9, 9, &uByte, 1); // bodies woken
+    EXPECT_TRUE(Shown(p->GetPiece(1).m_pMeshAtomic));
+    EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
 }
 
 // A creation record without a mesh makes an inert breakable: one report, and the orders that
