@@ -9,8 +9,9 @@
 #   bench/graph/frame_peer.sh [--with-peer] [--runs N] [--seconds N] [--split] [build folder]
 # Each side keeps a home folder of its own in <build>/bench/frame_peer (the peer caches its
 # textures there, Mesa its compiled shaders) and runs once untimed while that folder is new.
-# The peer's race lasts until its karts finish whatever --profile-time says, so its frames are
-# averaged over its own race; ours over the given seconds. The timed runs
+# The peer's profile mode moves its race a fixed 1/120 s each frame (30 s: 4205 frames, its
+# start included) and divides its frames by their wall time; ours runs, each frame, the 10 ms
+# simulation steps the wall clock asks for. The timed runs
 # alternate (ours, peer, ours, peer, ...) so that both see the same load. Printed: each run, the
 # medians of the frame time (ms) and the ratio of the medians; with --split, then the split of
 # our frame (bench_graph's parts from a fixed camera: whole frame, scene, scene with a mirror
@@ -101,6 +102,7 @@ run_peer() {
     LINE=$(grep -a 'Average FPS' "$WORK/peer.log" | tail -1)
     FPS=$(echo "$LINE" | sed -n 's/.*Average FPS: *\([0-9.]*\).*/\1/p')
     FRAMES=$(echo "$LINE" | sed -n 's/.*Number of frames: *\([0-9]*\).*/\1/p')
+    TIME=$(echo "$LINE" | sed -n 's/.* time *\([0-9.]*\),.*/\1/p')
     if [ -z "$FPS" ]; then
         echo "the peer's log gives no frame rate" >&2
         tail -20 "$WORK/peer.log" >&2
@@ -108,8 +110,8 @@ run_peer() {
     fi
     MS=$(awk -v f="$FPS" 'BEGIN { printf "%.2f", 1000 / f }')
     [ "$1" -eq 0 ] || echo "$MS $FRAMES" >>"$WORK/peer"
-    printf 'SuperTuxKart  run %s: %6.2f ms a frame (%5.1f fps, %s frames in %s race s)\n' \
-        "$1" "$MS" "$FPS" "$FRAMES" "$SECONDS_RACED"
+    printf 'SuperTuxKart  run %s: %6.2f ms a frame (%5.1f fps, %s frames in %s wall s)\n' \
+        "$1" "$MS" "$FPS" "$FRAMES" "$TIME"
 }
 
 median() {

@@ -328,7 +328,18 @@ void cCameraCar::UpdateStandBy(sCarCameraInput& rInput, uint32_t uStyle)
         m_vPrevious = s.m_vRotCenter + P3d(r.x * c + r.z * n, r.y, -r.x * n + r.z * c);
     }
     const float fRaise = std::sin(m_fPhase) * s.m_fUpRange;
-    LookAt(rInput, m_vPrevious + P3d(0.0f, fRaise, 0.0f), s.m_vLookAt);
+    const P3d vFrom = m_vPrevious + P3d(0.0f, fRaise, 0.0f);
+    // The spectator point comes with the game's parameters (from the server on a network
+    // client): a camera that reaches its target keeps its last look.
+    if (lcMaths::fNorme(s.m_vLookAt - vFrom) > 0.0f)
+    {
+        LookAt(rInput, vFrom, s.m_vLookAt);
+    }
+    else if (!m_bStandByOnTarget)
+    {
+        m_bStandByOnTarget = true;
+        LC_TRACE("stand-by camera %u on its target: it keeps its look", uStyle);
+    }
     m_fPhase += fStep * s.m_fUpSpeed;
     if (m_fPhase >= k_TWO_PI)
     {

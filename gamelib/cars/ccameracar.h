@@ -125,6 +125,7 @@ private:
     P3d m_vPrevious;
     float m_fPhase = 0.0f;
     bool m_bInitialised = false;
+    bool m_bStandByOnTarget = false; // traced once
     uint32_t m_uPlayCameras = 0;
     uint32_t m_uMirrorCameras = 0;
     uint32_t m_uEnabledStandBy = UINT32_MAX;

@@ -105,7 +105,7 @@ public:
     virtual void Start(uint32_t ePlayer); // the countdown reached 0 for the player
     virtual bool RemoveObject(uint32_t uID);
     virtual void ComputeGameArea();
-    virtual void FreezeObjects(bool bFreeze) {}
+    virtual void OnLongLoad(bool bFreeze) {}
     // Gives every active player the country car of the challenge car type; true when one changed.
     virtual bool CheckPlayerCars(sGameParams& rParams);
     virtual bool CheckValidity(lcStringAlloc& rError); // false with a text when unplayable

@@ -210,7 +210,7 @@ void cChallengeGolf::ComputeGameArea()
     TakeStartMatrices(m_asBalls);
 }
 
-void cChallengeGolf::FreezeObjects(bool bFreeze)
+void cChallengeGolf::OnLongLoad(bool bFreeze)
 {
     SetObjectsVisible(m_asBalls, !bFreeze);
 }

@@ -35,7 +35,7 @@ public:
     // ever finishing.
     void ProcessCollisions() override;
     void ComputeGameArea() override;
-    void FreezeObjects(bool bFreeze) override;
+    void OnLongLoad(bool bFreeze) override;
     bool CheckValidity(lcStringAlloc& rError) override;
     void OnPlayerRespawn(uint32_t ePlayer) override;
     void GetScoring(sChallengeScoring& rScoring) override;

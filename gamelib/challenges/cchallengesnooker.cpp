@@ -290,7 +290,7 @@ void cChallengeSnooker::ComputeGameArea()
     TakeStartMatrices(m_asBalls);
 }
 
-void cChallengeSnooker::FreezeObjects(bool bFreeze)
+void cChallengeSnooker::OnLongLoad(bool bFreeze)
 {
     SetObjectsVisible(m_asBalls, !bFreeze);
 }

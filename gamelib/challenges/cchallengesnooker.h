@@ -39,7 +39,7 @@ public:
     void Reset(bool bPartial) override;
     bool RemoveObject(uint32_t uID) override;
     void ComputeGameArea() override;
-    void FreezeObjects(bool bFreeze) override;
+    void OnLongLoad(bool bFreeze) override;
     bool CheckValidity(lcStringAlloc& rError) override;
     void GetScoring(sChallengeScoring& rScoring) override;
     uint32_t GetHitObjectsNumber() override { return m_asBalls.GetSize(); }

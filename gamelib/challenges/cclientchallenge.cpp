@@ -375,6 +375,15 @@ void cClientChallenge::OnObjectStates(const sOrder* pOrder)
     {
         return; // the host's own object states, sent with its workstation 0: nothing relayed
     }
+    const E_NET_STATUS eNet = m_pEngines->nGetNetStatus();
+    if (bRelay && iWorkstation == iHere &&
+        (eNet == E_NET_STATUS_CLIENT_LAN || eNet == E_NET_STATUS_CLIENT_INTERNET))
+    {
+        // the server's value: traced, never a box
+        LC_TRACE("object state of resident %u relayed to its owner: dropped",
+                 pOrder->GetResidentID());
+        return;
+    }
     if (bRelay)
     {
         LC_ASSERT(iWorkstation != iHere, "object state relayed to its owner");

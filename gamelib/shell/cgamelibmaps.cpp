@@ -207,7 +207,7 @@ void cGameLib::LoadLightmaps()
     cChallenge* pChallenge = GetServerChallenge();
     if (pChallenge != nullptr)
     {
-        pChallenge->FreezeObjects(true);
+        pChallenge->OnLongLoad(true);
     }
     const cEngineGraph* pGraph = m_pEngines->GetGraph();
     lgDevice* pDevice = pGraph != nullptr ? pGraph->GetDevice() : nullptr;
@@ -225,7 +225,7 @@ void cGameLib::LoadLightmaps()
     }
     if (pChallenge != nullptr)
     {
-        pChallenge->FreezeObjects(false);
+        pChallenge->OnLongLoad(false);
     }
     m_bLightmapsLoaded = true;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "cclientgraphmanager.h"
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cengines.h"
@@ -20,11 +21,13 @@
 #include "cworldaccess.h"
 #include "cworldcontrollers.h"
 #include "lcglobals.h"
+#include "lcnodemodule.h"
 #include "lcstringfixed.h"
 #include "lgcamerasettings.h"
 #include "lglightmanager.h"
 #include "lgmatrix.h"
 #include "screationorders.h"
+#include "sgraphorders.h"
 #include "slevelinfo.h"
 #include "sorder.h"
 
@@ -149,6 +152,52 @@ void cOrderInbox::ReceiveOrder(sOrder* pOrder)
     m_pClientSim->ProcessOrder(pOrder);
 }
 
+// A world's order that names a resident would go to that resident and still be read by the
+// client as the world's, past the checks of its kind (some residents' orders also go to the
+// world: only this direction is refused).
+const char* cOrderInbox::AddresseeFault(const sOrder* pOrder)
+{
+    return GetOrderCatalogueEntry(pOrder->GetType()).m_eTo == E_ORDER_TO_WORLD &&
+                   pOrder->GetResidentID() != 0
+               ? "names a resident, but is the world's"
+               : nullptr;
+}
+
+// A road graph's node goes to a free slot of the table, and its links and driving data to
+// nodes it holds.
+const char* cOrderInbox::GraphOrderFault(const sOrder* pOrder) const
+{
+    const cClientGraphManager* pManager = m_pClientSim->GetGraphManager();
+    const uint32_t uType = pOrder->GetType();
+    if (pManager == nullptr ||
+        (uType != sOrderGraphNodeCreate::k_TYPE && uType != sOrderRoadGraphLink::k_TYPE &&
+         uType != sOrderRoadGraphData::k_TYPE))
+    {
+        return nullptr;
+    }
+    auto IsNode = [pManager](uint32_t uSlot)
+    {
+        return uSlot <= uint32_t(k_GRAPH_MAX_SLOT) && pManager->GetNode(uSlot) != nullptr;
+    };
+    if (uType == sOrderRoadGraphLink::k_TYPE)
+    {
+        const sOrderRoadGraphLink* p = static_cast<const sOrderRoadGraphLink*>(pOrder);
+        return IsNode(p->m_uValue1) && IsNode(p->m_uValue2) ? nullptr : "links no graph node";
+    }
+    if (uType == sOrderRoadGraphData::k_TYPE)
+    {
+        return IsNode(GraphOrders::GetNodeDataSlot(*static_cast<const sOrderRoadGraphData*>(pOrder)))
+                   ? nullptr
+                   : "gives the data of no graph node";
+    }
+    const int32_t iSlot =
+        static_cast<int32_t>(static_cast<const sOrderGraphNodeCreate*>(pOrder)->m_uNodeID);
+    const uint32_t uSlot = iSlot == -1 ? pManager->GetGraph()->GetNextFreeSlot() : uint32_t(iSlot);
+    return uSlot <= uint32_t(k_GRAPH_MAX_SLOT) && pManager->GetNode(uSlot) == nullptr
+               ? nullptr
+               : "makes a graph node in no free slot";
+}
+
 // The server of a network client may lie: an order whose values would reach an assertion check
 // (made for this program's own mistakes) or a table with no such entry is dropped with a trace.
 bool cOrderInbox::IsTrustworthy(const sOrder* pOrder) const
@@ -240,6 +289,8 @@ bool cOrderInbox::IsTrustworthy(const sOrder* pOrder) const
     default:
         break;
     }
+    pFault = pFault != nullptr ? pFault : AddresseeFault(pOrder);
+    pFault = pFault != nullptr ? pFault : GraphOrderFault(pOrder);
     pFault = pFault != nullptr ? pFault : ResidentOrderFault(pOrder);
     if (pFault == nullptr)
     {
@@ -326,8 +377,18 @@ const char* cOrderInbox::ResidentOrderFault(const sOrder* pOrder) const
     uint32_t uNewID = 0;
     if (pOrder->GetResidentID() == 0 && cWorld::GetCreationID(pOrder, uNewID))
     {
-        return uNewID == 0 || uNewID >= cResidentController::k_MAX_RESIDENTS ? "creates no valid id"
-                                                                             : CreationFault(pOrder);
+        if (uNewID == 0 || uNewID >= cResidentController::k_MAX_RESIDENTS)
+        {
+            return "creates no valid id";
+        }
+        // The world resident opens the collision spaces every other resident is made in.
+        const uint32_t uWorld = m_pClientSim->GetWorldID();
+        if (pOrder->GetType() != sOrderWorldCreate::k_TYPE &&
+            (uWorld == 0 || m_pWorldAccess->GetResident(uWorld) == nullptr))
+        {
+            return "creates a resident in no world";
+        }
+        return CreationFault(pOrder);
     }
     const uint32_t uType = pOrder->GetType();
     if (pOrder->GetResidentID() == 0 &&

@@ -28,6 +28,8 @@ public:
 
 private:
     bool IsTrustworthy(const sOrder* pOrder) const; // on a network client
+    static const char* AddresseeFault(const sOrder* pOrder);    // null: none
+    const char* GraphOrderFault(const sOrder* pOrder) const;    // null: none
     const char* ResidentOrderFault(const sOrder* pOrder) const; // null: none
     const char* CreationFault(const sOrder* pOrder) const;
     // Camera settings (as an order carries them) a view cannot project with.

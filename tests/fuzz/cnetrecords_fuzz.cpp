@@ -2,8 +2,9 @@
 // peer, read by the network activity as the transport hands it over. Byte 0 says how it came
 // (bit 0: an order to a client, else a request to the server; bit 1: in a reliable datagram);
 // the rest is the record. A request the activity takes goes to the host's server from a
-// remote workstation that holds player 1; an order goes to the client's order inbox. No record
-// may end the process, and no request may raise an assertion.
+// remote workstation that holds player 1; an order goes to the order inbox of the same game
+// joined as a network client of another server. No record may end the process or raise an
+// assertion: the server trusts no client, and a client trusts no server.
 #include "cengines.h"
 #include "cdatabank.h"
 #include "cenginegraph.h"
@@ -67,6 +68,7 @@ public:
         m_pLooper = LC_NEW(cLooper)();
         m_pLooper->Init(m_pEngines);
         HostOnFreePort(*m_pEngines->GetNet()); // a network server, which registers workstations
+        m_tOtherServer.Init();
         cServerSim* pServer = m_pLooper->GetServerSim();
         const int32_t iLocal = m_pEngines->nGetMyWorkstationID();
         pServer->ReceiveRequest(NewRequest(sRequestGameStatus(iLocal, 1)), iLocal);
@@ -83,6 +85,7 @@ public:
         const int32_t iLocal = m_pEngines->nGetMyWorkstationID();
         m_pLooper->GetServerSim()->ReceiveRequest(NewRequest(sRequestGameStatus(iLocal, 0)), iLocal);
         m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
+        m_tOtherServer.Close();
         m_pLooper->Close();
         LC_DELETE(m_pLooper);
         m_pEngines->Shutdown();
@@ -91,9 +94,37 @@ public:
     cHost(const cHost&) = delete;
     cHost& operator=(const cHost&) = delete;
 
+    // An order comes to a network client of a server of its own; a request to this host's
+    // server. The other server is made anew for each join: it takes a few joins a second.
+    void Serve(bool bAsClient)
+    {
+        cNet* pNet = m_pEngines->GetNet();
+        if (bAsClient == pNet->IsNetworkClient())
+        {
+            return;
+        }
+        if (bAsClient)
+        {
+            m_tOtherServer.SetStatus(E_NET_STATUS_SOLO);
+            if (HostOnFreePort(m_tOtherServer))
+            {
+                JoinOnLoopback(*pNet, m_tOtherServer);
+            }
+        }
+        else
+        {
+            HostOnFreePort(*pNet);
+        }
+    }
+
     // The record through the activity's checks, then to the server or the order inbox.
     void Feed(const uint8_t* pData, uint32_t uSize, bool bOrder, bool bReliable)
     {
+        Serve(bOrder);
+        if (bOrder != m_pEngines->GetNet()->IsNetworkClient())
+        {
+            return; // no socket could be had: the record has no reader
+        }
         lnPacket* pMessage = lnPacket::Create();
         if (pMessage == nullptr || !pMessage->Set(ePacket_UserMessage, bReliable, pData, uSize))
         {
@@ -124,6 +155,7 @@ private:
     cEngines* m_pEngines = nullptr;
     cLooper* m_pLooper = nullptr;
     cNetActivity m_tActivity;
+    cNet m_tOtherServer; // the server of the client that takes the orders
 };
 
 // The process's folder with the sample data, its core services and the current host.
@@ -157,10 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
     }
     const bool bOrder = (pData[0] & 1) != 0;
     s_sState.m_pHost->Feed(pData + 1, static_cast<uint32_t>(uSize - 1), bOrder, (pData[0] & 2) != 0);
-    // The server trusts no peer: a request that reaches an assertion is a finding. A client
-    // trusts its server to build the world before it fills it, so an order out of that sequence
-    // may still be reported; only a crash fails an order.
-    if (!bOrder && s_sState.m_tCore.CountReports(E_ERRORCHANNEL_ASSERT) != 0)
+    if (s_sState.m_tCore.CountReports(E_ERRORCHANNEL_ASSERT) != 0)
     {
         std::fprintf(stderr, "%s\n", s_sState.m_tCore.DescribeReports().c_str());
         std::abort(); // a record from a peer reached an assertion

@@ -2,6 +2,8 @@
 // its corpus folder and then a fixed number of inputs made from them by a fixed-seed mutator
 // (byte changes, cuts and copies), so that CI stays bounded and repeatable.
 //   fuzz_<name> [-runs=N] [file ...]
+// With QUORVEL_FUZZ_LAST set to a path, each input is written there before it runs: after a
+// crash or an abort, the file holds the input that ended the run.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,17 @@ std::vector<uint8_t> ReadFile(const std::filesystem::path& sPath)
     std::ifstream tFile(sPath, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(tFile)),
                                 std::istreambuf_iterator<char>());
+}
+
+int RunOne(const std::vector<uint8_t>& rData)
+{
+    static const char* s_pLast = std::getenv("QUORVEL_FUZZ_LAST");
+    if (s_pLast != nullptr)
+    {
+        std::ofstream tFile(s_pLast, std::ios::binary | std::ios::trunc);
+        tFile.write(reinterpret_cast<const char*>(rData.data()), std::streamsize(rData.size()));
+    }
+    return LLVMFuzzerTestOneInput(rData.data(), rData.size());
 }
 
 void Mutate(std::vector<uint8_t>& rData, std::mt19937& rRandom)
@@ -76,8 +89,7 @@ int main(int iArgc, char** apArgv)
     {
         for (const std::filesystem::path& rFile : aFiles)
         {
-            const std::vector<uint8_t> aData = ReadFile(rFile);
-            LLVMFuzzerTestOneInput(aData.data(), aData.size());
+            RunOne(ReadFile(rFile));
         }
         std::printf("%zu inputs run\n", aFiles.size());
         return 0;
@@ -95,7 +107,7 @@ int main(int iArgc, char** apArgv)
     }
     for (const std::vector<uint8_t>& rSeed : aSeeds)
     {
-        LLVMFuzzerTestOneInput(rSeed.data(), rSeed.size());
+        RunOne(rSeed);
     }
     std::mt19937 tRandom(7);
     for (int iRun = 0; iRun < iRuns; ++iRun)
@@ -105,7 +117,7 @@ int main(int iArgc, char** apArgv)
         {
             Mutate(aData, tRandom);
         }
-        LLVMFuzzerTestOneInput(aData.data(), aData.size());
+        RunOne(aData);
     }
     std::printf("%zu seeds and %d inputs run\n", aSeeds.size(), iRuns);
     return 0;

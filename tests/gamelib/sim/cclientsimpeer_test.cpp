@@ -206,6 +206,27 @@ TEST_F(cClientSimPeerTest, HostileOrdersFromTheServerChangeNothingAndRaiseNoBox)
                                      o.m_iKind = 8;
                                      o.m_uFlag = 1;
                                  })},
+        {"a car's creation named to a resident (its id would reach the road analyser)",
+         Order<sOrderCarCreate>(uCrate,
+                                [](sOrderCarCreate& o)
+                                {
+                                    o.m_uID = 0;
+                                    o.m_iPlayer = 2;
+                                })},
+        {"game status named to the player's car",
+         Order<sOrderGameStatus>(uCar, [](sOrderGameStatus& o) { o.m_iStatus = 4; })},
+        {"graph link of no node", Order<sOrderRoadGraphLink>(0,
+                                                             [](sOrderRoadGraphLink& o)
+                                                             {
+                                                                 o.m_uValue1 = 4000;
+                                                                 o.m_uValue2 = 0xFFFFFFF0u;
+                                                             })},
+        {"graph node past the table", Order<sOrderGraphNodeCreate>(0,
+                                                                   [](sOrderGraphNodeCreate& o)
+                                                                   {
+                                                                       o.m_uID = 4004;
+                                                                       o.m_uNodeID = 5000;
+                                                                   })},
         {"challenge rebuild outside the editor", Order<sOrderChallengeRebuild>(0, [](auto&) {})},
         {"loading screen of an unknown phase",
          Order<sOrderLoadingProgress>(0, [](sOrderLoadingProgress& o) { o.m_iPhase = 9; })},
