@@ -69,6 +69,10 @@ public:
     {
         return m_aRequests[uRequest]->m_apObjects.GetSize();
     }
+    const ldxObject* GetRequestObject(uint32_t uRequest, uint32_t uObject) const
+    {
+        return m_aRequests[uRequest]->m_apObjects[uObject];
+    }
     // Marks the request's objects in the stencil and pushes their depth to the far plane, then
     // turns rView into the mirrored view (saved first) with its clip plane and render states.
     // The request's reflector id.

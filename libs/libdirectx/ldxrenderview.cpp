@@ -1,8 +1,10 @@
 #include "ldxrenderview.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "d3dx9math.h"
+#include "lcmaths.h"
 
 namespace
 {
@@ -93,4 +95,31 @@ void ldxRenderView::SetMirror(const lgMatrix& rReflection)
         m_sFrustum.Update(mCamera);
     D3DXMatrixInverse(Dx(m_mCameraWorld), nullptr, reinterpret_cast<const D3DXMATRIX*>(m_mView.GetData()));
     m_mViewProjection = m_mView * m_mProjection;
+}
+
+void ldxRenderView::NarrowFrustum(const P3d* pCentres, const float* pRadii, uint32_t uCount)
+{
+    if (!m_sFrustum.IsInit() || m_sFrustum.IsAlwaysVisible() || uCount == 0)
+        return;
+    const P3d vEye = m_mCamera.GetPosition();
+    const P3d vX = m_mCamera.GetRow(0), vY = m_mCamera.GetRow(1), vZ = m_mCamera.GetRow(2);
+    float fLeft = 1e30f, fRight = -1e30f, fBottom = 1e30f, fTop = -1e30f;
+    for (uint32_t i = 0; i < uCount; ++i)
+    {
+        // The corners of the sphere's box, in camera space.
+        for (int k = 0; k < 8; ++k)
+        {
+            const float r = pRadii[i];
+            const P3d vCorner = pCentres[i] + P3d(k & 1 ? r : -r, k & 2 ? r : -r, k & 4 ? r : -r);
+            const P3d d = vCorner - vEye;
+            const float x = lcMaths::fDotProduct(d, vX), y = lcMaths::fDotProduct(d, vY),
+                        z = lcMaths::fDotProduct(d, vZ);
+            if (z < m_fNear)
+                return;
+            fLeft = std::min(fLeft, x / z), fRight = std::max(fRight, x / z);
+            fBottom = std::min(fBottom, y / z), fTop = std::max(fTop, y / z);
+        }
+    }
+    m_sFrustum.Narrow(fLeft, fRight, fBottom, fTop);
+    m_sFrustum.Update(m_mCamera);
 }

@@ -24,6 +24,10 @@ public:
     // The view seen in a plane mirror: view = reflection x view; the camera and the frustum
     // follow (the frustum from the mirrored camera, made right-handed again).
     void SetMirror(const lgMatrix& rReflection);
+    // Narrows the frustum's sides to the cone from the camera round the given spheres (a
+    // mirror's surface: only what is seen through it is drawn); left whole when a sphere reaches
+    // behind the near plane.
+    void NarrowFrustum(const P3d* pCentres, const float* pRadii, uint32_t uCount);
 
     const D3DVIEWPORT9& GetViewport() const { return m_sViewport; }
     const lgMatrix& GetView() const { return m_mView; }

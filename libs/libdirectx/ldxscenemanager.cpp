@@ -466,6 +466,19 @@ void ldxSceneManager::ReflectionPass(uint32_t uRequest, const ldxRenderView& rVi
     ++m_sCounts.m_uReflections;
     ldxRenderView sMirrored = rView;
     const uint32_t uReflector = m_pReflections->BeginReflection(uRequest, sMirrored);
+    // Only what is seen through the reflector's surface shows (the stencil holds the rest):
+    // the mirrored view is narrowed to the reflecting objects.
+    lcArray<P3d> aCentres;
+    lcArray<float> aRadii;
+    for (uint32_t i = 0; i < m_pReflections->GetRequestObjectCount(uRequest); ++i)
+    {
+        P3d vCentre;
+        float fRadius = 0.0f;
+        m_pReflections->GetRequestObject(uRequest, i)->GetBoundingSphere(vCentre, fRadius);
+        aCentres.Add(vCentre);
+        aRadii.Add(fRadius);
+    }
+    sMirrored.NarrowFrustum(aCentres.GetData(), aRadii.GetData(), aCentres.GetSize());
     SetView(sMirrored);
     CullVisibleList(sMirrored, true);
     for (uint32_t i = 0; i < k_NUM_SCENE_SHADERS; ++i)

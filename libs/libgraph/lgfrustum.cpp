@@ -1,5 +1,7 @@
 #include "lgfrustum.h"
 
+#include <algorithm>
+
 #include "lcglobals.h"
 #include "lcmaths.h"
 #include "lgmatrix.h"
@@ -23,6 +25,8 @@ void lgFrustum::SetPerspective(float fNear, float fFar, float fWidth, float fHei
     m_aCameraNormals[k_TOP] = Normalised(P3d(0, fNear, -fHeight / 2));
     m_sCameraNear = P3d(0, 0, fNear);
     m_sCameraFar = P3d(0, 0, fFar);
+    m_fHalfWidth = fNear > 0.0f ? fWidth / (2.0f * fNear) : 0.0f;
+    m_fHalfHeight = fNear > 0.0f ? fHeight / (2.0f * fNear) : 0.0f;
     m_bInit = true;
     m_bAlwaysVisible = false;
 }
@@ -41,6 +45,24 @@ void lgFrustum::Update(const lgMatrix& rCamera)
     m_sWorldFar = rCamera.TransformCoord(m_sCameraFar);
     for (int i = 0; i < k_PLANES; ++i)
         m_aWorldNormals[i] = rCamera.TransformNormal(m_aCameraNormals[i]);
+}
+
+void lgFrustum::Narrow(float fLeft, float fRight, float fBottom, float fTop)
+{
+    LC_ASSERT(m_bInit);
+    if (m_bAlwaysVisible || !m_bInit)
+        return;
+    fLeft = std::max(fLeft, -m_fHalfWidth), fRight = std::min(fRight, m_fHalfWidth);
+    fBottom = std::max(fBottom, -m_fHalfHeight), fTop = std::min(fTop, m_fHalfHeight);
+    if (fLeft > fRight || fBottom > fTop)
+    {
+        // Nothing of the window is left: planes that no sphere is inside of.
+        fLeft = fRight = (fLeft + fRight) / 2, fBottom = fTop = (fBottom + fTop) / 2;
+    }
+    m_aCameraNormals[k_RIGHT] = Normalised(P3d(1, 0, -fRight));
+    m_aCameraNormals[k_LEFT] = Normalised(P3d(-1, 0, fLeft));
+    m_aCameraNormals[k_BOTTOM] = Normalised(P3d(0, -1, fBottom));
+    m_aCameraNormals[k_TOP] = Normalised(P3d(0, 1, -fTop));
 }
 
 int32_t lgFrustum::TestSphere(const P3d& rCentre, float fRadius, float& rDistance) const

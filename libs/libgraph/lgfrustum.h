@@ -28,6 +28,9 @@ public:
     void SetAlwaysVisible();
     // Moves the planes to the camera placement M (row-vector convention).
     void Update(const lgMatrix& rCamera);
+    // Brings the side planes in to the camera-space slopes x/z from fLeft to fRight and y/z
+    // from fBottom to fTop (kept within the view's own window); Update places them.
+    void Narrow(float fLeft, float fRight, float fBottom, float fTop);
     // k_VISIBLE with the depth beyond the near plane in rDistance (plus the radius for spheres
     // above 20 units), or the first plane the sphere lies wholly outside of. rDistance is left
     // alone for an always-visible frustum.
@@ -54,6 +57,8 @@ private:
     P3d m_sWorldNear;
     P3d m_sWorldFar;
     P3d m_sEye;
+    float m_fHalfWidth = 0.0f;  // the near window's half sizes over the near distance
+    float m_fHalfHeight = 0.0f;
     bool m_bInit = false;
     bool m_bAlwaysVisible = false;
 };

@@ -875,6 +875,39 @@ TEST_F(ldxSceneManagerTest, AMirrorFloorShowsTheWallStandingOnIt)
                     "ldxscene_mirrorfloor", 6, 0.005, m_sBuildFolder);
 }
 
+// The mirrored pass draws only what can be seen through the reflector: a wall standing well
+// to the side of a small mirror is in both views but not in the mirror's cone.
+TEST_F(ldxSceneManagerTest, TheMirroredPassLeavesOutWhatTheMirrorCannotShow)
+{
+    WriteTestLevel(3);
+    ASSERT_TRUE(LoadEffect());
+    ldxObject* pFloor = Place("track/straight.ldo");
+    ldxObject* pBehind = Place("track/straight.ldo");
+    ldxObject* pAside = Place("track/straight.ldo");
+    ASSERT_NE(pAside, nullptr);
+    lgMatrix m;
+    m.SetPosition(P3d(0.0f, 0.0f, 40.0f));
+    pFloor->SetMatrix(m);
+    D3DXMATRIX mStand;
+    D3DXMatrixRotationX(&mStand, -1.5707964f);
+    std::memcpy(m.GetData(), &mStand, sizeof(float) * 16);
+    m.SetPosition(P3d(0.0f, 0.0f, 56.0f));
+    pBehind->SetMatrix(m);
+    m.SetPosition(P3d(45.0f, 0.0f, 56.0f));
+    pAside->SetMatrix(m);
+    m_pDevice->LoadLightmaps("Test");
+    DrawFrame();
+    EXPECT_EQ(m_uDrawn, 6u); // every straight is in the view
+    lgReflector sMirror;
+    sMirror.m_vNormal = P3d(0.0f, 1.0f, 0.0f);
+    ASSERT_TRUE(pFloor->SetReflector(sMirror));
+    DrawFrame();
+    // The two walls (2 + 2), the wall behind the mirror mirrored (2), the floor blended (2).
+    EXPECT_EQ(m_pDevice->GetSceneManager()->GetFrameCounts().m_uReflections, 1u);
+    EXPECT_EQ(m_uDrawn, 8u);
+    EXPECT_EQ(m_pCore->GetReports().size(), 0u) << m_pCore->DescribeReports();
+}
+
 // The straight under the level's exponential fog: the road fades into the fog colour with its
 // distance. Regenerate with QUORVEL_UPDATE_REFERENCES=1 (see ldxshader_test.cpp).
 TEST_F(ldxSceneManagerTest, TableFogFadesTheRoadIntoTheFogColour)

@@ -65,6 +65,50 @@ TEST(lgFrustum, SpheresAreSortedIntoTheirPlane)
     EXPECT_EQ(sCore.CountReports(E_ERRORCHANNEL_ASSERT), 1);
 }
 
+// A narrowed frustum keeps the spheres inside the cone round the given slopes only, never more
+// than the view's own window.
+TEST(lgFrustum, NarrowingKeepsTheConeWithinTheWindow)
+{
+    cTestCoreServices sCore;
+    lgFrustum sFrustum;
+    sFrustum.SetPerspective(1.0f, 100.0f, 2.0f, 2.0f); // slopes -1..1 both ways
+    lgMatrix mCamera;
+    sFrustum.Narrow(0.0f, 0.5f, -0.25f, 0.25f);
+    sFrustum.Update(mCamera);
+    struct sCase
+    {
+        const char* m_pName;
+        P3d m_vCentre;
+        int32_t m_iResult;
+    } aCases[] = {
+        {"inside the cone", {10, 0, 50}, lgFrustum::k_VISIBLE},
+        {"beyond the right slope", {40, 0, 50}, lgFrustum::k_OUT_RIGHT},
+        {"left of the cone's left side", {-10, 0, 50}, lgFrustum::k_OUT_LEFT},
+        {"above", {10, 20, 50}, lgFrustum::k_OUT_TOP},
+        {"below", {10, -20, 50}, lgFrustum::k_OUT_BOTTOM},
+        {"beyond far", {10, 0, 150}, lgFrustum::k_OUT_FAR},
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        float fDistance = 0.0f;
+        EXPECT_EQ(sFrustum.TestSphere(r.m_vCentre, 1.0f, fDistance), r.m_iResult);
+    }
+    // Slopes wider than the window leave the window as it was.
+    sFrustum.Narrow(-5.0f, 5.0f, -5.0f, 5.0f);
+    sFrustum.Update(mCamera);
+    float fDistance = 0.0f;
+    EXPECT_EQ(sFrustum.TestSphere(P3d(45, 0, 50), 1.0f, fDistance), lgFrustum::k_VISIBLE);
+    EXPECT_EQ(sFrustum.TestSphere(P3d(60, 0, 50), 1.0f, fDistance), lgFrustum::k_OUT_RIGHT);
+    // A turned camera carries the narrowed cone with it.
+    lgMatrix mBack(-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 100, 1);
+    sFrustum.Narrow(0.0f, 0.5f, -0.25f, 0.25f);
+    sFrustum.Update(mBack);
+    EXPECT_EQ(sFrustum.TestSphere(P3d(-10, 0, 50), 1.0f, fDistance), lgFrustum::k_VISIBLE);
+    EXPECT_EQ(sFrustum.TestSphere(P3d(10, 0, 50), 1.0f, fDistance), lgFrustum::k_OUT_LEFT);
+    EXPECT_EQ(sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0);
+}
+
 TEST(lgFps, CountsOneSecondSamplesAndKeepsAPositiveDelta)
 {
     cTestCoreServices sCore;
