@@ -39,16 +39,7 @@ if [ -n "$BEFORE" ]; then
         exit 1
     fi
 fi
-PEER_BIN=""
-if [ "$WITH_PEER" -eq 1 ]; then
-    PEER_BIN=$(PATH="$PATH:/usr/games" command -v supertuxkart || true)
-    if [ -z "$PEER_BIN" ]; then
-        SUDO=""
-        [ "$(id -u)" -eq 0 ] || SUDO=sudo
-        $SUDO apt-get install -y supertuxkart >&2
-        PEER_BIN=$(PATH="$PATH:/usr/games" command -v supertuxkart)
-    fi
-fi
+. "$ROOT/bench/peer.sh"
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 # The peer writes its configuration under HOME: a folder of its own, as ours has.

@@ -38,16 +38,7 @@ if [ ! -x "$BENCH" ]; then
     echo "no $BENCH: build the bench_graph target first" >&2
     exit 1
 fi
-PEER_BIN=""
-if [ "$WITH_PEER" -eq 1 ]; then
-    PEER_BIN=$(PATH="$PATH:/usr/games" command -v supertuxkart || true)
-    if [ -z "$PEER_BIN" ]; then
-        SUDO=""
-        [ "$(id -u)" -eq 0 ] || SUDO=sudo
-        $SUDO apt-get install -y supertuxkart >&2
-        PEER_BIN=$(PATH="$PATH:/usr/games" command -v supertuxkart)
-    fi
-fi
+. "$ROOT/bench/peer.sh"
 KEEP="$ROOT/$BUILD/bench/frame_peer"
 mkdir -p "$KEEP/ours" "$KEEP/peer"
 # The peer's settings for a software renderer, as its graphics options would set them: its

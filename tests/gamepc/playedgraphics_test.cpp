@@ -115,6 +115,16 @@ played::sStep Key(const std::string& sName, SDL_Scancode eKey, bool bDown)
                 });
 }
 
+played::sStep CountdownAtItsLastStep()
+{
+    return Step("the countdown shows its last step",
+                [](cVelkorGamePC& rApp)
+                {
+                    return Looper(rApp)->GetGameStatus() == E_GAMESTATUS_INGAME &&
+                           Client(rApp)->IsLiveGame() && Client(rApp)->GetCountDownStep() == 1;
+                });
+}
+
 bool RaceRuns(cVelkorGamePC& rApp)
 {
     return Looper(rApp)->GetGameStatus() == E_GAMESTATUS_INGAME &&
@@ -424,12 +434,7 @@ TEST_F(cPlayedGraphicsTest, TheDayRacesHazeBlendsTheRoomTowardItsColour)
 {
     cWalk tWalk(m_sUser, 2000);
     tWalk.Add(DriveTheClock());
-    tWalk.Add(Step("the countdown shows its last step",
-                   [](cVelkorGamePC& rApp)
-                   {
-                       return Looper(rApp)->GetGameStatus() == E_GAMESTATUS_INGAME &&
-                              Client(rApp)->IsLiveGame() && Client(rApp)->GetCountDownStep() == 1;
-                   }));
+    tWalk.Add(CountdownAtItsLastStep());
     const auto SetFog = [](cVelkorGamePC& rApp, const lgFog& rFog)
     { rApp.GetGameLib()->GetEngines()->GetGraph()->GetDevice()->SetTableFog(rFog); };
     // The haze of the sample's "Fog.ini", given back after the shot without it.
@@ -1228,12 +1233,7 @@ TEST_F(cPlayedGraphicsTest, TheDayRacesCounterMirrorsTheRoomOverItsWood)
     const P3d vCounter(40.0f, 0.0f, 60.0f); // the level's entry; its mesh is 8 x 1.2 x 1.5
     cWalk tWalk(m_sUser, 2000);
     tWalk.Add(DriveTheClock());
-    tWalk.Add(Step("the countdown shows its last step",
-                   [](cVelkorGamePC& rApp)
-                   {
-                       return Looper(rApp)->GetGameStatus() == E_GAMESTATUS_INGAME &&
-                              Client(rApp)->IsLiveGame() && Client(rApp)->GetCountDownStep() == 1;
-                   }));
+    tWalk.Add(CountdownAtItsLastStep());
     // Where the counter's box lies in the view.
     float fLeft = 1e9f, fTop = 1e9f, fRight = -1e9f, fBottom = -1e9f;
     bool bInFront = true;
