@@ -61,6 +61,8 @@ void cMenuArcade::Open(sMenuDatas* pState)
     }
     ScrollerSetValue(m_uAreaPicker, pState->m_iArcadeArea);
     ShowArea(pState->m_iArcadeArea);
+    // The area's name shows, with arrows for a mouse or keyboard; a pad has its bumpers' hints.
+    SFLB__ScrollerSetX(m_uAreaPicker, IsPadInUse());
     if (!IsPadInUse())
     {
         TextSetVisible(m_uLabelLB, false);
@@ -81,7 +83,7 @@ void cMenuArcade::CreateFixedWidgets()
     CreateTitle(E_STRINGS(5), P2d{80, 0});
     m_uAreaPicker = BuildScroller("Menu_Boite_Grande_Off", "Menu_Arrow_L_Off", "Menu_Arrow_L_On",
                                   k_VALUE_PREVIOUS_AREA, "Menu_Arrow_R_Off", "Menu_Arrow_R_On",
-                                  k_VALUE_NEXT_AREA, E_STRINGS(76), P2d{210, 180}, false, true);
+                                  k_VALUE_NEXT_AREA, E_STRINGS(76), P2d{210, 180}, true, false);
     const lcStringAlloc sEmpty;
     m_uLabelLB = SFLB__CreateLabelT(sEmpty, "Controls_Joypad_LB", P2d{152, 175}, true, 2, 4, 0, false);
     m_uLabelRB = SFLB__CreateLabelT(sEmpty, "Controls_Joypad_RB", P2d{410, 175}, true, 2, 4, 0, false);
@@ -201,6 +203,7 @@ void cMenuArcade::Render(sMenuDatas*)
 void cMenuArcade::OnMove(int32_t eMove, int32_t, sMenuDatas* pState)
 {
     const bool bPad = IsPadInUse();
+    SFLB__ScrollerSetX(m_uAreaPicker, bPad);
     TextSetVisible(m_uLabelLB, bPad);
     TextSetVisible(m_uLabelRB, bPad);
     TextSetVisible(m_uLabelB, bPad);

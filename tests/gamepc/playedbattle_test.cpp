@@ -247,6 +247,16 @@ protected:
                  played::PushKey(rApp, SDL_SCANCODE_UP, false);
                  m_tClock.m_dFrame = played::sDrivenClock::k_FRAME_SECONDS;
              });
+        // The table shows at the local player's finish; the others' finishes can come a few
+        // frames later and add their points then.
+        Add("every player's finish has come",
+            [this](cVelkorGamePC& rApp)
+            {
+                for (uint32_t u = 0; u < k_PLAYERS; ++u)
+                    if (Client(rApp)->GetRaceRecord(u).m_iFinalRank < 1)
+                        return m_tWalk.GetFramesInStep() > 600;
+                return true;
+            });
         Add("the standing has settled",
             [this](cVelkorGamePC&) { return m_tWalk.GetFramesInStep() > 40; });
         Once(

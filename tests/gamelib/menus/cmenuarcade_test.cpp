@@ -142,6 +142,31 @@ TEST_F(cMenuArcadeTest, APadNeverRestsOnTheBackButtonOrTheAreaArrows)
     EXPECT_EQ(Arcade().GetRangeStart(), 40);
 }
 
+// Without a pad the area's name shows between two arrows a click goes through; a pad changes
+// areas with its bumpers, whose hints stand where the arrows would.
+TEST_F(cMenuArcadeTest, TheAreaPickerShowsItsNameAndArrowsUnlessAPadIsInUse)
+{
+    StartPass();
+    OpenArea(0);
+    const sMenuScroller& r = Arcade().GetScroller(Arcade().GetAreaPicker());
+    EXPECT_TRUE(r.m_bShown) << "the area's name shows";
+    EXPECT_NE(Arcade().ButtonGetStatus(r.m_uLeft), E_BUTTON_HIDDEN);
+    EXPECT_NE(Arcade().ButtonGetStatus(r.m_uRight), E_BUTTON_HIDDEN);
+    Arcade().HighlightButtonByValue(2); // the right arrow, under the pointer
+    Order(k_MOVE_VALIDATE);
+    EXPECT_EQ(Arcade().GetRangeStart(), 20) << "a click on the right arrow shows Germany";
+    Arcade().HighlightButtonByValue(3);
+    Order(k_MOVE_VALIDATE);
+    EXPECT_EQ(Arcade().GetRangeStart(), 0) << "the left arrow goes back to France";
+
+    SetPad(true);
+    OpenArea(0);
+    const sMenuScroller& rPad = Arcade().GetScroller(Arcade().GetAreaPicker());
+    EXPECT_TRUE(rPad.m_bShown);
+    EXPECT_EQ(Arcade().ButtonGetStatus(rPad.m_uLeft), E_BUTTON_HIDDEN);
+    EXPECT_EQ(Arcade().ButtonGetStatus(rPad.m_uRight), E_BUTTON_HIDDEN);
+}
+
 TEST_F(cMenuArcadeTest, LockedTilesShowTheirLockedPictureAndTextAndOpenOnesStart)
 {
     StartPass();
