@@ -922,6 +922,7 @@ void cEngines::SetPhysicObjectEnabled(uint32_t uID, bool bEnabled)
     dBodyEnableStableGroup(pBody);
     pBody->adis_timeleft = pBody->adis.idle_time;
     pBody->adis_stepsleft = pBody->adis.idle_steps;
+    pBody->adis_left_contact = 0; // the idle mark: a woken body starts its idle count afresh
 }
 
 bool cEngines::IsPhysicObjectEnabled(uint32_t uID) const

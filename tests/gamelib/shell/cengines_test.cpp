@@ -455,6 +455,22 @@ TEST_F(cEnginesPhysicsTest, GravityModeChoosesWhichGravityTheBodyFeels)
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }
 
+// A body woken again starts its idle count afresh: both counters reloaded and its idle mark
+// (left contact) cleared, so it does not fall asleep a step early.
+TEST_F(cEnginesPhysicsTest, EnablingABodyAgainReloadsItsIdleCountersAndClearsItsIdleMark)
+{
+    m_pEngines->SetPhysicObjectEnabled(m_uBox, false);
+    EXPECT_NE(Body().flags & dxBodyDisabled, 0);
+    Body().adis_timeleft = 0;
+    Body().adis_stepsleft = 0;
+    Body().adis_left_contact = 1;
+    m_pEngines->SetPhysicObjectEnabled(m_uBox, true);
+    EXPECT_EQ(Body().flags & dxBodyDisabled, 0);
+    EXPECT_EQ(Body().adis_timeleft, Body().adis.idle_time);
+    EXPECT_EQ(Body().adis_stepsleft, Body().adis.idle_steps);
+    EXPECT_EQ(Body().adis_left_contact, 0);
+}
+
 // World forces add as they are; body-frame forces and torques turn with the body.
 TEST_F(cEnginesPhysicsTest, RelativeForcesTurnWithTheBody)
 {
