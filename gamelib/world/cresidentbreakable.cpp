@@ -586,7 +586,6 @@ void cResidentBreakable::ShowOrHide(bool bVisible)
     }
 }
 
-
 void cResidentBreakable::ProcessOrder(const sOrder* pOrder)
 {
     LC_ASSERT(m_bInit);

@@ -561,6 +561,9 @@ QS_WIDE void sweepIslandWide(int m, const sSor& sor)
         sweepRowWide(sor.order[o], sor.rows, sor.st, sor.r.lambda, sor.cforce);
 }
 
+// sweepGroup's walk again, compiled for 8-float vectors: a template shared with sweepGroup would
+// either carry that target into the narrow path (which must run where the processor lacks it)
+// or call the wide row out of line for every row.
 QS_WIDE void sweepGroupWide(const sIsland* isl, sSor* const* sor, int n, int iterations)
 {
     int common = isl[0].m;
