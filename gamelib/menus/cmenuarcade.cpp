@@ -84,6 +84,7 @@ void cMenuArcade::CreateFixedWidgets()
     m_uAreaPicker = BuildScroller("Menu_Boite_Grande_Off", "Menu_Arrow_L_Off", "Menu_Arrow_L_On",
                                   k_VALUE_PREVIOUS_AREA, "Menu_Arrow_R_Off", "Menu_Arrow_R_On",
                                   k_VALUE_NEXT_AREA, E_STRINGS(76), P2d{210, 180}, true, false);
+    CentreScrollerValues(m_uAreaPicker, P2d{210, 180});
     const lcStringAlloc sEmpty;
     m_uLabelLB = SFLB__CreateLabelT(sEmpty, "Controls_Joypad_LB", P2d{152, 175}, true, 2, 4, 0, false);
     m_uLabelRB = SFLB__CreateLabelT(sEmpty, "Controls_Joypad_RB", P2d{410, 175}, true, 2, 4, 0, false);
