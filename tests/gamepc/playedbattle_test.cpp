@@ -252,9 +252,13 @@ protected:
         Add("every player's finish has come",
             [this](cVelkorGamePC& rApp)
             {
+                // A record without a finish holds rank 9 (none).
                 for (uint32_t u = 0; u < k_PLAYERS; ++u)
-                    if (Client(rApp)->GetRaceRecord(u).m_iFinalRank < 1)
+                {
+                    const int32_t iRank = Client(rApp)->GetRaceRecord(u).m_iFinalRank;
+                    if (iRank < 1 || iRank > int32_t(k_PLAYERS))
                         return m_tWalk.GetFramesInStep() > 600;
+                }
                 return true;
             });
         Add("the standing has settled",
