@@ -12,6 +12,8 @@
 #include <ctime>
 
 #include "coreservices.h"
+#include "cworld.h"
+#include "cworldcontrollers.h"
 #include "raceworld.h"
 #include "testtempdir.h"
 
@@ -58,6 +60,8 @@ void BM_EightDriversThreeLaps(benchmark::State& state)
         state.ResumeTiming();
         {
             cRaceWorld tRace("FrBistroDayRace", 3, 8, 3);
+            // No window: no view draws the head-up displays or follows the chase cameras.
+            tRace.WorldAccess()->GetWorld()->GetWorldControllers()->SetHeadless(true);
             tRace.RunUntilFinished(3.0 * tRace.TotalLength() / 8.0);
             state.PauseTiming();
             dRaceSeconds += tRace.ClockTime();

@@ -954,8 +954,12 @@ void cAtomicCarBonus::UpdateNotices()
     const double dNow = Now();
     for (sCarBonusEntry& r : m_aBonus)
     {
+        if (r.m_tPickedUpEnd <= 0.0)
+        {
+            continue;
+        }
         sCarBonusHud* p = Hud(r.m_uPickedUpIconID);
-        if (r.m_tPickedUpEnd <= 0.0 || p == nullptr)
+        if (p == nullptr)
         {
             continue;
         }

@@ -14,6 +14,7 @@
 #include "cengines.h"
 #include "carviewedsound.h"
 #include "cresidentcar.h"
+#include "cworldcontrollers.h"
 #include "lcglobals.h"
 #include "lcmaths.h"
 #include "sorder.h"
@@ -590,13 +591,27 @@ void cResidentCar::PostStep()
     m_mMatrix.SetChanged(true);
     m_pBonus->Update();
     UpdateBonusTarget();
-    const bool bReticule = m_uBonusTarget != 0 && !m_bReticuleHidden && UpdateReticule();
-    m_tLayout.ShowReticule(bReticule);
+    const bool bDrawn = m_pWorldControllers == nullptr || !m_pWorldControllers->IsHeadless();
+    if (bDrawn)
+    {
+        const bool bReticule = m_uBonusTarget != 0 && !m_bReticuleHidden && UpdateReticule();
+        m_tLayout.ShowReticule(bReticule);
+    }
     UpdateBodyTilt();
     m_vSavedForward = m_mMatrix.GetRow(2);
     m_mDisplay = m_mPreStep;
     m_mDisplay.SetChanged(true);
-    UpdateAtomicMatrix(0);
+    // The atoms go back on the display matrix for the frames drawn until the next pre-step,
+    // which puts them on the simulation's matrix again; with no view only the collision
+    // objects follow.
+    if (bDrawn)
+    {
+        UpdateAtomicMatrix(0);
+    }
+    else
+    {
+        UpdateAtomicCollisionOnly();
+    }
     UpdateSideSparks();
     UpdateLamps();
     UpdateReverseStart();
@@ -735,6 +750,13 @@ void cResidentCar::UpdateCamera()
     cAtomicObject* pAtom = GetAtomic(GetCameraAnchor());
     if (pAtom == nullptr)
     {
+        return;
+    }
+    if (m_pWorldControllers != nullptr && m_pWorldControllers->IsHeadless())
+    {
+        // No view follows the camera; the anchor still counts as moved, as when the camera
+        // places it, so that the collision objects are pushed at the same points.
+        pAtom->m_mRelativePosition.SetChanged(true);
         return;
     }
     sCarCameraInput s;

@@ -45,6 +45,7 @@ cEngineODECollision::~cEngineODECollision()
     FreeReports();
     m_asCollisionReports.FreeAll();
     m_asCollisionObjects.FreeAll();
+    m_auMeshObjects.FreeAll();
     m_asCollisionSpaces.FreeAll();
 }
 
@@ -85,12 +86,6 @@ void cEngineODECollision::Close()
     }
     DestroyMainSpaces();
     FreeReports();
-}
-
-bool cEngineODECollision::HasObject(uint32_t uObjectID) const
-{
-    return uObjectID != 0 && uObjectID < m_asCollisionObjects.GetSize() &&
-           m_asCollisionObjects[uObjectID].m_iObjID != 0;
 }
 
 bool cEngineODECollision::FindObject(uint32_t uObjectID, const char* pMessage) const

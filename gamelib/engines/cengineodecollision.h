@@ -138,9 +138,25 @@ public:
     // that the body's centre may lie away from the object's origin.
     void BindToBody(uint32_t uObjectID, dxBody* pBody, bool bDirect);
     void SetObjectMatrix(uint32_t uObjectID, const lgMatrix& mMatrix);
+    // An existing object that SetObjectMatrix leaves as it is: no geom and no dummy's frame
+    // (a mesh only drawn). False for a missing id, which SetObjectMatrix reports.
+    bool IgnoresMatrix(uint32_t uObjectID) const
+    {
+        if (!HasObject(uObjectID))
+        {
+            return false;
+        }
+        const sCollisionObject& r = m_asCollisionObjects.GetData()[uObjectID];
+        return r.m_ePrimitive != E_PRIMITIVES::E_PRIMITIVE_DUMMY && r.m_aGeomID.GetSize() == 0;
+    }
 
     // ---- Queries.
-    E_PRIMITIVES GetObjectType(uint32_t uObjectID) const;
+    // Asked for every atom placed each step: inline, a missing id reported out of line.
+    E_PRIMITIVES GetObjectType(uint32_t uObjectID) const
+    {
+        return HasObject(uObjectID) ? m_asCollisionObjects.GetData()[uObjectID].m_ePrimitive
+                                    : MissingObjectType(uObjectID);
+    }
     // In place; the settings of the free record 0 for an id without object.
     const sCollisionObjectSettings& GetCollisionObjectSettings(uint32_t uObjectID) const;
     bool IsObjectEnabled(uint32_t uObjectID) const;
@@ -151,7 +167,11 @@ public:
     void GetBoundingBox(uint32_t uObjectID, P3d& rCenter, P3d& rLengths) const;
     // Whether the geom lies in the space, below it, before a main space or no space.
     bool _ContainsGeom(dxSpace* pSpace, dxGeom* pGeom) const;
-    bool HasObject(uint32_t uObjectID) const;
+    bool HasObject(uint32_t uObjectID) const
+    {
+        return uObjectID != 0 && uObjectID < m_asCollisionObjects.GetSize() &&
+               m_asCollisionObjects.GetData()[uObjectID].m_iObjID != 0;
+    }
     // The record in place (the setters' view of an object); the id must exist.
     const sCollisionObject& GetCollisionRecord(uint32_t uObjectID) const
     {
@@ -202,6 +222,7 @@ private:
     void InitContactSetters();
     void RegisterContactSetter(uint32_t uRow, uint32_t uColumn, tContactSetter pSetter);
     bool FindObject(uint32_t uObjectID, const char* pMessage) const;
+    E_PRIMITIVES MissingObjectType(uint32_t uObjectID) const; // reported; E_PRIMITIVE_MAX
     bool FindSpace(uint32_t uSpaceID, const char* pMessage) const;
     sCollisionObject* FindShape(uint32_t uObjectID, int32_t ePrimitive, const char* pMessage);
     const sCollisionObject* FindBounded(uint32_t uObjectID, const char* pMessage) const;
@@ -239,6 +260,10 @@ private:
     dxSpace* m_pStaticSpace = nullptr;            // owned
     lcArray<sCollisionSpace> m_asCollisionSpaces;
     lcArray<sCollisionObject> m_asCollisionObjects;
+    // Ids of the objects that held mesh parts when last listed, ascending: the pass stores
+    // their transforms without walking every object. Listed again after a mesh is built.
+    lcArray<uint32_t> m_auMeshObjects;
+    bool m_bMeshObjectsStale = true;
     lcArray<sCollisionReport> m_asCollisionReports;
     sContactSetter m_asContactSetters[k_CATEGORIES][k_CATEGORIES];
 };

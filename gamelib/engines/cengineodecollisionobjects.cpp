@@ -384,6 +384,7 @@ bool cEngineODECollision::FillMeshGeoms(uint32_t uObjectID, const sCollisionObje
     GrowTableToIndex(m_asCollisionObjects, uObjectID);
     lcArray<sCollisionMesh*>& rMeshes = m_asCollisionObjects[uObjectID].m_apMeshes;
     FreeMeshes(rMeshes);
+    m_bMeshObjectsStale = true;
     pObject->BuildCollisionMesh(rMeshes);
     for (uint32_t i = rMeshes.GetSize(); i-- > 0;)
     {

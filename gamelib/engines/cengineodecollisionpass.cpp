@@ -51,7 +51,7 @@ void cEngineODECollision::ComputeCollisions()
     }
     for (uint32_t i = m_asCollisionSpaces.GetSize(); i-- > 0;)
     {
-        const sCollisionSpace& rSpace = m_asCollisionSpaces[i];
+        const sCollisionSpace& rSpace = m_asCollisionSpaces.GetData()[i];
         if (rSpace.m_iObjID != 0 && rSpace.m_bInternalCollide)
         {
             // Re-filed first: the main spaces' clean comes later in the pass.
@@ -69,9 +69,29 @@ void cEngineODECollision::ComputeCollisions()
 // Mesh-mesh motion is measured from one pass to the next.
 void cEngineODECollision::StoreMeshTransforms()
 {
-    for (uint32_t i = 0; i < m_asCollisionObjects.GetSize(); ++i)
+    // Meshes are built only through FillMeshGeoms, which marks the list stale; an object that
+    // lost its meshes or its record since is passed over below.
+    if (m_bMeshObjectsStale)
     {
-        const sCollisionObject& rObject = m_asCollisionObjects[i];
+        m_auMeshObjects.RemoveAll();
+        for (uint32_t i = 0; i < m_asCollisionObjects.GetSize(); ++i)
+        {
+            const sCollisionObject& rObject = m_asCollisionObjects.GetData()[i];
+            if (rObject.m_iObjID != 0 && rObject.m_apMeshes.GetSize() != 0)
+            {
+                m_auMeshObjects.Add(i);
+            }
+        }
+        m_bMeshObjectsStale = false;
+    }
+    for (uint32_t k = 0; k < m_auMeshObjects.GetSize(); ++k)
+    {
+        const uint32_t i = m_auMeshObjects.GetData()[k];
+        if (i >= m_asCollisionObjects.GetSize())
+        {
+            continue;
+        }
+        const sCollisionObject& rObject = m_asCollisionObjects.GetData()[i];
         if (rObject.m_iObjID == 0 || rObject.m_apMeshes.GetSize() == 0)
         {
             continue;

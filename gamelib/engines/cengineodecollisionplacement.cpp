@@ -137,14 +137,10 @@ void cEngineODECollision::GetObjectMatrix(uint32_t uObjectID, lgMatrix& rMatrix)
     DPoseToLgMatrix(pGeom->pos, pGeom->R, rMatrix);
 }
 
-E_PRIMITIVES cEngineODECollision::GetObjectType(uint32_t uObjectID) const
+E_PRIMITIVES cEngineODECollision::MissingObjectType(uint32_t uObjectID) const
 {
-    if (!HasObject(uObjectID))
-    {
-        LC_ASSERT(HasObject(uObjectID), "m_asCollisionObjects[ObjectID.ID].m_iObjID.Exist()");
-        return E_PRIMITIVES::E_PRIMITIVE_MAX;
-    }
-    return m_asCollisionObjects[uObjectID].m_ePrimitive;
+    LC_ASSERT(HasObject(uObjectID), "m_asCollisionObjects[ObjectID.ID].m_iObjID.Exist()");
+    return E_PRIMITIVES::E_PRIMITIVE_MAX;
 }
 
 const sCollisionObjectSettings&

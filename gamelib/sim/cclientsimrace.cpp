@@ -25,7 +25,9 @@
 #include "cresidentpickup.h"
 #include "cresidentprimitive.h"
 #include "crequestinbox.h"
+#include "cworld.h"
 #include "cworldaccess.h"
+#include "cworldcontrollers.h"
 #include "lcglobals.h"
 #include "slevelinfo.h"
 #include "sorder.h"
@@ -649,13 +651,17 @@ void cClientSim::UpdateRaceRecords()
         LC_ASSERT(!bLaps || m_afPlayerAdvancement[p] >= 0.0f,
                   "m_sPlayerAdvancement.fPlayerAdvancement[i]>=0.f");
     }
+    // The displays refresh from the records; where no view draws them they are left alone.
+    const cWorld* pWorld = m_pWorldAccess != nullptr ? m_pWorldAccess->GetWorld() : nullptr;
+    const bool bDrawn = pWorld == nullptr || pWorld->GetWorldControllers() == nullptr ||
+                        !pWorld->GetWorldControllers()->IsHeadless();
     for (uint32_t p = 0; p < k_MAX_PLAYERS; ++p)
     {
         if (IsPresent(p) && m_asPlayersData[p].m_uCarID != 0)
         {
             m_asRaceRecords[p].m_bAllFinished = m_bAllFinished;
             FillRaceRecord(p);
-            if (cResidentCar* pCar = PlayerCar(p))
+            if (cResidentCar* pCar = bDrawn ? PlayerCar(p) : nullptr)
             {
                 pCar->UpdateLayout(m_asRaceRecords[p], GetOpponentRecord(p));
             }

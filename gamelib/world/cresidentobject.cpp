@@ -233,29 +233,31 @@ void cResidentObject::AddAnimationBox(const sAnimationDatas& rDatas)
     UpdateCollisionMatrix(uIndex);
 }
 
-void cResidentObject::PushAtomicToCollision(uint32_t uIndex)
+void cResidentObject::PushAtomicToCollision(cEngineODECollision* pCollision, uint32_t uIndex)
 {
-    const cAtomicObject* pAtomic = m_apAtomics[uIndex];
-    if (pAtomic->GetObjectID() != 0)
+    const cAtomicObject* pAtomic = m_apAtomics.GetData()[uIndex];
+    const uint32_t uID = pAtomic->GetObjectID();
+    // A mesh that is only drawn takes no matrix from the collision engine: no product for it.
+    if (uID != 0 && !pCollision->IgnoresMatrix(uID))
     {
-        m_pEngines->SetCollisionObjectMatrix(pAtomic->GetObjectID(),
-                                             pAtomic->m_mRelativePosition * m_mMatrix);
+        pCollision->SetObjectMatrix(uID, pAtomic->m_mRelativePosition * m_mMatrix);
     }
 }
 
 void cResidentObject::UpdateCollisionMatrix(uint32_t uIndex)
 {
+    cEngineODECollision* pCollision = m_pEngines->GetCollision();
     if (m_mMatrix.IsChanged())
     {
-        for (uint32_t i = 0; i < m_apAtomics.GetSize(); ++i)
+        for (uint32_t i = 0; pCollision != nullptr && i < m_apAtomics.GetSize(); ++i)
         {
-            PushAtomicToCollision(i);
+            PushAtomicToCollision(pCollision, i);
         }
         m_mMatrix.SetChanged(false);
     }
-    else if (uIndex < m_apAtomics.GetSize())
+    else if (uIndex < m_apAtomics.GetSize() && pCollision != nullptr)
     {
-        PushAtomicToCollision(uIndex);
+        PushAtomicToCollision(pCollision, uIndex);
     }
 }
 
@@ -289,6 +291,24 @@ void cResidentObject::UpdateAtomicMatrix(uint32_t uIndex)
     {
         PushAtomicWorld(uIndex);
     }
+}
+
+void cResidentObject::UpdateAtomicCollisionOnly()
+{
+    if (!m_mDisplay.IsChanged())
+    {
+        return;
+    }
+    for (uint32_t i = 0; i < m_apAtomics.GetSize(); ++i)
+    {
+        lgMatrix& rRelative = m_apAtomics.GetData()[i]->m_mRelativePosition;
+        if (rRelative.IsChanged())
+        {
+            UpdateCollisionMatrix(i);
+            rRelative.SetChanged(false);
+        }
+    }
+    m_mDisplay.SetChanged(false);
 }
 
 void cResidentObject::SetVisible(bool bVisible)

@@ -90,6 +90,10 @@ public:
     void AddAnimationBox(const sAnimationDatas& rDatas);
     void UpdateCollisionMatrix(uint32_t uIndex);
     void UpdateAtomicMatrix(uint32_t uIndex);
+    // What UpdateAtomicMatrix(0) does to the collision objects and the changed flags, in the
+    // same order, for a display no view draws: the atoms' world matrices and their graph
+    // objects keep what they hold.
+    void UpdateAtomicCollisionOnly();
     void SetVisible(bool bVisible);
     // rSettings: the data bank's shadow settings with the caster's own shadow mode.
     void AddShadowCaster(cAtomicObject* pAtomic, uint32_t uShadowStyle,
@@ -239,7 +243,7 @@ protected:
     lcArray<sResidentSound> m_asSounds;
 
 private:
-    void PushAtomicToCollision(uint32_t uIndex);
+    void PushAtomicToCollision(cEngineODECollision* pCollision, uint32_t uIndex);
     void PushAtomicWorld(uint32_t uIndex);
     void CloseSounds();
     void CloseInterfaceObjects();

@@ -89,6 +89,10 @@ public:
     // primitives.
     void SetPlayingBack(bool bPlayingBack) { m_bPlayingBack = bPlayingBack; }
     bool IsPlayingBack() const { return m_bPlayingBack; }
+    // Set by a run with no window (benchmarks, tools): no view ever draws this world, so the
+    // cars' head-up displays and chase cameras are left as they are. Kept across Init.
+    void SetHeadless(bool bHeadless) { m_bHeadless = bHeadless; }
+    bool IsHeadless() const { return m_bHeadless; }
 
     // Per rendered frame: lights of methods 1, 2 and 4 follow their residents.
     void UpdateLights();
@@ -140,5 +144,6 @@ private:
     lcArray<uint32_t> m_auCameras;
     int32_t m_iReplayView = -1;
     bool m_bPlayingBack = false;
+    bool m_bHeadless = false;
     lcArray<uint32_t> m_auCars;
 };

@@ -534,21 +534,36 @@ TEST_F(cEngineODECollisionTest, MeshFallsBackToTheCubeOnce)
 }
 
 // Mesh-mesh motion is measured from the previous pass: each pass leaves every mesh geom's
-// current transform as its previous one.
+// current transform as its previous one, meshes made after earlier passes (a new id, or the id
+// of a destroyed mesh) included.
 TEST_F(cEngineODECollisionTest, PassStoresEachMeshTransform)
 {
     m_tScene.FileModel("block.ldo", {CubePart(1.0f)});
+    cEngineODECollision& e = *m_tScene.m_pCollision;
+    const auto mesh = [this, &e](uint32_t uMesh, const P3d& fAt) {
+        e.CreateMesh(uMesh, Solid(k_BODY, k_GROUND), "block.ldo", "", true);
+        m_tScene.Place(uMesh, fAt);
+        return static_cast<const dxTriMesh*>(e.GetCollisionRecord(uMesh).m_aGeomID[0]);
+    };
+    const auto stored = [](const dxTriMesh* pGeom) { return pGeom->Data->last_trans.GetTrans(); };
     const uint32_t uMesh = m_tScene.NewID();
-    m_tScene.m_pCollision->CreateMesh(uMesh, Solid(k_BODY, k_GROUND), "block.ldo", "", true);
-    m_tScene.Place(uMesh, P3d(3.0f, 4.0f, 5.0f));
-    const dxTriMesh* pGeom = static_cast<const dxTriMesh*>(
-        m_tScene.m_pCollision->GetCollisionRecord(uMesh).m_aGeomID[0]);
-    EXPECT_NE(pGeom->Data->last_trans.GetTrans().x, 3.0f) << "not stored before a pass";
-    m_tScene.m_pCollision->ComputeCollisions();
-    const Opcode::Point fStored = pGeom->Data->last_trans.GetTrans();
-    EXPECT_EQ(fStored.x, 3.0f);
-    EXPECT_EQ(fStored.y, 4.0f);
-    EXPECT_EQ(fStored.z, 5.0f);
+    const dxTriMesh* pGeom = mesh(uMesh, P3d(3.0f, 4.0f, 5.0f));
+    EXPECT_NE(stored(pGeom).x, 3.0f) << "not stored before a pass";
+    e.ComputeCollisions();
+    EXPECT_EQ(stored(pGeom).x, 3.0f);
+    EXPECT_EQ(stored(pGeom).y, 4.0f);
+    EXPECT_EQ(stored(pGeom).z, 5.0f);
+
+    const uint32_t uLater = m_tScene.NewID();
+    const dxTriMesh* pLater = mesh(uLater, P3d(-7.0f, 1.0f, 2.0f));
+    e.DestroyObject(uMesh);
+    e.ComputeCollisions();
+    EXPECT_EQ(stored(pLater).x, -7.0f) << "a mesh made after a pass";
+    const dxTriMesh* pAgain = mesh(uMesh, P3d(9.0f, 1.0f, 2.0f));
+    m_tScene.Place(uLater, P3d(-8.0f, 1.0f, 2.0f));
+    e.ComputeCollisions();
+    EXPECT_EQ(stored(pAgain).x, 9.0f) << "a mesh made on a destroyed mesh's id";
+    EXPECT_EQ(stored(pLater).x, -8.0f);
 }
 
 // The tables start with 256 free records and grow to the largest id; a ray asked for both the

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "../ai/raceworld.h"
+#include "catomicobject.h"
+#include "coreservices.h"
+#include "cworld.h"
+#include "cworldcontrollers.h"
+#include "testtempdir.h"
+
+namespace
+{
+// Every car's simulation matrix and every collision object's matrix of its atoms, step after
+// step, from the start signal on.
+struct sRaceTrace
+{
+    std::vector<float> m_afMatrices;
+    uint32_t m_uSteps = 0;
+};
+
+sRaceTrace RunRace(bool bHeadless, uint32_t uSteps)
+{
+    sRaceTrace sTrace;
+    cRaceWorld tRace("FrBistroDayRace", 3, 8, 3);
+    tRace.WorldAccess()->GetWorld()->GetWorldControllers()->SetHeadless(bHeadless);
+    tRace.RunUntilStart();
+    cEngineODECollision* pCollision = tRace.Engines()->GetCollision();
+    const auto add = [&sTrace](const lgMatrix& m) {
+        sTrace.m_afMatrices.insert(sTrace.m_afMatrices.end(), m.GetData(), m.GetData() + 16);
+    };
+    for (uint32_t u = 0; u < uSteps; ++u)
+    {
+        tRace.Step();
+        for (const cRaceWorld::sRacer& r : tRace.Racers())
+        {
+            const cResidentCar* pCar = tRace.Car(r);
+            if (pCar == nullptr)
+            {
+                continue;
+            }
+            add(pCar->GetMatrix());
+            for (uint32_t i = 0; i < pCar->GetAtomicCount(); ++i)
+            {
+                const uint32_t uID = pCar->GetAtomic(i)->GetObjectID();
+                if (uID != 0 && pCollision->HasObject(uID) &&
+                    pCollision->GetObjectType(uID) != E_PRIMITIVES::E_PRIMITIVE_NONE)
+                {
+                    lgMatrix m;
+                    pCollision->GetObjectMatrix(uID, m);
+                    add(m);
+                }
+            }
+        }
+        ++sTrace.m_uSteps;
+    }
+    return sTrace;
+}
+} // namespace
+
+// A race that no view draws skips the head-up displays, the chase cameras and the atoms'
+// display placement; the cars and every collision object they place must move exactly as in a
+// drawn race, bonuses picked up and launched included.
+TEST(cHeadlessRaceTest, CarsAndTheirCollisionObjectsMoveBitForBitAsInADrawnRace)
+{
+    cTestTempDir tDir;
+    cTestCoreServices tCore;
+    const uint32_t k_STEPS = 2500; // 25 race seconds: pick-ups, launches and hits happen
+    const sRaceTrace sDrawn = RunRace(false, k_STEPS);
+    const sRaceTrace sHeadless = RunRace(true, k_STEPS);
+    ASSERT_EQ(sDrawn.m_uSteps, k_STEPS);
+    ASSERT_EQ(sHeadless.m_afMatrices.size(), sDrawn.m_afMatrices.size());
+    ASSERT_FALSE(sDrawn.m_afMatrices.empty());
+    size_t uFirst = 0;
+    while (uFirst < sDrawn.m_afMatrices.size() &&
+           std::memcmp(&sDrawn.m_afMatrices[uFirst], &sHeadless.m_afMatrices[uFirst],
+                       sizeof(float)) == 0)
+    {
+        ++uFirst;
+    }
+    EXPECT_EQ(uFirst, sDrawn.m_afMatrices.size()) << "first different float at " << uFirst;
+}
