@@ -26,14 +26,21 @@ while [ $# -gt 0 ]; do
     shift
 done
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-BENCH="$ROOT/$BUILD/bench/bench_ai"
+# A build folder is taken from the worktree's root unless its path is absolute.
+folder() {
+    case "$1" in
+    /*) echo "$1" ;;
+    *) echo "$ROOT/$1" ;;
+    esac
+}
+BENCH="$(folder "$BUILD")/bench/bench_ai"
 if [ ! -x "$BENCH" ]; then
     echo "no $BENCH: build the bench_ai target first" >&2
     exit 1
 fi
 BEFORE_BENCH=""
 if [ -n "$BEFORE" ]; then
-    BEFORE_BENCH="$ROOT/$BEFORE/bench/bench_ai"
+    BEFORE_BENCH="$(folder "$BEFORE")/bench/bench_ai"
     if [ ! -x "$BEFORE_BENCH" ]; then
         echo "no $BEFORE_BENCH" >&2
         exit 1

@@ -263,7 +263,25 @@ void cResidentCar::ProcessPreStep()
     m_mPreStep = m_mDisplay;
     m_mDisplay = m_mMatrix;
     m_mDisplay.SetChanged(true);
-    UpdateAtomicMatrix(0);
+    if (m_pWorldControllers == nullptr || !m_pWorldControllers->IsHeadless())
+    {
+        UpdateAtomicMatrix(0);
+    }
+    else
+    {
+        // No view draws the atoms: only the bonus atom, whose graph object gives a launch of
+        // this step its mount, is placed; the collision objects follow as in the full pass.
+        if (m_pBonus != nullptr)
+        {
+            m_pBonus->m_mWorld = m_pBonus->m_mRelativePosition * m_mDisplay;
+            m_pBonus->m_mWorld.SetChanged(true);
+            if (m_pBonus->GetObjectID() != 0)
+            {
+                m_pEngines->SetGraphObjectMatrix(m_pBonus->GetObjectID(), m_pBonus->m_mWorld);
+            }
+        }
+        UpdateAtomicCollisionOnly();
+    }
     const uint32_t uNow = GetSimulationLoop();
     if (m_aFrames.empty() || uNow == 0)
     {
