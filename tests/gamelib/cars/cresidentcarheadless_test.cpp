@@ -61,12 +61,12 @@ sRaceTrace RunRace(bool bHeadless, uint32_t uSteps)
 
 // A race that no view draws skips the head-up displays, the chase cameras and the atoms'
 // display placement; the cars and every collision object they place must move exactly as in a
-// drawn race, bonuses picked up and launched included.
+// drawn race, step after step, contacts between the cars included.
 TEST(cHeadlessRaceTest, CarsAndTheirCollisionObjectsMoveBitForBitAsInADrawnRace)
 {
     cTestTempDir tDir;
     cTestCoreServices tCore;
-    const uint32_t k_STEPS = 2500; // 25 race seconds: pick-ups, launches and hits happen
+    const uint32_t k_STEPS = 2500; // 25 race seconds: the start and the pack's contacts
     const sRaceTrace sDrawn = RunRace(false, k_STEPS);
     const sRaceTrace sHeadless = RunRace(true, k_STEPS);
     ASSERT_EQ(sDrawn.m_uSteps, k_STEPS);
