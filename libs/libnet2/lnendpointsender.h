@@ -36,6 +36,7 @@ struct lnResendEntry
     uint32_t m_uSequence;
     int64_t m_Time;                    // time of the last send
     uint32_t m_uNbSends;               // 1 after the first send
+    bool m_bAcknowledged;              // only while an acknowledgement message is read
 };
 
 class lnEndPointSender

@@ -75,7 +75,9 @@ private:
     bool TakesProbeFrom(const uint8_t* pFrom, int64_t iNow);
     void AnswerConnectionProbe(const uint8_t* pFrom, int64_t iNow);
     void AcceptNewClient(const uint8_t* pFrom, int64_t iNow);
-    void HandOver(lnEndPoint* pEndPoint, std::vector<lnPacket*>& raMessages);
+    void HandOver(lnEndPoint* pEndPoint);
+    void HandOverMessage(lnEndPoint* pEndPoint, lnPacket* pMessage);
+    void FreeHandOver();
     int32_t FindEndPointAt(const uint8_t* pAddress) const;
     lnEndPoint* CreateEndPoint(const uint8_t* pAddress, int32_t iID, int64_t iNow);
     void SetLastError(const char* pFormat, int32_t iValue);
@@ -89,7 +91,8 @@ private:
     std::vector<lnEndPoint*> m_aEndPoints;   // owned, one per peer
     int32_t m_iNextID = 1;                   // only grows
     uint32_t m_uNbPasses = 0;
-    std::vector<lnPacket*> m_aMessages;      // scratch of one endpoint update
+    std::vector<lnPacketContainer*> m_aGiven;   // scratch of one endpoint update: reliable
+    std::vector<lnPacket*> m_aMessages;         // containers due, then the kept messages
     std::vector<lnPacket*> m_aSplit;         // scratch of one unreliable datagram
     lnPacketContainer* m_pReceiveBlock = nullptr;   // owned; reused until a receiver keeps it
     bool m_bNonBlocking = false;
