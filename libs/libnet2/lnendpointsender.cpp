@@ -28,6 +28,7 @@ lnEndPointSender::~lnEndPointSender()
     for (lnResendEntry& rEntry : m_aResends)
         lnPacketContainer::Destroy(rEntry.m_pContainer);
     m_aResends.clear();
+    FreeAll(m_aSpare);
     LC_TRACE("min RTT = %d, max RTT = %d", int32_t(m_sRTTInfo.m_iMin), int32_t(m_sRTTInfo.m_iMax));
 }
 
@@ -42,6 +43,27 @@ void lnEndPointSender::FreeAll(std::vector<lnPacketContainer*>& raContainers)
     for (lnPacketContainer*& rpContainer : raContainers)
         lnPacketContainer::Destroy(rpContainer);
     raContainers.clear();
+}
+
+lnPacketContainer* lnEndPointSender::NewContainer(uint32_t uFlags)
+{
+    if (m_aSpare.empty())
+        return lnPacketContainer::Create(uFlags);
+    lnPacketContainer* pContainer = m_aSpare.back();
+    m_aSpare.pop_back();
+    pContainer->Init(uFlags);
+    return pContainer;
+}
+
+void lnEndPointSender::Retire(lnPacketContainer*& rpContainer)
+{
+    // A burst of acknowledged containers feeds the next burst without the allocator.
+    if (rpContainer && m_aSpare.size() < k_MAX_SPARE_CONTAINERS)
+    {
+        m_aSpare.push_back(rpContainer);
+        rpContainer = nullptr;
+    }
+    lnPacketContainer::Destroy(rpContainer);
 }
 
 void lnEndPointSender::Send(const void* pPayload, uint32_t uSize, bool bReliable, uint32_t uId)
@@ -62,8 +84,7 @@ void lnEndPointSender::Send(const void* pPayload, uint32_t uSize, bool bReliable
     }
     if (!bAdded)
     {
-        lnPacketContainer* pContainer =
-            lnPacketContainer::Create(bReliable ? k_FLAGS_RELIABLE : k_FLAGS_UNRELIABLE);
+        lnPacketContainer* pContainer = NewContainer(bReliable ? k_FLAGS_RELIABLE : k_FLAGS_UNRELIABLE);
         if (!pContainer)
             return;
         // A message too large for any container is lost; the empty container still leaves.
@@ -250,6 +271,7 @@ void lnEndPointSender::Clear()
     for (lnResendEntry& rEntry : m_aResends)
         lnPacketContainer::Destroy(rEntry.m_pContainer);
     m_aResends.clear();
+    FreeAll(m_aSpare);
     for (lnStats& rStats : m_aStats)
         rStats.Dump();
 }
@@ -305,7 +327,7 @@ void lnEndPointSender::ReceiveAcks(const lnPacket& rAcks, int64_t iNow)
         }
         LC_ASSERT(rEntry.m_Time > 0 || iNow >= rEntry.m_Time);
         m_sRTTInfo.AddSample(iNow, rEntry.m_Time);
-        lnPacketContainer::Destroy(rEntry.m_pContainer);
+        Retire(rEntry.m_pContainer);
     }
     m_aResends.resize(uKept);
 }

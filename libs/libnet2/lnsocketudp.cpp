@@ -97,6 +97,8 @@ lnSocketUDP::~lnSocketUDP()
     FreeHandOver();
     FreeMessages(m_aSplit);
     lnPacketContainer::Destroy(m_pReceiveBlock);
+    for (lnPacketContainer*& rpBlock : m_aSpareBlocks)
+        lnPacketContainer::Destroy(rpBlock);
     if (m_uHandle != ~uintptr_t(0))
     {
         shutdown(SOCKET(m_uHandle), SD_BOTH);
@@ -220,14 +222,17 @@ void lnSocketUDP::FreeHandOver()
 void lnSocketUDP::HandOver(lnEndPoint* pEndPoint)
 {
     // Reliable messages are read in place in their containers, in sequence; a container
-    // handed over becomes the next receive block when the socket has none.
+    // handed over is kept as a receive block: the next datagrams need no allocation.
     for (lnPacketContainer*& rpContainer : m_aGiven)
     {
         uint32_t uAt = 0;
         while (lnPacket* pMessage = rpContainer->NextMessage(uAt, false))
             HandOverMessage(pEndPoint, pMessage);
-        if (!m_pReceiveBlock)
-            std::swap(m_pReceiveBlock, rpContainer);
+        if (m_aSpareBlocks.size() < k_MAX_SPARE_BLOCKS)
+        {
+            m_aSpareBlocks.push_back(rpContainer);
+            rpContainer = nullptr;
+        }
         else
             lnPacketContainer::Destroy(rpContainer);
     }
@@ -277,6 +282,11 @@ bool lnSocketUDP::ReceiveLoop(int64_t iNow)
         if (uReads >= k_MAX_DATAGRAMS_PER_PASS)
             return true;   // still readable: the next pass goes on reading
         // One block serves every receive until a receiver keeps a datagram in it.
+        if (!m_pReceiveBlock && !m_aSpareBlocks.empty())
+        {
+            m_pReceiveBlock = m_aSpareBlocks.back();
+            m_aSpareBlocks.pop_back();
+        }
         if (!m_pReceiveBlock)
             m_pReceiveBlock = lnPacketContainer::CreateEmpty();
         if (!m_pReceiveBlock)

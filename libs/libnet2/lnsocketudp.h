@@ -23,6 +23,7 @@ constexpr uint32_t k_MAX_NEW_ENDPOINTS_PER_SECOND = 4;
 constexpr uint32_t k_MAX_BYTES_PER_PASS = 16384;
 constexpr uint32_t k_MAX_DATAGRAMS_PER_PASS = 256;   // valid or not: a flood cannot hold a pass
 constexpr uint32_t k_PROBE_WAIT_MS = 200;
+constexpr uint32_t k_MAX_SPARE_BLOCKS = 32;   // handed-over containers kept for the next receives
 constexpr uint32_t k_MAX_PROBE_ANSWERS_PER_ADDRESS = 2;   // each second
 constexpr uint32_t k_MAX_PROBE_ANSWERS_PER_SECOND = 32;   // to every address together
 // An end of connection is taken only when it acknowledges sequences among the last this many
@@ -95,6 +96,7 @@ private:
     std::vector<lnPacket*> m_aMessages;         // containers due, then the kept messages
     std::vector<lnPacket*> m_aSplit;         // scratch of one unreliable datagram
     lnPacketContainer* m_pReceiveBlock = nullptr;   // owned; reused until a receiver keeps it
+    std::vector<lnPacketContainer*> m_aSpareBlocks; // owned; the next receive blocks
     bool m_bNonBlocking = false;
     std::string m_sLastError;
     alignas(4) uint8_t m_aAskedServer[16] = {};   // where the client asked for its id
