@@ -173,7 +173,7 @@ lnPacketContainer* lnEndPointSender::AddControl(const lnPacket& rPacket, uint32_
         return m_aUnreliable[0];
     }
     if (!rpExtra)
-        rpExtra = lnPacketContainer::Create(k_FLAGS_UNRELIABLE);
+        rpExtra = NewContainer(k_FLAGS_UNRELIABLE);
     if (rpExtra)
     {
         bool bSent = rpExtra->AddMessage(rPacket);
@@ -194,14 +194,14 @@ bool lnEndPointSender::SendAcks(uint32_t uNbUnreliable, lnPacketContainer*& rpEx
     }
     while (uPlaced < uNbAcks)
     {
-        lnPacketContainer* pContainer = rpExtra ? rpExtra : lnPacketContainer::Create(k_FLAGS_UNRELIABLE);
+        lnPacketContainer* pContainer = rpExtra ? rpExtra : NewContainer(k_FLAGS_UNRELIABLE);
         rpExtra = nullptr;
         if (!pContainer)
             break;
         uint32_t uTaken = pContainer->AddAcks(m_aAcks.data() + uPlaced, uNbAcks - uPlaced);
         uPlaced += uTaken;
         *pResult = SendContainer(pContainer, iNow);
-        lnPacketContainer::Destroy(pContainer);
+        Retire(pContainer);
         if (uTaken == 0)
             break;
     }
@@ -243,7 +243,7 @@ bool lnEndPointSender::Update(int64_t iNow)
     if (pExtra)
     {
         bResult = SendContainer(pExtra, iNow);
-        lnPacketContainer::Destroy(pExtra);
+        Retire(pExtra);
     }
     for (uint32_t i = 0; i < uNbUnreliable; ++i)
     {
@@ -254,7 +254,9 @@ bool lnEndPointSender::Update(int64_t iNow)
             bResult = SendContainer(pContainer, iNow);
         }
     }
-    FreeAll(m_aUnreliable);
+    for (lnPacketContainer*& rpContainer : m_aUnreliable)
+        Retire(rpContainer);
+    m_aUnreliable.clear();
     for (lnStats& rStats : m_aStats)
         rStats.Add(iNow, 0);
     return bResult;
