@@ -92,8 +92,9 @@ private:
     std::vector<lnEndPoint*> m_aEndPoints;   // owned, one per peer
     int32_t m_iNextID = 1;                   // only grows
     uint32_t m_uNbPasses = 0;
-    std::vector<lnPacketContainer*> m_aGiven;   // scratch of one endpoint update: reliable
-    std::vector<lnPacket*> m_aMessages;         // containers due, then the kept messages
+    // Scratch of one endpoint update: the reliable containers due, then the kept messages.
+    std::vector<lnPacketContainer*> m_aGiven;
+    std::vector<lnPacket*> m_aMessages;
     std::vector<lnPacket*> m_aSplit;         // scratch of one unreliable datagram
     lnPacketContainer* m_pReceiveBlock = nullptr;   // owned; reused until a receiver keeps it
     std::vector<lnPacketContainer*> m_aSpareBlocks; // owned; the next receive blocks
