@@ -38,12 +38,15 @@ struct sEnetPair
         enet_host_destroy(m_pServer);
         enet_deinitialize();
     }
-    // Serves one host until it has nothing left to tell; counts received packets.
-    static void Serve(ENetHost* pHost, ENetPeer** ppConnected, uint64_t* pReceived, bool bEcho)
+    // Serves one host until it has nothing left to tell; counts received packets. Returns the
+    // number of events.
+    static uint32_t Serve(ENetHost* pHost, ENetPeer** ppConnected, uint64_t* pReceived, bool bEcho)
     {
         ENetEvent sEvent;
+        uint32_t uEvents = 0;
         while (enet_host_service(pHost, &sEvent, 0) > 0)
         {
+            ++uEvents;
             if (sEvent.type == ENET_EVENT_TYPE_CONNECT && ppConnected)
                 *ppConnected = sEvent.peer;
             else if (sEvent.type == ENET_EVENT_TYPE_RECEIVE)
@@ -60,16 +63,18 @@ struct sEnetPair
                     enet_packet_destroy(sEvent.packet);
             }
         }
+        return uEvents;
     }
-    // One service of each host; bWait sleeps up to 1 ms on the sockets afterwards.
+    // One service of each host; bWait sleeps up to 1 ms on the sockets when neither host had
+    // an event (the harness's own wait, as for the transport).
     void Pump(bool bWait, uint64_t* pServerReceived)
     {
         ENetPeer* pClientSide = nullptr;
-        Serve(m_pClient, &pClientSide, &m_uClientReceived, false);
+        uint32_t uEvents = Serve(m_pClient, &pClientSide, &m_uClientReceived, false);
         if (pClientSide)
             m_bConnected = true;
-        Serve(m_pServer, &m_pToClient, pServerReceived, false);
-        if (bWait)
+        uEvents += Serve(m_pServer, &m_pToClient, pServerReceived, false);
+        if (bWait && uEvents == 0)
         {
             fd_set sRead;
             FD_ZERO(&sRead);
@@ -110,6 +115,9 @@ void BM_EnetReliableThroughput(benchmark::State& rState)
     }
     rState.SetItemsProcessed(int64_t(rState.iterations() * k_uBatch));
     rState.SetBytesProcessed(int64_t(rState.iterations() * k_uBatch * aPayload.size()));
+    // Datagram bytes the sending side put on the wire per message, resends included.
+    rState.counters["wire_per_msg"] = double(sNet.m_pClient->totalSentData)
+                                      / double(std::max<int64_t>(1, int64_t(rState.iterations() * k_uBatch)));
 }
 BENCHMARK(BM_EnetReliableThroughput)->Arg(100)->Arg(1000)->UseRealTime();
 

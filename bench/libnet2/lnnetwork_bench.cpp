@@ -13,6 +13,7 @@
 
 #include <winsock2.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -79,12 +80,14 @@ struct sPair
         m_pServer.reset();
         delete m_pGlobals;
     }
-    // One pass each; bWait sleeps up to 1 ms on the sockets when a pass found nothing.
+    // One pass each; bWait sleeps up to 1 ms on the sockets when neither pass handed a message
+    // over (the harness's own wait: a pass that made progress goes straight on, as ENet's does).
     void Pump(bool bWait = true)
     {
+        uint64_t uBefore = m_pServerActivity->m_uReceived + m_pClientActivity->m_uReceived;
         m_pClient->Update();
         m_pServer->Update();
-        if (bWait)
+        if (bWait && m_pServerActivity->m_uReceived + m_pClientActivity->m_uReceived == uBefore)
             Wait({SOCKET(m_pServer->GetOpenSocket()->GetHandle()), SOCKET(m_pClient->GetOpenSocket()->GetHandle())});
     }
 
@@ -111,6 +114,11 @@ void BM_TransportReliableThroughput(benchmark::State& rState)
     }
     rState.SetItemsProcessed(int64_t(rState.iterations() * k_uBatch));
     rState.SetBytesProcessed(int64_t(rState.iterations() * k_uBatch * aPayload.size()));
+    // Datagram bytes the sending side put on the wire per message, resends included.
+    const lnEndPointSender& rSender = sNet.m_pClient->GetOpenSocket()->GetEndPoint(0)->GetSender();
+    rState.counters["wire_per_msg"] = double(rSender.GetStats(E_SENDER_STATS_RELIABLE_SENT).GetTotalBytes()
+                                             + rSender.GetStats(E_SENDER_STATS_UNRELIABLE_SENT).GetTotalBytes())
+                                      / double(std::max<int64_t>(1, int64_t(rState.iterations() * k_uBatch)));
 }
 BENCHMARK(BM_TransportReliableThroughput)->Arg(100)->Arg(1000)->UseRealTime();
 

@@ -42,6 +42,13 @@ bool lnEndPoint::UpdateReceiver(std::vector<lnPacket*>& raMessages, int64_t iNow
     return m_sReceiver.Update(raMessages, iNow);
 }
 
+bool lnEndPoint::UpdateReceiver(std::vector<lnPacketContainer*>& raContainers,
+                                std::vector<lnPacket*>& raKept, int64_t iNow)
+{
+    m_iLastUpdate = iNow;
+    return m_sReceiver.Update(raContainers, raKept, iNow);
+}
+
 bool lnEndPoint::UpdateSender(int64_t iNow)
 {
     return m_sSender.Update(iNow);

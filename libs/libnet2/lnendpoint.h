@@ -25,6 +25,9 @@ public:
     // The two halves of Update, for a caller that hands the messages over in between, so
     // that what the game answers leaves in the same pass. False: drop the peer.
     bool UpdateReceiver(std::vector<lnPacket*>& raMessages, int64_t iNow);
+    // The receiver's hand-over without copies (lnEndPointReceiver::Update).
+    bool UpdateReceiver(std::vector<lnPacketContainer*>& raContainers, std::vector<lnPacket*>& raKept,
+                        int64_t iNow);
     bool UpdateSender(int64_t iNow);
     void Close();
     // Queues EndOfConnection with an acknowledgement of the last reliable container delivered

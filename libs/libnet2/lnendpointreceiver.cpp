@@ -74,20 +74,31 @@ bool lnEndPointReceiver::ReceiveUnreliableMessage(lnPacket* pMessage, int64_t iN
 
 bool lnEndPointReceiver::Update(std::vector<lnPacket*>& raMessages, int64_t iNow)
 {
-    LC_ASSERT(m_bInit);
     LC_ASSERT(raMessages.empty());
-    m_sReceived.Deliver();
-    std::vector<lnPacketContainer*>& raGive = m_sReceived.GetContainersToGive();
-    for (lnPacketContainer*& rpContainer : raGive)
+    std::vector<lnPacketContainer*> aContainers;
+    std::vector<lnPacket*> aKept;
+    bool bAlive = Update(aContainers, aKept, iNow);
+    for (lnPacketContainer*& rpContainer : aContainers)
     {
-        // Stored containers passed their checks: each ends with its ReliableData trailer.
-        LC_ASSERT(rpContainer->HasValidTrailer());
         rpContainer->Split(raMessages, false);
         lnPacketContainer::Destroy(rpContainer);
     }
-    raGive.clear();
-    raMessages.insert(raMessages.end(), m_aKept.begin(), m_aKept.end());
-    m_aKept.clear();
+    raMessages.insert(raMessages.end(), aKept.begin(), aKept.end());
+    return bAlive;
+}
+
+bool lnEndPointReceiver::Update(std::vector<lnPacketContainer*>& raContainers,
+                                std::vector<lnPacket*>& raKept, int64_t iNow)
+{
+    LC_ASSERT(m_bInit);
+    LC_ASSERT(raContainers.empty() && raKept.empty());
+    m_sReceived.Deliver();
+    // The two arrays trade their storage: no allocation per pass.
+    raContainers.swap(m_sReceived.GetContainersToGive());
+    // Stored containers passed their checks: each ends with its ReliableData trailer.
+    for (const lnPacketContainer* pContainer : raContainers)
+        LC_ASSERT(pContainer->HasValidTrailer());
+    raKept.swap(m_aKept);
     m_sStats.Add(iNow, 0);
     if (iNow > m_iLastReceive + k_SILENCE_LIMIT_MS)
     {

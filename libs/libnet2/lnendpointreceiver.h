@@ -34,6 +34,11 @@ public:
     // Appends the messages handed over (reliable ones in sequence, then the kept ones) to an
     // empty array; the caller owns them. False once the peer has been silent too long.
     bool Update(std::vector<lnPacket*>& raMessages, int64_t iNow);
+    // The same hand-over without copies: the reliable containers due, in sequence, go to
+    // raContainers (their messages are read in place, the trailer left out) and the kept
+    // messages to raKept. Both arrays are empty on entry; the caller owns what they receive.
+    bool Update(std::vector<lnPacketContainer*>& raContainers, std::vector<lnPacket*>& raKept,
+                int64_t iNow);
     void Clear();
 
     int64_t GetLastReceiveTime() const { return m_iLastReceive; }

@@ -28,6 +28,7 @@ lnEndPointSender::~lnEndPointSender()
     for (lnResendEntry& rEntry : m_aResends)
         lnPacketContainer::Destroy(rEntry.m_pContainer);
     m_aResends.clear();
+    FreeAll(m_aSpare);
     LC_TRACE("min RTT = %d, max RTT = %d", int32_t(m_sRTTInfo.m_iMin), int32_t(m_sRTTInfo.m_iMax));
 }
 
@@ -42,6 +43,27 @@ void lnEndPointSender::FreeAll(std::vector<lnPacketContainer*>& raContainers)
     for (lnPacketContainer*& rpContainer : raContainers)
         lnPacketContainer::Destroy(rpContainer);
     raContainers.clear();
+}
+
+lnPacketContainer* lnEndPointSender::NewContainer(uint32_t uFlags)
+{
+    if (m_aSpare.empty())
+        return lnPacketContainer::Create(uFlags);
+    lnPacketContainer* pContainer = m_aSpare.back();
+    m_aSpare.pop_back();
+    pContainer->Init(uFlags);
+    return pContainer;
+}
+
+void lnEndPointSender::Retire(lnPacketContainer*& rpContainer)
+{
+    // A burst of acknowledged containers feeds the next burst without the allocator.
+    if (rpContainer && m_aSpare.size() < k_MAX_SPARE_CONTAINERS)
+    {
+        m_aSpare.push_back(rpContainer);
+        rpContainer = nullptr;
+    }
+    lnPacketContainer::Destroy(rpContainer);
 }
 
 void lnEndPointSender::Send(const void* pPayload, uint32_t uSize, bool bReliable, uint32_t uId)
@@ -62,8 +84,7 @@ void lnEndPointSender::Send(const void* pPayload, uint32_t uSize, bool bReliable
     }
     if (!bAdded)
     {
-        lnPacketContainer* pContainer =
-            lnPacketContainer::Create(bReliable ? k_FLAGS_RELIABLE : k_FLAGS_UNRELIABLE);
+        lnPacketContainer* pContainer = NewContainer(bReliable ? k_FLAGS_RELIABLE : k_FLAGS_UNRELIABLE);
         if (!pContainer)
             return;
         // A message too large for any container is lost; the empty container still leaves.
@@ -78,17 +99,20 @@ bool lnEndPointSender::SendContainer(lnPacketContainer* pContainer, int64_t iNow
 {
     LC_ASSERT(pContainer->IsValid(), "Container is not valid on Id %d",
               m_pEndPoint ? m_pEndPoint->GetID() : -1);
+    // Read before the send: after a system call, every block touched again costs.
+    const uint32_t uSize = pContainer->GetTotalSize();
+    const bool bReliable = pContainer->IsReliable();
     int32_t iResult = m_pEndPoint->Transmit(*pContainer);
     if (iResult < 0 && iResult != k_SEND_WOULD_BLOCK)
         return false;
-    if (pContainer->IsReliable())
+    if (bReliable)
     {
-        m_aStats[E_SENDER_STATS_RELIABLE_SENT].Add(iNow, pContainer->GetTotalSize());
+        m_aStats[E_SENDER_STATS_RELIABLE_SENT].Add(iNow, uSize);
         m_iLastReliableOrProbe = iNow;
     }
     else
     {
-        m_aStats[E_SENDER_STATS_UNRELIABLE_SENT].Add(iNow, pContainer->GetTotalSize());
+        m_aStats[E_SENDER_STATS_UNRELIABLE_SENT].Add(iNow, uSize);
     }
     return true;
 }
@@ -131,7 +155,7 @@ bool lnEndPointSender::ResendAndFlushReliable(int64_t iNow)
         pContainer->AddMessage(aTrailer, sizeof(aTrailer), ePacket_ReliableData);
         LC_ASSERT(pContainer->GetTotalSize() < 1264, "size is %d", int32_t(pContainer->GetTotalSize()));
         LC_ASSERT(pContainer->HasValidTrailer());
-        m_aResends.push_back({pContainer, m_uSequence, iNow, 1});
+        m_aResends.push_back({pContainer, m_uSequence, iNow, 1, false});
         if (bResult && !SendContainer(pContainer, iNow))
             bResult = false;
     }
@@ -149,7 +173,7 @@ lnPacketContainer* lnEndPointSender::AddControl(const lnPacket& rPacket, uint32_
         return m_aUnreliable[0];
     }
     if (!rpExtra)
-        rpExtra = lnPacketContainer::Create(k_FLAGS_UNRELIABLE);
+        rpExtra = NewContainer(k_FLAGS_UNRELIABLE);
     if (rpExtra)
     {
         bool bSent = rpExtra->AddMessage(rPacket);
@@ -170,14 +194,14 @@ bool lnEndPointSender::SendAcks(uint32_t uNbUnreliable, lnPacketContainer*& rpEx
     }
     while (uPlaced < uNbAcks)
     {
-        lnPacketContainer* pContainer = rpExtra ? rpExtra : lnPacketContainer::Create(k_FLAGS_UNRELIABLE);
+        lnPacketContainer* pContainer = rpExtra ? rpExtra : NewContainer(k_FLAGS_UNRELIABLE);
         rpExtra = nullptr;
         if (!pContainer)
             break;
         uint32_t uTaken = pContainer->AddAcks(m_aAcks.data() + uPlaced, uNbAcks - uPlaced);
         uPlaced += uTaken;
         *pResult = SendContainer(pContainer, iNow);
-        lnPacketContainer::Destroy(pContainer);
+        Retire(pContainer);
         if (uTaken == 0)
             break;
     }
@@ -219,7 +243,7 @@ bool lnEndPointSender::Update(int64_t iNow)
     if (pExtra)
     {
         bResult = SendContainer(pExtra, iNow);
-        lnPacketContainer::Destroy(pExtra);
+        Retire(pExtra);
     }
     for (uint32_t i = 0; i < uNbUnreliable; ++i)
     {
@@ -230,7 +254,9 @@ bool lnEndPointSender::Update(int64_t iNow)
             bResult = SendContainer(pContainer, iNow);
         }
     }
-    FreeAll(m_aUnreliable);
+    for (lnPacketContainer*& rpContainer : m_aUnreliable)
+        Retire(rpContainer);
+    m_aUnreliable.clear();
     for (lnStats& rStats : m_aStats)
         rStats.Add(iNow, 0);
     return bResult;
@@ -247,6 +273,7 @@ void lnEndPointSender::Clear()
     for (lnResendEntry& rEntry : m_aResends)
         lnPacketContainer::Destroy(rEntry.m_pContainer);
     m_aResends.clear();
+    FreeAll(m_aSpare);
     for (lnStats& rStats : m_aStats)
         rStats.Dump();
 }
@@ -274,32 +301,35 @@ void lnEndPointSender::ReceiveAcks(const lnPacket& rAcks, int64_t iNow)
 {
     // Size checked on arrival: 3 + 8 n with n in 1..127.
     const uint8_t* pPayload = rAcks.GetPayload();
-    uint32_t uCount = pPayload[0];
-    sAckEntry aEntries[k_MAX_ACKS_PER_BLOCK];
-    for (uint32_t i = 0; i < uCount && i < k_MAX_ACKS_PER_BLOCK; ++i)
+    uint32_t uCount = std::min<uint32_t>(pPayload[0], k_MAX_ACKS_PER_BLOCK);
+    // The resend list holds rising sequence numbers (they are given in order and never
+    // reordered): each acknowledgement finds its entry by a binary search and marks it. Then
+    // one pass, oldest first, samples and retires the marked entries in the order of the list.
+    size_t uFirst = m_aResends.size();
+    for (uint32_t i = 0; i < uCount; ++i)
     {
-        aEntries[i].m_uSequence = lnReadU32(pPayload + 1 + 8 * i);
-        aEntries[i].m_uTime = lnReadU32(pPayload + 5 + 8 * i);
+        uint32_t uAcked = lnReadU32(pPayload + 1 + k_ACK_ENTRY_SIZE * i);
+        auto it = std::lower_bound(m_aResends.begin(), m_aResends.end(), uAcked,
+                                   [](const lnResendEntry& rEntry, uint32_t uSequence) {
+                                       return rEntry.m_uSequence < uSequence;
+                                   });
+        if (it == m_aResends.end() || it->m_uSequence != uAcked || it->m_bAcknowledged)
+            continue;
+        it->m_bAcknowledged = true;
+        uFirst = std::min(uFirst, size_t(it - m_aResends.begin()));
     }
-    // One pass, oldest first, keeping the order of the entries left.
-    sAckEntry* pEnd = aEntries + std::min<uint32_t>(uCount, k_MAX_ACKS_PER_BLOCK);
-    size_t uKept = 0;
-    for (size_t i = 0; i < m_aResends.size(); ++i)
+    size_t uKept = uFirst;
+    for (size_t i = uFirst; i < m_aResends.size(); ++i)
     {
         lnResendEntry& rEntry = m_aResends[i];
-        sAckEntry* pMatch = std::find_if(aEntries, pEnd, [&](const sAckEntry& rAck) {
-            return rAck.m_uSequence == rEntry.m_uSequence;
-        });
-        if (pMatch == pEnd)
+        if (!rEntry.m_bAcknowledged)
         {
             m_aResends[uKept++] = rEntry;
             continue;
         }
-        pMatch->m_uSequence = 0xFFFFFFFFu;
-        pMatch->m_uTime = 0;
         LC_ASSERT(rEntry.m_Time > 0 || iNow >= rEntry.m_Time);
         m_sRTTInfo.AddSample(iNow, rEntry.m_Time);
-        lnPacketContainer::Destroy(rEntry.m_pContainer);
+        Retire(rEntry.m_pContainer);
     }
     m_aResends.resize(uKept);
 }

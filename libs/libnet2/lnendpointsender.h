@@ -29,6 +29,7 @@ constexpr uint32_t k_MAX_RESENDS_WAITING = 1000;
 constexpr uint32_t k_CONGESTION_SENDS = 9;
 constexpr uint32_t k_CONGESTION_WAITING = 30;
 constexpr uint32_t k_PROBE_PERIOD_MS = 200;
+constexpr uint32_t k_MAX_SPARE_CONTAINERS = 32;   // acknowledged containers kept for new ones
 
 struct lnResendEntry
 {
@@ -36,6 +37,7 @@ struct lnResendEntry
     uint32_t m_uSequence;
     int64_t m_Time;                    // time of the last send
     uint32_t m_uNbSends;               // 1 after the first send
+    bool m_bAcknowledged;              // only while an acknowledgement message is read
 };
 
 class lnEndPointSender
@@ -78,6 +80,8 @@ private:
     bool SendAcks(uint32_t uNbUnreliable, lnPacketContainer*& rpExtra, bool* pFirstCarriesControl,
                   int64_t iNow, bool* pResult);
     void FreeAll(std::vector<lnPacketContainer*>& raContainers);
+    lnPacketContainer* NewContainer(uint32_t uFlags);
+    void Retire(lnPacketContainer*& rpContainer);
 
     lnEndPointReceiver* m_pReceiver = nullptr;   // sibling, same lifetime
     lnEndPoint* m_pEndPoint = nullptr;           // owner
@@ -88,6 +92,7 @@ private:
     std::vector<sAckEntry> m_aAcks;                  // at most one per sequence
     std::vector<sRTTAnswer> m_aRTTAnswers;
     std::vector<lnResendEntry> m_aResends;           // oldest first
+    std::vector<lnPacketContainer*> m_aSpare;        // owned, emptied, for the next containers
     lnRTTInfo m_sRTTInfo;
     int64_t m_iLastReliableOrProbe = 0;
     uint32_t m_uProbe = 0;

@@ -181,35 +181,48 @@ bool lnPacketContainer::Check(uint32_t uReceived) const
     return uCount == GetNbPackets() && (!bReliable || uCount >= 1);
 }
 
-uint32_t lnPacketContainer::Split(std::vector<lnPacket*>& raOutput, bool bWithTrailer) const
+const lnPacket* lnPacketContainer::NextMessage(uint32_t& ruAt, bool bWithTrailer) const
 {
     uint32_t uLength = GetTotalSize();
     if (uLength >= k_NET_DATAGRAM_LIMIT)
-        return 0;
-    // The trailer, when not wanted, is never copied: one block fewer per container handed over.
+        return nullptr;
     if (!bWithTrailer && IsReliable() && HasValidTrailer())
         uLength -= k_RELIABLE_TRAILER_SIZE;
-    uint32_t uAt = k_CONTAINER_HEADER_SIZE;
-    uint32_t uCount = 0;
-    while (uAt + k_PACKET_HEADER_SIZE <= uLength)
+    if (ruAt < k_CONTAINER_HEADER_SIZE)
+        ruAt = k_CONTAINER_HEADER_SIZE;
+    while (ruAt + k_PACKET_HEADER_SIZE <= uLength)
     {
-        uint32_t uSize = lnReadU16(m_aBytes + uAt) & 0x7FF;
-        if (uSize < k_PACKET_HEADER_SIZE || uSize > uLength - uAt)
+        const uint8_t* pMessage = m_aBytes + ruAt;
+        uint32_t uSize = lnReadU16(pMessage) & 0x7FF;
+        if (uSize < k_PACKET_HEADER_SIZE || uSize > uLength - ruAt)
             break;
-        uint32_t uId = (lnReadU16(m_aBytes + uAt) >> 11) & 0xF;
-        if (!IsMessageSizeExact(uId, uSize, m_aBytes + uAt))
+        ruAt += uSize;
+        uint32_t uId = (lnReadU16(pMessage) >> 11) & 0xF;
+        if (!IsMessageSizeExact(uId, uSize, pMessage))
         {
             LC_TRACE("%s message of %d bytes dropped: not its size", lnPacketName(uId), int32_t(uSize));
-            uAt += uSize;
             continue;
         }
+        // A message has the layout of a message block: header, then payload.
+        return reinterpret_cast<const lnPacket*>(pMessage);
+    }
+    ruAt = uLength;
+    return nullptr;
+}
+
+uint32_t lnPacketContainer::Split(std::vector<lnPacket*>& raOutput, bool bWithTrailer) const
+{
+    // The trailer, when not wanted, is never copied: one block fewer per container handed over.
+    uint32_t uAt = 0;
+    uint32_t uCount = 0;
+    while (const lnPacket* pMessage = NextMessage(uAt, bWithTrailer))
+    {
         lnPacket* pPacket = lnPacket::Create();
         if (!pPacket)
             break;
-        std::memcpy(pPacket->GetBytes(), m_aBytes + uAt, uSize);
+        std::memcpy(pPacket->GetBytes(), pMessage->GetBytes(), pMessage->GetSize());
         raOutput.push_back(pPacket);
         ++uCount;
-        uAt += uSize;
     }
     return uCount;
 }

@@ -35,6 +35,13 @@ public:
     // its id (or whose id never travels) is dropped alone, with a trace. Without the trailer,
     // the ReliableData message that ends a reliable container is left out.
     uint32_t Split(std::vector<lnPacket*>& raOutput, bool bWithTrailer = true) const;
+    // The same messages read in place, without a copy: the next one from ruAt (start at 0),
+    // or null after the last. A message seen here is valid while the container lives.
+    const lnPacket* NextMessage(uint32_t& ruAt, bool bWithTrailer) const;
+    lnPacket* NextMessage(uint32_t& ruAt, bool bWithTrailer)
+    {
+        return const_cast<lnPacket*>(static_cast<const lnPacketContainer*>(this)->NextMessage(ruAt, bWithTrailer));
+    }
 
     // Everything a datagram from a peer must satisfy before any of it is used: the length
     // equals the bytes received, the tag, each message's size within what is left, the

@@ -24,6 +24,12 @@ bool lnReceivedPacketsList::Store(lnPacketContainer* pContainer, uint32_t uSeque
 {
     if (!IsInWindow(uSequence))
         return false;
+    // In order, the usual case: the newest goes last.
+    if (m_aEntries.empty() || m_aEntries.back().m_uSequence < uSequence)
+    {
+        m_aEntries.push_back({pContainer, iNow, uSequence});
+        return true;
+    }
     auto it = std::lower_bound(m_aEntries.begin(), m_aEntries.end(), uSequence,
                                [](const lnReceivedEntry& rEntry, uint32_t uValue) {
                                    return rEntry.m_uSequence < uValue;

@@ -94,9 +94,11 @@ lnSocketUDP::~lnSocketUDP()
     for (lnEndPoint*& rpEndPoint : m_aEndPoints)
         LC_DELETE(rpEndPoint);
     m_aEndPoints.clear();
-    FreeMessages(m_aMessages);
+    FreeHandOver();
     FreeMessages(m_aSplit);
     lnPacketContainer::Destroy(m_pReceiveBlock);
+    for (lnPacketContainer*& rpBlock : m_aSpareBlocks)
+        lnPacketContainer::Destroy(rpBlock);
     if (m_uHandle != ~uintptr_t(0))
     {
         shutdown(SOCKET(m_uHandle), SD_BOTH);
@@ -190,15 +192,15 @@ bool lnSocketUDP::Update()
     for (uint32_t i = 0; i < m_aEndPoints.size();)
     {
         lnEndPoint* pEndPoint = m_aEndPoints[i];
-        FreeMessages(m_aMessages);
-        if (!pEndPoint->UpdateReceiver(m_aMessages, iNow))
+        FreeHandOver();
+        if (!pEndPoint->UpdateReceiver(m_aGiven, m_aMessages, iNow))
         {
-            FreeMessages(m_aMessages);
+            FreeHandOver();
             i = RemoveEndPoint(i);
             continue;
         }
         // Handed over before the sender's pass: answers of the game leave at once.
-        HandOver(pEndPoint, m_aMessages);
+        HandOver(pEndPoint);
         if (!pEndPoint->UpdateSender(iNow))
         {
             i = RemoveEndPoint(i);
@@ -209,27 +211,55 @@ bool lnSocketUDP::Update()
     return true;
 }
 
-void lnSocketUDP::HandOver(lnEndPoint* pEndPoint, std::vector<lnPacket*>& raMessages)
+void lnSocketUDP::FreeHandOver()
 {
-    for (lnPacket*& rpMessage : raMessages)
+    for (lnPacketContainer*& rpContainer : m_aGiven)
+        lnPacketContainer::Destroy(rpContainer);
+    m_aGiven.clear();
+    FreeMessages(m_aMessages);
+}
+
+void lnSocketUDP::HandOver(lnEndPoint* pEndPoint)
+{
+    // Reliable messages are read in place in their containers, in sequence; a container
+    // handed over is kept as a receive block: the next datagrams need no allocation.
+    for (lnPacketContainer*& rpContainer : m_aGiven)
     {
-        uint32_t uId = rpMessage->GetPacketID();
-        // Only a client takes an id, and only from its server's endpoint.
-        if (uId == ePacket_GivesID && (m_uMode & 0xFF) == k_SOCKET_MODE_CLIENT
-            && rpMessage->GetSize() == 6)
+        uint32_t uAt = 0;
+        while (lnPacket* pMessage = rpContainer->NextMessage(uAt, false))
+            HandOverMessage(pEndPoint, pMessage);
+        if (m_aSpareBlocks.size() < k_MAX_SPARE_BLOCKS)
         {
-            m_iID = int32_t(lnReadU32(rpMessage->GetPayload()));
-            LC_TRACE("My ID is now %d", m_iID);
-            if (m_pActivity)
-                m_pActivity->Started(this, m_iID);
+            m_aSpareBlocks.push_back(rpContainer);
+            rpContainer = nullptr;
         }
-        else if ((uId == ePacket_UserMessage || uId == ePacket_VoiceMessage) && m_pActivity)
-        {
-            m_pActivity->ReceiveMessage(rpMessage, pEndPoint);
-        }
+        else
+            lnPacketContainer::Destroy(rpContainer);
+    }
+    m_aGiven.clear();
+    for (lnPacket*& rpMessage : m_aMessages)
+    {
+        HandOverMessage(pEndPoint, rpMessage);
         lnPacket::Destroy(rpMessage);
     }
-    raMessages.clear();
+    m_aMessages.clear();
+}
+
+void lnSocketUDP::HandOverMessage(lnEndPoint* pEndPoint, lnPacket* pMessage)
+{
+    uint32_t uId = pMessage->GetPacketID();
+    // Only a client takes an id, and only from its server's endpoint.
+    if (uId == ePacket_GivesID && (m_uMode & 0xFF) == k_SOCKET_MODE_CLIENT && pMessage->GetSize() == 6)
+    {
+        m_iID = int32_t(lnReadU32(pMessage->GetPayload()));
+        LC_TRACE("My ID is now %d", m_iID);
+        if (m_pActivity)
+            m_pActivity->Started(this, m_iID);
+    }
+    else if ((uId == ePacket_UserMessage || uId == ePacket_VoiceMessage) && m_pActivity)
+    {
+        m_pActivity->ReceiveMessage(pMessage, pEndPoint);
+    }
 }
 
 uint32_t lnSocketUDP::RemoveEndPoint(uint32_t uPosition)
@@ -252,6 +282,11 @@ bool lnSocketUDP::ReceiveLoop(int64_t iNow)
         if (uReads >= k_MAX_DATAGRAMS_PER_PASS)
             return true;   // still readable: the next pass goes on reading
         // One block serves every receive until a receiver keeps a datagram in it.
+        if (!m_pReceiveBlock && !m_aSpareBlocks.empty())
+        {
+            m_pReceiveBlock = m_aSpareBlocks.back();
+            m_aSpareBlocks.pop_back();
+        }
         if (!m_pReceiveBlock)
             m_pReceiveBlock = lnPacketContainer::CreateEmpty();
         if (!m_pReceiveBlock)

@@ -23,6 +23,7 @@ constexpr uint32_t k_MAX_NEW_ENDPOINTS_PER_SECOND = 4;
 constexpr uint32_t k_MAX_BYTES_PER_PASS = 16384;
 constexpr uint32_t k_MAX_DATAGRAMS_PER_PASS = 256;   // valid or not: a flood cannot hold a pass
 constexpr uint32_t k_PROBE_WAIT_MS = 200;
+constexpr uint32_t k_MAX_SPARE_BLOCKS = 32;   // handed-over containers kept for the next receives
 constexpr uint32_t k_MAX_PROBE_ANSWERS_PER_ADDRESS = 2;   // each second
 constexpr uint32_t k_MAX_PROBE_ANSWERS_PER_SECOND = 32;   // to every address together
 // An end of connection is taken only when it acknowledges sequences among the last this many
@@ -75,7 +76,9 @@ private:
     bool TakesProbeFrom(const uint8_t* pFrom, int64_t iNow);
     void AnswerConnectionProbe(const uint8_t* pFrom, int64_t iNow);
     void AcceptNewClient(const uint8_t* pFrom, int64_t iNow);
-    void HandOver(lnEndPoint* pEndPoint, std::vector<lnPacket*>& raMessages);
+    void HandOver(lnEndPoint* pEndPoint);
+    void HandOverMessage(lnEndPoint* pEndPoint, lnPacket* pMessage);
+    void FreeHandOver();
     int32_t FindEndPointAt(const uint8_t* pAddress) const;
     lnEndPoint* CreateEndPoint(const uint8_t* pAddress, int32_t iID, int64_t iNow);
     void SetLastError(const char* pFormat, int32_t iValue);
@@ -89,9 +92,12 @@ private:
     std::vector<lnEndPoint*> m_aEndPoints;   // owned, one per peer
     int32_t m_iNextID = 1;                   // only grows
     uint32_t m_uNbPasses = 0;
-    std::vector<lnPacket*> m_aMessages;      // scratch of one endpoint update
+    // Scratch of one endpoint update: the reliable containers due, then the kept messages.
+    std::vector<lnPacketContainer*> m_aGiven;
+    std::vector<lnPacket*> m_aMessages;
     std::vector<lnPacket*> m_aSplit;         // scratch of one unreliable datagram
     lnPacketContainer* m_pReceiveBlock = nullptr;   // owned; reused until a receiver keeps it
+    std::vector<lnPacketContainer*> m_aSpareBlocks; // owned; the next receive blocks
     bool m_bNonBlocking = false;
     std::string m_sLastError;
     alignas(4) uint8_t m_aAskedServer[16] = {};   // where the client asked for its id

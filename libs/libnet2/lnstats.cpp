@@ -2,25 +2,20 @@
 
 #include "lcglobals.h"
 
-void lnStats::Add(int64_t iNow, uint32_t uBytes)
+void lnStats::AddAged(int64_t iNow, uint32_t uBytes)
 {
+    // Samples of one millisecond leave the window together: one entry holds them all, so a
+    // burst of messages costs no queue growth.
+    if (m_uNewestBytes > 0)
+        m_aSamples.push_back({m_iNewestTime, m_uNewestBytes});
+    m_iNewestTime = iNow;
+    m_uNewestBytes = uBytes;
     while (!m_aSamples.empty() && m_aSamples.front().m_iTime + 1000 < iNow)
     {
         m_uWindowBytes -= m_aSamples.front().m_uBytes;
         m_aSamples.pop_front();
     }
-    if (uBytes == 0)
-        return;
-    // Samples of one millisecond leave the window together: one entry holds them all, so a
-    // burst of messages costs no queue growth.
-    if (!m_aSamples.empty() && m_aSamples.back().m_iTime == iNow)
-        m_aSamples.back().m_uBytes += uBytes;
-    else
-        m_aSamples.push_back({iNow, uBytes});
-    m_uTotalBytes += uBytes;
-    m_uWindowBytes += uBytes;
-    if (m_uWindowBytes > m_uPeakWindowBytes)
-        m_uPeakWindowBytes = m_uWindowBytes;
+    Count(uBytes);
 }
 
 void lnStats::Dump()
@@ -31,4 +26,6 @@ void lnStats::Dump()
     m_uWindowBytes = 0;
     m_uPeakWindowBytes = 0;
     m_aSamples.clear();
+    m_iNewestTime = INT64_MIN;
+    m_uNewestBytes = 0;
 }

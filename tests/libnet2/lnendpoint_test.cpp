@@ -226,6 +226,46 @@ TEST_F(lnEndPointTest, AnAcknowledgementRetiresItsContainerAndUnknownOnesAreIgno
     EXPECT_EQ(Sender().GetNbResends(), 0u);
 }
 
+// One acknowledgement message naming several containers out of order, one twice and one
+// unknown: exactly those named retire, and the round-trip samples follow the resend list,
+// oldest first, so the last sample is that of the newest retired container.
+TEST_F(lnEndPointTest, OneAcknowledgementMessageRetiresEveryNamedContainerOldestFirst)
+{
+    uint8_t aData[2] = {7, 7};
+    for (int64_t iSent : {100100, 100105, 100110, 100115})
+    {
+        At(iSent);
+        Sender().Send(aData, 2, true, ePacket_UserMessage);
+        m_tHarness.Pass();
+    }
+    ASSERT_EQ(Sender().GetNbResends(), 4u);
+    auto acks = [](std::initializer_list<uint32_t> aSequences) {
+        std::vector<uint8_t> a = {uint8_t(aSequences.size())};
+        for (uint32_t uSequence : aSequences)
+        {
+            auto b = U32Bytes(uSequence);
+            a.insert(a.end(), b.begin(), b.end());
+            a.insert(a.end(), {0, 0, 0, 0});
+        }
+        return Datagram(k_FLAGS_UNRELIABLE, {{ePacket_AcknowledgeReliables, a}});
+    };
+    At(100130);
+    Feed(acks({3, 1, 3, 9}));
+    EXPECT_EQ(Sender().GetNbResends(), 2u);
+    EXPECT_EQ(Sender().GetRTTInfo().m_iLast, 20);   // container 3, sent at 100110
+    EXPECT_EQ(Sender().GetRTTInfo().m_iMax, 30);    // container 1 was sampled too
+    At(100140);
+    Feed(acks({4, 1, 2}));
+    EXPECT_EQ(Sender().GetNbResends(), 0u);
+    EXPECT_EQ(Sender().GetRTTInfo().m_iLast, 25);   // container 4, sent at 100115
+    // Containers made after the retirements carry the next sequence numbers.
+    At(100150);
+    Sender().Send(aData, 2, true, ePacket_UserMessage);
+    m_tHarness.Pass();
+    Feed(acks({5}));
+    EXPECT_EQ(Sender().GetNbResends(), 0u);
+}
+
 TEST_F(lnEndPointTest, ReplayedRandomAndMutatedDatagramsNeverCrashOrGrowMemory)
 {
     std::vector<std::vector<uint8_t>> aSeeds = NetFuzzSeeds();
