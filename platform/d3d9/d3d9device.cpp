@@ -1053,9 +1053,9 @@ bool cD3d9Device::PrepareDraw()
     if (m_bInputDirty)
         ApplyInput();
     const auto& a = m_sStates.m_auRender;
-    int iVariant =
-        (a[D3DRS_ALPHATESTENABLE] ? k_D3D9_VARIANT_ALPHATEST : 0) |
-        (a[D3DRS_FOGENABLE] && a[D3DRS_FOGTABLEMODE] != D3DFOG_NONE ? k_D3D9_VARIANT_FOG : 0);
+    const DWORD uFogMode = a[D3DRS_FOGENABLE] ? a[D3DRS_FOGTABLEMODE] : D3DFOG_NONE;
+    int iVariant = (a[D3DRS_ALPHATESTENABLE] ? k_D3D9_VARIANT_ALPHATEST : 0) |
+                   (uFogMode <= D3DFOG_LINEAR ? (int)uFogMode << 1 : 0);
     sD3d9ProgramSet* pSet = m_pEffectPrograms != nullptr ? m_pEffectPrograms : &m_sDefaultPrograms;
     sD3d9Program* pProgram = D3d9ProgramVariant(pSet, iVariant);
     UseProgram(pProgram->m_uProgram);

@@ -307,12 +307,16 @@ struct sD3d9Program
 };
 
 // Alpha test and fog cost even when off, so programs are built in variants that have them or
-// not, on first use.
+// not, on first use; a fog variant holds its mode's formula only (the fill computes every
+// branch of a select it cannot fold).
 enum : int
 {
     k_D3D9_VARIANT_ALPHATEST = 1,
-    k_D3D9_VARIANT_FOG = 2,
-    k_D3D9_VARIANTS = 4
+    k_D3D9_VARIANT_FOG_EXP = 2,    // D3DFOG_EXP << 1
+    k_D3D9_VARIANT_FOG_EXP2 = 4,   // D3DFOG_EXP2 << 1
+    k_D3D9_VARIANT_FOG_LINEAR = 6, // D3DFOG_LINEAR << 1
+    k_D3D9_VARIANT_FOG_MASK = 6,
+    k_D3D9_VARIANTS = 8
 };
 
 struct sD3d9ProgramSet

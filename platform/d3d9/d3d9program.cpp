@@ -22,6 +22,11 @@ out vec2 d3d_DepthW;
 )";
 
 const char* const k_pVertexEpilogue = R"(
+#ifdef D3D9_FOG_LINEAR
+uniform vec4 d3d_Fog;
+uniform vec4 d3d_FogColor;
+out vec2 d3d_FogLinear;
+#endif
 void main()
 {
     d3d_UserMain();
@@ -35,6 +40,13 @@ void main()
     }
     gl_ClipDistance[0] = dot(p, d3d_Clip) + (d3d_Clip == vec4(0.0) ? 1.0 : 0.0);
     d3d_DepthW = vec2(p.z, p.w);
+#ifdef D3D9_FOG_LINEAR
+    // Linear fog is affine in the eye depth w, and in z once divided by w: the pixel divides
+    // the interpolated x by the interpolated y and gets the factor per-pixel depth would give.
+    float fScale = 1.0 / (d3d_Fog.z - d3d_Fog.y);
+    d3d_FogLinear = d3d_FogColor.w > 0.5 ? vec2((d3d_Fog.z - p.w) * fScale, 1.0)
+                                         : vec2((d3d_Fog.z * p.w - p.z) * fScale, p.w);
+#endif
     p.z = 2.0 * p.z - p.w;
     p.y = -p.y;
     gl_Position = p;
@@ -51,6 +63,9 @@ vec4 FragColor = vec4(1.0);
 )";
 
 const char* const k_pFragmentEpilogue = R"(
+#ifdef D3D9_FOG_LINEAR
+in vec2 d3d_FogLinear;
+#endif
 #ifdef D3D9_ALPHATEST
 bool d3d_Compare(int f, float a, float r)
 {
@@ -73,21 +88,25 @@ void main()
     if (iFunc != 0 && !d3d_Compare(iFunc, floor(clamp(c.a, 0.0, 1.0) * 255.0 + 0.5), d3d_AlphaTest.y))
         discard;
 #endif
-#ifdef D3D9_FOG
-    int iFog = int(d3d_Fog.x + 0.5);
-    if (iFog != 0)
-    {
-        float d = d3d_FogColor.w > 0.5 ? d3d_DepthW.y : d3d_DepthW.x / d3d_DepthW.y;
-        float f = 1.0;
-        if (iFog == 1) f = exp(-d * d3d_Fog.w);
-        else if (iFog == 2) f = exp(-(d * d3d_Fog.w) * (d * d3d_Fog.w));
-        else f = (d3d_Fog.z - d) / (d3d_Fog.z - d3d_Fog.y);
-        c.rgb = mix(d3d_FogColor.rgb, c.rgb, clamp(f, 0.0, 1.0));
-    }
+#if defined(D3D9_FOG_EXP) || defined(D3D9_FOG_EXP2)
+    float d = d3d_FogColor.w > 0.5 ? d3d_DepthW.y : d3d_DepthW.x / d3d_DepthW.y;
+#ifdef D3D9_FOG_EXP
+    float f = exp(-d * d3d_Fog.w);
+#else
+    float f = exp(-(d * d3d_Fog.w) * (d * d3d_Fog.w));
+#endif
+    c.rgb = mix(d3d_FogColor.rgb, c.rgb, clamp(f, 0.0, 1.0));
+#endif
+#ifdef D3D9_FOG_LINEAR
+    c.rgb = mix(d3d_FogColor.rgb, c.rgb, clamp(d3d_FogLinear.x / d3d_FogLinear.y, 0.0, 1.0));
 #endif
     d3d_Output = c;
 }
 )";
+
+// By D3DFOG_ mode, as the fog bits of a variant hold it.
+const char* const k_apFogDefines[4] = {"", "#define D3D9_FOG_EXP\n", "#define D3D9_FOG_EXP2\n",
+                                       "#define D3D9_FOG_LINEAR\n"};
 
 const char* const k_apAttribNames[E_D3D9ATTRIB_MAX] = {
     "inPosition",  "inNormal",    "inColor",     "inColor1",  "inTexCoord0",
@@ -118,14 +137,13 @@ bool BuildProgram(const std::string& rDeclarations, const std::string& rVertex,
                   std::string* pLog)
 {
     // The effect's main becomes d3d_UserMain; the line directive keeps its error lines readable.
-    std::string sVertex = std::string(k_pVertexPrelude) + rDeclarations +
-                          "\n#define main d3d_UserMain\n" + rVertex + "\n#undef main\n" +
-                          k_pVertexEpilogue;
     std::string sDefines;
     if (iVariant & k_D3D9_VARIANT_ALPHATEST)
         sDefines += "#define D3D9_ALPHATEST\n";
-    if (iVariant & k_D3D9_VARIANT_FOG)
-        sDefines += "#define D3D9_FOG\n";
+    sDefines += k_apFogDefines[(iVariant & k_D3D9_VARIANT_FOG_MASK) >> 1];
+    std::string sVertex = std::string(k_pVertexPrelude) + sDefines + rDeclarations +
+                          "\n#define main d3d_UserMain\n" + rVertex + "\n#undef main\n" +
+                          k_pVertexEpilogue;
     std::string sFragment = std::string(k_pFragmentPrelude) + sDefines + rDeclarations +
                             "\n#define main d3d_UserMain\n" + rFragment + "\n#undef main\n" +
                             k_pFragmentEpilogue;

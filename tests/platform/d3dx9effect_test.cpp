@@ -1,5 +1,6 @@
 #include "d3d9testdevice.h"
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -317,6 +318,70 @@ TEST(ID3DXEffect, AlphaTestAndTableFogApplyAfterEveryEffect)
     EXPECT_TRUE(ColorNear(sDev.Pixel(12, 20), 0x4000BF, 2));
     EXPECT_TRUE(ColorNear(sDev.Pixel(20, 20), 0x5E00A1, 2));
     EXPECT_TRUE(ColorNear(sDev.Pixel(28, 20), 0xFF0000, 1));
+    pEffect->Release();
+}
+
+// Across a quad that recedes from w = 1 (depth 0) at its left edge to w = 4 (depth 1) at its
+// right, the linear fog of each pixel follows that pixel's own depth: eye depth w, which grows
+// faster than the screen's x, or depth z/w, which grows with it.
+TEST(ID3DXEffect, LinearFogFollowsEachPixelsDepthAcrossARecedingQuad)
+{
+    cD3d9TestDevice sDev;
+    D3D9_REQUIRE_DEVICE(sDev);
+    const std::string sText =
+        "code VS\nout vec4 vColor;\n"
+        "void main() { gl_Position = vec4(0.0); vColor = inColor; }\nendcode\n"
+        "code PS\nin vec4 vColor;\nvoid main() { FragColor = vColor; }\nendcode\n"
+        "technique T\npass P\nvertex VS\nfragment PS\n";
+    ID3DXEffect* pEffect = Load(sDev.Get(), sText);
+    ASSERT_NE(pEffect, nullptr);
+    struct sCase
+    {
+        bool m_bEye; // a w-friendly projection: fog over w, else over z/w
+        float m_fStart, m_fEnd;
+    };
+    const sCase aCases[] = {{true, 1.0f, 4.0f}, {false, 0.0f, 1.0f}};
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_bEye ? "eye depth" : "depth");
+        D3DMATRIX mProjection = {};
+        mProjection._11 = mProjection._22 = mProjection._33 = 1.0f;
+        (r.m_bEye ? mProjection._34 : mProjection._44) = 1.0f;
+        sDev->SetTransform(D3DTS_PROJECTION, &mProjection);
+        sDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        sDev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        sDev->SetRenderState(D3DRS_ZENABLE, FALSE);
+        sDev->SetRenderState(D3DRS_FOGENABLE, TRUE);
+        sDev->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+        sDev->SetRenderState(D3DRS_FOGCOLOR, 0xFF0000FF);
+        DWORD uStart, uEnd;
+        std::memcpy(&uStart, &r.m_fStart, 4);
+        std::memcpy(&uEnd, &r.m_fEnd, 4);
+        sDev->SetRenderState(D3DRS_FOGSTART, uStart);
+        sDev->SetRenderState(D3DRS_FOGEND, uEnd);
+        const D3DCOLOR c = 0xFFFF0000;
+        const sTlVertex a[4] = {{-0.5f, -0.5f, 0.0f, 1.0f, c, 0, 0},
+                                {63.5f, -0.5f, 1.0f, 0.25f, c, 1, 0},
+                                {-0.5f, 7.5f, 0.0f, 1.0f, c, 0, 1},
+                                {63.5f, 7.5f, 1.0f, 0.25f, c, 1, 1}};
+        UINT uPasses = 0;
+        ASSERT_EQ(pEffect->Begin(&uPasses, 0), D3D_OK);
+        pEffect->BeginPass(0);
+        sDev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        sDev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, a, sizeof(sTlVertex));
+        pEffect->EndPass();
+        pEffect->End();
+        sDev->SetRenderState(D3DRS_FOGENABLE, FALSE);
+        for (int x : {4, 20, 40, 60})
+        {
+            // 1/w and z/w run straight across the screen.
+            const float s = (x + 0.5f) / 64.0f;
+            const float fDepth = r.m_bEye ? 1.0f / (1.0f - 0.75f * s) : s;
+            const float f = (r.m_fEnd - fDepth) / (r.m_fEnd - r.m_fStart);
+            const uint32_t uRed = (uint32_t)std::lround(255.0f * f);
+            EXPECT_TRUE(ColorNear(sDev.Pixel(x, 4), (uRed << 16) | (255u - uRed), 2)) << x;
+        }
+    }
     pEffect->Release();
 }
 

@@ -30,6 +30,31 @@ void main()
 }
 endcode
 
+// VS_Mesh with the diffuse light of the object's lights (ambient and the four slots) worked out
+// per vertex, as lit meshes were lit in this game's day: the fill then only reads it.
+code VS_MeshLit
+out vec4 vColor;
+out vec2 vUv;
+out vec2 vUvLightMap;
+out vec3 vNormal;
+out vec3 vWorld;
+out vec3 vTangent;
+out vec3 vBinormal;
+out vec3 vDiffuse;
+void main()
+{
+    gl_Position = g_mWorldViewProjection * vec4(inPosition.xyz, 1.0);
+    vColor = inColor;
+    vUv = inTexCoord0.xy;
+    vUvLightMap = inTexCoord1.xy;
+    vNormal = normalize((g_mWorld * vec4(inNormal, 0.0)).xyz);
+    vWorld = (g_mWorld * vec4(inPosition.xyz, 1.0)).xyz;
+    vTangent = (g_mWorld * vec4(inTangent.xyz, 0.0)).xyz;
+    vBinormal = (g_mWorld * vec4(inBinormal.xyz, 0.0)).xyz;
+    vDiffuse = Lighting(vNormal, vWorld);
+}
+endcode
+
 // Pre-transformed vertices: the device places them; only the varyings matter here.
 code VS_Screen
 out vec4 vColor;
