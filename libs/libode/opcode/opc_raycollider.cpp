@@ -49,6 +49,13 @@ inline float Abs(float f)
     return std::fabs(f);
 }
 
+void SetLanes(float* pLanes, float x, float y, float z)
+{
+    pLanes[0] = x;
+    pLanes[1] = y;
+    pLanes[2] = z;
+}
+
 Point AbsPoint(const Point& p)
 {
     return Point(Abs(p.x), Abs(p.y), Abs(p.z));
@@ -121,15 +128,12 @@ bool RayCollider::InitQuery(const Ray& worldRay, const Matrix4x4* pWorld)
         mFDir = AbsPoint(mSegmentHalf);
         const Point& h = mSegmentHalf;
         const Point& f = mFDir;
-        const float aLanes[6][3] = {{mSegmentMid.x, mSegmentMid.y, mSegmentMid.z},
-                                    {f.x, f.y, f.z},
-                                    {h.y, h.z, h.x},
-                                    {h.z, h.x, h.y},
-                                    {f.y, f.z, f.x},
-                                    {f.z, f.x, f.y}};
-        for (int i = 0; i < 6; ++i)
-            for (int k = 0; k < 3; ++k)
-                mSegmentLanes[i][k] = aLanes[i][k];
+        SetLanes(mSegmentLanes[0], mSegmentMid.x, mSegmentMid.y, mSegmentMid.z);
+        SetLanes(mSegmentLanes[1], f.x, f.y, f.z);
+        SetLanes(mSegmentLanes[2], h.y, h.z, h.x);
+        SetLanes(mSegmentLanes[3], h.z, h.x, h.y);
+        SetLanes(mSegmentLanes[4], f.y, f.z, f.x);
+        SetLanes(mSegmentLanes[5], f.z, f.x, f.y);
     }
     else
         mFDir = AbsPoint(mDir);
