@@ -353,9 +353,13 @@ template <bool bSegment, class Node> void RayCollider::StabNoLeafForm(const Node
     {
         if (!NodeOverlap<bSegment>(pNode))
             return;
-        // The negative child is read after the whole positive subtree: ask for it now.
+        // The negative side is read after the whole positive one: ask for it now (a triangle's
+        // corner indices, or the child record).
         if (!pNode->HasNegLeaf())
             __builtin_prefetch(pNode->GetNeg());
+        else
+            __builtin_prefetch(reinterpret_cast<const ubyte*>(mIMesh->mTris) +
+                               size_t(pNode->GetNegPrimitive()) * mIMesh->mTriStride);
         if (pNode->HasPosLeaf())
             TestPrimitive<bSegment>(pNode->GetPosPrimitive());
         else
