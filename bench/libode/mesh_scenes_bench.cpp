@@ -3,6 +3,8 @@
 // per_step counter is the time of one step (or of one batch of rays).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "collision_quadtreespace.h"
@@ -56,6 +58,32 @@ double highestBody(dxWorld* w)
     for (dxBody* b = w->firstbody; b; b = b->next)
         top = b->pos[1] > top ? b->pos[1] : top;
     return top;
+}
+
+// Every body's position, orientation and velocities folded bit by bit (FNV-1a): a change that
+// should leave the physics as it was must leave this figure as it was.
+void foldBits(uint32_t& h, const dReal* v, int n)
+{
+    for (int i = 0; i < n; i++)
+    {
+        uint32_t u;
+        std::memcpy(&u, &v[i], sizeof(u));
+        h = (h ^ u) * 16777619u;
+    }
+}
+
+double stateBits(dxWorld* w)
+{
+    uint32_t h = 2166136261u;
+    auto fold = [&h](const dReal* v, int n) { foldBits(h, v, n); };
+    for (dxBody* b = w->firstbody; b; b = b->next)
+    {
+        fold(b->pos, 3);
+        fold(b->q, 4);
+        fold(b->lvel, 3);
+        fold(b->avel, 3);
+    }
+    return double(h);
 }
 
 void perStep(benchmark::State& state, int steps)
@@ -163,7 +191,10 @@ void BM_OdeBoxPile(benchmark::State& state)
             dGeomSetBody(dCreateBox(space, 1, 1, 1), b);
         }
         return s;
-    }, [&](sOdeScene* s) { state.counters["top_y"] = highestBody(s->world); });
+    }, [&](sOdeScene* s) {
+        state.counters["top_y"] = highestBody(s->world);
+        state.counters["state"] = stateBits(s->world);
+    });
 }
 BENCHMARK(BM_OdeBoxPile)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -182,7 +213,10 @@ void BM_OdeSphereBowl(benchmark::State& state)
             dGeomSetBody(dCreateSphere(space, k_BOWL_RADIUS), b);
         }
         return s;
-    }, [&](sOdeScene* s) { state.counters["top_y"] = highestBody(s->world); });
+    }, [&](sOdeScene* s) {
+        state.counters["top_y"] = highestBody(s->world);
+        state.counters["state"] = stateBits(s->world);
+    });
 }
 BENCHMARK(BM_OdeSphereBowl)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -229,9 +263,10 @@ void BM_OdeCarOnTrack(benchmark::State& state)
             h2->limot2.set(dParamFMax, k_WHEEL_TORQUE);
         }
         return s;
-    }, [&](sOdeScene*) {
+    }, [&](sOdeScene* s) {
         state.counters["end_x"] = chassis->pos[0];
         state.counters["end_y"] = chassis->pos[1];
+        state.counters["state"] = stateBits(s->world);
     });
 }
 BENCHMARK(BM_OdeCarOnTrack)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -248,18 +283,28 @@ void BM_OdeRayBatch(benchmark::State& state)
     dRFromAxisAndAngle(down, 1, 0, 0, dPI / 2);
     dGeomSetRotation(ray, down);
     int64_t hits = 0;
+    uint32_t bits = 2166136261u;
     for (auto _ : state)
     {
+        bits = 2166136261u;
         for (int i = 0; i < k_RAYS; i++)
         {
             float p[3];
             rayStart(i, p);
             dGeomSetPosition(ray, p[0], p[1], p[2]);
             dContactGeom c;
-            hits += dCollide(ray, geom, 1, &c, sizeof(c));
+            const int n = dCollide(ray, geom, 1, &c, sizeof(c));
+            hits += n;
+            if (n)
+            {
+                foldBits(bits, c.pos, 3);
+                foldBits(bits, c.normal, 3);
+                foldBits(bits, &c.depth, 1);
+            }
         }
     }
     state.counters["hits"] = double(hits) / double(state.iterations());
+    state.counters["state"] = double(bits); // every hit's point, normal and depth
     perStep(state, 1);
     dGeomDestroy(ray);
     dGeomDestroy(geom);

@@ -1,6 +1,8 @@
 #include "collision_space.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 
@@ -486,6 +488,51 @@ TEST(dSpaceCollide2, WalksTheSmallerSpaceAndSkipsDisabledGeoms)
     dGeomDestroy(lone);
     dSpaceDestroy(s1);
     dSpaceDestroy(s2);
+}
+
+// The order of the pairs is the order of the contacts, and with it every result of a step: it is
+// pinned on a crowded scene of boxes over six cell levels (a floor box, a big sphere, a pile of
+// boxes sharing cells, a few disabled ones).
+TEST(dxHashSpace, ReportsPairsInTheirFixedOrder)
+{
+    cTestCoreServices services;
+    dSpaceID space = dHashSpaceCreate(nullptr);
+    std::vector<dGeomID> geoms;
+    geoms.push_back(makeBoxGeom(space, -20, 20, -1, 0, -20, 20));
+    geoms.push_back(dCreateSphere(space, 4.5f));
+    placeGeom(geoms.back(), 1, 3, -2);
+    for (int i = 0; i < 90; i++)
+    {
+        const float size = 0.3f + 0.35f * float((i * 7) % 9);
+        dGeomID g = dCreateBox(space, size, 0.8f * size, 1.1f * size);
+        placeGeom(g, float(i % 5) * 0.9f - 2.0f, float(i / 25) * 0.9f + 0.4f,
+                  float((i / 5) % 5) * 0.9f - 2.0f);
+        rotateGeom(g, 0.2f, 1, 0.1f, 0.13f * float(i % 11));
+        if (i % 17 == 5)
+            g->gflags &= ~GEOM_ENABLED;
+        geoms.push_back(g);
+    }
+    dSpaceClean(space);
+    struct sOrder
+    {
+        const std::vector<dGeomID>* geoms;
+        uint64_t fold = 14695981039346656037ull;
+        int pairs = 0;
+        static void callback(void* data, dGeomID a, dGeomID b)
+        {
+            auto* self = static_cast<sOrder*>(data);
+            for (dGeomID g : {a, b})
+            {
+                const auto at = std::find(self->geoms->begin(), self->geoms->end(), g);
+                self->fold = (self->fold ^ uint64_t(at - self->geoms->begin())) * 1099511628211ull;
+            }
+            self->pairs++;
+        }
+    } order{&geoms};
+    dSpaceCollide(space, &order, &sOrder::callback);
+    EXPECT_EQ(order.pairs, 1766);
+    EXPECT_EQ(order.fold, 493785828145275163ull);
+    dSpaceDestroy(space);
 }
 
 TEST(dxHashSpace, FewGeomsAndUnboundedBoxes)

@@ -9,21 +9,21 @@ namespace
 {
 void FlattenNode(AABBNoLeafNode* pNodes, udword r, const AABBTreeNode* pNode, udword& uNext);
 
-uintptr_t FlattenSide(AABBNoLeafNode* pNodes, const AABBTreeNode* pChild, udword& uNext)
+udword FlattenSide(AABBNoLeafNode* pNodes, udword r, const AABBTreeNode* pChild, udword& uNext)
 {
     if (pChild->IsLeaf())
-        return MakeTriangleLink(pChild->GetPrimitives()[0]);
+        return udword(MakeTriangleLink(pChild->GetPrimitives()[0]));
     const udword p = uNext++;
     FlattenNode(pNodes, p, pChild, uNext);
-    return reinterpret_cast<uintptr_t>(&pNodes[p]);
+    return (p - r) << 1;
 }
 
 void FlattenNode(AABBNoLeafNode* pNodes, udword r, const AABBTreeNode* pNode, udword& uNext)
 {
     pNodes[r].mCenter = pNode->GetAABB()->mCenter;
     pNodes[r].mExtents = pNode->GetAABB()->mExtents;
-    pNodes[r].mPosData = FlattenSide(pNodes, pNode->GetPos(), uNext);
-    pNodes[r].mNegData = FlattenSide(pNodes, pNode->GetNeg(), uNext);
+    pNodes[r].mPosData = FlattenSide(pNodes, r, pNode->GetPos(), uNext);
+    pNodes[r].mNegData = FlattenSide(pNodes, r, pNode->GetNeg(), uNext);
 }
 
 void WalkNode(const AABBNoLeafNode* pNode, WalkingCallback pCallback, void* pUserData)
@@ -36,12 +36,13 @@ void WalkNode(const AABBNoLeafNode* pNode, WalkingCallback pCallback, void* pUse
         WalkNode(pNode->GetNeg(), pCallback, pUserData);
 }
 
-void SideBounds(const MeshInterface* pMesh, uintptr_t uLink, Point& min, Point& max)
+void SideBounds(const MeshInterface* pMesh, bool bLeaf, udword uTriangle,
+                const AABBNoLeafNode* pChild, Point& min, Point& max)
 {
-    if (IsTriangleLink(uLink))
+    if (bLeaf)
     {
         VertexPointers vp;
-        pMesh->GetTriangle(vp, LinkTriangle(uLink));
+        pMesh->GetTriangle(vp, uTriangle);
         min = max = *vp.mVertex[0];
         for (int k = 1; k < 3; ++k)
         {
@@ -56,13 +57,12 @@ void SideBounds(const MeshInterface* pMesh, uintptr_t uLink, Point& min, Point& 
         }
         return;
     }
-    const AABBNoLeafNode* pChild = reinterpret_cast<const AABBNoLeafNode*>(uLink);
     min = pChild->mCenter - pChild->mExtents;
     max = pChild->mCenter + pChild->mExtents;
 }
 } // namespace
 
-AABBNoLeafTree::~AABBNoLeafTree() { OpcDeleteArray(mNodes, mNbNodes); }
+AABBNoLeafTree::~AABBNoLeafTree() { OpcFree(mBlock); }
 
 void AABBNoLeafTree::Flatten(AABBNoLeafNode* pNodes, const AABBTreeNode* pRoot)
 {
@@ -77,14 +77,21 @@ bool AABBNoLeafTree::Build(const AABBTree* pTree)
     const udword uNeeded = pTree->GetNbPrimitives() - 1;
     if (uNeeded != mNbNodes || !mNodes)
     {
-        OpcDeleteArray(mNodes, mNbNodes);
-        mNbNodes = uNeeded;
-        mNodes = OpcNewArray<AABBNoLeafNode>(uNeeded, k_OPC_SOURCE_STDAFX, k_OPC_LINE_STDAFX);
-        if (!mNodes)
-        {
-            mNbNodes = 0;
+        OpcFree(mBlock);
+        mBlock = nullptr;
+        mNodes = nullptr;
+        mNbNodes = 0;
+        // Aligned to a record's size: a walk reads one cache line per record.
+        constexpr uintptr_t k_ALIGN = sizeof(AABBNoLeafNode);
+        mBlock = OpcAlloc(uNeeded * sizeof(AABBNoLeafNode) + k_ALIGN, k_OPC_SOURCE_STDAFX,
+                          k_OPC_LINE_STDAFX);
+        if (!mBlock)
             return false;
-        }
+        mNbNodes = uNeeded;
+        mNodes = reinterpret_cast<AABBNoLeafNode*>(
+            (reinterpret_cast<uintptr_t>(mBlock) + k_ALIGN - 1) & ~(k_ALIGN - 1));
+        for (udword i = 0; i < uNeeded; ++i)
+            new (mNodes + i) AABBNoLeafNode();
     }
     Flatten(mNodes, pTree);
     return true;
@@ -98,8 +105,8 @@ bool AABBNoLeafTree::Refit(const MeshInterface* pMesh)
     {
         AABBNoLeafNode& node = mNodes[i];
         Point posMin, posMax, negMin, negMax;
-        SideBounds(pMesh, node.mPosData, posMin, posMax);
-        SideBounds(pMesh, node.mNegData, negMin, negMax);
+        SideBounds(pMesh, node.HasPosLeaf(), node.GetPosPrimitive(), node.GetPos(), posMin, posMax);
+        SideBounds(pMesh, node.HasNegLeaf(), node.GetNegPrimitive(), node.GetNeg(), negMin, negMax);
         Point min, max;
         for (int a = 0; a < 3; ++a)
         {

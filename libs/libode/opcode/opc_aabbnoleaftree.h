@@ -24,6 +24,7 @@ public:
     static void Flatten(AABBNoLeafNode* pNodes, const AABBTreeNode* pRoot);
 
 private:
-    AABBNoLeafNode* mNodes = nullptr; // owned
+    void* mBlock = nullptr;           // owned; holds the records
+    AABBNoLeafNode* mNodes = nullptr; // in mBlock, aligned to a record's size
 };
 } // namespace Opcode

@@ -18,11 +18,11 @@ void WalkNode(const AABBQuantizedNoLeafNode* pNode, WalkingCallback pCallback, v
         WalkNode(pNode->GetNeg(), pCallback, pUserData);
 }
 
-uintptr_t MapLink(uintptr_t uLink, const AABBNoLeafNode* pTemp, AABBQuantizedNoLeafNode* pNodes)
+uintptr_t MapLink(bool bLeaf, udword uTriangle, const AABBNoLeafNode* pChild,
+                  const AABBNoLeafNode* pTemp, AABBQuantizedNoLeafNode* pNodes)
 {
-    if (IsTriangleLink(uLink))
-        return uLink;
-    const AABBNoLeafNode* pChild = reinterpret_cast<const AABBNoLeafNode*>(uLink);
+    if (bLeaf)
+        return MakeTriangleLink(uTriangle);
     return reinterpret_cast<uintptr_t>(&pNodes[pChild - pTemp]);
 }
 } // namespace
@@ -55,8 +55,9 @@ bool AABBQuantizedNoLeafTree::Build(const AABBTree* pTree)
     for (udword i = 0; i < mNbNodes; ++i)
     {
         QuantizeBox(mNodes[i].mAABB, pTemp[i].mCenter, pTemp[i].mExtents, s);
-        mNodes[i].mPosData = MapLink(pTemp[i].mPosData, pTemp, mNodes);
-        mNodes[i].mNegData = MapLink(pTemp[i].mNegData, pTemp, mNodes);
+        const AABBNoLeafNode& t = pTemp[i];
+        mNodes[i].mPosData = MapLink(t.HasPosLeaf(), t.GetPosPrimitive(), t.GetPos(), pTemp, mNodes);
+        mNodes[i].mNegData = MapLink(t.HasNegLeaf(), t.GetNegPrimitive(), t.GetNeg(), pTemp, mNodes);
     }
     OpcDeleteArray(pTemp, mNbNodes);
     return true;

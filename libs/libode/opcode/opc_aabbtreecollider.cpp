@@ -431,17 +431,17 @@ template <class Node> void AABBTreeCollider::CollideNodesNoLeaf(const Node* a, c
     GetBox(b, 1, cb, eb);
     if (!BoxBoxOverlap(ca, ea, cb, eb))
         return;
-    CollideSideOfA(a->mPosData, b);
+    CollideSideOfA(a, true, b);
     if (IsContactFound())
         return;
-    CollideSideOfA(a->mNegData, b);
+    CollideSideOfA(a, false, b);
 }
 
-template <class Node> void AABBTreeCollider::CollideSideOfA(uintptr_t uALink, const Node* b)
+template <class Node> void AABBTreeCollider::CollideSideOfA(const Node* a, bool bPos, const Node* b)
 {
-    if (IsTriangleLink(uALink))
+    if (bPos ? a->HasPosLeaf() : a->HasNegLeaf())
     {
-        FetchLeaf(LinkTriangle(uALink), mIMesh0, mR0to1, mT0to1);
+        FetchLeaf(bPos ? a->GetPosPrimitive() : a->GetNegPrimitive(), mIMesh0, mR0to1, mT0to1);
         if (b->HasPosLeaf())
             PrimTestTriIndex(b->GetPosPrimitive());
         else
@@ -454,7 +454,7 @@ template <class Node> void AABBTreeCollider::CollideSideOfA(uintptr_t uALink, co
             CollideTriBox(b->GetNeg());
         return;
     }
-    const Node* aChild = reinterpret_cast<const Node*>(uALink);
+    const Node* aChild = bPos ? a->GetPos() : a->GetNeg();
     if (b->HasPosLeaf())
     {
         FetchLeaf(b->GetPosPrimitive(), mIMesh1, mR1to0, mT1to0);

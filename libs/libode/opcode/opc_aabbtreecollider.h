@@ -82,7 +82,7 @@ protected:
     void CollideNodes(const AABBQuantizedNode* a, const AABBQuantizedNode* b, const Point& ca,
                       const Point& ea, const Point& cb, const Point& eb);
     template <class Node> void CollideNodesNoLeaf(const Node* a, const Node* b);
-    template <class Node> void CollideSideOfA(uintptr_t uALink, const Node* b);
+    template <class Node> void CollideSideOfA(const Node* a, bool bPos, const Node* b);
     template <class Node> void CollideTriBox(const Node* b);
     template <class Node> void CollideBoxTri(const Node* a);
 

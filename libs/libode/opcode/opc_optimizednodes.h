@@ -29,19 +29,22 @@ struct AABBCollisionNode
 };
 
 // No-leaf forms: each side is either a triangle or a child record.
+// The float form is 32 bytes, so that a record never spans two cache lines of an array aligned
+// to 32: its links are 32-bit words, a triangle as index x 2 + 1, a child (which always follows
+// its parent) as its distance in records x 2.
 struct AABBNoLeafNode
 {
-    bool HasPosLeaf() const { return IsTriangleLink(mPosData); }
-    bool HasNegLeaf() const { return IsTriangleLink(mNegData); }
-    udword GetPosPrimitive() const { return LinkTriangle(mPosData); }
-    udword GetNegPrimitive() const { return LinkTriangle(mNegData); }
-    const AABBNoLeafNode* GetPos() const { return reinterpret_cast<const AABBNoLeafNode*>(mPosData); }
-    const AABBNoLeafNode* GetNeg() const { return reinterpret_cast<const AABBNoLeafNode*>(mNegData); }
+    bool HasPosLeaf() const { return mPosData & 1; }
+    bool HasNegLeaf() const { return mNegData & 1; }
+    udword GetPosPrimitive() const { return mPosData >> 1; }
+    udword GetNegPrimitive() const { return mNegData >> 1; }
+    const AABBNoLeafNode* GetPos() const { return this + (mPosData >> 1); }
+    const AABBNoLeafNode* GetNeg() const { return this + (mNegData >> 1); }
 
     Point mCenter;
     Point mExtents;
-    uintptr_t mPosData = 0;
-    uintptr_t mNegData = 0;
+    udword mPosData = 0;
+    udword mNegData = 0;
 };
 
 // Box in 16-bit integers; read back with the tree's coefficients.

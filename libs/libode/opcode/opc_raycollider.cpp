@@ -2,6 +2,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+
+#ifdef __SSE2__
+#include <immintrin.h>
+#define OPC_RAY_LANES 1
+#endif
 
 #include "lcmaths.h"
 #include "opc_aabbcollisiontree.h"
@@ -41,6 +47,13 @@ bool IsRayMode(float fMaxDist)
 inline float Abs(float f)
 {
     return std::fabs(f);
+}
+
+void SetLanes(float* pLanes, float x, float y, float z)
+{
+    pLanes[0] = x;
+    pLanes[1] = y;
+    pLanes[2] = z;
 }
 
 Point AbsPoint(const Point& p)
@@ -113,6 +126,14 @@ bool RayCollider::InitQuery(const Ray& worldRay, const Matrix4x4* pWorld)
         mSegmentHalf = (mDir * 0.5f) * mMaxDist;
         mSegmentMid = mOrigin + mSegmentHalf;
         mFDir = AbsPoint(mSegmentHalf);
+        const Point& h = mSegmentHalf;
+        const Point& f = mFDir;
+        SetLanes(mSegmentLanes[0], mSegmentMid.x, mSegmentMid.y, mSegmentMid.z);
+        SetLanes(mSegmentLanes[1], f.x, f.y, f.z);
+        SetLanes(mSegmentLanes[2], h.y, h.z, h.x);
+        SetLanes(mSegmentLanes[3], h.z, h.x, h.y);
+        SetLanes(mSegmentLanes[4], f.y, f.z, f.x);
+        SetLanes(mSegmentLanes[5], f.z, f.x, f.y);
     }
     else
         mFDir = AbsPoint(mDir);
@@ -259,6 +280,45 @@ template <bool bSegment> bool RayCollider::NodeOverlap(const Point& c, const Poi
     return bSegment ? SegmentAABBOverlap(c, e) : RayAABBOverlap(c, e);
 }
 
+// SegmentAABBOverlap on four lanes: every lane does the scalar test's operations on the same
+// values (a sum's two terms swapped at most), all six axes at once, so a walk guesses one branch
+// per node instead of one per axis tested.
+inline bool RayCollider::SegmentNodeOverlap(const AABBNoLeafNode* p) const
+{
+#ifdef OPC_RAY_LANES
+    const __m128 keep = _mm_castsi128_ps(_mm_set_epi32(0, -1, -1, -1));
+    const __m128 abs = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    // The record holds the centre, then the extents, then the links: 16 bytes from either box
+    // stay inside it.
+    const __m128 c = _mm_and_ps(_mm_loadu_ps(&p->mCenter.x), keep);
+    const __m128 e = _mm_and_ps(_mm_loadu_ps(&p->mExtents.x), keep);
+    const float(*L)[4] = mSegmentLanes;
+    const __m128 D = _mm_sub_ps(_mm_load_ps(L[0]), c);
+    const __m128 axes = _mm_cmpgt_ps(_mm_and_ps(D, abs), _mm_add_ps(e, _mm_load_ps(L[1])));
+    const __m128 Dyzx = _mm_shuffle_ps(D, D, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 Dzxy = _mm_shuffle_ps(D, D, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 cross =
+        _mm_sub_ps(_mm_mul_ps(_mm_load_ps(L[2]), Dzxy), _mm_mul_ps(_mm_load_ps(L[3]), Dyzx));
+    const __m128 eyzx = _mm_shuffle_ps(e, e, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 ezxy = _mm_shuffle_ps(e, e, _MM_SHUFFLE(3, 1, 0, 2));
+    const __m128 bound =
+        _mm_add_ps(_mm_mul_ps(eyzx, _mm_load_ps(L[5])), _mm_mul_ps(ezxy, _mm_load_ps(L[4])));
+    const __m128 apart = _mm_or_ps(axes, _mm_cmpgt_ps(_mm_and_ps(cross, abs), bound));
+    return (_mm_movemask_ps(apart) & 7) == 0;
+#else
+    return SegmentAABBOverlap(p->mCenter, p->mExtents);
+#endif
+}
+
+template <bool bSegment, class Node> bool RayCollider::NodeOverlap(const Node* p) const
+{
+    if constexpr (bSegment && std::is_same_v<Node, AABBNoLeafNode>)
+        return SegmentNodeOverlap(p);
+    Point c, e;
+    GetNodeBox(p, c, e);
+    return NodeOverlap<bSegment>(c, e);
+}
+
 template <bool bSegment> void RayCollider::TestPrimitive(udword uTriangle)
 {
     if constexpr (bSegment)
@@ -291,13 +351,15 @@ template <bool bSegment, class Node> void RayCollider::StabNoLeafForm(const Node
 {
     for (;;)
     {
-        Point c, e;
-        GetNodeBox(pNode, c, e);
-        if (!NodeOverlap<bSegment>(c, e))
+        if (!NodeOverlap<bSegment>(pNode))
             return;
-        // The negative child is read after the whole positive subtree: ask for it now.
+        // The negative side is read after the whole positive one: ask for it now (a triangle's
+        // corner indices, or the child record).
         if (!pNode->HasNegLeaf())
             __builtin_prefetch(pNode->GetNeg());
+        else
+            __builtin_prefetch(reinterpret_cast<const ubyte*>(mIMesh->mTris) +
+                               size_t(pNode->GetNegPrimitive()) * mIMesh->mTriStride);
         if (pNode->HasPosLeaf())
             TestPrimitive<bSegment>(pNode->GetPosPrimitive());
         else

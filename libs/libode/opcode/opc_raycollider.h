@@ -52,6 +52,9 @@ protected:
     Point mFDir;
     Point mSegmentHalf;
     Point mSegmentMid;
+    // The segment's values as the four-lane node test reads them (lane 3 zero): the middle,
+    // mFDir, mSegmentHalf turned to y z x and to z x y, mFDir turned the same ways.
+    alignas(16) float mSegmentLanes[6][4] = {};
     CollisionFace mStabbedFace = {};
     CollisionFaces* mStabbedFaces = nullptr; // borrowed destination
     Point mCenterCoeff;
@@ -66,6 +69,8 @@ private:
     void GetNodeBox(const AABBQuantizedNode* p, Point& c, Point& e) const;
     void GetNodeBox(const AABBQuantizedNoLeafNode* p, Point& c, Point& e) const;
     template <bool bSegment> bool NodeOverlap(const Point& c, const Point& e) const;
+    template <bool bSegment, class Node> bool NodeOverlap(const Node* p) const;
+    bool SegmentNodeOverlap(const AABBNoLeafNode* p) const;
     template <bool bSegment> void TestPrimitive(udword uTriangle);
 };
 } // namespace Opcode

@@ -60,11 +60,11 @@ struct sHashPass
     dxHashScratch& s;
     void* data;
     dNearCallback* callback;
-    dxAABB* mainList = nullptr;
+    dxAABB* mainList = nullptr; // newest geom first: descending index
     dxAABB* bigList = nullptr;
     int32_t n = 0;
+    int32_t minlevel = 0;
     int32_t maxlevel = 0;
-    int32_t rowBytes = 0;
     uint32_t tableSize = 1;
 
     void sortBoxes(dxHashSpace* space);
@@ -78,12 +78,14 @@ void sHashPass::sortBoxes(dxHashSpace* space)
     s.boxes.setSize(space->count);
     int32_t used = 0;
     maxlevel = space->global_minlevel - 1;
+    minlevel = space->global_maxlevel + 1;
     for (dxGeom* g = space->first; g; g = g->next)
     {
         if (!(g->gflags & GEOM_ENABLED))
             continue;
         dxAABB* aabb = &s.boxes[used++];
         aabb->geom = g;
+        aabb->tester = -1;
         int32_t level = findLevel(g->aabb);
         if (level < space->global_minlevel)
             level = space->global_minlevel;
@@ -94,6 +96,8 @@ void sHashPass::sortBoxes(dxHashSpace* space)
             aabb->level = level;
             if (level > maxlevel)
                 maxlevel = level;
+            if (level < minlevel)
+                minlevel = level;
             aabb->index = n++;
         }
         else
@@ -104,29 +108,44 @@ void sHashPass::sortBoxes(dxHashSpace* space)
     }
 }
 
+// The nodes of each bucket are stored together, counted first; they are placed from the
+// bucket's end while the main list is walked newest first, so a bucket lists its boxes in
+// ascending index.
 void sHashPass::fillTable()
 {
-    rowBytes = (n + 7) / 8;
-    s.tested.setSize(n * rowBytes);
-    for (int32_t i = 0; i < n * rowBytes; i++)
-        s.tested[i] = 0;
+    if (n == 0)
+        return;
+    s.levels.setSize(maxlevel - minlevel + 1);
+    for (int32_t i = 0; i <= maxlevel - minlevel; i++)
+        s.levels[i] = 0;
 
     int32_t p = 0;
     while (p < k_NUM_PRIMES - 1 && k_HASH_PRIMES[p] < 8 * static_cast<int64_t>(n))
         p++;
     tableSize = static_cast<uint32_t>(k_HASH_PRIMES[p]);
-    s.table.setSize(static_cast<int32_t>(tableSize));
-    for (uint32_t i = 0; i < tableSize; i++)
-        s.table[static_cast<int32_t>(i)] = nullptr;
+    s.table.setSize(static_cast<int32_t>(tableSize) + 1);
+    int32_t* table = s.table.getData();
+    for (uint32_t i = 0; i <= tableSize; i++)
+        table[i] = 0;
 
     int32_t cells = 0;
     for (dxAABB* a = mainList; a; a = a->next)
     {
+        s.levels[a->level - minlevel] = 1;
         const int32_t* d = a->dbounds;
-        cells += (d[1] - d[0] + 1) * (d[3] - d[2] + 1) * (d[5] - d[4] + 1);
+        for (int32_t x = d[0]; x <= d[1]; x++)
+            for (int32_t y = d[2]; y <= d[3]; y++)
+                for (int32_t z = d[4]; z <= d[5]; z++)
+                {
+                    table[getVirtualAddress(a->level, x, y, z) % tableSize]++;
+                    cells++;
+                }
     }
+    // Each bucket's count becomes its end.
+    for (uint32_t i = 1; i < tableSize; i++)
+        table[i] += table[i - 1];
+    table[tableSize] = cells;
     s.nodes.setSize(cells);
-    int32_t used = 0;
     for (dxAABB* a = mainList; a; a = a->next)
     {
         const int32_t* d = a->dbounds;
@@ -134,31 +153,27 @@ void sHashPass::fillTable()
             for (int32_t y = d[2]; y <= d[3]; y++)
                 for (int32_t z = d[4]; z <= d[5]; z++)
                 {
-                    uint32_t h = getVirtualAddress(a->level, x, y, z) % tableSize;
-                    dxHashNode* node = &s.nodes[used++];
-                    node->x = x;
-                    node->y = y;
-                    node->z = z;
-                    node->aabb = a;
-                    node->next = s.table[static_cast<int32_t>(h)];
-                    s.table[static_cast<int32_t>(h)] = node;
+                    const uint32_t h = getVirtualAddress(a->level, x, y, z) % tableSize;
+                    s.nodes[--table[h]] = {x, y, z, a->level, a->index, a};
                 }
     }
 }
 
+// A pair is tested once, by the search that meets it first: two boxes of one level share their
+// cells, so the search of the newer box (which runs first) meets the pair; a box of a higher level
+// is met only by the lower box's search, which may meet it in several cells.
 void sHashPass::testPair(dxAABB* a, dxAABB* b)
 {
-    int32_t lo = a->index < b->index ? a->index : b->index;
-    int32_t hi = a->index < b->index ? b->index : a->index;
-    uint8_t& byte = s.tested[lo * rowBytes + (hi >> 3)];
-    uint8_t mask = static_cast<uint8_t>(1u << (hi & 7));
-    if (!(byte & mask))
-        collideAABBs(a->geom, b->geom, data, callback);
-    byte |= mask;
+    if (b->tester == a->index)
+        return;
+    b->tester = a->index;
+    collideAABBs(a->geom, b->geom, data, callback);
 }
 
 void sHashPass::searchPairs()
 {
+    const int32_t* table = s.table.getData();
+    const dxHashNode* nodes = s.nodes.getData();
     for (dxAABB* a = mainList; a; a = a->next)
     {
         int32_t db[6];
@@ -166,21 +181,25 @@ void sHashPass::searchPairs()
             db[i] = a->dbounds[i];
         for (int32_t level = a->level; level <= maxlevel; level++)
         {
-            for (int32_t x = db[0]; x <= db[1]; x++)
-                for (int32_t y = db[2]; y <= db[3]; y++)
-                    for (int32_t z = db[4]; z <= db[5]; z++)
-                    {
-                        uint32_t h = getVirtualAddress(level, x, y, z) % tableSize;
-                        for (dxHashNode* node = s.table[static_cast<int32_t>(h)]; node;
-                             node = node->next)
+            if (s.levels[level - minlevel])
+            {
+                // On the box's own level only older boxes are new pairs; they lead each bucket.
+                const int32_t below = level == a->level ? a->index : n;
+                for (int32_t x = db[0]; x <= db[1]; x++)
+                    for (int32_t y = db[2]; y <= db[3]; y++)
+                        for (int32_t z = db[4]; z <= db[5]; z++)
                         {
-                            // The cell first: it is in the node, the level is behind a pointer.
-                            dxAABB* b = node->aabb;
-                            if (node->x == x && node->y == y && node->z == z && b != a &&
-                                b->level == level)
-                                testPair(a, b);
+                            const uint32_t h = getVirtualAddress(level, x, y, z) % tableSize;
+                            const dxHashNode* end = nodes + table[h + 1];
+                            for (const dxHashNode* node = nodes + table[h];
+                                 node != end && node->index < below; ++node)
+                            {
+                                if (node->x == x && node->y == y && node->z == z &&
+                                    node->level == level)
+                                    testPair(a, node->aabb);
+                            }
                         }
-                    }
+            }
             for (int i = 0; i < 6; i++)
                 db[i] >>= 1; // floor division by 2
         }

@@ -51,13 +51,16 @@ struct dxAABB
     int32_t level;
     int32_t dbounds[6]; // bounds in cells of 2^level, same order as aabb
     dxGeom* geom;
-    int32_t index; // position in the main list
+    int32_t index; // order of the geom among the main list's, oldest 0
+    int32_t tester; // index of the last box whose search tested this one, -1 none
 };
 
+// A box's cell; the cells of one hash bucket lie side by side, in ascending box index.
 struct dxHashNode
 {
-    dxHashNode* next; // in its hash chain
     int32_t x, y, z;
+    int32_t level;
+    int32_t index; // the box's
     dxAABB* aabb;
 };
 
@@ -75,8 +78,8 @@ struct dxHashScratch
 {
     dArray<dxAABB> boxes;
     dArray<dxHashNode> nodes;
-    dArray<dxHashNode*> table;
-    dArray<uint8_t> tested;
+    dArray<int32_t> table; // first node of each bucket, and the end of the last
+    dArray<uint8_t> levels; // whether a level holds a box of the main list, from the lowest
     dArray<dxBoxEntry> entries; // collide2 of many geoms (dSpaceCollide2 of two spaces)
 };
 

@@ -53,9 +53,21 @@ struct sRowState
     dReal hi;
     dReal hc;
     int32_t fsrc;
-    int32_t b1;
-    int32_t b2; // the island's body count (a force slot that stays zero) when none
+    // Byte offsets of the bodies' force slots in cforce; the second is the slot after the
+    // island's bodies (a force that stays zero) when the row has one body.
+    int32_t f1;
+    int32_t f2;
 };
+
+sForce& forceAt(sForce* cforce, int32_t offset)
+{
+    return *reinterpret_cast<sForce*>(reinterpret_cast<char*>(cforce) + offset);
+}
+
+int32_t forceOffset(int body)
+{
+    return body * static_cast<int32_t>(sizeof(sForce));
+}
 
 // One island's step: its members and the scratch arrays the steps share.
 struct sIsland
@@ -291,7 +303,8 @@ void buildSolverRows(const sIsland& isl, const sRows& r, sSolverRow* rows, sRowS
         rows[i].half[0] = makeHalf(J, iMJ, Ad);
         rows[i].half[1] = b2 >= 0 ? makeHalf(J + 6, iMJ + 6, Ad) : sHalf{};
         sRowState& s = st[i];
-        s = {r.rhs[i] * Ad, Ad * r.cfm[i], r.lo[i], r.hi[i], 0, i, b1, b2 >= 0 ? b2 : isl.nb};
+        s = {r.rhs[i] * Ad, Ad * r.cfm[i], r.lo[i], r.hi[i], 0, i, forceOffset(b1),
+             forceOffset(b2 >= 0 ? b2 : isl.nb)};
         if (r.findex[i] >= 0)
         {
             s.lo = 0;
@@ -309,8 +322,8 @@ void applyWarmStart(int m, const sSolverRow* rows, const sRowState* st, const dR
     for (int i = 0; i < m; i++)
     {
         const sHalf* h = rows[i].half;
-        sForce& f1 = cforce[st[i].b1];
-        sForce& f2 = cforce[st[i].b2];
+        sForce& f1 = forceAt(cforce, st[i].f1);
+        sForce& f2 = forceAt(cforce, st[i].f2);
         f1.l += h[0].ml * lambda[i];
         f1.a += h[0].ma * lambda[i];
         f2.l += h[1].ml * lambda[i];
@@ -387,18 +400,30 @@ v4 sumLanes(v4 v)
     return t + __builtin_shufflevector(t, t, 2, 3, 0, 1);
 }
 
+// What a sweep reads and writes of an island, held by value: the rows' stores may alias
+// anything, so fields read through a reference would be loaded again for every row.
+struct sSweep
+{
+    const int* order;
+    const sSolverRow* rows;
+    const sRowState* st;
+    dReal* lambda;
+    sForce* cforce;
+    int m;
+};
+
 // One row of a Gauss-Seidel sweep: its lambda moves to the projection of its solution given the
 // forces of all other rows on [lo, hi], and its change is added to its bodies' forces at once.
 // Rows in random order make every branch a guess, so there are none: a missing second body is
 // the zero force slot with a zero half row, the bounds of all rows share one formula, and the
 // projection selects lanes.
-inline __attribute__((always_inline)) void
-sweepRow(int i, const sSolverRow* rows, const sRowState* st, dReal* lambda, sForce* cforce)
+inline __attribute__((always_inline)) void sweepRow(int i, const sSweep& w)
 {
-    const sRowState& s = st[i];
-    const sHalf* h = rows[i].half;
-    sForce& f1 = cforce[s.b1];
-    sForce& f2 = cforce[s.b2];
+    const sRowState& s = w.st[i];
+    const sHalf* h = w.rows[i].half;
+    dReal* lambda = w.lambda;
+    sForce& f1 = forceAt(w.cforce, s.f1);
+    sForce& f2 = forceAt(w.cforce, s.f2);
     const dReal a = dFabs(s.hc * lambda[s.fsrc]);
     const v4 dots = (h[0].jl * f1.l + h[0].ja * f1.a) + (h[1].jl * f2.l + h[1].ja * f2.a);
     const v4 old = splat(lambda[i]);
@@ -449,13 +474,13 @@ QS_WIDE inline __attribute__((always_inline)) v4 high4(v8 v)
     return __builtin_shufflevector(v, v, 4, 5, 6, 7);
 }
 
-QS_WIDE inline __attribute__((always_inline)) void
-sweepRowWide(int i, const sSolverRow* rows, const sRowState* st, dReal* lambda, sForce* cforce)
+QS_WIDE inline __attribute__((always_inline)) void sweepRowWide(int i, const sSweep& w)
 {
-    const sRowState& s = st[i];
-    const sHalf* h = rows[i].half;
-    sForce& f1 = cforce[s.b1];
-    sForce& f2 = cforce[s.b2];
+    const sRowState& s = w.st[i];
+    const sHalf* h = w.rows[i].half;
+    dReal* lambda = w.lambda;
+    sForce& f1 = forceAt(w.cforce, s.f1);
+    sForce& f2 = forceAt(w.cforce, s.f2);
     const dReal a = dFabs(s.hc * lambda[s.fsrc]);
     const v8 F1 = load8(&f1.l);
     const v8 F2 = load8(&f2.l);
@@ -506,13 +531,18 @@ void prepareSor(const sIsland& isl, sSor& sor, uint32_t seed)
     sor.seed = seed;
     sor.selfRow = false;
     for (int i = 0; i < m; i++)
-        sor.selfRow = sor.selfRow || sor.st[i].b1 == sor.st[i].b2;
+        sor.selfRow = sor.selfRow || sor.st[i].f1 == sor.st[i].f2;
 }
 
-void sweepIsland(int m, const sSor& sor)
+sSweep sweepOf(const sIsland& isl, const sSor& sor)
 {
-    for (int o = 0; o < m; o++)
-        sweepRow(sor.order[o], sor.rows, sor.st, sor.r.lambda, sor.cforce);
+    return {sor.order, sor.rows, sor.st, sor.r.lambda, sor.cforce, isl.m};
+}
+
+void sweepIsland(const sSweep w)
+{
+    for (int o = 0; o < w.m; o++)
+        sweepRow(w.order[o], w);
 }
 
 // The sweeps of up to k_GROUP islands. Each row of a sweep waits for the forces the row before it
@@ -523,9 +553,13 @@ constexpr int k_GROUP = 4;
 
 void sweepGroup(const sIsland* isl, sSor* const* sor, int n, int iterations)
 {
+    sSweep w[k_GROUP];
     int common = isl[0].m;
-    for (int k = 1; k < n; k++)
+    for (int k = 0; k < n; k++)
+    {
+        w[k] = sweepOf(isl[k], *sor[k]);
         common = isl[k].m < common ? isl[k].m : common;
+    }
     for (int iteration = 0; iteration < iterations; iteration++)
     {
         for (int k = 0; k < n; k++)
@@ -535,30 +569,37 @@ void sweepGroup(const sIsland* isl, sSor* const* sor, int n, int iterations)
         }
         if (n == 1)
         {
-            sweepIsland(isl[0].m, *sor[0]);
+            sweepIsland(w[0]);
             continue;
         }
         for (int o = 0; o < common; o++)
         {
             for (int k = 0; k < n; k++)
-            {
-                const sSor& s = *sor[k];
-                sweepRow(s.order[o], s.rows, s.st, s.r.lambda, s.cforce);
-            }
+                sweepRow(w[k].order[o], w[k]);
         }
         for (int k = 0; k < n; k++)
         {
-            const sSor& s = *sor[k];
-            for (int o = common; o < isl[k].m; o++)
-                sweepRow(s.order[o], s.rows, s.st, s.r.lambda, s.cforce);
+            for (int o = common; o < w[k].m; o++)
+                sweepRow(w[k].order[o], w[k]);
         }
     }
 }
 
-QS_WIDE void sweepIslandWide(int m, const sSor& sor)
+QS_WIDE void sweepIslandWide(const sSweep w)
 {
-    for (int o = 0; o < m; o++)
-        sweepRowWide(sor.order[o], sor.rows, sor.st, sor.r.lambda, sor.cforce);
+    constexpr int k_AHEAD = 8;
+    const int ahead = w.m - k_AHEAD;
+    int o = 0;
+    for (; o < ahead; o++)
+    {
+        const int next = w.order[o + k_AHEAD];
+        __builtin_prefetch(&w.rows[next].half[0]);
+        __builtin_prefetch(&w.rows[next].half[1]);
+        __builtin_prefetch(&w.st[next]);
+        sweepRowWide(w.order[o], w);
+    }
+    for (; o < w.m; o++)
+        sweepRowWide(w.order[o], w);
 }
 
 // sweepGroup's walk again, compiled for 8-float vectors: a template shared with sweepGroup would
@@ -566,9 +607,13 @@ QS_WIDE void sweepIslandWide(int m, const sSor& sor)
 // or call the wide row out of line for every row.
 QS_WIDE void sweepGroupWide(const sIsland* isl, sSor* const* sor, int n, int iterations)
 {
+    sSweep w[k_GROUP];
     int common = isl[0].m;
-    for (int k = 1; k < n; k++)
+    for (int k = 0; k < n; k++)
+    {
+        w[k] = sweepOf(isl[k], *sor[k]);
         common = isl[k].m < common ? isl[k].m : common;
+    }
     for (int iteration = 0; iteration < iterations; iteration++)
     {
         for (int k = 0; k < n; k++)
@@ -578,22 +623,18 @@ QS_WIDE void sweepGroupWide(const sIsland* isl, sSor* const* sor, int n, int ite
         }
         if (n == 1)
         {
-            sweepIslandWide(isl[0].m, *sor[0]);
+            sweepIslandWide(w[0]);
             continue;
         }
         for (int o = 0; o < common; o++)
         {
             for (int k = 0; k < n; k++)
-            {
-                const sSor& s = *sor[k];
-                sweepRowWide(s.order[o], s.rows, s.st, s.r.lambda, s.cforce);
-            }
+                sweepRowWide(w[k].order[o], w[k]);
         }
         for (int k = 0; k < n; k++)
         {
-            const sSor& s = *sor[k];
-            for (int o = common; o < isl[k].m; o++)
-                sweepRowWide(s.order[o], s.rows, s.st, s.r.lambda, s.cforce);
+            for (int o = common; o < w[k].m; o++)
+                sweepRowWide(w[k].order[o], w[k]);
         }
     }
 }
