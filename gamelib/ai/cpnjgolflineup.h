@@ -22,7 +22,7 @@ public:
     static constexpr float k_UNBOUNDED = 3.4028235e38f;
 
     // The car's frame, the ball, the point it should roll to (the hole), whether the car's
-    // steering sides are swapped yet (it has been reversing for a while) and the engine time.
+    // steering sides are swapped yet (it has been reversing for a while) and the simulation time.
     void Plan(const lgMatrix& rCar, const P3d& rBall, const P3d& rAim, bool bSwapped,
               double dNow);
     // Back to driving forward, as when another motivation won.

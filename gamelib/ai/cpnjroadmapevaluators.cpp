@@ -560,8 +560,12 @@ uint32_t cPNJRoadMap::EvaluateGolf(sAIMotivDatas* pDatas)
             const auto* pDriven = dynamic_cast<const cResidentCar*>(pCar);
             const bool bSwapped = pDriven != nullptr && m_pDriver != nullptr &&
                                   m_pDriver->IsBackingUp(*pDriven);
-            m_tGolfLineUp.Plan(pCar->GetMatrix(), vBall, vAhead, bSwapped,
-                               m_pEngines->GetEngineTime());
+            // Simulation time: the steps of a frame all read the frame's engine time.
+            const double dStep = m_pEngines->GetDataBank()->GetLoopDelaySim();
+            const double dNow =
+                static_cast<double>(m_pEngines->GetDataBank()->GetLocalGameParams().m_iSimLoop) *
+                dStep;
+            m_tGolfLineUp.Plan(pCar->GetMatrix(), vBall, vAhead, bSwapped, dNow);
             m_vPushTarget = m_tGolfLineUp.GetTarget();
             m_bGolfLineUp = true;
         }
