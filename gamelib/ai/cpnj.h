@@ -73,6 +73,9 @@ public:
     void SetAimPoint(const P3d& rAimPoint) { m_vAimPoint = rAimPoint; }
     bool IsReversing() const { return m_bReverse; }
     void SetReverse(bool bReverse) { m_bReverse = bReverse; }
+    // The speed the driver keeps below besides his own limits (a golf push); unbounded else.
+    float GetSpeedCap() const { return m_fSpeedCap; }
+    void SetSpeedCap(float fSpeed) { m_fSpeedCap = fSpeed; }
 
 private:
     void ProcessValidation(const sOrder* pOrder);
@@ -88,6 +91,7 @@ private:
     P3d m_vTarget;                            // (0, 0, 0) until a motivation wins
     P3d m_vAimPoint;
     bool m_bReverse = false;
+    float m_fSpeedCap = 3.4028235e38f;
     cPNJDriver* m_pDriver = nullptr;             // owned
     cPNJRoadMap* m_pRoadMap = nullptr;           // owned
     cPNJBonusManager* m_pBonusManager = nullptr; // owned

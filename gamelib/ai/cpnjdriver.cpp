@@ -205,15 +205,16 @@ float cPNJDriver::TurningSpeed(const cResidentCar& rCar) const
     const P3d d = m_pPNJ->GetTarget() - m.GetPosition();
     const float fLength = lcMaths::fNorme(d);
     const float fForward = fLength > 0.0f ? lcMaths::fDotProduct(d, m.GetRow(2)) / fLength : 1.0f;
+    const float fCap = m_pPNJ->GetSpeedCap();
     if (fForward < k_SHARP_TURN)
     {
-        return k_TURNING_SPEED;
+        return std::min(fCap, k_TURNING_SPEED);
     }
     if (fLength < k_NEAR_TARGET && fForward < k_NEAR_TURN)
     {
-        return k_NEAR_SPEED;
+        return std::min(fCap, k_NEAR_SPEED);
     }
-    return k_UNBOUNDED;
+    return fCap;
 }
 
 // SpeedExpected of the end node of the car's road link; unbounded without link or data.

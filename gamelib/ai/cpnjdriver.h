@@ -35,6 +35,8 @@ public:
     // (fractions of the road) below difficulty 3, never under MinIASpeed.
     static float CatchUpLimit(float fLimit, int32_t iDifficulty, float fOwn, float fBest,
                               const sIABalance& rBalance);
+    // The car has been reversing long enough for the steering sides to swap.
+    bool IsBackingUp(const cResidentCar& rCar) const;
 
 private:
     void Steer(const cResidentCar& rCar);
@@ -42,7 +44,6 @@ private:
     float RoadMaximum() const;
     float TurningSpeed(const cResidentCar& rCar) const; // the most the turn to the target allows
     float BestHumanAdvancement() const;
-    bool IsBackingUp(const cResidentCar& rCar) const;
 
     bool m_bInit = false;
     cPNJ* m_pPNJ = nullptr;      // borrowed; owns this driver

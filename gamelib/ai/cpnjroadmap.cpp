@@ -175,6 +175,7 @@ void cPNJRoadMap::SetRaceStyle(int32_t eRaceStyle, int32_t iTeam, const sIABalan
         return;
     }
     m_bRoadToItsEnd = eRaceStyle == E_RACESTYLE_GOLF;
+    m_iGolfMotivation = -1;
     const sStyleRow& rStyle = eRaceStyle == k_STYLE_DUEL && iTeam == k_TEAM_BLOCKER
                                   ? k_DUEL_BLOCKER
                                   : k_aSTYLES[eRaceStyle];
@@ -185,6 +186,10 @@ void cPNJRoadMap::SetRaceStyle(int32_t eRaceStyle, int32_t iTeam, const sIABalan
         sDatas.m_fWeight = rBalance.*rRow.m_pWeight;
         sDatas.m_sName.AssignText(rRow.m_pName);
         sDatas.m_fScore = 0.0f;
+        if (rRow.m_eEvaluator == E_EVALUATOR_GOLF)
+        {
+            m_iGolfMotivation = static_cast<int32_t>(u);
+        }
         m_asMotivations.push_back(sDatas);
         m_apNames.push_back(rRow.m_pName);
         m_aEvaluators.push_back(MakeEvaluator(rRow.m_eEvaluator));
@@ -207,6 +212,7 @@ void cPNJRoadMap::EvaluateMotivations(double dEngineTime)
     }
     int32_t iBest = -1;
     float fBest = -1.0f;
+    m_bGolfLineUp = false;
     for (uint32_t u = 0; u < m_asMotivations.size(); ++u)
     {
         sAIMotivDatas& rDatas = m_asMotivations[u];
@@ -226,6 +232,29 @@ void cPNJRoadMap::EvaluateMotivations(double dEngineTime)
     {
         m_pPNJ->SetTarget(m_asMotivations[static_cast<uint32_t>(iBest)].m_vTarget);
         m_pPNJ->SetAimPoint(m_asMotivations[static_cast<uint32_t>(iBest)].m_vAimPoint);
+    }
+    ApplyGolfLineUp(iBest);
+}
+
+// A golf driver lining up behind his ball drives slowly and backs up where he cannot turn; when
+// stuck he does the opposite for the stuck time, unless turning on the spot, whose runs come
+// back to where they began and end by themselves when blocked.
+void cPNJRoadMap::ApplyGolfLineUp(int32_t iBest)
+{
+    const bool bLineUp = m_bGolfLineUp && iBest >= 0 && iBest == m_iGolfMotivation;
+    if (!bLineUp)
+    {
+        m_tGolfLineUp.Reset();
+    }
+    if (m_pPNJ == nullptr || !m_bRoadToItsEnd)
+    {
+        return;
+    }
+    m_pPNJ->SetSpeedCap(bLineUp ? m_tGolfLineUp.GetSpeed() : cPNJGolfLineUp::k_UNBOUNDED);
+    if (bLineUp)
+    {
+        const bool bStuck = m_dStuckTime != 0.0 && !m_tGolfLineUp.IsTurning();
+        m_pPNJ->SetReverse(bStuck != m_tGolfLineUp.IsBackingUp());
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "cpnjgolflineup.h"  // cPNJGolfLineUp, held by value
 #include "cpnjpathturning.h" // cPNJPathTurning, held by value
 #include "lcdelegate.h"      // lcDelegate, held by value
 #include "lcstlallocator.h"  // lcStlAllocator, the lists' storage
@@ -122,6 +123,7 @@ public:
     void SetStuckTime(double dTime) { m_dStuckTime = dTime; }
     double GetStuckTime() const { return m_dStuckTime; }
     cPNJPathTurning& GetPathTurning() { return m_tPathTurning; }
+    const cPNJGolfLineUp& GetGolfLineUp() const { return m_tGolfLineUp; }
     // The road evaluator's object: the car of the driver's player (0 until the cars exist).
     void SetCarResident(uint32_t uResidentID) { m_uCarResident = uResidentID; }
 
@@ -165,6 +167,7 @@ private:
     bool IsRespawnAllowed() const;
     void RequestRespawn();
     void CheckStuck(const P3d& rPosition);
+    void ApplyGolfLineUp(int32_t iBest); // after the best motivation is chosen
 
     bool m_bInit = false;
     bool m_bRoadToItsEnd = false; // golf: the road ends at the hole, it is no lap
@@ -187,4 +190,9 @@ private:
     P3d m_vLastCheckPosition;    // the car's position at the last stuck check
     P3d m_vPushTarget;           // where the last PushToPoint steers the car
     bool m_bPushRetreat = false; // backing off along the push line to come round onto it
+    // Golf: lining up behind a ball that lies still past the last push, and whether the golf
+    // evaluator did so this step.
+    cPNJGolfLineUp m_tGolfLineUp;
+    bool m_bGolfLineUp = false;
+    int32_t m_iGolfMotivation = -1; // its index in the list; -1 outside golf
 };

@@ -15,6 +15,7 @@
 #include "cenginegraph.h"
 #include "cengines.h"
 #include "cpnj.h"
+#include "cpnjdriver.h"
 #include "cplayermanager.h"
 #include "catomiccarbonus.h"
 #include "cclientroadanalyzer.h"
@@ -41,6 +42,9 @@ constexpr uint32_t k_BONUS_TYPES = 12;
 constexpr float k_GOLF_LAST_PUSH = 0.62f; // beyond this share of the road the ball rolls on
 // A ball beyond the last push that rolls slower than this (units/s) has stopped short of the hole.
 constexpr float k_GOLF_STOPPED = 0.5f;
+// A ball nearer the road's end (the hole) than this has no room behind it to come round onto
+// its line at speed.
+constexpr float k_GOLF_NEAR_HOLE = 12.0f;
 constexpr int32_t k_GOLF_TEXT_X = 450;    // where the ball's advancement is shown
 constexpr int32_t k_GOLF_TEXT_Y = 450;
 } // namespace
@@ -544,7 +548,28 @@ uint32_t cPNJRoadMap::EvaluateGolf(sAIMotivDatas* pDatas)
         }
         P3d vAhead;
         FollowRoad(fSpeed, uBall, vAhead);
-        TakeFullPlan(pDatas, pDatas->m_fWeight * PushToPoint(pBall->GetMatrix().GetPosition(), vAhead));
+        const P3d vBall = pBall->GetMatrix().GetPosition();
+        const float fScore = pDatas->m_fWeight * PushToPoint(vBall, vAhead);
+        const cResident* pCar = FindResident(m_uCarResident);
+        P3d vToHole = vAhead - vBall;
+        vToHole.y = 0.0f;
+        if (pRecord->m_sPosition.m_fClampedAdvancement > k_GOLF_LAST_PUSH && pCar != nullptr &&
+            lcMaths::fNorme(vToHole) < k_GOLF_NEAR_HOLE)
+        {
+            // Near the hole there is no room to come round onto the line at speed.
+            const auto* pDriven = dynamic_cast<const cResidentCar*>(pCar);
+            const bool bSwapped = pDriven != nullptr && m_pDriver != nullptr &&
+                                  m_pDriver->IsBackingUp(*pDriven);
+            // Simulation time: the steps of a frame all read the frame's engine time.
+            const double dStep = m_pEngines->GetDataBank()->GetLoopDelaySim();
+            const double dNow =
+                static_cast<double>(m_pEngines->GetDataBank()->GetLocalGameParams().m_iSimLoop) *
+                dStep;
+            m_tGolfLineUp.Plan(pCar->GetMatrix(), vBall, vAhead, bSwapped, dNow);
+            m_vPushTarget = m_tGolfLineUp.GetTarget();
+            m_bGolfLineUp = true;
+        }
+        TakeFullPlan(pDatas, fScore);
     }
     return 0;
 }

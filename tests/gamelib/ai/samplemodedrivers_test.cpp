@@ -338,11 +338,12 @@ TEST_F(cSampleModeDriversTest, GolfDriversHoleTheirBallsAndFinishWithTheirTimes)
 
 // Wherever the hole and the tees lie (the road running from the grid to the hole, as the data
 // builder lays it), each driver pushes his side's ball into the hole: aimed at it, not rolled
-// its way by chance. Off: eight balls of the ten are holed; near the hole a driver circles a
-// ball that stopped a few units from it, never heading along the line through it when it gets
-// there (the push goes from the car's centre to the ball's, so it must come straight along the
-// line), until the time limit that the other side's hole started ends the game.
-TEST_F(cSampleModeDriversTest, DISABLED_GolfDriversHoleTheirBallsWhereverTheHoleLies)
+// its way by chance. A ball that stops near the hole with the backstop close behind it (the
+// push goes from the car's centre to the ball's, so the car must come along the line through
+// ball and hole, where a wide turn has no room) is lined up and pushed in before the time
+// limit that the other side's hole started ends the game; one that lies against the backstop,
+// where no car can get behind it, is knocked out into the open first.
+TEST_F(cSampleModeDriversTest, GolfDriversHoleTheirBallsWhereverTheHoleLies)
 {
     struct sPlacement
     {
