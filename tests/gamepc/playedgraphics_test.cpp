@@ -29,8 +29,8 @@
 // - "-solo:FrBistroSprint": the lamp past the end of the road shows its flare to the standing
 //   car; Up is held, then Down brakes the car short of the finish: the end wall now lies between
 //   the eye and the lamp, and the flare is out.
-// - "-solo:FrBistroNightRace" (opened in the player's profile): the standing car's view has two
-//   street lamps far ahead, each glowing over its head (the level's flare entries beside the
+// - "-solo:FrBistroNightRace" (opened in the player's profile): the standing car's view has
+//   street lamps far ahead, glowing over their heads (the level's flare entries beside the
 //   lights), measured against the next frame drawn without flares.
 #include "playedharness.h"
 #include "velkorgamepc.h"
@@ -1297,8 +1297,8 @@ TEST_F(cPlayedGraphicsTest, TheDayRacesCounterMirrorsTheRoomOverItsWood)
     EXPECT_LT(uAround - uCounter, uCounter / 10 + 20);
 }
 
-// The night race's street lamps glow over their heads: from the start the car's view has two lamps
-// far ahead, and a flare brightens the view round a lamp's head. The flares
+// The night race's street lamps glow over their heads: from the start the car's view has lamps far
+// ahead, and a flare brightens the view round a lamp's head. The flares
 // are the level's decor entries beside the lights (a light takes no flare).
 TEST_F(cPlayedGraphicsTest, TheNightRacesStreetLampsFlareOverTheirHeads)
 {
@@ -1311,36 +1311,38 @@ TEST_F(cPlayedGraphicsTest, TheNightRacesStreetLampsFlareOverTheirHeads)
                                                    "Difficulty=1\n[Championship]\nChallenge0=1\n";
         std::ofstream(sSave / "User/Profile/Player1.ini");
     }
-    // The level's first two flare entries.
-    const P3d avLamps[2] = {P3d(-78.0f, 8.6f, 31.6f), P3d(25.0f, 8.6f, 73.6f)};
+    // The level's flare entries.
+    const P3d avLamps[4] = {P3d(-78.0f, 8.6f, 31.6f), P3d(25.0f, 8.6f, 73.6f), P3d(78.0f, 8.6f, -6.4f),
+                            P3d(-20.0f, 8.6f, -50.4f)};
     constexpr uint16_t k_FLARES = lgObject::k_STATE_LENS_FLARE;
     cWalk tWalk(m_sUser, 3000);
     tWalk.Add(DriveTheClock());
     tWalk.Add(Step("the race runs", RaceRuns));
     tWalk.Add(Step("the car stands for 1 s",
                    [&tWalk](cVelkorGamePC&) { return tWalk.GetFramesInStep() >= 25; }));
-    sSeen atSeen[2];
-    for (uint32_t i = 0; i < 2; ++i)
+    sSeen atSeen[4];
+    for (uint32_t i = 0; i < 4; ++i)
         tWalk.Add(See(avLamps[i], atSeen[i]));
     tWalk.Add(ShotWithAndWithout("night_lamps", m_sUser, k_FLARES));
     ExpectCleanRun(tWalk, "-solo:FrBistroNightRace -launch");
     std::map<std::string, sTestImage> aShots;
     ASSERT_NO_FATAL_FAILURE(KeepAndRead(tWalk, {"night_lamps", "night_lamps_without"}, aShots));
     const uint32_t w = aShots["night_lamps"].m_uWidth, h = aShots["night_lamps"].m_uHeight;
-    // Lamps 1 and 2 stand far ahead of every start place. The start's gantry or a car ahead may
-    // lie between the eye and one of them (its flare then out), depending on the start place.
-    uint32_t uBrightest = 0;
-    for (uint32_t i = 0; i < 2; ++i)
+    // Lamps 1 and 2 stand far ahead of the start places, one of them at the view's edge from
+    // some; the start's gantry or a car ahead may lie between the eye and a lamp (its flare then
+    // out). The brightest glare of the lamps in view counts.
+    uint32_t uBrightest = 0, uInView = 0;
+    for (const sSeen& r : atSeen)
     {
-        const sSeen& r = atSeen[i];
-        ASSERT_TRUE(r.m_bInFront && r.m_fX >= 0.0f && r.m_fX < float(w) && r.m_fY >= 0.0f &&
-                    r.m_fY < float(h))
-            << "lamp " << i + 1 << " at " << r.m_fX << ", " << r.m_fY;
+        if (!r.m_bInFront || r.m_fX < 0.0f || r.m_fX >= float(w) || r.m_fY < 0.0f || r.m_fY >= float(h))
+            continue;
+        ++uInView;
         const auto Within = [](float f) { return std::clamp(f, 0.0f, 1.0f); };
         const sRegion sAround{Within((r.m_fX - 40.0f) / w), Within((r.m_fY - 40.0f) / h),
                               Within((r.m_fX + 40.0f) / w), Within((r.m_fY + 40.0f) / h)};
         uBrightest = std::max(
             uBrightest, CountBrightened(aShots["night_lamps"], aShots["night_lamps_without"], sAround));
     }
+    EXPECT_GE(uInView, 1u);
     EXPECT_GT(uBrightest, 40u);
 }
