@@ -2,9 +2,10 @@
 // llvmpipe. The game runs in this process (its restart loop with a frame hook) on sample data
 // built into a temporary folder; once the level is loaded, the hook times frames of the level
 // seen from above its middle: the whole frame as a playing frame draws it (every caster shadow
-// placed again, so its silhouette and blur are drawn), then each part alone (the view's scene
-// with its reflections and late alpha, also with the level's floor made a mirror; the caster
-// shadows' silhouettes, blurs and decals; the overlay pass with the HUDs) and an empty frame;
+// placed again; a caster that did not turn keeps its silhouette), then each part alone (the
+// view's scene with its reflections and late alpha, also with the level's floor made a mirror;
+// the caster shadows' decals with their kept silhouettes, and with every silhouette and blur
+// drawn again as when every caster turns; the overlay pass with the HUDs) and an empty frame;
 // each presents, so llvmpipe finishes its work inside the timed frame, and a part costs its
 // time less the empty frame's.
 // BM_RaceFrames times the game's own frames instead: the same level raced from the player's car
@@ -54,12 +55,13 @@ const int k_iUnpaced = setenv("QUORVEL_PRESENT_UNPACED", "1", 1);
 
 enum E_PART
 {
-    E_PART_FRAME,    // Render: every part
-    E_PART_SCENE,    // the view: scene, reflections, late alpha
-    E_PART_SHADOWS,  // the caster shadows: silhouettes, blurs, decals in the view
-    E_PART_MIRROR,   // the view's scene with the floor made a mirror: its reflection pass
-    E_PART_OVERLAYS, // time warp, sprites, HUD layers, texts
-    E_PART_PRESENT,  // an empty frame: the floor under every part
+    E_PART_FRAME,          // Render: every part
+    E_PART_SCENE,          // the view: scene, reflections, late alpha
+    E_PART_SHADOWS,        // the caster shadows: decals in the view, kept silhouettes
+    E_PART_SHADOWS_REMADE, // the same, every silhouette and blur drawn again
+    E_PART_MIRROR,         // the view's scene with the floor made a mirror: its reflection pass
+    E_PART_OVERLAYS,       // time warp, sprites, HUD layers, texts
+    E_PART_PRESENT,        // an empty frame: the floor under every part
 };
 
 struct sBenchRun
@@ -130,9 +132,9 @@ lgMatrix LevelCamera(ldxDevice& rDevice)
     return m;
 }
 
-// What a simulation step does for each caster: the shadow placed where its caster is, which
-// draws the caster's silhouette from the light and blurs it (the receivers stay).
-void PlaceShadows(cShadowManager& rShadows)
+// What a frame does for each caster: the shadow placed where its caster is (the receivers stay);
+// the caster's silhouette is kept, or, with bRemake, drawn from the light and blurred again.
+void PlaceShadows(cShadowManager& rShadows, bool bRemake)
 {
     for (uint32_t i = 0; i < rShadows.GetCasterShadowCount(); ++i)
     {
@@ -140,8 +142,21 @@ void PlaceShadows(cShadowManager& rShadows)
         // A caster that no light has reached yet is not placed by the game either.
         const P3d& d = p->GetCasterDirection();
         if (d.x != 0.0f || d.y != 0.0f || d.z != 0.0f)
+        {
+            if (bRemake)
+                p->ForgetSilhouette();
             p->SetCasterPosition(p->GetLastCasterPosition());
+        }
     }
+}
+
+// Silhouettes drawn by every caster shadow since it was made.
+uint32_t CountSilhouettes(const cShadowManager& rShadows)
+{
+    uint32_t uCount = 0;
+    for (uint32_t i = 0; i < rShadows.GetCasterShadowCount(); ++i)
+        uCount += rShadows.GetCasterShadow(i)->GetSilhouetteCount();
+    return uCount;
 }
 
 // The level has no mirror: its floor, the widest object below the sky, is made one, so that
@@ -225,7 +240,7 @@ uint32_t DrawPart(E_PART ePart, cEngineGraph& rGraph, ldxDevice& rDevice, cShado
     switch (ePart)
     {
     case E_PART_FRAME:
-        PlaceShadows(rShadows);
+        PlaceShadows(rShadows, false);
         rGraph.Render();
         break;
     case E_PART_SCENE:
@@ -242,9 +257,10 @@ uint32_t DrawPart(E_PART ePart, cEngineGraph& rGraph, ldxDevice& rDevice, cShado
         rDevice.Present();
         break;
     case E_PART_SHADOWS:
+    case E_PART_SHADOWS_REMADE:
         rDevice.CheckDevice();
         rDevice.BeginScene();
-        PlaceShadows(rShadows);
+        PlaceShadows(rShadows, ePart == E_PART_SHADOWS_REMADE);
         rDevice.SelectView(0);
         rShadows.Draw();
         rShadows.ClearDrawn();
@@ -291,8 +307,16 @@ void TimedFrames(cVelkorGamePC& rApp, sBenchRun& rRun)
         iSteady = d < 1.25 * dLast && dLast < 1.25 * d ? iSteady + 1 : 0;
         dLast = d;
     }
+    const uint32_t uSilhouettes = CountSilhouettes(*pShadows);
+    uint32_t uFrames = 0;
     for (auto _ : *rRun.m_pState)
+    {
         uReflections = DrawPart(rRun.m_ePart, *pGraph, *pDevice, *pShadows, mCamera, uSceneCells);
+        ++uFrames;
+    }
+    rRun.m_pState->counters["silhouettes_per_frame"] =
+        uFrames > 0 ? static_cast<double>(CountSilhouettes(*pShadows) - uSilhouettes) / uFrames
+                    : 0.0;
     // QUORVEL_GRAPH_BENCH_SHOT names a picture of the whole frame as timed, so that two data sets
     // can be compared from the same camera (the display's window, through xwd).
     const char* pShot = std::getenv("QUORVEL_GRAPH_BENCH_SHOT");
@@ -371,6 +395,9 @@ struct sRaceRun
     std::clock_t m_tCpuStart = 0;
     uint32_t m_uFrames = 0;
     uint32_t m_uFramesToGo = 0; // from the level's load to the go
+    // Silhouettes drawn by the caster shadows before the go, then in the timed frames (shadows
+    // that come and go with their casters may take some away).
+    double m_dSilhouettes = 0.0;
     double m_dWallSeconds = 0.0;
     double m_dCpuSeconds = 0.0;
     double m_dTimedRace = 0.0;
@@ -437,6 +464,8 @@ void OnRaceFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
             !pClient->IsLiveGame() || pClient->GetCountDownStep() != 0)
             return;
         PushKey(rApp, SDL_SCANCODE_UP, true);
+        r.m_dSilhouettes =
+            CountSilhouettes(*pGameLib->GetEngines()->GetGraph()->GetShadowManager());
         r.m_dGoTime = dNow;
         r.m_tStart = std::chrono::steady_clock::now();
         r.m_tCpuStart = std::clock();
@@ -461,6 +490,8 @@ void OnRaceFrame(cVelkorGamePC& rApp, uint32_t uFrame, void* pContext)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - r.m_tStart).count();
     r.m_dCpuSeconds = static_cast<double>(std::clock() - r.m_tCpuStart) / CLOCKS_PER_SEC;
     r.m_dTimedRace = dRace;
+    r.m_dSilhouettes = CountSilhouettes(*pGameLib->GetEngines()->GetGraph()->GetShadowManager()) -
+                       r.m_dSilhouettes;
     r.m_bDone = true;
     // The timed stretch on the steady clock, which `perf record -k mono` stamps samples with.
     const auto tEnd = std::chrono::steady_clock::now();
@@ -510,6 +541,8 @@ void BM_RaceFrames(benchmark::State& rState)
     rState.counters["wall_seconds"] = sRun.m_dWallSeconds;
     // The process's processor time a frame, llvmpipe's rasterising threads included.
     rState.counters["cpu_ms_per_frame"] = 1000.0 * sRun.m_dCpuSeconds / dFrames;
+    // Silhouettes the caster shadows drew again a frame (11 casters: 11 when none is kept).
+    rState.counters["silhouettes_per_frame"] = sRun.m_dSilhouettes / dFrames;
 }
 } // namespace
 
@@ -524,6 +557,9 @@ BENCHMARK_CAPTURE(BM_LevelFrame, scene_with_a_mirror_floor, E_PART_MIRROR)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_LevelFrame, caster_shadows, E_PART_SHADOWS)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_LevelFrame, caster_shadows_remade, E_PART_SHADOWS_REMADE)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_LevelFrame, overlays_and_hud, E_PART_OVERLAYS)

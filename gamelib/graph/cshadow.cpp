@@ -41,6 +41,12 @@ void cShadow::Reset(const sShadowSettings& rSettings, lgCollision* pCollision, l
     m_fObjectRadius = 0.0f;
     m_fRealShadowRadius = 0.0f;
     m_fLightDistance = 1.0f;
+    m_uLevel = 0;
+    m_uSilhouettes = 0;
+    m_bForgetSilhouette = false;
+    m_uViews = 0;
+    m_vDecalMin = P3d(1e30f, 1e30f, 1e30f);
+    m_vDecalMax = P3d(-1e30f, -1e30f, -1e30f);
 }
 
 void cShadow::Init(uint32_t uCasterID, const sShadowSettings& rSettings, lgCollision* pCollision,
@@ -57,25 +63,51 @@ void cShadow::Init(uint32_t uCasterID, const sShadowSettings& rSettings, lgColli
     m_pVertices = m_pDevice != nullptr ? m_pDevice->CreateImmediate3D(k_CASTER_VERTICES) : nullptr;
     const int32_t iResolution = m_sShadowSettings.m_ShadowResolution;
     LC_ASSERT((iResolution >= 32) && (iResolution <= 512), "Resolution must be between 32 & 512");
-    if (m_pDevice != nullptr && iResolution > 0)
+    MakeLevel(0);
+    m_pRenderTexture = m_apSilhouettes[0];
+    m_pBlurredTexture = m_apBlurred[0];
+    m_bInit = true;
+}
+
+bool cShadow::MakeLevel(uint32_t uLevel)
+{
+    if (m_apSilhouettes[uLevel] != nullptr)
     {
-        const uint32_t uSize = static_cast<uint32_t>(iResolution);
-        m_pRenderTexture = m_pDevice->CreateRenderTexture(uSize, uSize, k_RT_MULTISAMPLE);
-        const int32_t iBlur = m_sShadowSettings.m_iBlurValue;
-        if (iBlur > 0 && iBlur < 31 && (uSize >> iBlur) > 0)
+        return true;
+    }
+    const int32_t iResolution = m_sShadowSettings.m_ShadowResolution;
+    if (m_pDevice == nullptr || iResolution <= 0 ||
+        (uLevel > 0 && (iResolution >> uLevel) < k_SMALLEST_SILHOUETTE))
+    {
+        return false;
+    }
+    const uint32_t uSize = static_cast<uint32_t>(iResolution) >> uLevel;
+    m_apSilhouettes[uLevel] = m_pDevice->CreateRenderTexture(uSize, uSize, k_RT_MULTISAMPLE);
+    const int32_t iBlur = m_sShadowSettings.m_iBlurValue;
+    if (m_apSilhouettes[uLevel] != nullptr && iBlur > 0 && iBlur < 31 && (uSize >> iBlur) > 0)
+    {
+        m_apBlurred[uLevel] =
+            m_pDevice->CreateRenderTexture(uSize >> iBlur, uSize >> iBlur, k_RT_POSTEFFECT);
+        // The blur reaches as far across the picture as at the full size.
+        if (m_apBlurred[uLevel] != nullptr)
         {
-            m_pBlurredTexture =
-                m_pDevice->CreateRenderTexture(uSize >> iBlur, uSize >> iBlur, k_RT_POSTEFFECT);
+            m_apBlurred[uLevel]->SetKernelSide(static_cast<uint32_t>(iResolution) >> iBlur);
         }
     }
-    m_bInit = true;
+    return m_apSilhouettes[uLevel] != nullptr;
 }
 
 void cShadow::ReleaseCommon()
 {
     LC_DELETE(m_pVertices);
-    LC_DELETE(m_pRenderTexture);
-    LC_DELETE(m_pBlurredTexture);
+    for (uint32_t i = 0; i < k_SILHOUETTE_LEVELS; ++i)
+    {
+        LC_DELETE(m_apSilhouettes[i]);
+        LC_DELETE(m_apBlurred[i]);
+        m_auBlurredGeneration[i] = 0;
+    }
+    m_pRenderTexture = nullptr;
+    m_pBlurredTexture = nullptr;
     if (m_uColliderID != 0 && m_pCollision != nullptr)
     {
         m_pCollision->DestroyCollider(m_uColliderID, false);
@@ -158,17 +190,180 @@ void cShadow::SetCasterPosition(const P3d& rPosition)
         m_vLastCasterPosition = rPosition;
         m_bMoved = true;
     }
-    if (m_bShadow && m_pRenderTexture != nullptr && m_pCasterObject != nullptr)
-    {
-        m_pRenderTexture->RenderObject(*m_pCasterObject, m_fCasterDirection);
-        if (m_pBlurredTexture != nullptr)
-        {
-            m_pBlurredTexture->RenderPostEffect(*m_pRenderTexture, k_POSTEFFECT_BLUR);
-        }
-    }
     if (m_bRebuild)
     {
         BuildReceivers();
+    }
+    if (m_bShadow)
+    {
+        m_bDrawn = m_bDrawn && m_uVertexCount > 0 && IsDecalInView();
+        if (m_bDrawn)
+        {
+            MakeSilhouette();
+        }
+    }
+}
+
+bool cShadow::IsDecalInView() const
+{
+    if (m_pDevice == nullptr)
+    {
+        return true;
+    }
+    if (m_vDecalMin.x > m_vDecalMax.x)
+    {
+        return false; // no receiver reaches the decal's square
+    }
+    const P3d vCentre = (m_vDecalMin + m_vDecalMax) * 0.5f;
+    const float fRadius = 0.5f * lcMaths::fNorme(m_vDecalMax - m_vDecalMin);
+    for (uint32_t v = 0; v < m_uViews && v < lgDevice::k_MAX_LOCAL_VIEWS; ++v)
+    {
+        float fDistance = 0.0f;
+        if (m_pDevice->IsSphereVisible(v, vCentre, fRadius, fDistance))
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+void cShadow::AddDecalBounds(const P3d* pVertices, const float* pU, const float* pV,
+                             bool bPerspective)
+{
+    // A vertex of the triangle clipped so far: its place and its decal coordinates.
+    struct sCorner
+    {
+        P3d m_vAt;
+        float m_aUV[2];
+    };
+    sCorner aCorners[9], aClipped[9];
+    uint32_t uCount = 3;
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        aCorners[i] = {pVertices[i], {pU[i], pV[i]}};
+    }
+    // With parallel mapping u and v are affine across the triangle and the silhouette's target
+    // is clamped with a clear border, so only the part of the triangle over the decal's square
+    // shows: a long receiver triangle does not keep a shadow that is out of view.
+    for (uint32_t uPlane = 0; uPlane < 4 && !bPerspective && uCount > 0; ++uPlane)
+    {
+        const uint32_t uAxis = uPlane / 2;
+        const float fSign = (uPlane & 1) != 0 ? -1.0f : 1.0f,
+                    fBase = (uPlane & 1) != 0 ? 1.0f : 0.0f;
+        uint32_t uKept = 0;
+        for (uint32_t i = 0; i < uCount; ++i)
+        {
+            const sCorner& a = aCorners[i];
+            const sCorner& b = aCorners[(i + 1) % uCount];
+            const float fA = fSign * (a.m_aUV[uAxis] - fBase),
+                        fB = fSign * (b.m_aUV[uAxis] - fBase);
+            if (fA >= 0.0f)
+            {
+                aClipped[uKept++] = a;
+            }
+            if ((fA >= 0.0f) != (fB >= 0.0f))
+            {
+                const float t = fA / (fA - fB);
+                aClipped[uKept++] = {a.m_vAt + (b.m_vAt - a.m_vAt) * t,
+                                     {a.m_aUV[0] + (b.m_aUV[0] - a.m_aUV[0]) * t,
+                                      a.m_aUV[1] + (b.m_aUV[1] - a.m_aUV[1]) * t}};
+            }
+        }
+        uCount = uKept;
+        for (uint32_t i = 0; i < uCount; ++i)
+        {
+            aCorners[i] = aClipped[i];
+        }
+    }
+    for (uint32_t i = 0; i < uCount; ++i)
+    {
+        const P3d& r = aCorners[i].m_vAt;
+        m_vDecalMin = P3d(std::fmin(m_vDecalMin.x, r.x), std::fmin(m_vDecalMin.y, r.y),
+                          std::fmin(m_vDecalMin.z, r.z));
+        m_vDecalMax = P3d(std::fmax(m_vDecalMax.x, r.x), std::fmax(m_vDecalMax.y, r.y),
+                          std::fmax(m_vDecalMax.z, r.z));
+    }
+}
+
+uint32_t cShadow::ChooseLevel() const
+{
+    float fPerUnit = 0.0f;
+    for (uint32_t v = 0; v < m_uViews && v < lgDevice::k_MAX_LOCAL_VIEWS; ++v)
+    {
+        const float f = m_pDevice->GetPixelsPerUnit(v, m_fCastedPosition);
+        if (!(f > 0.0f))
+        {
+            return 0; // at the camera or in a view without perspective: the full size
+        }
+        fPerUnit = std::fmax(fPerUnit, f);
+    }
+    if (!(fPerUnit > 0.0f))
+    {
+        return 0;
+    }
+    const float fPixels = 2.0f * m_fObjectRadius * fPerUnit;
+    const int32_t iBlur = m_pBlurredTexture != nullptr ? m_sShadowSettings.m_iBlurValue : 0;
+    const float fFullSide =
+        static_cast<float>(static_cast<uint32_t>(m_sShadowSettings.m_ShadowResolution) >> iBlur);
+    // The smallest target whose drawn side still covers n pixels.
+    const auto Fit = [&](float n)
+    {
+        uint32_t uLevel = 0;
+        while (uLevel + 1 < k_SILHOUETTE_LEVELS &&
+               (m_sShadowSettings.m_ShadowResolution >> (uLevel + 1)) >= k_SMALLEST_SILHOUETTE &&
+               fFullSide / static_cast<float>(1u << (uLevel + 1)) >= n)
+        {
+            ++uLevel;
+        }
+        return uLevel;
+    };
+    // A larger target at once; a smaller one only with a margin, so that a caster at the edge
+    // between two sizes does not draw its silhouette again every frame.
+    const uint32_t uLarger = Fit(fPixels), uSmaller = Fit(1.25f * fPixels);
+    if (uLarger < m_uLevel)
+    {
+        return uLarger;
+    }
+    return uSmaller > m_uLevel ? uSmaller : m_uLevel;
+}
+
+void cShadow::MakeSilhouette()
+{
+    if (m_pCasterObject == nullptr)
+    {
+        return;
+    }
+    uint32_t uLevel = ChooseLevel();
+    if (!MakeLevel(uLevel))
+    {
+        uLevel = 0;
+    }
+    lgRenderTexture* pSilhouette = m_apSilhouettes[uLevel];
+    lgRenderTexture* pBlurred = m_apBlurred[uLevel];
+    if (pSilhouette == nullptr)
+    {
+        return;
+    }
+    m_uLevel = uLevel;
+    m_pRenderTexture = pSilhouette;
+    m_pBlurredTexture = pBlurred;
+    // The tolerance is a texel of the drawn texture, the blurred one when there is one.
+    const int32_t iBlur = m_sShadowSettings.m_iBlurValue;
+    const float fTolerance =
+        pBlurred != nullptr ? k_DRIFT_TEXELS * static_cast<float>(1u << iBlur) : k_DRIFT_TEXELS;
+    bool bBlur = pBlurred != nullptr && pBlurred->GetGeneration() != m_auBlurredGeneration[uLevel];
+    if (m_bForgetSilhouette ||
+        !(pSilhouette->GetObjectDrift(*m_pCasterObject, m_fCasterDirection) <= fTolerance))
+    {
+        pSilhouette->RenderObject(*m_pCasterObject, m_fCasterDirection);
+        ++m_uSilhouettes;
+        m_bForgetSilhouette = false;
+        bBlur = pBlurred != nullptr;
+    }
+    if (bBlur)
+    {
+        pBlurred->RenderPostEffect(*pSilhouette, k_POSTEFFECT_BLUR);
+        m_auBlurredGeneration[uLevel] = pBlurred->GetGeneration();
     }
 }
 
@@ -176,6 +371,7 @@ void cShadow::UpdateCasting(uint32_t uViews)
 {
     bool bNeeded = false;
     m_bInView = false;
+    m_uViews = uViews;
     if (m_sLightSettings.m_eLightShape != k_SHAPE_NONE && m_pDevice != nullptr &&
         m_fRealShadowRadius > 0.0f)
     {
@@ -239,6 +435,8 @@ P3d cShadow::Project(const P3d& rPoint) const
 void cShadow::BuildReceivers()
 {
     m_uVertexCount = 0;
+    m_vDecalMin = P3d(1e30f, 1e30f, 1e30f);
+    m_vDecalMax = P3d(-1e30f, -1e30f, -1e30f);
     LC_ASSERT(lcMaths::fNorme(m_fCasterDirection) > 0.f, "lcMaths::fNorme(m_fCasterDirection)>0.f");
     lcMaths::BuildBasis(m_fCasterDirection, m_vForward, m_vUp, m_vSide);
     // The decal square, 2r wide, centred on the casting point across the light.
@@ -315,6 +513,7 @@ void cShadow::AddReceiverTriangle(const P3d* pVertices, const P3d& rNormal)
     // Just off the receiver, below any surface laid over it: a lift as high as the gap between
     // a road and the ground under it would show the ground's shadow through the road.
     const P3d vOffset = rNormal * k_DECAL_LIFT;
+    P3d aLifted[3];
     for (uint32_t i = 0; i < 3; ++i)
     {
         const float fDepth = aUVW[i].z / g;
@@ -325,7 +524,9 @@ void cShadow::AddReceiverTriangle(const P3d* pVertices, const P3d& rNormal)
         const int32_t iShade = static_cast<int32_t>(fShade);
         m_pVertices->SetVertex(m_uVertexCount + i, pVertices[i] + vOffset, aU[i], aV[i], iShade,
                                iShade, iShade, iShade);
+        aLifted[i] = pVertices[i] + vOffset;
     }
+    AddDecalBounds(aLifted, aU, aV, bPerspective);
     m_uVertexCount += 3;
 }
 

@@ -30,6 +30,13 @@ public:
     static constexpr uint32_t k_POSTEFFECT_BLUR = 1;
     // Any blend but the plain one draws with the shadow technique.
     static constexpr uint32_t k_BLEND_SHADOW = 0;
+    // Silhouette targets of the full resolution, half and a quarter of it: a caster far away
+    // takes the smallest whose drawn texture still has a texel for each pixel its decal covers.
+    static constexpr uint32_t k_SILHOUETTE_LEVELS = 3;
+    static constexpr int32_t k_SMALLEST_SILHOUETTE = 32;
+    // A kept silhouette is drawn again once any point of the caster would land further than this
+    // from where it was drawn, in texels of the drawn texture.
+    static constexpr float k_DRIFT_TEXELS = 1.0f;
 
     ~cShadow() override; // "close before destroy"
     // The collision services and the device are borrowed and outlive the shadow.
@@ -42,9 +49,14 @@ public:
                   const sLightSettings& rLight);
     // The caster's graph object (borrowed, the graph engine's), drawn into the silhouette.
     void SetCasterObject(const lgObject* pObject) { m_pCasterObject = pObject; }
-    // Places the shadow for this frame, draws the caster's silhouette and rebuilds the receivers
-    // when they were asked for.
+    // Places the shadow for this frame and rebuilds the receivers when they were asked for. A
+    // caster shadow whose decal lies in a view draws its caster's silhouette again when the
+    // kept one would no longer match it (the caster turned against the light, its parts moved,
+    // the light turned, the target was lost or a smaller or larger one suits its distance). A
+    // shadow whose decal lies outside every view draws nothing, its silhouette included.
     void SetCasterPosition(const P3d& rPosition);
+    // The next placement draws the silhouette again whatever it shows.
+    void ForgetSilhouette() { m_bForgetSilhouette = true; }
     // Before the collision pass: in view in one of the views, and whether new receivers are
     // needed (only then is the box collider enabled and placed).
     void UpdateCasting(uint32_t uViews);
@@ -69,8 +81,11 @@ public:
     const P3d& GetCasterDirection() const { return m_fCasterDirection; }
     const sShadowSettings& GetSettings() const { return m_sShadowSettings; }
     const sLightSettings& GetLightSettings() const { return m_sLightSettings; }
+    // The silhouette and its softened copy that the decal draws with.
     const lgRenderTexture* GetRenderTexture() const { return m_pRenderTexture; }
     const lgRenderTexture* GetBlurredTexture() const { return m_pBlurredTexture; }
+    uint32_t GetSilhouetteLevel() const { return m_uLevel; }
+    uint32_t GetSilhouetteCount() const { return m_uSilhouettes; } // drawn since Init
 
 protected:
     void Reset(const sShadowSettings& rSettings, lgCollision* pCollision, lgDevice* pDevice);
@@ -78,6 +93,12 @@ protected:
     // (u, v, w) of a world point in the decal square: u, v from 0 to 1 across it, w the depth
     // along the light in units of its side.
     P3d Project(const P3d& rPoint) const;
+    bool IsDecalInView() const;
+    // Grows the decal's box by the part of a receiver triangle that can show the silhouette.
+    void AddDecalBounds(const P3d* pVertices, const float* pU, const float* pV, bool bPerspective);
+    uint32_t ChooseLevel() const;
+    bool MakeLevel(uint32_t uLevel);
+    void MakeSilhouette();
 
     bool m_bInit = false;
     bool m_bShadow = false; // a caster shadow
@@ -100,8 +121,16 @@ protected:
     bool m_bMoved = false;
     float m_fObjectRadius = 0.0f; // half the decal's side
     lgTexture* m_pProjectedTexture = nullptr; // from the resource cache
-    lgRenderTexture* m_pRenderTexture = nullptr;  // owned: the caster's silhouette
-    lgRenderTexture* m_pBlurredTexture = nullptr; // owned: the silhouette softened
+    lgRenderTexture* m_pRenderTexture = nullptr;  // the caster's silhouette, of m_uLevel
+    lgRenderTexture* m_pBlurredTexture = nullptr; // the silhouette softened, of m_uLevel
+    lgRenderTexture* m_apSilhouettes[k_SILHOUETTE_LEVELS] = {}; // owned, made when first used
+    lgRenderTexture* m_apBlurred[k_SILHOUETTE_LEVELS] = {};     // owned, made when first used
+    uint32_t m_auBlurredGeneration[k_SILHOUETTE_LEVELS] = {};   // of each blurred target, blurred
+    uint32_t m_uLevel = 0;
+    uint32_t m_uSilhouettes = 0;
+    bool m_bForgetSilhouette = false;
+    uint32_t m_uViews = 0;                        // of the last UpdateCasting
+    P3d m_vDecalMin, m_vDecalMax;                 // where the decal can darken its receivers
     const lgObject* m_pCasterObject = nullptr;    // borrowed
     lgImmediate3D* m_pVertices = nullptr;     // owned
     uint32_t m_uVertexCount = 0;

@@ -9,6 +9,7 @@
 #include "lcfilemanager.h"
 #include "lcfilesystem.h"
 #include "lcglobals.h"
+#include "lcmaths.h"
 #include "lgcheck.h"
 #include "lgfog.h"
 #include "lcmemorymanager.h"
@@ -499,6 +500,21 @@ bool ldxDevice::IsSphereVisible(uint32_t uIndex, const P3d& rCentre, float fRadi
     if (uIndex >= k_MAX_LOCAL_VIEWS)
         return false;
     return m_aViews[uIndex].GetFrustum().TestSphere(rCentre, fRadius, rDistance) > 0;
+}
+
+float ldxDevice::GetPixelsPerUnit(uint32_t uIndex, const P3d& rPoint) const
+{
+    if (uIndex >= k_MAX_LOCAL_VIEWS)
+        return 0.0f;
+    const ldxRenderView& rView = m_aViews[uIndex];
+    const lgMatrix& rCamera = rView.GetCamera();
+    const float fDepth = lcMaths::fDotProduct(rPoint - rCamera.GetPosition(), rCamera.GetRow(2));
+    const float fHalfWidth = std::tan(rView.GetFieldOfView() * 0.5f);
+    if (!rView.GetFrustum().IsInit() || rView.GetFrustum().IsAlwaysVisible() ||
+        fDepth < rView.GetNear() || !(fHalfWidth > 0.0f))
+        return 0.0f;
+    // The horizontal field of view spans the viewport's width.
+    return 0.5f * static_cast<float>(rView.GetViewport().Width) / (fDepth * fHalfWidth);
 }
 
 bool ldxDevice::Reset()

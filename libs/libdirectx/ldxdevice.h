@@ -56,6 +56,7 @@ public:
     void SelectView(uint32_t uIndex) override;
     bool IsSphereVisible(uint32_t uIndex, const P3d& rCentre, float fRadius,
                          float& rDistance) override;
+    float GetPixelsPerUnit(uint32_t uIndex, const P3d& rPoint) const override;
     bool CheckDevice() override;
     void Clear() override;
     void BeginScene() override;

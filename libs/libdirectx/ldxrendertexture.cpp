@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "d3dx9.h"
 #include "lcglobals.h"
 #include "ldxdeviceresourcemanager.h"
 #include "ldxbatch.h"
+#include "lgobjectatomic.h"
 #include "ldxobject.h"
 #include "ldxshader.h"
 #include "ldxshadermanager.h"
@@ -54,6 +56,8 @@ bool ldxRenderTexture::Init(uint32_t uWidth, uint32_t uHeight, uint32_t uFlags)
     m_uWidth = uWidth;
     m_uHeight = uHeight;
     m_uFlags = uFlags;
+    ++m_uGeneration;
+    m_pDrawnObject = nullptr;
     const D3DFORMAT eFormat = (uFlags & E_RT_PARAM_FLOAT) ? D3DFMT_R32F : D3DFMT_A8R8G8B8;
     if (FAILED(m_pDevice->CreateTexture(uWidth, uHeight, 1, D3DUSAGE_RENDERTARGET, eFormat,
                                         D3DPOOL_DEFAULT, &m_pTexture, nullptr)))
@@ -121,6 +125,7 @@ void ldxRenderTexture::Release()
     m_pTexture = nullptr;
     m_pDepth = nullptr;
     m_pQuad = nullptr;
+    m_pDrawnObject = nullptr;
 }
 
 void ldxRenderTexture::Begin()
@@ -156,15 +161,9 @@ void ldxRenderTexture::Clear(uint32_t uColor)
     m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, uColor, 1.0f, 0);
 }
 
-void ldxRenderTexture::RenderObject(const lgObject& rGraphObject, const P3d& rDirection)
+void ldxRenderTexture::Frame(const ldxObject& rObject, const P3d& rDirection, lgMatrix& rView,
+                             lgMatrix& rViewProjection)
 {
-    // Every object of this device is one of its own.
-    const ldxObject& rObject = static_cast<const ldxObject&>(rGraphObject);
-    if (m_pShaders == nullptr)
-    {
-        LC_ERROR("Render to texture fixed pipeline not done");
-        return;
-    }
     P3d c;
     float r = 0.0f;
     rObject.GetBoundingSphere(c, r);
@@ -180,11 +179,41 @@ void ldxRenderTexture::RenderObject(const lgObject& rGraphObject, const P3d& rDi
         vUp(0.0f, bVertical ? 0.0f : 1.0f, bVertical ? 1.0f : 0.0f);
     D3DXMatrixLookAtRH(&mView, &vDxEye, &vAt, &vUp);
     D3DXMatrixOrthoRH(&mProjection, fSize, fSize, a * 0.001f, fSize);
-    const lgMatrix mViewLg = FromD3dx(mView);
-    const lgMatrix mViewProjection = mViewLg * FromD3dx(mProjection);
+    rView = FromD3dx(mView);
+    rViewProjection = rView * FromD3dx(mProjection);
+}
+
+ldxRenderTexture::sPlace ldxRenderTexture::Place(const ldxObject& rObject, uint32_t uBatch,
+                                                 const lgMatrix& rViewProjection)
+{
+    lgMatrix mWorld;
+    rObject.GetAtomicMatrix(uBatch, mWorld);
+    const lgMatrix m = mWorld * rViewProjection;
+    sPlace s;
+    for (uint32_t i = 0; i < 4; ++i)
+    {
+        s.m_aX[i] = m(i, 0);
+        s.m_aY[i] = m(i, 1);
+    }
+    return s;
+}
+
+void ldxRenderTexture::RenderObject(const lgObject& rGraphObject, const P3d& rDirection)
+{
+    // Every object of this device is one of its own.
+    const ldxObject& rObject = static_cast<const ldxObject&>(rGraphObject);
+    if (m_pShaders == nullptr)
+    {
+        LC_ERROR("Render to texture fixed pipeline not done");
+        return;
+    }
+    lgMatrix mViewLg, mViewProjection;
+    Frame(rObject, rDirection, mViewLg, mViewProjection);
     m_pDevice->SetRenderState(D3DRS_ZENABLE, FALSE);
     Begin();
     Clear(0x00000000);
+    m_pDrawnObject = nullptr;
+    m_asDrawnPlaces.RemoveAll();
     if (m_pShaders->SetTechnique(E_SHADER_SHADOWMAP, k_KEY_SHADOW_MAP))
     {
         const uint32_t uPasses = m_pShaders->Begin(E_SHADER_SHADOWMAP);
@@ -204,9 +233,50 @@ void ldxRenderTexture::RenderObject(const lgObject& rGraphObject, const P3d& rDi
             pEffect->EndPass();
         }
         m_pShaders->End(E_SHADER_SHADOWMAP);
+        if (m_pTexture != nullptr)
+        {
+            for (uint32_t b = 0; b < rObject.GetBatchCount(); ++b)
+                m_asDrawnPlaces.Add(Place(rObject, b, mViewProjection));
+            m_pDrawnObject = &rGraphObject;
+        }
     }
     End();
     m_pDevice->SetRenderState(D3DRS_ZENABLE, TRUE);
+}
+
+float ldxRenderTexture::GetObjectDrift(const lgObject& rGraphObject, const P3d& rDirection) const
+{
+    const ldxObject& rObject = static_cast<const ldxObject&>(rGraphObject);
+    if (&rGraphObject != m_pDrawnObject || m_pTexture == nullptr ||
+        rObject.GetBatchCount() != m_asDrawnPlaces.GetSize())
+        return std::numeric_limits<float>::infinity();
+    lgMatrix mView, mViewProjection;
+    Frame(rObject, rDirection, mView, mViewProjection);
+    // Each batch's points lie within its atomic's sphere: the sphere's centre moves by the
+    // change of the placement applied to it, any other point by at most that plus the radius
+    // times the change of the placement's axes.
+    float fDrift = 0.0f;
+    for (uint32_t b = 0; b < rObject.GetBatchCount(); ++b)
+    {
+        const sPlace sNow = Place(rObject, b, mViewProjection);
+        const sPlace& rThen = m_asDrawnPlaces[b];
+        const lgObjectAtomic* pAtomic = rObject.GetBatch(b)->GetAtomic();
+        const P3d s = pAtomic != nullptr ? pAtomic->m_vSphereCentre : P3d(0, 0, 0);
+        const float fRadius = pAtomic != nullptr ? pAtomic->m_fSphereRadius : 0.0f;
+        float dX[4], dY[4];
+        for (uint32_t i = 0; i < 4; ++i)
+        {
+            dX[i] = sNow.m_aX[i] - rThen.m_aX[i];
+            dY[i] = sNow.m_aY[i] - rThen.m_aY[i];
+        }
+        const float fX = std::fabs(s.x * dX[0] + s.y * dX[1] + s.z * dX[2] + dX[3]) +
+                         fRadius * std::sqrt(dX[0] * dX[0] + dX[1] * dX[1] + dX[2] * dX[2]);
+        const float fY = std::fabs(s.x * dY[0] + s.y * dY[1] + s.z * dY[2] + dY[3]) +
+                         fRadius * std::sqrt(dY[0] * dY[0] + dY[1] * dY[1] + dY[2] * dY[2]);
+        fDrift = std::fmax(fDrift, std::sqrt(fX * fX + fY * fY));
+    }
+    // The target spans 2 units of the projection across its side.
+    return fDrift * 0.5f * static_cast<float>(m_uWidth);
 }
 
 void ldxRenderTexture::RenderPostEffect(const lgRenderTexture& rGraphSource, uint32_t uMode)
@@ -224,7 +294,9 @@ void ldxRenderTexture::RenderPostEffect(const lgRenderTexture& rGraphSource, uin
     m_pDevice->SetRenderState(D3DRS_ZENABLE, FALSE);
     Begin();
     Clear(0xFF000000);
-    ldxShaderPostEffect::sParams sParams = {uMode, rSource.GetTexture(), m_uWidth, m_uHeight};
+    ldxShaderPostEffect::sParams sParams = {uMode, rSource.GetTexture(),
+                                            m_uKernelSide != 0 ? m_uKernelSide : m_uWidth,
+                                            m_uKernelSide != 0 ? m_uKernelSide : m_uHeight};
     m_pShaders->SetParams(E_SHADER_POSTEFFECT, &sParams);
     m_pDevice->SetFVF(k_QUAD_FVF);
     m_pDevice->SetStreamSource(0, m_pQuad, 0, sizeof(sQuadVertex));

@@ -1,13 +1,16 @@
 #pragma once
 #include <cstdint>
 
+#include "lcarray.h"         // the last silhouette's placements
 #include "lgrendertexture.h" // base class
 
 struct IDirect3DDevice9;
 struct IDirect3DSurface9;
 struct IDirect3DTexture9;
 struct IDirect3DVertexBuffer9;
+class ldxObject;
 class ldxShaderManager;
+class lgMatrix;
 struct P3d;
 
 // An off-screen target: the projected shadows draw object silhouettes into it, and it can run a
@@ -39,6 +42,7 @@ public:
     void End();
     // The object's silhouette seen from the light along rDirection, opaque black on transparent.
     void RenderObject(const lgObject& rObject, const P3d& rDirection) override;
+    float GetObjectDrift(const lgObject& rObject, const P3d& rDirection) const override;
     // The source through the post effect (k_POSTEFFECT_BLUR: a blur) into this texture.
     void RenderPostEffect(const lgRenderTexture& rSource, uint32_t uMode) override;
 
@@ -54,7 +58,18 @@ public:
     void SetPostEffectBase(uint32_t uBase) { m_uPostEffectBase = uBase; }
 
 private:
+    // Where a batch's points land in the target: the x and y columns of its world-to-target
+    // matrix (row vectors), in the target's -1..1 units.
+    struct sPlace
+    {
+        float m_aX[4];
+        float m_aY[4];
+    };
     void Clear(uint32_t uColor);
+    // The light's view of the object: its bounding sphere, enlarged by 1.2, fills the target.
+    static void Frame(const ldxObject& rObject, const P3d& rDirection, lgMatrix& rView,
+                      lgMatrix& rViewProjection);
+    static sPlace Place(const ldxObject& rObject, uint32_t uBatch, const lgMatrix& rViewProjection);
 
     IDirect3DDevice9* m_pDevice = nullptr;  // borrowed
     ldxShaderManager* m_pShaders = nullptr; // borrowed
@@ -67,4 +82,6 @@ private:
     IDirect3DVertexBuffer9* m_pQuad = nullptr;       // owned reference
     IDirect3DSurface9* m_pOldRenderTarget = nullptr; // between Begin and End
     IDirect3DSurface9* m_pOldDepthStencil = nullptr; // between Begin and End
+    const lgObject* m_pDrawnObject = nullptr;        // of the last silhouette; null once lost
+    lcArray<sPlace> m_asDrawnPlaces;                 // its batches, as drawn
 };

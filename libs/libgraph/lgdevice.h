@@ -177,6 +177,13 @@ public:
     // The view's frustum test; the depth of a visible sphere goes to rDistance.
     virtual bool IsSphereVisible(uint32_t uIndex, const P3d& rCentre, float fRadius,
                                  float& rDistance) = 0;
+    // The pixels a unit length at the point spans across the view; 0 when the point is not in
+    // front of the camera or the view has no perspective.
+    virtual float GetPixelsPerUnit(uint32_t uIndex, const P3d& rPoint) const
+    {
+        (void)uIndex, (void)rPoint;
+        return 0.0f;
+    }
     // True when the frame may be drawn (resets the device when a reset is pending).
     virtual bool CheckDevice() = 0;
     virtual void Clear() = 0;

@@ -1087,7 +1087,10 @@ bool cD3d9Device::KeyTargetWork(uint64_t uArguments)
 {
     uArguments = D3d9HashMix(uArguments, (uint64_t)(uintptr_t)m_pRenderTarget);
     m_sSkip.Add(D3d9HashMix(uArguments, (uint64_t)(uintptr_t)m_pDepthStencil));
-    return m_sSkip.Drawing();
+    // Work into an off-screen target is done all the same: its owner may keep the picture for
+    // later frames (a shadow's silhouette, drawn again only when its caster turns), which a
+    // skipped draw would leave stale.
+    return m_sSkip.Drawing() || m_pRenderTarget != m_pBackBuffer;
 }
 
 bool cD3d9Device::KeyDraw(uint64_t uArguments, uint64_t uData)
@@ -1392,9 +1395,10 @@ HRESULT cD3d9Device::StretchRect(IDirect3DSurface9* pSource, const RECT* pSource
         uint64_t uKey = D3d9HashBytes(asRects, sizeof(asRects), eFilter);
         uKey = D3d9HashMix(uKey, (uint64_t)(uintptr_t)pSrc);
         m_sSkip.Add(D3d9HashMix(uKey, (uint64_t)(uintptr_t)pDst));
-        // A copy of the back buffer (a screenshot) is made all the same: while the frame is only
-        // compared, the back buffer holds the last image drawn.
-        if (!m_sSkip.Drawing() && pSrc != m_pBackBuffer)
+        // A copy into another target (a screenshot of the back buffer among them) is made all
+        // the same: while the frame is only compared, the back buffer holds the last image
+        // drawn, and off-screen targets are drawn.
+        if (!m_sSkip.Drawing() && pDst == m_pBackBuffer)
             return D3D_OK;
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uReadFramebuffer);

@@ -7,7 +7,8 @@
 // left out) and the next one is drawn again. A frame is drawn at least every k_MAX_KEPT frames
 // all the same, so that a window the desktop damaged is repaired. Reading a target's pixels in
 // a frame that is only compared makes the next frame drawn; a copy of the back buffer (a
-// screenshot) is still made, from the last image drawn.
+// screenshot) is still made, from the last image drawn. Work into off-screen targets is always
+// done (keyed too): their pictures may be kept for later frames.
 // QUORVEL_PRESENT_UNPACED=1 turns it off with the pacing (benchmarks time whole frames), and
 // QUORVEL_PRESENT_EVERY_FRAME=1 alone (the idle benchmark's other side).
 #include <cstddef>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "coreservices.h"
@@ -11,6 +12,7 @@
 #include "ldxobject.h"
 #include "ldxscenetestdata.h"
 #include "ldxstarteddevice.h"
+#include "lgmatrix.h"
 #include "lgresourcecache.h"
 #include "testtempdir.h"
 
@@ -153,4 +155,58 @@ TEST_F(ldxRenderTextureTest, BeginTwiceIsReportedAndADepthSurfaceIsOptional)
     m_sCore.ClearReports();
     pNoDepth->End();
     EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ASSERT, "m_pOldRenderTarget"));
+}
+
+// How far a point of the object would land from where the last silhouette drew it: nothing when
+// the object only moved, under a texel for a slight turn, texels for a real turn of the object
+// or of the light, and without end for another object or a target made again (its picture lost).
+TEST_F(ldxRenderTextureTest, ObjectDriftCountsTheTexelsTheSilhouetteWouldMoveBy)
+{
+    m_pPart =
+        m_sGraphics.m_pCache->GetObject(lcStringAlloc("track/straight.ldo"), lcStringAlloc(""));
+    lgObject* pOther =
+        m_sGraphics.m_pCache->GetObject(lcStringAlloc("track/straight.ldo"), lcStringAlloc(""));
+    ASSERT_NE(m_pPart, nullptr);
+    ASSERT_NE(pOther, m_pPart);
+    ldxRenderTexture* p = Make(64, 0);
+    auto Place = [&](float fDegrees, const P3d& rAt)
+    {
+        const float a = fDegrees * 3.14159265f / 180.0f;
+        lgMatrix m;
+        m.SetFromDirection(P3d(std::sin(a), 0.0f, std::cos(a)), rAt);
+        m_pPart->SetMatrix(m);
+    };
+    // A sun 30 degrees from straight down, and tilted ten degrees further.
+    const P3d vSun(0.5f, -0.8660254f, 0.0f), vTilted(0.6427876f, -0.7660444f, 0.0f);
+    Place(0.0f, P3d(0, 0, 0));
+    p->RenderObject(*m_pPart, vSun);
+    // The straight's sphere (radius about 10.6) fills 54 of the 64 texels: 2.5 texels a unit.
+    struct sCase
+    {
+        const char* m_pName;
+        float m_fDegrees;
+        P3d m_vAt, m_vLight;
+        float m_fLeast, m_fMost;
+    };
+    for (const sCase& r :
+         {sCase{"as drawn", 0.0f, P3d(0, 0, 0), vSun, 0.0f, 0.01f},
+          sCase{"moved", 0.0f, P3d(30, 2, -5), vSun, 0.0f, 0.01f},
+          sCase{"turned half a degree", 0.5f, P3d(0, 0, 0), vSun, 0.1f, 1.0f},
+          sCase{"turned ten degrees", 10.0f, P3d(0, 0, 0), vSun, 3.0f, 10.0f},
+          sCase{"under a sun tilted ten degrees", 0.0f, P3d(0, 0, 0), vTilted, 3.0f, 10.0f}})
+    {
+        SCOPED_TRACE(r.m_pName);
+        Place(r.m_fDegrees, r.m_vAt);
+        const float fDrift = p->GetObjectDrift(*m_pPart, r.m_vLight);
+        EXPECT_GE(fDrift, r.m_fLeast);
+        EXPECT_LE(fDrift, r.m_fMost);
+    }
+    EXPECT_TRUE(std::isinf(p->GetObjectDrift(*pOther, vSun)));
+    const uint32_t uGeneration = p->GetGeneration();
+    p->Release();
+    ASSERT_TRUE(p->Init(64, 64, 0));
+    EXPECT_EQ(p->GetGeneration(), uGeneration + 1);
+    Place(0.0f, P3d(0, 0, 0));
+    EXPECT_TRUE(std::isinf(p->GetObjectDrift(*m_pPart, vSun)));
+    m_sGraphics.m_pCache->ReleaseObject(pOther);
 }

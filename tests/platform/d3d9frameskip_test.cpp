@@ -95,3 +95,54 @@ TEST(IDirect3DDevice9, ATextureWrittenBetweenRepeatedFramesIsDrawnAgain)
     EXPECT_EQ(sDev.Pixel(32, 24) & 0xFFFFFF, 0xFFFF00u);
     pTexture->Release();
 }
+
+// A texture drawn into in a frame that is only compared keeps what was drawn: the frames after it
+// may only sample it (a shadow's silhouette kept while its caster does not turn).
+TEST(IDirect3DDevice9, AnOffScreenTargetDrawnInACompareOnlyFrameKeepsItsPicture)
+{
+    cScopedEnvironment sEnv("QUORVEL_PRESENT_UNPACED", nullptr);
+    cD3d9TestDevice sDev;
+    D3D9_REQUIRE_DEVICE(sDev);
+    IDirect3DTexture9* pTexture = nullptr;
+    ASSERT_EQ(sDev->CreateTexture(1, 1, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
+                                  &pTexture, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* pSurface = nullptr;
+    IDirect3DSurface9* pBack = nullptr;
+    pTexture->GetSurfaceLevel(0, &pSurface);
+    sDev->GetRenderTarget(0, &pBack);
+    auto Fill = [&](D3DCOLOR c)
+    {
+        sDev->SetRenderTarget(0, pSurface);
+        sDev->Clear(0, nullptr, D3DCLEAR_TARGET, c, 1.0f, 0);
+        sDev->SetRenderTarget(0, pBack);
+    };
+    struct
+    {
+        float x, y, z, rhw;
+        D3DCOLOR c;
+        float u, v;
+    } aQuad[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                  {63.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+                  {-0.5f, 47.5f, 0.5f, 1, 0xFFFFFFFF, 0, 1},
+                  {63.5f, 47.5f, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
+    auto Frame = [&]
+    {
+        sDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        sDev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        sDev->SetTexture(0, pTexture);
+        sDev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, aQuad, sizeof(aQuad[0]));
+        sDev->SetTexture(0, nullptr);
+        sDev->Present(nullptr, nullptr, nullptr, nullptr);
+    };
+    Fill(0xFFFF0000);
+    for (int i = 0; i < 4; ++i)
+        Frame();
+    Fill(0xFF00FF00); // in a frame that is only compared
+    Frame();
+    Frame();
+    EXPECT_EQ(sDev.Pixel(32, 24) & 0xFFFFFF, 0x00FF00u);
+    pBack->Release();
+    pSurface->Release();
+    pTexture->Release();
+}

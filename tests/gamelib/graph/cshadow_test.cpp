@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "../../libdirectx/ldxdrawtest.h"
@@ -12,9 +16,11 @@
 #include "cshadowmanager.h"
 #include "cshadowprojlight.h"
 #include "lcglobals.h"
+#include "lcmaths.h"
 #include "lcmemorymanager.h"
 #include "lgcamerasettings.h"
 #include "lgimmediate3d.h"
+#include "ldxrendertexture.h"
 #include "lgobject.h"
 #include "referenceimage.h"
 #include "sourcetree.h"
@@ -153,6 +159,10 @@ TEST_F(cShadowTest, PointLightReachIsTheZoneOrWhatTheLightHasLeft)
         SCOPED_TRACE(r.m_fDistance);
         m_tCore.ClearReports();
         m_tCollision.m_uBoxUpdates = 0;
+        // A wall just beyond the caster, facing the light, receives its shadow.
+        const float x = r.m_fDistance + 0.5f;
+        m_tCollision.m_aTriangles = {
+            {{P3d(x, -1, -1), P3d(x, 1, -1), P3d(x, 0, 1)}, P3d(-1, 0, 0)}};
         m_tShadow.Init(3, sShadowSettings(), &m_tCollision, &m_tDevice);
         m_tShadow.SetLight(P3d(0, 0, 0), P3d(1, 0, 0), Light(2, 100.0f));
         m_tShadow.Update(P3d(r.m_fDistance, 0, 0));
@@ -265,6 +275,37 @@ constexpr int k_SHADOW_WIDTH = 320;
 constexpr int k_SHADOW_HEIGHT = 240;
 constexpr uint32_t k_FLOOR = 1;
 constexpr uint32_t k_CASTER = 2;
+
+// Pixels whose red, green and blue differ by more than 30 together between two pictures.
+uint32_t CountChanged(const sTestImage& rA, const sTestImage& rB)
+{
+    uint32_t uChanged = 0;
+    for (size_t i = 0; i + 3 < rA.m_aRgba.size() && i + 3 < rB.m_aRgba.size(); i += 4)
+    {
+        const int iA = rA.m_aRgba[i] + rA.m_aRgba[i + 1] + rA.m_aRgba[i + 2];
+        const int iB = rB.m_aRgba[i] + rB.m_aRgba[i + 1] + rB.m_aRgba[i + 2];
+        uChanged += iA > iB + 30 || iB > iA + 30 ? 1 : 0;
+    }
+    return uChanged;
+}
+
+// A render texture's alpha, rows top first.
+std::vector<uint8_t> Alpha(const lgRenderTexture* pTexture)
+{
+    const ldxRenderTexture* p = static_cast<const ldxRenderTexture*>(pTexture);
+    IDirect3DSurface9* pSurface = nullptr;
+    p->GetTexture()->GetSurfaceLevel(0, &pSurface);
+    D3DLOCKED_RECT s;
+    std::vector<uint8_t> a(p->GetWidth() * p->GetHeight());
+    pSurface->LockRect(&s, nullptr, D3DLOCK_READONLY);
+    for (uint32_t y = 0; y < p->GetHeight(); ++y)
+        for (uint32_t x = 0; x < p->GetWidth(); ++x)
+            a[y * p->GetWidth() + x] =
+                static_cast<const uint8_t*>(s.pBits)[y * s.Pitch + 4 * x + 3];
+    pSurface->UnlockRect();
+    pSurface->Release();
+    return a;
+}
 } // namespace
 
 // A straight hovering 3 m across the road of another, under a slanted sun, drawn by the graph
@@ -355,6 +396,41 @@ protected:
         return ReadRenderTarget(m_pDevice->GetD3dDevice());
     }
 
+    // A frame that differs from two same ones before it is shown a frame late (the device skips
+    // repeated frames): what a change gives is read from the frame after it.
+    sTestImage DrawSettled(uint32_t uCaster = k_CASTER, const P3d& rAt = P3d(-10.0f, 3.0f, 10.0f))
+    {
+        DrawFrame(uCaster, rAt);
+        return DrawFrame(uCaster, rAt);
+    }
+    // The caster turned about the vertical by the angle from its first placement, at rAt; its
+    // sphere's centre, the straight's middle, turns with it.
+    void PlaceCaster(float fDegrees, const P3d& rAt)
+    {
+        const float a = fDegrees * 3.14159265f / 180.0f;
+        const P3d vAlong(std::cos(a), 0.0f, std::sin(a));
+        lgMatrix m;
+        m.SetFromDirection(vAlong, rAt);
+        m_pGraph->SetObjectMatrix(k_CASTER, m);
+        m_tCollision.m_vCentre = vAlong * 10.0f;
+    }
+    void SetCamera(const P3d& rEye, const P3d& rDirection)
+    {
+        lgMatrix m;
+        m.SetFromDirection(rDirection, rEye);
+        m_pDevice->SetViewMatrix(0, m);
+    }
+    bool Matches(const sTestImage& rDrawn, const sTestImage& rExpected, uint32_t uTolerance,
+                 double fShare, const std::string& sName)
+    {
+        std::string sMessage;
+        const bool b = MatchesReference(rDrawn, rExpected, uTolerance, fShare,
+                                        (m_sBuildFolder / sName).string(), sMessage);
+        if (!b)
+            ADD_FAILURE() << sMessage;
+        return b;
+    }
+
     std::filesystem::path m_sBuildFolder = std::filesystem::current_path(); // before m_tDir
     cTestTempDir m_tDir;
     cTestCoreServices m_tCore;
@@ -442,5 +518,171 @@ TEST_F(cShadowDrawTest, ARoadsShadowOnTheGroundJustUnderItStaysHiddenByTheRoad)
     }
     EXPECT_GT(uRoad, static_cast<uint32_t>(k_SHADOW_WIDTH * k_SHADOW_HEIGHT / 10));
     EXPECT_LT(uDarker, uRoad / 200) << "of " << uRoad << " road pixels";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// A caster that only moves keeps its silhouette and only its decal moves; one turned by less
+// than a texel of its softened silhouette keeps it too. Either frame is the one a silhouette
+// drawn afresh gives.
+TEST_F(cShadowDrawTest, ACasterMovedOrTurnedSlightlyKeepsItsSilhouetteAndLooksAsIfRedrawn)
+{
+    DrawSettled();
+    m_pShadow = m_pGraph->GetShadowManager()->AddShadow(k_CASTER, m_sSettings);
+    const sTestImage sFirst = DrawSettled();
+    uint32_t uMade = m_pShadow->GetSilhouetteCount();
+    ASSERT_EQ(uMade, 1u) << "drawn once for the frame's three placements";
+    struct sCase
+    {
+        const char* m_pName;
+        float m_fDegrees;
+        P3d m_vAt;
+    };
+    for (const sCase& r : {sCase{"moved 3 along the road", 0.0f, P3d(-10.0f, 3.0f, 7.0f)},
+                           sCase{"turned by a degree", 1.0f, P3d(-10.0f, 3.0f, 7.0f)},
+                           sCase{"moved back and up", 1.0f, P3d(-10.0f, 3.5f, 10.0f)}})
+    {
+        SCOPED_TRACE(r.m_pName);
+        PlaceCaster(r.m_fDegrees, r.m_vAt);
+        const sTestImage sKept = DrawSettled(k_CASTER, r.m_vAt);
+        EXPECT_EQ(m_pShadow->GetSilhouetteCount(), uMade) << "the silhouette is kept";
+        m_pShadow->ForgetSilhouette();
+        const sTestImage sFresh = DrawSettled(k_CASTER, r.m_vAt);
+        EXPECT_EQ(m_pShadow->GetSilhouetteCount(), ++uMade);
+        Matches(sKept, sFresh, 12, 0.002, "cshadow_kept");
+        if (r.m_fDegrees == 0.0f)
+        {
+            EXPECT_GT(CountChanged(sKept, sFirst), uint32_t{k_SHADOW_WIDTH * k_SHADOW_HEIGHT / 100})
+                << "the decal moved with the caster";
+        }
+    }
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// Turned further, the caster's shadow takes its new shape; after the device lost its targets
+// (a reset makes them again, empty) the shadow is drawn again as it was.
+TEST_F(cShadowDrawTest, ACasterTurnedFurtherOrALostTargetDrawsTheSilhouetteAgain)
+{
+    DrawSettled();
+    m_pShadow = m_pGraph->GetShadowManager()->AddShadow(k_CASTER, m_sSettings);
+    const sTestImage sAlong = DrawSettled();
+    const uint32_t uMade = m_pShadow->GetSilhouetteCount();
+    const P3d vAt(-10.0f, 3.0f, 10.0f);
+    PlaceCaster(15.0f, vAt);
+    const sTestImage sTurned = DrawSettled(k_CASTER, vAt);
+    EXPECT_EQ(m_pShadow->GetSilhouetteCount(), uMade + 1);
+    EXPECT_GT(CountChanged(sTurned, sAlong), uint32_t{k_SHADOW_WIDTH * k_SHADOW_HEIGHT / 100})
+        << "the shadow turned with its caster";
+    m_pShadow->ForgetSilhouette();
+    const sTestImage sFresh = DrawSettled(k_CASTER, vAt);
+    Matches(sTurned, sFresh, 2, 0.0, "cshadow_turned");
+
+    const uint32_t uGeneration = m_pShadow->GetBlurredTexture()->GetGeneration();
+    m_pGraph->SetRenderViews(1); // the next frame resets the device, after its placements
+    DrawFrame(k_CASTER, vAt);
+    ASSERT_NE(m_pShadow->GetBlurredTexture()->GetGeneration(), uGeneration) << "a reset";
+    const uint32_t uBeforeLoss = m_pShadow->GetSilhouetteCount();
+    const sTestImage sRestored = DrawSettled(k_CASTER, vAt);
+    EXPECT_EQ(m_pShadow->GetSilhouetteCount(), uBeforeLoss + 1);
+    Matches(sRestored, sFresh, 2, 0.0, "cshadow_restored");
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// A shadow whose decal lies outside the view draws no silhouette and changes no pixel, even
+// when its receiver, a long road, runs on into the view; seen, it is drawn.
+TEST_F(cShadowDrawTest, AShadowOutOfTheViewDrawsNothingEvenOverAReceiverReachingIntoIt)
+{
+    const P3d aRoad[4] = {P3d(-3.5f, 0, -80), P3d(3.5f, 0, -80), P3d(-3.5f, 0, 20),
+                          P3d(3.5f, 0, 20)};
+    m_tCollision.m_aTriangles = {{{aRoad[0], aRoad[2], aRoad[1]}, P3d(0, 1, 0)},
+                                 {{aRoad[1], aRoad[2], aRoad[3]}, P3d(0, 1, 0)}};
+    struct sView
+    {
+        const char* m_pName;
+        P3d m_vEye, m_vDirection;
+        bool m_bSeen;
+    };
+    const sView asViews[] = {
+        {"the road ahead, the shadow behind", P3d(0, 6, -30), P3d(0, -0.3f, -1), false},
+        {"the shadow behind, to the side", P3d(30, 6, 10), P3d(1, -0.3f, 0), false},
+        {"looking at the shadow", P3d(-9, 9, -3), P3d(0.6f, -0.5f, 0.6f), true}};
+    std::vector<sTestImage> aBare;
+    for (const sView& r : asViews)
+    {
+        SetCamera(r.m_vEye, r.m_vDirection);
+        aBare.push_back(DrawSettled());
+    }
+    m_pShadow = m_pGraph->GetShadowManager()->AddShadow(k_CASTER, m_sSettings);
+    for (size_t i = 0; i < std::size(asViews); ++i)
+    {
+        SCOPED_TRACE(asViews[i].m_pName);
+        SetCamera(asViews[i].m_vEye, asViews[i].m_vDirection);
+        const sTestImage sFrame = DrawSettled();
+        EXPECT_GT(m_pShadow->GetVertexCount(), 0u) << "the road receives";
+        if (asViews[i].m_bSeen)
+        {
+            EXPECT_GT(CountChanged(sFrame, aBare[i]),
+                      uint32_t{k_SHADOW_WIDTH * k_SHADOW_HEIGHT / 100});
+            EXPECT_EQ(m_pShadow->GetSilhouetteCount(), 1u);
+        }
+        else
+        {
+            Matches(sFrame, aBare[i], 0, 0.0, "cshadow_out_of_view");
+            EXPECT_EQ(m_pShadow->GetSilhouetteCount(), 0u) << "no silhouette drawn";
+        }
+    }
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// Far away the shadow takes a silhouette of half the side, which shows what the full one
+// shows: its softened texture is the full one's at half the size. Near again, the full one,
+// still matching the caster, is taken back as it was.
+TEST_F(cShadowDrawTest, AFarCasterTakesASmallerSilhouetteShowingTheSameShadow)
+{
+    m_sSettings.m_ShadowResolution = 512;
+    const P3d vLook(0.6f, -0.5f, 0.6f), vNear(-9.0f, 9.0f, -3.0f);
+    const P3d vFar = vNear - vLook * (75.0f / lcMaths::fNorme(vLook));
+    SetCamera(vFar, vLook);
+    DrawSettled();
+    const sTestImage sBare = DrawSettled();
+    m_pShadow = m_pGraph->GetShadowManager()->AddShadow(k_CASTER, m_sSettings);
+    SetCamera(vNear, vLook);
+    DrawSettled();
+    ASSERT_EQ(m_pShadow->GetSilhouetteLevel(), 0u) << "a decal of hundreds of pixels";
+    const lgRenderTexture* pFull = m_pShadow->GetBlurredTexture();
+    const std::vector<uint8_t> aFull = Alpha(pFull);
+    const uint32_t uMade = m_pShadow->GetSilhouetteCount();
+
+    SetCamera(vFar, vLook);
+    const sTestImage sFar = DrawSettled();
+    ASSERT_EQ(m_pShadow->GetSilhouetteLevel(), 1u) << "a decal of about 45 pixels";
+    EXPECT_EQ(m_pShadow->GetSilhouetteCount(), uMade + 1);
+    EXPECT_GT(CountChanged(sFar, sBare), 10u) << "the far shadow darkens the road";
+    const lgRenderTexture* pHalf = m_pShadow->GetBlurredTexture();
+    ASSERT_NE(pHalf, pFull);
+    const std::vector<uint8_t> aHalf = Alpha(pHalf);
+    const uint32_t uSide = static_cast<const ldxRenderTexture*>(pHalf)->GetWidth();
+    ASSERT_EQ(aFull.size(), 4u * aHalf.size());
+    // Each texel against the mean of the four full-size texels it covers.
+    uint32_t uFar = 0, uCovered = 0;
+    int iWorst = 0;
+    for (uint32_t y = 0; y < uSide; ++y)
+        for (uint32_t x = 0; x < uSide; ++x)
+        {
+            const uint32_t f = 2 * y * 2 * uSide + 2 * x;
+            const int iMean =
+                (aFull[f] + aFull[f + 1] + aFull[f + 2 * uSide] + aFull[f + 2 * uSide + 1] + 2) / 4;
+            const int iDelta = std::abs(iMean - aHalf[y * uSide + x]);
+            iWorst = std::max(iWorst, iDelta);
+            uFar += iDelta > 24 ? 1 : 0;
+            uCovered += aHalf[y * uSide + x] > 128 ? 1 : 0;
+        }
+    EXPECT_GT(uCovered, uSide * uSide / 10) << "the silhouette shows";
+    EXPECT_LT(uFar, uSide * uSide / 100) << "worst " << iWorst;
+
+    SetCamera(vNear, vLook);
+    DrawSettled();
+    EXPECT_EQ(m_pShadow->GetSilhouetteLevel(), 0u);
+    EXPECT_EQ(m_pShadow->GetBlurredTexture(), pFull);
+    EXPECT_EQ(m_pShadow->GetSilhouetteCount(), uMade + 1) << "the full one was kept";
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
 }
