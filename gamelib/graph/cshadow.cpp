@@ -227,25 +227,10 @@ bool cShadow::IsDecalInView() const
     return false;
 }
 
-void cShadow::AddDecalBounds(const P3d* pVertices, const float* pU, const float* pV,
-                             bool bPerspective)
+uint32_t cShadow::ClipToDecalSquare(sDecalCorner* pCorners, uint32_t uCount)
 {
-    // A vertex of the triangle clipped so far: its place and its decal coordinates.
-    struct sCorner
-    {
-        P3d m_vAt;
-        float m_aUV[2];
-    };
-    sCorner aCorners[9], aClipped[9];
-    uint32_t uCount = 3;
-    for (uint32_t i = 0; i < 3; ++i)
-    {
-        aCorners[i] = {pVertices[i], {pU[i], pV[i]}};
-    }
-    // With parallel mapping u and v are affine across the triangle and the silhouette's target
-    // is clamped with a clear border, so only the part of the triangle over the decal's square
-    // shows: a long receiver triangle does not keep a shadow that is out of view.
-    for (uint32_t uPlane = 0; uPlane < 4 && !bPerspective && uCount > 0; ++uPlane)
+    sDecalCorner aClipped[9];
+    for (uint32_t uPlane = 0; uPlane < 4 && uCount > 0; ++uPlane)
     {
         const uint32_t uAxis = uPlane / 2;
         const float fSign = (uPlane & 1) != 0 ? -1.0f : 1.0f,
@@ -253,8 +238,8 @@ void cShadow::AddDecalBounds(const P3d* pVertices, const float* pU, const float*
         uint32_t uKept = 0;
         for (uint32_t i = 0; i < uCount; ++i)
         {
-            const sCorner& a = aCorners[i];
-            const sCorner& b = aCorners[(i + 1) % uCount];
+            const sDecalCorner& a = pCorners[i];
+            const sDecalCorner& b = pCorners[(i + 1) % uCount];
             const float fA = fSign * (a.m_aUV[uAxis] - fBase),
                         fB = fSign * (b.m_aUV[uAxis] - fBase);
             if (fA >= 0.0f)
@@ -266,23 +251,17 @@ void cShadow::AddDecalBounds(const P3d* pVertices, const float* pU, const float*
                 const float t = fA / (fA - fB);
                 aClipped[uKept++] = {a.m_vAt + (b.m_vAt - a.m_vAt) * t,
                                      {a.m_aUV[0] + (b.m_aUV[0] - a.m_aUV[0]) * t,
-                                      a.m_aUV[1] + (b.m_aUV[1] - a.m_aUV[1]) * t}};
+                                      a.m_aUV[1] + (b.m_aUV[1] - a.m_aUV[1]) * t},
+                                     a.m_fShade + (b.m_fShade - a.m_fShade) * t};
             }
         }
         uCount = uKept;
         for (uint32_t i = 0; i < uCount; ++i)
         {
-            aCorners[i] = aClipped[i];
+            pCorners[i] = aClipped[i];
         }
     }
-    for (uint32_t i = 0; i < uCount; ++i)
-    {
-        const P3d& r = aCorners[i].m_vAt;
-        m_vDecalMin = P3d(std::fmin(m_vDecalMin.x, r.x), std::fmin(m_vDecalMin.y, r.y),
-                          std::fmin(m_vDecalMin.z, r.z));
-        m_vDecalMax = P3d(std::fmax(m_vDecalMax.x, r.x), std::fmax(m_vDecalMax.y, r.y),
-                          std::fmax(m_vDecalMax.z, r.z));
-    }
+    return uCount;
 }
 
 uint32_t cShadow::ChooseLevel() const
@@ -513,7 +492,7 @@ void cShadow::AddReceiverTriangle(const P3d* pVertices, const P3d& rNormal)
     // Just off the receiver, below any surface laid over it: a lift as high as the gap between
     // a road and the ground under it would show the ground's shadow through the road.
     const P3d vOffset = rNormal * k_DECAL_LIFT;
-    P3d aLifted[3];
+    sDecalCorner aCorners[9];
     for (uint32_t i = 0; i < 3; ++i)
     {
         const float fDepth = aUVW[i].z / g;
@@ -521,13 +500,42 @@ void cShadow::AddReceiverTriangle(const P3d* pVertices, const P3d& rNormal)
                                  ? m_sShadowSettings.m_fStrength *
                                        std::fmax(0.0f, 1.0f - fDepth * fDepth)
                                  : m_sShadowSettings.m_fStrength;
-        const int32_t iShade = static_cast<int32_t>(fShade);
-        m_pVertices->SetVertex(m_uVertexCount + i, pVertices[i] + vOffset, aU[i], aV[i], iShade,
-                               iShade, iShade, iShade);
-        aLifted[i] = pVertices[i] + vOffset;
+        aCorners[i] = {pVertices[i] + vOffset, {aU[i], aV[i]}, fShade};
     }
-    AddDecalBounds(aLifted, aU, aV, bPerspective);
-    m_uVertexCount += 3;
+    // With parallel mapping u and v are affine across the triangle and the silhouette's target
+    // is clamped with a clear border, so only the part of the triangle over the decal's square
+    // shows: that part alone is drawn (a floor's long triangle would blend every pixel it
+    // covers on screen) and bounds the decal, so that it is not kept when out of view.
+    const uint32_t uCorners = bPerspective ? 3 : ClipToDecalSquare(aCorners, 3);
+    if (uCorners < 3)
+    {
+        return;
+    }
+    const uint32_t uVertices = 3 * (uCorners - 2);
+    if (m_uVertexCount + uVertices > lgImmediate3D::k_MAX_VERTICES ||
+        !m_pVertices->SetVertexCount(m_uVertexCount + uVertices))
+    {
+        return;
+    }
+    for (uint32_t t = 0; t + 2 < uCorners; ++t)
+    {
+        const uint32_t auFan[3] = {0, t + 1, t + 2};
+        for (uint32_t uCorner : auFan)
+        {
+            const sDecalCorner& r = aCorners[uCorner];
+            const int32_t iShade = static_cast<int32_t>(r.m_fShade);
+            m_pVertices->SetVertex(m_uVertexCount++, r.m_vAt, r.m_aUV[0], r.m_aUV[1], iShade,
+                                   iShade, iShade, iShade);
+        }
+    }
+    for (uint32_t i = 0; i < uCorners; ++i)
+    {
+        const P3d& r = aCorners[i].m_vAt;
+        m_vDecalMin = P3d(std::fmin(m_vDecalMin.x, r.x), std::fmin(m_vDecalMin.y, r.y),
+                          std::fmin(m_vDecalMin.z, r.z));
+        m_vDecalMax = P3d(std::fmax(m_vDecalMax.x, r.x), std::fmax(m_vDecalMax.y, r.y),
+                          std::fmax(m_vDecalMax.z, r.z));
+    }
 }
 
 void cShadow::Draw()

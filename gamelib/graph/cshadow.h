@@ -94,8 +94,16 @@ protected:
     // along the light in units of its side.
     P3d Project(const P3d& rPoint) const;
     bool IsDecalInView() const;
-    // Grows the decal's box by the part of a receiver triangle that can show the silhouette.
-    void AddDecalBounds(const P3d* pVertices, const float* pU, const float* pV, bool bPerspective);
+    // A corner of a receiver triangle as drawn: its place, decal coordinates and shade.
+    struct sDecalCorner
+    {
+        P3d m_vAt;
+        float m_aUV[2];
+        float m_fShade;
+    };
+    // Cuts the polygon (at most 9 corners after the cut) to the decal's square, u and v from 0
+    // to 1: the number of corners left.
+    static uint32_t ClipToDecalSquare(sDecalCorner* pCorners, uint32_t uCount);
     uint32_t ChooseLevel() const;
     bool MakeLevel(uint32_t uLevel);
     void MakeSilhouette();

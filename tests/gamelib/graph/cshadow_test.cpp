@@ -227,6 +227,60 @@ TEST_F(cShadowTest, ReceiverTrianglesFacingTheLightBecomeFadingDecalVertices)
     EXPECT_EQ(m_tCollision.m_uBoxUpdates, 2u);
 }
 
+// A floor's triangle far larger than the decal's square is drawn only over the square: the rest
+// shows nothing (the silhouette's border is clear) yet would be blended pixel by pixel on screen.
+TEST_F(cShadowTest, AReceiverLargerThanTheDecalIsCutToTheDecalsSquare)
+{
+    struct sCase
+    {
+        const char* m_szName;
+        sTriangle m_tTriangle;
+        float m_fArea; // of the square's part under the triangle; the square is 2.4 wide
+    };
+    const sCase aCases[] = {
+        {"covering the square",
+         {{P3d(-50, 1, -50), P3d(0, 1, 100), P3d(50, 1, -50)}, P3d(0, 1, 0)},
+         2.4f * 2.4f},
+        {"over half of it", {{P3d(0, 1, -50), P3d(0, 1, 100), P3d(50, 1, -50)}, P3d(0, 1, 0)},
+         1.2f * 2.4f},
+    };
+    for (const sCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_szName);
+        if (m_tShadow.IsInit())
+            m_tShadow.Close();
+        m_tShadow.Init(3, sShadowSettings(), &m_tCollision, &m_tDevice);
+        m_tShadow.SetLight(P3d(0, 0, 0), P3d(0, -1, 0),
+                           Light(cShadow::k_SHAPE_DIRECTIONAL, 0.0f));
+        m_tShadow.Update(P3d(0, 1, 0));
+        m_tCollision.m_aTriangles = {c.m_tTriangle};
+        m_tShadow.UpdateCasting(1);
+        m_tShadow.SetCasterPosition(P3d(0, 1, 0));
+        const uint32_t uCount = m_tShadow.GetVertexCount();
+        ASSERT_GE(uCount, 3u);
+        ASSERT_EQ(uCount % 3, 0u);
+        EXPECT_TRUE(m_tShadow.IsDrawn());
+        const std::vector<sVertex>& a = m_tDevice.m_aVertices;
+        float fArea = 0.0f;
+        for (uint32_t i = 0; i < uCount; ++i)
+        {
+            EXPECT_GE(a[i].m_fU, -1e-4f);
+            EXPECT_LE(a[i].m_fU, 1.0f + 1e-4f);
+            EXPECT_GE(a[i].m_fV, -1e-4f);
+            EXPECT_LE(a[i].m_fV, 1.0f + 1e-4f);
+            EXPECT_EQ(a[i].m_iShade, 255) << "level with the caster: full strength";
+            if (i % 3 == 2)
+            {
+                const P3d vCross = lcMaths::CrossProduct(a[i - 1].m_vPosition - a[i - 2].m_vPosition,
+                                                         a[i].m_vPosition - a[i - 2].m_vPosition);
+                fArea += 0.5f * lcMaths::fNorme(vCross);
+                EXPECT_GT(vCross.y, 0.0f) << "turned as the receiver is";
+            }
+        }
+        EXPECT_NEAR(fArea, c.m_fArea, 1e-3f);
+    }
+}
+
 TEST(cShadowManager, ProjectivePictureLightsTakeFixedSettingsAndShadowsAreFoundByCaster)
 {
     cTestCoreServices tCore;
@@ -501,7 +555,7 @@ TEST_F(cShadowDrawTest, ARoadsShadowOnTheGroundJustUnderItStaysHiddenByTheRoad)
     const sTestImage sBare = DrawFrame(k_FLOOR, vAt);
     m_pShadow = m_pGraph->GetShadowManager()->AddShadow(k_FLOOR, m_sSettings);
     const sTestImage sShadowed = DrawFrame(k_FLOOR, vAt);
-    ASSERT_EQ(m_pShadow->GetVertexCount(), 6u) << "the ground under the road receives";
+    ASSERT_GE(m_pShadow->GetVertexCount(), 6u) << "both ground triangles receive, each cut to the square";
     WriteTestPng(m_sBuildFolder / "cshadow_ground_under_road.png", sShadowed);
 
     // Only pixels of the drawn road count: the clear colour around it shows the decal.
