@@ -653,7 +653,9 @@ void cWalk::Frame(cVelkorGamePC& rApp, uint32_t uFrame)
     if (m_uTicks > m_uMaxFrames)
     {
         m_sStuck = m_aSteps[m_uStep].m_sName + " (page " + std::to_string(Page(rApp)) +
-                   ", highlighted value " + std::to_string(Highlighted(rApp)) + ")";
+                   ", highlighted value " + std::to_string(Highlighted(rApp)) + ", " +
+                   std::to_string(m_uTicks - m_uStepTick) + " of the walk's " +
+                   std::to_string(m_uMaxFrames) + " frames in this step)";
         m_bEnded = true;
         PostQuitMessage(3);
         return;
@@ -662,6 +664,9 @@ void cWalk::Frame(cVelkorGamePC& rApp, uint32_t uFrame)
     const bool bDone = r.m_fnDone(rApp);
     if (bDone && (r.m_sShot.empty() || TakeShot(rApp, r.m_sShot)))
     {
+        if (std::getenv("QUORVEL_WALK_TRACE") != nullptr)
+            std::fprintf(stderr, "walk: \"%s\" done at frame %u, %u frames in the step\n",
+                         r.m_sName.c_str(), m_uTicks, m_uTicks - m_uStepTick);
         ++m_uStep;
         m_uStepTick = m_uTicks;
         return;
