@@ -24,6 +24,26 @@ struct sFrames
     }
     void Present() { m_rDev->Present(nullptr, nullptr, nullptr, nullptr); }
 };
+
+// A frame that shows the texture over the whole 64 x 48 window.
+void DrawTextureFrame(cD3d9TestDevice& rDev, IDirect3DTexture9* pTexture)
+{
+    struct
+    {
+        float x, y, z, rhw;
+        D3DCOLOR c;
+        float u, v;
+    } aQuad[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                  {63.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+                  {-0.5f, 47.5f, 0.5f, 1, 0xFFFFFFFF, 0, 1},
+                  {63.5f, 47.5f, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
+    rDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    rDev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    rDev->SetTexture(0, pTexture);
+    rDev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, aQuad, sizeof(aQuad[0]));
+    rDev->SetTexture(0, nullptr);
+    rDev->Present(nullptr, nullptr, nullptr, nullptr);
+}
 } // namespace
 
 // An idle screen repeats its frames: once two drawn frames in a row were the same, the next ones
@@ -67,24 +87,7 @@ TEST(IDirect3DDevice9, ATextureWrittenBetweenRepeatedFramesIsDrawnAgain)
         *static_cast<uint32_t*>(sLocked.pBits) = c;
         pTexture->UnlockRect(0);
     };
-    struct
-    {
-        float x, y, z, rhw;
-        D3DCOLOR c;
-        float u, v;
-    } aQuad[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, 0, 0},
-                  {63.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, 1, 0},
-                  {-0.5f, 47.5f, 0.5f, 1, 0xFFFFFFFF, 0, 1},
-                  {63.5f, 47.5f, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
-    auto Frame = [&]
-    {
-        sDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-        sDev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-        sDev->SetTexture(0, pTexture);
-        sDev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, aQuad, sizeof(aQuad[0]));
-        sDev->SetTexture(0, nullptr);
-        sDev->Present(nullptr, nullptr, nullptr, nullptr);
-    };
+    auto Frame = [&] { DrawTextureFrame(sDev, pTexture); };
     Fill(0xFF0000FF);
     for (int i = 0; i < 4; ++i)
         Frame();
@@ -117,24 +120,7 @@ TEST(IDirect3DDevice9, AnOffScreenTargetDrawnInACompareOnlyFrameKeepsItsPicture)
         sDev->Clear(0, nullptr, D3DCLEAR_TARGET, c, 1.0f, 0);
         sDev->SetRenderTarget(0, pBack);
     };
-    struct
-    {
-        float x, y, z, rhw;
-        D3DCOLOR c;
-        float u, v;
-    } aQuad[4] = {{-0.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, 0, 0},
-                  {63.5f, -0.5f, 0.5f, 1, 0xFFFFFFFF, 1, 0},
-                  {-0.5f, 47.5f, 0.5f, 1, 0xFFFFFFFF, 0, 1},
-                  {63.5f, 47.5f, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
-    auto Frame = [&]
-    {
-        sDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-        sDev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-        sDev->SetTexture(0, pTexture);
-        sDev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, aQuad, sizeof(aQuad[0]));
-        sDev->SetTexture(0, nullptr);
-        sDev->Present(nullptr, nullptr, nullptr, nullptr);
-    };
+    auto Frame = [&] { DrawTextureFrame(sDev, pTexture); };
     Fill(0xFFFF0000);
     for (int i = 0; i < 4; ++i)
         Frame();
