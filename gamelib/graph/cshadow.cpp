@@ -45,8 +45,7 @@ void cShadow::Reset(const sShadowSettings& rSettings, lgCollision* pCollision, l
     m_uSilhouettes = 0;
     m_bForgetSilhouette = false;
     m_uViews = 0;
-    m_vDecalMin = P3d(1e30f, 1e30f, 1e30f);
-    m_vDecalMax = P3d(-1e30f, -1e30f, -1e30f);
+    ClearDecalBounds();
 }
 
 void cShadow::Init(uint32_t uCasterID, const sShadowSettings& rSettings, lgCollision* pCollision,
@@ -202,6 +201,12 @@ void cShadow::SetCasterPosition(const P3d& rPosition)
             MakeSilhouette();
         }
     }
+}
+
+void cShadow::ClearDecalBounds()
+{
+    m_vDecalMin = P3d(1e30f, 1e30f, 1e30f);
+    m_vDecalMax = P3d(-1e30f, -1e30f, -1e30f);
 }
 
 bool cShadow::IsDecalInView() const
@@ -414,8 +419,7 @@ P3d cShadow::Project(const P3d& rPoint) const
 void cShadow::BuildReceivers()
 {
     m_uVertexCount = 0;
-    m_vDecalMin = P3d(1e30f, 1e30f, 1e30f);
-    m_vDecalMax = P3d(-1e30f, -1e30f, -1e30f);
+    ClearDecalBounds();
     LC_ASSERT(lcMaths::fNorme(m_fCasterDirection) > 0.f, "lcMaths::fNorme(m_fCasterDirection)>0.f");
     lcMaths::BuildBasis(m_fCasterDirection, m_vForward, m_vUp, m_vSide);
     // The decal square, 2r wide, centred on the casting point across the light.

@@ -93,6 +93,7 @@ protected:
     // (u, v, w) of a world point in the decal square: u, v from 0 to 1 across it, w the depth
     // along the light in units of its side.
     P3d Project(const P3d& rPoint) const;
+    void ClearDecalBounds(); // empty: min above max
     bool IsDecalInView() const;
     // A corner of a receiver triangle as drawn: its place, decal coordinates and shade.
     struct sDecalCorner
