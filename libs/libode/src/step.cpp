@@ -20,12 +20,25 @@ char* blockData(dxScratchBlock* b)
     return reinterpret_cast<char*>(b) + sizeof(dxScratchBlock);
 }
 
-size_t heldBytes(const dxWorld* world)
+size_t heldBytes(const dxWorldScratch& scratch)
 {
     size_t held = 0;
-    for (const dxScratchBlock* b = world->scratch.first; b; b = b->next)
+    for (const dxScratchBlock* b = scratch.first; b; b = b->next)
         held += b->size;
     return held;
+}
+
+void freeScratch(dxWorldScratch& scratch)
+{
+    dxScratchBlock* b = scratch.first;
+    while (b)
+    {
+        dxScratchBlock* next = b->next;
+        dFree(b, sizeof(dxScratchBlock) + b->size);
+        b = next;
+    }
+    scratch.first = nullptr;
+    scratch.current = nullptr;
 }
 
 void reloadCountdowns(dxBody* b)
@@ -59,26 +72,41 @@ void clampSpeed(dReal* v, dReal limit)
 
 dxScratchMark dxScratchGetMark(dxWorld* world)
 {
-    dxScratchBlock* b = world->scratch.current;
-    return {b, b ? b->used : 0};
+    return dxScratchGetMark(world->scratch);
 }
 
 void* dxScratchAlloc(dxWorld* world, size_t bytes)
 {
+    return dxScratchAlloc(world->scratch, bytes);
+}
+
+void dxScratchRelease(dxWorld* world, dxScratchMark mark)
+{
+    dxScratchRelease(world->scratch, mark);
+}
+
+dxScratchMark dxScratchGetMark(dxWorldScratch& scratch)
+{
+    dxScratchBlock* b = scratch.current;
+    return {b, b ? b->used : 0};
+}
+
+void* dxScratchAlloc(dxWorldScratch& scratch, size_t bytes)
+{
     bytes = (bytes + 15) & ~static_cast<size_t>(15);
     if (bytes == 0)
         bytes = 16;
-    dxScratchBlock* cur = world->scratch.current;
+    dxScratchBlock* cur = scratch.current;
     if (!cur || cur->used + bytes > cur->size)
     {
-        dxScratchBlock** link = cur ? &cur->next : &world->scratch.first;
+        dxScratchBlock** link = cur ? &cur->next : &scratch.first;
         dxScratchBlock* b = *link;
         if (!b || b->size < bytes)
         {
             // At least as large as all blocks so far: a growing world adds few blocks, and
             // touches few fresh pages.
             size_t size = bytes > k_SCRATCH_BLOCK ? bytes : k_SCRATCH_BLOCK;
-            const size_t held = heldBytes(world);
+            const size_t held = heldBytes(scratch);
             size = size > held ? size : held;
             dxScratchBlock* nb =
                 static_cast<dxScratchBlock*>(dAlloc(sizeof(dxScratchBlock) + size));
@@ -88,7 +116,7 @@ void* dxScratchAlloc(dxWorld* world, size_t bytes)
             b = nb;
         }
         b->used = 0;
-        world->scratch.current = b;
+        scratch.current = b;
         cur = b;
     }
     void* p = blockData(cur) + cur->used;
@@ -96,24 +124,18 @@ void* dxScratchAlloc(dxWorld* world, size_t bytes)
     return p;
 }
 
-void dxScratchRelease(dxWorld* world, dxScratchMark mark)
+void dxScratchRelease(dxWorldScratch& scratch, dxScratchMark mark)
 {
-    world->scratch.current = mark.block;
+    scratch.current = mark.block;
     if (mark.block)
         mark.block->used = mark.used;
 }
 
 void dxWorldScratchFree(dxWorld* world)
 {
-    dxScratchBlock* b = world->scratch.first;
-    while (b)
-    {
-        dxScratchBlock* next = b->next;
-        dFree(b, sizeof(dxScratchBlock) + b->size);
-        b = next;
-    }
-    world->scratch.first = nullptr;
-    world->scratch.current = nullptr;
+    freeScratch(world->scratch);
+    for (dxWorldScratch& lane : world->laneScratch)
+        freeScratch(lane);
 }
 
 void dInternalHandleAutoDisabling(dxWorld* world, dReal stepsize)
