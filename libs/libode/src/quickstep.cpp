@@ -56,8 +56,9 @@ struct sRowState
     dReal hi;
     dReal hc;
     int32_t fsrc;
-    // Byte offsets of the bodies' force slots in cforce; the second is the slot after the
-    // island's bodies (a force that stays zero) when the row has one body.
+    // Byte offsets of the bodies' force slots in cforce. A row with one body has as second the
+    // first body's zero slot (a force that stays zero): a slot shared by every such row would
+    // make each wait for the last one's store, where only rows of one body must wait.
     int32_t f1;
     int32_t f2;
 };
@@ -314,7 +315,7 @@ void buildSolverRows(const sIsland& isl, const sRows& r, sSolverRow* rows, sRowS
              0,
              i,
              forceOffset(b1),
-             forceOffset(b2 >= 0 ? b2 : isl.nb)};
+             forceOffset(b2 >= 0 ? b2 : isl.nb + b1)};
         if (r.findex[i] >= 0)
         {
             s.lo = 0;
@@ -519,7 +520,7 @@ struct sSor
     sSolverRow* rows;
     sRowState* st;
     int* order;
-    sForce* cforce; // one slot per body and the zero slot
+    sForce* cforce; // one slot per body, then a zero slot per body
     uint32_t seed;  // the island's generator, reset to 0 for every island
     bool selfRow;   // a row whose two bodies are one
 };
@@ -534,7 +535,7 @@ void prepareSor(const sIsland& isl, sSor& sor, uint32_t seed)
     sor.rows = alignedScratch<sSolverRow>(isl.scratch, static_cast<size_t>(m));
     sor.st = scratch<sRowState>(isl.scratch, static_cast<size_t>(m));
     buildSolverRows(isl, r, sor.rows, sor.st);
-    for (int i = 0; i <= isl.nb; i++)
+    for (int i = 0; i < 2 * isl.nb; i++)
         sor.cforce[i] = sForce{v4{}, v4{}};
     applyWarmStart(m, sor.rows, sor.st, r.lambda, sor.cforce);
     sor.order = orderRows(isl.scratch, m, r.findex);
@@ -703,7 +704,7 @@ void beginConstraints(const sIsland& isl, sSor& sor, uint32_t seed)
     fillRows(isl, sor.r);
     computeRhs(isl, sor.r);
     loadWarmStart(isl, sor.r);
-    sor.cforce = alignedScratch<sForce>(isl.scratch, static_cast<size_t>(isl.nb) + 1);
+    sor.cforce = alignedScratch<sForce>(isl.scratch, static_cast<size_t>(isl.nb) * 2);
     prepareSor(isl, sor, seed);
 }
 
