@@ -320,12 +320,9 @@ namespace
 // The benchmark's pile: 200 unit boxes in a 5 x 5 x 8 block, slightly turned, dropped onto a
 // meshed floor, boxes in a hash space, contacts as the game makes them. Returns the raw bytes
 // of every body's position, orientation and velocities after the given steps, and the height
-// of the highest box. With towers, the boxes stand in 25 towers of 8 apart from each other: as
-// many islands, stepped by as many threads as lanes allows.
+// of the highest box.
 struct sPile
 {
-    bool towers = false;
-    int lanes = 1;
     dxWorld* world = dWorldCreate();
     dxJointGroup* contacts = dJointGroupCreate();
     dSpaceID space = dHashSpaceCreate(nullptr);
@@ -368,9 +365,8 @@ struct sPile
         for (int i = 0; i < 200; i++)
         {
             dxBody* b = dBodyCreate(world);
-            const dReal spacing = towers ? 3.0f : 1.2f;
-            dBodySetPosition(b, dReal(i % 5) * spacing - 2 * spacing + 0.1f * dReal((i / 25) % 2),
-                             1 + dReal(i / 25) * 1.2f, dReal((i / 5) % 5) * spacing - 2 * spacing);
+            dBodySetPosition(b, dReal(i % 5) * 1.2f - 2.4f + 0.1f * dReal((i / 25) % 2),
+                             1 + dReal(i / 25) * 1.2f, dReal((i / 5) % 5) * 1.2f - 2.4f);
             dMatrix3 R;
             dRFromAxisAndAngle(R, 0, 1, 0, 0.1f * dReal(i % 7));
             dBodySetRotation(b, R);
@@ -381,24 +377,13 @@ struct sPile
             dBodySetMass(b, &m);
             dGeomSetBody(dCreateBox(space, 1, 1, 1), b);
         }
-        const int lanesBefore = dxQuickStepLanes();
-        dxQuickStepSetLanes(lanes);
         for (int i = 0; i < steps; i++)
         {
             dSpaceCollide(space, this, &nearCallback);
             dxProcessIslands(world, 0.01f);
             dJointGroupEmpty(contacts);
         }
-        dxQuickStepSetLanes(lanesBefore);
         std::vector<unsigned char> state;
-        // The space's order of its geoms (moved geoms go first) decides the order of the pairs.
-        for (int i = 0; i < dSpaceGetNumGeoms(space); i++)
-        {
-            const dxBody* b = dGeomGetBody(dSpaceGetGeom(space, i));
-            const auto* p = reinterpret_cast<const unsigned char*>(b ? b->pos : nullptr);
-            if (p != nullptr)
-                state.insert(state.end(), p, p + sizeof(dReal) * 3);
-        }
         top = -1e9f;
         for (dxBody* b = world->firstbody; b; b = b->next)
         {
@@ -435,39 +420,6 @@ TEST_F(dxTriMeshSceneTest, BoxPileRepeatsBitForBit)
     EXPECT_TRUE(a == b) << "the two runs part";
     EXPECT_GT(topA, 6.0f) << "the pile collapsed or sank";
     EXPECT_LT(topA, 9.0f) << "the pile exploded";
-}
-
-// Islands stepped on helper threads end where one thread leaves them, bit for bit, and the space
-// learns of the moves in the same order: 25 towers of boxes falling into 25 islands, stepped
-// with one to four lanes.
-TEST_F(dxTriMeshSceneTest, ThreadedIslandsGiveTheBitsOfOneThread)
-{
-    std::vector<unsigned char> one;
-    for (int lanes = 1; lanes <= 4; lanes++)
-    {
-        SCOPED_TRACE(lanes);
-        sPile pile;
-        pile.towers = true;
-        pile.lanes = lanes;
-        dReal top = 0;
-        std::vector<unsigned char> state = pile.run(150, top);
-        EXPECT_GT(top, 7.0f) << "the towers fell: they would join into fewer islands";
-        if (lanes == 1)
-            one = state;
-        else
-            EXPECT_TRUE(state == one) << "the threaded step parts from the single thread's";
-    }
-    // The generator ends as the last island left it, whichever thread stepped that island.
-    dReal top = 0;
-    sPile a;
-    a.towers = true;
-    a.run(1, top);
-    const uint32_t seedOne = dRandGetSeed();
-    sPile b;
-    b.towers = true;
-    b.lanes = 4;
-    b.run(1, top);
-    EXPECT_EQ(dRandGetSeed(), seedOne);
 }
 
 // Damaged meshes as a level file may bring: out-of-range indices, zero-area triangles and

@@ -264,15 +264,11 @@ TEST_F(dxProcessIslandsTest, AGrowingIslandAddsFewScratchBlocks)
     }
     lcMemoryManager* mem = lcMemoryManager::g_pMemory;
     const uint32_t before = mem->GetLiveBlockCount();
-    // One thread's scratch: each helper thread's grows by the same rule.
-    const int lanes = dxQuickStepLanes();
-    dxQuickStepSetLanes(1);
     for (int i = 1; i < k_BODIES; i++)
     {
         dJointAttach(joints[i], bodies[i - 1], bodies[i]);
         dJointSetBallAnchor(joints[i], dReal(i) - 0.5f, 0, 0);
         dxProcessIslands(m_pWorld, 0.01f);
     }
-    dxQuickStepSetLanes(lanes);
     EXPECT_LE(mem->GetLiveBlockCount() - before, 8u);
 }

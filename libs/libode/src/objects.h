@@ -67,8 +67,6 @@ struct dxWorld
     dxQuickStepParameters qs;
     dxContactParameters contactp;
     dxWorldScratch scratch; // owned; freed by dWorldDestroy
-    // The scratch of each helper thread that steps islands (lanes 1 to 3); owned likewise.
-    dxWorldScratch laneScratch[3];
 };
 
 struct dxJointNode;

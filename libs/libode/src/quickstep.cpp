@@ -1,11 +1,8 @@
 #include "step.h"
 
-#include <atomic>
 #include <cstdint>
-#include <thread>
 
 #include "memory.h"
-#include "worker_pool.h"
 
 // The iterative island stepper: projected SOR over the joints' rows with warm start and periodic
 // reshuffling, then integration. Joints write rows of 12 floats (linear and angular part for the
@@ -77,7 +74,6 @@ int32_t forceOffset(int body)
 struct sIsland
 {
     dxWorld* world;
-    dxWorldScratch* scratch; // the stepping thread's
     dxBody* const* body;
     int nb;
     dReal h;
@@ -104,15 +100,15 @@ struct sRows
     int* jb;     // 2 per row: island body indices, -1 none
 };
 
-template <class T> T* scratch(dxWorldScratch* w, size_t count)
+template <class T> T* scratch(dxWorld* w, size_t count)
 {
-    return static_cast<T*>(dxScratchAlloc(*w, count * sizeof(T)));
+    return static_cast<T*>(dxScratchAlloc(w, count * sizeof(T)));
 }
 
-template <class T> T* alignedScratch(dxWorldScratch* w, size_t count)
+template <class T> T* alignedScratch(dxWorld* w, size_t count)
 {
     const uintptr_t p =
-        reinterpret_cast<uintptr_t>(dxScratchAlloc(*w, count * sizeof(T) + alignof(T)));
+        reinterpret_cast<uintptr_t>(dxScratchAlloc(w, count * sizeof(T) + alignof(T)));
     return reinterpret_cast<T*>((p + alignof(T) - 1) & ~static_cast<uintptr_t>(alignof(T) - 1));
 }
 
@@ -129,7 +125,7 @@ v4 load3(const dReal* a)
 // Per body: tag = island index, the world-frame inverse inertia, gyroscopic torque.
 void prepareBodies(sIsland& isl)
 {
-    isl.invI = scratch<dReal>(isl.scratch, static_cast<size_t>(isl.nb) * 12);
+    isl.invI = scratch<dReal>(isl.world, static_cast<size_t>(isl.nb) * 12);
     for (int i = 0; i < isl.nb; i++)
     {
         dxBody* b = isl.body[i];
@@ -165,9 +161,9 @@ void addGravity(const sIsland& isl)
 // Joints without rows this step are dropped; the others keep their order.
 void collectJoints(sIsland& isl, dxJoint* const* joint, int nj)
 {
-    isl.jnt = scratch<dxJoint*>(isl.scratch, static_cast<size_t>(nj));
-    isl.jm = scratch<int>(isl.scratch, static_cast<size_t>(nj));
-    isl.ofs = scratch<int>(isl.scratch, static_cast<size_t>(nj));
+    isl.jnt = scratch<dxJoint*>(isl.world, static_cast<size_t>(nj));
+    isl.jm = scratch<int>(isl.world, static_cast<size_t>(nj));
+    isl.ofs = scratch<int>(isl.world, static_cast<size_t>(nj));
     isl.njk = 0;
     isl.m = 0;
     for (int i = 0; i < nj; i++)
@@ -189,15 +185,15 @@ sRows allocateRows(const sIsland& isl)
 {
     const size_t um = static_cast<size_t>(isl.m);
     sRows r;
-    r.J = scratch<dReal>(isl.scratch, um * k_ROW);
-    r.c = scratch<dReal>(isl.scratch, um);
-    r.cfm = scratch<dReal>(isl.scratch, um);
-    r.lo = scratch<dReal>(isl.scratch, um);
-    r.hi = scratch<dReal>(isl.scratch, um);
-    r.rhs = scratch<dReal>(isl.scratch, um);
-    r.lambda = scratch<dReal>(isl.scratch, um);
-    r.findex = scratch<int>(isl.scratch, um);
-    r.jb = scratch<int>(isl.scratch, um * 2);
+    r.J = scratch<dReal>(isl.world, um * k_ROW);
+    r.c = scratch<dReal>(isl.world, um);
+    r.cfm = scratch<dReal>(isl.world, um);
+    r.lo = scratch<dReal>(isl.world, um);
+    r.hi = scratch<dReal>(isl.world, um);
+    r.rhs = scratch<dReal>(isl.world, um);
+    r.lambda = scratch<dReal>(isl.world, um);
+    r.findex = scratch<int>(isl.world, um);
+    r.jb = scratch<int>(isl.world, um * 2);
     return r;
 }
 
@@ -245,7 +241,7 @@ void fillRows(const sIsland& isl, const sRows& r)
 // rhs = c / h minus J times the velocity the bodies would have without constraints, per h.
 void computeRhs(const sIsland& isl, const sRows& r)
 {
-    dReal* tmp1 = scratch<dReal>(isl.scratch, static_cast<size_t>(isl.nb) * 6);
+    dReal* tmp1 = scratch<dReal>(isl.world, static_cast<size_t>(isl.nb) * 6);
     for (int i = 0; i < isl.nb; i++)
     {
         dxBody* b = isl.body[i];
@@ -308,13 +304,7 @@ void buildSolverRows(const sIsland& isl, const sRows& r, sSolverRow* rows, sRowS
         rows[i].half[0] = makeHalf(J, iMJ, Ad);
         rows[i].half[1] = b2 >= 0 ? makeHalf(J + 6, iMJ + 6, Ad) : sHalf{};
         sRowState& s = st[i];
-        s = {r.rhs[i] * Ad,
-             Ad * r.cfm[i],
-             r.lo[i],
-             r.hi[i],
-             0,
-             i,
-             forceOffset(b1),
+        s = {r.rhs[i] * Ad, Ad * r.cfm[i], r.lo[i], r.hi[i], 0, i, forceOffset(b1),
              forceOffset(b2 >= 0 ? b2 : isl.nb + b1)};
         if (r.findex[i] >= 0)
         {
@@ -343,7 +333,7 @@ void applyWarmStart(int m, const sSolverRow* rows, const sRowState* st, const dR
 }
 
 // Rows unbounded by others first, so friction rows see fresh normal forces.
-int* orderRows(dxWorldScratch* w, int m, const int* findex)
+int* orderRows(dxWorld* w, int m, const int* findex)
 {
     int* order = scratch<int>(w, static_cast<size_t>(m));
     int n = 0;
@@ -532,13 +522,13 @@ void prepareSor(const sIsland& isl, sSor& sor, uint32_t seed)
     const sRows& r = sor.r;
     for (int i = 0; i < m; i++)
         r.lambda[i] *= 0.9f;
-    sor.rows = alignedScratch<sSolverRow>(isl.scratch, static_cast<size_t>(m));
-    sor.st = scratch<sRowState>(isl.scratch, static_cast<size_t>(m));
+    sor.rows = alignedScratch<sSolverRow>(isl.world, static_cast<size_t>(m));
+    sor.st = scratch<sRowState>(isl.world, static_cast<size_t>(m));
     buildSolverRows(isl, r, sor.rows, sor.st);
     for (int i = 0; i < 2 * isl.nb; i++)
         sor.cforce[i] = sForce{v4{}, v4{}};
     applyWarmStart(m, sor.rows, sor.st, r.lambda, sor.cforce);
-    sor.order = orderRows(isl.scratch, m, r.findex);
+    sor.order = orderRows(isl.world, m, r.findex);
     sor.seed = seed;
     sor.selfRow = false;
     for (int i = 0; i < m; i++)
@@ -704,7 +694,7 @@ void beginConstraints(const sIsland& isl, sSor& sor, uint32_t seed)
     fillRows(isl, sor.r);
     computeRhs(isl, sor.r);
     loadWarmStart(isl, sor.r);
-    sor.cforce = alignedScratch<sForce>(isl.scratch, static_cast<size_t>(isl.nb) * 2);
+    sor.cforce = alignedScratch<sForce>(isl.world, static_cast<size_t>(isl.nb) * 2);
     prepareSor(isl, sor, seed);
 }
 
@@ -779,10 +769,7 @@ int dRandInt(int n)
     return randInt(g_uRandSeed, n);
 }
 
-namespace
-{
-// The body's new position and orientation; its geoms are not told.
-void integrateBody(dxBody* b, dReal h)
+void dxStepBody(dxBody* b, dReal h)
 {
     for (int i = 0; i < 3; i++)
         b->pos[i] += h * b->lvel[i];
@@ -837,20 +824,16 @@ void integrateBody(dxBody* b, dReal h)
     }
     dNormalise4(b->q);
     dQtoR(b->q, b->R);
-}
-
-void moveGeoms(dxBody* b)
-{
     for (dxGeom* g = b->geom; g; g = dGeomGetBodyNext(g))
         dGeomMoved(g);
 }
 
-void beginIsland(const dxIslandRef& ref, dxWorldScratch& scratch, sIsland& isl, sSor& sor,
-                 uint32_t seed)
+namespace
+{
+void beginIsland(const dxIslandRef& ref, sIsland& isl, sSor& sor, uint32_t seed)
 {
     isl = sIsland{};
     isl.world = ref.world;
-    isl.scratch = &scratch;
     isl.body = ref.body;
     isl.nb = ref.nb;
     isl.h = ref.stepsize;
@@ -863,19 +846,13 @@ void beginIsland(const dxIslandRef& ref, dxWorldScratch& scratch, sIsland& isl, 
         beginConstraints(isl, sor, seed);
 }
 
-// Geoms are marked moved only when asked: marking changes their spaces, which other threads'
-// islands share.
-void endIsland(const sIsland& isl, const sSor& sor, bool markGeoms)
+void endIsland(const sIsland& isl, const sSor& sor)
 {
     if (isl.m > 0)
         endConstraints(isl, sor);
     applyAccumulators(isl);
     for (int i = 0; i < isl.nb; i++)
-    {
-        integrateBody(isl.body[i], isl.h);
-        if (markGeoms)
-            moveGeoms(isl.body[i]);
-    }
+        dxStepBody(isl.body[i], isl.h);
     for (int i = 0; i < isl.nb; i++)
     {
         dSetZero(isl.body[i]->facc, 3);
@@ -883,136 +860,48 @@ void endIsland(const sIsland& isl, const sSor& sor, bool markGeoms)
     }
 }
 
-// Up to k_GROUP islands stepped together, with the given scratch; each island's generator starts
-// at seed. Returns the generator as the last island left it.
-uint32_t stepGroup(const dxIslandRef* islands, int n, uint32_t seed, dxWorldScratch& scratch,
-                   bool markGeoms)
-{
-    dxWorld* world = islands[0].world;
-    const dxScratchMark mark = dxScratchGetMark(scratch);
-    sIsland isl[k_GROUP];
-    sSor sor[k_GROUP];
-    // The islands that have rows, in island order.
-    sIsland solved[k_GROUP];
-    sSor* solvedSor[k_GROUP];
-    int ns = 0;
-    for (int k = 0; k < n; k++)
-    {
-        beginIsland(islands[k], scratch, isl[k], sor[k], seed);
-        if (isl[k].m > 0)
-        {
-            solved[ns] = isl[k];
-            solvedSor[ns++] = &sor[k];
-        }
-    }
-    bool selfRow = false;
-    for (int k = 0; k < ns; k++)
-        selfRow = selfRow || solvedSor[k]->selfRow;
-    if (ns > 0 && wideSweeps() && !selfRow)
-        sweepGroupWide(solved, solvedSor, ns, world->qs.num_iterations);
-    else if (ns > 0)
-        sweepGroup(solved, solvedSor, ns, world->qs.num_iterations);
-    for (int k = 0; k < n; k++)
-        endIsland(isl[k], sor[k], markGeoms);
-    dxScratchRelease(scratch, mark);
-    return sor[n - 1].seed;
-}
-
-// Islands stepped in groups on the calling thread; each island's generator starts at seed.
+// Islands stepped in groups; each island's generator starts at the given state.
 void stepIslands(const dxIslandRef* islands, int count, uint32_t seed)
 {
     for (int first = 0; first < count; first += k_GROUP)
     {
         const int n = count - first < k_GROUP ? count - first : k_GROUP;
+        dxWorld* world = islands[first].world;
+        const dxScratchMark mark = dxScratchGetMark(world);
+        sIsland isl[k_GROUP];
+        sSor sor[k_GROUP];
+        // The islands that have rows, in island order.
+        sIsland solved[k_GROUP];
+        sSor* solvedSor[k_GROUP];
+        int ns = 0;
+        for (int k = 0; k < n; k++)
+        {
+            beginIsland(islands[first + k], isl[k], sor[k], seed);
+            if (isl[k].m > 0)
+            {
+                solved[ns] = isl[k];
+                solvedSor[ns++] = &sor[k];
+            }
+        }
+        bool selfRow = false;
+        for (int k = 0; k < ns; k++)
+            selfRow = selfRow || solvedSor[k]->selfRow;
+        if (ns > 0 && wideSweeps() && !selfRow)
+            sweepGroupWide(solved, solvedSor, ns, world->qs.num_iterations);
+        else if (ns > 0)
+            sweepGroup(solved, solvedSor, ns, world->qs.num_iterations);
+        for (int k = 0; k < n; k++)
+            endIsland(isl[k], sor[k]);
         // The library's generator ends as the last island left it.
-        g_uRandSeed = stepGroup(islands + first, n, seed, islands[first].world->scratch, true);
+        g_uRandSeed = sor[n - 1].seed;
+        dxScratchRelease(world, mark);
     }
 }
-
-// Islands shared out among threads: each lane takes the next islands, a group at a time, and
-// steps them whole in its own scratch.
-struct sIslandTask
-{
-    const dxIslandRef* islands;
-    int count;
-    int group;
-    uint32_t seed;
-    std::atomic<int> next{0};
-    uint32_t lastSeed = 0; // written by the lane that steps the last island
-};
-
-void stepIslandLane(void* context, int lane)
-{
-    sIslandTask& t = *static_cast<sIslandTask*>(context);
-    dxWorld* world = t.islands[0].world;
-    dxWorldScratch& scratch = lane == 0 ? world->scratch : world->laneScratch[lane - 1];
-    for (;;)
-    {
-        const int first = t.next.fetch_add(t.group, std::memory_order_relaxed);
-        if (first >= t.count)
-            return;
-        const int n = t.count - first < t.group ? t.count - first : t.group;
-        const uint32_t last = stepGroup(t.islands + first, n, t.seed, scratch, false);
-        if (first + n == t.count)
-            t.lastSeed = last;
-    }
-}
-
-int defaultLanes()
-{
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores >= 8 ? 4 : cores >= 4 ? 2 : 1;
-}
-
-int g_iLanes = -1;
-
-// Fewer joints than this in a step take longer to hand over than to solve.
-constexpr int k_THREADED_JOINTS = 16;
 } // namespace
-
-void dxQuickStepSetLanes(int lanes)
-{
-    g_iLanes = lanes < 1                           ? 1
-               : lanes > dxWorkerPool::k_MAX_LANES ? dxWorkerPool::k_MAX_LANES
-                                                   : lanes;
-}
-
-int dxQuickStepLanes()
-{
-    if (g_iLanes < 0)
-        g_iLanes = defaultLanes();
-    return g_iLanes;
-}
-
-void dxStepBody(dxBody* b, dReal h)
-{
-    integrateBody(b, h);
-    moveGeoms(b);
-}
 
 void dxQuickStepIslands(const dxIslandRef* islands, int count)
 {
-    const int lanes = dxQuickStepLanes();
-    int joints = 0;
-    for (int i = 0; i < count; i++)
-        joints += islands[i].nj;
-    if (lanes <= 1 || count < 2 || joints < k_THREADED_JOINTS)
-    {
-        stepIslands(islands, count, 0);
-        return;
-    }
-    sIslandTask task;
-    task.islands = islands;
-    task.count = count;
-    const int share = (count + lanes - 1) / lanes;
-    task.group = share < k_GROUP ? share : k_GROUP;
-    task.seed = 0;
-    dxWorkerPool::Run(stepIslandLane, &task, lanes);
-    // The spaces learn of the moves as they would have island by island.
-    for (int i = 0; i < count; i++)
-        for (int k = 0; k < islands[i].nb; k++)
-            moveGeoms(islands[i].body[k]);
-    g_uRandSeed = task.lastSeed;
+    stepIslands(islands, count, 0);
 }
 
 void dxQuickStepper(dxWorld* world, dxBody* const* body, int nb, dxJoint* const* joint, int nj,

@@ -20,25 +20,12 @@ char* blockData(dxScratchBlock* b)
     return reinterpret_cast<char*>(b) + sizeof(dxScratchBlock);
 }
 
-size_t heldBytes(const dxWorldScratch& scratch)
+size_t heldBytes(const dxWorld* world)
 {
     size_t held = 0;
-    for (const dxScratchBlock* b = scratch.first; b; b = b->next)
+    for (const dxScratchBlock* b = world->scratch.first; b; b = b->next)
         held += b->size;
     return held;
-}
-
-void freeScratch(dxWorldScratch& scratch)
-{
-    dxScratchBlock* b = scratch.first;
-    while (b)
-    {
-        dxScratchBlock* next = b->next;
-        dFree(b, sizeof(dxScratchBlock) + b->size);
-        b = next;
-    }
-    scratch.first = nullptr;
-    scratch.current = nullptr;
 }
 
 void reloadCountdowns(dxBody* b)
@@ -72,41 +59,26 @@ void clampSpeed(dReal* v, dReal limit)
 
 dxScratchMark dxScratchGetMark(dxWorld* world)
 {
-    return dxScratchGetMark(world->scratch);
+    dxScratchBlock* b = world->scratch.current;
+    return {b, b ? b->used : 0};
 }
 
 void* dxScratchAlloc(dxWorld* world, size_t bytes)
 {
-    return dxScratchAlloc(world->scratch, bytes);
-}
-
-void dxScratchRelease(dxWorld* world, dxScratchMark mark)
-{
-    dxScratchRelease(world->scratch, mark);
-}
-
-dxScratchMark dxScratchGetMark(dxWorldScratch& scratch)
-{
-    dxScratchBlock* b = scratch.current;
-    return {b, b ? b->used : 0};
-}
-
-void* dxScratchAlloc(dxWorldScratch& scratch, size_t bytes)
-{
     bytes = (bytes + 15) & ~static_cast<size_t>(15);
     if (bytes == 0)
         bytes = 16;
-    dxScratchBlock* cur = scratch.current;
+    dxScratchBlock* cur = world->scratch.current;
     if (!cur || cur->used + bytes > cur->size)
     {
-        dxScratchBlock** link = cur ? &cur->next : &scratch.first;
+        dxScratchBlock** link = cur ? &cur->next : &world->scratch.first;
         dxScratchBlock* b = *link;
         if (!b || b->size < bytes)
         {
             // At least as large as all blocks so far: a growing world adds few blocks, and
             // touches few fresh pages.
             size_t size = bytes > k_SCRATCH_BLOCK ? bytes : k_SCRATCH_BLOCK;
-            const size_t held = heldBytes(scratch);
+            const size_t held = heldBytes(world);
             size = size > held ? size : held;
             dxScratchBlock* nb =
                 static_cast<dxScratchBlock*>(dAlloc(sizeof(dxScratchBlock) + size));
@@ -116,7 +88,7 @@ void* dxScratchAlloc(dxWorldScratch& scratch, size_t bytes)
             b = nb;
         }
         b->used = 0;
-        scratch.current = b;
+        world->scratch.current = b;
         cur = b;
     }
     void* p = blockData(cur) + cur->used;
@@ -124,18 +96,24 @@ void* dxScratchAlloc(dxWorldScratch& scratch, size_t bytes)
     return p;
 }
 
-void dxScratchRelease(dxWorldScratch& scratch, dxScratchMark mark)
+void dxScratchRelease(dxWorld* world, dxScratchMark mark)
 {
-    scratch.current = mark.block;
+    world->scratch.current = mark.block;
     if (mark.block)
         mark.block->used = mark.used;
 }
 
 void dxWorldScratchFree(dxWorld* world)
 {
-    freeScratch(world->scratch);
-    for (dxWorldScratch& lane : world->laneScratch)
-        freeScratch(lane);
+    dxScratchBlock* b = world->scratch.first;
+    while (b)
+    {
+        dxScratchBlock* next = b->next;
+        dFree(b, sizeof(dxScratchBlock) + b->size);
+        b = next;
+    }
+    world->scratch.first = nullptr;
+    world->scratch.current = nullptr;
 }
 
 void dInternalHandleAutoDisabling(dxWorld* world, dReal stepsize)

@@ -30,11 +30,6 @@ void dxQuickStepIslands(const dxIslandRef* islands, int count);
 // Whether the sweeps may take 8-float vectors on a processor that has them (the default);
 // either way every float is the same, which the tests check by turning them off.
 void dxQuickStepAllowWideSweeps(bool allow);
-// How many threads may step the islands of one step, the caller's included (1 to 4; the default
-// follows the processor count). Every float is the same whatever the count: each island is
-// stepped whole by one thread, and the geoms of moved bodies are marked in island order after.
-void dxQuickStepSetLanes(int lanes);
-int dxQuickStepLanes();
 void dxStepBody(dxBody* b, dReal h);
 
 // The solver's generator: one state for the library, reset to 0 before every island.
@@ -56,7 +51,3 @@ struct dxScratchMark
 dxScratchMark dxScratchGetMark(dxWorld* world);
 void* dxScratchAlloc(dxWorld* world, size_t bytes);
 void dxScratchRelease(dxWorld* world, dxScratchMark mark);
-// The same on one scratch of a world (its own, or a helper lane's).
-dxScratchMark dxScratchGetMark(dxWorldScratch& scratch);
-void* dxScratchAlloc(dxWorldScratch& scratch, size_t bytes);
-void dxScratchRelease(dxWorldScratch& scratch, dxScratchMark mark);
