@@ -1,5 +1,8 @@
 #include "ldxscenemanager.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "d3dx9.h"
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
@@ -23,6 +26,52 @@
 #include "lgobjectmain.h"
 
 ldxSceneManager* g_pSceneManager = nullptr;
+
+namespace
+{
+// The view's pixels the spheres can cover: the bounds of their enclosing cubes' projected
+// corners, a pixel wider. False when a corner reaches the eye's plane (the whole view then).
+bool SpheresRect(const ldxRenderView& rView, const P3d* pCentres, const float* pRadii,
+                 uint32_t uCount, RECT* pRect)
+{
+    const D3DXMATRIX* pViewProjection =
+        reinterpret_cast<const D3DXMATRIX*>(rView.GetViewProjection().GetData());
+    float fMinX = 1.0f, fMinY = 1.0f, fMaxX = -1.0f, fMaxY = -1.0f;
+    for (uint32_t i = 0; i < uCount; ++i)
+        for (int iCorner = 0; iCorner < 8; ++iCorner)
+        {
+            const float r = pRadii[i];
+            const D3DXVECTOR4 vCorner(pCentres[i].x + ((iCorner & 1) != 0 ? r : -r),
+                                      pCentres[i].y + ((iCorner & 2) != 0 ? r : -r),
+                                      pCentres[i].z + ((iCorner & 4) != 0 ? r : -r), 1.0f);
+            D3DXVECTOR4 vClip;
+            D3DXVec4Transform(&vClip, &vCorner, pViewProjection);
+            if (!(vClip.w > 1e-4f))
+                return false;
+            const float x = vClip.x / vClip.w, y = vClip.y / vClip.w;
+            fMinX = std::fmin(fMinX, x);
+            fMaxX = std::fmax(fMaxX, x);
+            fMinY = std::fmin(fMinY, y);
+            fMaxY = std::fmax(fMaxY, y);
+        }
+    const D3DVIEWPORT9& rV = rView.GetViewport();
+    const auto Column = [&](float x)
+    { return rV.X + (std::clamp(x, -1.0f, 1.0f) + 1.0f) * 0.5f * rV.Width; };
+    const auto Row = [&](float y)
+    { return rV.Y + (1.0f - std::clamp(y, -1.0f, 1.0f)) * 0.5f * rV.Height; };
+    const LONG iLeft = (LONG)rV.X, iTop = (LONG)rV.Y;
+    const LONG iRight = (LONG)(rV.X + rV.Width), iBottom = (LONG)(rV.Y + rV.Height);
+    pRect->left = std::clamp((LONG)std::floor(Column(fMinX)) - 1, iLeft, iRight);
+    pRect->right = std::clamp((LONG)std::ceil(Column(fMaxX)) + 1, iLeft, iRight);
+    pRect->top = std::clamp((LONG)std::floor(Row(fMaxY)) - 1, iTop, iBottom);
+    pRect->bottom = std::clamp((LONG)std::ceil(Row(fMinY)) + 1, iTop, iBottom);
+    if (pRect->left > pRect->right)
+        pRect->right = pRect->left;
+    if (pRect->top > pRect->bottom)
+        pRect->bottom = pRect->top;
+    return true;
+}
+} // namespace
 
 ldxSceneManager::~ldxSceneManager()
 {
@@ -479,6 +528,16 @@ void ldxSceneManager::ReflectionPass(uint32_t uRequest, const ldxRenderView& rVi
         aRadii.Add(fRadius);
     }
     sMirrored.NarrowFrustum(aCentres.GetData(), aRadii.GetData(), aCentres.GetSize());
+    // The same pixels bound the rasterising: the mirrored scene's triangles outside them are
+    // left out before a software rasterizer walks them (the stencil would reject every pixel).
+    RECT sMirror;
+    IDirect3DDevice9* pD3d = m_pDevice != nullptr ? m_pDevice->GetD3dDevice() : nullptr;
+    if (pD3d != nullptr &&
+        SpheresRect(rView, aCentres.GetData(), aRadii.GetData(), aCentres.GetSize(), &sMirror))
+    {
+        pD3d->SetScissorRect(&sMirror);
+        SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    }
     SetView(sMirrored);
     CullVisibleList(sMirrored, true);
     for (uint32_t i = 0; i < k_NUM_SCENE_SHADERS; ++i)
@@ -493,6 +552,7 @@ void ldxSceneManager::ReflectionPass(uint32_t uRequest, const ldxRenderView& rVi
     }
     RenderSorted(*m_pTransparent);
     RenderSorted(*m_pLateTransparent);
+    SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
     IDirect3DStateBlock9* pStates = m_pReflections->GetStateBlock();
     if (pStates != nullptr)
         pStates->Apply();

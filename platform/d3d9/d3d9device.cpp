@@ -433,6 +433,7 @@ void cD3d9Device::SetDefaultStates()
     }
     m_sStates.m_sWorld = m_sStates.m_sView = m_sStates.m_sProjection = k_sIdentity;
     m_sStates.m_afClipPlane = {0, 0, 0, 0};
+    m_sStates.m_sScissor = {0, 0, (LONG)m_sParams.BackBufferWidth, (LONG)m_sParams.BackBufferHeight};
     m_bStateKeysDirty = true;
     m_bRenderStatesDirty = true;
     m_uSamplersDirty = 0xffff;
@@ -486,6 +487,7 @@ HRESULT cD3d9Device::Present(const RECT* pSource, const RECT* pDest, HWND hOverr
                            m_pBackBuffer->GetTextureName(), 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
+    m_bRenderStatesDirty = true;
     // The back buffer holds its top row first; the window wants its bottom row first. The
     // image is scaled into the client rectangle (a child view is part of its SDL window).
     glBlitFramebuffer(0, 0, (GLint)m_sParams.BackBufferWidth, (GLint)m_sParams.BackBufferHeight,
@@ -536,6 +538,8 @@ HRESULT cD3d9Device::Clear(DWORD uCount, const RECT* pRects, DWORD uFlags, D3DCO
         uKey = D3d9HashBytes(&fZ, sizeof(fZ), uKey);
         if (pRects != nullptr)
             uKey = D3d9HashBytes(pRects, sizeof(RECT) * uCount, uKey);
+        if (m_sStates.m_auRender[D3DRS_SCISSORTESTENABLE])
+            uKey = D3d9HashBytes(&m_sStates.m_sScissor, sizeof(RECT), uKey);
         if (!KeyTargetWork(uKey))
             return D3D_OK;
     }
@@ -563,6 +567,12 @@ HRESULT cD3d9Device::Clear(DWORD uCount, const RECT* pRects, DWORD uFlags, D3DCO
     // Clears touch the viewport only (and the rectangles within it, when given).
     const D3DVIEWPORT9& rV = m_sStates.m_sViewport;
     RECT sViewport = {(LONG)rV.X, (LONG)rV.Y, (LONG)(rV.X + rV.Width), (LONG)(rV.Y + rV.Height)};
+    if (m_sStates.m_auRender[D3DRS_SCISSORTESTENABLE])
+    {
+        const RECT& rS = m_sStates.m_sScissor;
+        sViewport = {std::max(sViewport.left, rS.left), std::max(sViewport.top, rS.top),
+                     std::min(sViewport.right, rS.right), std::min(sViewport.bottom, rS.bottom)};
+    }
     glEnable(GL_SCISSOR_TEST);
     UINT uRects = (pRects != nullptr && uCount > 0) ? uCount : 1;
     for (UINT i = 0; i < uRects; ++i)
@@ -574,9 +584,9 @@ HRESULT cD3d9Device::Clear(DWORD uCount, const RECT* pRects, DWORD uFlags, D3DCO
             sR.top = std::max(sR.top, pRects[i].top);
             sR.right = std::min(sR.right, pRects[i].right);
             sR.bottom = std::min(sR.bottom, pRects[i].bottom);
-            if (sR.left >= sR.right || sR.top >= sR.bottom)
-                continue;
         }
+        if (sR.left >= sR.right || sR.top >= sR.bottom)
+            continue;
         glScissor(sR.left, sR.top, sR.right - sR.left, sR.bottom - sR.top);
         glClear(uMask);
     }
@@ -749,6 +759,23 @@ HRESULT cD3d9Device::SetClipPlane(DWORD uIndex, const float* pPlane)
         return D3DERR_INVALIDCALL;
     std::copy(pPlane, pPlane + 4, m_sStates.m_afClipPlane.begin());
     DirtyUniforms();
+    return D3D_OK;
+}
+
+HRESULT cD3d9Device::SetScissorRect(const RECT* pRect)
+{
+    if (pRect == nullptr || pRect->left > pRect->right || pRect->top > pRect->bottom)
+        return D3DERR_INVALIDCALL;
+    m_sStates.m_sScissor = *pRect;
+    m_bRenderStatesDirty = true;
+    return D3D_OK;
+}
+
+HRESULT cD3d9Device::GetScissorRect(RECT* pRect)
+{
+    if (pRect == nullptr)
+        return D3DERR_INVALIDCALL;
+    *pRect = m_sStates.m_sScissor;
     return D3D_OK;
 }
 
@@ -949,6 +976,15 @@ void cD3d9Device::ApplyRenderStates()
         glEnable(GL_LINE_SMOOTH);
     else
         glDisable(GL_LINE_SMOOTH);
+    // Rows count from the top on both sides: targets hold their top row first.
+    if (a[D3DRS_SCISSORTESTENABLE])
+    {
+        const RECT& rS = m_sStates.m_sScissor;
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(rS.left, rS.top, rS.right - rS.left, rS.bottom - rS.top);
+    }
+    else
+        glDisable(GL_SCISSOR_TEST);
 }
 
 void cD3d9Device::ApplySamplers()
@@ -1345,6 +1381,7 @@ HRESULT cD3d9Device::SetRenderTarget(DWORD uIndex, IDirect3DSurface9* pSurface)
     m_bTargetsDirty = true;
     // As in Direct3D, the viewport becomes the whole new target.
     m_sStates.m_sViewport = {0, 0, pTarget->Desc().Width, pTarget->Desc().Height, 0.0f, 1.0f};
+    m_sStates.m_sScissor = {0, 0, (LONG)pTarget->Desc().Width, (LONG)pTarget->Desc().Height};
     m_bRenderStatesDirty = true;
     DirtyUniforms();
     return D3D_OK;

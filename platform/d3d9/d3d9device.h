@@ -36,6 +36,8 @@ public:
     HRESULT SetTexture(DWORD uStage, IDirect3DBaseTexture9* pTexture) override;
     HRESULT SetMaterial(const D3DMATERIAL9* pMaterial) override;
     HRESULT SetClipPlane(DWORD uIndex, const float* pPlane) override;
+    HRESULT SetScissorRect(const RECT* pRect) override;
+    HRESULT GetScissorRect(RECT* pRect) override;
     HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* pElements,
                                     IDirect3DVertexDeclaration9** ppDecl) override;
     HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* pDecl) override;
@@ -87,6 +89,7 @@ public:
         D3DMATRIX m_sWorld, m_sView, m_sProjection;
         D3DVIEWPORT9 m_sViewport;
         std::array<float, 4> m_afClipPlane;
+        RECT m_sScissor;
     };
     void CaptureStates(sStates* pOut) const;
     void ApplyStates(const sStates& rStates);

@@ -908,6 +908,38 @@ TEST_F(ldxSceneManagerTest, TheMirroredPassLeavesOutWhatTheMirrorCannotShow)
     EXPECT_EQ(m_pCore->GetReports().size(), 0u) << m_pCore->DescribeReports();
 }
 
+// A small mirror in the middle of the view: its mirrored pass is rasterised inside the mirror's
+// bounds only, and the picture is the one the whole view gave (the reference was drawn without
+// those bounds), the wall behind it reflected. Regenerate with QUORVEL_UPDATE_REFERENCES=1.
+TEST_F(ldxSceneManagerTest, ASmallMirrorShowsItsWholeReflectionWithinItsBounds)
+{
+    WriteTestLevel(2);
+    ASSERT_TRUE(LoadEffect());
+    ldxObject* pFloor = Place("track/straight.ldo");
+    ldxObject* pWall = Place("track/straight.ldo");
+    ASSERT_NE(pWall, nullptr);
+    lgMatrix m;
+    m.SetPosition(P3d(0.0f, 0.0f, 40.0f));
+    pFloor->SetMatrix(m);
+    D3DXMATRIX mStand;
+    D3DXMatrixRotationX(&mStand, -1.5707964f);
+    std::memcpy(m.GetData(), &mStand, sizeof(float) * 16);
+    m.SetPosition(P3d(0.0f, 0.0f, 56.0f));
+    pWall->SetMatrix(m);
+    m_pDevice->LoadLightmaps("Test");
+    lgReflector sMirror;
+    sMirror.m_vNormal = P3d(0.0f, 1.0f, 0.0f);
+    ASSERT_TRUE(pFloor->SetReflector(sMirror));
+    DrawFrame();
+    EXPECT_EQ(m_pDevice->GetSceneManager()->GetFrameCounts().m_uReflections, 1u);
+    DWORD uScissor = TRUE;
+    m_pDevice->GetD3dDevice()->GetRenderState(D3DRS_SCISSORTESTENABLE, &uScissor);
+    EXPECT_EQ(uScissor, (DWORD)FALSE) << "the pass leaves the scissor test off";
+    EXPECT_EQ(m_pCore->GetReports().size(), 0u) << m_pCore->DescribeReports();
+    ExpectReference(m_pDevice->GetD3dDevice(), ReadRenderTarget(m_pDevice->GetD3dDevice()),
+                    "ldxscene_smallmirror", 6, 0.005, m_sBuildFolder);
+}
+
 // The straight under the level's exponential fog: the road fades into the fog colour with its
 // distance. Regenerate with QUORVEL_UPDATE_REFERENCES=1 (see ldxshader_test.cpp).
 TEST_F(ldxSceneManagerTest, TableFogFadesTheRoadIntoTheFogColour)

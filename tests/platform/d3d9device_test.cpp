@@ -465,6 +465,63 @@ TEST(IDirect3DDevice9, StateBlockBringsBackCapturedStates)
     pBlock->Release();
 }
 
+// The scissor rectangle bounds draws and clears while its state is on; each change of the rectangle
+// or of the state reaches the next draw (the device sends states only when they changed); state
+// blocks keep it, and a new render target makes it the whole target.
+TEST(IDirect3DDevice9, ScissorRectangleBoundsDrawsAndClearsWhileItsStateIsOn)
+{
+    cD3d9TestDevice sDev;
+    D3D9_REQUIRE_DEVICE(sDev);
+    sDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    sDev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    auto Count = [&](uint32_t uColour)
+    {
+        int iCount = 0;
+        for (uint32_t u : sDev.Read())
+            iCount += (u & 0xFFFFFF) == uColour ? 1 : 0;
+        return iCount;
+    };
+    const RECT sLeftTop = {2, 3, 12, 8};
+    ASSERT_EQ(sDev->SetScissorRect(&sLeftTop), D3D_OK);
+    DrawRect(sDev.Get(), 0, 0, 64, 48, 0xFFFF0000); // state off: the whole target
+    EXPECT_EQ(Count(0xFF0000), 64 * 48);
+    sDev->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+    DrawRect(sDev.Get(), 0, 0, 64, 48, 0xFF00FF00);
+    EXPECT_EQ(Count(0x00FF00), 10 * 5);
+    EXPECT_EQ(sDev.Pixel(2, 3) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(sDev.Pixel(11, 7) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(sDev.Pixel(12, 7) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(sDev.Pixel(11, 8) & 0xFFFFFF, 0xFF0000u);
+    const RECT sRightBottom = {60, 40, 64, 48};
+    sDev->SetScissorRect(&sRightBottom);
+    DrawRect(sDev.Get(), 0, 0, 64, 48, 0xFF0000FF);
+    EXPECT_EQ(Count(0x0000FF), 4 * 8);
+    EXPECT_EQ(Count(0x00FF00), 10 * 5);
+    ASSERT_EQ(sDev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(Count(0xFFFFFF), 4 * 8);
+    IDirect3DStateBlock9* pBlock = nullptr;
+    ASSERT_EQ(sDev->CreateStateBlock(D3DSBT_ALL, &pBlock), D3D_OK);
+    sDev->SetScissorRect(&sLeftTop);
+    sDev->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+    pBlock->Apply();
+    RECT sGot = {};
+    sDev->GetScissorRect(&sGot);
+    EXPECT_EQ(std::memcmp(&sGot, &sRightBottom, sizeof(RECT)), 0);
+    DrawRect(sDev.Get(), 0, 0, 64, 48, 0xFF00FFFF);
+    EXPECT_EQ(Count(0x00FFFF), 4 * 8);
+    pBlock->Release();
+    sDev->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+    DrawRect(sDev.Get(), 0, 0, 64, 48, 0xFFFFFF00);
+    EXPECT_EQ(Count(0xFFFF00), 64 * 48);
+    IDirect3DSurface9* pBack = nullptr;
+    sDev->GetRenderTarget(0, &pBack);
+    sDev->SetRenderTarget(0, pBack);
+    sDev->GetScissorRect(&sGot);
+    EXPECT_EQ(sGot.right, 64);
+    EXPECT_EQ(sGot.bottom, 48);
+    pBack->Release();
+}
+
 TEST(IDirect3DDevice9, ClipPlaneInClipSpaceCutsGeometry)
 {
     cD3d9TestDevice sDev;

@@ -98,6 +98,10 @@ struct IDirect3DDevice9 : public IUnknown
     virtual HRESULT SetMaterial(const D3DMATERIAL9* pMaterial) = 0;
     // Plane in clip space (after world, view and projection).
     virtual HRESULT SetClipPlane(DWORD uIndex, const float* pPlane) = 0;
+    // Draws and clears touch only the rectangle's pixels while D3DRS_SCISSORTESTENABLE is TRUE;
+    // it becomes the whole target at Reset and SetRenderTarget.
+    virtual HRESULT SetScissorRect(const RECT* pRect) = 0;
+    virtual HRESULT GetScissorRect(RECT* pRect) = 0;
 
     virtual HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* pElements,
                                             IDirect3DVertexDeclaration9** ppDecl) = 0;
