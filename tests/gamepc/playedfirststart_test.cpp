@@ -2,9 +2,9 @@
 // to the options and a new profile whose name is typed, then to the arcade and the day race's
 // waiting room, where computer drivers fill the free seats. A click on the second seat's left
 // arrow seats the second local player there, a click on Start starts the race in two views. The
-// two local players stay on the grid (the second has no input of its own): the computer drivers
-// finish, and the race's end delay then ends it for the others, so that both displays show the
-// result table with every seated player's rank. Continue leads back to the arcade. The profile
+// two local players stay on the grid (the second has no input of its own): the first computer
+// driver over the line starts the race's end delay, which then ends it for the others, so that
+// both displays show the result table with every seated player's rank. Continue leads back to the arcade. The profile
 // page is compared with its reference; the two-view race at its go and the result tables are
 // photographed too (QUORVEL_KEEP_SHOTS keeps them). The engines' clock is driven by the test,
 // faster while the computer drivers race.
@@ -127,10 +127,7 @@ protected:
 };
 } // namespace
 
-// Off: in some runs the race never ends for the two local players, who do not drive: the walk
-// stops at "the race ends on both displays' result tables" after 8,500 frames (2,100 s of race)
-// where a passing run needs about 2,000.
-TEST_F(cPlayedFirstStartTest, DISABLED_ANewProfileRacesASplitScreenArcadeRaceToItsRankedResultsAndBack)
+TEST_F(cPlayedFirstStartTest, ANewProfileRacesASplitScreenArcadeRaceToItsRankedResultsAndBack)
 {
 #if defined(__SANITIZE_ADDRESS__)
     // The walk waits for the computer drivers to finish 2:45 of race; the sanitized build's

@@ -139,39 +139,45 @@ TEST(cSampleRoads, BarriersStandClearOfTheLaneTheGridAndTheGates)
     }
 }
 
-// Where the game puts the cars of a level whose challenge starts them at its start checkpoint:
-// the checkpoint's placement moved by each slot's offset in its own frame.
+// Where the game puts the cars at a gate: its placement moved by each slot's offset in its own
+// frame.
+static std::vector<tVector> PlacesAtGate(const std::map<std::string, tSection>& rLevel,
+                                         const tSection& rGate)
+{
+    auto Vector = [&rGate](const char* pKey, tVector vDefault)
+    {
+        const auto itKey = rGate.find(pKey);
+        const tVector v = itKey == rGate.end() ? vDefault : ReadVector(itKey->second);
+        return P3d(v[0], v[1], v[2]);
+    };
+    lgMatrix mGate;
+    mGate.SetIdentity();
+    cIniLoader::BuildPlacementMatrix(Vector("Position", {0, 0, 0}), Vector("DirectionAT", {0, 0, 1}),
+                                     Vector("DirectionUP", {0, 1, 0}), true, mGate);
+    std::vector<tVector> a;
+    for (int i = 1; i <= 8; ++i)
+    {
+        const tVector v = ReadVector(rLevel.at("Positions").at("DefaultStartPosition" + std::to_string(i)));
+        lgMatrix m = mGate;
+        m.Translate(P3d(v[0], v[1], v[2]), lgMatrix::k_TRANSLATE_LOCAL);
+        const P3d vAt = m.GetRow(3);
+        a.push_back({vAt.x, vAt.y, vAt.z});
+    }
+    return a;
+}
+
+// Where the game puts the cars of a level whose challenge starts them at its start checkpoint.
 static std::vector<tVector> GameStartPlaces(const std::string& sLayout)
 {
     const auto tLevel = ReadIni(DataDir() / "Levels" / (sLayout + ".dam"));
-    std::vector<tVector> a;
     for (const auto& [sName, rObject] : ReadIni(DataDir() / "Levels" / (sLayout + ".ini")))
     {
         const auto it = rObject.find("Filename");
-        if (it == rObject.end() ||
-            (Unquoted(it->second) != "Start.ini" && Unquoted(it->second) != "StartFinish.ini"))
-            continue;
-        auto Vector = [&rObject](const char* pKey, tVector vDefault)
-        {
-            const auto itKey = rObject.find(pKey);
-            const tVector v = itKey == rObject.end() ? vDefault : ReadVector(itKey->second);
-            return P3d(v[0], v[1], v[2]);
-        };
-        lgMatrix mStart;
-        mStart.SetIdentity();
-        cIniLoader::BuildPlacementMatrix(Vector("Position", {0, 0, 0}), Vector("DirectionAT", {0, 0, 1}),
-                                         Vector("DirectionUP", {0, 1, 0}), true, mStart);
-        for (int i = 1; i <= 8; ++i)
-        {
-            const tVector v = ReadVector(tLevel.at("Positions").at("DefaultStartPosition" + std::to_string(i)));
-            lgMatrix m = mStart;
-            m.Translate(P3d(v[0], v[1], v[2]), lgMatrix::k_TRANSLATE_LOCAL);
-            const P3d vAt = m.GetRow(3);
-            a.push_back({vAt.x, vAt.y, vAt.z});
-        }
-        break;
+        if (it != rObject.end() &&
+            (Unquoted(it->second) == "Start.ini" || Unquoted(it->second) == "StartFinish.ini"))
+            return PlacesAtGate(tLevel, rObject);
     }
-    return a;
+    return {};
 }
 
 // Every place a car of a routed level may get at the start, whichever slot it is dealt: the
@@ -237,6 +243,57 @@ TEST(cSampleRoads, EveryStartPlaceIsOnTheRoad)
         }
     }
     EXPECT_GE(uLevels, 5u);
+}
+
+// A race puts a car back at the last gate it passed, moved by its slot's offset in the gate's
+// frame; past the start that is a checkpoint. Each such place lies on the lane, between the
+// barriers, and the car faces the way the road is driven there: a car put back behind a barrier
+// is penned, found standing and put back to the same place, for the rest of the race.
+TEST(cSampleRoads, EveryPlaceARacePutsACarBackAtIsOnTheLane)
+{
+    const std::set<std::string> aGATE_STYLES = {"race", "downhill", "weakestlink", "duel"};
+    uint32_t uPlaces = 0;
+    for (const sdRoads::sRouted& r : sdRoads::RoutedLayouts())
+    {
+        SCOPED_TRACE(r.m_pLayout);
+        if (aGATE_STYLES.count(LevelStyle(r.m_pLayout)) == 0)
+            continue;
+        const auto tLevel = ReadIni(DataDir() / "Levels" / (std::string(r.m_pLayout) + ".dam"));
+        const std::vector<tPoint> aLane = Lane(r.m_pLayout);
+        ASSERT_GE(aLane.size(), 2u);
+        const float fHalf = sdRoads::HalfWidth(r.m_eLook);
+        for (const auto& [sName, rObject] :
+             ReadIni(DataDir() / "Levels" / (std::string(r.m_pLayout) + ".ini")))
+        {
+            const auto it = rObject.find("Filename");
+            if (it == rObject.end() || Unquoted(it->second) != "Checkpoint.ini")
+                continue;
+            const tVector vAt = ReadVector(rObject.count("DirectionAT") ? rObject.at("DirectionAT") : "0,0,1");
+            const float fAt = std::hypot(vAt[0], vAt[2]);
+            ASSERT_GT(fAt, 0.0f) << sName;
+            const std::vector<tVector> aPlaces = PlacesAtGate(tLevel, rObject);
+            for (size_t u = 0; u < aPlaces.size(); ++u)
+            {
+                const tPoint p = {aPlaces[u][0], aPlaces[u][2]};
+                SCOPED_TRACE(sName + ", slot " + std::to_string(u + 1) + " at " + std::to_string(p[0]) +
+                             "," + std::to_string(p[1]));
+                ++uPlaces;
+                EXPECT_LE(LaneDistance(aLane, p), fHalf + 0.01f) << "off the lane";
+                // Where two stretches meet at a corner the place may lie on both: the car faces
+                // the way one of those is driven.
+                float fAlong = -1.0f;
+                for (size_t i = 0; i + 1 < aLane.size(); ++i)
+                {
+                    if (SegmentDistance(p, aLane[i], aLane[i + 1]) > fHalf + 0.01f)
+                        continue;
+                    const float dx = aLane[i + 1][0] - aLane[i][0], dz = aLane[i + 1][1] - aLane[i][1];
+                    fAlong = std::max(fAlong, (dx * vAt[0] + dz * vAt[2]) / (std::hypot(dx, dz) * fAt));
+                }
+                EXPECT_GT(fAlong, 0.7f) << "the car faces away from the way the road is driven";
+            }
+        }
+    }
+    EXPECT_GE(uPlaces, 40u);
 }
 
 // Something solid lies under every part of each golf hole's box where a ball rolls: the
