@@ -51,6 +51,7 @@ constexpr float k_BESIDE = 30.0f;
 // longer than a line-up and its knocks take.
 constexpr float k_LOST_MOVE = 1.0f;
 constexpr double k_LOST_TIME = 60.0;
+constexpr float k_PARKED = 1.0f; // the speed of a driver without a ball, keeping out of play
 
 P3d Flat(const P3d& v)
 {
@@ -66,11 +67,26 @@ P3d Unit(const P3d& v, const P3d& rFallback)
 
 void cPNJGolfLineUp::Reset()
 {
+    m_bParked = false;
     m_dStart = -1.0;
     m_bPushing = false;
     m_bTurning = false;
     m_bBackingUp = false;
     m_fSpeed = k_UNBOUNDED;
+}
+
+void cPNJGolfLineUp::Park(const lgMatrix& rCar)
+{
+    if (!m_bParked)
+    {
+        m_vParking = rCar.GetPosition();
+    }
+    m_bParked = true;
+    m_bPushing = false;
+    m_bTurning = false;
+    m_bBackingUp = false;
+    m_vTarget = m_vParking;
+    m_fSpeed = k_PARKED;
 }
 
 bool cPNJGolfLineUp::IsLost(const P3d& rBall, double dNow)

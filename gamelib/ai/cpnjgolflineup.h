@@ -28,6 +28,10 @@ public:
               double dNow);
     // Back to driving forward, as when another motivation won.
     void Reset();
+    // A driver whose side has no ball on the course keeps out of play: he creeps back to where
+    // he stood when he found none, and stays there.
+    void Park(const lgMatrix& rCar);
+    bool IsParked() const { return m_bParked; }
     // Whether the ball, where the evaluation sees it each step, has not moved for so long that
     // no plan reaches it (behind a board the car cannot get round, or off the course): put back,
     // the car takes it back to the tee. Starts the wait again.
@@ -60,6 +64,8 @@ private:
     double m_dStart = -1.0; // when lining up began; -1 not begun
     double m_dStill = -1.0;  // since when the ball lies still near the car; -1 not so
     bool m_bBlocked = false; // the car got stuck while the ball lay still near it
+    bool m_bParked = false;
+    P3d m_vParking;
     P3d m_vLostAt;           // where and since when the ball has not moved; -1 not yet seen
     double m_dLost = -1.0;
     P3d m_vRunStart;        // where and when the turn's current run began

@@ -519,6 +519,7 @@ uint32_t cPNJRoadMap::EvaluateGolf(sAIMotivDatas* pDatas)
         return 0;
     }
     const int32_t iTeam = m_pPNJ->GetGamePlayer(m_ePlayer).m_sPlayerInfo.m_eTeam.Get();
+    bool bOwnBall = false;
     for (uint32_t u = 0; u < pChallenge->GetHitObjectsNumber(); ++u)
     {
         uint32_t uBall = 0;
@@ -527,6 +528,7 @@ uint32_t cPNJRoadMap::EvaluateGolf(sAIMotivDatas* pDatas)
         pChallenge->GetHitObject(uBall, u);
         const cResident* pBall = FindResident(uBall);
         const sTrackedObject* pRecord = m_pAnalyzer->FindTracked(uBall);
+        bOwnBall = bOwnBall || (iOwner == iTeam && pBall != nullptr);
         if (iOwner != iTeam || pBall == nullptr || pRecord == nullptr)
         {
             continue;
@@ -583,6 +585,17 @@ uint32_t cPNJRoadMap::EvaluateGolf(sAIMotivDatas* pDatas)
             m_bGolfLineUp = true;
         }
         TakeFullPlan(pDatas, fScore);
+    }
+    // Without a ball of his side on the course the driver would roam it, knocking the others'
+    // balls about: he keeps out of play.
+    const cResident* pCar = FindResident(m_uCarResident);
+    if (!bOwnBall && pCar != nullptr && IsPlaying())
+    {
+        m_tGolfLineUp.Park(pCar->GetMatrix());
+        m_bGolfLineUp = true;
+        pDatas->m_fScore = 0.0f;
+        pDatas->m_vTarget = m_tGolfLineUp.GetTarget();
+        pDatas->m_vAimPoint = pDatas->m_vTarget;
     }
     return 0;
 }

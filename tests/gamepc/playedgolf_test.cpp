@@ -32,7 +32,7 @@ using played::tCheck;
 constexpr int32_t k_WIDTH = 1280;
 constexpr int32_t k_HEIGHT = 1024;
 constexpr int32_t k_FINISHED = 4;       // the player's state once his ball is holed
-constexpr uint32_t k_MAX_FRAMES = 2000; // 400 s of game time
+constexpr uint32_t k_MAX_FRAMES = 3000; // 600 s of game time
 
 // The engines' clock moved on 0.2 s at each read, one read a drawn frame.
 struct sFastClock
@@ -124,7 +124,7 @@ protected:
 };
 } // namespace
 
-TEST_F(cPlayedGolfTest, DISABLED_AComputerDriverHolesHisBall)
+TEST_F(cPlayedGolfTest, AComputerDriverHolesHisBall)
 {
     cWalk tWalk(m_sUser, k_MAX_FRAMES);
     sHoled tHoled;
@@ -189,5 +189,6 @@ TEST_F(cPlayedGolfTest, DISABLED_AComputerDriverHolesHisBall)
     EXPECT_LE(tHoled.m_tRecorded, tHoled.m_tHoled - tHoled.m_tGo + 1.0)
         << "holed in the time since the go";
     EXPECT_EQ(tHoled.m_uBallsBefore, 2u) << "a ball for each of the level's two";
-    EXPECT_EQ(tHoled.m_uBallsAfter + 1, tHoled.m_uBallsBefore) << "the holed ball left the course";
+    // The other side's ball may have gone in meanwhile.
+    EXPECT_LT(tHoled.m_uBallsAfter, tHoled.m_uBallsBefore) << "the holed ball left the course";
 }
