@@ -2,9 +2,10 @@
 // golf challenge is open, seats the player with the level's seven computer drivers, in a window
 // that fills the 1280 x 1024 display, on a driven game clock that runs fast (every frame 0.2 s of
 // game time, twenty simulation steps): a driver takes minutes of game time. The player does not
-// drive. The drivers push their side's ball down the lane into the hole: the client learns that a
-// driver has finished, among the first places (his side ties), with the time it took, and the
-// ball has left the course; no box, assertion or error comes up on the way.
+// drive, nor do the drivers of the sides without a ball. The others push their side's ball down
+// the lane into the hole: the client learns that a driver has finished, among the first places
+// (his side ties), with the time it took, and the ball has left the course; no box, assertion or
+// error comes up on the way.
 #include "playedharness.h"
 #include "velkorgamepc.h"
 
