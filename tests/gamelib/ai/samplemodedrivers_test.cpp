@@ -450,6 +450,40 @@ TEST_F(cSampleModeDriversTest, AGolfDriverPlaysABallRestingAgainstABoardFarFromT
     }
 }
 
+// A golf driver whose side has no ball on the course (the level has a ball for two sides) keeps
+// out of play where he started, rather than roaming the course and knocking the others' balls
+// about; the drivers with a ball play on.
+TEST_F(cSampleModeDriversTest, AGolfDriverWithoutABallKeepsOutOfPlay)
+{
+    Play(E_CHALLENGES::E_CHALLENGE_UKMINIGOLFGOLF, 3, {0, 1, 2});
+    auto* pGolf = dynamic_cast<cChallengeGolf*>(Rules());
+    ASSERT_NE(pGolf, nullptr);
+    const cRaceWorld::sRacer& rIdle = m_pWorld->Racers()[2];
+    const P3d vStart = m_pWorld->Position(rIdle);
+    std::vector<P3d> avBalls;
+    for (uint32_t u = 0; u < pGolf->GetBalls().GetSize(); ++u)
+    {
+        const cResident* pBall = m_pWorld->Resident(pGolf->GetBalls()[u].m_iObjID);
+        ASSERT_NE(pBall, nullptr);
+        avBalls.push_back(pBall->GetMatrix().GetPosition());
+    }
+    float fFarthest = 0.0f;
+    for (uint32_t u = 0; u < 30.0 / cRaceWorld::k_STEP; ++u)
+    {
+        m_pWorld->Step();
+        fFarthest = std::max(fFarthest, lcMaths::fNorme(m_pWorld->Position(rIdle) - vStart));
+    }
+    EXPECT_LT(fFarthest, 12.0f) << "kept near his start place (the others starting may bump him)";
+    for (uint32_t u = 0; u < pGolf->GetBalls().GetSize(); ++u)
+    {
+        const cResident* pBall = m_pWorld->Resident(pGolf->GetBalls()[u].m_iObjID);
+        EXPECT_TRUE(pBall == nullptr ||
+                    lcMaths::fNorme(pBall->GetMatrix().GetPosition() - avBalls[u]) > 5.0f)
+            << "ball " << u << " was played";
+    }
+    ExpectNoReports();
+}
+
 // Golf run by the main loop at 25 and at 5 frames a second: the loop runs the simulation steps
 // that fall due in each frame, and the drivers, the pushes on the balls and the physics go by
 // those steps, so both games are the same step for step. (The steps of a frame all read the
