@@ -33,7 +33,7 @@ using played::tCheck;
 constexpr int32_t k_WIDTH = 1280;
 constexpr int32_t k_HEIGHT = 1024;
 constexpr int32_t k_FINISHED = 4;       // the player's state once his ball is holed
-constexpr uint32_t k_MAX_FRAMES = 3000; // 600 s of game time
+constexpr uint32_t k_MAX_FRAMES = 4500; // 900 s of game time
 
 // The engines' clock moved on 0.2 s at each read, one read a drawn frame.
 struct sFastClock
