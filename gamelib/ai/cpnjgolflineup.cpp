@@ -22,6 +22,9 @@ constexpr float k_LOOK_AHEAD = 6.0f;  // the joining point ahead of the car's fo
 // the car comes onto the line along it rather than across it.
 constexpr float k_JOIN_FAR = 15.0f;
 constexpr float k_JOIN_SLOPE = 0.0f;
+// Nor further back than this: far along a slanting line the point may lie beyond the lane's
+// boards.
+constexpr float k_JOIN_BACK = 15.0f;
 constexpr float k_AROUND = 6.0f;      // round a ball the car is level with or past
 constexpr float k_AT_JOIN = 3.0f;     // at the joining point the car turns to the line's heading
 // A joining point nearer than this and more than 50 degrees off the heading lies inside the
@@ -39,6 +42,16 @@ constexpr float k_PUSH_PER_UNIT = 0.3f;
 constexpr float k_PUSH_MAX = 10.0f;
 constexpr double k_LINE_UP_TIME = 25.0; // seconds lining up before knocking the ball...
 constexpr double k_KNOCK_TIME = 4.0;    // ...for this long
+constexpr float k_STILL_SPEED = 0.5f;   // a ball slower than this lies still (units/s)
+// Away from the hole a ball still this long (s) within this distance of the car, which got
+// stuck meanwhile, has found no room for a run at speed: the car lines up as near the hole.
+constexpr double k_NO_ROOM_TIME = 8.0;
+constexpr float k_BESIDE = 30.0f;
+// A ball that has not moved this far (units) for this long (s) is out of every plan's reach:
+// longer than a line-up and its knocks take.
+constexpr float k_LOST_MOVE = 1.0f;
+constexpr double k_LOST_TIME = 60.0;
+constexpr float k_PARKED = 1.0f; // the speed of a driver without a ball, keeping out of play
 
 P3d Flat(const P3d& v)
 {
@@ -54,11 +67,59 @@ P3d Unit(const P3d& v, const P3d& rFallback)
 
 void cPNJGolfLineUp::Reset()
 {
+    m_bParked = false;
     m_dStart = -1.0;
     m_bPushing = false;
     m_bTurning = false;
     m_bBackingUp = false;
     m_fSpeed = k_UNBOUNDED;
+}
+
+void cPNJGolfLineUp::Park(const lgMatrix& rCar)
+{
+    if (!m_bParked)
+    {
+        m_vParking = rCar.GetPosition();
+    }
+    m_bParked = true;
+    m_bPushing = false;
+    m_bTurning = false;
+    m_bBackingUp = false;
+    m_vTarget = m_vParking;
+    m_fSpeed = k_PARKED;
+}
+
+bool cPNJGolfLineUp::IsLost(const P3d& rBall, double dNow)
+{
+    if (m_dLost < 0.0 || lcMaths::fNorme(rBall - m_vLostAt) > k_LOST_MOVE)
+    {
+        m_vLostAt = rBall;
+        m_dLost = dNow;
+    }
+    if (dNow - m_dLost <= k_LOST_TIME)
+    {
+        return false;
+    }
+    m_dLost = -1.0;
+    return true;
+}
+
+bool cPNJGolfLineUp::IsWanted(bool bNearHole, float fBallSpeed, const P3d& rCar,
+                              const P3d& rBall, bool bStuck, double dNow)
+{
+    if (fBallSpeed >= k_STILL_SPEED || lcMaths::fNorme(Flat(rBall - rCar)) > k_BESIDE)
+    {
+        m_dStill = -1.0;
+        m_bBlocked = false;
+        return bNearHole && fBallSpeed < k_STILL_SPEED;
+    }
+    if (m_dStill < 0.0)
+    {
+        m_dStill = dNow;
+        m_bBlocked = false;
+    }
+    m_bBlocked = m_bBlocked || bStuck;
+    return bNearHole || (m_bBlocked && dNow - m_dStill > k_NO_ROOM_TIME);
 }
 
 void cPNJGolfLineUp::Plan(const lgMatrix& rCar, const P3d& rBall, const P3d& rAim, bool bSwapped,
@@ -110,7 +171,7 @@ void cPNJGolfLineUp::Plan(const lgMatrix& rCar, const P3d& rBall, const P3d& rAi
     if (fAlong > k_LANE)
     {
         const float fBack = std::min(k_RUN_UP + fAcross * k_JOIN_SLOPE, k_JOIN_FAR);
-        vJoin = B - d * std::max(fBack, fAlong - k_LOOK_AHEAD);
+        vJoin = B - d * std::min(std::max(fBack, fAlong - k_LOOK_AHEAD), k_JOIN_BACK);
     }
     else
     {

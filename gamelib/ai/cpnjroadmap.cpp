@@ -253,7 +253,9 @@ void cPNJRoadMap::ApplyGolfLineUp(int32_t iBest)
     m_pPNJ->SetSpeedCap(bLineUp ? m_tGolfLineUp.GetSpeed() : cPNJGolfLineUp::k_UNBOUNDED);
     if (bLineUp)
     {
-        const bool bStuck = m_dStuckTime != 0.0 && !m_tGolfLineUp.IsTurning();
+        // A parked driver stands still: no backing up when he does not move.
+        const bool bStuck = m_dStuckTime != 0.0 && !m_tGolfLineUp.IsTurning() &&
+                            !m_tGolfLineUp.IsParked();
         m_pPNJ->SetReverse(bStuck != m_tGolfLineUp.IsBackingUp());
     }
 }

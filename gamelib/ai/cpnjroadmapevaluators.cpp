@@ -45,6 +45,8 @@ constexpr float k_GOLF_STOPPED = 0.5f;
 // A ball nearer the road's end (the hole) than this has no room behind it to come round onto
 // its line at speed.
 constexpr float k_GOLF_NEAR_HOLE = 12.0f;
+// A ball this far below the car has fallen off the course: only a respawn brings it back.
+constexpr float k_GOLF_FALLEN = 10.0f;
 constexpr int32_t k_GOLF_TEXT_X = 450;    // where the ball's advancement is shown
 constexpr int32_t k_GOLF_TEXT_Y = 450;
 } // namespace
@@ -517,6 +519,7 @@ uint32_t cPNJRoadMap::EvaluateGolf(sAIMotivDatas* pDatas)
         return 0;
     }
     const int32_t iTeam = m_pPNJ->GetGamePlayer(m_ePlayer).m_sPlayerInfo.m_eTeam.Get();
+    bool bOwnBall = false;
     for (uint32_t u = 0; u < pChallenge->GetHitObjectsNumber(); ++u)
     {
         uint32_t uBall = 0;
@@ -525,6 +528,7 @@ uint32_t cPNJRoadMap::EvaluateGolf(sAIMotivDatas* pDatas)
         pChallenge->GetHitObject(uBall, u);
         const cResident* pBall = FindResident(uBall);
         const sTrackedObject* pRecord = m_pAnalyzer->FindTracked(uBall);
+        bOwnBall = bOwnBall || (iOwner == iTeam && pBall != nullptr);
         if (iOwner != iTeam || pBall == nullptr || pRecord == nullptr)
         {
             continue;
@@ -539,6 +543,20 @@ uint32_t cPNJRoadMap::EvaluateGolf(sAIMotivDatas* pDatas)
             pBody->GetPhysicState(asStates);
         }
         const float fSpeed = lcMaths::fNorme(asStates[0].m_vLinearVelocity);
+        const P3d vBall = pBall->GetMatrix().GetPosition();
+        const cResident* pCar = FindResident(m_uCarResident);
+        // Simulation time: the steps of a frame all read the frame's engine time.
+        const double dNow =
+            static_cast<double>(m_pEngines->GetDataBank()->GetLocalGameParams().m_iSimLoop) *
+            m_pEngines->GetDataBank()->GetLoopDelaySim();
+        const bool bLost = m_tGolfLineUp.IsLost(vBall, dNow);
+        if (pCar != nullptr && m_pServerSim != nullptr && IsRespawnAllowed() &&
+            (bLost || vBall.y < pCar->GetMatrix().GetPosition().y - k_GOLF_FALLEN))
+        {
+            // Put back, the car takes its side's ball back to the tee with it.
+            RequestRespawn();
+            return 0;
+        }
         // Past the last push the ball is left to roll into the hole; one that stopped short of
         // it is pushed again, or it would lie there for the rest of the game.
         if (pRecord->m_sPosition.m_fClampedAdvancement > k_GOLF_LAST_PUSH &&
@@ -548,28 +566,36 @@ uint32_t cPNJRoadMap::EvaluateGolf(sAIMotivDatas* pDatas)
         }
         P3d vAhead;
         FollowRoad(fSpeed, uBall, vAhead);
-        const P3d vBall = pBall->GetMatrix().GetPosition();
         const float fScore = pDatas->m_fWeight * PushToPoint(vBall, vAhead);
-        const cResident* pCar = FindResident(m_uCarResident);
         P3d vToHole = vAhead - vBall;
         vToHole.y = 0.0f;
-        if (pRecord->m_sPosition.m_fClampedAdvancement > k_GOLF_LAST_PUSH && pCar != nullptr &&
-            lcMaths::fNorme(vToHole) < k_GOLF_NEAR_HOLE)
+        // Near the hole, or with a board behind the ball, there is no room to come round onto
+        // the line at speed.
+        const bool bNearHole = pRecord->m_sPosition.m_fClampedAdvancement > k_GOLF_LAST_PUSH &&
+                               lcMaths::fNorme(vToHole) < k_GOLF_NEAR_HOLE;
+        if (pCar != nullptr &&
+            m_tGolfLineUp.IsWanted(bNearHole, fSpeed, pCar->GetMatrix().GetPosition(), vBall,
+                                   m_dStuckTime != 0.0, dNow))
         {
-            // Near the hole there is no room to come round onto the line at speed.
             const auto* pDriven = dynamic_cast<const cResidentCar*>(pCar);
             const bool bSwapped = pDriven != nullptr && m_pDriver != nullptr &&
                                   m_pDriver->IsBackingUp(*pDriven);
-            // Simulation time: the steps of a frame all read the frame's engine time.
-            const double dStep = m_pEngines->GetDataBank()->GetLoopDelaySim();
-            const double dNow =
-                static_cast<double>(m_pEngines->GetDataBank()->GetLocalGameParams().m_iSimLoop) *
-                dStep;
             m_tGolfLineUp.Plan(pCar->GetMatrix(), vBall, vAhead, bSwapped, dNow);
             m_vPushTarget = m_tGolfLineUp.GetTarget();
             m_bGolfLineUp = true;
         }
         TakeFullPlan(pDatas, fScore);
+    }
+    // Without a ball of his side on the course the driver would roam it, knocking the others'
+    // balls about: he keeps out of play.
+    const cResident* pCar = FindResident(m_uCarResident);
+    if (!bOwnBall && pCar != nullptr && IsPlaying())
+    {
+        m_tGolfLineUp.Park(pCar->GetMatrix());
+        m_bGolfLineUp = true;
+        pDatas->m_fScore = 0.0f;
+        pDatas->m_vTarget = m_tGolfLineUp.GetTarget();
+        pDatas->m_vAimPoint = pDatas->m_vTarget;
     }
     return 0;
 }

@@ -2,9 +2,10 @@
 // golf challenge is open, seats the player with the level's seven computer drivers, in a window
 // that fills the 1280 x 1024 display, on a driven game clock that runs fast (every frame 0.2 s of
 // game time, twenty simulation steps): a driver takes minutes of game time. The player does not
-// drive. The drivers push their side's ball down the lane into the hole: the client learns that a
-// driver has finished, among the first places (his side ties), with the time it took, and the
-// ball has left the course; no box, assertion or error comes up on the way.
+// drive, nor do the drivers of the sides without a ball. The others push their side's ball down
+// the lane into the hole: the client learns that a driver has finished, among the first places
+// (his side ties), with the time it took, and the ball has left the course; no box, assertion or
+// error comes up on the way.
 #include "playedharness.h"
 #include "velkorgamepc.h"
 
@@ -32,7 +33,7 @@ using played::tCheck;
 constexpr int32_t k_WIDTH = 1280;
 constexpr int32_t k_HEIGHT = 1024;
 constexpr int32_t k_FINISHED = 4;       // the player's state once his ball is holed
-constexpr uint32_t k_MAX_FRAMES = 2000; // 400 s of game time
+constexpr uint32_t k_MAX_FRAMES = 4500; // 900 s of game time
 
 // The engines' clock moved on 0.2 s at each read, one read a drawn frame.
 struct sFastClock
@@ -124,7 +125,7 @@ protected:
 };
 } // namespace
 
-TEST_F(cPlayedGolfTest, DISABLED_AComputerDriverHolesHisBall)
+TEST_F(cPlayedGolfTest, AComputerDriverHolesHisBall)
 {
     cWalk tWalk(m_sUser, k_MAX_FRAMES);
     sHoled tHoled;
@@ -189,5 +190,6 @@ TEST_F(cPlayedGolfTest, DISABLED_AComputerDriverHolesHisBall)
     EXPECT_LE(tHoled.m_tRecorded, tHoled.m_tHoled - tHoled.m_tGo + 1.0)
         << "holed in the time since the go";
     EXPECT_EQ(tHoled.m_uBallsBefore, 2u) << "a ball for each of the level's two";
-    EXPECT_EQ(tHoled.m_uBallsAfter + 1, tHoled.m_uBallsBefore) << "the holed ball left the course";
+    // The other side's ball may have gone in meanwhile.
+    EXPECT_LT(tHoled.m_uBallsAfter, tHoled.m_uBallsBefore) << "the holed ball left the course";
 }

@@ -40,7 +40,8 @@ protected:
     // the teams given (in slot order; beyond them, each of its own team), run through the
     // countdown.
     void Play(int32_t eChallenge, uint32_t uDrivers, std::vector<int32_t> aiTeams = {},
-              const std::vector<std::pair<std::string, P3d>>& aMoved = {})
+              const std::vector<std::pair<std::string, P3d>>& aMoved = {},
+              const std::string& sAdded = "")
     {
         const std::string sName = GetChallengeName(eChallenge);
         const std::filesystem::path sLevels = SampleDataFolder() / "Bin/Levels";
@@ -58,6 +59,7 @@ protected:
         {
             ASSERT_TRUE(MoveObject(sMode.m_sObjects, rMoved.first, rMoved.second)) << rMoved.first;
         }
+        sMode.m_sObjects += sAdded;
         sMode.m_bRoadFromObjects = !aMoved.empty();
         // The breakables' files hold the whole object and its pieces, as the builder makes them.
         sMode.m_aNamedModels = {
@@ -383,6 +385,103 @@ TEST_F(cSampleModeDriversTest, GolfDriversHoleTheirBallsWhereverTheHoleLies)
         }
         ExpectNoReports();
     }
+}
+
+// Far from the hole, a ball that came to rest against a board slanting across the lane behind
+// it (the board between it and the tee, as where the lane's round end turns) leaves no room for
+// a run-up from behind. Its driver does not push at the board for the rest of the game: stuck
+// there, he lines up as near the hole and knocks the ball into the open; where that does not
+// free it either, a respawn brings it back to its tee. Either way it is holed.
+TEST_F(cSampleModeDriversTest, AGolfDriverPlaysABallRestingAgainstABoardFarFromTheHole)
+{
+    const struct
+    {
+        const char* m_pName;
+        P3d m_vCar; // where the ball's driver is when it comes to rest
+    } k_aCASES[] = {{"the car beside the ball", P3d(-8.0f, 0.6f, 46.0f)},
+                    {"the car between the ball and the hole", P3d(2.0f, 0.6f, 60.0f)}};
+    // The board (40 long, 1 deep) faces the ball and the hole at 45 degrees; the ball (0.3
+    // round) touches it.
+    const P3d vBall(0.0f, 0.2f, 40.0f);
+    const P3d vFacing(-0.7071f, 0.0f, 0.7071f);
+    const P3d vBoard = vBall - vFacing * 0.82f;
+    const std::string sBoard = "\n[Board]\nPosition=" + std::to_string(vBoard.x) + ",0," +
+                               std::to_string(vBoard.z) + "\nDirectionAT=" +
+                               std::to_string(vFacing.x) + ",0," + std::to_string(vFacing.z) +
+                               "\nDirectionUP=0,1,0\nFilename=\"Barrier.ini\"\n";
+    for (const auto& rCase : k_aCASES)
+    {
+        SCOPED_TRACE(rCase.m_pName);
+        m_pWorld.reset();
+        Play(E_CHALLENGES::E_CHALLENGE_UKMINIGOLFGOLF, 2, {0, 1},
+             {{"Hole", P3d(0.0f, 0.0f, 120.0f)}, {"Ball1", P3d(30.0f, 0.2f, 0.0f)}}, sBoard);
+        auto* pGolf = dynamic_cast<cChallengeGolf*>(Rules());
+        ASSERT_NE(pGolf, nullptr);
+        const cRaceWorld::sRacer& rDriver = m_pWorld->Racers()[0];
+        uint32_t uSlot = pGolf->GetBalls().GetSize();
+        for (uint32_t u = 0; u < pGolf->GetBalls().GetSize(); ++u)
+        {
+            uSlot = pGolf->GetBalls()[u].m_sDatas.uOwner == 0 ? u : uSlot;
+        }
+        ASSERT_LT(uSlot, pGolf->GetBalls().GetSize());
+        // The ball rolled there from its tee, which stays where it was.
+        const uint32_t uBall = pGolf->GetBalls()[uSlot].m_iObjID;
+        lgMatrix m = m_pWorld->Resident(uBall)->GetMatrix();
+        m.SetPosition(vBall);
+        m.SetChanged(true);
+        sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(uBall);
+        PutPackedMatrix(pOrder->m_aMatrix, m);
+        pOrder->m_uReset = 1;
+        m_pWorld->Server()->SendOrder(pOrder, 0);
+        m_pWorld->Place(rDriver, rCase.m_vCar);
+        m_pWorld->StepStill();
+        ASSERT_LT(lcMaths::fNorme(m_pWorld->Resident(uBall)->GetMatrix().GetPosition() - vBall),
+                  0.2f);
+        const double tStart = m_pWorld->Engines()->GetTime();
+        for (uint32_t u = 0;
+             u < 240.0 / cRaceWorld::k_STEP && pGolf->GetBalls()[uSlot].m_iObjID != 0; ++u)
+        {
+            m_pWorld->Step();
+        }
+        EXPECT_EQ(pGolf->GetBalls()[uSlot].m_iObjID, 0u)
+            << "holed within " << m_pWorld->Engines()->GetTime() - tStart << " s";
+        EXPECT_LT(Score(rDriver), cChallengeGolf::k_NOT_FINISHED);
+        ExpectNoReports();
+    }
+}
+
+// A golf driver whose side has no ball on the course (the level has a ball for two sides) keeps
+// out of play where he started, rather than roaming the course and knocking the others' balls
+// about; the drivers with a ball play on.
+TEST_F(cSampleModeDriversTest, AGolfDriverWithoutABallKeepsOutOfPlay)
+{
+    Play(E_CHALLENGES::E_CHALLENGE_UKMINIGOLFGOLF, 3, {0, 1, 2});
+    auto* pGolf = dynamic_cast<cChallengeGolf*>(Rules());
+    ASSERT_NE(pGolf, nullptr);
+    const cRaceWorld::sRacer& rIdle = m_pWorld->Racers()[2];
+    const P3d vStart = m_pWorld->Position(rIdle);
+    std::vector<P3d> avBalls;
+    for (uint32_t u = 0; u < pGolf->GetBalls().GetSize(); ++u)
+    {
+        const cResident* pBall = m_pWorld->Resident(pGolf->GetBalls()[u].m_iObjID);
+        ASSERT_NE(pBall, nullptr);
+        avBalls.push_back(pBall->GetMatrix().GetPosition());
+    }
+    float fFarthest = 0.0f;
+    for (uint32_t u = 0; u < 30.0 / cRaceWorld::k_STEP; ++u)
+    {
+        m_pWorld->Step();
+        fFarthest = std::max(fFarthest, lcMaths::fNorme(m_pWorld->Position(rIdle) - vStart));
+    }
+    EXPECT_LT(fFarthest, 12.0f) << "kept near his start place (the others starting may bump him)";
+    for (uint32_t u = 0; u < pGolf->GetBalls().GetSize(); ++u)
+    {
+        const cResident* pBall = m_pWorld->Resident(pGolf->GetBalls()[u].m_iObjID);
+        EXPECT_TRUE(pBall == nullptr ||
+                    lcMaths::fNorme(pBall->GetMatrix().GetPosition() - avBalls[u]) > 5.0f)
+            << "ball " << u << " was played";
+    }
+    ExpectNoReports();
 }
 
 // Golf run by the main loop at 25 and at 5 frames a second: the loop runs the simulation steps
