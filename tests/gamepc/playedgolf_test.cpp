@@ -127,6 +127,11 @@ protected:
 
 TEST_F(cPlayedGolfTest, AComputerDriverHolesHisBall)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // A ball put back on its tee is played again from there: up to 900 s of game, too long a walk
+    // for the sanitized build's slower steps.
+    GTEST_SKIP() << "too long a game for the sanitized build";
+#endif
     cWalk tWalk(m_sUser, k_MAX_FRAMES);
     sHoled tHoled;
     tWalk.Add(Step("the engines' clock is driven",
