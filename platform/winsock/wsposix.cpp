@@ -43,17 +43,32 @@ constexpr size_t k_BATCH_SLOT_BYTES = 2048;
 // The datagrams read from one socket and not yet handed out, oldest first.
 struct sReceiveBatch
 {
-    uint8_t m_aBytes[k_BATCH_DATAGRAMS][k_BATCH_SLOT_BYTES];
-    sockaddr_in m_aFrom[k_BATCH_DATAGRAMS];
-    size_t m_aLength[k_BATCH_DATAGRAMS];   // the datagram's own length, also when it was cut
-    unsigned m_uNext;
-    unsigned m_uCount;
+    sReceiveBatch()
+    {
+        std::memset(m_aHeaders, 0, sizeof(m_aHeaders));
+        for (unsigned i = 0; i < k_BATCH_DATAGRAMS; ++i)
+        {
+            m_aSlots[i] = {m_aBytes[i], k_BATCH_SLOT_BYTES};
+            m_aHeaders[i].msg_hdr.msg_iov = &m_aSlots[i];
+            m_aHeaders[i].msg_hdr.msg_iovlen = 1;
+            m_aHeaders[i].msg_hdr.msg_name = &m_aFrom[i];
+        }
+    }
+    sReceiveBatch(const sReceiveBatch&) = delete;
+    sReceiveBatch& operator=(const sReceiveBatch&) = delete;
+
+    uint8_t m_aBytes[k_BATCH_DATAGRAMS][k_BATCH_SLOT_BYTES];   // left uninitialised
+    sockaddr_in m_aFrom[k_BATCH_DATAGRAMS];   // the kernel writes all 16 bytes
+    iovec m_aSlots[k_BATCH_DATAGRAMS];
+    mmsghdr m_aHeaders[k_BATCH_DATAGRAMS];    // msg_len: the datagram's own length, also when cut
+    unsigned m_uNext = 0;
+    unsigned m_uCount = 0;
 };
 
-std::mutex g_BatchMutex;
+std::mutex g_tBatchLock;
 std::unordered_map<int, std::unique_ptr<sReceiveBatch>> g_aBatches;   // by descriptor
 
-// Null when nothing of the socket waits here. Called with g_BatchMutex held.
+// Null when nothing of the socket waits here. Called with g_tBatchLock held.
 sReceiveBatch* Waiting(int iFd)
 {
     auto it = g_aBatches.find(iFd);
@@ -64,7 +79,7 @@ sReceiveBatch* Waiting(int iFd)
 
 void Forget(int iFd)
 {
-    std::lock_guard<std::mutex> lLock(g_BatchMutex);
+    std::lock_guard<std::mutex> tLock(g_tBatchLock);
     g_aBatches.erase(iFd);
 }
 
@@ -73,25 +88,14 @@ bool ReadBatch(int iFd, sReceiveBatch* pBatch)
 {
     pBatch->m_uNext = 0;
     pBatch->m_uCount = 0;
-    mmsghdr aHeaders[k_BATCH_DATAGRAMS];
-    iovec aSlots[k_BATCH_DATAGRAMS];
-    std::memset(aHeaders, 0, sizeof(aHeaders));
-    for (unsigned i = 0; i < k_BATCH_DATAGRAMS; ++i)
-    {
-        aSlots[i] = {pBatch->m_aBytes[i], k_BATCH_SLOT_BYTES};
-        aHeaders[i].msg_hdr.msg_iov = &aSlots[i];
-        aHeaders[i].msg_hdr.msg_iovlen = 1;
-        aHeaders[i].msg_hdr.msg_name = &pBatch->m_aFrom[i];
-        aHeaders[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
-        std::memset(&pBatch->m_aFrom[i], 0, sizeof(sockaddr_in));
-    }
+    for (mmsghdr& rHeader : pBatch->m_aHeaders)
+        rHeader.msg_hdr.msg_namelen = sizeof(sockaddr_in);
     // MSG_TRUNC: each length is the datagram's own. MSG_WAITFORONE: a blocking socket waits for
     // the first datagram only.
-    int iCount = ::recvmmsg(iFd, aHeaders, k_BATCH_DATAGRAMS, MSG_TRUNC | MSG_WAITFORONE, nullptr);
+    int iCount = ::recvmmsg(iFd, pBatch->m_aHeaders, k_BATCH_DATAGRAMS, MSG_TRUNC | MSG_WAITFORONE,
+                            nullptr);
     if (iCount <= 0)
         return false;
-    for (int i = 0; i < iCount; ++i)
-        pBatch->m_aLength[i] = aHeaders[i].msg_len;
     pBatch->m_uCount = unsigned(iCount);
     return true;
 }
@@ -100,7 +104,7 @@ bool ReadBatch(int iFd, sReceiveBatch* pBatch)
 long TakeOne(sReceiveBatch* pBatch, void* pData, size_t uSize, wsPosixAddress* pFrom)
 {
     unsigned uAt = pBatch->m_uNext++;
-    size_t uLength = pBatch->m_aLength[uAt];
+    size_t uLength = pBatch->m_aHeaders[uAt].msg_len;
     std::memcpy(pData, pBatch->m_aBytes[uAt], std::min({uLength, uSize, k_BATCH_SLOT_BYTES}));
     if (pFrom)
         FromPosix(pBatch->m_aFrom[uAt], pFrom);
@@ -180,7 +184,7 @@ int wsPosixSelect(const int* pRead, int iNbRead, uint8_t* pReadReady, const int*
     std::vector<uint8_t> aWaiting(size_t(iNbRead), 0);
     bool bAnyWaiting = false;
     {
-        std::lock_guard<std::mutex> lLock(g_BatchMutex);
+        std::lock_guard<std::mutex> tLock(g_tBatchLock);
         for (int i = 0; i < iNbRead; ++i)
         {
             aWaiting[size_t(i)] = Waiting(pRead[i]) ? 1 : 0;
@@ -233,7 +237,7 @@ long wsPosixSendTo(int iFd, const void* pData, size_t uSize, const wsPosixAddres
 
 long wsPosixRecvFrom(int iFd, void* pData, size_t uSize, wsPosixAddress* pFrom)
 {
-    std::unique_lock<std::mutex> lLock(g_BatchMutex);
+    std::unique_lock<std::mutex> tLock(g_tBatchLock);
     sReceiveBatch* pBatch = Waiting(iFd);
     if (!pBatch && uSize <= k_BATCH_SLOT_BYTES)
     {
@@ -245,18 +249,23 @@ long wsPosixRecvFrom(int iFd, void* pData, size_t uSize, wsPosixAddress* pFrom)
             pRead = std::move(it->second);
             g_aBatches.erase(it);
         }
-        lLock.unlock();
+        tLock.unlock();
         if (!pRead)
-            pRead.reset(new sReceiveBatch);   // left uninitialised: every slot is written first
-        if (!ReadBatch(iFd, pRead.get()))
+            pRead = std::make_unique<sReceiveBatch>();
+        bool bRead = ReadBatch(iFd, pRead.get());
+        int iError = errno;
+        tLock.lock();
+        pBatch = bRead ? pRead.get() : nullptr;
+        g_aBatches[iFd] = std::move(pRead);   // kept for the next read, also when empty
+        if (!bRead)
+        {
+            errno = iError;
             return -1;
-        lLock.lock();
-        pBatch = pRead.get();
-        g_aBatches[iFd] = std::move(pRead);
+        }
     }
     if (pBatch)
         return TakeOne(pBatch, pData, uSize, pFrom);
-    lLock.unlock();
+    tLock.unlock();
     sockaddr_in sAddr;
     socklen_t uLen = sizeof(sAddr);
     std::memset(&sAddr, 0, sizeof(sAddr));
