@@ -63,16 +63,18 @@ struct sReceiveBatch
     mmsghdr m_aHeaders[k_BATCH_DATAGRAMS];    // msg_len: the datagram's own length, also when cut
     unsigned m_uNext = 0;
     unsigned m_uCount = 0;
+    bool m_bReading = false;   // a thread fills it outside the lock: nobody else touches it then
 };
 
 std::mutex g_tBatchLock;
-std::unordered_map<int, std::unique_ptr<sReceiveBatch>> g_aBatches;   // by descriptor
+std::unordered_map<int, std::shared_ptr<sReceiveBatch>> g_aBatches;   // by descriptor
 
 // Null when nothing of the socket waits here. Called with g_tBatchLock held.
 sReceiveBatch* Waiting(int iFd)
 {
     auto it = g_aBatches.find(iFd);
-    return it != g_aBatches.end() && it->second->m_uNext < it->second->m_uCount
+    return it != g_aBatches.end() && !it->second->m_bReading &&
+                   it->second->m_uNext < it->second->m_uCount
                ? it->second.get()
                : nullptr;
 }
@@ -241,26 +243,27 @@ long wsPosixRecvFrom(int iFd, void* pData, size_t uSize, wsPosixAddress* pFrom)
     sReceiveBatch* pBatch = Waiting(iFd);
     if (!pBatch && uSize <= k_BATCH_SLOT_BYTES)
     {
-        // Out of the table during the read: a blocking read holds no other socket up.
-        std::unique_ptr<sReceiveBatch> pRead;
-        auto it = g_aBatches.find(iFd);
-        if (it != g_aBatches.end())
+        std::shared_ptr<sReceiveBatch>& rEntry = g_aBatches[iFd];
+        if (!rEntry)
+            rEntry = std::make_shared<sReceiveBatch>();
+        // Filled outside the lock, so that a blocking read holds no other socket up; a second
+        // thread reading the socket meanwhile goes to the kernel alone below. The batch stays in
+        // the table: a close or a new socket on the descriptor drops it, not what this read took.
+        if (!rEntry->m_bReading)
         {
-            pRead = std::move(it->second);
-            g_aBatches.erase(it);
-        }
-        tLock.unlock();
-        if (!pRead)
-            pRead = std::make_unique<sReceiveBatch>();
-        bool bRead = ReadBatch(iFd, pRead.get());
-        int iError = errno;
-        tLock.lock();
-        pBatch = bRead ? pRead.get() : nullptr;
-        g_aBatches[iFd] = std::move(pRead);   // kept for the next read, also when empty
-        if (!bRead)
-        {
-            errno = iError;
-            return -1;
+            std::shared_ptr<sReceiveBatch> pRead = rEntry;
+            pRead->m_bReading = true;
+            tLock.unlock();
+            bool bRead = ReadBatch(iFd, pRead.get());
+            int iError = errno;
+            tLock.lock();
+            pRead->m_bReading = false;
+            if (!bRead)
+            {
+                errno = iError;
+                return -1;
+            }
+            return TakeOne(pRead.get(), pData, uSize, pFrom);
         }
     }
     if (pBatch)

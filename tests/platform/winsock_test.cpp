@@ -3,7 +3,9 @@
 #include <winsock2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace
@@ -353,4 +355,63 @@ TEST_F(cWinsockTest, ADatagramLongerThanTheReadFailsAloneAndNoneOfAnotherSocketL
     FD_SET(d, &sSet);
     timeval sZero = {0, 0};
     EXPECT_EQ(select(0, &sSet, nullptr, nullptr, &sZero), 0);
+}
+
+TEST_F(cWinsockTest, TwoThreadsReadingOneSocketReceiveEveryDatagramOnce)
+{
+    sockaddr_in sA, sB;
+    SOCKET a = OpenLoopback(0, &sA);
+    SOCKET b = OpenLoopback(0, &sB);
+    int iBuffer = 1 << 22;
+    ASSERT_EQ(setsockopt(b, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&iBuffer), 4), 0);
+    u_long uOn = 1;
+    ASSERT_EQ(ioctlsocket(b, FIONBIO, &uOn), 0);
+    const int k_iCount = 4000;
+    std::atomic<bool> bSent{false};
+    std::atomic<int> iReceived{0};
+    std::vector<std::vector<int>> aaGot(2);
+    auto read = [&](std::vector<int>* pGot)
+    {
+        // Both read while bursts arrive, so that one fills the socket's batch while the other asks.
+        int iIdle = 0;
+        while (iReceived.load() < k_iCount && iIdle < 20000)
+        {
+            char aBuffer[1264];
+            int iGot = recvfrom(b, aBuffer, sizeof(aBuffer), 0, nullptr, nullptr);
+            if (iGot >= 4)
+            {
+                int i = 0;
+                std::memcpy(&i, aBuffer, 4);
+                pGot->push_back(i);
+                ++iReceived;
+                iIdle = 0;
+            }
+            else if (bSent.load())
+                ++iIdle;
+            else
+                std::this_thread::yield();
+        }
+    };
+    std::thread tFirst(read, &aaGot[0]);
+    std::thread tSecond(read, &aaGot[1]);
+    char aData[64] = {};
+    for (int i = 0; i < k_iCount; ++i)
+    {
+        std::memcpy(aData, &i, 4);
+        EXPECT_EQ(sendto(a, aData, sizeof(aData), 0, reinterpret_cast<sockaddr*>(&sB), sizeof(sB)),
+                  int(sizeof(aData)));
+        // At most a hundred wait: the kernel's queue drops what it cannot hold.
+        while (i - iReceived.load() > 100)
+            std::this_thread::yield();
+    }
+    bSent = true;
+    tFirst.join();
+    tSecond.join();
+    std::vector<int> aAll = aaGot[0];
+    aAll.insert(aAll.end(), aaGot[1].begin(), aaGot[1].end());
+    std::sort(aAll.begin(), aAll.end());
+    std::vector<int> aWanted(k_iCount);
+    for (int i = 0; i < k_iCount; ++i)
+        aWanted[size_t(i)] = i;
+    EXPECT_EQ(aAll, aWanted) << aaGot[0].size() << " and " << aaGot[1].size() << " read";
 }
