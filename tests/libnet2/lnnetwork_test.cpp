@@ -5,6 +5,7 @@
 #include "lcmemorymanager.h"
 #include "nettestsupport.h"
 
+#include <map>
 #include <memory>
 #include <random>
 
@@ -165,6 +166,63 @@ TEST_F(lnNetworkTest, ReliableMessagesArriveOnceInOrderAndUnreliableOnesAsSent)
     EXPECT_EQ(uNext, k_uCount);
     EXPECT_EQ(uUnreliable, k_uCount / 4);   // loopback loses nothing
     EXPECT_EQ(rClient.Socket()->GetEndPoint(0)->GetSender().GetNbResends(), 0u);
+}
+
+TEST_F(lnNetworkTest, BurstsFromTwoClientsInOnePassArriveWholeOnceAndInOrder)
+{
+    // Each client's pass sends 40 datagrams at once, so the server's socket holds 80 from two
+    // peers: more than one read of the socket takes, and more than one pass reads (16384 bytes).
+    sNode& rServer = Open();
+    sNode& rFirst = Open();
+    sNode& rSecond = Open();
+    ASSERT_TRUE(Connect(rFirst, rServer));
+    ASSERT_TRUE(Connect(rSecond, rServer));
+    const uint32_t k_uReliable = 28, k_uUnreliable = 48;   // 28 + 48 / 4 datagrams a client
+    auto reliable = [](int32_t iClient, uint32_t i) { return Numbered(iClient * 1000 + i, 700 + (i * 13) % 100); };
+    auto unreliable = [](int32_t iClient, uint32_t i) { return Numbered(iClient * 1000 + i, 290 + i % 7); };
+    std::vector<sReceived>& rGot = rServer.m_pActivity->m_aReceived;
+    for (uint32_t uRound = 0; uRound < 2; ++uRound)
+    {
+        rGot.clear();
+        for (sNode* pClient : {&rFirst, &rSecond})
+        {
+            int32_t iClient = pClient->Socket()->GetID();
+            for (uint32_t i = 0; i < k_uReliable; ++i)
+            {
+                std::vector<uint8_t> a = reliable(iClient, i);
+                pClient->m_tNetwork.SendMessage(a.data(), uint32_t(a.size()), k_SEND_TO_ALL, k_SEND_KIND_RELIABLE);
+            }
+            for (uint32_t i = 0; i < k_uUnreliable; ++i)
+            {
+                std::vector<uint8_t> a = unreliable(iClient, i);
+                pClient->m_tNetwork.SendMessage(a.data(), uint32_t(a.size()), k_SEND_TO_ALL, k_SEND_KIND_UNRELIABLE);
+            }
+        }
+        // Both clients send first; then the server reads with no pass of theirs in between.
+        rFirst.m_tNetwork.Update();
+        rSecond.m_tNetwork.Update();
+        for (int i = 0; i < 20; ++i)
+        {
+            rServer.m_sClock.m_iNow += 1;
+            rServer.m_tNetwork.Update();
+        }
+        std::map<int32_t, uint32_t> aNextReliable, aNextUnreliable;
+        for (const sReceived& r : rGot)
+        {
+            SCOPED_TRACE(r.m_iFrom);
+            uint32_t& ruNext = r.m_bReliable ? aNextReliable[r.m_iFrom] : aNextUnreliable[r.m_iFrom];
+            ASSERT_EQ(r.m_aPayload, r.m_bReliable ? reliable(r.m_iFrom, ruNext) : unreliable(r.m_iFrom, ruNext));
+            ++ruNext;
+        }
+        for (int32_t iClient : {1, 2})
+        {
+            EXPECT_EQ(aNextReliable[iClient], k_uReliable);
+            EXPECT_EQ(aNextUnreliable[iClient], k_uUnreliable);
+        }
+        Pump(5);   // the acknowledgements go back
+        EXPECT_EQ(rFirst.Socket()->GetEndPoint(0)->GetSender().GetNbResends(), 0u);
+        EXPECT_EQ(rSecond.Socket()->GetEndPoint(0)->GetSender().GetNbResends(), 0u);
+    }
 }
 
 TEST_F(lnNetworkTest, SilentPeerIsLostAfter13500msAndACleanCloseAtOnce)

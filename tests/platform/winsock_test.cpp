@@ -2,7 +2,11 @@
 
 #include <winsock2.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -227,4 +231,187 @@ TEST(winsock, DescriptorSetKeepsEachHandleOnceAndAtMost64)
     EXPECT_EQ(sSet.fd_count, 63u);
     EXPECT_FALSE(FD_ISSET(120, &sSet));
     EXPECT_TRUE(FD_ISSET(163, &sSet));
+}
+
+namespace
+{
+// Datagram i of a burst: its index, then bytes that depend on it, of a length that varies.
+std::vector<char> BurstDatagram(int i)
+{
+    std::vector<char> a(size_t(4 + (i * 97) % 1200));
+    std::memcpy(a.data(), &i, 4);
+    for (size_t k = 4; k < a.size(); ++k)
+        a[k] = char(i * 31 + int(k));
+    return a;
+}
+
+bool SameAddress(const sockaddr_in& rA, const sockaddr_in& rB)
+{
+    return std::memcmp(&rA, &rB, sizeof(rA)) == 0;
+}
+}
+
+TEST_F(cWinsockTest, ABurstLargerThanOneBatchArrivesOnceInOrderWithItsSources)
+{
+    sockaddr_in sA, sB, sC;
+    SOCKET a = OpenLoopback(0, &sA);
+    SOCKET b = OpenLoopback(0, &sB);
+    SOCKET c = OpenLoopback(0, &sC);
+    int iBuffer = 1 << 20;   // the whole burst waits in the kernel: none may be dropped there
+    ASSERT_EQ(setsockopt(b, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&iBuffer), 4), 0);
+    u_long uOn = 1;
+    ASSERT_EQ(ioctlsocket(b, FIONBIO, &uOn), 0);
+    const int k_iCount = 150;
+    for (int i = 0; i < k_iCount; ++i)
+    {
+        std::vector<char> aData = BurstDatagram(i);
+        ASSERT_EQ(sendto(i % 3 == 0 ? c : a, aData.data(), int(aData.size()), 0,
+                         reinterpret_cast<sockaddr*>(&sB), sizeof(sB)),
+                  int(aData.size()));
+    }
+    fd_set sSet;
+    timeval sZero = {0, 0};
+    for (int i = 0; i < k_iCount; ++i)
+    {
+        SCOPED_TRACE(i);
+        // Reads of several buffer sizes take turns, as different callers would.
+        char aBuffer[4096];
+        int iSize = i % 5 == 4 ? int(sizeof(aBuffer)) : 1264;
+        sockaddr_in sFrom;
+        int iFromLength = sizeof(sFrom);
+        int iGot = recvfrom(b, aBuffer, iSize, 0, reinterpret_cast<sockaddr*>(&sFrom), &iFromLength);
+        std::vector<char> aWanted = BurstDatagram(i);
+        ASSERT_EQ(iGot, int(aWanted.size()));
+        EXPECT_EQ(std::vector<char>(aBuffer, aBuffer + iGot), aWanted);
+        EXPECT_TRUE(SameAddress(sFrom, i % 3 == 0 ? sC : sA));
+        // What is left is readable, wherever it waits.
+        FD_ZERO(&sSet);
+        FD_SET(b, &sSet);
+        EXPECT_EQ(select(0, &sSet, nullptr, nullptr, &sZero), i + 1 < k_iCount ? 1 : 0);
+    }
+    char aBuffer[16];
+    EXPECT_EQ(recvfrom(b, aBuffer, sizeof(aBuffer), 0, nullptr, nullptr), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+}
+
+TEST_F(cWinsockTest, ADatagramLongerThanTheReadFailsAloneAndNoneOfAnotherSocketLeaksIn)
+{
+    sockaddr_in sA, sB;
+    SOCKET a = OpenLoopback(0, &sA);
+    SOCKET b = OpenLoopback(0, &sB);
+    u_long uOn = 1;
+    ASSERT_EQ(ioctlsocket(b, FIONBIO, &uOn), 0);
+    auto send = [&](SOCKET s, size_t uSize, char cFill, const sockaddr_in& rTo) {
+        std::vector<char> aData(uSize, cFill);
+        ASSERT_EQ(sendto(s, aData.data(), int(uSize), 0, reinterpret_cast<const sockaddr*>(&rTo),
+                         sizeof(rTo)),
+                  int(uSize));
+    };
+    // Short, too long for the read, short again: only the middle one fails, with its first bytes.
+    send(a, 5, 'a', sB);
+    send(a, 100, 'b', sB);
+    send(a, 6, 'c', sB);
+    struct sRead { int m_iResult; int m_iFilled; char m_cFill; };
+    const sRead k_aReads[] = {{5, 5, 'a'}, {SOCKET_ERROR, 10, 'b'}, {6, 6, 'c'}};
+    for (const sRead& rRead : k_aReads)
+    {
+        char aBuffer[10] = {};
+        EXPECT_EQ(recvfrom(b, aBuffer, sizeof(aBuffer), 0, nullptr, nullptr), rRead.m_iResult);
+        if (rRead.m_iResult == SOCKET_ERROR)
+        {
+            EXPECT_EQ(WSAGetLastError(), WSAEMSGSIZE);
+        }
+        EXPECT_EQ(std::count(aBuffer, aBuffer + 10, rRead.m_cFill), rRead.m_iFilled);
+    }
+    // A large datagram read whole by a large read.
+    send(a, 3000, 'd', sB);
+    std::vector<char> aLarge(4096, 0);
+    EXPECT_EQ(recvfrom(b, aLarge.data(), int(aLarge.size()), 0, nullptr, nullptr), 3000);
+    EXPECT_EQ(aLarge[2999], 'd');
+    // Read behind a short one by a short read, it is cut where it waits: a later large read is
+    // told it is too long rather than handed cut bytes as whole.
+    send(a, 7, 'e', sB);
+    send(a, 3000, 'f', sB);
+    char aShort[16];
+    EXPECT_EQ(recvfrom(b, aShort, sizeof(aShort), 0, nullptr, nullptr), 7);
+    EXPECT_EQ(recvfrom(b, aLarge.data(), int(aLarge.size()), 0, nullptr, nullptr), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEMSGSIZE);
+    EXPECT_EQ(aLarge[0], 'f');
+
+    // Datagrams left unread by a closed socket never reach the next socket, which may be given
+    // the same handle.
+    send(a, 8, 'g', sB);
+    send(a, 8, 'h', sB);
+    EXPECT_EQ(recvfrom(b, aShort, sizeof(aShort), 0, nullptr, nullptr), 8);
+    ASSERT_EQ(closesocket(b), 0);
+    m_aSockets.erase(std::find(m_aSockets.begin(), m_aSockets.end(), b));
+    sockaddr_in sD;
+    SOCKET d = OpenLoopback(0, &sD);
+    ASSERT_EQ(ioctlsocket(d, FIONBIO, &uOn), 0);
+    EXPECT_EQ(recvfrom(d, aShort, sizeof(aShort), 0, nullptr, nullptr), SOCKET_ERROR);
+    EXPECT_EQ(WSAGetLastError(), WSAEWOULDBLOCK);
+    fd_set sSet;
+    FD_ZERO(&sSet);
+    FD_SET(d, &sSet);
+    timeval sZero = {0, 0};
+    EXPECT_EQ(select(0, &sSet, nullptr, nullptr, &sZero), 0);
+}
+
+TEST_F(cWinsockTest, TwoThreadsReadingOneSocketReceiveEveryDatagramOnce)
+{
+    sockaddr_in sA, sB;
+    SOCKET a = OpenLoopback(0, &sA);
+    SOCKET b = OpenLoopback(0, &sB);
+    int iBuffer = 1 << 22;
+    ASSERT_EQ(setsockopt(b, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&iBuffer), 4), 0);
+    u_long uOn = 1;
+    ASSERT_EQ(ioctlsocket(b, FIONBIO, &uOn), 0);
+    const int k_iCount = 4000;
+    std::atomic<bool> bSent{false};
+    std::atomic<int> iReceived{0};
+    std::vector<std::vector<int>> aaGot(2);
+    auto read = [&](std::vector<int>* pGot)
+    {
+        // Both read while bursts arrive, so that one fills the socket's batch while the other asks.
+        int iIdle = 0;
+        while (iReceived.load() < k_iCount && iIdle < 20000)
+        {
+            char aBuffer[1264];
+            int iGot = recvfrom(b, aBuffer, sizeof(aBuffer), 0, nullptr, nullptr);
+            if (iGot >= 4)
+            {
+                int i = 0;
+                std::memcpy(&i, aBuffer, 4);
+                pGot->push_back(i);
+                ++iReceived;
+                iIdle = 0;
+            }
+            else if (bSent.load())
+                ++iIdle;
+            else
+                std::this_thread::yield();
+        }
+    };
+    std::thread tFirst(read, &aaGot[0]);
+    std::thread tSecond(read, &aaGot[1]);
+    char aData[64] = {};
+    for (int i = 0; i < k_iCount; ++i)
+    {
+        std::memcpy(aData, &i, 4);
+        EXPECT_EQ(sendto(a, aData, sizeof(aData), 0, reinterpret_cast<sockaddr*>(&sB), sizeof(sB)),
+                  int(sizeof(aData)));
+        // At most a hundred wait: the kernel's queue drops what it cannot hold.
+        while (i - iReceived.load() > 100)
+            std::this_thread::yield();
+    }
+    bSent = true;
+    tFirst.join();
+    tSecond.join();
+    std::vector<int> aAll = aaGot[0];
+    aAll.insert(aAll.end(), aaGot[1].begin(), aaGot[1].end());
+    std::sort(aAll.begin(), aAll.end());
+    std::vector<int> aWanted(k_iCount);
+    for (int i = 0; i < k_iCount; ++i)
+        aWanted[size_t(i)] = i;
+    EXPECT_EQ(aAll, aWanted) << aaGot[0].size() << " and " << aaGot[1].size() << " read";
 }
