@@ -335,7 +335,7 @@ bool FlatUnder(const sdModel& rModel, float x, float z)
 }
 
 // Every thing of a level stands over ground a car can reach: the universe's floor or, beyond
-// its edge, the ground a routed road's collision lays (the mini-golf lane). Lights, cameras and
+// its edge, the ground a routed road's collision lays (a lane past it). Lights, cameras and
 // the boxes of areas, minimaps and fog are frames, not things, and may lie anywhere; so may an
 // invisible wall (a pure collider), which stops what passes it wherever it stands, and a lamp
 // seen only as its flare (a decor with neither mesh nor collision). An object
