@@ -391,7 +391,8 @@ TEST_F(cSampleModeDriversTest, GolfDriversHoleTheirBallsWhereverTheHoleLies)
 // it (the board between it and the tee, as where the lane's round end turns) leaves no room for
 // a run-up from behind. Its driver does not push at the board for the rest of the game: stuck
 // there, he lines up as near the hole and knocks the ball into the open; where that does not
-// free it either, a respawn brings it back to its tee. Either way it is holed.
+// free it either, a respawn brings it back to its tee. Either way it is holed. (The hole and its
+// backstop lie 80 m down the lane, the ball halfway there.)
 TEST_F(cSampleModeDriversTest, AGolfDriverPlaysABallRestingAgainstABoardFarFromTheHole)
 {
     const struct
@@ -414,7 +415,10 @@ TEST_F(cSampleModeDriversTest, AGolfDriverPlaysABallRestingAgainstABoardFarFromT
         SCOPED_TRACE(rCase.m_pName);
         m_pWorld.reset();
         Play(E_CHALLENGES::E_CHALLENGE_UKMINIGOLFGOLF, 2, {0, 1},
-             {{"Hole", P3d(0.0f, 0.0f, 120.0f)}, {"Ball1", P3d(30.0f, 0.2f, 0.0f)}}, sBoard);
+             {{"Hole", P3d(0.0f, 0.0f, 120.0f)},
+              {"Barrier", P3d(0.0f, 0.0f, 130.0f)},
+              {"Ball1", P3d(30.0f, 0.2f, 0.0f)}},
+             sBoard);
         auto* pGolf = dynamic_cast<cChallengeGolf*>(Rules());
         ASSERT_NE(pGolf, nullptr);
         const cRaceWorld::sRacer& rDriver = m_pWorld->Racers()[0];
@@ -673,9 +677,9 @@ TEST_F(cSampleModeDriversTest, AGolfDriverPushesAgainABallThatStoppedShortOfTheH
                                                               : uBall;
         }
         ASSERT_NE(uBall, 0u);
-        // Most of the way from the tee (z 0) to the hole (z 120), on the lane.
+        // Most of the way from the tee (z 0) to the hole (z 85), on the lane.
         lgMatrix m = m_pWorld->Resident(uBall)->GetMatrix();
-        m.SetPosition(P3d(0.0f, 0.0f, 105.0f));
+        m.SetPosition(P3d(0.0f, 0.0f, 72.0f));
         m.SetChanged(true);
         sOrderSetMatrix* pOrder = NewOrderOf<sOrderSetMatrix>(uBall);
         PutPackedMatrix(pOrder->m_aMatrix, m);

@@ -9,7 +9,7 @@
 namespace
 {
 // The sample level UkMiniGolfGolf: a ball for team 0 and one for team 1 near the start, the
-// hole at (0, 0, 120), a game area.
+// hole at (0, 0, 85), a game area.
 class cChallengeGolfTest : public cModeGameFixture<cClientChallengeGolf>
 {
 protected:

@@ -12,7 +12,7 @@
 
 namespace
 {
-// The sample level UkMiniGolfGolf with one player: his ball and the hole at (0, 0, 120). The
+// The sample level UkMiniGolfGolf with one player: his ball and the hole at (0, 0, 85). The
 // contacts are handed to the client's callbacks as the collision engine reports them.
 class cClientChallengeGolfTest : public cModeGameFixture<cClientChallengeGolf>
 {

@@ -3,6 +3,8 @@
 // its lap, and the grid, the gates and the places a car is put back at stand on the floor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <set>
@@ -333,7 +335,7 @@ bool FlatUnder(const sdModel& rModel, float x, float z)
 }
 
 // Every thing of a level stands over ground a car can reach: the universe's floor or, beyond
-// its edge, the ground a routed road's collision lays (the mini-golf lane). Lights, cameras and
+// its edge, the ground a routed road's collision lays (a lane past it). Lights, cameras and
 // the boxes of areas, minimaps and fog are frames, not things, and may lie anywhere; so may an
 // invisible wall (a pure collider), which stops what passes it wherever it stands, and a lamp
 // seen only as its flare (a decor with neither mesh nor collision). An object
@@ -392,6 +394,147 @@ TEST(cSampleLevels, EveryThingOfALevelStandsOverGroundACarReaches)
         }
     }
     EXPECT_GE(uThings, 300u) << "the levels' things were found";
+}
+
+// A golf ball on the lane stays on it from the tees to the hole: walked along the lane's middle
+// line every half metre, from the nearest tee to the hole, each way across meets a board within a
+// few metres of the lane's edge, as does each way out of the hole's end, with ground (the floor
+// or the lane's own collision) under every point before it. A stretch without boards beside it
+// lets a pushed ball roll off; past the floor's edge it falls into the void.
+TEST(cSampleLevels, AGolfLaneHasBoardsOnBothSidesAndGroundUnderItFromTheTeesToTheHole)
+{
+    using tPoint = std::array<float, 2>;
+    // A board's top: a collision triangle, all of it above a ball's middle, over the point.
+    auto Board = [](const sdModel& rModel, float x, float z)
+    {
+        for (const sdPart& rPart : rModel.m_aParts)
+            for (size_t i = 0; i + 2 < rPart.m_aIndices.size(); i += 3)
+            {
+                const float* a = rPart.m_aVertices[rPart.m_aIndices[i]].m_aPosition;
+                const float* b = rPart.m_aVertices[rPart.m_aIndices[i + 1]].m_aPosition;
+                const float* c = rPart.m_aVertices[rPart.m_aIndices[i + 2]].m_aPosition;
+                if (std::min({a[1], b[1], c[1]}) < 0.3f)
+                    continue;
+                auto Side = [x, z](const float* u, const float* v)
+                { return (v[0] - u[0]) * (z - u[2]) - (v[2] - u[2]) * (x - u[0]); };
+                const float d0 = Side(a, b), d1 = Side(b, c), d2 = Side(c, a);
+                if ((d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0))
+                    return true;
+            }
+        return false;
+    };
+    uint32_t uLevels = 0, uWays = 0;
+    for (const sLevel& rLevel : SampleLevels())
+    {
+        if (rLevel.m_sStyle != "golf")
+            continue;
+        SCOPED_TRACE(rLevel.m_sName);
+        ++uLevels;
+        const sdRoads::sRouted* pRoad = nullptr;
+        tVector vRoad{}, vHole{};
+        bool bHole = false;
+        std::vector<tPoint> aTees;
+        for (const auto& [sName, rObject] : ReadIni(rLevel.m_tObjects))
+        {
+            const std::string sFile =
+                Unquoted(rObject.count("Filename") ? rObject.at("Filename") : "");
+            const tVector v = ReadVector(rObject.count("Position") ? rObject.at("Position") : "");
+            for (const sdRoads::sRouted& r : sdRoads::RoutedLayouts())
+                if (sFile == std::string("Road_") + r.m_pLayout + ".ini")
+                    pRoad = &r, vRoad = v;
+            if (sFile == "Hole.ini")
+                bHole = true, vHole = v;
+            if (sFile.ends_with(".ini"))
+                for (const auto& [sSection, rKeys] : ReadIni(DataDir() / "Descriptors" / sFile))
+                    if (rKeys.count("ObjectType") != 0 && rKeys.at("ObjectType") == "ball")
+                        aTees.push_back({v[0], v[2]});
+        }
+        ASSERT_NE(pRoad, nullptr) << "no routed lane";
+        ASSERT_TRUE(bHole);
+        ASSERT_FALSE(aTees.empty()) << "no ball";
+        sdModel tCollision("Collision");
+        sdRoads::RoutedBarriers(tCollision, pRoad->m_pLayout, pRoad->m_eLook);
+        std::vector<float> aXyz;
+        ASSERT_TRUE(
+            sdRoadGraphs::RoutePoints((DataDir() / "Levels/").string(), pRoad->m_pLayout, aXyz));
+        std::vector<tPoint> aLane;
+        for (size_t i = 0; i + 2 < aXyz.size(); i += 3)
+            aLane.push_back({aXyz[i] + vRoad[0], aXyz[i + 2] + vRoad[2]});
+        ASSERT_GE(aLane.size(), 2u);
+        const float fHalf = sdRoads::HalfWidth(pRoad->m_eLook), fReach = fHalf + 4.0f;
+
+        // How far along the middle line a point's nearest point on it lies.
+        auto Along = [&aLane](const tPoint& p)
+        {
+            float fBest = 1e30f, fAt = 0.0f, fStart = 0.0f;
+            for (size_t i = 0; i + 1 < aLane.size(); ++i)
+            {
+                const float dx = aLane[i + 1][0] - aLane[i][0], dz = aLane[i + 1][1] - aLane[i][1];
+                const float l = std::hypot(dx, dz);
+                const float t = std::clamp(
+                    ((p[0] - aLane[i][0]) * dx + (p[1] - aLane[i][1]) * dz) / (l * l), 0.0f, 1.0f);
+                const float d =
+                    std::hypot(p[0] - aLane[i][0] - t * dx, p[1] - aLane[i][1] - t * dz);
+                if (d < fBest)
+                    fBest = d, fAt = fStart + t * l;
+                fStart += l;
+            }
+            return fAt;
+        };
+        // The way from c along (dx, dz): ground under each point until a board stops it.
+        std::vector<std::string> asFaults;
+        auto Way = [&](const tPoint& c, float dx, float dz)
+        {
+            ++uWays;
+            for (float r = 0.0f; r <= fReach; r += 0.1f)
+            {
+                const float x = c[0] + dx * r, z = c[1] + dz * r;
+                if (Board(tCollision, x - vRoad[0], z - vRoad[2]))
+                    return;
+                if (!OnFloor(rLevel.m_aFloor, {x, 0.0f, z}, 0.2f, 0.2f) &&
+                    !FlatUnder(tCollision, x - vRoad[0], z - vRoad[2]))
+                {
+                    asFaults.push_back("nothing under " + std::to_string(x) + "," +
+                                       std::to_string(z));
+                    return;
+                }
+            }
+            asFaults.push_back("no board from " + std::to_string(c[0]) + "," +
+                               std::to_string(c[1]) + " towards " + std::to_string(dx) + "," +
+                               std::to_string(dz));
+        };
+        float fTee = 1e30f;
+        for (const tPoint& p : aTees)
+            fTee = std::min(fTee, Along(p));
+        const float fHole = Along({vHole[0], vHole[2]});
+        ASSERT_LT(fTee, fHole) << "the tees lie beyond the hole";
+        float fStart = 0.0f, dx = 0.0f, dz = 1.0f;
+        for (size_t i = 0; i + 1 < aLane.size(); ++i)
+        {
+            const float l =
+                std::hypot(aLane[i + 1][0] - aLane[i][0], aLane[i + 1][1] - aLane[i][1]);
+            dx = (aLane[i + 1][0] - aLane[i][0]) / l, dz = (aLane[i + 1][1] - aLane[i][1]) / l;
+            for (float s = std::max(fTee, fStart); s <= std::min(fHole, fStart + l); s += 0.5f)
+            {
+                const tPoint c = {aLane[i][0] + dx * (s - fStart), aLane[i][1] + dz * (s - fStart)};
+                Way(c, -dz, dx);
+                Way(c, dz, -dx);
+            }
+            fStart += l;
+        }
+        // The lane's end beyond the hole, closed all round its front.
+        for (int k = -6; k <= 6; ++k)
+        {
+            const float a = k * 3.14159265f / 12.0f;
+            Way({vHole[0], vHole[2]}, dx * std::cos(a) - dz * std::sin(a),
+                dz * std::cos(a) + dx * std::sin(a));
+        }
+        EXPECT_TRUE(asFaults.empty())
+            << asFaults.size() << " ways off the lane, the first: " << asFaults.front()
+            << ", the last: " << asFaults.back();
+    }
+    EXPECT_GE(uLevels, 3u) << "the golf levels were found";
+    EXPECT_GE(uWays, 600u) << "the lanes were walked";
 }
 
 // A party level's ground stops the cars with its walls and props; none of them may stand on a
