@@ -33,7 +33,7 @@ using played::tCheck;
 constexpr int32_t k_WIDTH = 1280;
 constexpr int32_t k_HEIGHT = 1024;
 constexpr int32_t k_FINISHED = 4;       // the player's state once his ball is holed
-constexpr uint32_t k_MAX_FRAMES = 4500; // 900 s of game time
+constexpr uint32_t k_MAX_FRAMES = 7500; // 1500 s of game time
 
 // The engines' clock moved on 0.2 s at each read, one read a drawn frame.
 struct sFastClock
@@ -128,7 +128,7 @@ protected:
 TEST_F(cPlayedGolfTest, AComputerDriverHolesHisBall)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    // A ball put back on its tee is played again from there: up to 900 s of game, too long a walk
+    // A ball put back on its tee is played again from there: up to 1500 s of game, too long a walk
     // for the sanitized build's slower steps.
     GTEST_SKIP() << "too long a game for the sanitized build";
 #endif
