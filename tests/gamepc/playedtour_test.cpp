@@ -63,6 +63,8 @@ constexpr uint32_t k_MAX_FRAMES = 3000;     // frames a level's whole walk may t
 constexpr int k_LEVEL_WALL_SECONDS = 300;   // one level's process, only against a hang
 constexpr float k_MIN_TRAVEL = 5.0f;        // metres the car must get from where it stood at the go
 constexpr float k_MAX_FALL = 50.0f;         // metres below its place at the go: out of the world
+constexpr float k_RESTING = 1.0f;           // ...unless it moved less than this up or down in 1 s
+constexpr double k_FALL_GRACE_SECONDS = 15.0; // game time after the play for a falling car
 constexpr double k_MAX_DARK = 0.5;          // share of the ground nearly black
 constexpr double k_MAX_ONE_COLOUR = 0.75;   // share of the 3D view in one colour
 constexpr int32_t k_PAGE_WAITING_ROOM = 22;
@@ -138,6 +140,10 @@ struct sTourPlay
     float m_fFarthest = 0.0f; // across the ground, from where the car stood at the go
     float m_fLowest = 0.0f;   // the most it went below that place
     float m_fBelowNow = 0.0f; // how far below that place it is at the last frame seen
+    // How far below it was at the start of the last second of game time, and when that was: a
+    // car that came to rest on lower ground (off a rampart's walk onto the grass) is in the world.
+    float m_fBelowSecondAgo = 0.0f;
+    double m_dSecondAgo = -1.0;
     SDL_Scancode m_eTurnHeld = SDL_SCANCODE_UNKNOWN;
     // Wall time from the process's start to the main menu, the car, the go and the end of play.
     std::chrono::steady_clock::time_point m_tStart = std::chrono::steady_clock::now();
@@ -242,12 +248,22 @@ bool Drive(cVelkorGamePC& rApp, sTourPlay& rPlay)
         rPlay.m_fFarthest = std::max(rPlay.m_fFarthest, std::sqrt(fX * fX + fZ * fZ));
         rPlay.m_fLowest = std::max(rPlay.m_fLowest, rPlay.m_vStart.y - v.y);
         rPlay.m_fBelowNow = rPlay.m_vStart.y - v.y;
+        if (rPlay.m_tClock.m_dNow - rPlay.m_dSecondAgo >= 1.0)
+        {
+            rPlay.m_fBelowSecondAgo = rPlay.m_fBelowNow;
+            rPlay.m_dSecondAgo = rPlay.m_tClock.m_dNow;
+        }
     }
     const double dPlayed = rPlay.m_tClock.m_dNow - rPlay.m_dGoTime;
     if (dPlayed >= k_PLAY_SECONDS)
     {
         HoldTurn(rApp, rPlay, SDL_SCANCODE_UNKNOWN);
         played::PushKey(rApp, SDL_SCANCODE_UP, false);
+        // A car that went off an edge near the end is given the time to land or be put back.
+        const bool bResting = std::fabs(rPlay.m_fBelowNow - rPlay.m_fBelowSecondAgo) < k_RESTING;
+        if (rPlay.m_fBelowNow > k_MAX_FALL && !bResting &&
+            dPlayed < k_PLAY_SECONDS + k_FALL_GRACE_SECONDS)
+            return false;
         Stamp(rPlay, 3);
         return true;
     }
@@ -476,7 +492,11 @@ std::string cTourLevel::Findings(int32_t iCode) const
           << (r.m_bGoSeen ? "go" : "wait's end") << " in " << k_PLAY_SECONDS << " s of Up\n";
     // A car driven off the world's edge and put back by the server is the game at work; one left
     // falling (through the ground, or never put back) is not.
-    if (r.m_fBelowNow > k_MAX_FALL)
+    const bool bResting = std::fabs(r.m_fBelowNow - r.m_fBelowSecondAgo) < k_RESTING;
+    if (r.m_fBelowNow > k_MAX_FALL && bResting)
+        s << "INFO car fell " << r.m_fBelowNow
+          << " m onto ground below where it stood at the go, and rests there\n";
+    else if (r.m_fBelowNow > k_MAX_FALL)
         s << "FAIL car fell out of the world: " << r.m_fBelowNow
           << " m below where it stood at the go, and not put back\n";
     else if (r.m_fLowest > k_MAX_FALL)
