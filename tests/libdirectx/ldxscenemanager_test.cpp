@@ -83,6 +83,18 @@ protected:
         m_pDevice->SetObjectVisible(p, true);
         return static_cast<ldxObject*>(p);
     }
+    // A straight lying 40 ahead and one standing across the road at 56, x along the road's side.
+    void FloorAndStandingWall(ldxObject* pFloor, ldxObject* pWall, float x = 0.0f)
+    {
+        lgMatrix m;
+        m.SetPosition(P3d(0.0f, 0.0f, 40.0f));
+        pFloor->SetMatrix(m);
+        D3DXMATRIX mStand;
+        D3DXMatrixRotationX(&mStand, -1.5707964f);
+        std::memcpy(m.GetData(), &mStand, sizeof(float) * 16);
+        m.SetPosition(P3d(x, 0.0f, 56.0f));
+        pWall->SetMatrix(m);
+    }
     // The device loaded the sample effects at start-up.
     bool LoadEffect()
     {
@@ -885,16 +897,8 @@ TEST_F(ldxSceneManagerTest, TheMirroredPassLeavesOutWhatTheMirrorCannotShow)
     ldxObject* pBehind = Place("track/straight.ldo");
     ldxObject* pAside = Place("track/straight.ldo");
     ASSERT_NE(pAside, nullptr);
-    lgMatrix m;
-    m.SetPosition(P3d(0.0f, 0.0f, 40.0f));
-    pFloor->SetMatrix(m);
-    D3DXMATRIX mStand;
-    D3DXMatrixRotationX(&mStand, -1.5707964f);
-    std::memcpy(m.GetData(), &mStand, sizeof(float) * 16);
-    m.SetPosition(P3d(0.0f, 0.0f, 56.0f));
-    pBehind->SetMatrix(m);
-    m.SetPosition(P3d(45.0f, 0.0f, 56.0f));
-    pAside->SetMatrix(m);
+    FloorAndStandingWall(pFloor, pAside, 45.0f);
+    FloorAndStandingWall(pFloor, pBehind);
     m_pDevice->LoadLightmaps("Test");
     DrawFrame();
     EXPECT_EQ(m_uDrawn, 6u); // every straight is in the view
@@ -918,14 +922,7 @@ TEST_F(ldxSceneManagerTest, ASmallMirrorShowsItsWholeReflectionWithinItsBounds)
     ldxObject* pFloor = Place("track/straight.ldo");
     ldxObject* pWall = Place("track/straight.ldo");
     ASSERT_NE(pWall, nullptr);
-    lgMatrix m;
-    m.SetPosition(P3d(0.0f, 0.0f, 40.0f));
-    pFloor->SetMatrix(m);
-    D3DXMATRIX mStand;
-    D3DXMatrixRotationX(&mStand, -1.5707964f);
-    std::memcpy(m.GetData(), &mStand, sizeof(float) * 16);
-    m.SetPosition(P3d(0.0f, 0.0f, 56.0f));
-    pWall->SetMatrix(m);
+    FloorAndStandingWall(pFloor, pWall);
     m_pDevice->LoadLightmaps("Test");
     lgReflector sMirror;
     sMirror.m_vNormal = P3d(0.0f, 1.0f, 0.0f);
