@@ -314,8 +314,9 @@ TEST(cSampleLevels, GridGatesAndRespawnPlacesStandOnTheFloor)
     EXPECT_GE(uGates, 50u);
 }
 
-// Whether a flat triangle of the model (within 5 cm of height 0) lies under the point (x, z).
-bool FlatUnder(const sdModel& rModel, float x, float z)
+// Whether a triangle of the model whose corners' heights pass Keeps lies under the point (x, z).
+template <typename tKeeps>
+bool TriangleUnder(const sdModel& rModel, float x, float z, tKeeps Keeps)
 {
     for (const sdPart& rPart : rModel.m_aParts)
         for (size_t i = 0; i + 2 < rPart.m_aIndices.size(); i += 3)
@@ -323,7 +324,7 @@ bool FlatUnder(const sdModel& rModel, float x, float z)
             const float* a = rPart.m_aVertices[rPart.m_aIndices[i]].m_aPosition;
             const float* b = rPart.m_aVertices[rPart.m_aIndices[i + 1]].m_aPosition;
             const float* c = rPart.m_aVertices[rPart.m_aIndices[i + 2]].m_aPosition;
-            if (std::fabs(a[1]) > 0.05f || std::fabs(b[1]) > 0.05f || std::fabs(c[1]) > 0.05f)
+            if (!Keeps(a[1], b[1], c[1]))
                 continue;
             auto Side = [x, z](const float* u, const float* v)
             { return (v[0] - u[0]) * (z - u[2]) - (v[2] - u[2]) * (x - u[0]); };
@@ -332,6 +333,14 @@ bool FlatUnder(const sdModel& rModel, float x, float z)
                 return true;
         }
     return false;
+}
+
+// Whether a flat triangle of the model (within 5 cm of height 0) lies under the point (x, z).
+bool FlatUnder(const sdModel& rModel, float x, float z)
+{
+    return TriangleUnder(rModel, x, z, [](float a, float b, float c)
+                         { return std::fabs(a) <= 0.05f && std::fabs(b) <= 0.05f &&
+                                  std::fabs(c) <= 0.05f; });
 }
 
 // Every thing of a level stands over ground a car can reach: the universe's floor or, beyond
@@ -407,21 +416,8 @@ TEST(cSampleLevels, AGolfLaneHasBoardsOnBothSidesAndGroundUnderItFromTheTeesToTh
     // A board's top: a collision triangle, all of it above a ball's middle, over the point.
     auto Board = [](const sdModel& rModel, float x, float z)
     {
-        for (const sdPart& rPart : rModel.m_aParts)
-            for (size_t i = 0; i + 2 < rPart.m_aIndices.size(); i += 3)
-            {
-                const float* a = rPart.m_aVertices[rPart.m_aIndices[i]].m_aPosition;
-                const float* b = rPart.m_aVertices[rPart.m_aIndices[i + 1]].m_aPosition;
-                const float* c = rPart.m_aVertices[rPart.m_aIndices[i + 2]].m_aPosition;
-                if (std::min({a[1], b[1], c[1]}) < 0.3f)
-                    continue;
-                auto Side = [x, z](const float* u, const float* v)
-                { return (v[0] - u[0]) * (z - u[2]) - (v[2] - u[2]) * (x - u[0]); };
-                const float d0 = Side(a, b), d1 = Side(b, c), d2 = Side(c, a);
-                if ((d0 >= 0 && d1 >= 0 && d2 >= 0) || (d0 <= 0 && d1 <= 0 && d2 <= 0))
-                    return true;
-            }
-        return false;
+        return TriangleUnder(rModel, x, z, [](float a, float b, float c)
+                             { return std::min({a, b, c}) >= 0.3f; });
     };
     uint32_t uLevels = 0, uWays = 0;
     for (const sLevel& rLevel : SampleLevels())
