@@ -519,6 +519,11 @@ uint32_t cPNJRoadMap::EvaluateGolf(sAIMotivDatas* pDatas)
         return 0;
     }
     const int32_t iTeam = m_pPNJ->GetGamePlayer(m_ePlayer).m_sPlayerInfo.m_eTeam.Get();
+    const cResident* pCar = FindResident(m_uCarResident);
+    // Simulation time: the steps of a frame all read the frame's engine time.
+    const double dNow =
+        static_cast<double>(m_pEngines->GetDataBank()->GetLocalGameParams().m_iSimLoop) *
+        m_pEngines->GetDataBank()->GetLoopDelaySim();
     bool bOwnBall = false;
     for (uint32_t u = 0; u < pChallenge->GetHitObjectsNumber(); ++u)
     {
@@ -544,11 +549,6 @@ uint32_t cPNJRoadMap::EvaluateGolf(sAIMotivDatas* pDatas)
         }
         const float fSpeed = lcMaths::fNorme(asStates[0].m_vLinearVelocity);
         const P3d vBall = pBall->GetMatrix().GetPosition();
-        const cResident* pCar = FindResident(m_uCarResident);
-        // Simulation time: the steps of a frame all read the frame's engine time.
-        const double dNow =
-            static_cast<double>(m_pEngines->GetDataBank()->GetLocalGameParams().m_iSimLoop) *
-            m_pEngines->GetDataBank()->GetLoopDelaySim();
         const bool bLost = m_tGolfLineUp.IsLost(vBall, dNow);
         if (pCar != nullptr && m_pServerSim != nullptr && IsRespawnAllowed() &&
             (bLost || vBall.y < pCar->GetMatrix().GetPosition().y - k_GOLF_FALLEN))
@@ -588,7 +588,6 @@ uint32_t cPNJRoadMap::EvaluateGolf(sAIMotivDatas* pDatas)
     }
     // Without a ball of his side on the course the driver would roam it, knocking the others'
     // balls about: he keeps out of play.
-    const cResident* pCar = FindResident(m_uCarResident);
     if (!bOwnBall && pCar != nullptr && IsPlaying())
     {
         m_tGolfLineUp.Park(pCar->GetMatrix());
