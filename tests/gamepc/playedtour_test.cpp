@@ -144,6 +144,7 @@ struct sTourPlay
     // car that came to rest on lower ground (off a rampart's walk onto the grass) is in the world.
     float m_fBelowSecondAgo = 0.0f;
     double m_dSecondAgo = -1.0;
+    bool IsResting() const { return std::fabs(m_fBelowNow - m_fBelowSecondAgo) < k_RESTING; }
     SDL_Scancode m_eTurnHeld = SDL_SCANCODE_UNKNOWN;
     // Wall time from the process's start to the main menu, the car, the go and the end of play.
     std::chrono::steady_clock::time_point m_tStart = std::chrono::steady_clock::now();
@@ -260,8 +261,7 @@ bool Drive(cVelkorGamePC& rApp, sTourPlay& rPlay)
         HoldTurn(rApp, rPlay, SDL_SCANCODE_UNKNOWN);
         played::PushKey(rApp, SDL_SCANCODE_UP, false);
         // A car that went off an edge near the end is given the time to land or be put back.
-        const bool bResting = std::fabs(rPlay.m_fBelowNow - rPlay.m_fBelowSecondAgo) < k_RESTING;
-        if (rPlay.m_fBelowNow > k_MAX_FALL && !bResting &&
+        if (rPlay.m_fBelowNow > k_MAX_FALL && !rPlay.IsResting() &&
             dPlayed < k_PLAY_SECONDS + k_FALL_GRACE_SECONDS)
             return false;
         Stamp(rPlay, 3);
@@ -492,8 +492,7 @@ std::string cTourLevel::Findings(int32_t iCode) const
           << (r.m_bGoSeen ? "go" : "wait's end") << " in " << k_PLAY_SECONDS << " s of Up\n";
     // A car driven off the world's edge and put back by the server is the game at work; one left
     // falling (through the ground, or never put back) is not.
-    const bool bResting = std::fabs(r.m_fBelowNow - r.m_fBelowSecondAgo) < k_RESTING;
-    if (r.m_fBelowNow > k_MAX_FALL && bResting)
+    if (r.m_fBelowNow > k_MAX_FALL && r.IsResting())
         s << "INFO car fell " << r.m_fBelowNow
           << " m onto ground below where it stood at the go, and rests there\n";
     else if (r.m_fBelowNow > k_MAX_FALL)
