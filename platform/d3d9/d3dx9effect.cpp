@@ -582,7 +582,11 @@ std::string cD3dxEffect::Declarations(const D3DXMACRO* pDefines) const
                                                              : k_apFloat[rP.m_uColumns - 1];
         s += "uniform " + sType + " " + rP.m_sName;
         if (rP.m_uElements != 0)
-            s += "[" + std::to_string(rP.m_uElements) + "]";
+        {
+            s += '[';
+            s += std::to_string(rP.m_uElements);
+            s += ']';
+        }
         s += ";\n";
     }
     for (const sSampler& rS : m_aSamplers)

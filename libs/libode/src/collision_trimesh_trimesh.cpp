@@ -606,7 +606,7 @@ void processPair(sMeshPair& c, int i, int j, const dVector3 A[3], const dVector3
 {
     sPairState s = {};
     bool coplanar;
-    dVector3 S0, S1;
+    dVector3 S0 = {}, S1 = {};
     if (!triTriIntersectWithIsectLine(A, B, coplanar, S0, S1))
         return;
     if (!faceNormal(c.mesh[0], i, A, s.nA) || !faceNormal(c.mesh[1], j, B, s.nB))
