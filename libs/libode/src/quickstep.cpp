@@ -447,11 +447,14 @@ inline __attribute__((always_inline)) void sweepRow(int i, const sSweep& w)
 // are each two 4-float parts held as one 8-float vector, so one operation does the work of two.
 // Every lane sees the same operations in the same order as in sweepRow: the dot's parts are
 // added as (J linear * f linear + J angular * f angular) per body, the first body's sum first.
-// Both bodies' forces are loaded before either is written: rows whose two bodies are one take
-// sweepRow.
+// Both halves of a vector then hold the same sums (lane k + lane k + 4 in either order is one
+// float), so the change reaches the forces without a widening on the chain from one row's
+// forces to the next row's. Both bodies' forces are loaded before either is written: rows whose
+// two bodies are one take sweepRow.
 typedef dReal v8 __attribute__((vector_size(32)));
 
-#define QS_WIDE __attribute__((target("avx")))
+// AVX2 for the broadcasts from a register; the operations are AVX's, no fused multiply-add.
+#define QS_WIDE __attribute__((target("avx2")))
 
 QS_WIDE inline __attribute__((always_inline)) v8 load8(const v4* p)
 {
@@ -465,14 +468,22 @@ QS_WIDE inline __attribute__((always_inline)) void store8(v4* p, v8 v)
     __builtin_memcpy(p, &v, sizeof(v));
 }
 
-QS_WIDE inline __attribute__((always_inline)) v4 low4(v8 v)
+QS_WIDE inline __attribute__((always_inline)) v8 splat8(dReal x)
 {
-    return __builtin_shufflevector(v, v, 0, 1, 2, 3);
+    return v8{x, x, x, x, x, x, x, x};
 }
 
-QS_WIDE inline __attribute__((always_inline)) v4 high4(v8 v)
+// Lane k + lane k + 4 in every lane.
+QS_WIDE inline __attribute__((always_inline)) v8 addHalves(v8 v)
 {
-    return __builtin_shufflevector(v, v, 4, 5, 6, 7);
+    return v + __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
+}
+
+// sumLanes in each half.
+QS_WIDE inline __attribute__((always_inline)) v8 sumLanes8(v8 v)
+{
+    const v8 t = v + __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
+    return t + __builtin_shufflevector(t, t, 2, 3, 0, 1, 6, 7, 4, 5);
 }
 
 QS_WIDE inline __attribute__((always_inline)) void sweepRowWide(int i, const sSweep& w)
@@ -485,22 +496,19 @@ QS_WIDE inline __attribute__((always_inline)) void sweepRowWide(int i, const sSw
     const dReal a = dFabs(s.hc * lambda[s.fsrc]);
     const v8 F1 = load8(&f1.l);
     const v8 F2 = load8(&f2.l);
-    const v8 p1 = load8(&h[0].jl) * F1;
-    const v8 p2 = load8(&h[1].jl) * F2;
-    const v4 dots = (low4(p1) + high4(p1)) + (low4(p2) + high4(p2));
-    const v4 old = splat(lambda[i]);
-    const v4 delta = splat(s.rhs - lambda[i] * s.adcfm) - sumLanes(dots);
-    const v4 next = old + delta;
-    const v4 lo = splat(s.lo - a);
-    const v4 hi = splat(s.hi + a);
+    const v8 dots = addHalves(load8(&h[0].jl) * F1) + addHalves(load8(&h[1].jl) * F2);
+    const v8 old = splat8(lambda[i]);
+    const v8 delta = splat8(s.rhs - lambda[i] * s.adcfm) - sumLanes8(dots);
+    const v8 next = old + delta;
+    const v8 lo = splat8(s.lo - a);
+    const v8 hi = splat8(s.hi + a);
     const auto below = next < lo;
     const auto clamped = below | (next > hi);
-    const v4 bound = below ? lo : hi;
-    const v4 change = clamped ? bound - old : delta;
+    const v8 bound = below ? lo : hi;
+    const v8 change = clamped ? bound - old : delta;
     lambda[i] = (clamped ? bound : next)[0];
-    const v8 change8 = __builtin_shufflevector(change, change, 0, 1, 2, 3, 0, 1, 2, 3);
-    store8(&f1.l, F1 + change8 * load8(&h[0].ml));
-    store8(&f2.l, F2 + change8 * load8(&h[1].ml));
+    store8(&f1.l, F1 + change * load8(&h[0].ml));
+    store8(&f2.l, F2 + change * load8(&h[1].ml));
 }
 
 // What projected SOR keeps of an island between its preparation and its sweeps.
@@ -645,7 +653,7 @@ bool g_bWideAllowed = true;
 // Whether this processor and its system run 8-float vectors (asked once) and they are allowed.
 bool wideSweeps()
 {
-    static const bool wide = __builtin_cpu_supports("avx");
+    static const bool wide = __builtin_cpu_supports("avx2");
     return wide && g_bWideAllowed;
 }
 
