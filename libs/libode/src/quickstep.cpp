@@ -79,6 +79,7 @@ struct sIsland
     dReal h;
     dReal h1;      // 1 / h
     dReal* invI;   // world-frame inverse inertia per body
+    v4* invIc;     // its columns, 3 per body, lane 3 zero
     dxJoint** jnt; // joints with rows, in island order
     int* jm;       // rows of each
     int* ofs;      // first row of each
@@ -117,22 +118,26 @@ dReal dot6(const dReal* a, const dReal* b)
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3] + a[4] * b[4] + a[5] * b[5];
 }
 
-v4 load3(const dReal* a)
+v4 splat(dReal x)
 {
-    return v4{a[0], a[1], a[2], 0};
+    return v4{x, x, x, x};
 }
 
 // Per body: tag = island index, the world-frame inverse inertia, gyroscopic torque.
 void prepareBodies(sIsland& isl)
 {
     isl.invI = scratch<dReal>(isl.world, static_cast<size_t>(isl.nb) * 12);
+    isl.invIc = scratch<v4>(isl.world, static_cast<size_t>(isl.nb) * 3);
     for (int i = 0; i < isl.nb; i++)
     {
         dxBody* b = isl.body[i];
         b->tag = i;
         dMatrix3 tmp;
         dMultiply0_333(tmp, b->R, b->invI);
-        dMultiply2_333(isl.invI + i * 12, tmp, b->R);
+        dReal* invI = isl.invI + i * 12;
+        dMultiply2_333(invI, tmp, b->R);
+        for (int k = 0; k < 3; k++)
+            isl.invIc[i * 3 + k] = v4{invI[k], invI[4 + k], invI[8 + k], 0};
         dMatrix3 Iw;
         dMultiply0_333(tmp, b->R, b->mass.I);
         dMultiply2_333(Iw, tmp, b->R);
@@ -185,7 +190,8 @@ sRows allocateRows(const sIsland& isl)
 {
     const size_t um = static_cast<size_t>(isl.m);
     sRows r;
-    r.J = scratch<dReal>(isl.world, um * k_ROW);
+    // Four floats more: the last row's last three are read as a 4-float vector.
+    r.J = scratch<dReal>(isl.world, um * k_ROW + 4);
     r.c = scratch<dReal>(isl.world, um);
     r.cfm = scratch<dReal>(isl.world, um);
     r.lo = scratch<dReal>(isl.world, um);
@@ -200,7 +206,7 @@ sRows allocateRows(const sIsland& isl)
 // Every joint writes its rows; findex becomes absolute and each row learns its bodies.
 void fillRows(const sIsland& isl, const sRows& r)
 {
-    dSetZero(r.J, isl.m * k_ROW);
+    dSetZero(r.J, isl.m * k_ROW + 4);
     for (int i = 0; i < isl.m; i++)
     {
         r.c[i] = 0;
@@ -270,18 +276,54 @@ void loadWarmStart(const sIsland& isl, const sRows& r)
             r.lambda[isl.ofs[i] + k] = isl.jnt[i]->lambda[k];
 }
 
-// iMJ of one body's half of a row: inverse mass times the linear part, the world-frame inverse
-// inertia times the angular part.
-void invMassTimes(const dxBody* b, const dReal* invI, const dReal* J, dReal* out)
+typedef int32_t v4i __attribute__((vector_size(16)));
+
+// Lane 3 made zero by a mask, in registers: setting the lane alone goes through memory, and the
+// vector read back over that smaller store waits for it.
+v4 zeroLane3(v4 v)
 {
-    for (int j = 0; j < 3; j++)
-        out[j] = b->invMass * J[j];
-    dMultiply0_331(out + 3, invI, J + 3);
+    const v4i keep = {-1, -1, -1, 0};
+    return reinterpret_cast<v4>(reinterpret_cast<v4i>(v) & keep);
 }
 
-sHalf makeHalf(const dReal* J, const dReal* iMJ, dReal Ad)
+// Three floats of J as a 4-float vector (the fourth float read is the next one's, or padding).
+v4 loadJ(const dReal* a)
 {
-    return {load3(J) * Ad, load3(J + 3) * Ad, load3(iMJ), load3(iMJ + 3)};
+    v4 r;
+    __builtin_memcpy(&r, a, sizeof(r));
+    return zeroLane3(r);
+}
+
+// One body's half of a row, lane 3 zero: J, iMJ (the inverse mass times the linear part, the
+// world-frame inverse inertia times the angular part, each lane the row of dMultiply0_331) and
+// the dot of iMJ with J, summed in dot6's order, so that every float is the scalar one.
+struct sHalfParts
+{
+    v4 jl;
+    v4 ja;
+    v4 ml;
+    v4 ma;
+    dReal dot;
+};
+
+inline __attribute__((always_inline)) sHalfParts halfParts(const dxBody* b, const v4* invIc,
+                                                           const dReal* J)
+{
+    sHalfParts p;
+    p.jl = loadJ(J);
+    p.ja = loadJ(J + 3);
+    p.ml = zeroLane3(splat(b->invMass) * p.jl);
+    p.ma = zeroLane3((invIc[0] * splat(p.ja[0]) + invIc[1] * splat(p.ja[1])) +
+                     invIc[2] * splat(p.ja[2]));
+    const v4 pl = p.ml * p.jl;
+    const v4 pa = p.ma * p.ja;
+    p.dot = ((((pl[0] + pl[1]) + pl[2]) + pa[0]) + pa[1]) + pa[2];
+    return p;
+}
+
+sHalf scaledHalf(const sHalfParts& p, dReal Ad)
+{
+    return {p.jl * splat(Ad), p.ja * splat(Ad), p.ml, p.ma};
 }
 
 // The rows as the sweeps read them: iMJ, Ad = w / (J iMJ + cfm), J and rhs scaled by Ad.
@@ -292,17 +334,23 @@ void buildSolverRows(const sIsland& isl, const sRows& r, sSolverRow* rows, sRowS
         const dReal* J = r.J + i * k_ROW;
         const int b1 = r.jb[i * 2];
         const int b2 = r.jb[i * 2 + 1];
-        dReal iMJ[k_ROW];
-        invMassTimes(isl.body[b1], isl.invI + b1 * 12, J, iMJ);
-        dReal sum = dot6(iMJ, J);
+        const sHalfParts p1 = halfParts(isl.body[b1], isl.invIc + b1 * 3, J);
+        dReal sum = p1.dot;
+        sHalf h2{};
+        dReal Ad;
         if (b2 >= 0)
         {
-            invMassTimes(isl.body[b2], isl.invI + b2 * 12, J + 6, iMJ + 6);
-            sum += dot6(iMJ + 6, J + 6);
+            const sHalfParts p2 = halfParts(isl.body[b2], isl.invIc + b2 * 3, J + 6);
+            sum += p2.dot;
+            Ad = isl.world->qs.w / (sum + r.cfm[i]);
+            h2 = scaledHalf(p2, Ad);
         }
-        const dReal Ad = isl.world->qs.w / (sum + r.cfm[i]);
-        rows[i].half[0] = makeHalf(J, iMJ, Ad);
-        rows[i].half[1] = b2 >= 0 ? makeHalf(J + 6, iMJ + 6, Ad) : sHalf{};
+        else
+        {
+            Ad = isl.world->qs.w / (sum + r.cfm[i]);
+        }
+        rows[i].half[0] = scaledHalf(p1, Ad);
+        rows[i].half[1] = h2;
         sRowState& s = st[i];
         s = {r.rhs[i] * Ad, Ad * r.cfm[i], r.lo[i], r.hi[i], 0, i, forceOffset(b1),
              forceOffset(b2 >= 0 ? b2 : isl.nb + b1)};
@@ -389,11 +437,6 @@ void shuffleRows(int* order, int m, uint32_t& seed)
     }
 }
 
-v4 splat(dReal x)
-{
-    return v4{x, x, x, x};
-}
-
 // (lane 0 + lane 1) + (lane 2 + lane 3), the same sum in every lane.
 v4 sumLanes(v4 v)
 {
@@ -447,11 +490,14 @@ inline __attribute__((always_inline)) void sweepRow(int i, const sSweep& w)
 // are each two 4-float parts held as one 8-float vector, so one operation does the work of two.
 // Every lane sees the same operations in the same order as in sweepRow: the dot's parts are
 // added as (J linear * f linear + J angular * f angular) per body, the first body's sum first.
-// Both bodies' forces are loaded before either is written: rows whose two bodies are one take
-// sweepRow.
+// Both halves of a vector then hold the same sums (lane k + lane k + 4 in either order is one
+// float), so the change reaches the forces without a widening on the chain from one row's
+// forces to the next row's. Both bodies' forces are loaded before either is written: rows whose
+// two bodies are one take sweepRow.
 typedef dReal v8 __attribute__((vector_size(32)));
 
-#define QS_WIDE __attribute__((target("avx")))
+// AVX2 for the broadcasts from a register; the operations are AVX's, no fused multiply-add.
+#define QS_WIDE __attribute__((target("avx2")))
 
 QS_WIDE inline __attribute__((always_inline)) v8 load8(const v4* p)
 {
@@ -465,14 +511,22 @@ QS_WIDE inline __attribute__((always_inline)) void store8(v4* p, v8 v)
     __builtin_memcpy(p, &v, sizeof(v));
 }
 
-QS_WIDE inline __attribute__((always_inline)) v4 low4(v8 v)
+QS_WIDE inline __attribute__((always_inline)) v8 splat8(dReal x)
 {
-    return __builtin_shufflevector(v, v, 0, 1, 2, 3);
+    return v8{x, x, x, x, x, x, x, x};
 }
 
-QS_WIDE inline __attribute__((always_inline)) v4 high4(v8 v)
+// Lane k + lane k + 4 in every lane.
+QS_WIDE inline __attribute__((always_inline)) v8 addHalves(v8 v)
 {
-    return __builtin_shufflevector(v, v, 4, 5, 6, 7);
+    return v + __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
+}
+
+// sumLanes in each half.
+QS_WIDE inline __attribute__((always_inline)) v8 sumLanes8(v8 v)
+{
+    const v8 t = v + __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
+    return t + __builtin_shufflevector(t, t, 2, 3, 0, 1, 6, 7, 4, 5);
 }
 
 QS_WIDE inline __attribute__((always_inline)) void sweepRowWide(int i, const sSweep& w)
@@ -485,22 +539,19 @@ QS_WIDE inline __attribute__((always_inline)) void sweepRowWide(int i, const sSw
     const dReal a = dFabs(s.hc * lambda[s.fsrc]);
     const v8 F1 = load8(&f1.l);
     const v8 F2 = load8(&f2.l);
-    const v8 p1 = load8(&h[0].jl) * F1;
-    const v8 p2 = load8(&h[1].jl) * F2;
-    const v4 dots = (low4(p1) + high4(p1)) + (low4(p2) + high4(p2));
-    const v4 old = splat(lambda[i]);
-    const v4 delta = splat(s.rhs - lambda[i] * s.adcfm) - sumLanes(dots);
-    const v4 next = old + delta;
-    const v4 lo = splat(s.lo - a);
-    const v4 hi = splat(s.hi + a);
+    const v8 dots = addHalves(load8(&h[0].jl) * F1) + addHalves(load8(&h[1].jl) * F2);
+    const v8 old = splat8(lambda[i]);
+    const v8 delta = splat8(s.rhs - lambda[i] * s.adcfm) - sumLanes8(dots);
+    const v8 next = old + delta;
+    const v8 lo = splat8(s.lo - a);
+    const v8 hi = splat8(s.hi + a);
     const auto below = next < lo;
     const auto clamped = below | (next > hi);
-    const v4 bound = below ? lo : hi;
-    const v4 change = clamped ? bound - old : delta;
+    const v8 bound = below ? lo : hi;
+    const v8 change = clamped ? bound - old : delta;
     lambda[i] = (clamped ? bound : next)[0];
-    const v8 change8 = __builtin_shufflevector(change, change, 0, 1, 2, 3, 0, 1, 2, 3);
-    store8(&f1.l, F1 + change8 * load8(&h[0].ml));
-    store8(&f2.l, F2 + change8 * load8(&h[1].ml));
+    store8(&f1.l, F1 + change * load8(&h[0].ml));
+    store8(&f2.l, F2 + change * load8(&h[1].ml));
 }
 
 // What projected SOR keeps of an island between its preparation and its sweeps.
@@ -645,7 +696,7 @@ bool g_bWideAllowed = true;
 // Whether this processor and its system run 8-float vectors (asked once) and they are allowed.
 bool wideSweeps()
 {
-    static const bool wide = __builtin_cpu_supports("avx");
+    static const bool wide = __builtin_cpu_supports("avx2");
     return wide && g_bWideAllowed;
 }
 
