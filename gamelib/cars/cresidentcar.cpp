@@ -637,9 +637,8 @@ void cResidentCar::UpdateAtomsFromPhysics()
     m_mMatrix.Invert(mInverse);
     for (cAtomicObject* pWheel : m_apWheels)
     {
-        lgMatrix mWheel;
-        m_pEngines->GetCollision()->GetObjectMatrix(pWheel->GetObjectID(), mWheel);
-        const P3d vPosition = mInverse.TransformCoord(mWheel.GetPosition());
+        const P3d vPosition = mInverse.TransformCoord(
+            m_pEngines->GetCollision()->GetObjectPosition(pWheel->GetObjectID()));
         // The wheel keeps the visual rotation of the post-step; only its position is physical.
         pWheel->m_mRelativePosition.SetPosition(vPosition);
     }

@@ -604,8 +604,7 @@ void cResidentCar::PostStep()
     UpdateBoostTrail();
     UpdateWheelMeshes();
     // Bodies carry their own shapes: only the side ray follows the car here.
-    m_mMatrix.SetChanged(false);
-    UpdateCollisionMatrix(AtomIndexOf(m_pSideRay));
+    PushAtomCollision(m_pSideRay);
     m_mMatrix.SetChanged(true);
     m_pBonus->Update();
     UpdateBonusTarget();

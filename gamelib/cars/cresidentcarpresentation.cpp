@@ -168,6 +168,10 @@ void cResidentCar::ShowEffectMesh(cAtomicObject* pAtom, bool bVisible)
 // the world as the car moves on.
 void cResidentCar::UpdateBoostTrail()
 {
+    if (m_iBoostCounter < 0 && m_iTrailCount == 0)
+    {
+        return; // no trail and none to start: no inverse to take
+    }
     lgMatrix mInverse;
     m_mMatrix.Invert(mInverse);
     const lgMatrix mBack = m_mStep * mInverse;

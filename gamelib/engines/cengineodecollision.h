@@ -27,11 +27,12 @@ using sCollisionMesh = sTriangleList;
 struct sCollisionObject
 {
     uint32_t m_iObjID = 0;
+    // Beside the id and the geoms, so that the look-ups of a step read one cache line.
+    E_PRIMITIVES m_ePrimitive;
     lcArray<dxGeom*> m_aGeomID;     // owned; one per primitive, one per mesh part, none for dummies
     dxGeom* m_pInnerGeom = nullptr; // owned; the primitive wrapped by the transform in m_aGeomID
     lgMatrix* m_pFrame = nullptr;   // owned; world matrix of a DUMMY
     sCollisionObjectSettings m_sObjectSettings;
-    E_PRIMITIVES m_ePrimitive;
     P3d m_fSphereCenter; // bounds, in the object's own frame
     float m_fSphereRadius = 0.0f;
     P3d m_fBoxCenter;
@@ -162,6 +163,8 @@ public:
     bool IsObjectEnabled(uint32_t uObjectID) const;
     float GetRayLength(uint32_t uObjectID) const; // 0 for an object that is no ray
     void GetObjectMatrix(uint32_t uObjectID, lgMatrix& rMatrix) const;
+    // The position GetObjectMatrix gives, without building the rotation of a plain geom.
+    P3d GetObjectPosition(uint32_t uObjectID) const;
     // Centre and radius in the object's own frame; refused for dummies.
     void GetBoundingSphere(uint32_t uObjectID, P3d& rCenter, float& rRadius) const;
     void GetBoundingBox(uint32_t uObjectID, P3d& rCenter, P3d& rLengths) const;

@@ -137,6 +137,24 @@ void cEngineODECollision::GetObjectMatrix(uint32_t uObjectID, lgMatrix& rMatrix)
     DPoseToLgMatrix(pGeom->pos, pGeom->R, rMatrix);
 }
 
+P3d cEngineODECollision::GetObjectPosition(uint32_t uObjectID) const
+{
+    if (HasObject(uObjectID))
+    {
+        const sCollisionObject& rObject = m_asCollisionObjects.GetData()[uObjectID];
+        if (rObject.m_ePrimitive != E_PRIMITIVES::E_PRIMITIVE_DUMMY &&
+            rObject.m_ePrimitive != E_PRIMITIVES::E_PRIMITIVE_PLANE &&
+            rObject.m_pInnerGeom == nullptr && rObject.m_aGeomID.GetSize() != 0)
+        {
+            const float* pPosition = rObject.m_aGeomID.GetData()[0]->pos;
+            return P3d(pPosition[0], pPosition[1], pPosition[2]);
+        }
+    }
+    lgMatrix mMatrix;
+    GetObjectMatrix(uObjectID, mMatrix);
+    return mMatrix.GetPosition();
+}
+
 E_PRIMITIVES cEngineODECollision::MissingObjectType(uint32_t uObjectID) const
 {
     LC_ASSERT(HasObject(uObjectID), "m_asCollisionObjects[ObjectID.ID].m_iObjID.Exist()");

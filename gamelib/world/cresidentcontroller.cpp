@@ -68,11 +68,6 @@ void cResidentController::DestroyResident(uint32_t uID)
     LC_DELETE(pResident);
 }
 
-cResident* cResidentController::GetResident(uint32_t uID) const
-{
-    return uID < m_apResidents.GetSize() ? m_apResidents[uID] : nullptr;
-}
-
 cResident* cResidentController::NewResident(uint32_t eType)
 {
     switch (eType)

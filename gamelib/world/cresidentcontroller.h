@@ -27,7 +27,10 @@ public:
     void CreateResident(uint32_t uID, uint32_t eType);
     void DestroyResident(uint32_t uID); // nothing for an id beyond the table or an empty entry
 
-    cResident* GetResident(uint32_t uID) const; // null when none
+    cResident* GetResident(uint32_t uID) const // null when none
+    {
+        return uID < m_apResidents.GetSize() ? m_apResidents.GetData()[uID] : nullptr;
+    }
     uint32_t GetSize() const { return m_apResidents.GetSize(); }
     bool IsInit() const { return m_bInit; }
 

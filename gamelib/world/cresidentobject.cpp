@@ -233,9 +233,9 @@ void cResidentObject::AddAnimationBox(const sAnimationDatas& rDatas)
     UpdateCollisionMatrix(uIndex);
 }
 
-void cResidentObject::PushAtomicToCollision(cEngineODECollision* pCollision, uint32_t uIndex)
+void cResidentObject::PushAtomicToCollision(cEngineODECollision* pCollision,
+                                            const cAtomicObject* pAtomic)
 {
-    const cAtomicObject* pAtomic = m_apAtomics.GetData()[uIndex];
     const uint32_t uID = pAtomic->GetObjectID();
     // A mesh that is only drawn takes no matrix from the collision engine: no product for it.
     if (uID != 0 && !pCollision->IgnoresMatrix(uID))
@@ -251,13 +251,22 @@ void cResidentObject::UpdateCollisionMatrix(uint32_t uIndex)
     {
         for (uint32_t i = 0; pCollision != nullptr && i < m_apAtomics.GetSize(); ++i)
         {
-            PushAtomicToCollision(pCollision, i);
+            PushAtomicToCollision(pCollision, m_apAtomics.GetData()[i]);
         }
         m_mMatrix.SetChanged(false);
     }
     else if (uIndex < m_apAtomics.GetSize() && pCollision != nullptr)
     {
-        PushAtomicToCollision(pCollision, uIndex);
+        PushAtomicToCollision(pCollision, m_apAtomics.GetData()[uIndex]);
+    }
+}
+
+void cResidentObject::PushAtomCollision(const cAtomicObject* pAtom)
+{
+    cEngineODECollision* pCollision = m_pEngines->GetCollision();
+    if (pAtom != nullptr && pCollision != nullptr)
+    {
+        PushAtomicToCollision(pCollision, pAtom);
     }
 }
 

@@ -89,6 +89,9 @@ public:
     void AddBillboardAtomic(const sBillboardDatas& rBillboard);
     void AddAnimationBox(const sAnimationDatas& rDatas);
     void UpdateCollisionMatrix(uint32_t uIndex);
+    // One atom's collision object onto the resident's matrix, whether or not that matrix
+    // changed (its changed flag stays); pAtom is one of this resident's atoms, or null.
+    void PushAtomCollision(const cAtomicObject* pAtom);
     void UpdateAtomicMatrix(uint32_t uIndex);
     // What UpdateAtomicMatrix(0) does to the collision objects and the changed flags, in the
     // same order, for a display no view draws: the atoms' world matrices and their graph
@@ -243,7 +246,7 @@ protected:
     lcArray<sResidentSound> m_asSounds;
 
 private:
-    void PushAtomicToCollision(cEngineODECollision* pCollision, uint32_t uIndex);
+    void PushAtomicToCollision(cEngineODECollision* pCollision, const cAtomicObject* pAtomic);
     void PushAtomicWorld(uint32_t uIndex);
     void CloseSounds();
     void CloseInterfaceObjects();

@@ -164,20 +164,23 @@ public:
         m_pEngines->GetCollision()->ComputeCollisions();
         const lcArray<sCollisionReport>& rReports =
             m_pEngines->GetCollision()->GetCollisionReports();
-        // The cars are looked up once a step: a report neither makes nor removes residents.
+        // The cars and their ids are looked up once a step: a report neither makes nor removes
+        // residents.
         std::vector<cResidentCar*> apCars;
+        std::vector<uint32_t> auCars;
         apCars.reserve(m_asRacers.size());
+        auCars.reserve(m_asRacers.size());
         for (const sRacer& r : m_asRacers)
         {
-            apCars.push_back(Car(r));
+            cResidentCar* pCar = Car(r);
+            if (pCar != nullptr)
+            {
+                apCars.push_back(pCar);
+                auCars.push_back(pCar->GetResidentID());
+            }
         }
         for (uint32_t i = 0; i < rReports.GetSize(); ++i)
         {
-            if (IsCameraObject(rReports[i].m_uFirstObjectID) ||
-                IsCameraObject(rReports[i].m_uSecondObjectID))
-            {
-                continue; // the players' cameras touch nothing
-            }
             // Each object's owner is read once per report and again after a car has handled
             // it (a car's handling may destroy objects): the same answers as the cars'
             // OwnsObject, without two lookups per car.
@@ -185,16 +188,23 @@ public:
             const uint32_t uSecond = rReports[i].m_uSecondObjectID;
             uint32_t uFirstOwner = OwnerOf(uFirst);
             uint32_t uSecondOwner = OwnerOf(uSecond);
-            for (cResidentCar* pCar : apCars)
+            // The players' cameras touch nothing; asked only of a report a car owns, before any
+            // car has handled it.
+            bool bCameraChecked = false;
+            for (size_t c = 0; c < apCars.size(); ++c)
             {
-                if (pCar == nullptr || m_pEngines == nullptr)
-                {
-                    continue;
-                }
-                const uint32_t uCar = pCar->GetResidentID();
+                const uint32_t uCar = auCars[c];
                 if ((uFirst != 0 && uFirstOwner == uCar) || (uSecond != 0 && uSecondOwner == uCar))
                 {
-                    pCar->OnCollision(rReports[i]);
+                    if (!bCameraChecked)
+                    {
+                        bCameraChecked = true;
+                        if (IsCameraObject(uFirst) || IsCameraObject(uSecond))
+                        {
+                            break;
+                        }
+                    }
+                    apCars[c]->OnCollision(rReports[i]);
                     uFirstOwner = OwnerOf(uFirst);
                     uSecondOwner = OwnerOf(uSecond);
                 }
