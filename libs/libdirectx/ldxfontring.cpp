@@ -1,6 +1,7 @@
 #include "ldxfontring.h"
 
 #include <cmath>
+#include <vector>
 
 #include "d3d9.h"
 #include "lgabcfont.h"
@@ -19,25 +20,22 @@ bool CellInside(const sGlyph& r, int32_t iWidth, int32_t iHeight)
            r.h <= iHeight - r.y;
 }
 
-// The alpha of the glyph's cell at texel position (fX, fY) of the cell, filtered between the
-// four nearest texels as a sprite samples it; nothing outside the cell.
-float CellAlpha(const sGlyph& r, const uint8_t* pFont, int32_t iPitch, float fX, float fY)
+// One of the eight moves in font texels, split into whole texels and the filtering weights of
+// the two texels it falls between on each axis (the same for every texel of a cell).
+struct sMove
+{
+    int32_t m_iX, m_iY;   // whole texels, rounded down
+    float m_afWeights[4]; // the texels at (x, y), (x + 1, y), (x, y + 1), (x + 1, y + 1)
+};
+
+sMove MakeMove(float fX, float fY)
 {
     const float fLeft = std::floor(fX), fTop = std::floor(fY);
     const float fRight = fX - fLeft, fBelow = fY - fTop;
-    const int32_t iX = static_cast<int32_t>(fLeft), iY = static_cast<int32_t>(fTop);
-    float fSum = 0.0f;
-    for (int32_t dy = 0; dy < 2; ++dy)
-        for (int32_t dx = 0; dx < 2; ++dx)
-        {
-            const int32_t x = iX + dx, y = iY + dy;
-            const float fWeight =
-                (dx != 0 ? fRight : 1.0f - fRight) * (dy != 0 ? fBelow : 1.0f - fBelow);
-            if (fWeight <= 0.0f || x < 0 || y < 0 || x >= r.width || y >= r.h)
-                continue;
-            fSum += fWeight * pFont[(r.y + y) * iPitch + (r.x + x) * 4 + 3];
-        }
-    return fSum * (1.0f / 255.0f);
+    return {static_cast<int32_t>(fLeft),
+            static_cast<int32_t>(fTop),
+            {(1.0f - fRight) * (1.0f - fBelow), fRight * (1.0f - fBelow), (1.0f - fRight) * fBelow,
+             fRight * fBelow}};
 }
 } // namespace
 
@@ -96,21 +94,35 @@ int32_t ldxFontRing::PlaceCells(const lgABCFont& rFont, int32_t iFontWidth, int3
 void ldxFontRing::DrawCells(const lgABCFont& rFont, const uint8_t* pFont, int32_t iFontPitch,
                             uint8_t* pRing, int32_t iRingPitch) const
 {
+    sMove asMoves[8];
+    for (int32_t m = 0; m < 8; ++m)
+        asMoves[m] = MakeMove(-k_aaMOVES[m][0] * m_fReachX, -k_aaMOVES[m][1] * m_fReachY);
+    // Each cell's alpha in a bare frame wide enough for every move: no test per sample.
+    const int32_t iFrameX = 2 * m_iPadX + 1, iFrameY = 2 * m_iPadY + 1;
+    std::vector<float> afAlpha;
     for (uint32_t i = 0; i < rFont.m_Glyphs.GetSize(); ++i)
     {
         const sGlyph& r = rFont.m_Glyphs[i];
         const int32_t iLeft = m_aiCells[2 * i], iTop = m_aiCells[2 * i + 1];
         if (iLeft < 0)
             continue;
+        const int32_t iStride = r.width + 2 * iFrameX;
+        afAlpha.assign(static_cast<size_t>(iStride) * (r.h + 2 * iFrameY), 0.0f);
+        for (int32_t y = 0; y < r.h; ++y)
+            for (int32_t x = 0; x < r.width; ++x)
+                afAlpha[(y + iFrameY) * iStride + x + iFrameX] =
+                    pFont[(r.y + y) * iFontPitch + (r.x + x) * 4 + 3] * (1.0f / 255.0f);
         for (int32_t y = 0; y < r.h + 2 * m_iPadY; ++y)
             for (int32_t x = 0; x < r.width + 2 * m_iPadX; ++x)
             {
                 float fBare = 1.0f;
-                for (const int32_t* pMove : k_aaMOVES)
+                for (const sMove& rMove : asMoves)
                 {
-                    const float fX = static_cast<float>(x - m_iPadX) - pMove[0] * m_fReachX;
-                    const float fY = static_cast<float>(y - m_iPadY) - pMove[1] * m_fReachY;
-                    fBare *= 1.0f - CellAlpha(r, pFont, iFontPitch, fX, fY);
+                    const float* p = &afAlpha[(y - m_iPadY + rMove.m_iY + iFrameY) * iStride + x -
+                                              m_iPadX + rMove.m_iX + iFrameX];
+                    fBare *= 1.0f - (rMove.m_afWeights[0] * p[0] + rMove.m_afWeights[1] * p[1] +
+                                     rMove.m_afWeights[2] * p[iStride] +
+                                     rMove.m_afWeights[3] * p[iStride + 1]);
                 }
                 uint8_t* pTexel = pRing + (iTop + y) * iRingPitch + (iLeft + x) * 4;
                 pTexel[0] = pTexel[1] = pTexel[2] = 255;
