@@ -637,6 +637,32 @@ TEST_F(ldxHudRenderTest, ARingedTextDrawsWhatItsEightCopiesDrewWithOneSpriteALet
     EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_sCore.DescribeReports();
 }
 
+// A font keeps rings for four scales; a text at a fifth is still ringed, by its eight copies.
+TEST_F(ldxHudRenderTest, AScaleBeyondTheFontsFourRingsIsRingedByEightCopies)
+{
+    const char* k_pTEXT = "Nimbrost";
+    const float k_afSCALES[] = {1.0f, 0.5f, 0.75f, 1.25f, 2.0f, 0.5f};
+    const uint32_t k_auSPRITES_A_LETTER[] = {2, 2, 2, 2, 9, 2};
+    lgHud* p = Text("Credits4", k_pTEXT, -1, -1, 20, 30);
+    p->m_bOutline = true;
+    for (uint32_t i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(k_afSCALES[i]);
+        p->m_fScaleX = p->m_fScaleY = k_afSCALES[i];
+        BeginFrame(200, 200, 200);
+        Draw(p);
+        EXPECT_EQ(m_pDevice->GetSprite2D()->GetSpriteCount(),
+                  k_auSPRITES_A_LETTER[i] * std::strlen(k_pTEXT));
+        const sTestImage sDrawn = EndFrame();
+        uint32_t uBlack = 0;
+        for (size_t j = 0; j < sDrawn.m_aRgba.size(); j += 4)
+            uBlack += sDrawn.m_aRgba[j] == 0 ? 1u : 0u;
+        EXPECT_GT(uBlack, 100u); // the ring is drawn either way
+    }
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_sCore.DescribeReports();
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_sCore.DescribeReports();
+}
+
 TEST_F(ldxHudRenderTest, DebugTextIsDrawnWithTheDefaultFontOnlyWithItsSwitch)
 {
     for (const bool bOn : {false, true})
