@@ -11,6 +11,8 @@
 #include "lgresourcecache.h"
 #include "d3d9.h"
 #include "ldxdevice.h"
+#include "ldxhud.h"
+#include "ldxfontring.h"
 #include "ldxsprite2d.h"
 #include "ldxtexture.h"
 
@@ -77,6 +79,9 @@ ldxFontHandle::~ldxFontHandle()
 
 void ldxFontHandle::ReleaseFont()
 {
+    for (ldxFontRing*& rRing : m_apRings)
+        LC_DELETE(rRing);
+    m_bRingless = false;
     if (m_pABCFont == nullptr)
         return;
     if (m_pABCFont->m_pTexture != nullptr && g_pResourceCache != nullptr)
@@ -198,19 +203,21 @@ uint32_t ldxFontHandle::PackColor(const float* pRgba)
     return auByte[3] << 24 | auByte[0] << 16 | auByte[1] << 8 | auByte[2];
 }
 
+IDirect3DTexture9* ldxFontHandle::GetD3dTexture() const
+{
+    const ldxTexture* pTexture =
+        m_pABCFont != nullptr ? static_cast<const ldxTexture*>(m_pABCFont->m_pTexture) : nullptr;
+    return pTexture != nullptr ? static_cast<IDirect3DTexture9*>(pTexture->GetD3dTexture())
+                               : nullptr;
+}
+
 int32_t ldxFontHandle::DrawString(const lcStringAlloc& rText, const float* pPosition,
                                   int32_t iLayer, const sColorRecord* pColor, const float* pScale)
 {
     if (rText.IsEmpty())
         return 32767;
     LG_CHECK(m_pABCFont != nullptr, "m_pABCFont");
-    ldxDevice* pDevice = static_cast<ldxDevice*>(g_pDevice);
-    ldxSprite2D* pSprites = pDevice != nullptr ? pDevice->GetSprite2D() : nullptr;
     LoadTexture();
-    const ldxTexture* pTexture =
-        m_pABCFont != nullptr ? static_cast<const ldxTexture*>(m_pABCFont->m_pTexture) : nullptr;
-    if (pSprites == nullptr || pTexture == nullptr || m_pABCFont->IsEmpty())
-        return static_cast<int32_t>(rText.GetLength());
     float afColor[4] = {m_afColor[0], m_afColor[1], m_afColor[2], m_afColor[3]};
     if (pColor != nullptr)
     {
@@ -219,13 +226,68 @@ int32_t ldxFontHandle::DrawString(const lcStringAlloc& rText, const float* pPosi
         afColor[2] = pColor->b / 255.0f;
         afColor[3] = pColor->a / 255.0f;
     }
-    const uint32_t uColor = PackColor(afColor);
-    IDirect3DTexture9* pD3dTexture = static_cast<IDirect3DTexture9*>(pTexture->GetD3dTexture());
+    QueueString(rText, pPosition, iLayer, PackColor(afColor), pScale, nullptr);
+    return static_cast<int32_t>(rText.GetLength());
+}
+
+bool ldxFontHandle::DrawRing(const lcStringAlloc& rText, const float* pPosition, int32_t iLayer,
+                             const sColorRecord& rColor, const float* pScale)
+{
+    if (rText.IsEmpty() || m_pABCFont == nullptr)
+        return false;
+    LoadTexture();
+    const ldxFontRing* pRing =
+        FindRing(pScale != nullptr ? pScale[0] : 1.0f, pScale != nullptr ? pScale[1] : 1.0f);
+    if (pRing == nullptr)
+        return false;
+    QueueString(rText, pPosition, iLayer, ldxHud::PackColor(rColor), pScale, pRing);
+    return true;
+}
+
+const ldxFontRing* ldxFontHandle::FindRing(float fScaleX, float fScaleY)
+{
+    ldxDevice* pDevice = static_cast<ldxDevice*>(g_pDevice);
+    IDirect3DTexture9* pTexture = GetD3dTexture();
+    if (m_bRingless || pDevice == nullptr || pTexture == nullptr || m_pABCFont->IsEmpty())
+        return nullptr;
+    for (ldxFontRing*& rRing : m_apRings)
+    {
+        if (rRing != nullptr && rRing->IsFor(fScaleX, fScaleY))
+            return rRing;
+        if (rRing != nullptr)
+            continue;
+        rRing = LC_NEW(ldxFontRing)();
+        if (!rRing->Make(pDevice->GetD3dDevice(), pTexture, *m_pABCFont, fScaleX, fScaleY))
+        {
+            LC_DELETE(rRing);
+            // A texture that cannot be read never can; a scale whose cells do not fit may be
+            // the only one.
+            D3DSURFACE_DESC sDesc;
+            m_bRingless =
+                FAILED(pTexture->GetLevelDesc(0, &sDesc)) || sDesc.Format != D3DFMT_A8R8G8B8;
+            return nullptr;
+        }
+        return rRing;
+    }
+    return nullptr;
+}
+
+void ldxFontHandle::QueueString(const lcStringAlloc& rText, const float* pPosition, int32_t iLayer,
+                                uint32_t uColor, const float* pScale, const ldxFontRing* pRing)
+{
+    ldxDevice* pDevice = static_cast<ldxDevice*>(g_pDevice);
+    ldxSprite2D* pSprites = pDevice != nullptr ? pDevice->GetSprite2D() : nullptr;
+    IDirect3DTexture9* pD3dTexture = GetD3dTexture();
+    if (pSprites == nullptr || pD3dTexture == nullptr || m_pABCFont->IsEmpty())
+        return;
     const float fStartX = pPosition[0] + static_cast<float>(m_iHotSpotX);
     float fPenX = fStartX;
     float fPenY = pPosition[1] + static_cast<float>(m_iHotSpotY);
     const float fScaleX = pScale != nullptr ? pScale[0] : 1.0f;
     const float fScaleY = pScale != nullptr ? pScale[1] : 1.0f;
+    // A ring cell starts its pad of texels before the glyph's cell, at the text's scale.
+    const float fRingX = pRing != nullptr ? static_cast<float>(pRing->GetPadX()) * fScaleX : 0.0f;
+    const float fRingY = pRing != nullptr ? static_cast<float>(pRing->GetPadY()) * fScaleY : 0.0f;
     lgMatrix& rTransform = pSprites->GetTransform();
     for (uint32_t i = 0; i < rText.GetLength(); ++i)
     {
@@ -239,16 +301,22 @@ int32_t ldxFontHandle::DrawString(const lcStringAlloc& rText, const float* pPosi
         const sGlyph* pGlyph = m_pABCFont->FindGlyph(uCode);
         if (pGlyph == nullptr)
             continue;
-        rTransform.SetIdentity();
-        rTransform(0, 0) = fScaleX;
-        rTransform(1, 1) = fScaleY;
-        rTransform(3, 0) = fPenX;
-        rTransform(3, 1) = fPenY;
-        rTransform(3, 2) = pPosition[2];
-        const int32_t aiRect[4] = {pGlyph->x, pGlyph->y, pGlyph->x + pGlyph->width,
-                                   pGlyph->y + pGlyph->h};
-        pSprites->Draw(pD3dTexture, aiRect, uColor, iLayer);
+        int32_t aiRect[4] = {pGlyph->x, pGlyph->y, pGlyph->x + pGlyph->width,
+                             pGlyph->y + pGlyph->h};
+        const uint32_t uGlyph = static_cast<uint32_t>(pGlyph - &m_pABCFont->m_Glyphs[0]);
+        if (pRing == nullptr || pRing->GetCell(uGlyph, aiRect))
+        {
+            rTransform.SetIdentity();
+            rTransform(0, 0) = fScaleX;
+            rTransform(1, 1) = fScaleY;
+            rTransform(3, 0) = fPenX - fRingX;
+            rTransform(3, 1) = fPenY - fRingY;
+            rTransform(3, 2) = pPosition[2];
+            if (pRing != nullptr)
+                pSprites->Draw(pRing->GetTexture(), aiRect, uColor, iLayer, pD3dTexture);
+            else
+                pSprites->Draw(pD3dTexture, aiRect, uColor, iLayer);
+        }
         fPenX += static_cast<float>(m_pABCFont->GetAdvance(*pGlyph)) * fScaleX;
     }
-    return static_cast<int32_t>(rText.GetLength());
 }

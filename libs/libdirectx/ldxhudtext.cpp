@@ -5,6 +5,7 @@
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
 #include "ldxfonthandle.h"
+#include "ldxfontring.h"
 #include "lgfonthandle.h"
 #include "lgfontmanager.h"
 
@@ -82,17 +83,25 @@ void ldxHudText::RenderBehind()
     const bool bWhite = 1.05f / (fLuminance + 0.05f) > (fLuminance + 0.05f) / 0.05f;
     const uint8_t uShade = bWhite ? 255 : 0;
     const sColorRecord sDark = {uShade, uShade, uShade, static_cast<uint8_t>(afFill[3] * 255.0f)};
-    const sColorRecord asDark[4] = {sDark, sDark, sDark, sDark};
     const float afScale[2] = {m_fScaleX, m_fScaleY};
     const bool bScaled = m_fScaleX != 1.0f || m_fScaleY != 1.0f;
     const float fDepth = 1.0f - static_cast<float>(m_Layer) * 0.01f;
-    static constexpr float k_afRING[8][2] = {{-2, -2}, {0, -2}, {2, -2}, {-2, 0},
-                                             {2, 0},   {-2, 2}, {0, 2},  {2, 2}};
+    const float afAt[3] = {static_cast<float>(m_iScreenX), static_cast<float>(m_iScreenY), fDepth};
+    // One sprite a letter from the font's ring at this scale; a font without one (its texture
+    // cannot be read) draws the eight copies.
+    ldxFontHandle* pHandle = dynamic_cast<ldxFontHandle*>(pFont);
+    if (pHandle != nullptr &&
+        pHandle->DrawRing(m_sText, afAt, GetRenderLayer(), sDark, bScaled ? afScale : nullptr))
+        return;
+    const sColorRecord asDark[4] = {sDark, sDark, sDark, sDark};
+    constexpr float k = ldxFontRing::k_OFFSET;
+    static constexpr float k_afRING[8][2] = {{-k, -k}, {0, -k}, {k, -k}, {-k, 0},
+                                             {k, 0},   {-k, k}, {0, k},  {k, k}};
     for (const float* pOffset : k_afRING)
     {
-        const float afPosition[3] = {static_cast<float>(m_iScreenX) + pOffset[0],
-                                     static_cast<float>(m_iScreenY) + pOffset[1], fDepth};
-        pFont->DrawString(m_sText, afPosition, GetRenderLayer(), asDark, bScaled ? afScale : nullptr);
+        const float afPosition[3] = {afAt[0] + pOffset[0], afAt[1] + pOffset[1], fDepth};
+        pFont->DrawString(m_sText, afPosition, GetRenderLayer(), asDark,
+                          bScaled ? afScale : nullptr);
     }
 }
 

@@ -17,8 +17,9 @@ public:
     // Draws the text with its font at the last computed position (the first corner colour, when
     // set, replaces the font's). An element without font draws nothing.
     void Render() override;
-    // The outline, when the element has one: the text in a dark shade, moved by two pixels
-    // each way, so that its letters read over a light or a busy scene.
+    // The outline, when the element has one: the text in black or white, moved by two pixels
+    // each way, so that its letters read over a light or a busy scene. Drawn from the font's ring
+    // texture (one sprite a letter, under the letters of its layer), else as eight copies.
     void RenderBehind() override;
     // Looks the font up through the manager; false (font identifier -1) when it cannot be made.
     bool SetFont(const lcStringAlloc& rName, float fSizeA, float fSizeB);

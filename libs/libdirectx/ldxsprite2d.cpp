@@ -66,21 +66,32 @@ long ldxSprite2D::CreateBuffers()
     return hr;
 }
 
-ldxSprite2D::sBatch* ldxSprite2D::FindBatch(IDirect3DTexture9* pTexture, int32_t iLayer)
+ldxSprite2D::sBatch* ldxSprite2D::FindBatch(IDirect3DTexture9* pTexture, int32_t iLayer,
+                                            IDirect3DTexture9* pBeneath)
 {
+    uint32_t uPlace = m_apBatches.GetSize();
     for (uint32_t i = 0; i < m_apBatches.GetSize(); ++i)
-        if (m_apBatches[i]->m_pTexture == pTexture && m_apBatches[i]->m_iLayer == iLayer)
+    {
+        if (m_apBatches[i]->m_iLayer != iLayer)
+            continue;
+        if (m_apBatches[i]->m_pTexture == pTexture)
             return m_apBatches[i];
+        if (pBeneath != nullptr && m_apBatches[i]->m_pTexture == pBeneath && uPlace > i)
+            uPlace = i;
+    }
     sBatch* pBatch = LC_NEW(sBatch)();
     pBatch->m_iLayer = iLayer;
     pBatch->m_pTexture = pTexture;
     pBatch->m_aVertices.Reserve(k_BATCH_RESERVE);
     m_apBatches.Add(pBatch);
+    for (uint32_t i = m_apBatches.GetSize() - 1; i > uPlace; --i)
+        m_apBatches[i] = m_apBatches[i - 1];
+    m_apBatches[uPlace] = pBatch;
     return pBatch;
 }
 
 long ldxSprite2D::Draw(IDirect3DTexture9* pTexture, const int32_t* pSourceRect, uint32_t uColor,
-                       int32_t iLayer)
+                       int32_t iLayer, IDirect3DTexture9* pBeneath)
 {
     if (++m_uCount > m_uCapacity)
     {
@@ -91,7 +102,7 @@ long ldxSprite2D::Draw(IDirect3DTexture9* pTexture, const int32_t* pSourceRect, 
             return hr;
         m_uCount = 1;
     }
-    sBatch* pBatch = FindBatch(pTexture, iLayer);
+    sBatch* pBatch = FindBatch(pTexture, iLayer, pBeneath);
     D3DSURFACE_DESC sDesc;
     const HRESULT hr = pTexture != nullptr ? pTexture->GetLevelDesc(0, &sDesc) : D3DERR_INVALIDCALL;
     if (FAILED(hr))

@@ -54,8 +54,10 @@ public:
     // whole texture) placed by the current transform's scale and translation. Past the capacity
     // the capacity grows by 144, the buffers are made again and the sprites queued before are
     // lost (reported on the "Display info" channel). 0 when the texture cannot be described.
+    // With pBeneath, a batch this sprite opens goes just before the batch of pBeneath in the same
+    // layer when that one exists (a text's outline under its letters), else at the end.
     long Draw(IDirect3DTexture9* pTexture, const int32_t* pSourceRect, uint32_t uColor,
-              int32_t iLayer);
+              int32_t iLayer, IDirect3DTexture9* pBeneath = nullptr);
     // Writes every batch into the current buffer and draws each with one call; the queue is
     // kept when the buffer cannot be written. 0 when nothing was queued.
     long Flush();
@@ -67,7 +69,7 @@ public:
     const lcArray<sBatch*>& GetBatches() const { return m_apBatches; }
 
 private:
-    sBatch* FindBatch(IDirect3DTexture9* pTexture, int32_t iLayer);
+    sBatch* FindBatch(IDirect3DTexture9* pTexture, int32_t iLayer, IDirect3DTexture9* pBeneath);
     void DestroyBatches();
     // Through the Immediate 3D effect's sprite technique: one draw per batch of the written ones.
     void DrawBatches(uint32_t uWritten);

@@ -13,10 +13,15 @@
 #include "ldxfontmanager.h"
 #include "ldxhudtext.h"
 #include "lgabcfont.h"
+#include "lgfonthandle.h"
+#include "lgfontmanager.h"
+#include "ldxsprite2d.h"
 #include "testtempdir.h"
 #include "ldx2dfixture.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -537,6 +542,125 @@ TEST_F(ldxHudRenderTest, PicturesAndTextsDrawWhereTheyArePlacedInTheirColours)
     EXPECT_LT(RightmostInk(sDrawn, iTop + 16, iTop + 32, iRight), pLines->m_iScreenX + 12);
     Expect(sDrawn, "ldxhud_pictures");
     EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_sCore.DescribeReports();
+}
+
+// The oracle of a ringed text: its text drawn eight times in the ring's colour, moved two pixels
+// each way, then its letters. The font's ring texture must draw the same picture with one sprite
+// a letter instead of eight, light letters ringed in black and dark ones in white.
+TEST_F(ldxHudRenderTest, ARingedTextDrawsWhatItsEightCopiesDrewWithOneSpriteALetter)
+{
+    const struct
+    {
+        const char* m_pName;
+        const char* m_pFont;
+        sColorRecord m_sLetters;
+        sColorRecord m_sRing;
+        uint8_t m_uBackground;
+        float m_afScale[2];
+        double m_dShare; // of the pixels that may differ by more than 8 in a channel
+    } k_aCASES[] = {
+        {"white letters", "Credits4", {255, 255, 255, 255}, {0, 0, 0, 255}, 200, {1, 1}, 0.0},
+        {"dark letters", "Credits4", {40, 30, 90, 255}, {255, 255, 255, 255}, 40, {1, 1}, 0.0},
+        {"orange, small", "Tahoma10", {255, 200, 0, 255}, {0, 0, 0, 255}, 128, {1, 1}, 0.0},
+        {"scaled down",
+         "Bauhaus 93_20",
+         {255, 255, 255, 255},
+         {0, 0, 0, 255},
+         200,
+         {0.6f, 0.6f},
+         0.004},
+        // Magnified, the copies also filter in the rows of the next cells of the font texture
+        // (faint lines under and beside the letters); the ring's cells have a bare gutter.
+        {"scaled up, unevenly",
+         "Credits4",
+         {255, 255, 255, 255},
+         {0, 0, 0, 255},
+         200,
+         {1.5f, 2.0f},
+         0.012},
+    };
+    const char* k_pTEXT = "Quorvel 12:34";
+    for (const auto& rCase : k_aCASES)
+    {
+        SCOPED_TRACE(rCase.m_pName);
+        const uint8_t g = rCase.m_uBackground;
+        lgHud* p = Text(rCase.m_pFont, k_pTEXT, -1, -1, 20, 30);
+        p->SetColor(rCase.m_sLetters);
+        p->m_bOutline = true;
+        p->m_fScaleX = rCase.m_afScale[0];
+        p->m_fScaleY = rCase.m_afScale[1];
+        BeginFrame(g, g, g);
+        Draw(p);
+        EXPECT_EQ(m_pDevice->GetSprite2D()->GetSpriteCount(), 2 * std::strlen(k_pTEXT));
+        const sTestImage sRinged = EndFrame();
+
+        BeginFrame(g, g, g);
+        lgFontHandle* pFont = g_pFontManager->GetFont(static_cast<ldxHudText*>(p)->GetFontID());
+        const sColorRecord asRing[4] = {rCase.m_sRing, rCase.m_sRing, rCase.m_sRing, rCase.m_sRing};
+        const bool bScaled = rCase.m_afScale[0] != 1.0f || rCase.m_afScale[1] != 1.0f;
+        for (int32_t dy = -2; dy <= 2; dy += 2)
+            for (int32_t dx = -2; dx <= 2; dx += 2)
+            {
+                const float afAt[3] = {static_cast<float>(p->m_iScreenX + dx),
+                                       static_cast<float>(p->m_iScreenY + dy), 1.0f};
+                if (dx != 0 || dy != 0)
+                    pFont->DrawString(lcStringAlloc(k_pTEXT), afAt, 0, asRing,
+                                      bScaled ? rCase.m_afScale : nullptr);
+            }
+        const float afAt[3] = {static_cast<float>(p->m_iScreenX), static_cast<float>(p->m_iScreenY),
+                               1.0f};
+        pFont->DrawString(lcStringAlloc(k_pTEXT), afAt, 0,
+                          static_cast<ldxHudText*>(p)->GetCornerColors(),
+                          bScaled ? rCase.m_afScale : nullptr);
+        const sTestImage sCopies = EndFrame();
+
+        ASSERT_EQ(sRinged.m_aRgba.size(), sCopies.m_aRgba.size());
+        uint32_t uDiffering = 0, uRing = 0;
+        for (size_t i = 0; i < sRinged.m_aRgba.size(); i += 4)
+        {
+            int32_t iMost = 0;
+            for (size_t c = 0; c < 3; ++c)
+                iMost = std::max(iMost, std::abs(sRinged.m_aRgba[i + c] - sCopies.m_aRgba[i + c]));
+            uDiffering += iMost > 8 ? 1u : 0u;
+            uRing += sCopies.m_aRgba[i] == rCase.m_sRing.r && sCopies.m_aRgba[i] != g ? 1u : 0u;
+        }
+        EXPECT_GT(uRing, 200u); // the copies do ring the letters
+        EXPECT_LE(uDiffering, static_cast<uint32_t>(rCase.m_dShare * sRinged.m_aRgba.size() / 4))
+            << uDiffering << " pixels differ";
+        if (::testing::Test::HasFailure())
+        {
+            WriteTestPng(m_sBuildFolder / (std::string("ring_") + rCase.m_pFont + ".png"), sRinged);
+            WriteTestPng(m_sBuildFolder / (std::string("copies_") + rCase.m_pFont + ".png"),
+                         sCopies);
+        }
+    }
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_sCore.DescribeReports();
+}
+
+// A font keeps rings for four scales; a text at a fifth is still ringed, by its eight copies.
+TEST_F(ldxHudRenderTest, AScaleBeyondTheFontsFourRingsIsRingedByEightCopies)
+{
+    const char* k_pTEXT = "Nimbrost";
+    const float k_afSCALES[] = {1.0f, 0.5f, 0.75f, 1.25f, 2.0f, 0.5f};
+    const uint32_t k_auSPRITES_A_LETTER[] = {2, 2, 2, 2, 9, 2};
+    lgHud* p = Text("Credits4", k_pTEXT, -1, -1, 20, 30);
+    p->m_bOutline = true;
+    for (uint32_t i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(k_afSCALES[i]);
+        p->m_fScaleX = p->m_fScaleY = k_afSCALES[i];
+        BeginFrame(200, 200, 200);
+        Draw(p);
+        EXPECT_EQ(m_pDevice->GetSprite2D()->GetSpriteCount(),
+                  k_auSPRITES_A_LETTER[i] * std::strlen(k_pTEXT));
+        const sTestImage sDrawn = EndFrame();
+        uint32_t uBlack = 0;
+        for (size_t j = 0; j < sDrawn.m_aRgba.size(); j += 4)
+            uBlack += sDrawn.m_aRgba[j] == 0 ? 1u : 0u;
+        EXPECT_GT(uBlack, 100u); // the ring is drawn either way
+    }
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_sCore.DescribeReports();
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_sCore.DescribeReports();
 }
 
 TEST_F(ldxHudRenderTest, DebugTextIsDrawnWithTheDefaultFontOnlyWithItsSwitch)

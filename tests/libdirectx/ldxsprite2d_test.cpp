@@ -48,7 +48,8 @@ protected:
     }
     // Queues a sprite at (x, y) scaled by s.
     void Queue(IDirect3DTexture9* pTexture, float x, float y, int32_t iLayer, float s = 1.0f,
-               uint32_t uColor = 0xFFFFFFFFu, const int32_t* pRect = nullptr)
+               uint32_t uColor = 0xFFFFFFFFu, const int32_t* pRect = nullptr,
+               IDirect3DTexture9* pBeneath = nullptr)
     {
         lgMatrix& m = m_pSprites->GetTransform();
         m.SetIdentity();
@@ -56,7 +57,7 @@ protected:
         m(1, 1) = s;
         m(3, 0) = x;
         m(3, 1) = y;
-        m_pSprites->Draw(pTexture, pRect, uColor, iLayer);
+        m_pSprites->Draw(pTexture, pRect, uColor, iLayer, pBeneath);
     }
 
     ldxSprite2D* m_pSprites = nullptr;
@@ -92,6 +93,40 @@ TEST_F(ldxSprite2DTest, BatchesFollowTheFirstUseOfTheirLayerAndTexture)
     EXPECT_EQ(m_pSprites->GetBatches().GetSize(), 0u);
     EXPECT_EQ(m_pSprites->GetSpriteCount(), 0u);
     EXPECT_EQ(m_pSprites->Flush(), 0); // nothing queued, nothing drawn
+}
+
+// A text's outline opens its batch under the letters already queued in its layer, whatever was
+// queued between; in another layer, or before any letters, it is an ordinary new batch.
+TEST_F(ldxSprite2DTest, ABatchQueuedBeneathAnotherGoesJustBeforeItInItsLayer)
+{
+    IDirect3DTexture9* pA = Texture("A"); // the letters
+    IDirect3DTexture9* pB = Texture("B"); // their ring
+    IDirect3DTexture9* pC = Texture("C"); // a picture
+    ASSERT_TRUE(pA != nullptr && pB != nullptr && pC != nullptr);
+    Queue(pC, 0, 0, 1);
+    Queue(pA, 0, 0, 2); // an unringed text
+    Queue(pC, 0, 0, 2);
+    Queue(pB, 0, 0, 2, 1.0f, 0xFF000000u, nullptr, pA); // a ringed text: its ring...
+    Queue(pA, 0, 0, 2);                                 // ...and its letters
+    Queue(pB, 0, 0, 3, 1.0f, 0xFF000000u, nullptr, pA); // no letters in layer 3 yet
+    Queue(pA, 0, 0, 3);
+    Queue(pB, 4, 0, 2, 1.0f, 0xFF000000u, nullptr, pA); // its batch exists: joins it
+    const lcArray<ldxSprite2D::sBatch*>& r = m_pSprites->GetBatches();
+    const struct
+    {
+        IDirect3DTexture9* m_pTexture;
+        int32_t m_iLayer;
+        uint32_t m_uVertices;
+    } k_aEXPECTED[] = {{pC, 1, 6}, {pB, 2, 12}, {pA, 2, 12}, {pC, 2, 6}, {pB, 3, 6}, {pA, 3, 6}};
+    ASSERT_EQ(r.GetSize(), 6u);
+    for (uint32_t i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(r[i]->m_pTexture, k_aEXPECTED[i].m_pTexture);
+        EXPECT_EQ(r[i]->m_iLayer, k_aEXPECTED[i].m_iLayer);
+        EXPECT_EQ(r[i]->m_aVertices.GetSize(), k_aEXPECTED[i].m_uVertices);
+    }
+    m_pSprites->Flush();
 }
 
 TEST_F(ldxSprite2DTest, ASourceRectangleMapsTexelsOntoPixelCentres)
