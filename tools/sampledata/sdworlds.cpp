@@ -765,15 +765,16 @@ void Bistro(sBuilder& b)
             continue;
         }
         // The round tables stand further off and smaller than the games: their textured, lit
-        // tops cost about twice a pixel of the room's walls they hide, and a car on this table
-        // still sees tables all round.
-        OnRing(360, i * 2 * k_PI / 6 + 0.4f, x, z);
+        // tops cost two to three times a pixel of the room's walls they hide. At 430 the two
+        // behind the start leave a view of the whole table from above and behind it, and a car
+        // on this table still sees tables all round on the horizon.
+        OnRing(430, i * 2 * k_PI / 6 + 0.4f, x, z);
         Column(b.Of("wood_grain.png"), x, z, 60, -6, 0, 16);
         Column(b.Of("metal.png"), x, z, 5, -160, -6, 6);
         TableThings(b, x, 0, z, uint32_t(i));
         // A chair beside it: seat and back.
         float cx, cz;
-        OnRing(440, i * 2 * k_PI / 6 + 0.4f, cx, cz);
+        OnRing(510, i * 2 * k_PI / 6 + 0.4f, cx, cz);
         Block(b.Of("wood_dark.png"), cx, cz, 40, 40, -60, -52);
         Block(b.Of("wood_dark.png"), cx, cz, 44, 5, -52, 10);
     }
