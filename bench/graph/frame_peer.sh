@@ -33,11 +33,8 @@ while [ $# -gt 0 ]; do
     shift
 done
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-BENCH="$ROOT/$BUILD/bench/bench_graph"
-if [ ! -x "$BENCH" ]; then
-    echo "no $BENCH: build the bench_graph target first" >&2
-    exit 1
-fi
+set -- bench_graph "$BUILD"
+. "$ROOT/bench/program.sh"
 . "$ROOT/bench/peer.sh"
 KEEP="$ROOT/$BUILD/bench/frame_peer"
 mkdir -p "$KEEP/ours" "$KEEP/peer"

@@ -27,11 +27,8 @@ while [ $# -gt 0 ]; do
     shift
 done
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-BENCH="$ROOT/$BUILD/bench/bench_graph"
-if [ ! -x "$BENCH" ]; then
-    echo "no $BENCH: build the bench_graph target first" >&2
-    exit 1
-fi
+set -- bench_graph "$BUILD"
+. "$ROOT/bench/program.sh"
 if [ -z "$OLD" ] || [ ! -x "$OLD" ]; then
     echo "name the peer's data builder with --old <path> (or QUORVEL_GRAPH_BENCH_BUILDER)" >&2
     exit 1
