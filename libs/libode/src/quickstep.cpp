@@ -401,6 +401,35 @@ uint32_t nextRand(uint32_t& seed)
     return seed;
 }
 
+// r % d without a division, which the shuffles would otherwise wait for once per row: the high
+// half of (M r mod 2^64) d, with M = 2^64 / d rounded up, is r % d for every 32-bit r and d
+// (Lemire, Kaser and Kurz, "Faster remainder by direct computation", 2019).
+constexpr uint32_t k_FAST_DIVISORS = 1024;
+
+struct sDivisors
+{
+    uint64_t m[k_FAST_DIVISORS];
+};
+
+constexpr sDivisors makeDivisors()
+{
+    sDivisors t{};
+    for (uint32_t d = 1; d < k_FAST_DIVISORS; d++)
+        t.m[d] = UINT64_MAX / d + 1; // d = 1 wraps to 0: every remainder by 1 is 0
+    return t;
+}
+
+constexpr sDivisors k_DIVISORS = makeDivisors();
+
+uint32_t remainderOf(uint32_t r, uint32_t d)
+{
+    if (d >= k_FAST_DIVISORS)
+        return r % d;
+    __extension__ typedef unsigned __int128 u128;
+    const uint64_t low = k_DIVISORS.m[d] * r;
+    return static_cast<uint32_t>((static_cast<u128>(low) * d) >> 64);
+}
+
 int randInt(uint32_t& seed, int n)
 {
     uint32_t r = nextRand(seed);
@@ -423,7 +452,7 @@ int randInt(uint32_t& seed, int n)
             }
         }
     }
-    return static_cast<int>(r % un);
+    return static_cast<int>(remainderOf(r, un));
 }
 
 void shuffleRows(int* order, int m, uint32_t& seed)
