@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -201,5 +203,49 @@ TEST(odemath, PlaneSpaceIsOrthonormal)
         dCross(nxp, n, p);
         for (int i = 0; i < 3; i++)
             EXPECT_NEAR(q[i], nxp[i], 1e-6f) << "q = n x p";
+    }
+}
+
+// The 3x3 products give, bit for bit, the sums written out left to right (the physics' exact
+// state tests rest on it), and a padding lane of 0 whatever the inputs' padding holds.
+TEST(odemath, ProductsAreTheScalarSumsWithZeroPadding)
+{
+    const dReal nan = std::nanf("");
+    uint32_t seed = 7;
+    for (int round = 0; round < 200; round++)
+    {
+        dMatrix3 B;
+        dMatrix3 C;
+        for (int i = 0; i < 12; i++)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            B[i] = static_cast<dReal>(static_cast<int32_t>(seed)) * 1e-7f;
+            seed = seed * 1664525u + 1013904223u;
+            C[i] = static_cast<dReal>(static_cast<int32_t>(seed >> 3)) * 3e-9f;
+        }
+        for (int i = 0; i < 3; i++)
+        {
+            B[i * 4 + 3] = nan;
+            C[i * 4 + 3] = round % 2 ? nan : 1e30f;
+        }
+        dMatrix3 A0;
+        dMatrix3 A2;
+        for (int i = 0; i < 12; i++)
+            A0[i] = A2[i] = 5;
+        dMultiply0_333(A0, B, C);
+        dMultiply2_333(A2, B, C);
+        for (int i = 0; i < 3; i++)
+        {
+            for (int j = 0; j < 3; j++)
+            {
+                const dReal* b = B + i * 4;
+                const dReal p0 = b[0] * C[j] + b[1] * C[4 + j] + b[2] * C[8 + j];
+                const dReal p2 = b[0] * C[j * 4] + b[1] * C[j * 4 + 1] + b[2] * C[j * 4 + 2];
+                EXPECT_EQ(std::memcmp(&A0[i * 4 + j], &p0, sizeof(dReal)), 0) << i << "," << j;
+                EXPECT_EQ(std::memcmp(&A2[i * 4 + j], &p2, sizeof(dReal)), 0) << i << "," << j;
+            }
+            EXPECT_EQ(A0[i * 4 + 3], 0);
+            EXPECT_EQ(A2[i * 4 + 3], 0);
+        }
     }
 }

@@ -113,6 +113,44 @@ TEST_F(dxQuickStepperTest, GeneratorFollowsItsRecurrence)
     EXPECT_EQ(dRandInt(2), static_cast<int>(r % 2));
 }
 
+// dRandInt's remainder (taken without a division for small ranges) is the division's for every
+// range the shuffles use and on both sides of the table's end, whatever the folded draw.
+TEST_F(dxQuickStepperTest, GeneratorRemaindersAreTheDivisions)
+{
+    const auto expected = [](uint32_t seed, uint32_t n) {
+        uint32_t r = seed * 1664525u + 1013904223u;
+        const uint32_t folds[] = {65536, 256, 16, 4, 2};
+        const int shifts[] = {16, 8, 4, 2, 1};
+        for (int k = 0; k < 5 && n <= folds[k]; k++)
+            r ^= r >> shifts[k];
+        return static_cast<int>(r % n);
+    };
+    std::vector<uint32_t> seeds = {0u, 1u, 0x7fffffffu, 0x80000000u, 0xfffffffeu, 0xffffffffu};
+    // Seeds whose raw draw is an extreme of 32 bits (the recurrence run backwards).
+    for (uint32_t raw : {0u, 1u, 0x7fffffffu, 0x80000000u, 0xfffffffeu, 0xffffffffu})
+        seeds.push_back((raw - 1013904223u) * 0xfee058c5u);
+    uint32_t x = 12345u;
+    for (int i = 0; i < 200; i++)
+    {
+        x = x * 2654435761u + 97u;
+        seeds.push_back(x);
+    }
+    std::vector<int> ranges;
+    for (int n = 1; n <= 1100; n++)
+        ranges.push_back(n);
+    for (int n : {4095, 65535, 65536, 65537, 1 << 20, (1 << 30) + 7, 0x7fffffff})
+        ranges.push_back(n);
+    for (int n : ranges)
+    {
+        for (uint32_t seed : seeds)
+        {
+            dRandSetSeed(seed);
+            ASSERT_EQ(dRandInt(n), expected(seed, static_cast<uint32_t>(n)))
+                << "range " << n << ", seed " << seed;
+        }
+    }
+}
+
 // The generator is reset before every island, so the same scene repeats bit for bit even when
 // something else draws from the generator between steps.
 TEST_F(dxQuickStepperTest, IdenticalRunsAreBitIdentical)

@@ -1,6 +1,7 @@
 #include "odemath.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -12,17 +13,51 @@ inline dReal at(const dReal* A, int i, int j)
 {
     return A[i * 4 + j];
 }
+
+// A row of a 3x4 matrix as four floats. Each lane of a product of rows is computed as the
+// scalar sums are, left to right without contraction, so every float is the scalar one.
+typedef dReal v4 __attribute__((vector_size(16)));
+typedef int32_t v4i __attribute__((vector_size(16)));
+
+v4 loadRow(const dReal* A, int i)
+{
+    v4 r;
+    __builtin_memcpy(&r, A + i * 4, sizeof(r));
+    return r;
+}
+
+// The padding lane is written 0 whatever the padding of the inputs held.
+void storeRow(dReal* A, int i, v4 v)
+{
+    const v4i keep = {-1, -1, -1, 0};
+    v = reinterpret_cast<v4>(reinterpret_cast<v4i>(v) & keep);
+    __builtin_memcpy(A + i * 4, &v, sizeof(v));
+}
+
+v4 splat(dReal x)
+{
+    return v4{x, x, x, x};
+}
+
+// Row i of A = B C where c0..c2 are the rows of C (or of its transpose).
+v4 productRow(const dReal* B, int i, v4 c0, v4 c1, v4 c2)
+{
+    return (splat(at(B, i, 0)) * c0 + splat(at(B, i, 1)) * c1) + splat(at(B, i, 2)) * c2;
+}
 } // namespace
 
 void dMultiply0_333(dReal* A, const dReal* B, const dReal* C)
 {
-    for (int i = 0; i < 3; i++)
-    {
-        for (int j = 0; j < 3; j++)
-            at(A, i, j) =
-                at(B, i, 0) * at(C, 0, j) + at(B, i, 1) * at(C, 1, j) + at(B, i, 2) * at(C, 2, j);
-        at(A, i, 3) = 0;
-    }
+    const v4 c0 = loadRow(C, 0);
+    const v4 c1 = loadRow(C, 1);
+    const v4 c2 = loadRow(C, 2);
+    // Rows of B are read before A is written: B and A may not be one matrix either way.
+    const v4 a0 = productRow(B, 0, c0, c1, c2);
+    const v4 a1 = productRow(B, 1, c0, c1, c2);
+    const v4 a2 = productRow(B, 2, c0, c1, c2);
+    storeRow(A, 0, a0);
+    storeRow(A, 1, a1);
+    storeRow(A, 2, a2);
 }
 
 void dMultiply1_333(dReal* A, const dReal* B, const dReal* C)
@@ -38,13 +73,21 @@ void dMultiply1_333(dReal* A, const dReal* B, const dReal* C)
 
 void dMultiply2_333(dReal* A, const dReal* B, const dReal* C)
 {
-    for (int i = 0; i < 3; i++)
-    {
-        for (int j = 0; j < 3; j++)
-            at(A, i, j) =
-                at(B, i, 0) * at(C, j, 0) + at(B, i, 1) * at(C, j, 1) + at(B, i, 2) * at(C, j, 2);
-        at(A, i, 3) = 0;
-    }
+    // The columns of C: lane j of B's row times column k is B(i, k) C(j, k).
+    const v4 r0 = loadRow(C, 0);
+    const v4 r1 = loadRow(C, 1);
+    const v4 r2 = loadRow(C, 2);
+    const v4 t01 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5); // C00 C10 C01 C11
+    const v4 t23 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7); // C02 C12 C03 C13
+    const v4 c0 = __builtin_shufflevector(t01, r2, 0, 1, 4, 4);
+    const v4 c1 = __builtin_shufflevector(t01, r2, 2, 3, 5, 5);
+    const v4 c2 = __builtin_shufflevector(t23, r2, 0, 1, 6, 6);
+    const v4 a0 = productRow(B, 0, c0, c1, c2);
+    const v4 a1 = productRow(B, 1, c0, c1, c2);
+    const v4 a2 = productRow(B, 2, c0, c1, c2);
+    storeRow(A, 0, a0);
+    storeRow(A, 1, a1);
+    storeRow(A, 2, a2);
 }
 
 void dNormalise3(dReal* a)

@@ -36,29 +36,41 @@ struct sHalf
     v4 ma;
 };
 
-// A row is two cache lines, one per half; a row without a second body has a zero second half.
+// Everything a sweep reads and writes of a row, in three cache lines: one per half (a row
+// without a second body has a zero second half), then its scalars and its lambda. The sweeps
+// walk rows by byte offset: every field of a row is then one load at a fixed distance from
+// the offset, where separate arrays by index cost each row an address computation per array
+// and the registers to hold their starts. The bounds are lo - a and hi + a with
+// a = |hc * lambda of the row at fsrc|: a row bounded by another row's force (findex) has
+// lo = hi = 0 and hc = its copy of hi; any other row has hc = 0 and fsrc = itself.
 struct alignas(64) sSolverRow
 {
     sHalf half[2];
-};
-
-// The scalars a sweep reads of a row, packed so that two rows share a cache line. The bounds
-// are lo - a and hi + a with a = |hc * lambda[fsrc]|: a row bounded by another row's force
-// (findex) has lo = hi = 0 and hc = its copy of hi; any other row has hc = 0 and fsrc = itself.
-struct sRowState
-{
     dReal rhs;   // scaled by Ad
     dReal adcfm; // Ad times cfm
     dReal lo;
     dReal hi;
     dReal hc;
-    int32_t fsrc;
+    dReal lambda; // during the sweeps only; sRows::lambda before and after
+    int32_t fsrc; // byte offset of the bounding row
     // Byte offsets of the bodies' force slots in cforce. A row with one body has as second the
     // first body's zero slot (a force that stays zero): a slot shared by every such row would
     // make each wait for the last one's store, where only rows of one body must wait.
     int32_t f1;
     int32_t f2;
 };
+
+static_assert(sizeof(sSolverRow) == 192, "a row is three cache lines");
+
+int32_t rowOffset(int row)
+{
+    return row * static_cast<int32_t>(sizeof(sSolverRow));
+}
+
+sSolverRow& rowAt(sSolverRow* rows, int32_t offset)
+{
+    return *reinterpret_cast<sSolverRow*>(reinterpret_cast<char*>(rows) + offset);
+}
 
 sForce& forceAt(sForce* cforce, int32_t offset)
 {
@@ -327,7 +339,7 @@ sHalf scaledHalf(const sHalfParts& p, dReal Ad)
 }
 
 // The rows as the sweeps read them: iMJ, Ad = w / (J iMJ + cfm), J and rhs scaled by Ad.
-void buildSolverRows(const sIsland& isl, const sRows& r, sSolverRow* rows, sRowState* st)
+void buildSolverRows(const sIsland& isl, const sRows& r, sSolverRow* rows)
 {
     for (int i = 0; i < isl.m; i++)
     {
@@ -349,30 +361,36 @@ void buildSolverRows(const sIsland& isl, const sRows& r, sSolverRow* rows, sRowS
         {
             Ad = isl.world->qs.w / (sum + r.cfm[i]);
         }
-        rows[i].half[0] = scaledHalf(p1, Ad);
-        rows[i].half[1] = h2;
-        sRowState& s = st[i];
-        s = {r.rhs[i] * Ad, Ad * r.cfm[i], r.lo[i], r.hi[i], 0, i, forceOffset(b1),
-             forceOffset(b2 >= 0 ? b2 : isl.nb + b1)};
+        sSolverRow& s = rows[i];
+        s.half[0] = scaledHalf(p1, Ad);
+        s.half[1] = h2;
+        s.rhs = r.rhs[i] * Ad;
+        s.adcfm = Ad * r.cfm[i];
+        s.lo = r.lo[i];
+        s.hi = r.hi[i];
+        s.hc = 0;
+        s.lambda = r.lambda[i];
+        s.fsrc = rowOffset(i);
+        s.f1 = forceOffset(b1);
+        s.f2 = forceOffset(b2 >= 0 ? b2 : isl.nb + b1);
         if (r.findex[i] >= 0)
         {
             s.lo = 0;
             s.hi = 0;
             s.hc = r.hi[i];
-            s.fsrc = r.findex[i];
+            s.fsrc = rowOffset(r.findex[i]);
         }
     }
 }
 
 // cforce of the warm start: every row's iMJ times its lambda, rows in ascending order.
-void applyWarmStart(int m, const sSolverRow* rows, const sRowState* st, const dReal* lambda,
-                    sForce* cforce)
+void applyWarmStart(int m, const sSolverRow* rows, const dReal* lambda, sForce* cforce)
 {
     for (int i = 0; i < m; i++)
     {
         const sHalf* h = rows[i].half;
-        sForce& f1 = forceAt(cforce, st[i].f1);
-        sForce& f2 = forceAt(cforce, st[i].f2);
+        sForce& f1 = forceAt(cforce, rows[i].f1);
+        sForce& f2 = forceAt(cforce, rows[i].f2);
         f1.l += h[0].ml * lambda[i];
         f1.a += h[0].ma * lambda[i];
         f2.l += h[1].ml * lambda[i];
@@ -380,17 +398,17 @@ void applyWarmStart(int m, const sSolverRow* rows, const sRowState* st, const dR
     }
 }
 
-// Rows unbounded by others first, so friction rows see fresh normal forces.
+// Rows unbounded by others first, so friction rows see fresh normal forces; rows by byte offset.
 int* orderRows(dxWorld* w, int m, const int* findex)
 {
     int* order = scratch<int>(w, static_cast<size_t>(m));
     int n = 0;
     for (int i = 0; i < m; i++)
         if (findex[i] < 0)
-            order[n++] = i;
+            order[n++] = rowOffset(i);
     for (int i = 0; i < m; i++)
         if (findex[i] >= 0)
-            order[n++] = i;
+            order[n++] = rowOffset(i);
     return order;
 }
 
@@ -399,6 +417,35 @@ uint32_t nextRand(uint32_t& seed)
 {
     seed = seed * 1664525u + 1013904223u;
     return seed;
+}
+
+// r % d without a division, which the shuffles would otherwise wait for once per row: the high
+// half of (M r mod 2^64) d, with M = 2^64 / d rounded up, is r % d for every 32-bit r and d
+// (Lemire, Kaser and Kurz, "Faster remainder by direct computation", 2019).
+constexpr uint32_t k_FAST_DIVISORS = 1024;
+
+struct sDivisors
+{
+    uint64_t m[k_FAST_DIVISORS];
+};
+
+constexpr sDivisors makeDivisors()
+{
+    sDivisors t{};
+    for (uint32_t d = 1; d < k_FAST_DIVISORS; d++)
+        t.m[d] = UINT64_MAX / d + 1; // d = 1 wraps to 0: every remainder by 1 is 0
+    return t;
+}
+
+constexpr sDivisors k_DIVISORS = makeDivisors();
+
+uint32_t remainderOf(uint32_t r, uint32_t d)
+{
+    if (d >= k_FAST_DIVISORS)
+        return r % d;
+    __extension__ typedef unsigned __int128 u128;
+    const uint64_t low = k_DIVISORS.m[d] * r;
+    return static_cast<uint32_t>((static_cast<u128>(low) * d) >> 64);
 }
 
 int randInt(uint32_t& seed, int n)
@@ -423,7 +470,7 @@ int randInt(uint32_t& seed, int n)
             }
         }
     }
-    return static_cast<int>(r % un);
+    return static_cast<int>(remainderOf(r, un));
 }
 
 void shuffleRows(int* order, int m, uint32_t& seed)
@@ -449,9 +496,7 @@ v4 sumLanes(v4 v)
 struct sSweep
 {
     const int* order;
-    const sSolverRow* rows;
-    const sRowState* st;
-    dReal* lambda;
+    sSolverRow* rows;
     sForce* cforce;
     int m;
 };
@@ -461,17 +506,16 @@ struct sSweep
 // Rows in random order make every branch a guess, so there are none: a missing second body is
 // the zero force slot with a zero half row, the bounds of all rows share one formula, and the
 // projection selects lanes.
-inline __attribute__((always_inline)) void sweepRow(int i, const sSweep& w)
+inline __attribute__((always_inline)) void sweepRow(int offset, const sSweep& w)
 {
-    const sRowState& s = w.st[i];
-    const sHalf* h = w.rows[i].half;
-    dReal* lambda = w.lambda;
+    sSolverRow& s = rowAt(w.rows, offset);
+    const sHalf* h = s.half;
     sForce& f1 = forceAt(w.cforce, s.f1);
     sForce& f2 = forceAt(w.cforce, s.f2);
-    const dReal a = dFabs(s.hc * lambda[s.fsrc]);
+    const dReal a = dFabs(s.hc * rowAt(w.rows, s.fsrc).lambda);
     const v4 dots = (h[0].jl * f1.l + h[0].ja * f1.a) + (h[1].jl * f2.l + h[1].ja * f2.a);
-    const v4 old = splat(lambda[i]);
-    const v4 delta = splat(s.rhs - lambda[i] * s.adcfm) - sumLanes(dots);
+    const v4 old = splat(s.lambda);
+    const v4 delta = splat(s.rhs - s.lambda * s.adcfm) - sumLanes(dots);
     const v4 next = old + delta;
     const v4 lo = splat(s.lo - a);
     const v4 hi = splat(s.hi + a);
@@ -479,7 +523,7 @@ inline __attribute__((always_inline)) void sweepRow(int i, const sSweep& w)
     const auto clamped = below | (next > hi);
     const v4 bound = below ? lo : hi;
     const v4 change = clamped ? bound - old : delta;
-    lambda[i] = (clamped ? bound : next)[0];
+    s.lambda = (clamped ? bound : next)[0];
     f1.l += change * h[0].ml;
     f1.a += change * h[0].ma;
     f2.l += change * h[1].ml;
@@ -529,19 +573,18 @@ QS_WIDE inline __attribute__((always_inline)) v8 sumLanes8(v8 v)
     return t + __builtin_shufflevector(t, t, 2, 3, 0, 1, 6, 7, 4, 5);
 }
 
-QS_WIDE inline __attribute__((always_inline)) void sweepRowWide(int i, const sSweep& w)
+QS_WIDE inline __attribute__((always_inline)) void sweepRowWide(int offset, const sSweep& w)
 {
-    const sRowState& s = w.st[i];
-    const sHalf* h = w.rows[i].half;
-    dReal* lambda = w.lambda;
+    sSolverRow& s = rowAt(w.rows, offset);
+    const sHalf* h = s.half;
     sForce& f1 = forceAt(w.cforce, s.f1);
     sForce& f2 = forceAt(w.cforce, s.f2);
-    const dReal a = dFabs(s.hc * lambda[s.fsrc]);
+    const dReal a = dFabs(s.hc * rowAt(w.rows, s.fsrc).lambda);
     const v8 F1 = load8(&f1.l);
     const v8 F2 = load8(&f2.l);
     const v8 dots = addHalves(load8(&h[0].jl) * F1) + addHalves(load8(&h[1].jl) * F2);
-    const v8 old = splat8(lambda[i]);
-    const v8 delta = splat8(s.rhs - lambda[i] * s.adcfm) - sumLanes8(dots);
+    const v8 old = splat8(s.lambda);
+    const v8 delta = splat8(s.rhs - s.lambda * s.adcfm) - sumLanes8(dots);
     const v8 next = old + delta;
     const v8 lo = splat8(s.lo - a);
     const v8 hi = splat8(s.hi + a);
@@ -549,7 +592,7 @@ QS_WIDE inline __attribute__((always_inline)) void sweepRowWide(int i, const sSw
     const auto clamped = below | (next > hi);
     const v8 bound = below ? lo : hi;
     const v8 change = clamped ? bound - old : delta;
-    lambda[i] = (clamped ? bound : next)[0];
+    s.lambda = (clamped ? bound : next)[0];
     store8(&f1.l, F1 + change * load8(&h[0].ml));
     store8(&f2.l, F2 + change * load8(&h[1].ml));
 }
@@ -559,8 +602,7 @@ struct sSor
 {
     sRows r;
     sSolverRow* rows;
-    sRowState* st;
-    int* order;
+    int* order; // byte offsets of rows
     sForce* cforce; // one slot per body, then a zero slot per body
     uint32_t seed;  // the island's generator, reset to 0 for every island
     bool selfRow;   // a row whose two bodies are one
@@ -574,21 +616,20 @@ void prepareSor(const sIsland& isl, sSor& sor, uint32_t seed)
     for (int i = 0; i < m; i++)
         r.lambda[i] *= 0.9f;
     sor.rows = alignedScratch<sSolverRow>(isl.world, static_cast<size_t>(m));
-    sor.st = scratch<sRowState>(isl.world, static_cast<size_t>(m));
-    buildSolverRows(isl, r, sor.rows, sor.st);
+    buildSolverRows(isl, r, sor.rows);
     for (int i = 0; i < 2 * isl.nb; i++)
         sor.cforce[i] = sForce{v4{}, v4{}};
-    applyWarmStart(m, sor.rows, sor.st, r.lambda, sor.cforce);
+    applyWarmStart(m, sor.rows, r.lambda, sor.cforce);
     sor.order = orderRows(isl.world, m, r.findex);
     sor.seed = seed;
     sor.selfRow = false;
     for (int i = 0; i < m; i++)
-        sor.selfRow = sor.selfRow || sor.st[i].f1 == sor.st[i].f2;
+        sor.selfRow = sor.selfRow || sor.rows[i].f1 == sor.rows[i].f2;
 }
 
 sSweep sweepOf(const sIsland& isl, const sSor& sor)
 {
-    return {sor.order, sor.rows, sor.st, sor.r.lambda, sor.cforce, isl.m};
+    return {sor.order, sor.rows, sor.cforce, isl.m};
 }
 
 void sweepIsland(const sSweep w)
@@ -644,10 +685,10 @@ QS_WIDE void sweepIslandWide(const sSweep w)
     int o = 0;
     for (; o < ahead; o++)
     {
-        const int next = w.order[o + k_AHEAD];
-        __builtin_prefetch(&w.rows[next].half[0]);
-        __builtin_prefetch(&w.rows[next].half[1]);
-        __builtin_prefetch(&w.st[next]);
+        sSolverRow& next = rowAt(w.rows, w.order[o + k_AHEAD]);
+        __builtin_prefetch(&next.half[0]);
+        __builtin_prefetch(&next.half[1]);
+        __builtin_prefetch(&next.rhs);
         sweepRowWide(w.order[o], w);
     }
     for (; o < w.m; o++)
@@ -753,6 +794,8 @@ void beginConstraints(const sIsland& isl, sSor& sor, uint32_t seed)
 void endConstraints(const sIsland& isl, const sSor& sor)
 {
     const sRows& r = sor.r;
+    for (int i = 0; i < isl.m; i++)
+        r.lambda[i] = sor.rows[i].lambda;
     for (int i = 0; i < isl.njk; i++)
         for (int k = 0; k < isl.jm[i]; k++)
             isl.jnt[i]->lambda[k] = r.lambda[isl.ofs[i] + k];
