@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <string>
 
 #include "coreservices.h"
@@ -151,6 +154,52 @@ TEST(cEngines, AnOptionsFileThatOpensNowhereIsReportedAtStart)
         pEngines->Shutdown();
         LC_DELETE(pEngines);
     }
+}
+
+namespace
+{
+bool IsSdlMapped()
+{
+    std::ifstream tMaps("/proc/self/maps");
+    std::string sLine;
+    while (std::getline(tMaps, sLine))
+    {
+        if (sLine.find("libSDL2") != std::string::npos)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Exits with 0 when SDL is not mapped before or after the services' start and stop, and is
+// mapped once the program calls it; with the step that went wrong otherwise.
+void StartAndStopWithoutAWindow()
+{
+    int iFailed = IsSdlMapped() ? 1 : 0;
+    {
+        cTestTempDir tDir;
+        cTestUserHome tHome;
+        cTestCoreServices tCore;
+        CopySampleData();
+        cEngines* pEngines = LC_NEW(cEngines)();
+        pEngines->StartServices();
+        pEngines->Shutdown();
+        LC_DELETE(pEngines);
+    }
+    iFailed = iFailed != 0 ? iFailed : IsSdlMapped() ? 2 : 0;
+    SDL_GetTicks();
+    iFailed = iFailed != 0 ? iFailed : IsSdlMapped() ? 0 : 3;
+    std::exit(iFailed);
+}
+} // namespace
+
+// A game with no window (the headless race) never pays for mapping SDL and the libraries it
+// needs; the stand-ins open it on their first call to it. Run in a fresh process of its own.
+TEST(cEnginesDeathTest, ServicesStartAndStopWithoutOpeningSdlUntilItsFirstCall)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartAndStopWithoutAWindow(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(cEngines, IdleTickSleepsInsteadOfSpinning)
