@@ -1,77 +1,39 @@
-// SDL opened on its first call rather than by the program loader: a process that never opens a
+// SDL, opened on its first call rather than by the program loader: a process that never opens a
 // window, a sound device or a message box (the headless race, the tool programs) does not map
 // SDL and the fifty libraries it needs, which cost about 25 ms of every start. Each function of
-// SDL the stand-ins call is defined here and forwards to the library's own. When the library
-// cannot be opened, one line says so on stderr and each call fails as SDL reports a failure.
+// SDL the stand-ins call is defined here and forwards to the library's own.
+#include "win32_lazylibrary.h"
+
 #include <SDL.h>
 #include <cstdarg>
-#include <cstdio>
-#include <dlfcn.h>
 
 namespace
 {
-constexpr const char* k_pLIBRARY = "libSDL2-2.0.so.0";
+constexpr char k_aLIBRARY[] = "libSDL2-2.0.so.0";
 
-// Opened once for the whole process and never closed; global, as when the loader maps it.
-void* Library()
-{
-    static void* const s_pLibrary = [] {
-        void* pLibrary = dlopen(k_pLIBRARY, RTLD_NOW | RTLD_GLOBAL);
-        if (pLibrary == nullptr)
-        {
-            std::fprintf(stderr, "%s could not be opened: %s\n", k_pLIBRARY, dlerror());
-        }
-        return pLibrary;
-    }();
-    return s_pLibrary;
-}
-
-// A function of the library by name; null when it is missing.
-template <typename tFunction>
-tFunction Symbol(const char* pName)
-{
-    void* pLibrary = Library();
-    return pLibrary != nullptr ? reinterpret_cast<tFunction>(dlsym(pLibrary, pName)) : nullptr;
-}
-
-// The library's function of the stand-in pfnStub, looked up once.
-template <auto pfnStub>
-decltype(pfnStub) Real(const char* pName)
-{
-    static const decltype(pfnStub) s_pfn = Symbol<decltype(pfnStub)>(pName);
-    return s_pfn;
-}
-
-// Calls the library's function; without it, returns the zero of its type (null, 0, SDL_FALSE).
 template <auto pfnStub, typename... tArgs>
 auto Forward(const char* pName, tArgs... args)
 {
-    const auto pfn = Real<pfnStub>(pName);
-    using tResult = decltype(pfn(args...));
-    if (pfn == nullptr)
-    {
-        return tResult();
-    }
-    return pfn(args...);
+    return LazyForward<k_aLIBRARY, pfnStub>(pName, args...);
 }
 } // namespace
 
 // The calls whose failure is not a zero.
 int SDL_InitSubSystem(Uint32 uFlags)
 {
-    const auto pfn = Real<&SDL_InitSubSystem>("SDL_InitSubSystem");
+    const auto pfn = LazyFunction<k_aLIBRARY, &SDL_InitSubSystem>("SDL_InitSubSystem");
     return pfn != nullptr ? pfn(uFlags) : -1;
 }
 
 int SDL_ShowMessageBox(const SDL_MessageBoxData* pData, int* pButton)
 {
-    const auto pfn = Real<&SDL_ShowMessageBox>("SDL_ShowMessageBox");
+    const auto pfn = LazyFunction<k_aLIBRARY, &SDL_ShowMessageBox>("SDL_ShowMessageBox");
     return pfn != nullptr ? pfn(pData, pButton) : -1;
 }
 
 const char* SDL_GetError(void)
 {
-    const auto pfn = Real<&SDL_GetError>("SDL_GetError");
+    const auto pfn = LazyFunction<k_aLIBRARY, &SDL_GetError>("SDL_GetError");
     return pfn != nullptr ? pfn() : "SDL could not be opened";
 }
 
@@ -79,7 +41,7 @@ void SDL_LogError(int iCategory, const char* pFormat, ...)
 {
     // Named by its type only: the library's own symbol must not be linked.
     using tLogMessageV = decltype(&SDL_LogMessageV);
-    static const tLogMessageV s_pfn = Symbol<tLogMessageV>("SDL_LogMessageV");
+    static const tLogMessageV s_pfn = LazySymbol<k_aLIBRARY, tLogMessageV>("SDL_LogMessageV");
     const tLogMessageV pfn = s_pfn;
     if (pfn == nullptr)
     {

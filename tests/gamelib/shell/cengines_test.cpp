@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <png.h>
+#include <vorbis/vorbisfile.h>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -158,13 +160,13 @@ TEST(cEngines, AnOptionsFileThatOpensNowhereIsReportedAtStart)
 
 namespace
 {
-bool IsSdlMapped()
+bool IsMapped(const char* pLibrary)
 {
     std::ifstream tMaps("/proc/self/maps");
     std::string sLine;
     while (std::getline(tMaps, sLine))
     {
-        if (sLine.find("libSDL2") != std::string::npos)
+        if (sLine.find(pLibrary) != std::string::npos)
         {
             return true;
         }
@@ -172,11 +174,20 @@ bool IsSdlMapped()
     return false;
 }
 
-// Exits with 0 when SDL is not mapped before or after the services' start and stop, and is
-// mapped once the program calls it; with the step that went wrong otherwise.
+// Exits with 0 when none of the window, picture and sound libraries is mapped before or after
+// the services' start and stop, and each is mapped once the program calls it; otherwise with
+// the number of the first step that went wrong.
 void StartAndStopWithoutAWindow()
 {
-    int iFailed = IsSdlMapped() ? 1 : 0;
+    const char* const apLIBRARIES[] = {"libSDL2", "libpng16", "libvorbisfile"};
+    int iFailed = 0;
+    const auto check = [&iFailed](int iStep, bool bExpected, const char* pLibrary) {
+        iFailed = iFailed == 0 && IsMapped(pLibrary) != bExpected ? iStep : iFailed;
+    };
+    for (const char* pLibrary : apLIBRARIES)
+    {
+        check(1, false, pLibrary);
+    }
     {
         cTestTempDir tDir;
         cTestUserHome tHome;
@@ -187,16 +198,25 @@ void StartAndStopWithoutAWindow()
         pEngines->Shutdown();
         LC_DELETE(pEngines);
     }
-    iFailed = iFailed != 0 ? iFailed : IsSdlMapped() ? 2 : 0;
+    for (const char* pLibrary : apLIBRARIES)
+    {
+        check(2, false, pLibrary);
+    }
     SDL_GetTicks();
-    iFailed = iFailed != 0 ? iFailed : IsSdlMapped() ? 0 : 3;
+    check(3, true, apLIBRARIES[0]);
+    const png_byte aSignature[8] = {137, 'P', 'N', 'G', 13, 10, 26, 10};
+    iFailed = iFailed == 0 && png_sig_cmp(aSignature, 0, 8) != 0 ? 4 : iFailed;
+    check(4, true, apLIBRARIES[1]);
+    iFailed = iFailed == 0 && ov_clear(nullptr) != 0 ? 5 : iFailed;
+    check(5, true, apLIBRARIES[2]);
     std::exit(iFailed);
 }
 } // namespace
 
-// A game with no window (the headless race) never pays for mapping SDL and the libraries it
-// needs; the stand-ins open it on their first call to it. Run in a fresh process of its own.
-TEST(cEnginesDeathTest, ServicesStartAndStopWithoutOpeningSdlUntilItsFirstCall)
+// A game with no window (the headless race) never pays for mapping SDL, libpng and libvorbisfile
+// (and the fifty libraries they need); the stand-ins open each on their first call to it. Run in
+// a fresh process of its own.
+TEST(cEnginesDeathTest, ServicesStartAndStopWithoutOpeningTheWindowPictureAndSoundLibraries)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(StartAndStopWithoutAWindow(), ::testing::ExitedWithCode(0), "");
