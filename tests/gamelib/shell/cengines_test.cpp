@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+#include <png.h>
+#include <vorbis/vorbisfile.h>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <string>
 
 #include "coreservices.h"
@@ -151,6 +156,70 @@ TEST(cEngines, AnOptionsFileThatOpensNowhereIsReportedAtStart)
         pEngines->Shutdown();
         LC_DELETE(pEngines);
     }
+}
+
+namespace
+{
+bool IsMapped(const char* pLibrary)
+{
+    std::ifstream tMaps("/proc/self/maps");
+    std::string sLine;
+    while (std::getline(tMaps, sLine))
+    {
+        if (sLine.find(pLibrary) != std::string::npos)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Exits with 0 when none of the window, picture and sound libraries is mapped before or after
+// the services' start and stop, and each is mapped once the program calls it; otherwise with
+// the number of the first step that went wrong.
+void StartAndStopWithoutAWindow()
+{
+    const char* const apLIBRARIES[] = {"libSDL2", "libpng16", "libvorbisfile"};
+    int iFailed = 0;
+    const auto check = [&iFailed](int iStep, bool bExpected, const char* pLibrary) {
+        iFailed = iFailed == 0 && IsMapped(pLibrary) != bExpected ? iStep : iFailed;
+    };
+    for (const char* pLibrary : apLIBRARIES)
+    {
+        check(1, false, pLibrary);
+    }
+    {
+        cTestTempDir tDir;
+        cTestUserHome tHome;
+        cTestCoreServices tCore;
+        CopySampleData();
+        cEngines* pEngines = LC_NEW(cEngines)();
+        pEngines->StartServices();
+        pEngines->Shutdown();
+        LC_DELETE(pEngines);
+    }
+    for (const char* pLibrary : apLIBRARIES)
+    {
+        check(2, false, pLibrary);
+    }
+    SDL_GetTicks();
+    check(3, true, apLIBRARIES[0]);
+    const png_byte aSignature[8] = {137, 'P', 'N', 'G', 13, 10, 26, 10};
+    iFailed = iFailed == 0 && png_sig_cmp(aSignature, 0, 8) != 0 ? 4 : iFailed;
+    check(4, true, apLIBRARIES[1]);
+    iFailed = iFailed == 0 && ov_clear(nullptr) != 0 ? 5 : iFailed;
+    check(5, true, apLIBRARIES[2]);
+    std::exit(iFailed);
+}
+} // namespace
+
+// A game with no window (the headless race) never pays for mapping SDL, libpng and libvorbisfile
+// (and the fifty libraries they need); the stand-ins open each on their first call to it. Run in
+// a fresh process of its own.
+TEST(cEnginesDeathTest, ServicesStartAndStopWithoutOpeningTheWindowPictureAndSoundLibraries)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(StartAndStopWithoutAWindow(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(cEngines, IdleTickSleepsInsteadOfSpinning)
