@@ -59,7 +59,9 @@ void BM_EightDriversThreeLaps(benchmark::State& state)
         const std::clock_t tCpuStart = std::clock();
         state.ResumeTiming();
         {
-            cRaceWorld tRace("FrBistroDayRace", 3, 8, 3);
+            cRaceWorld::sMode sMode;
+            sMode.m_bLinkSampleData = true; // the game reads its data where it lies
+            cRaceWorld tRace("FrBistroDayRace", 3, 8, 3, sMode);
             // No window: no view draws the head-up displays or follows the chase cameras.
             tRace.WorldAccess()->GetWorld()->GetWorldControllers()->SetHeadless(true);
             tRace.RunUntilFinished(3.0 * tRace.TotalLength() / 8.0);

@@ -13,6 +13,11 @@
 inline void WriteTestFile(const std::filesystem::path& sPath, const std::string& sText)
 {
     std::filesystem::create_directories(sPath.parent_path().empty() ? "." : sPath.parent_path());
+    // A linked sample file is replaced, never written through into the source tree.
+    if (std::filesystem::is_symlink(sPath))
+    {
+        std::filesystem::remove(sPath);
+    }
     std::ofstream tFile(sPath, std::ios::binary | std::ios::trunc);
     tFile << sText;
 }
@@ -31,11 +36,34 @@ inline std::filesystem::path SampleDataFolder()
 
 // The sound pack is made by the builder, not kept in the source tree, so the copy starts with
 // sound off.
-inline void CopySampleData()
+// bLink makes each file a link to the source tree's instead of a copy (the folders are made):
+// quicker for a caller that writes no sample file but through WriteTestFile.
+inline void CopySampleData(bool bLink = false)
 {
-    std::filesystem::copy(SampleDataFolder(), ".",
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
+    if (bLink)
+    {
+        const std::filesystem::path sFrom = std::filesystem::absolute(SampleDataFolder());
+        for (const std::filesystem::directory_entry& e :
+             std::filesystem::recursive_directory_iterator(sFrom))
+        {
+            const std::filesystem::path sTo = e.path().lexically_relative(sFrom);
+            if (e.is_directory())
+            {
+                std::filesystem::create_directories(sTo);
+            }
+            else
+            {
+                std::filesystem::remove(sTo);
+                std::filesystem::create_symlink(e.path(), sTo);
+            }
+        }
+    }
+    else
+    {
+        std::filesystem::copy(SampleDataFolder(), ".",
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+    }
     const std::filesystem::path sOptions = "Default/Settings/Options.ini";
     std::string sText = ReadTestFile(sOptions);
     const size_t uAt = sText.find("EnableSound=1");

@@ -82,6 +82,8 @@ public:
         // The road graph written from these objects (as the data builder would for a level
         // that held them) instead of from the sample level's own object file.
         bool m_bRoadFromObjects = false;
+        // The sample files linked instead of copied (the race writes none of them itself).
+        bool m_bLinkSampleData = false;
     };
 
     cRaceWorld(const char* pLevel, int32_t iDifficulty, uint32_t uDrivers, uint32_t uLaps)
@@ -92,7 +94,7 @@ public:
                const sMode& rMode)
         : m_uLaps(uLaps), m_sMode(rMode)
     {
-        CopySampleData();
+        CopySampleData(m_sMode.m_bLinkSampleData);
         WriteRoadGraph(pLevel);
         m_pEngines = LC_NEW(cEngines)();
         m_pEngines->SetClock(&cRaceWorld::ReadClock, this);
