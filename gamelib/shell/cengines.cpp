@@ -301,11 +301,18 @@ void cEngines::UnloadSound(uint32_t uSoundID)
 }
 
 // On the performance counter the whole milliseconds left are slept, so an idle game does not
-// hold a core; an injected clock only moves when read, so it is read again at once.
+// hold a core; an injected clock only moves when read, so it is read again at once. What is left
+// is counted from now, not from the last tick: a frame that took the half period already waits
+// for nothing.
 void cEngines::WaitUntil(double dDeadline) const
 {
-    const double dLeft = dDeadline - m_dTime;
-    if (m_pfnClock == nullptr && dLeft >= 0.001 && dLeft <= 1.0)
+    if (m_pfnClock != nullptr)
+    {
+        Sleep(0);
+        return;
+    }
+    const double dLeft = dDeadline - GetTimeSeconds();
+    if (dLeft >= 0.001 && dLeft <= 1.0)
     {
         Sleep(static_cast<DWORD>(dLeft * 1000.0));
         return;

@@ -490,9 +490,13 @@ HRESULT cD3d9Device::Present(const RECT* pSource, const RECT* pDest, HWND hOverr
     m_bRenderStatesDirty = true;
     // The back buffer holds its top row first; the window wants its bottom row first. The
     // image is scaled into the client rectangle (a child view is part of its SDL window).
+    // Copied one to one, every window pixel lands on a texel's centre: the nearest texel is what
+    // the filtered read gives, at a quarter of the fetches.
+    const bool bOneToOne = sClient.right - sClient.left == (LONG)m_sParams.BackBufferWidth &&
+                           sClient.bottom - sClient.top == (LONG)m_sParams.BackBufferHeight;
     glBlitFramebuffer(0, 0, (GLint)m_sParams.BackBufferWidth, (GLint)m_sParams.BackBufferHeight,
                       sClient.left, iHeight - sClient.top, sClient.right, iHeight - sClient.bottom,
-                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                      GL_COLOR_BUFFER_BIT, bOneToOne ? GL_NEAREST : GL_LINEAR);
     m_sPacer.Wait();
     SDL_GL_SwapWindow(m_pWindow);
     m_bTargetsDirty = true;

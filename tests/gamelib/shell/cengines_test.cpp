@@ -5,6 +5,8 @@
 #include <SDL2/SDL.h>
 #include <png.h>
 #include <vorbis/vorbisfile.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -244,6 +246,37 @@ TEST(cEngines, IdleTickSleepsInsteadOfSpinning)
     const double dCpu = static_cast<double>(std::clock() - tCpuStart) / CLOCKS_PER_SEC;
     EXPECT_GE(dWall, 10 * 0.0075);
     EXPECT_LT(dCpu, 0.5 * dWall) << "the frame limiter holds a core while it waits";
+    pEngines->Shutdown();
+    LC_DELETE(pEngines);
+    lcSetTimerOrigin(0, 0.0);
+}
+
+// A frame that itself took longer than the half period must not be held again at its next tick
+// (the wait is counted from the previous tick, not from that tick's reading of the clock).
+TEST(cEngines, TickAfterALongFrameDoesNotWait)
+{
+    cTestTempDir tDir;
+    cTestCoreServices tCore;
+    LARGE_INTEGER tFrequency;
+    LARGE_INTEGER tNow;
+    QueryPerformanceFrequency(&tFrequency);
+    QueryPerformanceCounter(&tNow);
+    lcSetTimerOrigin(tNow.QuadPart, 1000.0 / static_cast<double>(tFrequency.QuadPart));
+    cEngines* pEngines = LC_NEW(cEngines)();
+    pEngines->StartServices();
+    double dShortest = 1.0;
+    for (int32_t i = 0; i < 5; ++i)
+    {
+        pEngines->Update();
+        const double dFrameEnd = pEngines->GetEngineTime() + 0.010;
+        while (GetTimeSeconds() < dFrameEnd)
+        {
+        }
+        const double dBefore = GetTimeSeconds();
+        pEngines->Update();
+        dShortest = std::min(dShortest, pEngines->GetEngineTime() - dBefore);
+    }
+    EXPECT_LT(dShortest, 0.002) << "a tick 10 ms after the last one waited";
     pEngines->Shutdown();
     LC_DELETE(pEngines);
     lcSetTimerOrigin(0, 0.0);
