@@ -44,6 +44,18 @@ v4 productRow(const dReal* B, int i, v4 c0, v4 c1, v4 c2)
 {
     return (splat(at(B, i, 0)) * c0 + splat(at(B, i, 1)) * c1) + splat(at(B, i, 2)) * c2;
 }
+
+// A = B C from the rows c0..c2 of C (or of its transpose); every row of B is read before A is
+// written.
+void storeProduct(dReal* A, const dReal* B, v4 c0, v4 c1, v4 c2)
+{
+    const v4 a0 = productRow(B, 0, c0, c1, c2);
+    const v4 a1 = productRow(B, 1, c0, c1, c2);
+    const v4 a2 = productRow(B, 2, c0, c1, c2);
+    storeRow(A, 0, a0);
+    storeRow(A, 1, a1);
+    storeRow(A, 2, a2);
+}
 } // namespace
 
 void dMultiply0_333(dReal* A, const dReal* B, const dReal* C)
@@ -51,13 +63,7 @@ void dMultiply0_333(dReal* A, const dReal* B, const dReal* C)
     const v4 c0 = loadRow(C, 0);
     const v4 c1 = loadRow(C, 1);
     const v4 c2 = loadRow(C, 2);
-    // Rows of B are read before A is written: B and A may not be one matrix either way.
-    const v4 a0 = productRow(B, 0, c0, c1, c2);
-    const v4 a1 = productRow(B, 1, c0, c1, c2);
-    const v4 a2 = productRow(B, 2, c0, c1, c2);
-    storeRow(A, 0, a0);
-    storeRow(A, 1, a1);
-    storeRow(A, 2, a2);
+    storeProduct(A, B, c0, c1, c2);
 }
 
 void dMultiply1_333(dReal* A, const dReal* B, const dReal* C)
@@ -82,12 +88,7 @@ void dMultiply2_333(dReal* A, const dReal* B, const dReal* C)
     const v4 c0 = __builtin_shufflevector(t01, r2, 0, 1, 4, 4);
     const v4 c1 = __builtin_shufflevector(t01, r2, 2, 3, 5, 5);
     const v4 c2 = __builtin_shufflevector(t23, r2, 0, 1, 6, 6);
-    const v4 a0 = productRow(B, 0, c0, c1, c2);
-    const v4 a1 = productRow(B, 1, c0, c1, c2);
-    const v4 a2 = productRow(B, 2, c0, c1, c2);
-    storeRow(A, 0, a0);
-    storeRow(A, 1, a1);
-    storeRow(A, 2, a2);
+    storeProduct(A, B, c0, c1, c2);
 }
 
 void dNormalise3(dReal* a)

@@ -224,10 +224,11 @@ TEST(cEnginesDeathTest, ServicesStartAndStopWithoutOpeningTheWindowPictureAndSou
     EXPECT_EXIT(StartAndStopWithoutAWindow(), ::testing::ExitedWithCode(0), "");
 }
 
-TEST(cEngines, IdleTickSleepsInsteadOfSpinning)
+namespace
 {
-    cTestTempDir tDir;
-    cTestCoreServices tCore;
+// Engines started on the performance counter (no injected clock), as the program runs them.
+cEngines* StartEnginesOnTheRealClock()
+{
     LARGE_INTEGER tFrequency;
     LARGE_INTEGER tNow;
     QueryPerformanceFrequency(&tFrequency);
@@ -235,6 +236,15 @@ TEST(cEngines, IdleTickSleepsInsteadOfSpinning)
     lcSetTimerOrigin(tNow.QuadPart, 1000.0 / static_cast<double>(tFrequency.QuadPart));
     cEngines* pEngines = LC_NEW(cEngines)();
     pEngines->StartServices();
+    return pEngines;
+}
+} // namespace
+
+TEST(cEngines, IdleTickSleepsInsteadOfSpinning)
+{
+    cTestTempDir tDir;
+    cTestCoreServices tCore;
+    cEngines* pEngines = StartEnginesOnTheRealClock();
     pEngines->Update();
     const std::clock_t tCpuStart = std::clock();
     const double dStart = pEngines->GetEngineTime();
@@ -257,13 +267,7 @@ TEST(cEngines, TickAfterALongFrameDoesNotWait)
 {
     cTestTempDir tDir;
     cTestCoreServices tCore;
-    LARGE_INTEGER tFrequency;
-    LARGE_INTEGER tNow;
-    QueryPerformanceFrequency(&tFrequency);
-    QueryPerformanceCounter(&tNow);
-    lcSetTimerOrigin(tNow.QuadPart, 1000.0 / static_cast<double>(tFrequency.QuadPart));
-    cEngines* pEngines = LC_NEW(cEngines)();
-    pEngines->StartServices();
+    cEngines* pEngines = StartEnginesOnTheRealClock();
     double dShortest = 1.0;
     for (int32_t i = 0; i < 5; ++i)
     {
