@@ -248,6 +248,7 @@ uint32_t ldxReflectionManager::BeginReflection(uint32_t uRequest, ldxRenderView&
     const uint32_t uReflector = m_aRequests[uRequest]->m_uReflector;
     const sReflector& r = m_aReflectors[uReflector - 1];
     rView.SetMirror(r.m_mReflection);
+    rView.ClipFrustum(r.m_afClipPlane);
     D3DXMATRIX mInverse, mInverseTranspose;
     D3DXMatrixInverse(&mInverse, nullptr,
                       reinterpret_cast<const D3DXMATRIX*>(rView.GetViewProjection().GetData()));

@@ -74,7 +74,8 @@ public:
         return m_aRequests[uRequest]->m_apObjects[uObject];
     }
     // Marks the request's objects in the stencil and pushes their depth to the far plane, then
-    // turns rView into the mirrored view (saved first) with its clip plane and render states.
+    // turns rView into the mirrored view (saved first) with its clip plane and render states;
+    // its frustum leaves out what that plane clips whole.
     // The request's reflector id.
     uint32_t BeginReflection(uint32_t uRequest, ldxRenderView& rView);
     // The request's objects through the effect and technique, with the view's matrices.

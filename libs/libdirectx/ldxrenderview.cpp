@@ -97,6 +97,12 @@ void ldxRenderView::SetMirror(const lgMatrix& rReflection)
     m_mViewProjection = m_mView * m_mProjection;
 }
 
+void ldxRenderView::ClipFrustum(const float (&rPlane)[4])
+{
+    if (m_sFrustum.IsInit())
+        m_sFrustum.SetWorldClipPlane(rPlane);
+}
+
 void ldxRenderView::NarrowFrustum(const P3d* pCentres, const float* pRadii, uint32_t uCount)
 {
     if (!m_sFrustum.IsInit() || m_sFrustum.IsAlwaysVisible() || uCount == 0)

@@ -28,6 +28,9 @@ public:
     // mirror's surface: only what is seen through it is drawn); left whole when a sphere reaches
     // behind the near plane.
     void NarrowFrustum(const P3d* pCentres, const float* pRadii, uint32_t uCount);
+    // The frustum also leaves out what lies wholly behind the world plane (a x + b y + c z + d;
+    // a mirror's plane, where its pass clips).
+    void ClipFrustum(const float (&rPlane)[4]);
 
     const D3DVIEWPORT9& GetViewport() const { return m_sViewport; }
     const lgMatrix& GetView() const { return m_mView; }

@@ -29,12 +29,26 @@ void lgFrustum::SetPerspective(float fNear, float fFar, float fWidth, float fHei
     m_fHalfHeight = fNear > 0.0f ? fHeight / (2.0f * fNear) : 0.0f;
     m_bInit = true;
     m_bAlwaysVisible = false;
+    m_bClip = false;
 }
 
 void lgFrustum::SetAlwaysVisible()
 {
     m_bInit = true;
     m_bAlwaysVisible = true;
+    m_bClip = false;
+}
+
+void lgFrustum::SetWorldClipPlane(const float (&rPlane)[4])
+{
+    P3d vNormal(rPlane[0], rPlane[1], rPlane[2]);
+    const float fLength = vNormal.Normalize();
+    LC_ASSERT(fLength > 0.0f);
+    if (fLength <= 0.0f)
+        return;
+    m_vClipNormal = vNormal;
+    m_fClipD = rPlane[3] / fLength;
+    m_bClip = true;
 }
 
 void lgFrustum::Update(const lgMatrix& rCamera)
@@ -89,6 +103,8 @@ int32_t lgFrustum::TestSphere(const P3d& rCentre, float fRadius, float& rDistanc
     d = lcMaths::fDotProduct(m_aWorldNormals[k_NEAR], m_sWorldNear - rCentre);
     rDistance = d;
     if (d < -fRadius)
+        return k_OUT_NEAR;
+    if (m_bClip && lcMaths::fDotProduct(m_vClipNormal, rCentre) + m_fClipD < -fRadius)
         return k_OUT_NEAR;
     if (fRadius > 20.0f)
         rDistance = d + fRadius;

@@ -31,6 +31,10 @@ public:
     // Brings the side planes in to the camera-space slopes x/z from fLeft to fRight and y/z
     // from fBottom to fTop (kept within the view's own window); Update places them.
     void Narrow(float fLeft, float fRight, float fBottom, float fTop);
+    // Also leaves out (as k_OUT_NEAR) the spheres wholly on the negative side of the world plane
+    // a x + b y + c z + d = 0 (a mirror's clip plane); kept until SetPerspective or
+    // SetAlwaysVisible, and through Update and Narrow.
+    void SetWorldClipPlane(const float (&rPlane)[4]);
     // k_VISIBLE with the depth beyond the near plane in rDistance (plus the radius for spheres
     // above 20 units), or the first plane the sphere lies wholly outside of. rDistance is left
     // alone for an always-visible frustum.
@@ -57,6 +61,9 @@ private:
     P3d m_sWorldNear;
     P3d m_sWorldFar;
     P3d m_sEye;
+    P3d m_vClipNormal;     // unit world normal of the clip plane
+    float m_fClipD = 0.0f; // its offset over the normal's length
+    bool m_bClip = false;
     float m_fHalfWidth = 0.0f;  // the near window's half sizes over the near distance
     float m_fHalfHeight = 0.0f;
     bool m_bInit = false;

@@ -937,6 +937,36 @@ TEST_F(ldxSceneManagerTest, ASmallMirrorShowsItsWholeReflectionWithinItsBounds)
                     "ldxscene_smallmirror", 6, 0.005, m_sBuildFolder);
 }
 
+// A part lying wholly on the far side of a mirror floor (under it, seen beside it in the view)
+// is in the mirrored view's cone, yet the mirror's plane clips all of it: the mirrored pass
+// leaves it out, while the wall standing on the floor, half above it, is still reflected. The
+// reference was drawn with the part culled against the cone alone. Regenerate with
+// QUORVEL_UPDATE_REFERENCES=1.
+TEST_F(ldxSceneManagerTest, TheMirroredPassLeavesOutWhatLiesBehindTheMirrorsPlane)
+{
+    WriteTestLevel(3);
+    ASSERT_TRUE(LoadEffect());
+    ldxObject* pFloor = Place("track/straight.ldo");
+    ldxObject* pWall = Place("track/straight.ldo");
+    ldxObject* pUnder = Place("track/straight.ldo");
+    ASSERT_NE(pUnder, nullptr);
+    FloorAndStandingWall(pFloor, pWall);
+    lgMatrix m;
+    m.SetPosition(P3d(0.0f, -12.0f, 40.0f)); // its sphere (radius 11) ends a unit under the floor
+    pUnder->SetMatrix(m);
+    m_pDevice->LoadLightmaps("Test");
+    lgReflector sMirror;
+    sMirror.m_vNormal = P3d(0.0f, 1.0f, 0.0f);
+    ASSERT_TRUE(pFloor->SetReflector(sMirror));
+    DrawFrame();
+    EXPECT_EQ(m_pDevice->GetSceneManager()->GetFrameCounts().m_uReflections, 1u);
+    // The wall and the part (2 + 2), the wall mirrored (2), the floor blended (2).
+    EXPECT_EQ(m_uDrawn, 8u);
+    EXPECT_EQ(m_pCore->GetReports().size(), 0u) << m_pCore->DescribeReports();
+    ExpectReference(m_pDevice->GetD3dDevice(), ReadRenderTarget(m_pDevice->GetD3dDevice()),
+                    "ldxscene_mirrorplane", 6, 0.005, m_sBuildFolder);
+}
+
 // The straight under the level's exponential fog: the road fades into the fog colour with its
 // distance. Regenerate with QUORVEL_UPDATE_REFERENCES=1 (see ldxshader_test.cpp).
 TEST_F(ldxSceneManagerTest, TableFogFadesTheRoadIntoTheFogColour)

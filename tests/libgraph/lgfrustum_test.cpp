@@ -109,6 +109,46 @@ TEST(lgFrustum, NarrowingKeepsTheConeWithinTheWindow)
     EXPECT_EQ(sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0);
 }
 
+// A mirror's clip plane leaves out the spheres wholly behind it, whatever side of the view they
+// are on, and keeps those that reach across it; a new lens takes the plane away.
+TEST(lgFrustum, AClipPlaneLeavesOutSpheresWhollyBehindIt)
+{
+    cTestCoreServices sCore;
+    lgFrustum sFrustum;
+    sFrustum.SetPerspective(1.0f, 100.0f, 2.0f, 2.0f);
+    lgMatrix mCamera;
+    const float afPlane[4] = {0.0f, 2.0f, 0.0f, -2.0f}; // y = 1, kept above; the normal unscaled
+    sFrustum.SetWorldClipPlane(afPlane);
+    sFrustum.Update(mCamera);
+    struct sCase
+    {
+        const char* m_pName;
+        P3d m_vCentre;
+        float m_fRadius;
+        int32_t m_iResult;
+    } aCases[] = {
+        {"above the plane", {0, 5, 50}, 1, lgFrustum::k_VISIBLE},
+        {"reaching across it", {0, 0.5f, 50}, 1, lgFrustum::k_VISIBLE},
+        {"touching it from below", {0, -0.9f, 50}, 2, lgFrustum::k_VISIBLE},
+        {"wholly below it", {0, -1.5f, 50}, 2, lgFrustum::k_OUT_NEAR},
+        {"below it and out to the right: the side first", {60, -5, 50}, 1, lgFrustum::k_OUT_RIGHT},
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        float fDistance = 0.0f;
+        EXPECT_EQ(sFrustum.TestSphere(r.m_vCentre, r.m_fRadius, fDistance), r.m_iResult);
+    }
+    float fDistance = 0.0f;
+    sFrustum.Narrow(-0.5f, 0.5f, -0.5f, 0.5f);
+    sFrustum.Update(mCamera);
+    EXPECT_EQ(sFrustum.TestSphere(P3d(0, -1.5f, 50), 2, fDistance), lgFrustum::k_OUT_NEAR);
+    sFrustum.SetPerspective(1.0f, 100.0f, 2.0f, 2.0f);
+    sFrustum.Update(mCamera);
+    EXPECT_EQ(sFrustum.TestSphere(P3d(0, -1.5f, 50), 2, fDistance), lgFrustum::k_VISIBLE);
+    EXPECT_EQ(sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0);
+}
+
 TEST(lgFps, CountsOneSecondSamplesAndKeepsAPositiveDelta)
 {
     cTestCoreServices sCore;
