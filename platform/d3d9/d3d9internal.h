@@ -228,6 +228,8 @@ public:
     bool m_bDiscard = false;
     // A dynamic buffer is keyed by the bytes a draw reads, another by all its bytes.
     bool m_bDynamic = false;
+    // Counts the unlocks that wrote bytes, so that what is derived from them knows it is stale.
+    uint32_t m_uWrites = 0;
     uint64_t ContentKey();
     uint64_t RangeKey(size_t uOffset, size_t uBytes) const;
 

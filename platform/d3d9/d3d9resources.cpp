@@ -372,6 +372,7 @@ HRESULT cD3d9Buffer::Unlock()
     }
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     m_bContentKeyDirty = true;
+    ++m_uWrites;
     return D3D_OK;
 }
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <map>
 #include <numeric>
+#include <string_view>
+#include <unordered_map>
 
 namespace
 {
@@ -57,11 +59,19 @@ private:
         DWORD m_uFaces;
     };
     void BuildRuns();
+    IDirect3DIndexBuffer9* DrawnIndices();
+    void ShareCorners();
 
     IDirect3DDevice9* m_pDevice;
     IDirect3DVertexBuffer9* m_pVertices = nullptr;
     IDirect3DIndexBuffer9* m_pIndices = nullptr;
     IDirect3DVertexDeclaration9* m_pDecl = nullptr;
+    // Owned. The indices drawn when corners repeat byte for byte: each points at the first of its
+    // copies, so that the device shades a vertex once per draw instead of once per corner. The
+    // picture is the same; the buffers' writes counted when it was made tell it is stale.
+    IDirect3DIndexBuffer9* m_pShared = nullptr;
+    uint32_t m_uSharedVertexWrites = UINT32_MAX;
+    uint32_t m_uSharedIndexWrites = UINT32_MAX;
     std::vector<D3DVERTEXELEMENT9> m_aDeclaration;
     std::vector<DWORD> m_aAttributes;
     std::vector<sRun> m_aRuns;
@@ -74,7 +84,8 @@ private:
 
 cD3dxMesh::~cD3dxMesh()
 {
-    for (IUnknown* p : {(IUnknown*)m_pVertices, (IUnknown*)m_pIndices, (IUnknown*)m_pDecl})
+    for (IUnknown* p :
+         {(IUnknown*)m_pVertices, (IUnknown*)m_pIndices, (IUnknown*)m_pDecl, (IUnknown*)m_pShared})
         if (p != nullptr)
             p->Release();
     m_pDevice->Release();
@@ -153,7 +164,7 @@ HRESULT cD3dxMesh::DrawSubset(DWORD uAttribute)
 {
     m_pDevice->SetVertexDeclaration(m_pDecl);
     m_pDevice->SetStreamSource(0, m_pVertices, 0, m_uStride);
-    m_pDevice->SetIndices(m_pIndices);
+    m_pDevice->SetIndices(DrawnIndices());
     for (const sRun& r : m_aRuns)
         if (r.m_uAttribute == uAttribute)
         {
@@ -163,6 +174,69 @@ HRESULT cD3dxMesh::DrawSubset(DWORD uAttribute)
                 return hr;
         }
     return D3D_OK;
+}
+
+IDirect3DIndexBuffer9* cD3dxMesh::DrawnIndices()
+{
+    if (m_pVertices == nullptr || m_pIndices == nullptr)
+        return m_pIndices;
+    const cD3d9Buffer& rVertices = static_cast<cD3d9VertexBuffer*>(m_pVertices)->m_sBuffer;
+    const cD3d9Buffer& rIndices = static_cast<cD3d9IndexBuffer*>(m_pIndices)->m_sBuffer;
+    if (rVertices.m_uWrites != m_uSharedVertexWrites || rIndices.m_uWrites != m_uSharedIndexWrites)
+    {
+        m_uSharedVertexWrites = rVertices.m_uWrites;
+        m_uSharedIndexWrites = rIndices.m_uWrites;
+        ShareCorners();
+    }
+    return m_pShared != nullptr ? m_pShared : m_pIndices;
+}
+
+void cD3dxMesh::ShareCorners()
+{
+    if (m_pShared != nullptr)
+        m_pShared->Release();
+    m_pShared = nullptr;
+    const std::vector<uint8_t>& aVertices =
+        static_cast<cD3d9VertexBuffer*>(m_pVertices)->m_sBuffer.m_aData;
+    const std::vector<uint8_t>& aIndices =
+        static_cast<cD3d9IndexBuffer*>(m_pIndices)->m_sBuffer.m_aData;
+    std::vector<DWORD> aFirst(m_uVertices);
+    std::unordered_map<std::string_view, DWORD> sSeen;
+    sSeen.reserve(m_uVertices);
+    bool bShared = false;
+    for (DWORD v = 0; v < m_uVertices; ++v)
+    {
+        const std::string_view sBytes(
+            reinterpret_cast<const char*>(aVertices.data()) + (size_t)v * m_uStride, m_uStride);
+        aFirst[v] = sSeen.emplace(sBytes, v).first->second;
+        bShared = bShared || aFirst[v] != v;
+    }
+    const size_t uBytes = m_b32 ? 4 : 2;
+    if (!bShared || FAILED(m_pDevice->CreateIndexBuffer((UINT)aIndices.size(), D3DUSAGE_WRITEONLY,
+                                                        m_b32 ? D3DFMT_INDEX32 : D3DFMT_INDEX16,
+                                                        D3DPOOL_MANAGED, &m_pShared, nullptr)))
+        return;
+    void* pData = nullptr;
+    if (FAILED(m_pShared->Lock(0, 0, &pData, 0)))
+    {
+        m_pShared->Release();
+        m_pShared = nullptr;
+        return;
+    }
+    uint8_t* pOut = static_cast<uint8_t*>(pData);
+    for (size_t i = 0; i + uBytes <= aIndices.size(); i += uBytes)
+    {
+        const DWORD uIndex = Corner(aIndices.data() + i, 0, 0);
+        const DWORD uFirst = uIndex < m_uVertices ? aFirst[uIndex] : uIndex;
+        if (m_b32)
+            std::memcpy(pOut + i, &uFirst, 4);
+        else
+        {
+            const uint16_t uShort = (uint16_t)uFirst;
+            std::memcpy(pOut + i, &uShort, 2);
+        }
+    }
+    m_pShared->Unlock();
 }
 
 HRESULT cD3dxMesh::GetDeclaration(D3DVERTEXELEMENT9 aDeclaration[MAX_FVF_DECL_SIZE])
