@@ -200,6 +200,8 @@ void cD3dxMesh::ShareCorners()
         static_cast<cD3d9VertexBuffer*>(m_pVertices)->m_sBuffer.m_aData;
     const std::vector<uint8_t>& aIndices =
         static_cast<cD3d9IndexBuffer*>(m_pIndices)->m_sBuffer.m_aData;
+    if (aVertices.size() < (size_t)m_uVertices * m_uStride)
+        return; // a buffer shorter than the mesh says: drawn through its own indices
     std::vector<DWORD> aFirst(m_uVertices);
     std::unordered_map<std::string_view, DWORD> sSeen;
     sSeen.reserve(m_uVertices);
