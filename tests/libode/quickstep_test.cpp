@@ -18,7 +18,7 @@ struct dxQuickStepperTest : testing::Test
 
 // A pile of two boxes on hand-made ground contacts plus a hinged pendulum, stepped n times;
 // returns the raw bytes of every body's state.
-std::vector<unsigned char> runScene(int n, bool stirGenerator)
+std::vector<unsigned char> runScene(int n, bool stirGenerator, int moreIterationsAt = -1)
 {
     dxWorld* w = dWorldCreate();
     w->gravity[1] = -9.81f;
@@ -67,6 +67,8 @@ std::vector<unsigned char> runScene(int n, bool stirGenerator)
             for (int k = 0; k < i % 7; k++)
                 dRand();
         }
+        if (i == moreIterationsAt)
+            w->qs.num_iterations = 30;
         dxProcessIslands(w, 0.01f);
     }
     std::vector<unsigned char> state;
@@ -179,6 +181,29 @@ TEST_F(dxQuickStepperTest, WideSweepsGiveTheBitsOfNarrowOnes)
     dxQuickStepAllowWideSweeps(true);
     ASSERT_EQ(wide.size(), narrow.size());
     EXPECT_TRUE(wide == narrow);
+}
+
+// The world's table of shuffles gives the orders and the generator's end of drawing each
+// shuffle: islands of several row counts (the pile's contacts come and go, the pendulum keeps
+// five rows), and a table made for 20 iterations, then needed for 30 (four shuffles).
+TEST_F(dxQuickStepperTest, ShuffleTablesGiveTheOrdersOfTheGenerator)
+{
+    for (int moreIterationsAt : {-1, 60})
+    {
+        SCOPED_TRACE(moreIterationsAt);
+        dRandSetSeed(0);
+        std::vector<unsigned char> table = runScene(150, false, moreIterationsAt);
+        const uint32_t tableSeed = dRandGetSeed();
+        dxQuickStepAllowShuffleTables(false);
+        dRandSetSeed(0);
+        std::vector<unsigned char> drawn = runScene(150, false, moreIterationsAt);
+        const uint32_t drawnSeed = dRandGetSeed();
+        dxQuickStepAllowShuffleTables(true);
+        ASSERT_EQ(table.size(), drawn.size());
+        EXPECT_TRUE(table == drawn);
+        EXPECT_EQ(tableSeed, drawnSeed);
+        EXPECT_NE(tableSeed, 0u);
+    }
 }
 
 TEST_F(dxQuickStepperTest, WarmStartIsDampedAndAppliedWithoutSweeps)

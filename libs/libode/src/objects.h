@@ -53,6 +53,17 @@ struct dxWorldScratch
     dxScratchBlock* current = nullptr;
 };
 
+struct dxShuffleRows;
+struct dxShuffleChunk;
+
+// The shuffles of an island's rows when its generator starts at 0, by row count (see quickstep).
+struct dxShuffleTable
+{
+    dxShuffleRows** byRows = nullptr; // owned; entries in the chunks, null where not made yet
+    int32_t size = 0;                 // entries of byRows
+    dxShuffleChunk* chunks = nullptr; // owned, newest first
+};
+
 struct dxWorld
 {
     dxBody* firstbody;   // newest first
@@ -67,6 +78,7 @@ struct dxWorld
     dxQuickStepParameters qs;
     dxContactParameters contactp;
     dxWorldScratch scratch; // owned; freed by dWorldDestroy
+    dxShuffleTable shuffles; // owned; freed by dWorldDestroy
 };
 
 struct dxJointNode;

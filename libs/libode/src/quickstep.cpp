@@ -8,6 +8,26 @@
 // reshuffling, then integration. Joints write rows of 12 floats (linear and angular part for the
 // first body, then for the second); the solver keeps each body's half of a row as 4-float vectors.
 
+// The orders of an island of m rows after each of its shuffles, as positions in the order before
+// the first, and the generator's state after each. The generator starts at 0 for every island,
+// so the shuffles depend on m alone: drawn once per world, they are copies for every step after.
+struct dxShuffleRows
+{
+    int32_t m;
+    int32_t count;  // shuffles held
+    uint32_t* seed; // count; owned
+    int32_t* perm;  // count * m; owned
+};
+
+// A block of the table's entries; the entries follow the header, 16-byte aligned.
+struct dxShuffleChunk
+{
+    dxShuffleChunk* next;
+    size_t size; // bytes after the header
+    size_t used;
+    size_t pad;
+};
+
 namespace
 {
 uint32_t g_uRandSeed = 0;
@@ -484,6 +504,90 @@ void shuffleRows(int* order, int m, uint32_t& seed)
     }
 }
 
+// Islands of more rows shuffle with the generator itself: a car's island has about 40 rows, and
+// the tables of every row count up to this take about 100 KB.
+constexpr int k_TABLE_ROWS = 128;
+
+bool g_bTablesAllowed = true;
+
+// Shuffles of one island's rows in a sweep of the given iterations (at 0, 8, 16, ...).
+int shufflesOf(int m, int iterations)
+{
+    return m >= 2 ? (iterations + 7) / 8 : 0;
+}
+
+constexpr size_t k_SHUFFLE_CHUNK = 16 * 1024;
+
+// Memory for an entry from the table's chunks; a new chunk is at least as large as all chunks
+// so far, so that a world meeting many row counts adds few blocks.
+void* shuffleBytes(dxShuffleTable& t, size_t bytes)
+{
+    bytes = (bytes + 15) & ~static_cast<size_t>(15);
+    dxShuffleChunk* c = t.chunks;
+    if (c == nullptr || c->used + bytes > c->size)
+    {
+        size_t held = 0;
+        for (const dxShuffleChunk* h = t.chunks; h; h = h->next)
+            held += h->size;
+        size_t size = bytes > k_SHUFFLE_CHUNK ? bytes : k_SHUFFLE_CHUNK;
+        size = size > held ? size : held;
+        c = static_cast<dxShuffleChunk*>(dAlloc(sizeof(dxShuffleChunk) + size));
+        c->next = t.chunks;
+        c->size = size;
+        c->used = 0;
+        t.chunks = c;
+    }
+    void* p = reinterpret_cast<char*>(c) + sizeof(dxShuffleChunk) + c->used;
+    c->used += bytes;
+    return p;
+}
+
+dxShuffleRows* makeShuffleRows(dxShuffleTable& t, int m, int count)
+{
+    dxShuffleRows* e = static_cast<dxShuffleRows*>(shuffleBytes(t, sizeof(dxShuffleRows)));
+    e->m = m;
+    e->count = count;
+    e->seed = static_cast<uint32_t*>(
+        shuffleBytes(t, sizeof(uint32_t) * static_cast<size_t>(count)));
+    e->perm = static_cast<int32_t*>(
+        shuffleBytes(t, sizeof(int32_t) * static_cast<size_t>(count * m)));
+    uint32_t seed = 0;
+    for (int k = 0; k < count; k++)
+    {
+        int32_t* perm = e->perm + k * m;
+        for (int j = 0; j < m; j++)
+            perm[j] = k == 0 ? j : perm[j - m];
+        shuffleRows(perm, m, seed);
+        e->seed[k] = seed;
+    }
+    return e;
+}
+
+// The shuffles of an island of m rows whose generator starts at 0, made on first use; null
+// where the island shuffles with the generator (no shuffle, or too many rows).
+const dxShuffleRows* tableShuffles(dxWorld* w, int m)
+{
+    const int count = shufflesOf(m, w->qs.num_iterations);
+    if (count == 0 || m > k_TABLE_ROWS)
+        return nullptr;
+    dxShuffleTable& t = w->shuffles;
+    if (m >= t.size)
+    {
+        const int32_t size = m + 1 > 2 * t.size ? m + 1 : 2 * t.size;
+        t.byRows = static_cast<dxShuffleRows**>(
+            dRealloc(t.byRows, sizeof(dxShuffleRows*) * static_cast<size_t>(t.size),
+                     sizeof(dxShuffleRows*) * static_cast<size_t>(size)));
+        for (int32_t i = t.size; i < size; i++)
+            t.byRows[i] = nullptr;
+        t.size = size;
+    }
+    // An entry made for fewer iterations is left in its chunk until the world goes.
+    dxShuffleRows*& e = t.byRows[m];
+    if (e == nullptr || e->count < count)
+        e = makeShuffleRows(t, m, count);
+    return e;
+}
+
 // (lane 0 + lane 1) + (lane 2 + lane 3), the same sum in every lane.
 v4 sumLanes(v4 v)
 {
@@ -603,10 +707,30 @@ struct sSor
     sRows r;
     sSolverRow* rows;
     int* order; // byte offsets of rows
+    // With a table, the order before the first shuffle (order is then made from it); else order.
+    int* base;
+    const dxShuffleRows* table; // borrowed from the world; null: shuffles draw from seed
+    int shuffle;                // shuffles done
     sForce* cforce; // one slot per body, then a zero slot per body
     uint32_t seed;  // the island's generator, reset to 0 for every island
     bool selfRow;   // a row whose two bodies are one
 };
+
+// The next shuffle of an island's rows: the table's order and generator state where it has one,
+// which are those of drawing from a generator started at 0.
+void reshuffle(sSor& sor, int m)
+{
+    if (sor.table == nullptr)
+    {
+        shuffleRows(sor.order, m, sor.seed);
+        return;
+    }
+    const int32_t* perm = sor.table->perm + sor.shuffle * m;
+    for (int j = 0; j < m; j++)
+        sor.order[j] = sor.base[perm[j]];
+    sor.seed = sor.table->seed[sor.shuffle];
+    sor.shuffle++;
+}
 
 // Everything before the sweeps: damped warm start, solver rows, forces of the warm start, order.
 void prepareSor(const sIsland& isl, sSor& sor, uint32_t seed)
@@ -620,7 +744,10 @@ void prepareSor(const sIsland& isl, sSor& sor, uint32_t seed)
     for (int i = 0; i < 2 * isl.nb; i++)
         sor.cforce[i] = sForce{v4{}, v4{}};
     applyWarmStart(m, sor.rows, r.lambda, sor.cforce);
-    sor.order = orderRows(isl.world, m, r.findex);
+    sor.base = orderRows(isl.world, m, r.findex);
+    sor.table = seed == 0 && g_bTablesAllowed ? tableShuffles(isl.world, m) : nullptr;
+    sor.order = sor.table ? scratch<int>(isl.world, static_cast<size_t>(m)) : sor.base;
+    sor.shuffle = 0;
     sor.seed = seed;
     sor.selfRow = false;
     for (int i = 0; i < m; i++)
@@ -658,7 +785,7 @@ void sweepGroup(const sIsland* isl, sSor* const* sor, int n, int iterations)
         for (int k = 0; k < n; k++)
         {
             if ((iteration & 7) == 0 && isl[k].m >= 2)
-                shuffleRows(sor[k]->order, isl[k].m, sor[k]->seed);
+                reshuffle(*sor[k], isl[k].m);
         }
         if (n == 1)
         {
@@ -712,7 +839,7 @@ QS_WIDE void sweepGroupWide(const sIsland* isl, sSor* const* sor, int n, int ite
         for (int k = 0; k < n; k++)
         {
             if ((iteration & 7) == 0 && isl[k].m >= 2)
-                shuffleRows(sor[k]->order, isl[k].m, sor[k]->seed);
+                reshuffle(*sor[k], isl[k].m);
         }
         if (n == 1)
         {
@@ -837,6 +964,26 @@ dReal sinc(dReal x)
 }
 
 } // namespace
+
+void dxShuffleTableFree(dxWorld* world)
+{
+    dxShuffleTable& t = world->shuffles;
+    while (t.chunks != nullptr)
+    {
+        dxShuffleChunk* next = t.chunks->next;
+        dFree(t.chunks, sizeof(dxShuffleChunk) + t.chunks->size);
+        t.chunks = next;
+    }
+    if (t.byRows != nullptr)
+        dFree(t.byRows, sizeof(dxShuffleRows*) * static_cast<size_t>(t.size));
+    t.byRows = nullptr;
+    t.size = 0;
+}
+
+void dxQuickStepAllowShuffleTables(bool allow)
+{
+    g_bTablesAllowed = allow;
+}
 
 void dxQuickStepAllowWideSweeps(bool allow)
 {

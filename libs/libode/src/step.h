@@ -30,6 +30,9 @@ void dxQuickStepIslands(const dxIslandRef* islands, int count);
 // Whether the sweeps may take 8-float vectors on a processor that has them (the default);
 // either way every float is the same, which the tests check by turning them off.
 void dxQuickStepAllowWideSweeps(bool allow);
+// Whether islands whose generator starts at 0 take their shuffles from the world's table (the
+// default) or draw them; either way the orders and the generator are the same.
+void dxQuickStepAllowShuffleTables(bool allow);
 void dxStepBody(dxBody* b, dReal h);
 
 // The solver's generator: one state for the library, reset to 0 before every island.
@@ -40,6 +43,8 @@ int dRandInt(int n);
 
 // Releases the world's step scratch (dWorldDestroy).
 void dxWorldScratchFree(dxWorld* world);
+// Releases the world's table of shuffles (dWorldDestroy).
+void dxShuffleTableFree(dxWorld* world);
 
 // LIFO scratch of a world step. Blocks are kept between steps, so a warm world allocates
 // nothing; a released mark gives back everything allocated after it. Blocks are 16-byte aligned.

@@ -101,6 +101,7 @@ void dWorldDestroy(dxWorld* w)
         j = next;
     }
     dxWorldScratchFree(w);
+    dxShuffleTableFree(w);
     dFree(w, sizeof(dxWorld));
 }
 
