@@ -1,6 +1,7 @@
 #include "step.h"
 
 #include <cstdint>
+#include <immintrin.h>
 
 #include "memory.h"
 
@@ -677,26 +678,36 @@ QS_WIDE inline __attribute__((always_inline)) v8 sumLanes8(v8 v)
     return t + __builtin_shufflevector(t, t, 2, 3, 0, 1, 6, 7, 4, 5);
 }
 
+// The row's scalars are taken as vectors straight from memory and worked on lane by lane (the
+// same operations, hence the same floats, in every lane), which leaves the processor's vector
+// units fewer broadcasts. The projection is a min and a max: next is hi where next > hi, then lo
+// where next < lo; this is sweepRow's projection for every row whose lo <= hi (then lo - a <=
+// hi + a, and a bound that is NaN clamps nothing in either), which the caller makes sure of.
+QS_WIDE inline __attribute__((always_inline)) v8 absLanes(v8 v)
+{
+    typedef int32_t v8i __attribute__((vector_size(32)));
+    return reinterpret_cast<v8>(reinterpret_cast<v8i>(v) & 0x7fffffff);
+}
+
 QS_WIDE inline __attribute__((always_inline)) void sweepRowWide(int offset, const sSweep& w)
 {
     sSolverRow& s = rowAt(w.rows, offset);
     const sHalf* h = s.half;
     sForce& f1 = forceAt(w.cforce, s.f1);
     sForce& f2 = forceAt(w.cforce, s.f2);
-    const dReal a = dFabs(s.hc * rowAt(w.rows, s.fsrc).lambda);
+    const v8 a = absLanes(splat8(s.hc) * splat8(rowAt(w.rows, s.fsrc).lambda));
     const v8 F1 = load8(&f1.l);
     const v8 F2 = load8(&f2.l);
     const v8 dots = addHalves(load8(&h[0].jl) * F1) + addHalves(load8(&h[1].jl) * F2);
     const v8 old = splat8(s.lambda);
-    const v8 delta = splat8(s.rhs - s.lambda * s.adcfm) - sumLanes8(dots);
+    const v8 delta = (splat8(s.rhs) - old * splat8(s.adcfm)) - sumLanes8(dots);
     const v8 next = old + delta;
-    const v8 lo = splat8(s.lo - a);
-    const v8 hi = splat8(s.hi + a);
-    const auto below = next < lo;
-    const auto clamped = below | (next > hi);
-    const v8 bound = below ? lo : hi;
-    const v8 change = clamped ? bound - old : delta;
-    s.lambda = (clamped ? bound : next)[0];
+    const v8 lo = splat8(s.lo) - a;
+    const v8 hi = splat8(s.hi) + a;
+    const v8 bounded = _mm256_max_ps(lo, _mm256_min_ps(hi, next));
+    const v8 clamped = _mm256_cmp_ps(bounded, next, _CMP_NEQ_OQ);
+    const v8 change = _mm256_blendv_ps(delta, bounded - old, clamped);
+    s.lambda = bounded[0];
     store8(&f1.l, F1 + change * load8(&h[0].ml));
     store8(&f2.l, F2 + change * load8(&h[1].ml));
 }
@@ -714,6 +725,7 @@ struct sSor
     sForce* cforce; // one slot per body, then a zero slot per body
     uint32_t seed;  // the island's generator, reset to 0 for every island
     bool selfRow;   // a row whose two bodies are one
+    bool unordered; // a row whose lo > hi, or either is NaN
 };
 
 // The next shuffle of an island's rows: the table's order and generator state where it has one,
@@ -752,6 +764,9 @@ void prepareSor(const sIsland& isl, sSor& sor, uint32_t seed)
     sor.selfRow = false;
     for (int i = 0; i < m; i++)
         sor.selfRow = sor.selfRow || sor.rows[i].f1 == sor.rows[i].f2;
+    sor.unordered = false;
+    for (int i = 0; i < m; i++)
+        sor.unordered = sor.unordered || !(sor.rows[i].lo <= sor.rows[i].hi);
 }
 
 sSweep sweepOf(const sIsland& isl, const sSor& sor)
@@ -1124,10 +1139,11 @@ void stepIslands(const dxIslandRef* islands, int count, uint32_t seed)
                 solvedSor[ns++] = &sor[k];
             }
         }
-        bool selfRow = false;
+        // The wide rows load both bodies' forces before writing either, and project by min and max.
+        bool narrow = false;
         for (int k = 0; k < ns; k++)
-            selfRow = selfRow || solvedSor[k]->selfRow;
-        if (ns > 0 && wideSweeps() && !selfRow)
+            narrow = narrow || solvedSor[k]->selfRow || solvedSor[k]->unordered;
+        if (ns > 0 && wideSweeps() && !narrow)
             sweepGroupWide(solved, solvedSor, ns, world->qs.num_iterations);
         else if (ns > 0)
             sweepGroup(solved, solvedSor, ns, world->qs.num_iterations);
