@@ -194,7 +194,7 @@ cResidentCar* cPNJ::GetCar() const
     const uint32_t uCarID = GetCarID();
     LC_ASSERT(uCarID != 0, "pPlayerInfos->m_uCarID.Exist()");
     cResidentCar* pCar =
-        uCarID != 0 ? dynamic_cast<cResidentCar*>(m_pWorldAccess->GetResident(uCarID)) : nullptr;
+        uCarID != 0 ? cResidentCar::Of(m_pWorldAccess->GetResident(uCarID)) : nullptr;
     LC_ASSERT(uCarID == 0 || pCar != nullptr, "pCar");
     return pCar;
 }

@@ -284,7 +284,7 @@ uint32_t cPNJRoadMap::EvaluateRoad(sAIMotivDatas* pDatas)
         pDatas->m_fScore = 0.0f;
         return 0;
     }
-    const cResidentCar* pDriven = dynamic_cast<const cResidentCar*>(pCar);
+    const cResidentCar* pDriven = cResidentCar::Of(pCar);
     const float fSpeed = pDriven != nullptr ? lcMaths::fNorme(pDriven->GetVelocity()) : 0.0f;
     const float fFound = FollowRoad(fSpeed, m_uCarResident, pDatas->m_vTarget);
     pDatas->m_vAimPoint = pDatas->m_vTarget;

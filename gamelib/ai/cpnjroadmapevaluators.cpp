@@ -73,7 +73,7 @@ float cPNJRoadMap::Intercept(uint32_t uResidentID)
 {
     LC_ASSERT(uResidentID != 0, "iAvoidObject.Exist()");
     const cResident* pObject = FindResident(uResidentID);
-    const cResidentCar* pCar = dynamic_cast<const cResidentCar*>(FindResident(m_uCarResident));
+    const cResidentCar* pCar = cResidentCar::Of(FindResident(m_uCarResident));
     if (pObject == nullptr || pCar == nullptr)
     {
         return -FLT_MAX;
@@ -114,7 +114,7 @@ float cPNJRoadMap::Intercept(uint32_t uResidentID)
 
 uint32_t cPNJRoadMap::FindContactZone(int32_t iKind, P3d& rContact) const
 {
-    const cResidentCar* pCar = dynamic_cast<const cResidentCar*>(FindResident(m_uCarResident));
+    const cResidentCar* pCar = cResidentCar::Of(FindResident(m_uCarResident));
     const cWorldAccess* pWorld = m_pGraph != nullptr ? m_pGraph->GetWorldAccess() : nullptr;
     if (pCar == nullptr || pWorld == nullptr)
     {

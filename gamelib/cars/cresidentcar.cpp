@@ -320,6 +320,19 @@ void cResidentCar::UpdateEffectOverlays()
     }
 }
 
+cResidentCar* cResidentCar::Of(cResident* pResident)
+{
+    return pResident != nullptr && pResident->IsBaseInit() &&
+                   pResident->GetResidentType() == E_RESIDENT_CAR
+               ? static_cast<cResidentCar*>(pResident)
+               : nullptr;
+}
+
+const cResidentCar* cResidentCar::Of(const cResident* pResident)
+{
+    return Of(const_cast<cResident*>(pResident));
+}
+
 uint32_t cResidentCar::GetMainObjectID() const
 {
     return m_pBodyMesh != nullptr ? m_pBodyMesh->GetObjectID() : 0;

@@ -37,6 +37,11 @@ public:
     void Close() override;
     void ProcessOrder(const sOrder* pOrder) override;
     uint32_t GetMainObjectID() const override;
+    // The car a resident is, or null (also for null and for a resident not initialised). The
+    // resident table makes every resident of the car type as a car, so a test of the type
+    // answers as a dynamic_cast would, without walking the class tree.
+    static cResidentCar* Of(cResident* pResident);
+    static const cResidentCar* Of(const cResident* pResident);
 
     // Packed states. A car's five states (chassis, then the wheels relative to the car) and its
     // two demands as 21 IEEE binary16 values. Index 11 carries the front wheels' turn about the

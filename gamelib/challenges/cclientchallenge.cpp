@@ -805,7 +805,7 @@ cResidentCar* cClientChallenge::GetPlayerCar(uint32_t ePlayer) const
 {
     const uint32_t uCar =
         ePlayer < k_MAX_PLAYERS ? m_pClientSim->GetPlayerCarID(static_cast<int32_t>(ePlayer)) : 0;
-    return uCar != 0 ? dynamic_cast<cResidentCar*>(m_pWorldAccess->GetResident(uCar)) : nullptr;
+    return uCar != 0 ? cResidentCar::Of(m_pWorldAccess->GetResident(uCar)) : nullptr;
 }
 
 int32_t cClientChallenge::GetPlayerState(uint32_t ePlayer) const

@@ -196,7 +196,7 @@ void cClientChallenge::PushPlayer(uint32_t ePlayer, const P3d& rPush)
 bool cClientChallenge::PushPrimitiveWithShield(const sCollisionReport* pReport, uint32_t uCarID,
                                                uint32_t uPrimitiveID)
 {
-    const cResidentCar* pCar = dynamic_cast<const cResidentCar*>(m_pWorldAccess->GetResident(uCarID));
+    const cResidentCar* pCar = cResidentCar::Of(m_pWorldAccess->GetResident(uCarID));
     const cResident* pPrimitive = m_pWorldAccess->GetResident(uPrimitiveID);
     if (pCar == nullptr || pPrimitive == nullptr || !pCar->IsShieldUp() ||
         !IsBetween(pReport, pCar->GetShieldSphereID(), pPrimitive->GetMainObjectID()))
@@ -455,7 +455,7 @@ bool cClientChallengeCallbacks::OnCarContact(uint32_t uCar, uint32_t uOther,
                                              cCollisionDispatcher* pSelf)
 {
     cResidentCar* pCar =
-        dynamic_cast<cResidentCar*>(Self(pSelf)->m_pWorldAccess->GetResident(uCar));
+        cResidentCar::Of(Self(pSelf)->m_pWorldAccess->GetResident(uCar));
     if (pCar != nullptr)
     {
         pCar->OnCollision(*pReport);
@@ -500,8 +500,8 @@ bool cClientChallengeCallbacks::OnCarCar(uint32_t uA, uint32_t uB, const sCollis
                                          cCollisionDispatcher* pSelf)
 {
     cClientChallenge* p = Self(pSelf);
-    const cResidentCar* pA = dynamic_cast<const cResidentCar*>(p->m_pWorldAccess->GetResident(uA));
-    const cResidentCar* pB = dynamic_cast<const cResidentCar*>(p->m_pWorldAccess->GetResident(uB));
+    const cResidentCar* pA = cResidentCar::Of(p->m_pWorldAccess->GetResident(uA));
+    const cResidentCar* pB = cResidentCar::Of(p->m_pWorldAccess->GetResident(uB));
     if (pA == nullptr || pB == nullptr)
     {
         return false;

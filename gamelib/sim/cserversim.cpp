@@ -414,7 +414,7 @@ void cServerSim::SendCarStates()
     {
         const uint32_t uCarID = m_pPlayerManager->GetPlayerData(u).m_uCarID;
         cResidentCar* pCar = uCarID != 0 && rParams.sPlayers[u].m_sPlayerInfo.m_bActive
-                                 ? dynamic_cast<cResidentCar*>(m_pWorldAccess->GetResident(uCarID))
+                                 ? cResidentCar::Of(m_pWorldAccess->GetResident(uCarID))
                                  : nullptr;
         LC_ASSERT(uCarID == 0 || !rParams.sPlayers[u].m_sPlayerInfo.m_bActive || pCar, "pCar");
         sOrderCarState* pOrder = pCar != nullptr ? NewOrderOf<sOrderCarState>(uCarID) : nullptr;

@@ -500,7 +500,7 @@ private:
     }
     cResidentCar* CarOf(uint32_t uCarID) const
     {
-        return dynamic_cast<cResidentCar*>(m_pLooper->GetWorldAccess()->GetResident(uCarID));
+        return cResidentCar::Of(m_pLooper->GetWorldAccess()->GetResident(uCarID));
     }
     // Laps from the wrap of the road's advancement from its end to its start; a car is stuck
     // while it stays within 2 units of one place (a respawn moves it away).

@@ -81,3 +81,30 @@ TEST(cHeadlessRaceTest, CarsAndTheirCollisionObjectsMoveBitForBitAsInADrawnRace)
     }
     EXPECT_EQ(uFirst, sDrawn.m_afMatrices.size()) << "first different float at " << uFirst;
 }
+
+// The type test stands for a dynamic_cast: over every resident of a race level (its props,
+// checkpoints, zones and eight cars) it finds the same cars, and null for the rest, for ids
+// that name no resident and for null.
+TEST(cResidentCar, OfFindsTheCarsADynamicCastFinds)
+{
+    cTestTempDir tDir;
+    cTestCoreServices tCore;
+    cRaceWorld tRace("FrBistroDayRace", 3, 8, 3);
+    tRace.RunUntilStart();
+    cWorldAccess* pAccess = tRace.WorldAccess();
+    uint32_t uResidents = 0;
+    uint32_t uCars = 0;
+    for (uint32_t uID = 1; uID < 4096; ++uID)
+    {
+        cResident* pResident = pAccess->GetResident(uID);
+        const cResident* pConst = pResident;
+        SCOPED_TRACE(uID);
+        EXPECT_EQ(cResidentCar::Of(pResident), dynamic_cast<cResidentCar*>(pResident));
+        EXPECT_EQ(cResidentCar::Of(pConst), dynamic_cast<const cResidentCar*>(pConst));
+        uResidents += pResident != nullptr ? 1 : 0;
+        uCars += cResidentCar::Of(pResident) != nullptr ? 1 : 0;
+    }
+    EXPECT_EQ(uCars, 8u);
+    EXPECT_GT(uResidents, uCars);
+    EXPECT_EQ(cResidentCar::Of(static_cast<cResident*>(nullptr)), nullptr);
+}
