@@ -360,8 +360,16 @@ sHalf scaledHalf(const sHalfParts& p, dReal Ad)
 }
 
 // The rows as the sweeps read them: iMJ, Ad = w / (J iMJ + cfm), J and rhs scaled by Ad.
-void buildSolverRows(const sIsland& isl, const sRows& r, sSolverRow* rows)
+// What decides an island's sweep: a row whose two bodies are one, a row whose lo > hi (or NaN).
+struct sRowKinds
 {
+    bool selfRow = false;
+    bool unordered = false;
+};
+
+sRowKinds buildSolverRows(const sIsland& isl, const sRows& r, sSolverRow* rows)
+{
+    sRowKinds kinds;
     for (int i = 0; i < isl.m; i++)
     {
         const dReal* J = r.J + i * k_ROW;
@@ -401,7 +409,10 @@ void buildSolverRows(const sIsland& isl, const sRows& r, sSolverRow* rows)
             s.hc = r.hi[i];
             s.fsrc = rowOffset(r.findex[i]);
         }
+        kinds.selfRow = kinds.selfRow || b1 == b2;
+        kinds.unordered = kinds.unordered || !(s.lo <= s.hi);
     }
+    return kinds;
 }
 
 // cforce of the warm start: every row's iMJ times its lambda, rows in ascending order.
@@ -752,7 +763,7 @@ void prepareSor(const sIsland& isl, sSor& sor, uint32_t seed)
     for (int i = 0; i < m; i++)
         r.lambda[i] *= 0.9f;
     sor.rows = alignedScratch<sSolverRow>(isl.world, static_cast<size_t>(m));
-    buildSolverRows(isl, r, sor.rows);
+    const sRowKinds kinds = buildSolverRows(isl, r, sor.rows);
     for (int i = 0; i < 2 * isl.nb; i++)
         sor.cforce[i] = sForce{v4{}, v4{}};
     applyWarmStart(m, sor.rows, r.lambda, sor.cforce);
@@ -761,12 +772,8 @@ void prepareSor(const sIsland& isl, sSor& sor, uint32_t seed)
     sor.order = sor.table ? scratch<int>(isl.world, static_cast<size_t>(m)) : sor.base;
     sor.shuffle = 0;
     sor.seed = seed;
-    sor.selfRow = false;
-    for (int i = 0; i < m; i++)
-        sor.selfRow = sor.selfRow || sor.rows[i].f1 == sor.rows[i].f2;
-    sor.unordered = false;
-    for (int i = 0; i < m; i++)
-        sor.unordered = sor.unordered || !(sor.rows[i].lo <= sor.rows[i].hi);
+    sor.selfRow = kinds.selfRow;
+    sor.unordered = kinds.unordered;
 }
 
 sSweep sweepOf(const sIsland& isl, const sSor& sor)
