@@ -1,7 +1,6 @@
 #include "step.h"
 
 #include <cstdint>
-#include <immintrin.h>
 
 #include "memory.h"
 
@@ -359,17 +358,11 @@ sHalf scaledHalf(const sHalfParts& p, dReal Ad)
     return {p.jl * splat(Ad), p.ja * splat(Ad), p.ml, p.ma};
 }
 
-// The rows as the sweeps read them: iMJ, Ad = w / (J iMJ + cfm), J and rhs scaled by Ad.
-// What decides an island's sweep: a row whose two bodies are one, a row whose lo > hi (or NaN).
-struct sRowKinds
+// The rows as the sweeps read them: iMJ, Ad = w / (J iMJ + cfm), J and rhs scaled by Ad. True
+// when a row's two bodies are one (see sweepRowWide).
+bool buildSolverRows(const sIsland& isl, const sRows& r, sSolverRow* rows)
 {
     bool selfRow = false;
-    bool unordered = false;
-};
-
-sRowKinds buildSolverRows(const sIsland& isl, const sRows& r, sSolverRow* rows)
-{
-    sRowKinds kinds;
     for (int i = 0; i < isl.m; i++)
     {
         const dReal* J = r.J + i * k_ROW;
@@ -409,10 +402,9 @@ sRowKinds buildSolverRows(const sIsland& isl, const sRows& r, sSolverRow* rows)
             s.hc = r.hi[i];
             s.fsrc = rowOffset(r.findex[i]);
         }
-        kinds.selfRow = kinds.selfRow || b1 == b2;
-        kinds.unordered = kinds.unordered || !(s.lo <= s.hi);
+        selfRow = selfRow || b1 == b2;
     }
-    return kinds;
+    return selfRow;
 }
 
 // cforce of the warm start: every row's iMJ times its lambda, rows in ascending order.
@@ -689,11 +681,10 @@ QS_WIDE inline __attribute__((always_inline)) v8 sumLanes8(v8 v)
     return t + __builtin_shufflevector(t, t, 2, 3, 0, 1, 6, 7, 4, 5);
 }
 
-// The row's scalars are taken as vectors straight from memory and worked on lane by lane (the
-// same operations, hence the same floats, in every lane), which leaves the processor's vector
-// units fewer broadcasts. The projection is a min and a max: next is hi where next > hi, then lo
-// where next < lo; this is sweepRow's projection for every row whose lo <= hi (then lo - a <=
-// hi + a, and a bound that is NaN clamps nothing in either), which the caller makes sure of.
+// Every lane sees sweepRow's operations on the row's scalars, hence its floats. A clamped row's
+// change is its bound minus the old lambda, which needs neither next nor the forces: both
+// differences are made beside the dot, so that after next only the two tests and the selections
+// stand between one row's forces and the next row's.
 QS_WIDE inline __attribute__((always_inline)) v8 absLanes(v8 v)
 {
     typedef int32_t v8i __attribute__((vector_size(32)));
@@ -711,14 +702,16 @@ QS_WIDE inline __attribute__((always_inline)) void sweepRowWide(int offset, cons
     const v8 F2 = load8(&f2.l);
     const v8 dots = addHalves(load8(&h[0].jl) * F1) + addHalves(load8(&h[1].jl) * F2);
     const v8 old = splat8(s.lambda);
-    const v8 delta = (splat8(s.rhs) - old * splat8(s.adcfm)) - sumLanes8(dots);
-    const v8 next = old + delta;
     const v8 lo = splat8(s.lo) - a;
     const v8 hi = splat8(s.hi) + a;
-    const v8 bounded = _mm256_max_ps(lo, _mm256_min_ps(hi, next));
-    const v8 clamped = _mm256_cmp_ps(bounded, next, _CMP_NEQ_OQ);
-    const v8 change = _mm256_blendv_ps(delta, bounded - old, clamped);
-    s.lambda = bounded[0];
+    const v8 loChange = lo - old;
+    const v8 hiChange = hi - old;
+    const v8 delta = (splat8(s.rhs) - old * splat8(s.adcfm)) - sumLanes8(dots);
+    const v8 next = old + delta;
+    const auto below = next < lo;
+    const auto above = next > hi;
+    const v8 change = below ? loChange : (above ? hiChange : delta);
+    s.lambda = (below ? lo : (above ? hi : next))[0];
     store8(&f1.l, F1 + change * load8(&h[0].ml));
     store8(&f2.l, F2 + change * load8(&h[1].ml));
 }
@@ -736,7 +729,6 @@ struct sSor
     sForce* cforce; // one slot per body, then a zero slot per body
     uint32_t seed;  // the island's generator, reset to 0 for every island
     bool selfRow;   // a row whose two bodies are one
-    bool unordered; // a row whose lo > hi, or either is NaN
 };
 
 // The next shuffle of an island's rows: the table's order and generator state where it has one,
@@ -763,7 +755,7 @@ void prepareSor(const sIsland& isl, sSor& sor, uint32_t seed)
     for (int i = 0; i < m; i++)
         r.lambda[i] *= 0.9f;
     sor.rows = alignedScratch<sSolverRow>(isl.world, static_cast<size_t>(m));
-    const sRowKinds kinds = buildSolverRows(isl, r, sor.rows);
+    sor.selfRow = buildSolverRows(isl, r, sor.rows);
     for (int i = 0; i < 2 * isl.nb; i++)
         sor.cforce[i] = sForce{v4{}, v4{}};
     applyWarmStart(m, sor.rows, r.lambda, sor.cforce);
@@ -772,8 +764,6 @@ void prepareSor(const sIsland& isl, sSor& sor, uint32_t seed)
     sor.order = sor.table ? scratch<int>(isl.world, static_cast<size_t>(m)) : sor.base;
     sor.shuffle = 0;
     sor.seed = seed;
-    sor.selfRow = kinds.selfRow;
-    sor.unordered = kinds.unordered;
 }
 
 sSweep sweepOf(const sIsland& isl, const sSor& sor)
@@ -1146,11 +1136,10 @@ void stepIslands(const dxIslandRef* islands, int count, uint32_t seed)
                 solvedSor[ns++] = &sor[k];
             }
         }
-        // The wide rows load both bodies' forces before writing either, and project by min and max.
-        bool narrow = false;
+        bool selfRow = false;
         for (int k = 0; k < ns; k++)
-            narrow = narrow || solvedSor[k]->selfRow || solvedSor[k]->unordered;
-        if (ns > 0 && wideSweeps() && !narrow)
+            selfRow = selfRow || solvedSor[k]->selfRow;
+        if (ns > 0 && wideSweeps() && !selfRow)
             sweepGroupWide(solved, solvedSor, ns, world->qs.num_iterations);
         else if (ns > 0)
             sweepGroup(solved, solvedSor, ns, world->qs.num_iterations);
