@@ -23,6 +23,19 @@ constexpr uint32_t k_LIGHT_SET_FLOATS_ONE = 50; // 200 bytes: one ranged light
 constexpr uint32_t k_LIGHT_SET_FLOATS_TWO = 62; // 248 bytes: two ranged lights
 constexpr uint32_t k_DIRECTIONAL_FLOATS = 17;
 constexpr uint32_t k_RANGED_FLOATS = 12;
+
+// Widens the box to the atomic's vertex positions (in the atomic's own space).
+void GrowVertexBox(const lgObjectAtomic& rAtomic, P3d& rMin, P3d& rMax)
+{
+    const uint32_t uStride = rAtomic.GetHeader().m_VerticeSize;
+    for (uint32_t v = 0; v < rAtomic.GetHeader().m_NbVertices; ++v)
+    {
+        P3d p;
+        std::memcpy(&p, rAtomic.GetVertices() + v * uStride, sizeof(P3d));
+        rMin = P3d(std::min(rMin.x, p.x), std::min(rMin.y, p.y), std::min(rMin.z, p.z));
+        rMax = P3d(std::max(rMax.x, p.x), std::max(rMax.y, p.y), std::max(rMax.z, p.z));
+    }
+}
 } // namespace
 
 ldxObject::~ldxObject()
@@ -252,17 +265,27 @@ void ldxObject::GetBoundingBox(P3d& rMin, P3d& rMax) const
     rMin = P3d(3.4028235e38f, 3.4028235e38f, 3.4028235e38f);
     rMax = P3d(-100000.0f, -100000.0f, -100000.0f);
     for (uint32_t a = 0; a < rAtomics.GetSize(); ++a)
+        GrowVertexBox(*rAtomics[a], rMin, rMax);
+}
+
+bool ldxObject::AddMeshCorners(lcArray<P3d>& rCorners) const
+{
+    for (uint32_t b = 0; b < m_aBatches.GetSize(); ++b)
+        if (m_aBatches[b]->IsParticle() || m_aBatches[b]->GetAtomic() == nullptr ||
+            m_aBatches[b]->GetAtomic()->GetHeader().m_NbVertices == 0)
+            return false;
+    for (uint32_t b = 0; b < m_aBatches.GetSize(); ++b)
     {
-        const lgObjectAtomic* pAtomic = rAtomics[a];
-        const uint32_t uStride = pAtomic->GetHeader().m_VerticeSize;
-        for (uint32_t v = 0; v < pAtomic->GetHeader().m_NbVertices; ++v)
-        {
-            P3d p;
-            std::memcpy(&p, pAtomic->GetVertices() + v * uStride, sizeof(P3d));
-            rMin = P3d(std::min(rMin.x, p.x), std::min(rMin.y, p.y), std::min(rMin.z, p.z));
-            rMax = P3d(std::max(rMax.x, p.x), std::max(rMax.y, p.y), std::max(rMax.z, p.z));
-        }
+        P3d vMin(3.4028235e38f, 3.4028235e38f, 3.4028235e38f);
+        P3d vMax(-3.4028235e38f, -3.4028235e38f, -3.4028235e38f);
+        GrowVertexBox(*m_aBatches[b]->GetAtomic(), vMin, vMax);
+        lgMatrix mPlace;
+        GetAtomicMatrix(b, mPlace);
+        for (int k = 0; k < 8; ++k)
+            rCorners.Add(mPlace.TransformCoord(
+                P3d(k & 1 ? vMax.x : vMin.x, k & 2 ? vMax.y : vMin.y, k & 4 ? vMax.z : vMin.z)));
     }
+    return true;
 }
 
 void ldxObject::SetShown(bool bShown)

@@ -55,6 +55,9 @@ public:
     uint32_t BuildCollisionMesh(lcArray<sTriangleList*>& rList) override;
     void GetBoundingSphere(P3d& rCentre, float& rRadius) const override;
     void GetBoundingBox(P3d& rMin, P3d& rMax) const override;
+    // The world corners of each mesh batch's vertex box, eight a batch, placed as the batch is
+    // drawn; false (nothing added) when a batch is a particle system or has no vertices.
+    bool AddMeshCorners(lcArray<P3d>& rCorners) const;
     void SetShown(bool bShown) override;
     void UpdateRenderFlags() override;
     void SetRenderFlag(uint32_t uFlag, bool bOn) override;

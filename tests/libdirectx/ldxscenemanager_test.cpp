@@ -967,6 +967,38 @@ TEST_F(ldxSceneManagerTest, TheMirroredPassLeavesOutWhatLiesBehindTheMirrorsPlan
                     "ldxscene_mirrorplane", 6, 0.005, m_sBuildFolder);
 }
 
+// A flat straight lying beside a mirror floor, in the cube round the floor's sphere but beyond
+// the floor's own edges: no ray through the floor meets its image, and the mirrored pass, bounded
+// by the corners of the floor's mesh, leaves it out. The reference was drawn with the pass
+// bounded by the floor's sphere, which drew the straight's two atomics mirrored. Regenerate with
+// QUORVEL_UPDATE_REFERENCES=1.
+TEST_F(ldxSceneManagerTest, TheMirroredPassIsBoundedByTheMirrorsMeshNotItsSphere)
+{
+    WriteTestLevel(2);
+    ASSERT_TRUE(LoadEffect());
+    ldxObject* pFloor = Place("track/straight.ldo");
+    ldxObject* pBeside = Place("track/straight.ldo");
+    ASSERT_NE(pBeside, nullptr);
+    lgMatrix m;
+    m.SetPosition(P3d(0.0f, 0.0f, 40.0f));
+    pFloor->SetMatrix(m);
+    m.SetPosition(P3d(20.0f, 0.5f, 40.0f));
+    pBeside->SetMatrix(m);
+    m_pDevice->LoadLightmaps("Test");
+    DrawFrame();
+    EXPECT_EQ(m_uDrawn, 4u); // both straights are in the view
+    lgReflector sMirror;
+    sMirror.m_vNormal = P3d(0.0f, 1.0f, 0.0f);
+    ASSERT_TRUE(pFloor->SetReflector(sMirror));
+    DrawFrame();
+    EXPECT_EQ(m_pDevice->GetSceneManager()->GetFrameCounts().m_uReflections, 1u);
+    // The straight beside (2), nothing mirrored, the floor blended (2).
+    EXPECT_EQ(m_uDrawn, 4u);
+    EXPECT_EQ(m_pCore->GetReports().size(), 0u) << m_pCore->DescribeReports();
+    ExpectReference(m_pDevice->GetD3dDevice(), ReadRenderTarget(m_pDevice->GetD3dDevice()),
+                    "ldxscene_mirrormesh", 6, 0.005, m_sBuildFolder);
+}
+
 // The straight under the level's exponential fog: the road fades into the fog colour with its
 // distance. Regenerate with QUORVEL_UPDATE_REFERENCES=1 (see ldxshader_test.cpp).
 TEST_F(ldxSceneManagerTest, TableFogFadesTheRoadIntoTheFogColour)
