@@ -100,8 +100,8 @@ public:
     const D3DVERTEXELEMENT9* GetDeclaration() const { return m_aDeclaration; }
     ID3DXMesh* GetMesh() const { return m_pD3DXMesh; }
     const lgObjectAtomic* GetAtomic() const { return m_pAtomic; }
-    // The box of the vertex positions in the atomic's space, taken when the vertices are set;
-    // false for a batch without vertices or a particle system.
+    // The box of the vertex positions in the atomic's space, taken from the atomic when the
+    // batch is made; false for a batch without vertices or a particle system.
     bool GetLocalBox(P3d& rMin, P3d& rMax) const;
     lgMatrix& GetLocalMatrix() { return m_mLocal; }
     lgMatrix& GetWorldMatrix() { return m_mWorld; }
