@@ -14,6 +14,7 @@
 #include "ldxscenemanager.h"
 #include "lgmaterial.h"
 #include "lgmaterialsubset.h"
+#include "lgobjectatomic.h"
 #include "lgobject.h"
 #include "lgobjectmain.h"
 #include "lcmemorymanager.h"
@@ -44,6 +45,19 @@ const D3DVERTEXELEMENT9 k_END = D3DDECL_END();
 ldxBatch::ldxBatch(const lgObjectAtomic* pAtomic) : m_pAtomic(pAtomic)
 {
     m_aDeclaration[0] = k_END;
+    m_vBoxMin = P3d(3.4028235e38f, 3.4028235e38f, 3.4028235e38f);
+    m_vBoxMax = P3d(-3.4028235e38f, -3.4028235e38f, -3.4028235e38f);
+    if (pAtomic != nullptr && !pAtomic->IsParticle() && pAtomic->GetVertices() != nullptr)
+        pAtomic->GrowVertexBox(m_vBoxMin, m_vBoxMax);
+}
+
+bool ldxBatch::GetLocalBox(P3d& rMin, P3d& rMax) const
+{
+    if (m_bParticle || !(m_vBoxMin.x <= m_vBoxMax.x))
+        return false;
+    rMin = m_vBoxMin;
+    rMax = m_vBoxMax;
+    return true;
 }
 
 ldxBatch::~ldxBatch()

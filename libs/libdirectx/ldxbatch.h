@@ -100,6 +100,9 @@ public:
     const D3DVERTEXELEMENT9* GetDeclaration() const { return m_aDeclaration; }
     ID3DXMesh* GetMesh() const { return m_pD3DXMesh; }
     const lgObjectAtomic* GetAtomic() const { return m_pAtomic; }
+    // The box of the vertex positions in the atomic's space, taken from the atomic when the
+    // batch is made; false for a batch without vertices or a particle system.
+    bool GetLocalBox(P3d& rMin, P3d& rMax) const;
     lgMatrix& GetLocalMatrix() { return m_mLocal; }
     lgMatrix& GetWorldMatrix() { return m_mWorld; }
     const lgMatrix& GetWorldMatrix() const { return m_mWorld; }
@@ -117,6 +120,7 @@ protected:
     lgMatrix m_mWorld;                   // local, or the animation frame times local
     lgVerticeComponents m_Components;
     const lgObjectAtomic* m_pAtomic;
+    P3d m_vBoxMin, m_vBoxMax; // of the vertex positions; min above max: none
     bool m_bOptimized = false;
     bool m_bParticle = false;
     bool m_bShown = false;

@@ -9,7 +9,9 @@
 #include "ldxdevice.h"
 #include "ldxreflectionmanager.h"
 #include "ldxobjectatomic.h"
+#include "ldxrendergraph.h"
 #include "ldxscenemanager.h"
+#include "ldxshadermanager.h"
 #include "lgcheck.h"
 #include "lgfrustum.h"
 #include "lgmaterial.h"
@@ -252,17 +254,50 @@ void ldxObject::GetBoundingBox(P3d& rMin, P3d& rMax) const
     rMin = P3d(3.4028235e38f, 3.4028235e38f, 3.4028235e38f);
     rMax = P3d(-100000.0f, -100000.0f, -100000.0f);
     for (uint32_t a = 0; a < rAtomics.GetSize(); ++a)
+        rAtomics[a]->GrowVertexBox(rMin, rMax);
+}
+
+bool ldxObject::GetBatchCorners(uint32_t uBatch, P3d (&rCorners)[8]) const
+{
+    P3d vMin, vMax;
+    if (!m_aBatches[uBatch]->GetLocalBox(vMin, vMax))
+        return false;
+    lgMatrix mPlace;
+    GetAtomicMatrix(uBatch, mPlace);
+    for (int k = 0; k < 8; ++k)
+        rCorners[k] = mPlace.TransformCoord(
+            P3d(k & 1 ? vMax.x : vMin.x, k & 2 ? vMax.y : vMin.y, k & 4 ? vMax.z : vMin.z));
+    return true;
+}
+
+bool ldxObject::IsBatchBoxInView(uint32_t uBatch, const lgFrustum& rFrustum) const
+{
+    // A billboard turns after its cull, and water and bubbles move their vertices in their
+    // effects: the box holds none of them (nor a batch whose cells are not made yet).
+    if (HasState(k_STATE_BILLBOARD) || HasState(k_STATE_LENS_FLARE) ||
+        !m_aBatches[uBatch]->HasCells())
+        return true;
+    const lcArray<sRenderCell*>& rCells = m_aBatches[uBatch]->GetCells();
+    for (uint32_t c = 0; c < rCells.GetSize(); ++c)
+        if (rCells[c]->m_uShader == E_SHADER_WATER || rCells[c]->m_uShader == E_SHADER_BUBBLE)
+            return true;
+    P3d aCorners[8];
+    return !GetBatchCorners(uBatch, aCorners) || rFrustum.TestPoints(aCorners, 8);
+}
+
+bool ldxObject::AddMeshCorners(lcArray<P3d>& rCorners) const
+{
+    P3d aCorners[8];
+    for (uint32_t b = 0; b < m_aBatches.GetSize(); ++b)
+        if (!GetBatchCorners(b, aCorners))
+            return false;
+    for (uint32_t b = 0; b < m_aBatches.GetSize(); ++b)
     {
-        const lgObjectAtomic* pAtomic = rAtomics[a];
-        const uint32_t uStride = pAtomic->GetHeader().m_VerticeSize;
-        for (uint32_t v = 0; v < pAtomic->GetHeader().m_NbVertices; ++v)
-        {
-            P3d p;
-            std::memcpy(&p, pAtomic->GetVertices() + v * uStride, sizeof(P3d));
-            rMin = P3d(std::min(rMin.x, p.x), std::min(rMin.y, p.y), std::min(rMin.z, p.z));
-            rMax = P3d(std::max(rMax.x, p.x), std::max(rMax.y, p.y), std::max(rMax.z, p.z));
-        }
+        GetBatchCorners(b, aCorners);
+        for (const P3d& rCorner : aCorners)
+            rCorners.Add(rCorner);
     }
+    return true;
 }
 
 void ldxObject::SetShown(bool bShown)
@@ -391,7 +426,10 @@ bool ldxObject::Cull(const lgFrustum& rFrustum)
     }
     if (m_aBatches.GetSize() == 1)
     {
-        FileBatch(0, fDistance);
+        if (IsBatchBoxInView(0, rFrustum))
+            FileBatch(0, fDistance);
+        else
+            m_aBatches[0]->UnfileCells();
         return true;
     }
     // Each atomic of a larger object has its own sphere: a piece out of view is not drawn.
@@ -403,7 +441,8 @@ bool ldxObject::Cull(const lgFrustum& rFrustum)
             GetAtomicMatrix(i, mPlace);
         float fBatchDistance = 0.0f;
         if (rFrustum.TestSphere(mPlace.TransformCoord(pAtomic->m_vSphereCentre),
-                                pAtomic->m_fSphereRadius, fBatchDistance) > 0)
+                                pAtomic->m_fSphereRadius, fBatchDistance) > 0 &&
+            IsBatchBoxInView(i, rFrustum))
             FileBatch(i, fBatchDistance);
         else
             m_aBatches[i]->UnfileCells();

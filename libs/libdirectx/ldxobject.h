@@ -55,6 +55,11 @@ public:
     uint32_t BuildCollisionMesh(lcArray<sTriangleList*>& rList) override;
     void GetBoundingSphere(P3d& rCentre, float& rRadius) const override;
     void GetBoundingBox(P3d& rMin, P3d& rMax) const override;
+    // The world corners of each mesh batch's vertex box, eight a batch, placed as the batch is
+    // drawn; false (nothing added) when a batch is a particle system or has no vertices.
+    bool AddMeshCorners(lcArray<P3d>& rCorners) const;
+    // The world corners of the batch's vertex box; false when it has none.
+    bool GetBatchCorners(uint32_t uBatch, P3d (&rCorners)[8]) const;
     void SetShown(bool bShown) override;
     void UpdateRenderFlags() override;
     void SetRenderFlag(uint32_t uFlag, bool bOn) override;
@@ -117,6 +122,8 @@ private:
     void RebuildLightSet();
     // The batch's cells into the queue (built first when the scene manager exists).
     void FileBatch(uint32_t uBatch, float fSortKey);
+    // The batch's vertex box against the frustum, for the batches whose box holds what they draw.
+    bool IsBatchBoxInView(uint32_t uBatch, const lgFrustum& rFrustum) const;
 
     lgMatrix m_mWorld;
     lcArray<ldxBatch*> m_aBatches; // owned; batch i belongs to atomic i

@@ -103,7 +103,7 @@ void ldxRenderView::ClipFrustum(const float (&rPlane)[4])
         m_sFrustum.SetWorldClipPlane(rPlane);
 }
 
-void ldxRenderView::NarrowFrustum(const P3d* pCentres, const float* pRadii, uint32_t uCount)
+void ldxRenderView::NarrowFrustum(const P3d* pPoints, uint32_t uCount)
 {
     if (!m_sFrustum.IsInit() || m_sFrustum.IsAlwaysVisible() || uCount == 0)
         return;
@@ -112,19 +112,13 @@ void ldxRenderView::NarrowFrustum(const P3d* pCentres, const float* pRadii, uint
     float fLeft = 1e30f, fRight = -1e30f, fBottom = 1e30f, fTop = -1e30f;
     for (uint32_t i = 0; i < uCount; ++i)
     {
-        // The corners of the sphere's box, in camera space.
-        for (int k = 0; k < 8; ++k)
-        {
-            const float r = pRadii[i];
-            const P3d vCorner = pCentres[i] + P3d(k & 1 ? r : -r, k & 2 ? r : -r, k & 4 ? r : -r);
-            const P3d d = vCorner - vEye;
-            const float x = lcMaths::fDotProduct(d, vX), y = lcMaths::fDotProduct(d, vY),
-                        z = lcMaths::fDotProduct(d, vZ);
-            if (z < m_fNear)
-                return;
-            fLeft = std::min(fLeft, x / z), fRight = std::max(fRight, x / z);
-            fBottom = std::min(fBottom, y / z), fTop = std::max(fTop, y / z);
-        }
+        const P3d d = pPoints[i] - vEye;
+        const float x = lcMaths::fDotProduct(d, vX), y = lcMaths::fDotProduct(d, vY),
+                    z = lcMaths::fDotProduct(d, vZ);
+        if (z < m_fNear)
+            return;
+        fLeft = std::min(fLeft, x / z), fRight = std::max(fRight, x / z);
+        fBottom = std::min(fBottom, y / z), fTop = std::max(fTop, y / z);
     }
     m_sFrustum.Narrow(fLeft, fRight, fBottom, fTop);
     m_sFrustum.Update(m_mCamera);

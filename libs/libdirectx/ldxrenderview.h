@@ -24,10 +24,10 @@ public:
     // The view seen in a plane mirror: view = reflection x view; the camera and the frustum
     // follow (the frustum from the mirrored camera, made right-handed again).
     void SetMirror(const lgMatrix& rReflection);
-    // Narrows the frustum's sides to the cone from the camera round the given spheres (a
-    // mirror's surface: only what is seen through it is drawn); left whole when a sphere reaches
-    // behind the near plane.
-    void NarrowFrustum(const P3d* pCentres, const float* pRadii, uint32_t uCount);
+    // Narrows the frustum's sides to the cone from the camera round the given points (the
+    // corners of a mirror's surface: only what is seen through it is drawn); left whole when a
+    // point lies behind the near plane.
+    void NarrowFrustum(const P3d* pPoints, uint32_t uCount);
     // The frustum also leaves out what lies wholly behind the world plane (a x + b y + c z + d;
     // a mirror's plane, where its pass clips).
     void ClipFrustum(const float (&rPlane)[4]);

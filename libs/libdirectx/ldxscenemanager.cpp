@@ -29,31 +29,26 @@ ldxSceneManager* g_pSceneManager = nullptr;
 
 namespace
 {
-// The view's pixels the spheres can cover: the bounds of their enclosing cubes' projected
-// corners, a pixel wider. False when a corner reaches the eye's plane (the whole view then).
-bool SpheresRect(const ldxRenderView& rView, const P3d* pCentres, const float* pRadii,
-                 uint32_t uCount, RECT* pRect)
+// The view's pixels the points bound: the bounds of their projections, a pixel wider. False
+// when a point reaches the eye's plane (the whole view then).
+bool PointsRect(const ldxRenderView& rView, const P3d* pPoints, uint32_t uCount, RECT* pRect)
 {
     const D3DXMATRIX* pViewProjection =
         reinterpret_cast<const D3DXMATRIX*>(rView.GetViewProjection().GetData());
     float fMinX = 1.0f, fMinY = 1.0f, fMaxX = -1.0f, fMaxY = -1.0f;
     for (uint32_t i = 0; i < uCount; ++i)
-        for (int iCorner = 0; iCorner < 8; ++iCorner)
-        {
-            const float r = pRadii[i];
-            const D3DXVECTOR4 vCorner(pCentres[i].x + ((iCorner & 1) != 0 ? r : -r),
-                                      pCentres[i].y + ((iCorner & 2) != 0 ? r : -r),
-                                      pCentres[i].z + ((iCorner & 4) != 0 ? r : -r), 1.0f);
-            D3DXVECTOR4 vClip;
-            D3DXVec4Transform(&vClip, &vCorner, pViewProjection);
-            if (!(vClip.w > 1e-4f))
-                return false;
-            const float x = vClip.x / vClip.w, y = vClip.y / vClip.w;
-            fMinX = std::fmin(fMinX, x);
-            fMaxX = std::fmax(fMaxX, x);
-            fMinY = std::fmin(fMinY, y);
-            fMaxY = std::fmax(fMaxY, y);
-        }
+    {
+        const D3DXVECTOR4 vPoint(pPoints[i].x, pPoints[i].y, pPoints[i].z, 1.0f);
+        D3DXVECTOR4 vClip;
+        D3DXVec4Transform(&vClip, &vPoint, pViewProjection);
+        if (!(vClip.w > 1e-4f))
+            return false;
+        const float x = vClip.x / vClip.w, y = vClip.y / vClip.w;
+        fMinX = std::fmin(fMinX, x);
+        fMaxX = std::fmax(fMaxX, x);
+        fMinY = std::fmin(fMinY, y);
+        fMaxY = std::fmax(fMaxY, y);
+    }
     const D3DVIEWPORT9& rV = rView.GetViewport();
     const auto Column = [&](float x)
     { return rV.X + (std::clamp(x, -1.0f, 1.0f) + 1.0f) * 0.5f * rV.Width; };
@@ -516,24 +511,30 @@ void ldxSceneManager::ReflectionPass(uint32_t uRequest, const ldxRenderView& rVi
     ldxRenderView sMirrored = rView;
     const uint32_t uReflector = m_pReflections->BeginReflection(uRequest, sMirrored);
     // Only what is seen through the reflector's surface shows (the stencil holds the rest):
-    // the mirrored view is narrowed to the reflecting objects.
-    lcArray<P3d> aCentres;
-    lcArray<float> aRadii;
+    // the rasterising is bounded by the pixels of the corners of the reflecting meshes' boxes (a
+    // sphere's cube for an object without them), and the mirrored view is narrowed to the same
+    // pixels: the mirrored scene's objects and triangles outside them are left out.
+    lcArray<P3d> aCorners;
     for (uint32_t i = 0; i < m_pReflections->GetRequestObjectCount(uRequest); ++i)
     {
+        const ldxObject* pObject = m_pReflections->GetRequestObject(uRequest, i);
+        if (pObject->AddMeshCorners(aCorners))
+            continue;
         P3d vCentre;
-        float fRadius = 0.0f;
-        m_pReflections->GetRequestObject(uRequest, i)->GetBoundingSphere(vCentre, fRadius);
-        aCentres.Add(vCentre);
-        aRadii.Add(fRadius);
+        float r = 0.0f;
+        pObject->GetBoundingSphere(vCentre, r);
+        for (int k = 0; k < 8; ++k)
+            aCorners.Add(vCentre + P3d(k & 1 ? r : -r, k & 2 ? r : -r, k & 4 ? r : -r));
     }
-    sMirrored.NarrowFrustum(aCentres.GetData(), aRadii.GetData(), aCentres.GetSize());
-    // The same pixels bound the rasterising: the mirrored scene's triangles outside them are
-    // left out before a software rasterizer walks them (the stencil would reject every pixel).
+    // The mirrored view sees through the reflecting pixels what their points' images show.
+    const lgMatrix& rReflection = m_pReflections->GetReflector(uReflector).m_mReflection;
+    lcArray<P3d> aImages;
+    for (uint32_t i = 0; i < aCorners.GetSize(); ++i)
+        aImages.Add(rReflection.TransformCoord(aCorners[i]));
+    sMirrored.NarrowFrustum(aImages.GetData(), aImages.GetSize());
     RECT sMirror;
     IDirect3DDevice9* pD3d = m_pDevice != nullptr ? m_pDevice->GetD3dDevice() : nullptr;
-    if (pD3d != nullptr &&
-        SpheresRect(rView, aCentres.GetData(), aRadii.GetData(), aCentres.GetSize(), &sMirror))
+    if (pD3d != nullptr && PointsRect(rView, aCorners.GetData(), aCorners.GetSize(), &sMirror))
     {
         pD3d->SetScissorRect(&sMirror);
         SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);

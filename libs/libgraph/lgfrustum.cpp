@@ -110,3 +110,29 @@ int32_t lgFrustum::TestSphere(const P3d& rCentre, float fRadius, float& rDistanc
         rDistance = d + fRadius;
     return k_VISIBLE;
 }
+
+bool lgFrustum::TestPoints(const P3d* pPoints, uint32_t uCount) const
+{
+    LC_ASSERT(m_bInit);
+    if (m_bAlwaysVisible)
+        return true;
+    const auto AllOutside = [&](const P3d& rNormal, const P3d& rOn)
+    {
+        for (uint32_t i = 0; i < uCount; ++i)
+            if (lcMaths::fDotProduct(rNormal, rOn - pPoints[i]) >= 0.0f)
+                return false;
+        return true;
+    };
+    for (int i = k_RIGHT; i <= k_TOP; ++i)
+        if (AllOutside(m_aWorldNormals[i], m_sEye))
+            return false;
+    if (AllOutside(m_aWorldNormals[k_FAR], m_sWorldFar) ||
+        AllOutside(m_aWorldNormals[k_NEAR], m_sWorldNear))
+        return false;
+    if (!m_bClip)
+        return true;
+    for (uint32_t i = 0; i < uCount; ++i)
+        if (lcMaths::fDotProduct(m_vClipNormal, pPoints[i]) + m_fClipD >= 0.0f)
+            return true;
+    return false;
+}

@@ -39,6 +39,9 @@ public:
     // above 20 units), or the first plane the sphere lies wholly outside of. rDistance is left
     // alone for an always-visible frustum.
     int32_t TestSphere(const P3d& rCentre, float fRadius, float& rDistance) const;
+    // False when every point lies outside one plane (the sides, far, near or the clip plane):
+    // whatever they bound is out of view. True for an always-visible frustum.
+    bool TestPoints(const P3d* pPoints, uint32_t uCount) const;
 
     bool IsInit() const { return m_bInit; }
     bool IsAlwaysVisible() const { return m_bAlwaysVisible; }

@@ -306,3 +306,14 @@ uint32_t lgObjectAtomic::BuildCollisionMesh(lcArray<sTriangleList*>& rList) cons
     }
     return uCount;
 }
+
+void lgObjectAtomic::GrowVertexBox(P3d& rMin, P3d& rMax) const
+{
+    for (uint32_t v = 0; v < m_Header.m_NbVertices; ++v)
+    {
+        P3d p;
+        std::memcpy(&p, m_pVertices + v * m_Header.m_VerticeSize, sizeof(P3d));
+        rMin = P3d(std::fmin(rMin.x, p.x), std::fmin(rMin.y, p.y), std::fmin(rMin.z, p.z));
+        rMax = P3d(std::fmax(rMax.x, p.x), std::fmax(rMax.y, p.y), std::fmax(rMax.z, p.z));
+    }
+}

@@ -63,6 +63,8 @@ public:
     void AddSubset(lgMaterialSubset* pSubset); // takes ownership; triangles counted
     // Appends this atomic's positions, triangles and face normals; the triangle count.
     uint32_t BuildCollisionMesh(lcArray<sTriangleList*>& rList) const;
+    // Widens the box to the vertex positions (the atomic's own space).
+    void GrowVertexBox(P3d& rMin, P3d& rMax) const;
 
     bool IsParticle() const { return (m_Header.m_uFlags & k_FLAG_ANIMATE_PARTICLES) != 0; }
     bool IsLensFlare() const { return (m_Header.m_uFlags & k_FLAG_LENS_FLARE) != 0; }

@@ -967,6 +967,76 @@ TEST_F(ldxSceneManagerTest, TheMirroredPassLeavesOutWhatLiesBehindTheMirrorsPlan
                     "ldxscene_mirrorplane", 6, 0.005, m_sBuildFolder);
 }
 
+// A flat straight held above the eye, along the view: the spheres of the straight and of its
+// road and curb reach down into the view, its flat vertex boxes lie wholly above the view's top.
+// From the frame after its cells are made, it is left out of the queue, and the picture is the
+// one drawn without it.
+TEST_F(ldxSceneManagerTest, APieceWhoseBoxLiesOutOfTheViewIsLeftOutThoughItsSphereReachesIn)
+{
+    WriteTestLevel(2);
+    ASSERT_TRUE(LoadEffect());
+    ldxObject* pRoad = Place("track/straight.ldo");
+    ldxObject* pAbove = Place("track/straight.ldo");
+    ASSERT_NE(pAbove, nullptr);
+    lgMatrix m;
+    m.SetPosition(P3d(0.0f, 14.0f, -5.0f));
+    pAbove->SetMatrix(m);
+    m_pDevice->LoadLightmaps("Test");
+    DrawFrame(); // a piece's cells (and with them its effect) are made when it is first filed
+    DrawFrame();
+    const lgFrustum& rFrustum = m_pDevice->GetView(0).GetFrustum();
+    for (uint32_t b = 0; b < pAbove->GetBatchCount(); ++b)
+    {
+        const lgObjectAtomic* pAtomic = pAbove->GetBatch(b)->GetAtomic();
+        float fDistance = 0.0f;
+        EXPECT_GT(rFrustum.TestSphere(m.TransformCoord(pAtomic->m_vSphereCentre),
+                                      pAtomic->m_fSphereRadius, fDistance),
+                  0)
+            << "atomic " << b << "'s sphere reaches into the view";
+        EXPECT_FALSE(pAbove->GetBatch(b)->IsFiled()) << "atomic " << b;
+    }
+    EXPECT_TRUE(pRoad->GetBatch(0)->IsFiled());
+    EXPECT_EQ(m_uDrawn, 2u); // the road's two atomics
+    const sTestImage sWith = ReadRenderTarget(m_pDevice->GetD3dDevice());
+    m_pDevice->SetObjectVisible(pAbove, false);
+    DrawFrame();
+    EXPECT_EQ(m_uDrawn, 2u);
+    EXPECT_TRUE(sWith.m_aRgba == ReadRenderTarget(m_pDevice->GetD3dDevice()).m_aRgba);
+    EXPECT_EQ(m_pCore->GetReports().size(), 0u) << m_pCore->DescribeReports();
+}
+
+// A flat straight lying beside a mirror floor, in the cube round the floor's sphere but beyond
+// the floor's own edges: no ray through the floor meets its image, and the mirrored pass, bounded
+// by the corners of the floor's mesh, leaves it out. The reference was drawn with the pass
+// bounded by the floor's sphere, which drew the straight's two atomics mirrored. Regenerate with
+// QUORVEL_UPDATE_REFERENCES=1.
+TEST_F(ldxSceneManagerTest, TheMirroredPassIsBoundedByTheMirrorsMeshNotItsSphere)
+{
+    WriteTestLevel(2);
+    ASSERT_TRUE(LoadEffect());
+    ldxObject* pFloor = Place("track/straight.ldo");
+    ldxObject* pBeside = Place("track/straight.ldo");
+    ASSERT_NE(pBeside, nullptr);
+    lgMatrix m;
+    m.SetPosition(P3d(0.0f, 0.0f, 40.0f));
+    pFloor->SetMatrix(m);
+    m.SetPosition(P3d(20.0f, 0.5f, 40.0f));
+    pBeside->SetMatrix(m);
+    m_pDevice->LoadLightmaps("Test");
+    DrawFrame();
+    EXPECT_EQ(m_uDrawn, 4u); // both straights are in the view
+    lgReflector sMirror;
+    sMirror.m_vNormal = P3d(0.0f, 1.0f, 0.0f);
+    ASSERT_TRUE(pFloor->SetReflector(sMirror));
+    DrawFrame();
+    EXPECT_EQ(m_pDevice->GetSceneManager()->GetFrameCounts().m_uReflections, 1u);
+    // The straight beside (2), nothing mirrored, the floor blended (2).
+    EXPECT_EQ(m_uDrawn, 4u);
+    EXPECT_EQ(m_pCore->GetReports().size(), 0u) << m_pCore->DescribeReports();
+    ExpectReference(m_pDevice->GetD3dDevice(), ReadRenderTarget(m_pDevice->GetD3dDevice()),
+                    "ldxscene_mirrormesh", 6, 0.005, m_sBuildFolder);
+}
+
 // The straight under the level's exponential fog: the road fades into the fog colour with its
 // distance. Regenerate with QUORVEL_UPDATE_REFERENCES=1 (see ldxshader_test.cpp).
 TEST_F(ldxSceneManagerTest, TableFogFadesTheRoadIntoTheFogColour)

@@ -166,3 +166,46 @@ TEST(lgFps, CountsOneSecondSamplesAndKeepsAPositiveDelta)
     sFps.Update(1.0);
     EXPECT_EQ(sCore.CountReports(E_ERRORCHANNEL_ASSERT), 1);
 }
+
+// A set of points is out of view only when all of them lie outside one plane: boxes that
+// straddle a plane, or lie outside two planes at once with no single plane behind them all, stay.
+TEST(lgFrustum, PointsAreOutOnlyWhenAllLieOutsideOnePlane)
+{
+    cTestCoreServices sCore;
+    lgFrustum sFrustum;
+    sFrustum.SetPerspective(1.0f, 100.0f, 2.0f, 2.0f); // x = +-z, y = +-z
+    sFrustum.Update(lgMatrix());
+    struct sCase
+    {
+        const char* m_pName;
+        P3d m_aPoints[2]; // the ends of a segment
+        bool m_bInView;
+    } aCases[] = {
+        {"ahead", {{0, 0, 40}, {0, 0, 60}}, true},
+        {"right of the view", {{60, -1, 50}, {70, 1, 50}}, false},
+        {"above the view", {{0, 60, 50}, {-5, 70, 40}}, false},
+        {"beyond far", {{0, 0, 120}, {0, 0, 150}}, false},
+        {"before near", {{0, 0, 0.2f}, {0, 0, 0.5f}}, false},
+        {"across the right plane", {{40, 0, 50}, {60, 0, 50}}, true},
+        {"across the view, ends right and left", {{60, 0, 50}, {-60, 0, 50}}, true},
+        {"right and above, no plane behind both", {{60, 0, 50}, {0, 60, 50}}, true},
+        {"a point on the top plane", {{0, 50, 50}, {0, 60, 50}}, true},
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        EXPECT_EQ(sFrustum.TestPoints(r.m_aPoints, 2), r.m_bInView);
+    }
+    // The clip plane y >= 10 leaves out what lies wholly under it.
+    const float afPlane[4] = {0.0f, 2.0f, 0.0f, -20.0f};
+    sFrustum.SetWorldClipPlane(afPlane);
+    const P3d aUnder[2] = {P3d(0, 0, 50), P3d(0, 9, 50)};
+    const P3d aAcross[2] = {P3d(0, 0, 50), P3d(0, 11, 50)};
+    EXPECT_FALSE(sFrustum.TestPoints(aUnder, 2));
+    EXPECT_TRUE(sFrustum.TestPoints(aAcross, 2));
+    lgFrustum sOrtho;
+    sOrtho.SetAlwaysVisible();
+    const P3d aBehind[1] = {P3d(0, 0, -1000)};
+    EXPECT_TRUE(sOrtho.TestPoints(aBehind, 1));
+    EXPECT_EQ(sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0);
+}
