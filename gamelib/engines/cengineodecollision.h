@@ -151,6 +151,10 @@ public:
         return r.m_ePrimitive != E_PRIMITIVES::E_PRIMITIVE_DUMMY && r.m_aGeomID.GetSize() == 0;
     }
 
+    // Whether placing the object again on the matrix it was last placed on changes nothing:
+    // none of its geoms shares a body with another geom. True for id 0 (no object).
+    bool IsPlacedAlone(uint32_t uObjectID) const;
+
     // ---- Queries.
     // Asked for every atom placed each step: inline, a missing id reported out of line.
     E_PRIMITIVES GetObjectType(uint32_t uObjectID) const

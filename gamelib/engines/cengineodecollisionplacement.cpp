@@ -5,6 +5,7 @@
 #include "lcglobals.h"
 #include "lcmaths.h"
 #include "lgmatrix.h"
+#include "objects.h" // dxBody, for the geoms a body carries
 #include "odemath.h"
 
 namespace
@@ -64,6 +65,24 @@ void cEngineODECollision::SetObjectMatrix(uint32_t uObjectID, const lgMatrix& mM
     {
         SetGeomPose(rObject.m_aGeomID[i], mMatrix);
     }
+}
+
+bool cEngineODECollision::IsPlacedAlone(uint32_t uObjectID) const
+{
+    if (!HasObject(uObjectID))
+    {
+        return uObjectID == 0;
+    }
+    const sCollisionObject& rObject = m_asCollisionObjects.GetData()[uObjectID];
+    for (uint32_t i = 0; i < rObject.m_aGeomID.GetSize(); ++i)
+    {
+        const dxGeom* pGeom = rObject.m_aGeomID.GetData()[i];
+        if (pGeom->body != nullptr && (pGeom->body->geom != pGeom || pGeom->body_next != nullptr))
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The body goes to the matrix moved by its centre offset (in the matrix's own axes); the

@@ -416,12 +416,6 @@ void cEngines::RegisterObject(uint32_t uID, uint32_t uOwner)
     m_aObjects[uID] = uOwner;
 }
 
-uint32_t cEngines::GetObject(uint32_t uID) const
-{
-    LC_ASSERT_AS(uID != 0, "_IDobject.Exist()");
-    return uID < m_aObjects.GetSize() ? m_aObjects[uID] : 0;
-}
-
 void cEngines::CreateDummyObject(uint32_t uID, uint32_t uOwner)
 {
     RegisterObject(uID, uOwner);

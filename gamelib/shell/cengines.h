@@ -129,7 +129,12 @@ public:
     // Engine objects: one id from GetObjectIDs names an object's collision, physic and graph
     // objects; its owner is the resident id it belongs to (0: none).
     void RegisterObject(uint32_t uID, uint32_t uOwner);
-    uint32_t GetObject(uint32_t uID) const;
+    // Asked several times for every collision report of a step: inline.
+    uint32_t GetObject(uint32_t uID) const
+    {
+        LC_ASSERT_AS(uID != 0, "_IDobject.Exist()");
+        return uID < m_aObjects.GetSize() ? m_aObjects.GetData()[uID] : 0;
+    }
     // An owner that needs an id and a frame but no shape: a DUMMY collision object without
     // geometry and with an empty bounding box.
     void CreateDummyObject(uint32_t uID, uint32_t uOwner);

@@ -261,6 +261,24 @@ void cResidentObject::UpdateCollisionMatrix(uint32_t uIndex)
     }
 }
 
+void cResidentObject::PushChangedAtom(uint32_t uIndex, bool& rAllPushed)
+{
+    if (!rAllPushed)
+    {
+        rAllPushed = m_mMatrix.IsChanged();
+        UpdateCollisionMatrix(uIndex);
+        return;
+    }
+    // Every atom was just pushed on the moved matrix: a push of this one again lands where it
+    // is, unless its body also carries an object that a later atom placed.
+    cEngineODECollision* pCollision = m_pEngines->GetCollision();
+    if (pCollision != nullptr &&
+        !pCollision->IsPlacedAlone(m_apAtomics.GetData()[uIndex]->GetObjectID()))
+    {
+        UpdateCollisionMatrix(uIndex);
+    }
+}
+
 void cResidentObject::PushAtomCollision(const cAtomicObject* pAtom)
 {
     cEngineODECollision* pCollision = m_pEngines->GetCollision();
@@ -270,14 +288,14 @@ void cResidentObject::PushAtomCollision(const cAtomicObject* pAtom)
     }
 }
 
-void cResidentObject::PushAtomicWorld(uint32_t uIndex)
+void cResidentObject::PushAtomicWorld(uint32_t uIndex, bool& rAllPushed)
 {
     cAtomicObject* pAtomic = m_apAtomics[uIndex];
     pAtomic->m_mWorld = pAtomic->m_mRelativePosition * m_mDisplay;
     pAtomic->m_mWorld.SetChanged(true);
     if (pAtomic->m_mRelativePosition.IsChanged())
     {
-        UpdateCollisionMatrix(uIndex);
+        PushChangedAtom(uIndex, rAllPushed);
         pAtomic->m_mRelativePosition.SetChanged(false);
     }
     if (pAtomic->GetObjectID() != 0)
@@ -288,17 +306,18 @@ void cResidentObject::PushAtomicWorld(uint32_t uIndex)
 
 void cResidentObject::UpdateAtomicMatrix(uint32_t uIndex)
 {
+    bool bAllPushed = false;
     if (m_mDisplay.IsChanged())
     {
         for (uint32_t i = 0; i < m_apAtomics.GetSize(); ++i)
         {
-            PushAtomicWorld(i);
+            PushAtomicWorld(i, bAllPushed);
         }
         m_mDisplay.SetChanged(false);
     }
     else if (uIndex < m_apAtomics.GetSize() && m_apAtomics[uIndex]->m_mRelativePosition.IsChanged())
     {
-        PushAtomicWorld(uIndex);
+        PushAtomicWorld(uIndex, bAllPushed);
     }
 }
 
@@ -308,12 +327,13 @@ void cResidentObject::UpdateAtomicCollisionOnly()
     {
         return;
     }
+    bool bAllPushed = false;
     for (uint32_t i = 0; i < m_apAtomics.GetSize(); ++i)
     {
         lgMatrix& rRelative = m_apAtomics.GetData()[i]->m_mRelativePosition;
         if (rRelative.IsChanged())
         {
-            UpdateCollisionMatrix(i);
+            PushChangedAtom(i, bAllPushed);
             rRelative.SetChanged(false);
         }
     }

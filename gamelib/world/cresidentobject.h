@@ -247,7 +247,10 @@ protected:
 
 private:
     void PushAtomicToCollision(cEngineODECollision* pCollision, const cAtomicObject* pAtomic);
-    void PushAtomicWorld(uint32_t uIndex);
+    // rAllPushed: whether this pass already pushed every atom on the moved resident matrix.
+    void PushAtomicWorld(uint32_t uIndex, bool& rAllPushed);
+    // An atom whose own placement changed, in a pass over the atoms.
+    void PushChangedAtom(uint32_t uIndex, bool& rAllPushed);
     void CloseSounds();
     void CloseInterfaceObjects();
     void CloseShadowCasters();

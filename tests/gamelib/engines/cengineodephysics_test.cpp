@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "enginestestscene.h"
 #include "joint.h"
+#include "lcmaths.h"
 #include "objects.h"
 
 namespace
@@ -248,4 +250,55 @@ TEST(cEngineODEPhysics, CloseReportsWhatWasLeft)
     }
     EXPECT_EQ(iJoints, 2);
     EXPECT_EQ(iBodies, 1);
+}
+
+// An object is placed alone while no other geom rides its body: placing it again on the matrix
+// it was placed on leaves the body as it was. Not so for a geom that rides another's body.
+TEST_F(cEngineODEPhysicsTest, AnObjectIsPlacedAloneUnlessItsBodyCarriesAnother)
+{
+    const uint32_t uFree = m_tScene.NewID();
+    m_tScene.m_pCollision->CreateBox(uFree, Solid(k_BODY, k_GROUND), P3d(1, 1, 1));
+    const uint32_t uAlone = Box(P3d(0, 5, 0), BoxBody(P3d(1, 1, 1), 1.0f));
+    const uint32_t uShared = Box(P3d(3, 5, 0), BoxBody(P3d(1, 1, 1), 1.0f));
+    const uint32_t uRider = m_tScene.NewID();
+    m_tScene.m_pCollision->CreateBox(uRider, Solid(k_BODY, k_GROUND), P3d(1, 1, 1));
+    m_tScene.m_pCollision->BindToBody(uRider, m_tScene.m_pPhysics->GetBody(uShared), false);
+    cEngineODECollision& rCollision = *m_tScene.m_pCollision;
+    EXPECT_TRUE(rCollision.IsPlacedAlone(0));
+    EXPECT_TRUE(rCollision.IsPlacedAlone(uFree));
+    EXPECT_TRUE(rCollision.IsPlacedAlone(uAlone));
+    EXPECT_FALSE(rCollision.IsPlacedAlone(uShared));
+    EXPECT_FALSE(rCollision.IsPlacedAlone(uRider));
+
+    lgMatrix mTurned;
+    mTurned.SetIdentity();
+    mTurned.SetFromDirection(P3d(0.3f, 0.2f, 0.9f), P3d(1.0f, 6.0f, 2.0f));
+    lgMatrix mOther = mTurned;
+    mOther.SetPosition(P3d(4.0f, 7.0f, -1.0f));
+    const dxBody* pAlone = m_tScene.m_pPhysics->GetBody(uAlone);
+    rCollision.SetObjectMatrix(uAlone, mTurned);
+    dReal aFirst[20]; // position, quaternion and rotation
+    auto Pose = [](const dxBody* pBody, dReal* pOut)
+    {
+        std::memcpy(pOut, pBody->pos, sizeof(dVector3));
+        std::memcpy(pOut + 4, pBody->q, sizeof(dQuaternion));
+        std::memcpy(pOut + 8, pBody->R, sizeof(dMatrix3));
+    };
+    dReal aAgain[20];
+    Pose(pAlone, aFirst);
+    rCollision.SetObjectMatrix(uAlone, mTurned);
+    Pose(pAlone, aAgain);
+    EXPECT_EQ(std::memcmp(aFirst, aAgain, 20 * sizeof(dReal)), 0);
+
+    // The rider keeps its place relative to the body: the body's own placement carries it off
+    // the matrix it was placed on, so that placing it again moves it back.
+    rCollision.SetObjectMatrix(uRider, mOther);
+    rCollision.SetObjectMatrix(uShared, mTurned);
+    lgMatrix mCarried;
+    rCollision.GetObjectMatrix(uRider, mCarried);
+    rCollision.SetObjectMatrix(uRider, mOther);
+    lgMatrix mAgain;
+    rCollision.GetObjectMatrix(uRider, mAgain);
+    EXPECT_GT(lcMaths::fNorme(mCarried.GetPosition() - mAgain.GetPosition()), 0.1f);
+    EXPECT_LT(lcMaths::fNorme(mAgain.GetPosition() - mOther.GetPosition()), 1e-4f);
 }
