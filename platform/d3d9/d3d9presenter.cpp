@@ -17,9 +17,10 @@ void cD3d9Presenter::Init(SDL_Window* pWindow)
     GLint iRelease = GL_CONTEXT_RELEASE_BEHAVIOR_FLUSH;
     glGetIntegerv(GL_CONTEXT_RELEASE_BEHAVIOR, &iRelease);
     // A context that flushes when released would be rasterised by the device's thread as it
-    // hands it over: nothing to gain.
-    m_bThreaded = iRelease == GL_NONE && m_pGlxContext != nullptr &&
-                  (szThread == nullptr || std::strcmp(szThread, "0") != 0);
+    // hands it over: nothing to gain. Off unless asked: on the loaded machine the frames came
+    // slower with the thread (the rasterising threads already take every core).
+    m_bThreaded = iRelease == GL_NONE && m_pGlxContext != nullptr && szThread != nullptr &&
+                  std::strcmp(szThread, "1") == 0;
 }
 
 void cD3d9Presenter::Swap(const sD3d9Blit& rBlit)

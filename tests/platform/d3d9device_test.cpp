@@ -741,10 +741,10 @@ fragment PS
 )";
 } // namespace
 
-// Present hands the frame to a present thread, which may still hold the GL context when the
-// next call comes: whichever call comes first, it takes effect. Each row is the first call after
-// a Present and the colour it leaves in the back buffer; the rows run with the swaps made in the
-// present thread and in the device's own (QUORVEL_PRESENT_THREAD=0).
+// With QUORVEL_PRESENT_THREAD=1, Present hands the frame to a present thread, which may still
+// hold the GL context when the next call comes: whichever call comes first, it takes effect.
+// Each row is the first call after a Present and the colour it leaves in the back buffer; the
+// rows run with the swaps made in the present thread and in the device's own.
 TEST(IDirect3DDevice9, TheFirstCallAfterAPresentTakesEffectInEitherThread)
 {
     using tCall = void (*)(IDirect3DDevice9*, sAfterPresent&);
