@@ -237,6 +237,7 @@ void cD3d9Context::Release()
 {
     if (--m_uRefs != 0)
         return;
+    m_sPresenter.Close();
     SDL_GL_MakeCurrent(m_pWindow, nullptr);
     SDL_GL_DeleteContext(m_pContext);
     Win32ReleaseSdlWindow(m_pWindow);
@@ -253,6 +254,9 @@ cD3d9Device::~cD3d9Device()
 {
     if (m_pContext != nullptr)
     {
+        // No frame is presented after the device: resources that outlive it find the context
+        // at home.
+        m_pGlContext->Presenter().Close();
         SDL_GL_MakeCurrent(m_pWindow, m_pContext);
         for (auto*& pTexture : m_apTextures)
             if (pTexture != nullptr)
@@ -284,15 +288,18 @@ HRESULT cD3d9Device::Init(D3DPRESENT_PARAMETERS* pParams)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    // Handed to the present thread without a flush (see cD3d9Presenter).
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RELEASE_BEHAVIOR, SDL_GL_CONTEXT_RELEASE_BEHAVIOR_NONE);
     m_pContext = SDL_GL_CreateContext(m_pWindow);
     if (m_pContext == nullptr)
         return D3DERR_NOTAVAILABLE;
     m_pGlContext = new cD3d9Context(m_pWindow, m_pContext);
     SDL_GL_MakeCurrent(m_pWindow, m_pContext);
     SDL_GL_SetSwapInterval(pParams->PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
-    m_sPacer.Init(m_pWindow);
+    cD3d9Presenter& rPresenter = m_pGlContext->Presenter();
+    rPresenter.Init(m_pWindow);
     const char* szEvery = std::getenv("QUORVEL_PRESENT_EVERY_FRAME");
-    m_sSkip = cD3d9FrameSkip(m_sPacer.GetPeriod() > 0.0 &&
+    m_sSkip = cD3d9FrameSkip(rPresenter.GetPeriod() > 0.0 &&
                              (szEvery == nullptr || std::strcmp(szEvery, "1") != 0));
 
     glGenFramebuffers(1, &m_uFramebuffer);
@@ -349,6 +356,7 @@ bool cD3d9Device::CreateBackBuffer()
         m_sParams.BackBufferCount = 1;
 
     m_pBackBufferTexture = new cD3d9Texture(this);
+    m_pBackBufferTexture->m_sHold.Hold(m_pGlContext);
     if (!m_pBackBufferTexture->m_sStore.Create(this, GL_TEXTURE_2D, m_sParams.BackBufferWidth,
                                                m_sParams.BackBufferHeight, 1, D3DUSAGE_RENDERTARGET,
                                                m_sParams.BackBufferFormat, D3DPOOL_DEFAULT))
@@ -445,6 +453,7 @@ HRESULT cD3d9Device::Reset(D3DPRESENT_PARAMETERS* pParams)
 {
     if (pParams == nullptr)
         return D3DERR_INVALIDCALL;
+    Own();
     SDL_GL_MakeCurrent(m_pWindow, m_pContext);
     ReleaseBackBuffer();
     m_sParams = *pParams;
@@ -470,6 +479,7 @@ HRESULT cD3d9Device::EndScene()
 HRESULT cD3d9Device::Present(const RECT* pSource, const RECT* pDest, HWND hOverride,
                              const void* pDirtyRegion)
 {
+    Own();
     int iWidth = 0, iHeight = 0;
     SDL_GL_GetDrawableSize(m_pWindow, &iWidth, &iHeight);
     RECT sClient = ClientRect();
@@ -479,28 +489,26 @@ HRESULT cD3d9Device::Present(const RECT* pSource, const RECT* pDest, HWND hOverr
     if (m_sSkip.EndFrame() != cD3d9FrameSkip::E_PRESENT_SHOW)
     {
         // The window keeps its image: the frame was not drawn.
-        m_sPacer.Wait();
+        m_pGlContext->Presenter().Pace();
         return D3D_OK;
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uReadFramebuffer);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                           m_pBackBuffer->GetTextureName(), 0);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDisable(GL_SCISSOR_TEST);
-    m_bRenderStatesDirty = true;
     // The back buffer holds its top row first; the window wants its bottom row first. The
     // image is scaled into the client rectangle (a child view is part of its SDL window).
     // Copied one to one, every window pixel lands on a texel's centre: the nearest texel is what
     // the filtered read gives, at a quarter of the fetches.
     const bool bOneToOne = sClient.right - sClient.left == (LONG)m_sParams.BackBufferWidth &&
                            sClient.bottom - sClient.top == (LONG)m_sParams.BackBufferHeight;
-    glBlitFramebuffer(0, 0, (GLint)m_sParams.BackBufferWidth, (GLint)m_sParams.BackBufferHeight,
-                      sClient.left, iHeight - sClient.top, sClient.right, iHeight - sClient.bottom,
-                      GL_COLOR_BUFFER_BIT, bOneToOne ? GL_NEAREST : GL_LINEAR);
-    m_sPacer.Wait();
-    SDL_GL_SwapWindow(m_pWindow);
+    const sD3d9Blit sBlit = {
+        m_uReadFramebuffer,
+        m_pBackBuffer->GetTextureName(),
+        {0, 0, (GLint)m_sParams.BackBufferWidth, (GLint)m_sParams.BackBufferHeight},
+        {sClient.left, iHeight - sClient.top, sClient.right, iHeight - sClient.bottom},
+        bOneToOne ? (GLenum)GL_NEAREST : (GLenum)GL_LINEAR};
+    // The copy binds the window and leaves the scissor test off; the targets are bound again
+    // by the next frame's first draw (binding them now would rasterise the frame here).
     m_bTargetsDirty = true;
-    BindTargets();
+    m_bRenderStatesDirty = true;
+    m_pGlContext->Presenter().Swap(sBlit);
     return D3D_OK;
 }
 
@@ -531,6 +539,7 @@ void cD3d9Device::BindTargets()
 HRESULT cD3d9Device::Clear(DWORD uCount, const RECT* pRects, DWORD uFlags, D3DCOLOR uColor,
                            float fZ, DWORD uStencil)
 {
+    Own();
     if ((uFlags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0 && m_pDepthStencil == nullptr)
         return D3DERR_INVALIDCALL;
     if ((uFlags & D3DCLEAR_STENCIL) != 0 && m_pDepthStencil->Desc().Format != D3DFMT_D24S8)
@@ -724,6 +733,7 @@ HRESULT cD3d9Device::GetSamplerState(DWORD uSampler, D3DSAMPLERSTATETYPE eType, 
 
 HRESULT cD3d9Device::SetTexture(DWORD uStage, IDirect3DBaseTexture9* pTexture)
 {
+    Own();
     if (uStage >= k_D3D9_STAGES)
         return D3DERR_INVALIDCALL;
     cD3d9TextureStore* pStore = D3d9TextureStore(pTexture);
@@ -860,6 +870,7 @@ HRESULT cD3d9Device::SetStreamSource(UINT uStream, IDirect3DVertexBuffer9* pBuff
 
 HRESULT cD3d9Device::SetIndices(IDirect3DIndexBuffer9* pBuffer)
 {
+    Own();
     if (pBuffer != nullptr)
         pBuffer->AddRef();
     if (m_pIndices != nullptr)
@@ -1168,6 +1179,7 @@ bool cD3d9Device::KeyDraw(uint64_t uArguments, uint64_t uData)
 
 HRESULT cD3d9Device::DrawPrimitive(D3DPRIMITIVETYPE eType, UINT uStartVertex, UINT uCount)
 {
+    Own();
     GLenum eMode;
     GLsizei iVertices;
     if (!PrimitiveMode(eType, uCount, &eMode, &iVertices) || m_pStream == nullptr ||
@@ -1196,6 +1208,7 @@ HRESULT cD3d9Device::DrawPrimitive(D3DPRIMITIVETYPE eType, UINT uStartVertex, UI
 HRESULT cD3d9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE eType, INT iBaseVertex, UINT uMinIndex,
                                           UINT uNumVertices, UINT uStartIndex, UINT uCount)
 {
+    Own();
     GLenum eMode;
     GLsizei iIndices;
     if (!PrimitiveMode(eType, uCount, &eMode, &iIndices) || m_pStream == nullptr ||
@@ -1242,6 +1255,7 @@ HRESULT cD3d9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE eType, INT iBaseVerte
 HRESULT cD3d9Device::DrawPrimitiveUP(D3DPRIMITIVETYPE eType, UINT uCount, const void* pData,
                                      UINT uStride)
 {
+    Own();
     GLenum eMode;
     GLsizei iVertices;
     if (!PrimitiveMode(eType, uCount, &eMode, &iVertices) || pData == nullptr || uStride == 0)
@@ -1273,6 +1287,7 @@ HRESULT cD3d9Device::DrawPrimitiveUP(D3DPRIMITIVETYPE eType, UINT uCount, const 
 HRESULT cD3d9Device::CreateVertexBuffer(UINT uLength, DWORD uUsage, DWORD uFvf, D3DPOOL ePool,
                                         IDirect3DVertexBuffer9** ppBuffer, HANDLE* pShared)
 {
+    Own();
     if (ppBuffer == nullptr)
         return D3DERR_INVALIDCALL;
     cD3d9VertexBuffer* pBuffer = new cD3d9VertexBuffer();
@@ -1290,6 +1305,7 @@ HRESULT cD3d9Device::CreateVertexBuffer(UINT uLength, DWORD uUsage, DWORD uFvf, 
 HRESULT cD3d9Device::CreateIndexBuffer(UINT uLength, DWORD uUsage, D3DFORMAT eFormat, D3DPOOL ePool,
                                        IDirect3DIndexBuffer9** ppBuffer, HANDLE* pShared)
 {
+    Own();
     if (ppBuffer == nullptr || (eFormat != D3DFMT_INDEX16 && eFormat != D3DFMT_INDEX32))
         return D3DERR_INVALIDCALL;
     cD3d9IndexBuffer* pBuffer = new cD3d9IndexBuffer();
@@ -1309,6 +1325,7 @@ HRESULT cD3d9Device::CreateTexture(UINT uWidth, UINT uHeight, UINT uLevels, DWOR
                                    D3DFORMAT eFormat, D3DPOOL ePool, IDirect3DTexture9** ppTexture,
                                    HANDLE* pShared)
 {
+    Own();
     if (ppTexture == nullptr)
         return D3DERR_INVALIDCALL;
     cD3d9Texture* pTexture = new cD3d9Texture(this);
@@ -1327,6 +1344,7 @@ HRESULT cD3d9Device::CreateCubeTexture(UINT uEdge, UINT uLevels, DWORD uUsage, D
                                        D3DPOOL ePool, IDirect3DCubeTexture9** ppTexture,
                                        HANDLE* pShared)
 {
+    Own();
     if (ppTexture == nullptr || (uUsage & D3DUSAGE_RENDERTARGET) != 0)
         return D3DERR_INVALIDCALL;
     cD3d9CubeTexture* pTexture = new cD3d9CubeTexture(this);
@@ -1346,6 +1364,7 @@ HRESULT cD3d9Device::CreateDepthStencilSurface(UINT uWidth, UINT uHeight, D3DFOR
                                                BOOL bDiscard, IDirect3DSurface9** ppSurface,
                                                HANDLE* pShared)
 {
+    Own();
     GLenum eInternal, eAttachment;
     if (ppSurface == nullptr || !DepthFormat(eFormat, &eInternal, &eAttachment) || uWidth == 0 ||
         uHeight == 0 || uWidth > 8192 || uHeight > 8192)
@@ -1421,6 +1440,7 @@ HRESULT cD3d9Device::StretchRect(IDirect3DSurface9* pSource, const RECT* pSource
                                  IDirect3DSurface9* pDest, const RECT* pDestRect,
                                  D3DTEXTUREFILTERTYPE eFilter)
 {
+    Own();
     cD3d9Surface* pSrc = static_cast<cD3d9Surface*>(pSource);
     cD3d9Surface* pDst = static_cast<cD3d9Surface*>(pDest);
     if (pSrc == nullptr || pDst == nullptr || pSrc == pDst || pSrc->IsDepth() || pDst->IsDepth())
@@ -1466,6 +1486,7 @@ HRESULT cD3d9Device::StretchRect(IDirect3DSurface9* pSource, const RECT* pSource
 
 bool cD3d9Device::ReadSurface(cD3d9Surface* pSurface, const RECT& rRect, void* pOut)
 {
+    Own();
     sD3d9GlFormat sGl;
     if (pSurface->IsDepth() || !D3d9GlFormat(pSurface->Desc().Format, &sGl))
         return false;

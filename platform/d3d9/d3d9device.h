@@ -2,7 +2,6 @@
 // The device of the stand-in. Every render target, the back buffer included, stores its top row
 // first, as Direct3D does: vertices are mirrored in y on the way out, the winding with them, and
 // Present mirrors the back buffer once more into the window.
-#include "d3d9framepacer.h"
 #include "d3d9frameskip.h"
 #include "d3d9internal.h"
 
@@ -74,6 +73,8 @@ public:
     HRESULT CreateStateBlock(D3DSTATEBLOCKTYPE eType, IDirect3DStateBlock9** ppBlock) override;
 
     // ---- for the effects and the rest of the stand-in ----
+    // Before GL calls: the context current on this thread (see cD3d9Presenter).
+    void Own() { m_pGlContext->Own(); }
     // Programs used by draws instead of the built-in ones (null: built-in); the user sends its
     // values to the variant each draw picks.
     void SetEffectProgram(sD3d9ProgramSet* pSet, cD3d9ProgramUser* pUser);
@@ -125,7 +126,6 @@ private:
     cD3d9Surface* m_pRenderTarget = nullptr;
     cD3d9Surface* m_pDepthStencil = nullptr;
     bool m_bTargetsDirty = true;
-    cD3d9FramePacer m_sPacer; // the device's lifetime
     cD3d9FrameSkip m_sSkip{false};
     uint64_t m_uRenderKey = 0;
     uint64_t m_uSamplerKey = 0;

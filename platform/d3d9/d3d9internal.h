@@ -1,5 +1,6 @@
 #pragma once
 // Private to the Direct3D 9 stand-in: the OpenGL objects behind the interfaces.
+#include "d3d9presenter.h" // cD3d9Presenter, held by value
 #include "d3dx9.h"
 
 #include <SDL.h>
@@ -62,14 +63,18 @@ bool D3d9GlFormat(D3DFORMAT eFormat, sD3d9GlFormat* pOut);
 
 // The GL context, shared by the device and everything it created, and deleted with the last of
 // them: the device keeps its bindings counted (as Direct3D does), so resources cannot count the
-// device without making cycles.
+// device without making cycles. Every entry of the stand-in that makes GL calls calls Own first:
+// after a Present the context may still be swapping in the present thread.
 class cD3d9Context
 {
 public:
     // Holds the window (Win32HoldSdlWindow) until the last release has deleted the context.
     cD3d9Context(SDL_Window* pWindow, SDL_GLContext pContext);
     void AddRef() { ++m_uRefs; }
+    // The last release ends the present thread and deletes the context.
     void Release();
+    void Own() { m_sPresenter.Own(); }
+    cD3d9Presenter& Presenter() { return m_sPresenter; }
     SDL_Window* Window() const { return m_pWindow; }
     SDL_GLContext Context() const { return m_pContext; }
 
@@ -77,6 +82,7 @@ private:
     SDL_Window* m_pWindow;
     SDL_GLContext m_pContext;
     uint32_t m_uRefs = 1;
+    cD3d9Presenter m_sPresenter; // the context's lifetime
 };
 
 class cD3d9ContextHold
@@ -94,6 +100,11 @@ public:
     {
         pContext->AddRef();
         m_pContext = pContext;
+    }
+    void Own()
+    {
+        if (m_pContext != nullptr)
+            m_pContext->Own();
     }
 
 private:
@@ -178,7 +189,11 @@ class cD3d9Texture final : public cD3d9RefCounted<IDirect3DTexture9>
 {
 public:
     explicit cD3d9Texture(cD3d9Device* pDevice) { m_sStore.m_pDevice = pDevice; }
-    ~cD3d9Texture() override { m_sStore.Destroy(); }
+    ~cD3d9Texture() override
+    {
+        m_sHold.Own();
+        m_sStore.Destroy();
+    }
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
     DWORD GetLevelCount() override { return m_sStore.m_uLevels; }
     HRESULT GetLevelDesc(UINT uLevel, D3DSURFACE_DESC* pDesc) override;
@@ -195,7 +210,11 @@ class cD3d9CubeTexture final : public cD3d9RefCounted<IDirect3DCubeTexture9>
 {
 public:
     explicit cD3d9CubeTexture(cD3d9Device* pDevice) { m_sStore.m_pDevice = pDevice; }
-    ~cD3d9CubeTexture() override { m_sStore.Destroy(); }
+    ~cD3d9CubeTexture() override
+    {
+        m_sHold.Own();
+        m_sStore.Destroy();
+    }
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
     DWORD GetLevelCount() override { return m_sStore.m_uLevels; }
     HRESULT GetLevelDesc(UINT uLevel, D3DSURFACE_DESC* pDesc) override;
@@ -241,13 +260,21 @@ private:
 class cD3d9VertexBuffer final : public cD3d9RefCounted<IDirect3DVertexBuffer9>
 {
 public:
-    ~cD3d9VertexBuffer() override { m_sBuffer.Destroy(); }
+    ~cD3d9VertexBuffer() override
+    {
+        m_sHold.Own();
+        m_sBuffer.Destroy();
+    }
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
     HRESULT Lock(UINT uOffset, UINT uSize, void** ppData, DWORD uFlags) override
     {
         return m_sBuffer.Lock(uOffset, uSize, ppData, uFlags);
     }
-    HRESULT Unlock() override { return m_sBuffer.Unlock(); }
+    HRESULT Unlock() override
+    {
+        m_sHold.Own();
+        return m_sBuffer.Unlock();
+    }
     cD3d9ContextHold m_sHold;
     cD3d9Buffer m_sBuffer;
 };
@@ -255,13 +282,21 @@ public:
 class cD3d9IndexBuffer final : public cD3d9RefCounted<IDirect3DIndexBuffer9>
 {
 public:
-    ~cD3d9IndexBuffer() override { m_sBuffer.Destroy(); }
+    ~cD3d9IndexBuffer() override
+    {
+        m_sHold.Own();
+        m_sBuffer.Destroy();
+    }
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
     HRESULT Lock(UINT uOffset, UINT uSize, void** ppData, DWORD uFlags) override
     {
         return m_sBuffer.Lock(uOffset, uSize, ppData, uFlags);
     }
-    HRESULT Unlock() override { return m_sBuffer.Unlock(); }
+    HRESULT Unlock() override
+    {
+        m_sHold.Own();
+        return m_sBuffer.Unlock();
+    }
     cD3d9ContextHold m_sHold;
     cD3d9Buffer m_sBuffer;
     D3DFORMAT m_eFormat = D3DFMT_INDEX16;

@@ -1,6 +1,6 @@
 #include "d3d9testing.h"
 
-#include "d3d9internal.h"
+#include "d3d9device.h"
 
 #include <initializer_list>
 
@@ -40,6 +40,12 @@ out vec4 o;
 void main() { o = vec4(1.0, 0.5, 0.25, 1.0); }
 )";
 
+// The context current on this thread: a frame presented before may still be swapping.
+void Own(IDirect3DDevice9* pDevice)
+{
+    static_cast<cD3d9Device*>(pDevice)->Own();
+}
+
 GLuint BenchShader(GLenum eStage, const char* pText)
 {
     GLuint u = glCreateShader(eStage);
@@ -67,8 +73,9 @@ GLuint BenchProgram(const char* pVertex, const char* pFragment,
 }
 } // namespace
 
-cD3d9DirectGlScene::cD3d9DirectGlScene(IDirect3DDevice9* pDevice)
+cD3d9DirectGlScene::cD3d9DirectGlScene(IDirect3DDevice9* pDevice) : m_pDevice(pDevice)
 {
+    Own(m_pDevice);
     m_uProgram = BenchProgram(k_pBenchVertex, k_pBenchFragment, {"inPosition"});
     m_iWorld = glGetUniformLocation(m_uProgram, "g_World");
     const float afCube[8 * 3] = {-1, -1, -1, 1, -1, -1, -1, 1, -1, 1, 1, -1,
@@ -91,6 +98,7 @@ cD3d9DirectGlScene::cD3d9DirectGlScene(IDirect3DDevice9* pDevice)
 
 cD3d9DirectGlScene::~cD3d9DirectGlScene()
 {
+    Own(m_pDevice);
     glDeleteBuffers(2, m_aBuffers);
     glDeleteVertexArrays(1, &m_uVertexArray);
     glDeleteProgram(m_uProgram);
@@ -98,6 +106,7 @@ cD3d9DirectGlScene::~cD3d9DirectGlScene()
 
 void cD3d9DirectGlScene::Draw(int iBatches)
 {
+    Own(m_pDevice);
     GLint iOldVertexArray = 0, iOldProgram = 0;
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &iOldVertexArray);
     glGetIntegerv(GL_CURRENT_PROGRAM, &iOldProgram);
@@ -133,6 +142,7 @@ void cD3d9DirectGlScene::Draw(int iBatches)
 
 void D3d9TestFinish(IDirect3DDevice9* pDevice)
 {
+    Own(pDevice);
     glFinish();
 }
 
@@ -181,8 +191,9 @@ struct cD3d9DirectGlMeshes::sDraw
     GLuint m_uLightmap;
 };
 
-cD3d9DirectGlMeshes::cD3d9DirectGlMeshes(IDirect3DDevice9* pDevice)
+cD3d9DirectGlMeshes::cD3d9DirectGlMeshes(IDirect3DDevice9* pDevice) : m_pDevice(pDevice)
 {
+    Own(m_pDevice);
     m_uProgram = BenchProgram(k_pMeshVertex, k_pMeshFragment,
                               {"inPosition", "inTexCoord0", "inTexCoord1"});
     m_iMatrix = glGetUniformLocation(m_uProgram, "g_mWorldViewProjection");
@@ -198,6 +209,7 @@ cD3d9DirectGlMeshes::cD3d9DirectGlMeshes(IDirect3DDevice9* pDevice)
 
 cD3d9DirectGlMeshes::~cD3d9DirectGlMeshes()
 {
+    Own(m_pDevice);
     auto* pMeshes = static_cast<std::vector<sMesh>*>(m_pMeshes);
     for (sMesh& r : *pMeshes)
         glDeleteVertexArrays(1, &r.m_uVertexArray);
@@ -210,6 +222,7 @@ void cD3d9DirectGlMeshes::Add(ID3DXMesh* pMesh, unsigned uAttribute,
                               const float* pWorldViewProjection, IDirect3DBaseTexture9* pTexture,
                               IDirect3DBaseTexture9* pLightmap)
 {
+    Own(m_pDevice);
     auto& rMeshes = *static_cast<std::vector<sMesh>*>(m_pMeshes);
     size_t uMesh = 0;
     while (uMesh < rMeshes.size() && rMeshes[uMesh].m_pMesh != pMesh)
@@ -273,6 +286,7 @@ void cD3d9DirectGlMeshes::Add(ID3DXMesh* pMesh, unsigned uAttribute,
 
 unsigned cD3d9DirectGlMeshes::Draw()
 {
+    Own(m_pDevice);
     GLint iOldVertexArray = 0, iOldProgram = 0;
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &iOldVertexArray);
     glGetIntegerv(GL_CURRENT_PROGRAM, &iOldProgram);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -704,4 +705,174 @@ TEST(IDirect3DDevice9, PresentHoldsFramesToTheDisplayPeriod)
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
     };
     EXPECT_GE(SecondsFor13Frames(), 12.0 / 60.0 * 0.99);
+}
+
+namespace
+{
+// What a row of the test below has made before its Present.
+struct sAfterPresent
+{
+    IDirect3DTexture9* m_pTexture = nullptr;   // 4 x 4, A8R8G8B8
+    IDirect3DVertexBuffer9* m_pQuad = nullptr; // four sTlVertex
+    IDirect3DTexture9* m_pTarget = nullptr;    // 64 x 48, cleared to cyan
+};
+
+void FillQuad(sTlVertex* p, D3DCOLOR c)
+{
+    const sTlVertex a[4] = {{-0.5f, -0.5f, 0.5f, 1, c},
+                            {63.5f, -0.5f, 0.5f, 1, c},
+                            {-0.5f, 47.5f, 0.5f, 1, c},
+                            {63.5f, 47.5f, 0.5f, 1, c}};
+    std::memcpy(p, a, sizeof(a));
+}
+
+const char k_aPlainEffect[] = R"(
+param float4 g_Color = 0.5 0 1 1
+code VS
+void main() { gl_Position = vec4(0.0); }
+endcode
+code PS
+void main() { FragColor = g_Color; }
+endcode
+technique T
+pass P0
+vertex VS
+fragment PS
+)";
+} // namespace
+
+// With QUORVEL_PRESENT_THREAD=1, Present hands the frame to a present thread, which may still
+// hold the GL context when the next call comes: whichever call comes first, it takes effect.
+// Each row is the first call after a Present and the colour it leaves in the back buffer; the
+// rows run with the swaps made in the present thread and in the device's own.
+TEST(IDirect3DDevice9, TheFirstCallAfterAPresentTakesEffectInEitherThread)
+{
+    using tCall = void (*)(IDirect3DDevice9*, sAfterPresent&);
+    struct sRow
+    {
+        const char* m_pName;
+        tCall m_pfnCall;
+        uint32_t m_uColour;
+    };
+    const sRow aRows[] = {
+        {"Clear",
+         [](IDirect3DDevice9* p, sAfterPresent&)
+         { p->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0); },
+         0x00FF00},
+        {"DrawPrimitiveUP",
+         [](IDirect3DDevice9* p, sAfterPresent&) { DrawRect(p, 0, 0, 64, 48, 0xFF0000FF); },
+         0x0000FF},
+        {"texture written, then drawn",
+         [](IDirect3DDevice9* p, sAfterPresent& r)
+         {
+             D3DLOCKED_RECT sLocked;
+             ASSERT_EQ(r.m_pTexture->LockRect(0, &sLocked, nullptr, 0), D3D_OK);
+             for (int y = 0; y < 4; ++y)
+                 for (int x = 0; x < 4; ++x)
+                     static_cast<uint32_t*>(sLocked.pBits)[y * sLocked.Pitch / 4 + x] = 0xFFFF0000;
+             r.m_pTexture->UnlockRect(0);
+             struct
+             {
+                 float x, y, z, rhw, u, v;
+             } a[4] = {{-0.5f, -0.5f, 0.5f, 1, 0, 0},
+                       {63.5f, -0.5f, 0.5f, 1, 1, 0},
+                       {-0.5f, 47.5f, 0.5f, 1, 0, 1},
+                       {63.5f, 47.5f, 0.5f, 1, 1, 1}};
+             p->SetTexture(0, r.m_pTexture);
+             p->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1);
+             p->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, a, sizeof(a[0]));
+             p->SetTexture(0, nullptr);
+         },
+         0xFF0000},
+        {"vertex buffer written, then drawn",
+         [](IDirect3DDevice9* p, sAfterPresent& r)
+         {
+             void* pData = nullptr;
+             ASSERT_EQ(r.m_pQuad->Lock(0, 0, &pData, 0), D3D_OK);
+             FillQuad(static_cast<sTlVertex*>(pData), 0xFFFFFF00);
+             r.m_pQuad->Unlock();
+             p->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+             p->SetStreamSource(0, r.m_pQuad, 0, sizeof(sTlVertex));
+             p->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+             p->SetStreamSource(0, nullptr, 0, 0);
+         },
+         0xFFFF00},
+        {"StretchRect",
+         [](IDirect3DDevice9* p, sAfterPresent& r)
+         {
+             IDirect3DSurface9* pSource = nullptr;
+             IDirect3DSurface9* pBackBuffer = nullptr;
+             r.m_pTarget->GetSurfaceLevel(0, &pSource);
+             p->GetRenderTarget(0, &pBackBuffer);
+             p->StretchRect(pSource, nullptr, pBackBuffer, nullptr, D3DTEXF_NONE);
+             pBackBuffer->Release();
+             pSource->Release();
+         },
+         0x00FFFF},
+        {"effect made, then drawn",
+         [](IDirect3DDevice9* p, sAfterPresent&)
+         {
+             ID3DXEffect* pEffect = nullptr;
+             ASSERT_EQ(D3DXCreateEffect(p, k_aPlainEffect, sizeof(k_aPlainEffect), nullptr, nullptr,
+                                        D3DXFX_DONOTSAVESTATE, nullptr, &pEffect, nullptr),
+                       D3D_OK);
+             UINT uPasses = 0;
+             pEffect->Begin(&uPasses, 0);
+             pEffect->BeginPass(0);
+             DrawRect(p, 0, 0, 64, 48, 0xFFFFFFFF);
+             pEffect->EndPass();
+             pEffect->End();
+             pEffect->Release();
+         },
+         0x8000FF},
+        {"Reset",
+         [](IDirect3DDevice9* p, sAfterPresent&)
+         {
+             D3DPRESENT_PARAMETERS sParams = {};
+             sParams.BackBufferWidth = 64;
+             sParams.BackBufferHeight = 48;
+             sParams.SwapEffect = D3DSWAPEFFECT_DISCARD;
+             sParams.Windowed = TRUE;
+             ASSERT_EQ(p->Reset(&sParams), D3D_OK);
+             p->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF00FF, 1.0f, 0);
+         },
+         0xFF00FF},
+    };
+    for (const char* pThread : {"1", "0"})
+    {
+        cScopedEnvironment sEnv("QUORVEL_PRESENT_THREAD", pThread);
+        for (const sRow& rRow : aRows)
+        {
+            SCOPED_TRACE(std::string(rRow.m_pName) + ", present thread " + pThread);
+            cD3d9TestDevice sDev;
+            D3D9_REQUIRE_DEVICE(sDev);
+            sAfterPresent sMade;
+            ASSERT_EQ(sDev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                          &sMade.m_pTexture, nullptr),
+                      D3D_OK);
+            ASSERT_EQ(sDev->CreateVertexBuffer(4 * sizeof(sTlVertex), D3DUSAGE_DYNAMIC, 0,
+                                               D3DPOOL_DEFAULT, &sMade.m_pQuad, nullptr),
+                      D3D_OK);
+            ASSERT_EQ(sDev->CreateTexture(64, 48, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8,
+                                          D3DPOOL_DEFAULT, &sMade.m_pTarget, nullptr),
+                      D3D_OK);
+            IDirect3DSurface9* pTarget = nullptr;
+            IDirect3DSurface9* pBackBuffer = nullptr;
+            sMade.m_pTarget->GetSurfaceLevel(0, &pTarget);
+            sDev->GetRenderTarget(0, &pBackBuffer);
+            sDev->SetRenderTarget(0, pTarget);
+            sDev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FFFF, 1.0f, 0);
+            sDev->SetRenderTarget(0, pBackBuffer);
+            pTarget->Release();
+            pBackBuffer->Release();
+            sDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+            ASSERT_EQ(sDev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+            rRow.m_pfnCall(sDev.Get(), sMade);
+            EXPECT_TRUE(ColorNear(sDev.Pixel(8, 8), rRow.m_uColour, 2));
+            sMade.m_pTexture->Release();
+            sMade.m_pQuad->Release();
+            sMade.m_pTarget->Release();
+        }
+    }
 }

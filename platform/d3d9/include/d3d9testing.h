@@ -10,7 +10,7 @@ struct IDirect3DDevice9;
 
 // The stand-in's overhead reference: the scene of the draw-call benchmark (a small indexed cube
 // drawn once per batch with its own world matrix) made with direct OpenGL calls on the device's
-// context. Draw ends with glFinish.
+// context (the device, borrowed, outlives this object). Draw ends with glFinish.
 class cD3d9DirectGlScene
 {
 public:
@@ -22,6 +22,7 @@ public:
     void Draw(int iBatches);
 
 private:
+    IDirect3DDevice9* m_pDevice;
     unsigned m_uProgram = 0;
     unsigned m_uVertexArray = 0;
     unsigned m_aBuffers[2] = {};
@@ -35,9 +36,10 @@ struct ID3DXMesh;
 struct IDirect3DBaseTexture9;
 
 // The peer of the object benchmark: meshes drawn subset by subset with direct OpenGL calls on the
-// device's context, over the meshes' own GL buffers: a program that multiplies the texture of
-// stage 0 (first texture coordinates) by the lightmap (second coordinates), one matrix upload and
-// two texture binds per subset. The meshes need POSITION, TEXCOORD0 and TEXCOORD1 FLOAT2.
+// device's context (the device, borrowed, outlives this object), over the meshes' own GL buffers: a
+// program that multiplies the texture of stage 0 (first texture coordinates) by the lightmap
+// (second coordinates), one matrix upload and two texture binds per subset. The meshes need
+// POSITION, TEXCOORD0 and TEXCOORD1 FLOAT2.
 class cD3d9DirectGlMeshes
 {
 public:
@@ -57,6 +59,7 @@ public:
 private:
     struct sDraw;
     struct sMesh;
+    IDirect3DDevice9* m_pDevice;
     unsigned m_uProgram = 0;
     int m_iMatrix = -1;
     void* m_pDraws = nullptr;  // std::vector<sDraw>

@@ -1,0 +1,84 @@
+#pragma once
+// Swaps a context's frames into its window, from a thread of its own. The swap flushes the
+// frame's scene, and llvmpipe rasterises a flushed scene to its end in the thread that flushed
+// it: swapped in the device's thread, the game could not start its next frame before the whole
+// picture was drawn. Swap hands the context to the present thread and returns; the device's
+// next GL work calls Own first, which waits for that swap and makes the context current again.
+// The context is made with a release behaviour of none, so that handing it over does not flush
+// it in the device's thread. The thread is used with QUORVEL_PRESENT_THREAD=1 only; without it,
+// or with a context that flushes when released or is not GLX's, the device's thread swaps. Frames are kept to the display's
+// refresh rate (cD3d9FramePacer) in either thread. The hand-over goes to GLX directly: SDL's
+// make-current waits for a round trip to the X server each time, and swaps its error handler,
+// which is the whole process's. SDL keeps counting the context current on the device's thread.
+#include "d3d9framepacer.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// The back buffer's copy into the window: its texture through a read framebuffer, rectangles
+// as glBlitFramebuffer takes them.
+struct sD3d9Blit
+{
+    GLuint m_uReadFramebuffer;
+    GLuint m_uTexture;
+    GLint m_aiSource[4];
+    GLint m_aiDest[4];
+    GLenum m_eFilter;
+};
+
+class cD3d9Presenter
+{
+public:
+    cD3d9Presenter() = default;
+    cD3d9Presenter(const cD3d9Presenter&) = delete;
+    cD3d9Presenter& operator=(const cD3d9Presenter&) = delete;
+    ~cD3d9Presenter() { Close(); }
+
+    // The window (borrowed) and the context current on the calling thread outlive Close. The
+    // calling thread is the device's: every call but the present thread's comes from it.
+    void Init(SDL_Window* pWindow);
+    double GetPeriod() const { return m_sPacer.GetPeriod(); }
+    bool Threaded() const { return m_bThreaded; }
+    // Before any GL call of the device's thread: the context is current on it on return.
+    void Own()
+    {
+        if (m_bAway)
+            TakeBack();
+    }
+    // The frame is drawn: copies it into the window, waits for its display period and swaps,
+    // or has the present thread do so and returns at once. The copy rasterises the frame: it
+    // binds the window's framebuffer, and leaves it bound with the scissor test off.
+    void Swap(const sD3d9Blit& rBlit);
+    // A frame that is not shown still takes its display period.
+    void Pace();
+    // Ends the present thread (the context current on the device's thread); Swap starts it
+    // again.
+    void Close();
+
+private:
+    void Run();
+    void TakeBack();
+    void SwapHere(const sD3d9Blit& rBlit);
+    void MakeCurrent(bool bCurrent);
+
+    SDL_Window* m_pWindow = nullptr;
+    // GLX's names of the window's display and drawable and of the context (X11 types, kept
+    // out of this header).
+    void* m_pDisplay = nullptr;
+    unsigned long m_uDrawable = 0;
+    void* m_pGlxContext = nullptr;
+    cD3d9FramePacer m_sPacer; // the thread that holds the context uses it
+    bool m_bThreaded = false;
+    bool m_bAway = false; // the device's thread only: the present thread holds the context
+    std::thread m_sThread;
+    std::mutex m_sMutex;
+    std::condition_variable m_sWake; // m_bHanded or m_bStop set
+    std::condition_variable m_sDone; // m_bHanded cleared
+    bool m_bHanded = false;          // under m_sMutex: a frame to swap
+    sD3d9Blit m_sBlit{};             // under m_sMutex
+    bool m_bStop = false;            // under m_sMutex
+};
