@@ -287,13 +287,15 @@ bool ldxObject::IsBatchBoxInView(uint32_t uBatch, const lgFrustum& rFrustum) con
 
 bool ldxObject::AddMeshCorners(lcArray<P3d>& rCorners) const
 {
+    const uint32_t uStart = rCorners.GetSize();
     P3d aCorners[8];
     for (uint32_t b = 0; b < m_aBatches.GetSize(); ++b)
-        if (!GetBatchCorners(b, aCorners))
-            return false;
-    for (uint32_t b = 0; b < m_aBatches.GetSize(); ++b)
     {
-        GetBatchCorners(b, aCorners);
+        if (!GetBatchCorners(b, aCorners))
+        {
+            rCorners.RemoveRange(uStart, rCorners.GetSize());
+            return false;
+        }
         for (const P3d& rCorner : aCorners)
             rCorners.Add(rCorner);
     }

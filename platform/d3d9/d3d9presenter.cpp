@@ -17,8 +17,8 @@ void cD3d9Presenter::Init(SDL_Window* pWindow)
     GLint iRelease = GL_CONTEXT_RELEASE_BEHAVIOR_FLUSH;
     glGetIntegerv(GL_CONTEXT_RELEASE_BEHAVIOR, &iRelease);
     // A context that flushes when released would be rasterised by the device's thread as it
-    // hands it over: nothing to gain. Off unless asked: on the loaded machine the frames came
-    // slower with the thread (the rasterising threads already take every core).
+    // hands it over: nothing to gain. Off unless asked: measured here, the frames came no
+    // quicker with the thread (the rasterising threads already take the free cores).
     m_bThreaded = iRelease == GL_NONE && m_pGlxContext != nullptr && szThread != nullptr &&
                   std::strcmp(szThread, "1") == 0;
 }

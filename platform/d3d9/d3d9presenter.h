@@ -6,10 +6,11 @@
 // next GL work calls Own first, which waits for that swap and makes the context current again.
 // The context is made with a release behaviour of none, so that handing it over does not flush
 // it in the device's thread. The thread is used with QUORVEL_PRESENT_THREAD=1 only; without it,
-// or with a context that flushes when released or is not GLX's, the device's thread swaps. Frames are kept to the display's
-// refresh rate (cD3d9FramePacer) in either thread. The hand-over goes to GLX directly: SDL's
-// make-current waits for a round trip to the X server each time, and swaps its error handler,
-// which is the whole process's. SDL keeps counting the context current on the device's thread.
+// or with a context that flushes when released or is not GLX's, the device's thread swaps.
+// Frames are kept to the display's refresh rate (cD3d9FramePacer) in either thread. The
+// hand-over goes to GLX directly: SDL's make-current waits for a round trip to the X server
+// each time, and swaps its error handler, which is the whole process's. SDL keeps counting the
+// context current on the device's thread.
 #include "d3d9framepacer.h"
 
 #include <SDL.h>
