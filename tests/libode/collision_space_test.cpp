@@ -556,7 +556,7 @@ TEST(dxHashSpace, FewGeomsAndUnboundedBoxes)
     EXPECT_EQ(pairs.size(), 3u) << "a-b, a-big, b-big";
 
     // A disabled geom of the space is not offered to a query, as in every other kind.
-    b->gflags &= ~GEOM_ENABLED;
+    dGeomDisable(b);
     dGeomID probe = dCreateSphere(nullptr, 1);
     dReal probeBox[6];
     dGeomGetAABB(probe, probeBox);
@@ -586,6 +586,99 @@ TEST(dxHashSpace, BoxesWhoseCellsLeaveInt32AreStillPaired)
     ASSERT_EQ(pairs.size(), 1u);
     EXPECT_EQ(pairs[0], std::make_pair(std::min(point, box), std::max(point, box)));
     dSpaceDestroy(space);
+}
+
+// A hash space's passes read a list of its enabled geoms made once: every change since the last
+// pass (a geom disabled, enabled, added, removed and destroyed) shows in the next one, in its own
+// pass and as the queried side of two spaces.
+TEST(dxHashSpace, APassSeesEveryChangeOfItsGeomsSinceTheLast)
+{
+    cTestCoreServices services;
+    dSpaceID space = dHashSpaceCreate(nullptr);
+    dSpaceID probes = dHashSpaceCreate(nullptr);
+    std::vector<dGeomID> others = {dCreateSphere(probes, 1)};
+    std::vector<dGeomID> geoms;
+    for (int i = 0; i < 3; i++)
+        geoms.push_back(dCreateSphere(space, 1));
+    auto expectPairs = [&](const char* pWhen)
+    {
+        SCOPED_TRACE(pWhen);
+        dSpaceClean(space);
+        dSpaceClean(probes);
+        EXPECT_EQ(collidePairs(space), oracleSelf(geoms));
+        tPairs expected;
+        for (dGeomID g : geoms)
+            for (dGeomID o : others)
+                if (g->gflags & GEOM_ENABLED)
+                    expected.emplace_back(std::min(g, o), std::max(g, o));
+        std::sort(expected.begin(), expected.end());
+        sPairRecorder rec;
+        dSpaceCollide2(space, probes, &rec, &sPairRecorder::callback);
+        EXPECT_EQ(rec.sorted(), expected);
+    };
+    expectPairs("three geoms");
+    dGeomDisable(geoms[1]);
+    EXPECT_EQ(geoms[1]->gflags & GEOM_ENABLED, 0u);
+    expectPairs("the second disabled");
+    dGeomEnable(geoms[1]);
+    expectPairs("enabled again");
+    geoms.push_back(dCreateBox(space, 1, 1, 1));
+    expectPairs("a box added");
+    dGeomDestroy(geoms[0]);
+    geoms.erase(geoms.begin());
+    expectPairs("the first destroyed");
+    dSpaceRemove(space, geoms[0]);
+    dSpaceAdd(probes, geoms[0]);
+    others.push_back(geoms[0]);
+    geoms.erase(geoms.begin());
+    expectPairs("one moved to the other space");
+    dSpaceDestroy(space);
+    dSpaceDestroy(probes);
+}
+
+// Cleaning visits the geoms reported dirty since the last cleaning: a moved geom gets its new box
+// (a nested space too, its box taken around its geoms), and a geom that left the space dirty is
+// cleaned by its new space, not by the old one.
+TEST(dxSimpleSpace, CleaningRefreshesTheGeomsMovedSinceTheLast)
+{
+    cTestCoreServices services;
+    for (const bool bHash : {false, true})
+    {
+        SCOPED_TRACE(bHash ? "hash" : "simple");
+        dSpaceID space = bHash ? dHashSpaceCreate(nullptr) : dSimpleSpaceCreate(nullptr);
+        dSpaceID inner = dSimpleSpaceCreate(space);
+        dGeomID still = dCreateSphere(space, 1);
+        dGeomID moved = dCreateSphere(space, 1);
+        dGeomID deep = dCreateSphere(inner, 1);
+        dSpaceClean(space);
+        for (dGeomID g : {still, moved, deep, static_cast<dGeomID>(inner)})
+            EXPECT_EQ(g->gflags & (GEOM_DIRTY | GEOM_AABB_BAD), 0u);
+
+        placeGeom(moved, 5, 0, 0);
+        placeGeom(deep, 0, 7, 0);
+        EXPECT_NE(inner->gflags & GEOM_DIRTY, 0u);
+        dSpaceClean(space);
+        EXPECT_EQ(moved->aabb[0], 4);
+        EXPECT_EQ(moved->aabb[1], 6);
+        EXPECT_EQ(deep->aabb[3], 8);
+        EXPECT_EQ(inner->aabb[3], 8) << "the nested space's box follows its geom";
+        EXPECT_EQ(still->aabb[0], -1);
+        for (dGeomID g : {still, moved, deep, static_cast<dGeomID>(inner)})
+            EXPECT_EQ(g->gflags & (GEOM_DIRTY | GEOM_AABB_BAD), 0u);
+
+        dSpaceID other = dSimpleSpaceCreate(nullptr);
+        placeGeom(moved, -5, 0, 0);
+        dSpaceRemove(space, moved);
+        dSpaceAdd(other, moved);
+        dSpaceClean(space);
+        EXPECT_NE(moved->gflags & GEOM_DIRTY, 0u) << "the old space forgot it";
+        EXPECT_EQ(moved->aabb[0], 4);
+        dSpaceClean(other);
+        EXPECT_EQ(moved->gflags & GEOM_DIRTY, 0u);
+        EXPECT_EQ(moved->aabb[0], -6);
+        dSpaceDestroy(other);
+        dSpaceDestroy(space);
+    }
 }
 
 TEST(dxSpace, GetGeomStepsThroughTheListWithoutRestarting)

@@ -62,6 +62,10 @@ void dGeomGetAABB(dGeomID g, dReal aabb[6]); // computed first when stale
 int dGeomGetClass(dGeomID g);
 dSpaceID dGeomGetSpace(dGeomID g);
 void dGeomMoved(dGeomID g);
+// Whether a geom takes part in its space's passes; change it only through these two, which tell
+// the space (a simple or hash space keeps a list of its enabled geoms).
+void dGeomEnable(dGeomID g);
+void dGeomDisable(dGeomID g);
 int dCollide(dGeomID o1, dGeomID o2, int flags, dContactGeom* contact, int skip);
 
 // The library's close step: the next geom or space constructor fills the collider table again.

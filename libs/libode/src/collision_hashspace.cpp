@@ -79,10 +79,10 @@ void sHashPass::sortBoxes(dxHashSpace* space)
     int32_t used = 0;
     maxlevel = space->global_minlevel - 1;
     minlevel = space->global_maxlevel + 1;
-    for (dxGeom* g = space->first; g; g = g->next)
+    const dArray<dxGeom*>& enabled = space->enabledGeoms();
+    for (int32_t i = 0; i < enabled.getSize(); i++)
     {
-        if (!(g->gflags & GEOM_ENABLED))
-            continue;
+        dxGeom* g = enabled[i];
         dxAABB* aabb = &s.boxes[used++];
         aabb->geom = g;
         aabb->tester = -1;
@@ -248,12 +248,12 @@ void dxHashSpace::collide2List(void* data, dxGeom* first, dNearCallback* callbac
     lock_count++;
     dArray<dxBoxEntry>& entries = scratch.entries;
     entries.setSize(count);
+    const dArray<dxGeom*>& enabled = enabledGeoms();
     int n = 0;
-    for (dxGeom* g = this->first; g && n < count; g = g->next)
+    for (; n < enabled.getSize(); n++)
     {
-        if (!(g->gflags & GEOM_ENABLED))
-            continue;
-        dxBoxEntry& e = entries[n++];
+        dxGeom* g = enabled[n];
+        dxBoxEntry& e = entries[n];
         for (int k = 0; k < 6; k++)
             e.aabb[k] = g->aabb[k];
         e.category_bits = g->category_bits;

@@ -277,6 +277,24 @@ void dGeomMoved(dxGeom* g)
     }
 }
 
+void dGeomEnable(dxGeom* g)
+{
+    if (g->gflags & GEOM_ENABLED)
+        return;
+    g->gflags |= GEOM_ENABLED;
+    if (g->parent_space)
+        g->parent_space->enabledChanged();
+}
+
+void dGeomDisable(dxGeom* g)
+{
+    if (!(g->gflags & GEOM_ENABLED))
+        return;
+    g->gflags &= ~GEOM_ENABLED;
+    if (g->parent_space)
+        g->parent_space->enabledChanged();
+}
+
 int dCollide(dxGeom* o1, dxGeom* o2, int flags, dContactGeom* contact, int skip)
 {
     if (o1 == o2)

@@ -9,7 +9,7 @@
 constexpr uint32_t GEOM_DIRTY = 0x1u;     // moved since its space last cleaned it
 constexpr uint32_t GEOM_AABB_BAD = 0x2u;  // aabb is stale
 constexpr uint32_t GEOM_PLACEABLE = 0x4u; // has pos and R
-constexpr uint32_t GEOM_ENABLED = 0x8u;   // takes part in space collision
+constexpr uint32_t GEOM_ENABLED = 0x8u;   // takes part in space collision: dGeomEnable
 
 // Root of every geom; its allocation goes through the library's allocation hook.
 struct dBase

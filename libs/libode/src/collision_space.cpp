@@ -131,19 +131,56 @@ dxSimpleSpace::dxSimpleSpace(dSpaceID space) : dxSpace(space)
     type = dSimpleSpaceClass;
 }
 
+// A geom is dirty exactly while it is on the list: it goes on when it turns dirty (added, or
+// reported by dGeomMoved) and off when cleaned or removed. Each geom's box depends on its own
+// placement alone, so the order of cleaning changes nothing.
+void dxSimpleSpace::add(dxGeom* g)
+{
+    dxSpace::add(g);
+    DirtyList.push(g);
+    EnabledStale = true;
+}
+
+void dxSimpleSpace::remove(dxGeom* g)
+{
+    if (g->gflags & GEOM_DIRTY)
+        dRemoveFromDirtyList(DirtyList, g);
+    dxSpace::remove(g);
+    EnabledStale = true;
+}
+
+const dArray<dxGeom*>& dxSimpleSpace::enabledGeoms()
+{
+    if (EnabledStale)
+    {
+        Enabled.setSize(0);
+        for (dxGeom* g = first; g; g = g->next)
+        {
+            if (g->gflags & GEOM_ENABLED)
+                Enabled.push(g);
+        }
+        EnabledStale = false;
+    }
+    return Enabled;
+}
+
+void dxSimpleSpace::dirty(dxGeom* g)
+{
+    DirtyList.push(g);
+}
+
 void dxSimpleSpace::cleanGeoms()
 {
     lock_count++;
-    for (dxGeom* g = first; g; g = g->next)
+    for (int32_t i = 0; i < DirtyList.getSize(); i++)
     {
-        if (g->gflags & GEOM_DIRTY)
-        {
-            if (dGeomIsSpace(g))
-                static_cast<dxSpace*>(g)->cleanGeoms();
-            g->recomputeAABB();
-            g->gflags &= ~(GEOM_DIRTY | GEOM_AABB_BAD);
-        }
+        dxGeom* g = DirtyList[i];
+        if (dGeomIsSpace(g))
+            static_cast<dxSpace*>(g)->cleanGeoms();
+        g->recomputeAABB();
+        g->gflags &= ~(GEOM_DIRTY | GEOM_AABB_BAD);
     }
+    DirtyList.setSize(0);
     lock_count--;
 }
 

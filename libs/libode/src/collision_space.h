@@ -23,6 +23,8 @@ struct dxSpace : public dxGeom
     virtual void add(dxGeom* g);
     virtual void remove(dxGeom* g);
     virtual void dirty(dxGeom* g);
+    // A geom of this space was enabled or disabled (dGeomEnable, dGeomDisable).
+    virtual void enabledChanged() {}
     virtual void cleanGeoms() = 0;
     virtual void collide(void* data, dNearCallback* callback) = 0;
     virtual void collide2(void* data, dxGeom* geom, dNearCallback* callback) = 0;
@@ -35,12 +37,32 @@ protected:
     void detachFromList(dxGeom* g);
 };
 
+// Takes g out of a list of geoms reported dirty, keeping the others' order.
+void dRemoveFromDirtyList(dArray<dxGeom*>& list, dxGeom* g);
+
 struct dxSimpleSpace : public dxSpace
 {
+    // The geoms reported dirty since the last cleaning, each once: cleaning visits these
+    // instead of walking the whole list, where most geoms rest or are parked.
+    dArray<dxGeom*> DirtyList;
+
     explicit dxSimpleSpace(dSpaceID space);
+    void add(dxGeom* g) override;
+    void remove(dxGeom* g) override;
+    void dirty(dxGeom* g) override;
+    void enabledChanged() override { EnabledStale = true; }
     void cleanGeoms() override;
     void collide(void* data, dNearCallback* callback) override;
     void collide2(void* data, dxGeom* geom, dNearCallback* callback) override;
+
+    // The enabled geoms in list order, made again after a geom came, went, or was enabled or
+    // disabled: a pass reads this instead of following the list past parked geoms. Read it only
+    // at the start of a pass, before any callback (which may enable or disable a geom).
+    const dArray<dxGeom*>& enabledGeoms();
+
+private:
+    dArray<dxGeom*> Enabled;
+    bool EnabledStale = true;
 };
 
 // Working records of one hash pass; their storage stays with the space so that a pass allocates

@@ -354,7 +354,6 @@ template <class B> B* dAllocBlocks(int depth)
     return blocks;
 }
 
-void dRemoveFromDirtyList(dArray<dxGeom*>& list, dxGeom* g);
 void dUnlinkFromSpaceList(dxSpace* space, dxGeom* g);
 
 // A moving tree space (quadtree or octree).
