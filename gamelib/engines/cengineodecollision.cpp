@@ -46,6 +46,7 @@ cEngineODECollision::~cEngineODECollision()
     m_asCollisionReports.FreeAll();
     m_asCollisionObjects.FreeAll();
     m_auMeshObjects.FreeAll();
+    m_auInternalSpaces.FreeAll();
     m_asCollisionSpaces.FreeAll();
 }
 
@@ -241,6 +242,7 @@ void cEngineODECollision::CreateSpace(uint32_t& rSpaceID,
     rSpace.m_pSpace = pSpace;
     rSpace.m_bInternalCollide = sSpaceSettings.m_bInternalCollide;
     rSpace.m_bStatic = sSpaceSettings.m_bStatic;
+    m_bInternalSpacesStale = true;
     rSpaceID = uID;
 }
 
@@ -255,6 +257,7 @@ void cEngineODECollision::DestroySpace(uint32_t uSpaceID)
     dSpaceSetCleanup(rSpace.m_pSpace, 0);
     dSpaceDestroy(rSpace.m_pSpace);
     rSpace.m_pSpace = nullptr;
+    m_bInternalSpacesStale = true;
     // CreateSpace took the id: kept, every car of every race would grow the id tables for good.
     m_pEngines->GetObjectIDs().ReleaseID(uSpaceID);
 }

@@ -247,6 +247,7 @@ private:
                          const char* pFileName, const char* pObjectName, bool bShow);
     bool FillMeshGeoms(uint32_t uObjectID, const sCollisionObjectSettings& s, lgObject* pObject);
     void SetWrappedMatrix(uint32_t uObjectID, sCollisionObject& rObject, const lgMatrix& mMatrix);
+    void ListInternalSpaces();
     void StoreMeshTransforms();
 
     // The pass, step by step.
@@ -266,6 +267,10 @@ private:
     bool m_bTreeSpaces = false; // stable groups exist in tree spaces only
     dxSpace* m_pStaticSpace = nullptr;            // owned
     lcArray<sCollisionSpace> m_asCollisionSpaces;
+    // Ids of the user spaces that collide within themselves, descending: the pass's order. Listed
+    // again after a space is made or destroyed, instead of walking the id-indexed table each step.
+    lcArray<uint32_t> m_auInternalSpaces;
+    bool m_bInternalSpacesStale = true;
     lcArray<sCollisionObject> m_asCollisionObjects;
     // Ids of the objects that held mesh parts when last listed, ascending: the pass stores
     // their transforms without walking every object. Listed again after a mesh is built.

@@ -566,11 +566,11 @@ void cEngineODECollision::SetGeomEnabled(dxGeom* pGeom, bool bEnable)
 {
     if (bEnable)
     {
-        pGeom->gflags |= GEOM_ENABLED;
+        dGeomEnable(pGeom);
     }
     else
     {
-        pGeom->gflags &= ~GEOM_ENABLED;
+        dGeomDisable(pGeom);
     }
 }
 

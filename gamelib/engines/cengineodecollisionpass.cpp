@@ -49,21 +49,38 @@ void cEngineODECollision::ComputeCollisions()
     {
         return;
     }
-    for (uint32_t i = m_asCollisionSpaces.GetSize(); i-- > 0;)
+    ListInternalSpaces();
+    for (uint32_t k = 0; k < m_auInternalSpaces.GetSize(); ++k)
     {
-        const sCollisionSpace& rSpace = m_asCollisionSpaces.GetData()[i];
-        if (rSpace.m_iObjID != 0 && rSpace.m_bInternalCollide)
-        {
-            // Re-filed first: the main spaces' clean comes later in the pass.
-            dSpaceClean(rSpace.m_pSpace);
-            dSpaceCollide(rSpace.m_pSpace, this, &NearCallback);
-        }
+        // Re-filed first: the main spaces' clean comes later in the pass.
+        dxSpace* pSpace = m_asCollisionSpaces.GetData()[m_auInternalSpaces.GetData()[k]].m_pSpace;
+        dSpaceClean(pSpace);
+        dSpaceCollide(pSpace, this, &NearCallback);
     }
     dSpaceClean(m_pMotionSpace);
     dSpaceClean(m_pStaticSpace);
     dSpaceCollide(m_pMotionSpace, this, &NearCallback);
     dSpaceCollide2(m_pMotionSpace, m_pStaticSpace, this, &NearCallback);
     StoreMeshTransforms();
+}
+
+// A near callback neither makes nor destroys a space, so the list holds for the whole pass.
+void cEngineODECollision::ListInternalSpaces()
+{
+    if (!m_bInternalSpacesStale)
+    {
+        return;
+    }
+    m_auInternalSpaces.RemoveAll();
+    for (uint32_t i = m_asCollisionSpaces.GetSize(); i-- > 0;)
+    {
+        const sCollisionSpace& rSpace = m_asCollisionSpaces.GetData()[i];
+        if (rSpace.m_iObjID != 0 && rSpace.m_bInternalCollide)
+        {
+            m_auInternalSpaces.Add(i);
+        }
+    }
+    m_bInternalSpacesStale = false;
 }
 
 // Mesh-mesh motion is measured from one pass to the next.

@@ -234,6 +234,32 @@ TEST_F(cEngineODECollisionTest, ReportsComeInPassOrder)
     EXPECT_LT(iMotion, iGround);
 }
 
+// The pass lists its self-colliding user spaces once: a space made after a pass is collided in
+// the next one, and one destroyed since is left out.
+TEST_F(cEngineODECollisionTest, UserSpacesMadeOrDestroyedBetweenPassesAreSeen)
+{
+    cEngineODECollision& rCollision = *m_tScene.m_pCollision;
+    rCollision.ComputeCollisions();
+    sCollisionSpaceSettings sSpace;
+    sSpace.m_bInternalCollide = true;
+    uint32_t uSpace = 0;
+    rCollision.CreateSpace(uSpace, sSpace, 0);
+    ASSERT_NE(uSpace, 0u);
+    const uint32_t a = Sphere(Probe(k_REPORT_PAIR, k_PROBE), 0.5f, P3d(0.0f, 5.0f, 0.0f));
+    const uint32_t b = Sphere(Probe(k_REPORT_PAIR, k_PROBE), 0.5f, P3d(0.6f, 5.0f, 0.0f));
+    rCollision.AddObjectToSpace(a, uSpace);
+    rCollision.AddObjectToSpace(b, uSpace);
+    rCollision.ComputeCollisions();
+    EXPECT_EQ(m_tScene.ReportsOf(a, b).size(), 1u) << "the new space collided within itself";
+
+    rCollision.RemoveObjectFromSpace(a, uSpace);
+    rCollision.RemoveObjectFromSpace(b, uSpace);
+    rCollision.DestroySpace(uSpace);
+    rCollision.ComputeCollisions();
+    EXPECT_TRUE(m_tScene.ReportsOf(a, b).empty()) << "their space is gone, and they are in none";
+    EXPECT_EQ(m_tServices.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tServices.DescribeReports();
+}
+
 // Every contact's position and normal, the immaterial pair makes no joint, and both report
 // flags meet in the report; a pair without report flags still pushes.
 TEST_F(cEngineODECollisionTest, TriggerReportsWithoutPushingAndSolidsPushWithoutReporting)
