@@ -52,11 +52,6 @@ void cWorld::Close()
     m_pWorldControllers->Close();
 }
 
-cResident* cWorld::GetResident(uint32_t uID) const
-{
-    return m_pResidentController->GetResident(uID);
-}
-
 void cWorld::ProcessOrder(const sOrder* pOrder)
 {
     if (pOrder->GetResidentID() != 0)

@@ -1,9 +1,10 @@
 #pragma once
 #include <cstdint>
 
+#include "cresidentcontroller.h" // cResidentController, for GetResident's inline body
+
 class cEngines;
 class cResident;
-class cResidentController;
 class cWorldControllers;
 struct sOrder;
 struct sOrderConsoleLine;
@@ -30,7 +31,10 @@ public:
     void Init(cEngines* pEngines, float fPhysicSpeed, double dTime);
     void Close();
 
-    cResident* GetResident(uint32_t uID) const; // null when none
+    cResident* GetResident(uint32_t uID) const // null when none
+    {
+        return m_pResidentController->GetResident(uID);
+    }
     // The new resident's id of a creation order of its full size; false for any other order.
     static bool GetCreationID(const sOrder* pOrder, uint32_t& ruID);
     void ProcessOrder(const sOrder* pOrder);    // only reads the order

@@ -42,10 +42,10 @@ void cWorldAccess::Close()
     }
 }
 
-cResident* cWorldAccess::GetResident(uint32_t uID) const
+cResident* cWorldAccess::NoWorld() const
 {
     LC_ASSERT(m_pWorld);
-    return m_pWorld != nullptr ? m_pWorld->GetResident(uID) : nullptr;
+    return nullptr;
 }
 
 void cWorldAccess::ProcessOrder(const sOrder* pOrder)

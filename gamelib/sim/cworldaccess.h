@@ -1,9 +1,10 @@
 #pragma once
 #include <cstdint>
 
+#include "cworld.h" // cWorld, for GetResident's inline body
+
 class cEngines;
 class cResident;
-class cWorld;
 struct sOrder;
 
 // The only way into the world for every part of the game: resident lookup, orders, and the
@@ -16,7 +17,10 @@ public:
     void Init(cEngines* pEngines, float fPhysicSpeed); // closes first; starts the world
     void Close();                                      // closes the world
 
-    cResident* GetResident(uint32_t uID) const; // null when none
+    cResident* GetResident(uint32_t uID) const // null when none
+    {
+        return m_pWorld != nullptr ? m_pWorld->GetResident(uID) : NoWorld();
+    }
     void ProcessOrder(const sOrder* pOrder);    // the world only reads the order
     // Per rendered frame: interpolation to dFrameTime, then each local view's camera.
     void UpdateViews(double dFrameTime);
@@ -24,6 +28,8 @@ public:
     cWorld* GetWorld() const { return m_pWorld; }
 
 private:
+    cResident* NoWorld() const; // reports the missing world; null
+
     bool m_bInit = false;
     cWorld* m_pWorld = nullptr;     // owned
     cEngines* m_pEngines = nullptr; // borrowed
