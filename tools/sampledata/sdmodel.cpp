@@ -83,7 +83,7 @@ void sdModel::Quad(sdPart& rPart, const float* a, const float* b, const float* c
 }
 
 void sdModel::Box(sdPart& rPart, float x0, float y0, float z0, float x1, float y1, float z1,
-                  float fRepeat)
+                  float fRepeat, bool bBase)
 {
     const float p[8][3] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
                            {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
@@ -94,11 +94,12 @@ void sdModel::Box(sdPart& rPart, float x0, float y0, float z0, float x1, float y
     } aFaces[6] = {{0, 1, 2, 3, {0, 0, -1}}, {5, 4, 7, 6, {0, 0, 1}}, {4, 0, 3, 7, {-1, 0, 0}},
                    {1, 5, 6, 2, {1, 0, 0}},  {3, 2, 6, 7, {0, 1, 0}}, {4, 5, 1, 0, {0, -1, 0}}};
     for (const auto& f : aFaces)
-        Quad(rPart, p[f.a], p[f.b], p[f.c], p[f.d], f.n, fRepeat);
+        if (bBase || f.n[1] >= 0.0f)
+            Quad(rPart, p[f.a], p[f.b], p[f.c], p[f.d], f.n, fRepeat);
 }
 
 void sdModel::Cylinder(sdPart& rPart, float fRadius, float fFrom, float fTo, uint32_t uSides,
-                       bool bAlongX)
+                       bool bAlongX, uint32_t uCaps)
 {
     // Built around y, then turned onto x when asked.
     auto At = [&](float a, float h, float* pOut)
@@ -122,12 +123,14 @@ void sdModel::Cylinder(sdPart& rPart, float fRadius, float fFrom, float fTo, uin
         Quad(rPart, p00, p01, p11, p10, n, fRadius);
         for (int k = 0; k < 3; ++k)
             c0[k] = aAxis[k] * fFrom, c1[k] = aAxis[k] * fTo;
-        Triangle(rPart, MakeVertex(c1[0], c1[1], c1[2], aAxis, 0.5f, 0.5f),
-                 MakeVertex(p01[0], p01[1], p01[2], aAxis, 0, 0),
-                 MakeVertex(p11[0], p11[1], p11[2], aAxis, 1, 0));
-        Triangle(rPart, MakeVertex(c0[0], c0[1], c0[2], aBack, 0.5f, 0.5f),
-                 MakeVertex(p00[0], p00[1], p00[2], aBack, 0, 0),
-                 MakeVertex(p10[0], p10[1], p10[2], aBack, 1, 0));
+        if (uCaps & k_CAP_TO)
+            Triangle(rPart, MakeVertex(c1[0], c1[1], c1[2], aAxis, 0.5f, 0.5f),
+                     MakeVertex(p01[0], p01[1], p01[2], aAxis, 0, 0),
+                     MakeVertex(p11[0], p11[1], p11[2], aAxis, 1, 0));
+        if (uCaps & k_CAP_FROM)
+            Triangle(rPart, MakeVertex(c0[0], c0[1], c0[2], aBack, 0.5f, 0.5f),
+                     MakeVertex(p00[0], p00[1], p00[2], aBack, 0, 0),
+                     MakeVertex(p10[0], p10[1], p10[2], aBack, 1, 0));
     }
 }
 

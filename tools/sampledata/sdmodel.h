@@ -50,11 +50,14 @@ public:
     static void Triangle(sdPart& rPart, const sdVertex& a, const sdVertex& b, const sdVertex& c);
     static void Quad(sdPart& rPart, const float* a, const float* b, const float* c, const float* d,
                      const float* pNormal, float fUvScale);
+    // Without its base (the face at y0) when it stands on a surface that hides it.
     static void Box(sdPart& rPart, float x0, float y0, float z0, float x1, float y1, float z1,
-                    float fRepeat = 1.0f);
-    // Around the y axis (or the x axis) from fFrom to fTo along it, with both end caps.
+                    float fRepeat = 1.0f, bool bBase = true);
+    // Around the y axis (or the x axis) from fFrom to fTo along it, with the end caps asked for:
+    // a cap pressed against a surface is never seen, and only costs its vertices.
+    static constexpr uint32_t k_CAP_FROM = 1, k_CAP_TO = 2, k_CAPS = 3;
     static void Cylinder(sdPart& rPart, float fRadius, float fFrom, float fTo, uint32_t uSides,
-                         bool bAlongX);
+                         bool bAlongX, uint32_t uCaps = k_CAPS);
     static void Sphere(sdPart& rPart, float fRadius, float fY, uint32_t uRings, uint32_t uSides);
 
     bool m_bAnimated = false; // its atomics have animations under "GFX/Anims/Objects/"

@@ -511,10 +511,11 @@ void Move(sdPart& rPart, size_t uFrom, float x, float y, float z)
     }
 }
 
-void Column(sdPart& rPart, float x, float z, float fRadius, float y0, float y1, uint32_t uSides = 10)
+void Column(sdPart& rPart, float x, float z, float fRadius, float y0, float y1,
+            uint32_t uSides = 10, uint32_t uCaps = sdModel::k_CAPS)
 {
     const size_t u = rPart.m_aVertices.size();
-    sdModel::Cylinder(rPart, fRadius, y0, y1, uSides, false);
+    sdModel::Cylinder(rPart, fRadius, y0, y1, uSides, false, uCaps);
     Move(rPart, u, x, 0, z);
 }
 
@@ -525,10 +526,10 @@ void Ball(sdPart& rPart, float x, float y, float z, float fRadius, uint32_t uRin
     Move(rPart, u, x, y, z);
 }
 
-// A box centred on (x, z) standing on y0.
-void Block(sdPart& rPart, float x, float z, float w, float d, float y0, float y1)
+// A box centred on (x, z) standing on y0; without its base when that stands on a surface.
+void Block(sdPart& rPart, float x, float z, float w, float d, float y0, float y1, bool bBase = true)
 {
-    sdModel::Box(rPart, x - w / 2, y0, z - d / 2, x + w / 2, y1, z + d / 2);
+    sdModel::Box(rPart, x - w / 2, y0, z - d / 2, x + w / 2, y1, z + d / 2, 1.0f, bBase);
 }
 
 // A place on the ring of the given radius, at angle a (radians) from +x.
@@ -695,18 +696,22 @@ void Rim(sBuilder& b, const char* pTexture, float fTop, float fBottom, float fOu
     sdModel::Box(p, e, fBottom, -e, e + fOut, fTop, e);
 }
 
-// A glass (a tumbler), a plate with cutlery, a bottle: table things at car scale.
-void TableThings(sBuilder& b, float x, float y, float z, uint32_t uSeed)
+// A glass (a tumbler), a plate with cutlery, a bottle: table things at car scale. On a solid
+// table top, which hides what is under them from every side, they stand without their bases (the
+// bottle's neck stands on the bottle).
+void TableThings(sBuilder& b, float x, float y, float z, uint32_t uSeed, bool bOnSolidTop)
 {
-    Column(b.Of("paint_white.png"), x, z, 14, y, y + 1.2f, 12);             // plate
-    Column(b.Of("glass.png"), x + 22, z - 6, 5, y, y + 14, 8);               // glass
-    Column(b.Of("metal.png"), x - 18, z, 0.8f, y, y + 0.5f, 4);              // knife handle
-    Block(b.Of("metal.png"), x - 18, z, 1.6f, 24, y, y + 0.4f);              // knife
-    Block(b.Of("metal.png"), x + 16, z + 10, 1.6f, 22, y, y + 0.4f);         // fork
+    const uint32_t uCaps = bOnSolidTop ? sdModel::k_CAP_TO : sdModel::k_CAPS;
+    const bool bBase = !bOnSolidTop;
+    Column(b.Of("paint_white.png"), x, z, 14, y, y + 1.2f, 12, uCaps);      // plate
+    Column(b.Of("glass.png"), x + 22, z - 6, 5, y, y + 14, 8, uCaps);       // glass
+    Column(b.Of("metal.png"), x - 18, z, 0.8f, y, y + 0.5f, 4, uCaps);      // knife handle
+    Block(b.Of("metal.png"), x - 18, z, 1.6f, 24, y, y + 0.4f, bBase);      // knife
+    Block(b.Of("metal.png"), x + 16, z + 10, 1.6f, 22, y, y + 0.4f, bBase); // fork
     if (uSeed % 2 == 0)
     {
-        Column(b.Of("paint_green.png"), x - 10, z + 24, 4.5f, y, y + 20, 8); // bottle
-        Column(b.Of("paint_green.png"), x - 10, z + 24, 1.6f, y + 20, y + 28, 6);
+        Column(b.Of("paint_green.png"), x - 10, z + 24, 4.5f, y, y + 20, 8, uCaps); // bottle
+        Column(b.Of("paint_green.png"), x - 10, z + 24, 1.6f, y + 20, y + 28, 6, uCaps);
     }
 }
 
@@ -732,7 +737,8 @@ void Bistro(sBuilder& b)
             Block(b.Of("wood_dark.png"), x + 77, z, 6, 80, -30, 0);
             for (const float px : {-72.0f, 0.0f, 72.0f})
                 for (const float pz : {-37.0f, 37.0f})
-                    Column(b.Of("paint_black.png"), x + px, z + pz, 5, -4, -3.8f, 8);
+                    Column(b.Of("paint_black.png"), x + px, z + pz, 5, -4, -3.8f, 8,
+                           sdModel::k_CAP_TO); // on the felt
             for (int k = 0; k < 5; ++k)
                 Ball(b.Of(k % 2 ? "paint_red.png" : "paint_yellow.png"), x - 20 + 8 * k, -1.0f, z + 4 * (k % 3), 3, 4, 8);
             for (const float lx : {-65.0f, 65.0f})
@@ -770,8 +776,8 @@ void Bistro(sBuilder& b)
         // on this table still sees tables all round on the horizon.
         OnRing(430, i * 2 * k_PI / 6 + 0.4f, x, z);
         Column(b.Of("wood_grain.png"), x, z, 60, -6, 0, 16);
-        Column(b.Of("metal.png"), x, z, 5, -160, -6, 6);
-        TableThings(b, x, 0, z, uint32_t(i));
+        Column(b.Of("metal.png"), x, z, 5, -160, -6, 6, sdModel::k_CAP_FROM); // under the top
+        TableThings(b, x, 0, z, uint32_t(i), true);
         // A chair beside it: seat and back.
         float cx, cz;
         OnRing(510, i * 2 * k_PI / 6 + 0.4f, cx, cz);
@@ -779,7 +785,7 @@ void Bistro(sBuilder& b)
         Block(b.Of("wood_dark.png"), cx, cz, 44, 5, -52, 10);
     }
     // Things at the corners of this table, just beyond its edge.
-    TableThings(b, 128, 0, 128, 0);
+    TableThings(b, 128, 0, 128, 0, false); // beyond the ground, seen from below
 }
 
 void Arena(sBuilder& b)

@@ -740,3 +740,44 @@ TEST_F(cShadowDrawTest, AFarCasterTakesASmallerSilhouetteShowingTheSameShadow)
     EXPECT_EQ(m_pShadow->GetSilhouetteCount(), uMade + 1) << "the full one was kept";
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
 }
+
+// The blur's linear fetch at a blurred texel's centre averages the 2 x 2 silhouette texels under
+// it: the silhouette is drawn at twice the blurred side, never beyond the resolution, and at the
+// resolution without a blur; the blurred texture keeps its size (resolution >> blur).
+TEST_F(cShadowDrawTest, TheSilhouetteIsDrawnAtTwiceTheBlurredSide)
+{
+    const struct
+    {
+        int32_t iResolution, iBlur;
+        uint32_t uSilhouette, uBlurred; // 0: no blurred texture
+    } aCases[] = {{512, 2, 256, 128}, {256, 2, 128, 64}, {128, 3, 32, 16},
+                  {256, 1, 256, 128}, {64, 0, 64, 0},    {32, 2, 16, 8}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.iResolution << " blurred by " << c.iBlur);
+        m_sSettings.m_ShadowResolution = c.iResolution;
+        m_sSettings.m_iBlurValue = c.iBlur;
+        m_pShadow = m_pGraph->GetShadowManager()->AddShadow(k_CASTER, m_sSettings);
+        const auto* pSilhouette =
+            static_cast<const ldxRenderTexture*>(m_pShadow->GetRenderTexture());
+        ASSERT_NE(pSilhouette, nullptr);
+        EXPECT_EQ(pSilhouette->GetWidth(), c.uSilhouette);
+        EXPECT_EQ(pSilhouette->GetHeight(), c.uSilhouette);
+        const auto* pBlurred = static_cast<const ldxRenderTexture*>(m_pShadow->GetBlurredTexture());
+        EXPECT_EQ(pBlurred != nullptr ? pBlurred->GetWidth() : 0u, c.uBlurred);
+        m_pGraph->GetShadowManager()->RemoveShadow(m_pShadow);
+        m_pShadow->Close();
+        LC_DELETE(m_pShadow);
+    }
+    // The half-size silhouette still fills the blurred texture as a shadow does.
+    m_sSettings.m_ShadowResolution = 512;
+    m_sSettings.m_iBlurValue = 2;
+    m_pShadow = m_pGraph->GetShadowManager()->AddShadow(k_CASTER, m_sSettings);
+    DrawSettled();
+    ASSERT_EQ(m_pShadow->GetSilhouetteLevel(), 0u);
+    const std::vector<uint8_t> aAlpha = Alpha(m_pShadow->GetBlurredTexture());
+    ASSERT_EQ(aAlpha.size(), 128u * 128u);
+    EXPECT_GT(std::count_if(aAlpha.begin(), aAlpha.end(), [](uint8_t a) { return a > 128; }),
+              128 * 128 / 10);
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
