@@ -1,6 +1,5 @@
 #include "cshadow.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "lcglobals.h"
@@ -69,53 +68,29 @@ void cShadow::Init(uint32_t uCasterID, const sShadowSettings& rSettings, lgColli
     m_bInit = true;
 }
 
-uint32_t cShadow::GetBlurredSide() const
-{
-    const int32_t iResolution = m_sShadowSettings.m_ShadowResolution;
-    const int32_t iBlur = m_sShadowSettings.m_iBlurValue;
-    if (iResolution <= 0 || iBlur <= 0 || iBlur >= 31)
-    {
-        return 0;
-    }
-    return static_cast<uint32_t>(iResolution) >> iBlur;
-}
-
-uint32_t cShadow::GetSilhouetteSide(uint32_t uLevel) const
-{
-    const int32_t iResolution = m_sShadowSettings.m_ShadowResolution;
-    if (iResolution <= 0)
-    {
-        return 0;
-    }
-    // The blur's linear fetch at a blurred texel's centre averages the 2 x 2 silhouette texels
-    // under it when the silhouette has twice its side: more texels are never read whole.
-    const uint32_t uBlurred = GetBlurredSide();
-    const uint32_t uFull = uBlurred > 0 ? std::min(static_cast<uint32_t>(iResolution), 2 * uBlurred)
-                                        : static_cast<uint32_t>(iResolution);
-    const uint32_t uSide = uFull >> uLevel;
-    return uLevel == 0 || uSide >= static_cast<uint32_t>(k_SMALLEST_SILHOUETTE) ? uSide : 0;
-}
-
 bool cShadow::MakeLevel(uint32_t uLevel)
 {
     if (m_apSilhouettes[uLevel] != nullptr)
     {
         return true;
     }
-    const uint32_t uSize = GetSilhouetteSide(uLevel);
-    if (m_pDevice == nullptr || uSize == 0)
+    const int32_t iResolution = m_sShadowSettings.m_ShadowResolution;
+    if (m_pDevice == nullptr || iResolution <= 0 ||
+        (uLevel > 0 && (iResolution >> uLevel) < k_SMALLEST_SILHOUETTE))
     {
         return false;
     }
+    const uint32_t uSize = static_cast<uint32_t>(iResolution) >> uLevel;
     m_apSilhouettes[uLevel] = m_pDevice->CreateRenderTexture(uSize, uSize, k_RT_MULTISAMPLE);
-    const uint32_t uBlurred = GetBlurredSide() >> uLevel;
-    if (m_apSilhouettes[uLevel] != nullptr && uBlurred > 0)
+    const int32_t iBlur = m_sShadowSettings.m_iBlurValue;
+    if (m_apSilhouettes[uLevel] != nullptr && iBlur > 0 && iBlur < 31 && (uSize >> iBlur) > 0)
     {
-        m_apBlurred[uLevel] = m_pDevice->CreateRenderTexture(uBlurred, uBlurred, k_RT_POSTEFFECT);
+        m_apBlurred[uLevel] =
+            m_pDevice->CreateRenderTexture(uSize >> iBlur, uSize >> iBlur, k_RT_POSTEFFECT);
         // The blur reaches as far across the picture as at the full size.
         if (m_apBlurred[uLevel] != nullptr)
         {
-            m_apBlurred[uLevel]->SetKernelSide(GetBlurredSide());
+            m_apBlurred[uLevel]->SetKernelSide(static_cast<uint32_t>(iResolution) >> iBlur);
         }
     }
     return m_apSilhouettes[uLevel] != nullptr;
@@ -311,13 +286,15 @@ uint32_t cShadow::ChooseLevel() const
         return 0;
     }
     const float fPixels = 2.0f * m_fObjectRadius * fPerUnit;
+    const int32_t iBlur = m_pBlurredTexture != nullptr ? m_sShadowSettings.m_iBlurValue : 0;
     const float fFullSide =
-        static_cast<float>(m_pBlurredTexture != nullptr ? GetBlurredSide() : GetSilhouetteSide(0));
+        static_cast<float>(static_cast<uint32_t>(m_sShadowSettings.m_ShadowResolution) >> iBlur);
     // The smallest target whose drawn side still covers n pixels.
     const auto Fit = [&](float n)
     {
         uint32_t uLevel = 0;
-        while (uLevel + 1 < k_SILHOUETTE_LEVELS && GetSilhouetteSide(uLevel + 1) > 0 &&
+        while (uLevel + 1 < k_SILHOUETTE_LEVELS &&
+               (m_sShadowSettings.m_ShadowResolution >> (uLevel + 1)) >= k_SMALLEST_SILHOUETTE &&
                fFullSide / static_cast<float>(1u << (uLevel + 1)) >= n)
         {
             ++uLevel;
@@ -355,10 +332,9 @@ void cShadow::MakeSilhouette()
     m_pRenderTexture = pSilhouette;
     m_pBlurredTexture = pBlurred;
     // The tolerance is a texel of the drawn texture, the blurred one when there is one.
-    const float fTolerance = pBlurred != nullptr
-                                 ? k_DRIFT_TEXELS * static_cast<float>(GetSilhouetteSide(0)) /
-                                       static_cast<float>(GetBlurredSide())
-                                 : k_DRIFT_TEXELS;
+    const int32_t iBlur = m_sShadowSettings.m_iBlurValue;
+    const float fTolerance =
+        pBlurred != nullptr ? k_DRIFT_TEXELS * static_cast<float>(1u << iBlur) : k_DRIFT_TEXELS;
     bool bBlur = pBlurred != nullptr && pBlurred->GetGeneration() != m_auBlurredGeneration[uLevel];
     if (m_bForgetSilhouette ||
         !(pSilhouette->GetObjectDrift(*m_pCasterObject, m_fCasterDirection) <= fTolerance))

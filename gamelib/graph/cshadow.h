@@ -30,9 +30,8 @@ public:
     static constexpr uint32_t k_POSTEFFECT_BLUR = 1;
     // Any blend but the plain one draws with the shadow technique.
     static constexpr uint32_t k_BLEND_SHADOW = 0;
-    // Silhouette targets of the full size, half and a quarter of it: a caster far away takes the
-    // smallest whose drawn texture still has a texel for each pixel its decal covers. With a blur
-    // the full size is twice the blurred side (at most the resolution), all the blur reads.
+    // Silhouette targets of the full resolution, half and a quarter of it: a caster far away
+    // takes the smallest whose drawn texture still has a texel for each pixel its decal covers.
     static constexpr uint32_t k_SILHOUETTE_LEVELS = 3;
     static constexpr int32_t k_SMALLEST_SILHOUETTE = 32;
     // A kept silhouette is drawn again once any point of the caster would land further than this
@@ -106,10 +105,6 @@ protected:
     // Cuts the polygon (at most 9 corners after the cut) to the decal's square, u and v from 0
     // to 1: the number of corners left.
     static uint32_t ClipToDecalSquare(sDecalCorner* pCorners, uint32_t uCount);
-    // The blurred target's side at full size (0 without a blur) and the silhouette's side at a
-    // level: twice the blurred side, at most the resolution (0 for a level below the smallest).
-    uint32_t GetBlurredSide() const;
-    uint32_t GetSilhouetteSide(uint32_t uLevel) const;
     uint32_t ChooseLevel() const;
     bool MakeLevel(uint32_t uLevel);
     void MakeSilhouette();
