@@ -108,8 +108,8 @@ int32_t lgFrustum::TestSphere(const P3d& rCentre, float fRadius, float& rDistanc
     rDistance = d;
     if (d < -fRadius)
         return k_OUT_NEAR;
-    if (m_bClip && lcMaths::fDotProduct(m_vClipNormal, rCentre) + m_fClipD + fRadius <=
-                       k_IN_CLIP_PLANE)
+    if (m_bClip &&
+        lcMaths::fDotProduct(m_vClipNormal, rCentre) + m_fClipD + fRadius <= k_IN_CLIP_PLANE)
         return k_OUT_NEAR;
     if (fRadius > 20.0f)
         rDistance = d + fRadius;
