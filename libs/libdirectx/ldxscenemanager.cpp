@@ -218,7 +218,11 @@ void ldxSceneManager::CullVisibleList(const ldxRenderView& rView, bool bMirrored
     for (uint32_t i = 0; i < m_aVisible.GetSize(); ++i)
     {
         ldxObject* pObject = static_cast<ldxObject*>(m_aVisible[i]);
-        if (!pObject->HasState(lgObject::k_STATE_SHOWN) || !pObject->Cull(rView.GetFrustum()))
+        // A mirror keeps the cells its view filed: the blend over its reflection draws them, and
+        // its own plane (or another mirror's cone) may leave them out of a mirrored view.
+        if (!pObject->HasState(lgObject::k_STATE_SHOWN) ||
+            (bMirrored && pObject->HasCameraInsideReflector()) ||
+            !pObject->Cull(rView.GetFrustum()))
             continue;
         if (m_pDevice != nullptr && m_pDevice->GetLightManager() != nullptr)
             m_pDevice->GetLightManager()->SelectLights(*pObject);
@@ -505,27 +509,35 @@ void ldxSceneManager::RenderLayersWithReflections(const ldxRenderView& rView)
     m_bStencilPerObject = m_pDevice != nullptr && m_pDevice->GetCaps().m_bStencil;
 }
 
-void ldxSceneManager::ReflectionPass(uint32_t uRequest, const ldxRenderView& rView)
+void ldxSceneManager::AddMirrorCorners(uint32_t uRequest, lcArray<P3d>& rCorners) const
 {
-    ++m_sCounts.m_uReflections;
-    ldxRenderView sMirrored = rView;
-    const uint32_t uReflector = m_pReflections->BeginReflection(uRequest, sMirrored);
-    // Only what is seen through the reflector's surface shows (the stencil holds the rest):
-    // the rasterising is bounded by the pixels of the corners of the reflecting meshes' boxes (a
-    // sphere's cube for an object without them), and the mirrored view is narrowed to the same
-    // pixels: the mirrored scene's objects and triangles outside them are left out.
-    lcArray<P3d> aCorners;
     for (uint32_t i = 0; i < m_pReflections->GetRequestObjectCount(uRequest); ++i)
     {
         const ldxObject* pObject = m_pReflections->GetRequestObject(uRequest, i);
-        if (pObject->AddMeshCorners(aCorners))
+        if (pObject->AddMeshCorners(rCorners))
             continue;
         P3d vCentre;
         float r = 0.0f;
         pObject->GetBoundingSphere(vCentre, r);
         for (int k = 0; k < 8; ++k)
-            aCorners.Add(vCentre + P3d(k & 1 ? r : -r, k & 2 ? r : -r, k & 4 ? r : -r));
+            rCorners.Add(vCentre + P3d(k & 1 ? r : -r, k & 2 ? r : -r, k & 4 ? r : -r));
     }
+}
+
+void ldxSceneManager::ReflectionPass(uint32_t uRequest, const ldxRenderView& rView)
+{
+    // Only what is seen through the reflector's surface shows (the stencil holds the rest):
+    // the rasterising is bounded by the pixels of the corners of the reflecting meshes' boxes (a
+    // sphere's cube for an object without them), and the mirrored view is narrowed to the same
+    // pixels: the mirrored scene's objects and triangles outside them are left out. A mirror
+    // whose corners all lie outside one side of the view has no pixel: no pass at all.
+    lcArray<P3d> aCorners;
+    AddMirrorCorners(uRequest, aCorners);
+    if (!rView.GetFrustum().TestPoints(aCorners.GetData(), aCorners.GetSize()))
+        return;
+    ++m_sCounts.m_uReflections;
+    ldxRenderView sMirrored = rView;
+    const uint32_t uReflector = m_pReflections->BeginReflection(uRequest, sMirrored);
     // The mirrored view sees through the reflecting pixels what their points' images show.
     const lgMatrix& rReflection = m_pReflections->GetReflector(uReflector).m_mReflection;
     lcArray<P3d> aImages;

@@ -84,7 +84,8 @@ public:
     const sFrameCounts& GetFrameCounts() const { return m_sCounts; }
 
 private:
-    // bMirrored: the mirrored view of a reflection pass, which requests no reflection.
+    // bMirrored: the mirrored view of a reflection pass, which requests no reflection and leaves
+    // the mirrors (the objects in the layer graph) as the view filed them.
     void CullVisibleList(const ldxRenderView& rView, bool bMirrored);
     void FaceBillboards(const ldxRenderView& rView);
     bool BeginFrame();
@@ -95,6 +96,11 @@ private:
     void RenderLensFlares(const ldxSortedGraph& rGraph);
     void RenderLayerList(const sRenderCell* pFirst);
     void RenderLayersWithReflections(const ldxRenderView& rView);
+    // The corners of the request's reflecting meshes' boxes (a sphere's cube for an object
+    // without them), in world space.
+    void AddMirrorCorners(uint32_t uRequest, lcArray<P3d>& rCorners) const;
+    // Nothing when the corners lie out of the view; else the mirrored scene where the request's
+    // objects show, then the objects blended over it.
     void ReflectionPass(uint32_t uRequest, const ldxRenderView& rView);
     void DrawCell(const sRenderCell& rCell);
     uint32_t BeginTechnique(uint32_t uTechnique);

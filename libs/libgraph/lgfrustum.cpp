@@ -8,6 +8,10 @@
 
 namespace
 {
+// What lies within this distance of a mirror's clip plane lies in the mirror: its image is
+// itself, seen from its back or clipped at the plane, and never shows in the mirror.
+constexpr float k_IN_CLIP_PLANE = 0.001f;
+
 P3d Normalised(P3d v)
 {
     v.Normalize();
@@ -104,7 +108,8 @@ int32_t lgFrustum::TestSphere(const P3d& rCentre, float fRadius, float& rDistanc
     rDistance = d;
     if (d < -fRadius)
         return k_OUT_NEAR;
-    if (m_bClip && lcMaths::fDotProduct(m_vClipNormal, rCentre) + m_fClipD < -fRadius)
+    if (m_bClip &&
+        lcMaths::fDotProduct(m_vClipNormal, rCentre) + m_fClipD + fRadius <= k_IN_CLIP_PLANE)
         return k_OUT_NEAR;
     if (fRadius > 20.0f)
         rDistance = d + fRadius;
@@ -132,7 +137,7 @@ bool lgFrustum::TestPoints(const P3d* pPoints, uint32_t uCount) const
     if (!m_bClip)
         return true;
     for (uint32_t i = 0; i < uCount; ++i)
-        if (lcMaths::fDotProduct(m_vClipNormal, pPoints[i]) + m_fClipD >= 0.0f)
+        if (lcMaths::fDotProduct(m_vClipNormal, pPoints[i]) + m_fClipD > k_IN_CLIP_PLANE)
             return true;
     return false;
 }

@@ -32,15 +32,16 @@ public:
     // from fBottom to fTop (kept within the view's own window); Update places them.
     void Narrow(float fLeft, float fRight, float fBottom, float fTop);
     // Also leaves out (as k_OUT_NEAR) the spheres wholly on the negative side of the world plane
-    // a x + b y + c z + d = 0 (a mirror's clip plane); kept until SetPerspective or
-    // SetAlwaysVisible, and through Update and Narrow.
+    // a x + b y + c z + d = 0 (a mirror's clip plane) or within a thousandth of a unit of it;
+    // kept until SetPerspective or SetAlwaysVisible, and through Update and Narrow.
     void SetWorldClipPlane(const float (&rPlane)[4]);
     // k_VISIBLE with the depth beyond the near plane in rDistance (plus the radius for spheres
     // above 20 units), or the first plane the sphere lies wholly outside of. rDistance is left
     // alone for an always-visible frustum.
     int32_t TestSphere(const P3d& rCentre, float fRadius, float& rDistance) const;
-    // False when every point lies outside one plane (the sides, far, near or the clip plane):
-    // whatever they bound is out of view. True for an always-visible frustum.
+    // False when every point lies outside one plane (the sides, far, near, or the clip plane's
+    // negative side and its thousandth of a unit): whatever they bound is out of view. True for
+    // an always-visible frustum.
     bool TestPoints(const P3d* pPoints, uint32_t uCount) const;
 
     bool IsInit() const { return m_bInit; }

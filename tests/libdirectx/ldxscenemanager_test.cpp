@@ -547,8 +547,9 @@ TEST_F(ldxSceneManagerTest, AReflectionPassDrawsTheSceneAgainAndRefillsTheTransp
     sMirror.m_vNormal = P3d(0.0f, 1.0f, 0.0f);
     ASSERT_TRUE(a[1]->SetReflector(sMirror));
     DrawFrame();
-    // The scene (2 + 2), the reflected scene without layer 1 (2 + 2), the reflector's surface (2).
-    EXPECT_EQ(m_uDrawn, 10u);
+    // The scene (2 + 2), the reflected scene without layer 1 and without the two roads, which
+    // lie in the mirror's plane (2 curbs), the reflector's surface (2).
+    EXPECT_EQ(m_uDrawn, 8u);
     EXPECT_EQ(m_pDevice->GetReflectionManager()->GetRequestCount(), 0u);
     EXPECT_EQ(Triples(), aBefore);
     EXPECT_TRUE(a[2]->HasState(lgObject::k_STATE_IN_VIEW));
@@ -1035,6 +1036,73 @@ TEST_F(ldxSceneManagerTest, TheMirroredPassIsBoundedByTheMirrorsMeshNotItsSphere
     EXPECT_EQ(m_pCore->GetReports().size(), 0u) << m_pCore->DescribeReports();
     ExpectReference(m_pDevice->GetD3dDevice(), ReadRenderTarget(m_pDevice->GetD3dDevice()),
                     "ldxscene_mirrormesh", 6, 0.005, m_sBuildFolder);
+}
+
+// A flat straight lying beside a mirror floor, in the floor's plane and within the mirrored
+// view's cone: its road lies in the mirror's plane (its image is itself, seen from its back) and
+// is left out of the mirrored pass; its curb, a little above the plane, is still drawn in it. The
+// reference was drawn with the road drawn mirrored too. Regenerate with
+// QUORVEL_UPDATE_REFERENCES=1.
+TEST_F(ldxSceneManagerTest, APartLyingInTheMirrorsPlaneIsLeftOutOfTheMirroredPass)
+{
+    WriteTestLevel(2);
+    ASSERT_TRUE(LoadEffect());
+    ldxObject* pFloor = Place("track/straight.ldo");
+    ldxObject* pBeside = Place("track/straight.ldo");
+    ASSERT_NE(pBeside, nullptr);
+    lgMatrix m;
+    m.SetPosition(P3d(0.0f, 0.0f, 40.0f));
+    pFloor->SetMatrix(m);
+    m.SetPosition(P3d(8.0f, 0.0f, 40.0f)); // its road's far edge reaches into the floor's cone
+    pBeside->SetMatrix(m);
+    m_pDevice->LoadLightmaps("Test");
+    lgReflector sMirror;
+    sMirror.m_vNormal = P3d(0.0f, 1.0f, 0.0f);
+    ASSERT_TRUE(pFloor->SetReflector(sMirror));
+    DrawFrame();
+    EXPECT_EQ(m_pDevice->GetSceneManager()->GetFrameCounts().m_uReflections, 1u);
+    // The straight beside (2), its curb mirrored (1), the floor blended (2).
+    EXPECT_EQ(m_uDrawn, 5u);
+    EXPECT_EQ(m_pCore->GetReports().size(), 0u) << m_pCore->DescribeReports();
+    ExpectReference(m_pDevice->GetD3dDevice(), ReadRenderTarget(m_pDevice->GetD3dDevice()),
+                    "ldxscene_mirrorinplane", 6, 0.005, m_sBuildFolder);
+}
+
+// A mirror ceiling above the eye, facing down to it: its sphere reaches into the view, its flat
+// mesh lies wholly above the view's top, so none of its pixels can show. It makes no mirrored
+// pass; once it faces the view from below its edge, it makes one.
+TEST_F(ldxSceneManagerTest, AMirrorWhoseMeshIsOutOfTheViewMakesNoPass)
+{
+    WriteTestLevel(2);
+    ASSERT_TRUE(LoadEffect());
+    ASSERT_NE(Place("track/straight.ldo"), nullptr);
+    ldxObject* pCeiling = Place("track/straight.ldo");
+    ASSERT_NE(pCeiling, nullptr);
+    lgMatrix m;
+    m.SetPosition(P3d(0.0f, 14.0f, -5.0f));
+    pCeiling->SetMatrix(m);
+    m_pDevice->LoadLightmaps("Test");
+    lgReflector sMirror;
+    sMirror.m_vNormal = P3d(0.0f, -1.0f, 0.0f);
+    ASSERT_TRUE(pCeiling->SetReflector(sMirror));
+    DrawFrame();
+    const P3d vCentre = m.TransformCoord(P3d(0.0f, 0.0f, 10.0f));
+    float fDistance = 0.0f;
+    ASSERT_GT(m_pDevice->GetView(0).GetFrustum().TestSphere(vCentre, 11.0f, fDistance), 0)
+        << "the ceiling's sphere reaches into the view";
+    EXPECT_EQ(m_pDevice->GetSceneManager()->GetFrameCounts().m_uReflections, 0u);
+    EXPECT_EQ(m_uDrawn, 2u); // the road's two atomics
+    const sTestImage sWith = ReadRenderTarget(m_pDevice->GetD3dDevice());
+    m_pDevice->SetObjectVisible(pCeiling, false);
+    DrawFrame();
+    EXPECT_TRUE(sWith.m_aRgba == ReadRenderTarget(m_pDevice->GetD3dDevice()).m_aRgba);
+    // Lowered to 8 above the road ahead, its underside is in the view: it is mirrored again.
+    m_pDevice->SetObjectVisible(pCeiling, true);
+    m.SetPosition(P3d(0.0f, 8.0f, 20.0f));
+    pCeiling->SetMatrix(m);
+    DrawFrame();
+    EXPECT_EQ(m_pDevice->GetSceneManager()->GetFrameCounts().m_uReflections, 1u);
+    EXPECT_EQ(m_pCore->GetReports().size(), 0u) << m_pCore->DescribeReports();
 }
 
 // The straight under the level's exponential fog: the road fades into the fog colour with its

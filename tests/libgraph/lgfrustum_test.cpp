@@ -109,8 +109,8 @@ TEST(lgFrustum, NarrowingKeepsTheConeWithinTheWindow)
     EXPECT_EQ(sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0);
 }
 
-// A mirror's clip plane leaves out the spheres wholly behind it, whatever side of the view they
-// are on, and keeps those that reach across it; a new lens takes the plane away.
+// A mirror's clip plane leaves out the spheres wholly behind it or lying in it, whatever side of
+// the view they are on, and keeps those that reach across it; a new lens takes the plane away.
 TEST(lgFrustum, AClipPlaneLeavesOutSpheresWhollyBehindIt)
 {
     cTestCoreServices sCore;
@@ -131,6 +131,8 @@ TEST(lgFrustum, AClipPlaneLeavesOutSpheresWhollyBehindIt)
         {"reaching across it", {0, 0.5f, 50}, 1, lgFrustum::k_VISIBLE},
         {"touching it from below", {0, -0.9f, 50}, 2, lgFrustum::k_VISIBLE},
         {"wholly below it", {0, -1.5f, 50}, 2, lgFrustum::k_OUT_NEAR},
+        {"a point in it", {0, 1, 50}, 0, lgFrustum::k_OUT_NEAR},
+        {"a point a hundredth above it", {0, 1.01f, 50}, 0, lgFrustum::k_VISIBLE},
         {"below it and out to the right: the side first", {60, -5, 50}, 1, lgFrustum::k_OUT_RIGHT},
     };
     for (const sCase& r : aCases)
@@ -203,6 +205,11 @@ TEST(lgFrustum, PointsAreOutOnlyWhenAllLieOutsideOnePlane)
     const P3d aAcross[2] = {P3d(0, 0, 50), P3d(0, 11, 50)};
     EXPECT_FALSE(sFrustum.TestPoints(aUnder, 2));
     EXPECT_TRUE(sFrustum.TestPoints(aAcross, 2));
+    // A flat part lying in the plane is left out with what lies under it; a hundredth above, kept.
+    const P3d aInPlane[2] = {P3d(-5, 10, 50), P3d(5, 10, 60)};
+    const P3d aJustAbove[2] = {P3d(-5, 10, 50), P3d(5, 10.01f, 60)};
+    EXPECT_FALSE(sFrustum.TestPoints(aInPlane, 2));
+    EXPECT_TRUE(sFrustum.TestPoints(aJustAbove, 2));
     lgFrustum sOrtho;
     sOrtho.SetAlwaysVisible();
     const P3d aBehind[1] = {P3d(0, 0, -1000)};
