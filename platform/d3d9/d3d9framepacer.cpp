@@ -24,7 +24,9 @@ void cD3d9FramePacer::Init(SDL_Window* pWindow)
         sMode.refresh_rate > 0)
         iHertz = sMode.refresh_rate;
     m_dPeriod = 1.0 / iHertz;
-    m_tNext = tClock::now();
+    // The first frame starts the beat: counted from here, the second frame would follow it
+    // sooner than a period when the first came soon after.
+    m_tNext = tClock::time_point{};
 }
 
 void cD3d9FramePacer::Wait()

@@ -9,11 +9,14 @@ bool D3d9GlFormat(D3DFORMAT eFormat, sD3d9GlFormat* pOut)
 {
     switch (eFormat)
     {
+    // Unsized: Mesa then stores the texels in the order they are given (B, G, R, A), the order
+    // of the window's pixels, so the back buffer's copy into the window is a plain copy of
+    // rows, not a textured quad drawn over the whole window.
     case D3DFMT_A8R8G8B8:
-        *pOut = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4, false};
+        *pOut = {GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE, 4, false};
         return true;
     case D3DFMT_X8R8G8B8:
-        *pOut = {GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4, true};
+        *pOut = {GL_RGBA, GL_BGRA, GL_UNSIGNED_BYTE, 4, true};
         return true;
     case D3DFMT_A8B8G8R8:
         *pOut = {GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4, false};

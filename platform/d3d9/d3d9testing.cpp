@@ -2,6 +2,7 @@
 
 #include "d3d9device.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 HWND D3d9TestCreateWindow(int iWidth, int iHeight)
@@ -144,6 +145,23 @@ void D3d9TestFinish(IDirect3DDevice9* pDevice)
 {
     Own(pDevice);
     glFinish();
+}
+
+std::vector<uint32_t> D3d9TestReadWindow(IDirect3DDevice9* pDevice, int iWidth, int iHeight)
+{
+    Own(pDevice);
+    GLint iRead = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &iRead);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    std::vector<uint32_t> aRows((size_t)iWidth * iHeight);
+    glReadPixels(0, 0, iWidth, iHeight, GL_BGRA, GL_UNSIGNED_BYTE, aRows.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)iRead);
+    // GL counts the window's rows from its bottom.
+    std::vector<uint32_t> aOut(aRows.size());
+    for (int y = 0; y < iHeight; ++y)
+        std::copy_n(&aRows[(size_t)(iHeight - 1 - y) * iWidth], iWidth, &aOut[(size_t)y * iWidth]);
+    return aOut;
 }
 
 namespace

@@ -93,6 +93,42 @@ TEST(IDirect3DDevice9, ClearsToTheColourAndPresents)
     EXPECT_EQ(sDev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
+// The window shows the back buffer as drawn, top row first, channels in their places, and the
+// next frame replaces it, whichever thread swaps.
+TEST(IDirect3DDevice9, PresentShowsTheBackBufferInTheWindowInEitherThread)
+{
+    for (const char* pThread : {"1", "0"})
+    {
+        SCOPED_TRACE(std::string("present thread ") + pThread);
+        cScopedEnvironment sEnv("QUORVEL_PRESENT_THREAD", pThread);
+        cD3d9TestDevice sDev;
+        D3D9_REQUIRE_DEVICE(sDev);
+        sDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF204060, 1.0f, 0);
+        sDev->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        DrawRect(sDev.Get(), 0, 0, 20, 10, 0xFFFF0000);
+        DrawRect(sDev.Get(), 50, 40, 64, 48, 0xFF00FF00);
+        DrawRect(sDev.Get(), 30, 0, 31, 48, 0xFF0000FF);
+        const std::vector<uint32_t> aDrawn = sDev.Read();
+        ASSERT_EQ(sDev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        std::vector<uint32_t> aShown = D3d9TestReadWindow(sDev.Get(), 64, 48);
+        ASSERT_EQ(aShown.size(), aDrawn.size());
+        int iDiffering = 0;
+        for (size_t i = 0; i < aShown.size(); ++i)
+            iDiffering += (aShown[i] & 0xFFFFFF) != (aDrawn[i] & 0xFFFFFF);
+        EXPECT_EQ(iDiffering, 0);
+        EXPECT_EQ(aShown[5 * 64 + 5] & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(aShown[45 * 64 + 60] & 0xFFFFFF, 0x00FF00u);
+        EXPECT_EQ(aShown[47 * 64 + 30] & 0xFFFFFF, 0x0000FFu);
+        EXPECT_EQ(aShown[47 * 64 + 0] & 0xFFFFFF, 0x204060u);
+
+        sDev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF808000, 1.0f, 0);
+        ASSERT_EQ(sDev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        aShown = D3d9TestReadWindow(sDev.Get(), 64, 48);
+        EXPECT_EQ(aShown[5 * 64 + 5] & 0xFFFFFF, 0x808000u);
+        EXPECT_EQ(aShown[47 * 64 + 63] & 0xFFFFFF, 0x808000u);
+    }
+}
+
 TEST(IDirect3DDevice9, PretransformedVerticesCoverTheirPixelsExactly)
 {
     cD3d9TestDevice sDev;
@@ -587,7 +623,20 @@ TEST(IDirect3DDevice9, StartsOnAChildRenderViewOfAWin32Window)
     EXPECT_EQ(sParams.BackBufferWidth, 100u);
     EXPECT_EQ(sParams.BackBufferHeight, 80u);
     EXPECT_EQ(pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
+    const RECT sCorner = {0, 0, 10, 5};
+    EXPECT_EQ(pDevice->Clear(1, &sCorner, D3DCLEAR_TARGET, 0xFF336699, 1.0f, 0), D3D_OK);
     EXPECT_EQ(pDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    {
+        // The SDL window shows the view's rectangle: the back buffer fills it one to one, its
+        // top left corner at the view's.
+        const std::vector<uint32_t> aShown = D3d9TestReadWindow(pDevice, 100, 80);
+        EXPECT_EQ(aShown[0] & 0xFFFFFF, 0x336699u);
+        EXPECT_EQ(aShown[4 * 100 + 9] & 0xFFFFFF, 0x336699u);
+        EXPECT_EQ(aShown[5 * 100 + 9] & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(aShown[4 * 100 + 10] & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(aShown[79 * 100 + 99] & 0xFFFFFF, 0xFF0000u);
+    }
     // Full screen: the back buffer takes the mode's size whatever the window.
     sParams.Windowed = FALSE;
     sParams.BackBufferFormat = D3DFMT_A8R8G8B8;
@@ -695,12 +744,17 @@ TEST(IDirect3DDevice9, AntialiasedLinesBlendTheirEdgesAndPlainLinesDoNot)
 // checked: a busy machine may be slower, never faster.
 TEST(IDirect3DDevice9, PresentHoldsFramesToTheDisplayPeriod)
 {
+    // Timed from the first frame's: the beat starts there, however long the device took to
+    // make and its first frame to draw.
     auto SecondsFor13Frames = [] {
         cScopedEnvironment sEnv("QUORVEL_PRESENT_UNPACED", nullptr);
         cD3d9TestDevice cDevice;
         EXPECT_TRUE(cDevice.Ok());
+        if (!cDevice.Ok())
+            return 0.0;
+        cDevice->Present(nullptr, nullptr, nullptr, nullptr);
         const auto tStart = std::chrono::steady_clock::now();
-        for (int i = 0; cDevice.Ok() && i < 13; ++i)
+        for (int i = 1; i < 13; ++i)
             cDevice->Present(nullptr, nullptr, nullptr, nullptr);
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
     };

@@ -3,6 +3,9 @@
 // game's window (the Win32 stand-in makes the real one). Null when no display can be opened.
 #include "windows.h"
 
+#include <cstdint>
+#include <vector>
+
 HWND D3d9TestCreateWindow(int iWidth, int iHeight);
 void D3d9TestDestroyWindow(HWND hWnd);
 
@@ -31,6 +34,11 @@ private:
 
 // Waits until the device's drawing is done (for timing).
 void D3d9TestFinish(IDirect3DDevice9* pDevice);
+
+// The image the last Present gave the device's window (iWidth x iHeight, the window's size), as
+// 0xAARRGGBB, rows top first: the window's back buffer, which the swap of Mesa's software GLX
+// copies to the window and leaves as it was.
+std::vector<uint32_t> D3d9TestReadWindow(IDirect3DDevice9* pDevice, int iWidth, int iHeight);
 
 struct ID3DXMesh;
 struct IDirect3DBaseTexture9;
