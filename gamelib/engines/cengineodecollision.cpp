@@ -1,6 +1,7 @@
 #include "cengineodecollision.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "cengineodephysics.h"
 #include "cengines.h"
@@ -385,6 +386,28 @@ void cEngineODECollision::FreeReports()
     {
         m_asCollisionReports[i].m_asContactPoints.FreeAll();
         m_asCollisionReports[i].m_asTriangles.FreeAll();
+    }
+    m_asCollisionReports.RemoveAll();
+    for (uint32_t i = 0; i < m_aasSparePoints.GetSize(); ++i)
+    {
+        m_aasSparePoints[i].FreeAll();
+    }
+    m_aasSparePoints.FreeAll();
+}
+
+void cEngineODECollision::RecycleReports()
+{
+    for (uint32_t i = m_asCollisionReports.GetSize(); i-- > 0;)
+    {
+        sCollisionReport& rReport = m_asCollisionReports[i];
+        if (rReport.m_asContactPoints.GetCapacity() > 0)
+        {
+            rReport.m_asContactPoints.RemoveAll();
+            const uint32_t uSpare = m_aasSparePoints.GetSize();
+            m_aasSparePoints.EnsureIndex(uSpare);
+            m_aasSparePoints[uSpare] = std::move(rReport.m_asContactPoints);
+        }
+        rReport.m_asTriangles.FreeAll();
     }
     m_asCollisionReports.RemoveAll();
 }

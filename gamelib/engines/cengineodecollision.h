@@ -240,6 +240,7 @@ private:
                                 bool bMotionTree);
     void DestroyMainSpaces();
     void FreeReports();
+    void RecycleReports();
     void ForgetReportsOf(uint32_t uObjectID);
     void AttachIdCell(dxGeom* pGeom, uint32_t uObjectID, const sCollisionObjectSettings& s);
     void RegisterGraphDummy(uint32_t uObjectID, lgObject* pObject);
@@ -277,5 +278,8 @@ private:
     lcArray<uint32_t> m_auMeshObjects;
     bool m_bMeshObjectsStale = true;
     lcArray<sCollisionReport> m_asCollisionReports;
+    // Emptied point lists of earlier passes, blocks kept: a pass takes them back instead of
+    // allocating a block per reported pair every step.
+    lcArray<lcArray<sContactPoint>> m_aasSparePoints;
     sContactSetter m_asContactSetters[k_CATEGORIES][k_CATEGORIES];
 };

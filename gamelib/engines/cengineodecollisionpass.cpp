@@ -1,6 +1,8 @@
 // The collision pass: spaces collided once per step, reports, touched triangles and contact
 // joints.
 #include "cengineodecollision.h"
+#include <utility>
+
 #include "cengineodephysics.h"
 #include "collision_space.h"
 #include "collision_trimesh.h"
@@ -44,7 +46,7 @@ uint32_t LargerMaxContacts(const sCollisionObject& r1, const sCollisionObject& r
 void cEngineODECollision::ComputeCollisions()
 {
     m_pPhysicEngine->EmptyContactJoints();
-    FreeReports();
+    RecycleReports();
     if (m_pMotionSpace == nullptr || m_pStaticSpace == nullptr)
     {
         return;
@@ -235,6 +237,12 @@ void cEngineODECollision::CollideReporting(sPairContext& rPair)
         AppendReport(uFlags, rPair.m_pObject1->m_iObjID, rPair.m_pObject2->m_iObjID);
     if ((uFlags & k_REPORT_POINTS) != 0)
     {
+        const uint32_t uSpares = m_aasSparePoints.GetSize();
+        if (uSpares > 0)
+        {
+            rReport.m_asContactPoints = std::move(m_aasSparePoints[uSpares - 1]);
+            m_aasSparePoints.RemoveRange(uSpares - 1, uSpares);
+        }
         rReport.m_asContactPoints.EnsureIndex(static_cast<uint32_t>(iCount) - 1);
         for (int32_t i = 0; i < iCount; ++i)
         {

@@ -4,13 +4,8 @@
 
 namespace
 {
-// Largest prime below 2^i, i = 0..30.
-const int32_t k_HASH_PRIMES[] = {
-    1,        2,        3,        7,         13,        31,        61,        127,
-    251,      509,      1021,     2039,      4093,      8191,      16381,     32749,
-    65521,    131071,   262139,   524287,    1048573,   2097143,   4194301,   8388593,
-    16777213, 33554393, 67108859, 134217689, 268435399, 536870909, 1073741789};
-constexpr int32_t k_NUM_PRIMES = sizeof(k_HASH_PRIMES) / sizeof(k_HASH_PRIMES[0]);
+// The table's largest size; a size is a power of two so that a bucket is a mask of the address.
+constexpr uint32_t k_MAX_TABLE_SIZE = 1u << 30;
 
 // Cell size level of a box: the exponent of its largest extent. Unbounded boxes get the
 // largest level and so go to the big list.
@@ -66,6 +61,7 @@ struct sHashPass
     int32_t minlevel = 0;
     int32_t maxlevel = 0;
     uint32_t tableSize = 1;
+    uint32_t tableMask = 0; // tableSize - 1
 
     void sortBoxes(dxHashSpace* space);
     void fillTable();
@@ -119,10 +115,12 @@ void sHashPass::fillTable()
     for (int32_t i = 0; i <= maxlevel - minlevel; i++)
         s.levels[i] = 0;
 
-    int32_t p = 0;
-    while (p < k_NUM_PRIMES - 1 && k_HASH_PRIMES[p] < 8 * static_cast<int64_t>(n))
-        p++;
-    tableSize = static_cast<uint32_t>(k_HASH_PRIMES[p]);
+    // Pairs meet by exact cell, in bucket order of index, so the table's size and hash decide
+    // no order: only how many other cells share a bucket.
+    tableSize = 1;
+    while (tableSize < k_MAX_TABLE_SIZE && tableSize < 8 * static_cast<int64_t>(n))
+        tableSize <<= 1;
+    tableMask = tableSize - 1;
     s.table.setSize(static_cast<int32_t>(tableSize) + 1);
     int32_t* table = s.table.getData();
     for (uint32_t i = 0; i <= tableSize; i++)
@@ -137,7 +135,7 @@ void sHashPass::fillTable()
             for (int32_t y = d[2]; y <= d[3]; y++)
                 for (int32_t z = d[4]; z <= d[5]; z++)
                 {
-                    table[getVirtualAddress(a->level, x, y, z) % tableSize]++;
+                    table[getVirtualAddress(a->level, x, y, z) & tableMask]++;
                     cells++;
                 }
     }
@@ -153,7 +151,7 @@ void sHashPass::fillTable()
             for (int32_t y = d[2]; y <= d[3]; y++)
                 for (int32_t z = d[4]; z <= d[5]; z++)
                 {
-                    const uint32_t h = getVirtualAddress(a->level, x, y, z) % tableSize;
+                    const uint32_t h = getVirtualAddress(a->level, x, y, z) & tableMask;
                     s.nodes[--table[h]] = {x, y, z, a->level, a->index, a};
                 }
     }
@@ -189,7 +187,7 @@ void sHashPass::searchPairs()
                     for (int32_t y = db[2]; y <= db[3]; y++)
                         for (int32_t z = db[4]; z <= db[5]; z++)
                         {
-                            const uint32_t h = getVirtualAddress(level, x, y, z) % tableSize;
+                            const uint32_t h = getVirtualAddress(level, x, y, z) & tableMask;
                             const dxHashNode* end = nodes + table[h + 1];
                             for (const dxHashNode* node = nodes + table[h];
                                  node != end && node->index < below; ++node)

@@ -180,6 +180,71 @@ TEST_F(cEngineODECollisionTest, ReportFlagsDecideWhatThePairReports)
     }
 }
 
+// A pass's point lists hold that pass's contacts alone, though their blocks are kept from pass
+// to pass: a pair that reported many points and stops touching leaves nothing in the list the
+// next pass gives another pair, and a pair that touches again gets all its points back.
+TEST_F(cEngineODECollisionTest, PointListsHoldTheirOwnPassAlone)
+{
+    const uint32_t uFloor = StaticMesh("floor.ldo", {FloorPart(20.0f, 0.0f)});
+    const uint32_t uBox = m_tScene.NewID();
+    m_tScene.m_pCollision->CreateBox(uBox, Probe(k_REPORT_CONTACTS | k_REPORT_POINTS),
+                                     P3d(1.0f, 1.0f, 1.0f));
+    const uint32_t uSphere =
+        Sphere(Probe(k_REPORT_CONTACTS | k_REPORT_POINTS), 0.3f, P3d(5.0f, 3.0f, 0.0f));
+    auto PointsOf = [&](uint32_t uID, float fX)
+    {
+        const auto aReports = m_tScene.ReportsOf(uID, uFloor);
+        EXPECT_LE(aReports.size(), 1u);
+        std::vector<P3d> aPoints;
+        for (const sCollisionReport* r : aReports)
+        {
+            for (uint32_t i = 0; i < r->m_asContactPoints.GetSize(); ++i)
+            {
+                const sContactPoint& p = r->m_asContactPoints[i];
+                EXPECT_NEAR(p.m_vPosition.x, fX, 0.6f);
+                EXPECT_NEAR(p.m_vPosition.y, 0.0f, 0.1f);
+                EXPECT_GT(p.m_vNormal.y, 0.9f);
+                aPoints.push_back(p.m_vPosition);
+            }
+        }
+        return aPoints;
+    };
+    auto Same = [](const std::vector<P3d>& a, const std::vector<P3d>& b)
+    {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                                  [](const P3d& u, const P3d& v) {
+                                                      return u.x == v.x && u.y == v.y && u.z == v.z;
+                                                  });
+    };
+
+    auto Pass = [&](bool bBox, bool bSphere)
+    {
+        m_tScene.Place(uBox, P3d(-5.0f, bBox ? 0.45f : 3.0f, 0.0f));
+        m_tScene.Place(uSphere, P3d(5.0f, bSphere ? 0.25f : 3.0f, 0.0f));
+        m_tScene.m_pCollision->ComputeCollisions();
+        EXPECT_EQ(m_tScene.m_pCollision->GetCollisionReports().GetSize(),
+                  (bBox ? 1u : 0u) + (bSphere ? 1u : 0u));
+    };
+    Pass(true, true);
+    const std::vector<P3d> aBox = PointsOf(uBox, -5.0f);
+    const std::vector<P3d> aSphere = PointsOf(uSphere, 5.0f);
+    ASSERT_GT(aSphere.size(), 0u);
+    ASSERT_GT(aBox.size(), aSphere.size()) << "the box's list must be the longer one";
+
+    // Each pair alone in turn takes the list the other one filled the pass before.
+    const bool aaPasses[][2] = {{true, false}, {false, true}, {true, false}, {false, false},
+                                {false, true}, {true, true},  {true, true}};
+    for (const auto& aTouch : aaPasses)
+    {
+        SCOPED_TRACE(testing::Message() << aTouch[0] << aTouch[1]);
+        Pass(aTouch[0], aTouch[1]);
+        EXPECT_TRUE(Same(PointsOf(uBox, -5.0f), aTouch[0] ? aBox : std::vector<P3d>()));
+        EXPECT_TRUE(Same(PointsOf(uSphere, 5.0f), aTouch[1] ? aSphere : std::vector<P3d>()));
+    }
+    m_tScene.m_pCollision->DestroyObject(uBox);
+    m_tScene.m_pCollision->DestroyObject(uSphere);
+}
+
 // The pass collides the user spaces first (highest id first), then the motion space with
 // itself, then the motion space with the static space; the list keeps that order.
 TEST_F(cEngineODECollisionTest, ReportsComeInPassOrder)
