@@ -744,16 +744,17 @@ TEST(IDirect3DDevice9, AntialiasedLinesBlendTheirEdgesAndPlainLinesDoNot)
 // checked: a busy machine may be slower, never faster.
 TEST(IDirect3DDevice9, PresentHoldsFramesToTheDisplayPeriod)
 {
-    // Timed from the first frame's: the beat starts there, however long the device took to
-    // make and its first frame to draw.
+    // Timed from just before the first frame: the beat starts at its wait, however long the
+    // device took to make. Timed from its return instead, a first swap slower than the last
+    // would shorten the span though every wait kept its period.
     auto SecondsFor13Frames = [] {
         cScopedEnvironment sEnv("QUORVEL_PRESENT_UNPACED", nullptr);
         cD3d9TestDevice cDevice;
         EXPECT_TRUE(cDevice.Ok());
         if (!cDevice.Ok())
             return 0.0;
-        cDevice->Present(nullptr, nullptr, nullptr, nullptr);
         const auto tStart = std::chrono::steady_clock::now();
+        cDevice->Present(nullptr, nullptr, nullptr, nullptr);
         for (int i = 1; i < 13; ++i)
             cDevice->Present(nullptr, nullptr, nullptr, nullptr);
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
