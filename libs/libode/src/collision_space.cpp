@@ -169,17 +169,19 @@ void dxSimpleSpace::dirty(dxGeom* g)
     DirtyList.push(g);
 }
 
+void dxSpace::cleanDirtyGeom(dxGeom* g)
+{
+    if (dGeomIsSpace(g))
+        static_cast<dxSpace*>(g)->cleanGeoms();
+    g->recomputeAABB();
+    g->gflags &= ~(GEOM_DIRTY | GEOM_AABB_BAD);
+}
+
 void dxSimpleSpace::cleanGeoms()
 {
     lock_count++;
     for (int32_t i = 0; i < DirtyList.getSize(); i++)
-    {
-        dxGeom* g = DirtyList[i];
-        if (dGeomIsSpace(g))
-            static_cast<dxSpace*>(g)->cleanGeoms();
-        g->recomputeAABB();
-        g->gflags &= ~(GEOM_DIRTY | GEOM_AABB_BAD);
-    }
+        cleanDirtyGeom(DirtyList[i]);
     DirtyList.setSize(0);
     lock_count--;
 }

@@ -30,6 +30,8 @@ struct dxSpace : public dxGeom
     virtual void collide2(void* data, dxGeom* geom, dNearCallback* callback) = 0;
 
 protected:
+    // Brings one geom reported dirty up to date: a space first cleans its own geoms.
+    static void cleanDirtyGeom(dxGeom* g);
     // Detaches (cleanup 0) or destroys every geom still held; each tree space runs it in its own
     // destructor, while its blocks still exist.
     void releaseGeoms();

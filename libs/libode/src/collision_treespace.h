@@ -436,10 +436,7 @@ template <class B, class PS> struct dxTreeSpace : public dxSpace
         for (int32_t i = 0; i < DirtyList.getSize(); i++)
         {
             dxGeom* g = DirtyList[i];
-            if (dGeomIsSpace(g))
-                static_cast<dxSpace*>(g)->cleanGeoms();
-            g->recomputeAABB();
-            g->gflags &= ~(GEOM_DIRTY | GEOM_AABB_BAD);
+            cleanDirtyGeom(g);
             B* b = static_cast<B*>(g->tome);
             B* nb = b->Refile(g->aabb);
             if (nb != b)
@@ -571,10 +568,7 @@ template <class PB, class MS> struct dxPlusTreeSpace : public dxSpace
         for (int32_t i = 0; i < DirtyList.getSize(); i++)
         {
             dxGeom* g = DirtyList[i];
-            if (dGeomIsSpace(g))
-                static_cast<dxSpace*>(g)->cleanGeoms();
-            g->recomputeAABB();
-            g->gflags &= ~(GEOM_DIRTY | GEOM_AABB_BAD);
+            cleanDirtyGeom(g);
             PB* old = static_cast<PB*>(g->tome);
             PB* top = old->Refile(g->aabb);
             // Always refiled: the leaves the box reaches may change within the same top block.
