@@ -754,8 +754,7 @@ TEST(IDirect3DDevice9, PresentHoldsFramesToTheDisplayPeriod)
         if (!cDevice.Ok())
             return 0.0;
         const auto tStart = std::chrono::steady_clock::now();
-        cDevice->Present(nullptr, nullptr, nullptr, nullptr);
-        for (int i = 1; i < 13; ++i)
+        for (int i = 0; i < 13; ++i)
             cDevice->Present(nullptr, nullptr, nullptr, nullptr);
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
     };
