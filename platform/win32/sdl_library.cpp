@@ -264,6 +264,11 @@ void SDL_RestoreWindow(SDL_Window* pWindow)
     Forward<&SDL_RestoreWindow>("SDL_RestoreWindow", pWindow);
 }
 
+SDL_bool SDL_ResetHint(const char* pName)
+{
+    return Forward<&SDL_ResetHint>("SDL_ResetHint", pName);
+}
+
 SDL_bool SDL_SetHint(const char* pName, const char* pValue)
 {
     return Forward<&SDL_SetHint>("SDL_SetHint", pName, pValue);

@@ -15,6 +15,10 @@ namespace
 constexpr int k_THICK_FRAME = 8; // our choice of frame metrics
 constexpr int k_CAPTION = 23;
 constexpr int k_MENU = 20;
+// Tries of a named X display, and the waits between them (doubling): about 1.6 s in all.
+constexpr int k_X_TRIES = 8;
+constexpr useconds_t k_X_FIRST_WAIT_MS = 25;
+constexpr useconds_t k_X_LONGEST_WAIT_MS = 400;
 
 bool SameName(const std::string& sA, LPCSTR pB)
 {
@@ -202,6 +206,23 @@ bool IsDriverWanted(const char* pDriver)
     return pAsked != nullptr && strcasestr(pAsked, pDriver) != nullptr;
 }
 
+// Starts SDL's video on the given driver (SDL's own choice when null); a fallback driver that
+// shows nothing counts as a failure unless it was asked for.
+bool StartVideo(const char* pDriver)
+{
+    if (pDriver != nullptr)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, pDriver);
+    const bool bStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (pDriver != nullptr)
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (bStarted && !IsDriverWanted(SDL_GetCurrentVideoDriver()))
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return bStarted;
+}
+
 void RemoveWindow(HWND hWnd)
 {
     sUserState& rState = UserState();
@@ -260,14 +281,21 @@ bool UserInitVideo()
         return false;
     }
     Win32PrepareSdlInit();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    // An X server with a full queue of new connections refuses or resets one now and then: a
+    // display that is named is asked again, on X alone (a Wayland library asked between would
+    // print lines of its own), before SDL's own choice of driver is tried once more.
+    const bool bOnlyX = !Unset("DISPLAY") && Unset("WAYLAND_DISPLAY") && Unset("SDL_VIDEODRIVER");
+    bool bStarted = false;
+    for (int iTry = 0; bOnlyX && !bStarted && iTry < k_X_TRIES; ++iTry)
     {
-        rState.m_bVideoFailed = true;
-        return false;
+        if (iTry > 0)
+            usleep(std::min(k_X_FIRST_WAIT_MS << (iTry - 1), k_X_LONGEST_WAIT_MS) * 1000);
+        bStarted = StartVideo("x11");
     }
-    if (!IsDriverWanted(SDL_GetCurrentVideoDriver()))
+    if (!bStarted)
+        bStarted = StartVideo(nullptr);
+    if (!bStarted)
     {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         rState.m_bVideoFailed = true;
         return false;
     }
