@@ -222,7 +222,7 @@ HRESULT cD3d9::CreateDevice(UINT uAdapter, D3DDEVTYPE eType, HWND hFocus, DWORD 
 
 IDirect3D9* Direct3DCreate9(UINT uSdkVersion)
 {
-    if (uSdkVersion != D3D_SDK_VERSION || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (uSdkVersion != D3D_SDK_VERSION || !Win32StartSdlVideo())
         return nullptr;
     return new cD3d9();
 }

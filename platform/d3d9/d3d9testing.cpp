@@ -1,13 +1,14 @@
 #include "d3d9testing.h"
 
 #include "d3d9device.h"
+#include "win32_sdl.h"
 
 #include <algorithm>
 #include <initializer_list>
 
 HWND D3d9TestCreateWindow(int iWidth, int iHeight)
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (!Win32StartSdlVideo())
         return nullptr;
     SDL_Window* pWindow =
         SDL_CreateWindow("d3d9 test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, iWidth,

@@ -274,6 +274,11 @@ SDL_bool SDL_SetHint(const char* pName, const char* pValue)
     return Forward<&SDL_SetHint>("SDL_SetHint", pName, pValue);
 }
 
+Uint32 SDL_WasInit(Uint32 uFlags)
+{
+    return Forward<&SDL_WasInit>("SDL_WasInit", uFlags);
+}
+
 void SDL_SetWindowBordered(SDL_Window* pWindow, SDL_bool bBordered)
 {
     Forward<&SDL_SetWindowBordered>("SDL_SetWindowBordered", pWindow, bBordered);

@@ -206,20 +206,17 @@ bool IsDriverWanted(const char* pDriver)
     return pAsked != nullptr && strcasestr(pAsked, pDriver) != nullptr;
 }
 
-// Starts SDL's video on the given driver (SDL's own choice when null); a fallback driver that
-// shows nothing counts as a failure unless it was asked for.
-bool StartVideo(const char* pDriver)
+bool Unset(const char* pVariable)
 {
-    if (pDriver != nullptr)
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, pDriver);
+    const char* pValue = getenv(pVariable);
+    return pValue == nullptr || pValue[0] == '\0';
+}
+
+bool StartVideoOnX()
+{
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     const bool bStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    if (pDriver != nullptr)
-        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
-    if (bStarted && !IsDriverWanted(SDL_GetCurrentVideoDriver()))
-    {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return false;
-    }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     return bStarted;
 }
 
@@ -269,33 +266,21 @@ bool UserInitVideo()
         return false;
     // Nothing names a display: asked anyway, the Wayland library would print a line of its own
     // (no XDG_RUNTIME_DIR) before the program's one line saying what is needed.
-    const auto Unset = [](const char* pVariable)
-    {
-        const char* pValue = getenv(pVariable);
-        return pValue == nullptr || pValue[0] == '\0';
-    };
     if (Unset("DISPLAY") && Unset("WAYLAND_DISPLAY") && Unset("XDG_RUNTIME_DIR") &&
         Unset("SDL_VIDEODRIVER"))
     {
         rState.m_bVideoFailed = true;
         return false;
     }
-    Win32PrepareSdlInit();
-    // An X server with a full queue of new connections refuses or resets one now and then: a
-    // display that is named is asked again, on X alone (a Wayland library asked between would
-    // print lines of its own), before SDL's own choice of driver is tried once more.
-    const bool bOnlyX = !Unset("DISPLAY") && Unset("WAYLAND_DISPLAY") && Unset("SDL_VIDEODRIVER");
-    bool bStarted = false;
-    for (int iTry = 0; bOnlyX && !bStarted && iTry < k_X_TRIES; ++iTry)
+    if (!Win32StartSdlVideo())
     {
-        if (iTry > 0)
-            usleep(std::min(k_X_FIRST_WAIT_MS << (iTry - 1), k_X_LONGEST_WAIT_MS) * 1000);
-        bStarted = StartVideo("x11");
+        rState.m_bVideoFailed = true;
+        return false;
     }
-    if (!bStarted)
-        bStarted = StartVideo(nullptr);
-    if (!bStarted)
+    // A fallback driver that shows nothing is a failure unless it was asked for.
+    if (!IsDriverWanted(SDL_GetCurrentVideoDriver()))
     {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         rState.m_bVideoFailed = true;
         return false;
     }
@@ -720,6 +705,27 @@ void Win32ReleaseSdlWindow(SDL_Window* pWindow)
         UserState().m_aSdlWindows.erase(it);
         SDL_DestroyWindow(pWindow);
     }
+}
+
+bool Win32StartSdlVideo()
+{
+    Win32PrepareSdlInit();
+    // An X server with a full queue of new connections refuses or resets one now and then: a
+    // display that is named is asked again, on X alone (a Wayland library asked between would
+    // print lines of its own), before SDL's own choice of driver is tried once more. Once the
+    // video runs, a start only adds to SDL's count of them.
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && !Unset("DISPLAY") && Unset("WAYLAND_DISPLAY") &&
+        Unset("SDL_VIDEODRIVER"))
+    {
+        for (int iTry = 0; iTry < k_X_TRIES; ++iTry)
+        {
+            if (iTry > 0)
+                usleep(std::min(k_X_FIRST_WAIT_MS << (iTry - 1), k_X_LONGEST_WAIT_MS) * 1000);
+            if (StartVideoOnX())
+                return true;
+        }
+    }
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
 void Win32PrepareSdlInit()

@@ -30,3 +30,8 @@ void Win32ReleaseSdlWindow(SDL_Window* pWindow);
 // the kernel half's crash filter, and without a session bus SDL's D-Bus helpers do not
 // auto-launch one (a daemon per headless run, and libdbus leaks on that path).
 void Win32PrepareSdlInit();
+
+// SDL_InitSubSystem(SDL_INIT_VIDEO) for every stand-in, after Win32PrepareSdlInit: an X display
+// the environment names is asked again for about 1.6 s while it turns connections away, as an
+// X server with a full queue of new ones does. Undone by SDL_QuitSubSystem(SDL_INIT_VIDEO).
+bool Win32StartSdlVideo();
