@@ -268,8 +268,11 @@ TEST(cEngines, TickAfterALongFrameDoesNotWait)
     cTestTempDir tDir;
     cTestCoreServices tCore;
     cEngines* pEngines = StartEnginesOnTheRealClock();
+    // A tick that waited would sleep at least the whole 7 ms of the 7.5 ms half period; one that
+    // does not can still lose a few milliseconds to a busy machine's scheduler, so the shortest of
+    // ten is compared with 6 ms.
     double dShortest = 1.0;
-    for (int32_t i = 0; i < 5; ++i)
+    for (int32_t i = 0; i < 10; ++i)
     {
         pEngines->Update();
         const double dFrameEnd = pEngines->GetEngineTime() + 0.010;
@@ -280,7 +283,7 @@ TEST(cEngines, TickAfterALongFrameDoesNotWait)
         pEngines->Update();
         dShortest = std::min(dShortest, pEngines->GetEngineTime() - dBefore);
     }
-    EXPECT_LT(dShortest, 0.002) << "a tick 10 ms after the last one waited";
+    EXPECT_LT(dShortest, 0.006) << "a tick 10 ms after the last one waited";
     pEngines->Shutdown();
     LC_DELETE(pEngines);
     lcSetTimerOrigin(0, 0.0);
