@@ -1369,13 +1369,17 @@ void Gauge(sdCanvas& c, const std::string& s)
     }
 }
 
-void HudLabel(sdCanvas& c, const std::string& sText, const sdColour& rColour)
+// A label's letters are as tall as a 4:1 picture allows; a taller picture keeps them at its top
+// ("top"), so that a message placed just above another one (the wrong way over the gauge's
+// empty tank) does not touch it.
+void HudLabel(sdCanvas& c, const std::string& sText, const sdColour& rColour, bool bTop)
 {
     const float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
-    int iPixels = static_cast<int>(h * 0.62f);
+    int iPixels = static_cast<int>(std::min(h, w * 0.25f) * 0.62f);
     while (iPixels > 10 && sdCanvas::TextWidth(sText, iPixels, k_pBOLD) > w - 16)
         --iPixels;
-    c.Text(sText, w * 0.5f, (h - static_cast<float>(iPixels) * 1.2f) * 0.5f, iPixels, rColour, 0, std::max(2.0f, static_cast<float>(iPixels) / 12.0f), k_tINK);
+    const float fLine = static_cast<float>(iPixels) * 1.2f;
+    c.Text(sText, w * 0.5f, bTop ? 2.0f : (h - fLine) * 0.5f, iPixels, rColour, 0, std::max(2.0f, static_cast<float>(iPixels) / 12.0f), k_tINK);
 }
 
 void Countdown(sdCanvas& c, const std::string& sDigit)
@@ -1644,7 +1648,9 @@ bool Draw(sdCanvas& c, const std::string& sKind, std::istream& rIn, const sdObje
     {
         rIn >> std::quoted(a);
         const sdColour t = ColourArg(rIn);
-        HudLabel(c, a, t);
+        std::string sWhere;
+        rIn >> sWhere;
+        HudLabel(c, a, t, sWhere == "top");
         return true;
     }
     if (sKind == "countdown" && rIn >> a)
