@@ -31,6 +31,7 @@
 #include "coffgamepc.h"
 #include "lcglobals.h"
 #include "lghud.h"
+#include "owndisplay.h"
 #include "referenceimage.h"
 #include "sourcetree.h"
 #include "win32_sdl.h"
@@ -701,32 +702,10 @@ int32_t cWalk::PlayOnOwnDisplay(const char* pCommandLine)
 
 pid_t StartOwnDisplay(int32_t iWidth, int32_t iHeight)
 {
-    int aiPipe[2];
-    if (pipe(aiPipe) != 0)
-        return -1;
-    const pid_t iX = fork();
-    if (iX == 0)
-    {
-        close(aiPipe[0]);
-        prctl(PR_SET_PDEATHSIG, SIGTERM); // the display goes with the process that asked for it
-        const int iNull = open("/dev/null", O_WRONLY);
-        dup2(iNull, 1);
-        dup2(iNull, 2);
-        const std::string sFd = std::to_string(aiPipe[1]);
-        const std::string sScreen = std::to_string(iWidth) + "x" + std::to_string(iHeight) + "x24";
-        execlp("Xvfb", "Xvfb", "-displayfd", sFd.c_str(), "-screen", "0", sScreen.c_str(),
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(aiPipe[1]);
     std::string sDisplay;
-    char c = 0;
-    while (read(aiPipe[0], &c, 1) == 1 && c != '\n')
-        sDisplay += c;
-    close(aiPipe[0]);
-    if (sDisplay.empty())
-        return -1;
-    setenv("DISPLAY", (":" + sDisplay).c_str(), 1);
+    const pid_t iX = StartOwnXvfb(iWidth, iHeight, sDisplay);
+    if (iX >= 0)
+        setenv("DISPLAY", (":" + sDisplay).c_str(), 1);
     return iX;
 }
 

@@ -1,4 +1,5 @@
 // Reaching the X server that the environment names, when it turns connections away for a while.
+#include "owndisplay.h"
 #include "windows.h"
 
 #include <SDL2/SDL.h>
@@ -23,34 +24,6 @@ namespace
 std::string SocketPath(int iDisplay)
 {
     return "/tmp/.X11-unix/X" + std::to_string(iDisplay);
-}
-
-// An Xvfb of its own, on a display it picks; its number, or -1.
-int StartXvfb(int32_t iWidth, int32_t iHeight, pid_t* pPid)
-{
-    int aiPipe[2];
-    if (pipe(aiPipe) != 0)
-        return -1;
-    *pPid = fork();
-    if (*pPid == 0)
-    {
-        close(aiPipe[0]);
-        const int iNull = open("/dev/null", O_WRONLY);
-        dup2(iNull, 1);
-        dup2(iNull, 2);
-        const std::string sFd = std::to_string(aiPipe[1]);
-        const std::string sScreen = std::to_string(iWidth) + "x" + std::to_string(iHeight) + "x24";
-        execlp("Xvfb", "Xvfb", "-displayfd", sFd.c_str(), "-screen", "0", sScreen.c_str(),
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(aiPipe[1]);
-    std::string sDisplay;
-    char c = 0;
-    while (read(aiPipe[0], &c, 1) == 1 && c != '\n')
-        sDisplay += c;
-    close(aiPipe[0]);
-    return sDisplay.empty() ? -1 : atoi(sDisplay.c_str());
 }
 
 // A listening socket on a free display number's path (nothing else on its socket or its lock).
@@ -159,9 +132,10 @@ TEST(Win32UserDisplay, ADisplayThatTurnsTheFirstConnectionsAwayIsReachedAtALater
 {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0)
         GTEST_SKIP() << "this process reached a display already";
-    pid_t iXvfb = -1;
-    const int iReal = StartXvfb(320, 200, &iXvfb);
-    ASSERT_GE(iReal, 0) << "Xvfb started";
+    std::string sReal;
+    const pid_t iXvfb = StartOwnXvfb(320, 200, sReal);
+    ASSERT_GE(iXvfb, 0) << "Xvfb started";
+    const int iReal = atoi(sReal.c_str());
     int iProxyDisplay = -1;
     const int iListen = ListenOnFreeDisplay(&iProxyDisplay);
     ASSERT_GE(iListen, 0);
