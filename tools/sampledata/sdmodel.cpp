@@ -1,6 +1,9 @@
 #include "sdmodel.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <map>
 
 namespace
 {
@@ -153,4 +156,29 @@ void sdModel::Sphere(sdPart& rPart, float fRadius, float fY, uint32_t uRings, ui
             if (r + 1 < uRings)
                 Triangle(rPart, a, c, d);
         }
+}
+
+void sdModel::ShareCorners(const sdPart& rPart, std::vector<sdVertex>& rCorners,
+                           std::vector<uint16_t>& rIndices)
+{
+    std::map<std::array<uint32_t, 8>, uint16_t> tSeen;
+    std::vector<uint16_t> aCorner(rPart.m_aVertices.size(), 0xFFFF);
+    rCorners.clear();
+    rIndices.clear();
+    for (const uint16_t uIndex : rPart.m_aIndices)
+    {
+        if (aCorner[uIndex] == 0xFFFF)
+        {
+            const sdVertex& v = rPart.m_aVertices[uIndex];
+            std::array<uint32_t, 8> aKey;
+            std::memcpy(aKey.data(), v.m_aPosition, 12);
+            std::memcpy(aKey.data() + 3, v.m_aNormal, 12);
+            std::memcpy(aKey.data() + 6, v.m_aUv, 8);
+            const auto t = tSeen.emplace(aKey, static_cast<uint16_t>(rCorners.size()));
+            if (t.second)
+                rCorners.push_back(v);
+            aCorner[uIndex] = t.first->second;
+        }
+        rIndices.push_back(aCorner[uIndex]);
+    }
 }

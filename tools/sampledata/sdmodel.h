@@ -59,6 +59,13 @@ public:
     static void Cylinder(sdPart& rPart, float fRadius, float fFrom, float fTo, uint32_t uSides,
                          bool bAlongX, uint32_t uCaps = k_CAPS);
     static void Sphere(sdPart& rPart, float fRadius, float fY, uint32_t uRings, uint32_t uSides);
+    // The part's triangles over its distinct corners, for writing: the shapes give every triangle
+    // corners of its own, and a corner shared by several triangles (the two of a quad, a cap's
+    // centre) would otherwise be fetched and shaded once for each. Corners are the same when
+    // every bit of their position, normal and texture coordinates is; they keep the order of
+    // their first use, and the triangles keep theirs.
+    static void ShareCorners(const sdPart& rPart, std::vector<sdVertex>& rCorners,
+                             std::vector<uint16_t>& rIndices);
 
     bool m_bAnimated = false; // its atomics have animations under "GFX/Anims/Objects/"
     std::vector<sdMaterialSpec> m_aMaterials;

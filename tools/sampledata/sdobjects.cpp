@@ -581,29 +581,11 @@ void LightmapLayout(const sdModel& rModel, float* pMin, float* pSize)
 
 lgObjectAtomic* MakeAtomic(const sdPart& rPart, const float* pMin, const float* pSize)
 {
-    ldxObjectAtomic* pAtomic = LC_NEW(ldxObjectAtomic)();
-    lgVerticeComponents sComponents;
-    for (uint8_t u : {E_VERTEX, E_NORMAL, E_TEXTCOORD0uv, E_TEXTCOORD1uv})
-        sComponents.m_Formats.Add(u);
-    pAtomic->SetComponents(sComponents);
-    pAtomic->AllocateVertices(static_cast<uint32_t>(rPart.m_aVertices.size()));
+    // The bounding sphere over every corner as built, as before corners were shared.
     float aCentre[3] = {0, 0, 0};
     for (const sdVertex& v : rPart.m_aVertices)
-    {
-        const P3d vPosition(v.m_aPosition[0], v.m_aPosition[1], v.m_aPosition[2]);
-        const P3d vNormal(v.m_aNormal[0], v.m_aNormal[1], v.m_aNormal[2]);
-        pAtomic->AddVertex(vPosition, &vNormal, v.m_aUv);
         for (int k = 0; k < 3; ++k)
             aCentre[k] += v.m_aPosition[k] / rPart.m_aVertices.size();
-    }
-    // The second set, written past the first three components.
-    uint8_t* pBytes = pAtomic->GetVertices();
-    for (size_t i = 0; i < rPart.m_aVertices.size(); ++i)
-    {
-        const float* p = rPart.m_aVertices[i].m_aPosition;
-        const float aLightmap[2] = {(p[0] - pMin[0]) / pSize[0], (p[2] - pMin[1]) / pSize[1]};
-        std::memcpy(pBytes + i * 40 + 32, aLightmap, 8);
-    }
     float fRadius = 0;
     for (const sdVertex& v : rPart.m_aVertices)
     {
@@ -612,13 +594,36 @@ lgObjectAtomic* MakeAtomic(const sdPart& rPart, const float* pMin, const float* 
             d += (v.m_aPosition[k] - aCentre[k]) * (v.m_aPosition[k] - aCentre[k]);
         fRadius = std::max(fRadius, std::sqrt(d));
     }
+    std::vector<sdVertex> aCorners;
+    std::vector<uint16_t> aIndices;
+    sdModel::ShareCorners(rPart, aCorners, aIndices);
+    ldxObjectAtomic* pAtomic = LC_NEW(ldxObjectAtomic)();
+    lgVerticeComponents sComponents;
+    for (uint8_t u : {E_VERTEX, E_NORMAL, E_TEXTCOORD0uv, E_TEXTCOORD1uv})
+        sComponents.m_Formats.Add(u);
+    pAtomic->SetComponents(sComponents);
+    pAtomic->AllocateVertices(static_cast<uint32_t>(aCorners.size()));
+    for (const sdVertex& v : aCorners)
+    {
+        const P3d vPosition(v.m_aPosition[0], v.m_aPosition[1], v.m_aPosition[2]);
+        const P3d vNormal(v.m_aNormal[0], v.m_aNormal[1], v.m_aNormal[2]);
+        pAtomic->AddVertex(vPosition, &vNormal, v.m_aUv);
+    }
+    // The second set, written past the first three components.
+    uint8_t* pBytes = pAtomic->GetVertices();
+    for (size_t i = 0; i < aCorners.size(); ++i)
+    {
+        const float* p = aCorners[i].m_aPosition;
+        const float aLightmap[2] = {(p[0] - pMin[0]) / pSize[0], (p[2] - pMin[1]) / pSize[1]};
+        std::memcpy(pBytes + i * 40 + 32, aLightmap, 8);
+    }
     pAtomic->m_vSphereCentre = P3d(aCentre[0], aCentre[1], aCentre[2]);
     pAtomic->m_fSphereRadius = fRadius;
     pAtomic->m_uNode = rPart.m_uNode;
     lgMaterialSubset* pSubset = LC_NEW(lgMaterialSubset)();
     pSubset->SetMaterialId(rPart.m_uMaterial);
-    for (size_t i = 0; i + 2 < rPart.m_aIndices.size(); i += 3)
-        pSubset->m_aTriangles.Add({{rPart.m_aIndices[i], rPart.m_aIndices[i + 1], rPart.m_aIndices[i + 2]}});
+    for (size_t i = 0; i + 2 < aIndices.size(); i += 3)
+        pSubset->m_aTriangles.Add({{aIndices[i], aIndices[i + 1], aIndices[i + 2]}});
     pAtomic->AddSubset(pSubset);
     return pAtomic;
 }

@@ -3,6 +3,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "sdmodel.h"
 
@@ -85,5 +88,61 @@ TEST(sdModel, ABoxWithoutItsBaseKeepsItsTopAndSides)
         EXPECT_FLOAT_EQ(s.m_fUpAt, 4.0f);
         EXPECT_EQ(s.m_uDown, bBase ? 2u : 0u);
         EXPECT_EQ(s.m_uAcross, 8u);
+    }
+}
+
+// Shared corners draw the same triangles: each triangle, in its place, has corners bit for bit
+// those it was built with, and no two corners written are the same. A box's faces meet at corners
+// of other normals, so each face keeps four of its own; a cap's centre and a side's seams are
+// shared, a sphere's rings too; texture coordinates alone keep corners apart.
+TEST(sdModel, SharedCornersKeepEveryTriangleAsBuilt)
+{
+    const struct
+    {
+        const char* pShape;
+        size_t uCorners;
+    } aCases[] = {{"box", 24}, {"box without base", 20}, {"cylinder", 0}, {"sphere", 0}, {"uv seam", 4}};
+    for (const auto& c : aCases)
+    {
+        SCOPED_TRACE(c.pShape);
+        sdPart tPart;
+        const std::string sShape = c.pShape;
+        if (sShape == "box" || sShape == "box without base")
+            sdModel::Box(tPart, 0.0f, 1.0f, 0.0f, 2.0f, 4.0f, 3.0f, 1.0f, sShape == "box");
+        else if (sShape == "cylinder")
+            sdModel::Cylinder(tPart, 2.0f, -1.0f, 3.0f, 8, false);
+        else if (sShape == "sphere")
+            sdModel::Sphere(tPart, 1.5f, 0.0f, 4, 8);
+        else
+        {
+            // Two triangles on one edge whose corners differ only in their texture coordinates.
+            const sdVertex a{{0, 0, 0}, {0, 1, 0}, {0, 0}}, b{{1, 0, 0}, {0, 1, 0}, {1, 0}},
+                           c0{{0, 0, 1}, {0, 1, 0}, {0, 1}}, b2{{1, 0, 0}, {0, 1, 0}, {0.5f, 0}};
+            sdModel::Triangle(tPart, a, c0, b);
+            sdModel::Triangle(tPart, a, c0, b2);
+        }
+        std::vector<sdVertex> aCorners;
+        std::vector<uint16_t> aIndices;
+        sdModel::ShareCorners(tPart, aCorners, aIndices);
+        ASSERT_EQ(aIndices.size(), tPart.m_aIndices.size());
+        for (size_t i = 0; i < aIndices.size(); ++i)
+        {
+            ASSERT_LT(aIndices[i], aCorners.size());
+            const sdVertex& rBuilt = tPart.m_aVertices[tPart.m_aIndices[i]];
+            EXPECT_EQ(std::memcmp(&aCorners[aIndices[i]], &rBuilt, sizeof(sdVertex)), 0)
+                << "index " << i;
+        }
+        for (size_t i = 0; i < aCorners.size(); ++i)
+            for (size_t j = i + 1; j < aCorners.size(); ++j)
+                EXPECT_NE(std::memcmp(&aCorners[i], &aCorners[j], sizeof(sdVertex)), 0)
+                    << "corners " << i << " and " << j;
+        if (c.uCorners > 0)
+        {
+            EXPECT_EQ(aCorners.size(), c.uCorners);
+        }
+        else
+        {
+            EXPECT_LT(aCorners.size(), tPart.m_aVertices.size() * 3 / 4) << "few corners shared";
+        }
     }
 }
