@@ -48,7 +48,10 @@ ldxBatch::ldxBatch(const lgObjectAtomic* pAtomic) : m_pAtomic(pAtomic)
     m_vBoxMin = P3d(3.4028235e38f, 3.4028235e38f, 3.4028235e38f);
     m_vBoxMax = P3d(-3.4028235e38f, -3.4028235e38f, -3.4028235e38f);
     if (pAtomic != nullptr && !pAtomic->IsParticle() && pAtomic->GetVertices() != nullptr)
+    {
         pAtomic->GrowVertexBox(m_vBoxMin, m_vBoxMax);
+        m_sSubsetBoxes.Build(*pAtomic);
+    }
 }
 
 bool ldxBatch::GetLocalBox(P3d& rMin, P3d& rMax) const

@@ -5,6 +5,7 @@
 #include "lcarray.h"             // subsets and coordinates, held by value
 #include "lgmatrix.h"            // matrices, held by value
 #include "lgverticecomponents.h" // components, held by value
+#include "ldxsubsetboxes.h"      // the materials' boxes, held by value
 
 class lgMaterial;
 class lgMaterialSubset;
@@ -103,6 +104,8 @@ public:
     // The box of the vertex positions in the atomic's space, taken from the atomic when the
     // batch is made; false for a batch without vertices or a particle system.
     bool GetLocalBox(P3d& rMin, P3d& rMax) const;
+    // The boxes of each material's triangles in the atomic's space, taken with the local box.
+    const ldxSubsetBoxes& GetSubsetBoxes() const { return m_sSubsetBoxes; }
     lgMatrix& GetLocalMatrix() { return m_mLocal; }
     lgMatrix& GetWorldMatrix() { return m_mWorld; }
     const lgMatrix& GetWorldMatrix() const { return m_mWorld; }
@@ -121,6 +124,7 @@ protected:
     lgVerticeComponents m_Components;
     const lgObjectAtomic* m_pAtomic;
     P3d m_vBoxMin, m_vBoxMax; // of the vertex positions; min above max: none
+    ldxSubsetBoxes m_sSubsetBoxes;
     bool m_bOptimized = false;
     bool m_bParticle = false;
     bool m_bShown = false;

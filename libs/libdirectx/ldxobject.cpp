@@ -270,19 +270,44 @@ bool ldxObject::GetBatchCorners(uint32_t uBatch, P3d (&rCorners)[8]) const
     return true;
 }
 
-bool ldxObject::IsBatchBoxInView(uint32_t uBatch, const lgFrustum& rFrustum) const
+bool ldxObject::BoxHoldsBatch(uint32_t uBatch) const
 {
     // A billboard turns after its cull, and water and bubbles move their vertices in their
     // effects: the box holds none of them (nor a batch whose cells are not made yet).
     if (HasState(k_STATE_BILLBOARD) || HasState(k_STATE_LENS_FLARE) ||
         !m_aBatches[uBatch]->HasCells())
-        return true;
+        return false;
     const lcArray<sRenderCell*>& rCells = m_aBatches[uBatch]->GetCells();
     for (uint32_t c = 0; c < rCells.GetSize(); ++c)
         if (rCells[c]->m_uShader == E_SHADER_WATER || rCells[c]->m_uShader == E_SHADER_BUBBLE)
-            return true;
+            return false;
+    return true;
+}
+
+bool ldxObject::IsBatchBoxInView(uint32_t uBatch, const lgFrustum& rFrustum) const
+{
     P3d aCorners[8];
-    return !GetBatchCorners(uBatch, aCorners) || rFrustum.TestPoints(aCorners, 8);
+    return !BoxHoldsBatch(uBatch) || !GetBatchCorners(uBatch, aCorners) ||
+           rFrustum.TestPoints(aCorners, 8);
+}
+
+void ldxObject::UnfileCellsOutOf(const lgFrustum& rFrustum)
+{
+    for (uint32_t b = 0; b < m_aBatches.GetSize(); ++b)
+    {
+        if (!m_aBatches[b]->IsFiled() || !BoxHoldsBatch(b))
+            continue;
+        lgMatrix mPlace;
+        GetAtomicMatrix(b, mPlace);
+        const ldxSubsetBoxes& rBoxes = m_aBatches[b]->GetSubsetBoxes();
+        const lcArray<sRenderCell*>& rCells = m_aBatches[b]->GetCells();
+        for (uint32_t c = 0; c < rCells.GetSize(); ++c)
+        {
+            sRenderCell* pCell = rCells[c];
+            if (pCell->IsLinked() && !rBoxes.IsInView(pCell->m_uMaterialId, mPlace, rFrustum))
+                ldxRenderGraph::Remove(pCell);
+        }
+    }
 }
 
 bool ldxObject::AddMeshCorners(lcArray<P3d>& rCorners) const

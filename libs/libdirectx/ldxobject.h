@@ -85,6 +85,10 @@ public:
     // out of view they leave the queue. With several batches each is tested with its atomic's
     // sphere and filed with its own distance.
     bool Cull(const lgFrustum& rFrustum);
+    // After a Cull into a narrow view (a mirror's): the filed cells of a material whose
+    // triangles' boxes all lie outside the frustum leave the queue; the next cull that files
+    // their batch files them again.
+    void UnfileCellsOutOf(const lgFrustum& rFrustum);
     // Turns the world matrix to face the camera (row 0 minus its x axis, row 1 its y axis, row 2
     // minus its z axis) about the definition's origin.
     void FaceCamera(const lgMatrix& rCamera);
@@ -122,6 +126,8 @@ private:
     void RebuildLightSet();
     // The batch's cells into the queue (built first when the scene manager exists).
     void FileBatch(uint32_t uBatch, float fSortKey);
+    // Whether the batch draws its vertices where they are (its boxes hold what it draws).
+    bool BoxHoldsBatch(uint32_t uBatch) const;
     // The batch's vertex box against the frustum, for the batches whose box holds what they draw.
     bool IsBatchBoxInView(uint32_t uBatch, const lgFrustum& rFrustum) const;
 

@@ -224,6 +224,10 @@ void ldxSceneManager::CullVisibleList(const ldxRenderView& rView, bool bMirrored
             (bMirrored && pObject->HasCameraInsideReflector()) ||
             !pObject->Cull(rView.GetFrustum()))
             continue;
+        // The mirrored view is narrow: a large mesh's box reaches into it where its triangles
+        // may not.
+        if (bMirrored)
+            pObject->UnfileCellsOutOf(rView.GetFrustum());
         if (m_pDevice != nullptr && m_pDevice->GetLightManager() != nullptr)
             m_pDevice->GetLightManager()->SelectLights(*pObject);
         if (!bMirrored)

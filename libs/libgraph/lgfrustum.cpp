@@ -141,3 +141,80 @@ bool lgFrustum::TestPoints(const P3d* pPoints, uint32_t uCount) const
             return true;
     return false;
 }
+
+uint32_t lgFrustum::GetPlanes(const lgMatrix& rPlace, float (&rPlanes)[k_MAX_PLANES][4]) const
+{
+    LC_ASSERT(m_bInit);
+    if (m_bAlwaysVisible || !m_bInit)
+        return 0;
+    // World planes, positive outside: n.p - n.o for a plane of outward normal n through o.
+    float aafWorld[k_MAX_PLANES][4];
+    uint32_t uCount = 0;
+    const auto Add = [&](const P3d& rNormal, float fD)
+    {
+        aafWorld[uCount][0] = rNormal.x, aafWorld[uCount][1] = rNormal.y;
+        aafWorld[uCount][2] = rNormal.z, aafWorld[uCount][3] = fD;
+        ++uCount;
+    };
+    for (int i = k_RIGHT; i <= k_TOP; ++i)
+        Add(m_aWorldNormals[i], -lcMaths::fDotProduct(m_aWorldNormals[i], m_sEye));
+    Add(m_aWorldNormals[k_FAR], -lcMaths::fDotProduct(m_aWorldNormals[k_FAR], m_sWorldFar));
+    Add(m_aWorldNormals[k_NEAR], -lcMaths::fDotProduct(m_aWorldNormals[k_NEAR], m_sWorldNear));
+    if (m_bClip)
+        Add(m_vClipNormal * -1.0f, k_IN_CLIP_PLANE - m_fClipD);
+    // A point l of the placed space lies at l M in the world (row vectors): the plane's value
+    // there is l . (M P), the plane carried back by the matrix.
+    for (uint32_t i = 0; i < uCount; ++i)
+        for (uint32_t j = 0; j < 4; ++j)
+            rPlanes[i][j] = rPlace(j, 0) * aafWorld[i][0] + rPlace(j, 1) * aafWorld[i][1] +
+                            rPlace(j, 2) * aafWorld[i][2] + rPlace(j, 3) * aafWorld[i][3];
+    return uCount;
+}
+
+bool lgFrustum::IsBoxOutside(const float (*pPlanes)[4], uint32_t uCount, const P3d& rMin,
+                             const P3d& rMax)
+{
+    // The box's corner deepest inside each plane decides.
+    for (uint32_t i = 0; i < uCount; ++i)
+    {
+        const float* p = pPlanes[i];
+        if (p[0] * (p[0] > 0.0f ? rMin.x : rMax.x) + p[1] * (p[1] > 0.0f ? rMin.y : rMax.y) +
+                p[2] * (p[2] > 0.0f ? rMin.z : rMax.z) + p[3] >
+            0.0f)
+            return true;
+    }
+    return false;
+}
+
+bool lgFrustum::IsTriangleOutside(const float (*pPlanes)[4], uint32_t uCount, const P3d& rA,
+                                  const P3d& rB, const P3d& rC)
+{
+    // The triangle cut down by each plane in turn: a plane gives a convex polygon at most one
+    // corner more.
+    P3d aaPolygons[2][3 + k_MAX_PLANES] = {{rA, rB, rC}};
+    uint32_t uSize = 3, uIn = 0;
+    for (uint32_t i = 0; i < uCount && i < k_MAX_PLANES; ++i)
+    {
+        const float* p = pPlanes[i];
+        const auto Value = [p](const P3d& v)
+        { return p[0] * v.x + p[1] * v.y + p[2] * v.z + p[3]; };
+        const P3d* pIn = aaPolygons[uIn];
+        P3d* pOut = aaPolygons[1 - uIn];
+        uint32_t uOut = 0;
+        for (uint32_t v = 0; v < uSize; ++v)
+        {
+            const P3d& rStart = pIn[v];
+            const P3d& rEnd = pIn[v + 1 < uSize ? v + 1 : 0];
+            const float fStart = Value(rStart), fEnd = Value(rEnd);
+            if (fStart <= 0.0f)
+                pOut[uOut++] = rStart;
+            if ((fStart <= 0.0f) != (fEnd <= 0.0f))
+                pOut[uOut++] = rStart + (rEnd - rStart) * (fStart / (fStart - fEnd));
+        }
+        if (uOut == 0)
+            return true;
+        uSize = uOut;
+        uIn = 1 - uIn;
+    }
+    return false;
+}

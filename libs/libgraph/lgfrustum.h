@@ -10,6 +10,8 @@ class lgMatrix;
 class lgFrustum
 {
 public:
+    static constexpr uint32_t k_MAX_PLANES = 7; // sides, near, far and a clip plane
+
     // Results of TestSphere.
     enum : int32_t
     {
@@ -43,6 +45,17 @@ public:
     // negative side and its thousandth of a unit): whatever they bound is out of view. True for
     // an always-visible frustum.
     bool TestPoints(const P3d* pPoints, uint32_t uCount) const;
+    // The planes TestPoints tests, in the space that rPlace maps into the world (an atomic's):
+    // a point (x, y, z) of that space lies outside plane (a, b, c, d) when a x + b y + c z + d
+    // is above 0. The count; 0 for an always-visible frustum.
+    uint32_t GetPlanes(const lgMatrix& rPlace, float (&rPlanes)[k_MAX_PLANES][4]) const;
+    // Whether the box from rMin to rMax lies wholly outside one of the planes.
+    static bool IsBoxOutside(const float (*pPlanes)[4], uint32_t uCount, const P3d& rMin,
+                             const P3d& rMax);
+    // Whether no point of the triangle lies inside every plane (a triangle can reach past
+    // several planes' corners and still miss the volume between them).
+    static bool IsTriangleOutside(const float (*pPlanes)[4], uint32_t uCount, const P3d& rA,
+                                  const P3d& rB, const P3d& rC);
 
     bool IsInit() const { return m_bInit; }
     bool IsAlwaysVisible() const { return m_bAlwaysVisible; }

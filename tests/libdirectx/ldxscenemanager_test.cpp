@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <filesystem>
@@ -52,6 +53,68 @@ namespace
 constexpr uint32_t k_WIDTH = 160;
 constexpr uint32_t k_HEIGHT = 120;
 
+// Two flat strips of one material, from x0 to x1 and from -x1 to -x0 along z 0..20 at height h,
+// two quads each: one mesh part whose box spans the gap between them. Twelve vertices, as a
+// strip of the straight has, so that the level's lightmap file fits it.
+lgObjectAtomic* TestStripPair(float x0, float x1, float h, uint32_t uMaterial)
+{
+    lgObjectAtomic* pAtomic = g_pDevice->CreateAtomic();
+    lgVerticeComponents sComponents;
+    for (uint8_t u : {E_VERTEX, E_NORMAL, E_TEXTCOORD0uv, E_TEXTCOORD1uv})
+        sComponents.m_Formats.Add(u);
+    pAtomic->SetComponents(sComponents);
+    pAtomic->AllocateVertices(12);
+    const P3d vUp(0, 1, 0);
+    lgMaterialSubset* pSubset = g_pDevice->CreateMaterialSubset();
+    pSubset->SetMaterialId(uMaterial);
+    for (float fSide : {-1.0f, 1.0f})
+    {
+        const uint16_t uBase = static_cast<uint16_t>(pAtomic->GetHeader().m_NbVertices);
+        for (uint32_t r = 0; r <= 2; ++r)
+            for (float x : {x0, x1})
+            {
+                const float aUv[2] = {(x - x0) / (x1 - x0), 2.5f * (float)r};
+                pAtomic->AddVertex(P3d(fSide * x, h, 10.0f * (float)r), &vUp, aUv);
+            }
+        for (uint16_t r = 0; r < 2; ++r)
+        {
+            const uint16_t a = static_cast<uint16_t>(uBase + 2 * r);
+            // Facing up on both sides: the left strip's x runs the other way.
+            if (fSide > 0.0f)
+                pSubset->m_aTriangles.Add({{a, uint16_t(a + 2), uint16_t(a + 1)}});
+            else
+                pSubset->m_aTriangles.Add({{a, uint16_t(a + 1), uint16_t(a + 2)}});
+            if (fSide > 0.0f)
+                pSubset->m_aTriangles.Add({{uint16_t(a + 1), uint16_t(a + 2), uint16_t(a + 3)}});
+            else
+                pSubset->m_aTriangles.Add({{uint16_t(a + 1), uint16_t(a + 3), uint16_t(a + 2)}});
+        }
+    }
+    pAtomic->AddSubset(pSubset);
+    pAtomic->m_uNode = 1;
+    pAtomic->m_vSphereCentre = P3d(0, h, 10);
+    pAtomic->m_fSphereRadius = std::sqrt(x1 * x1 + 100.0f);
+    return pAtomic;
+}
+
+// "track/gate.ldo": the straight's materials and nodes, its road and curb each a pair of strips
+// far apart (the road 10 to 14 units each side of the middle, the curb beyond it), a unit up.
+void WriteTestGate()
+{
+    ldxObjectMain* p = LC_NEW(ldxObjectMain)();
+    p->AddMaterial(TestMaterial("Road", "road.png", 0xFFFFFFFFu));
+    p->AddMaterial(TestMaterial("Curb", "curb", 0xFFFFFFFFu));
+    p->AddNode(0, lgMatrix(), lcStringAlloc("Straight"));
+    lgMatrix mOut;
+    mOut.SetPosition(P3d(0, 0, 20));
+    p->AddNode(1, mOut, lcStringAlloc("DUMMY_OUT"));
+    p->AddAtomic(TestStripPair(10.0f, 14.0f, 1.0f, 0));
+    p->AddAtomic(TestStripPair(14.0f, 14.5f, 1.1f, 1));
+    p->m_vSphereCentre = P3d(0, 1, 10);
+    p->m_fSphereRadius = 18.0f;
+    WriteBytes("GFX/models/track/gate.ldo", WriteObjectFile({p}));
+    LC_DELETE(p);
+}
 } // namespace
 
 // A started device on a hidden window, a cache, the level "Test" on disk, the basic effect.
@@ -1066,6 +1129,39 @@ TEST_F(ldxSceneManagerTest, APartLyingInTheMirrorsPlaneIsLeftOutOfTheMirroredPas
     EXPECT_EQ(m_pCore->GetReports().size(), 0u) << m_pCore->DescribeReports();
     ExpectReference(m_pDevice->GetD3dDevice(), ReadRenderTarget(m_pDevice->GetD3dDevice()),
                     "ldxscene_mirrorinplane", 6, 0.005, m_sBuildFolder);
+}
+
+// A gate of two strip pairs a unit above a mirror floor, further along: each of its two mesh
+// parts has its pieces either side of the floor's reflection and its box across it. The
+// mirrored pass leaves both parts out (their triangles all lie outside the mirrored view; the
+// code before drew them, their boxes reaching in), and the picture is the one the code before
+// drew (the reference). Regenerate with QUORVEL_UPDATE_REFERENCES=1.
+TEST_F(ldxSceneManagerTest, AMeshPartAroundTheMirrorsViewIsLeftOutOfTheMirroredPass)
+{
+    WriteTestLevel(2);
+    WriteTestGate();
+    ASSERT_TRUE(LoadEffect());
+    ldxObject* pFloor = Place("track/straight.ldo");
+    ldxObject* pGate = Place("track/gate.ldo");
+    ASSERT_NE(pGate, nullptr);
+    lgMatrix m;
+    m.SetPosition(P3d(0.0f, 0.0f, 40.0f));
+    pFloor->SetMatrix(m);
+    m.SetPosition(P3d(0.0f, 0.0f, 55.0f));
+    pGate->SetMatrix(m);
+    m_pDevice->LoadLightmaps("Test");
+    DrawFrame();
+    EXPECT_EQ(m_uDrawn, 4u); // both objects are in the view
+    lgReflector sMirror;
+    sMirror.m_vNormal = P3d(0.0f, 1.0f, 0.0f);
+    ASSERT_TRUE(pFloor->SetReflector(sMirror));
+    DrawFrame();
+    EXPECT_EQ(m_pDevice->GetSceneManager()->GetFrameCounts().m_uReflections, 1u);
+    // The gate (2), nothing mirrored, the floor blended (2).
+    EXPECT_EQ(m_uDrawn, 4u);
+    EXPECT_EQ(m_pCore->GetReports().size(), 0u) << m_pCore->DescribeReports();
+    ExpectReference(m_pDevice->GetD3dDevice(), ReadRenderTarget(m_pDevice->GetD3dDevice()),
+                    "ldxscene_mirrorgate", 6, 0.005, m_sBuildFolder);
 }
 
 // A mirror ceiling above the eye, facing down to it: its sphere reaches into the view, its flat

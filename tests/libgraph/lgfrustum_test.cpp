@@ -216,3 +216,91 @@ TEST(lgFrustum, PointsAreOutOnlyWhenAllLieOutsideOnePlane)
     EXPECT_TRUE(sOrtho.TestPoints(aBehind, 1));
     EXPECT_EQ(sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0);
 }
+
+// The planes carried into an object's space leave out exactly the boxes whose placed corners
+// TestPoints leaves out: an oracle over boxes strewn round a narrowed view with a clip plane,
+// seen from a turned, scaled and moved object.
+TEST(lgFrustum, PlanesInAnObjectsSpaceAgreeWithTheCornersTest)
+{
+    cTestCoreServices sCore;
+    lgFrustum sFrustum;
+    sFrustum.SetPerspective(1.0f, 100.0f, 2.0f, 1.5f);
+    const float afPlane[4] = {0.0f, 1.0f, 0.5f, -3.0f};
+    sFrustum.SetWorldClipPlane(afPlane);
+    sFrustum.Narrow(-0.3f, 0.1f, -0.2f, 0.25f);
+    lgMatrix mCamera(0.8f, 0, -0.6f, 0, 0, 1, 0, 0, 0.6f, 0, 0.8f, 0, 5, 2, -3, 1);
+    sFrustum.Update(mCamera);
+    // The object: a quarter turn about y, doubled along its x, moved.
+    const lgMatrix mPlace(0, 0, -2, 0, 0, 1, 0, 0, 1, 0, 0, 0, 7, -1, 20, 1);
+    float aafPlanes[lgFrustum::k_MAX_PLANES][4];
+    ASSERT_EQ(sFrustum.GetPlanes(mPlace, aafPlanes), 7u);
+    uint32_t uSeed = 12345u, uIn = 0, uOut = 0;
+    const auto Next = [&uSeed](float fLow, float fHigh)
+    {
+        uSeed = uSeed * 1664525u + 1013904223u;
+        return fLow + (fHigh - fLow) * static_cast<float>(uSeed >> 8) / 16777216.0f;
+    };
+    for (int i = 0; i < 2000; ++i)
+    {
+        const P3d vMin(Next(-60, 60), Next(-20, 20), Next(-60, 60));
+        const P3d vMax = vMin + P3d(Next(0, 8), Next(0, 8), Next(0, 8));
+        P3d aCorners[8];
+        for (int k = 0; k < 8; ++k)
+            aCorners[k] = mPlace.TransformCoord(
+                P3d(k & 1 ? vMax.x : vMin.x, k & 2 ? vMax.y : vMin.y, k & 4 ? vMax.z : vMin.z));
+        const bool bInView = sFrustum.TestPoints(aCorners, 8);
+        ASSERT_EQ(lgFrustum::IsBoxOutside(aafPlanes, 7, vMin, vMax), !bInView) << "box " << i;
+        (bInView ? uIn : uOut) += 1;
+    }
+    EXPECT_GT(uIn, 50u);
+    EXPECT_GT(uOut, 50u);
+    lgFrustum sOrtho;
+    sOrtho.SetAlwaysVisible();
+    EXPECT_EQ(sOrtho.GetPlanes(mPlace, aafPlanes), 0u);
+    EXPECT_EQ(sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0);
+}
+
+// A triangle is out only when no point of it lies in the volume: one whose corners lie outside
+// different planes may still cross the view, or pass beside a corner of it.
+TEST(lgFrustum, ATriangleIsOutWhenNoPointOfItIsInTheVolume)
+{
+    cTestCoreServices sCore;
+    lgFrustum sFrustum;
+    sFrustum.SetPerspective(1.0f, 100.0f, 2.0f, 2.0f);   // x = +-z, y = +-z
+    const float afPlane[4] = {0.0f, 2.0f, 0.0f, -20.0f}; // y >= 10 kept
+    sFrustum.SetWorldClipPlane(afPlane);
+    sFrustum.Update(lgMatrix());
+    float aafPlanes[lgFrustum::k_MAX_PLANES][4];
+    const uint32_t uPlanes = sFrustum.GetPlanes(lgMatrix(), aafPlanes);
+    ASSERT_EQ(uPlanes, 7u);
+    struct sCase
+    {
+        const char* m_pName;
+        P3d m_aCorners[3];
+        bool m_bOutside;
+    } aCases[] = {
+        {"ahead, above the clip plane", {{0, 20, 50}, {5, 20, 50}, {0, 25, 55}}, false},
+        {"right of the view", {{60, 20, 50}, {70, 20, 50}, {60, 25, 55}}, true},
+        {"covering the view, every corner outside",
+         {{-900, 12, 50}, {900, 12, 50}, {0, 12, 5000}},
+         false},
+        {"beside the top right corner, its corners out right and top",
+         {{60, 45, 50}, {45, 60, 50}, {60, 60, 50}},
+         true},
+        {"across the top right corner", {{60, 35, 50}, {35, 60, 50}, {60, 60, 50}}, false},
+        {"under the clip plane", {{0, 5, 50}, {5, 9, 50}, {0, 9, 55}}, true},
+        {"in the clip plane", {{-5, 10, 50}, {5, 10, 50}, {0, 10, 60}}, true},
+        {"a hundredth above it", {{-5, 10.01f, 50}, {5, 10.01f, 50}, {0, 10.01f, 60}}, false},
+        {"reaching across it", {{0, 5, 50}, {5, 15, 50}, {0, 5, 55}}, false},
+        {"before the near plane", {{0, 0.2f, 0.5f}, {0.1f, 0.3f, 0.5f}, {0, 0.3f, 0.6f}}, true},
+        {"a point in the view", {{0, 20, 50}, {0, 20, 50}, {0, 20, 50}}, false},
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        EXPECT_EQ(lgFrustum::IsTriangleOutside(aafPlanes, uPlanes, r.m_aCorners[0], r.m_aCorners[1],
+                                               r.m_aCorners[2]),
+                  r.m_bOutside);
+    }
+    EXPECT_EQ(sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0);
+}
