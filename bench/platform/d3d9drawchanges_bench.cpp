@@ -60,18 +60,7 @@ struct sScene
     bool Open()
     {
         m_hWnd = D3d9TestCreateWindow(320, 240);
-        m_pD3d = m_hWnd != nullptr ? Direct3DCreate9(D3D_SDK_VERSION) : nullptr;
-        if (m_pD3d == nullptr)
-            return false;
-        D3DPRESENT_PARAMETERS sParams = {};
-        sParams.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        sParams.hDeviceWindow = m_hWnd;
-        sParams.Windowed = TRUE;
-        sParams.EnableAutoDepthStencil = TRUE;
-        sParams.AutoDepthStencilFormat = D3DFMT_D24S8;
-        sParams.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        if (FAILED(m_pD3d->CreateDevice(0, D3DDEVTYPE_HAL, m_hWnd,
-                                        D3DCREATE_HARDWARE_VERTEXPROCESSING, &sParams, &m_pDevice)))
+        if (!D3d9TestCreateDevice(m_hWnd, &m_pD3d, &m_pDevice))
             return false;
         // A quad of 0.01 x 0.01 in clip space (about two pixels) with its texture coordinates.
         const float afQuad[4 * 5] = {0, 0, 0, 0, 0, 0.01f, 0, 0, 1, 0,

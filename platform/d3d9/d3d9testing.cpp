@@ -21,6 +21,24 @@ HWND D3d9TestCreateWindow(int iWidth, int iHeight)
     return reinterpret_cast<HWND>(pWindow);
 }
 
+bool D3d9TestCreateDevice(HWND hWnd, IDirect3D9** ppD3d, IDirect3DDevice9** ppDevice)
+{
+    *ppD3d = hWnd != nullptr ? Direct3DCreate9(D3D_SDK_VERSION) : nullptr;
+    *ppDevice = nullptr;
+    if (*ppD3d == nullptr)
+        return false;
+    D3DPRESENT_PARAMETERS sParams = {};
+    sParams.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    sParams.hDeviceWindow = hWnd;
+    sParams.Windowed = TRUE;
+    sParams.EnableAutoDepthStencil = TRUE;
+    sParams.AutoDepthStencilFormat = D3DFMT_D24S8;
+    sParams.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    return SUCCEEDED((*ppD3d)->CreateDevice(0, D3DDEVTYPE_HAL, hWnd,
+                                            D3DCREATE_HARDWARE_VERTEXPROCESSING, &sParams,
+                                            ppDevice));
+}
+
 void D3d9TestDestroyWindow(HWND hWnd)
 {
     SDL_Window* pWindow = D3d9WindowFromHwnd(hWnd);

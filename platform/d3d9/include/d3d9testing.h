@@ -9,7 +9,13 @@
 HWND D3d9TestCreateWindow(int iWidth, int iHeight);
 void D3d9TestDestroyWindow(HWND hWnd);
 
+struct IDirect3D9;
 struct IDirect3DDevice9;
+
+// A windowed device on hWnd for benchmarks: a 24-bit depth and 8-bit stencil buffer, presents not
+// paced. False when the Direct3D object or the device cannot be made; what was made is returned
+// either way (the caller releases it).
+bool D3d9TestCreateDevice(HWND hWnd, IDirect3D9** ppD3d, IDirect3DDevice9** ppDevice);
 
 // The stand-in's overhead reference: the scene of the draw-call benchmark (a small indexed cube
 // drawn once per batch with its own world matrix) made with direct OpenGL calls on the device's
