@@ -101,13 +101,7 @@ lgObjectAtomic* TestStripPair(float x0, float x1, float h, uint32_t uMaterial)
 // far apart (the road 10 to 14 units each side of the middle, the curb beyond it), a unit up.
 void WriteTestGate()
 {
-    ldxObjectMain* p = LC_NEW(ldxObjectMain)();
-    p->AddMaterial(TestMaterial("Road", "road.png", 0xFFFFFFFFu));
-    p->AddMaterial(TestMaterial("Curb", "curb", 0xFFFFFFFFu));
-    p->AddNode(0, lgMatrix(), lcStringAlloc("Straight"));
-    lgMatrix mOut;
-    mOut.SetPosition(P3d(0, 0, 20));
-    p->AddNode(1, mOut, lcStringAlloc("DUMMY_OUT"));
+    ldxObjectMain* p = TestStraightFrame();
     p->AddAtomic(TestStripPair(10.0f, 14.0f, 1.0f, 0));
     p->AddAtomic(TestStripPair(14.0f, 14.5f, 1.1f, 1));
     p->m_vSphereCentre = P3d(0, 1, 10);
@@ -181,6 +175,27 @@ protected:
         m_pDevice->PrepareView(true);
         m_uDrawn = m_pDevice->GetSceneManager()->RenderScene(m_pDevice->GetView(0));
         m_pDevice->EndScene();
+    }
+    // A straight at z 40 and pOther at vOther, both drawn in a first frame (four draws), then the
+    // straight made a floor mirror and the frame drawn again with its mirrored pass.
+    void DrawAMirrorFloorBeside(const char* pOther, const P3d& vOther)
+    {
+        ldxObject* pFloor = Place("track/straight.ldo");
+        ldxObject* pBeside = Place(pOther);
+        ASSERT_NE(pBeside, nullptr);
+        lgMatrix m;
+        m.SetPosition(P3d(0.0f, 0.0f, 40.0f));
+        pFloor->SetMatrix(m);
+        m.SetPosition(vOther);
+        pBeside->SetMatrix(m);
+        m_pDevice->LoadLightmaps("Test");
+        DrawFrame();
+        EXPECT_EQ(m_uDrawn, 4u); // both objects are in the view
+        lgReflector sMirror;
+        sMirror.m_vNormal = P3d(0.0f, 1.0f, 0.0f);
+        ASSERT_TRUE(pFloor->SetReflector(sMirror));
+        DrawFrame();
+        EXPECT_EQ(m_pDevice->GetSceneManager()->GetFrameCounts().m_uReflections, 1u);
     }
 
     std::filesystem::path m_sBuildFolder = std::filesystem::current_path(); // before m_sTemp
@@ -1078,22 +1093,7 @@ TEST_F(ldxSceneManagerTest, TheMirroredPassIsBoundedByTheMirrorsMeshNotItsSphere
 {
     WriteTestLevel(2);
     ASSERT_TRUE(LoadEffect());
-    ldxObject* pFloor = Place("track/straight.ldo");
-    ldxObject* pBeside = Place("track/straight.ldo");
-    ASSERT_NE(pBeside, nullptr);
-    lgMatrix m;
-    m.SetPosition(P3d(0.0f, 0.0f, 40.0f));
-    pFloor->SetMatrix(m);
-    m.SetPosition(P3d(20.0f, 0.5f, 40.0f));
-    pBeside->SetMatrix(m);
-    m_pDevice->LoadLightmaps("Test");
-    DrawFrame();
-    EXPECT_EQ(m_uDrawn, 4u); // both straights are in the view
-    lgReflector sMirror;
-    sMirror.m_vNormal = P3d(0.0f, 1.0f, 0.0f);
-    ASSERT_TRUE(pFloor->SetReflector(sMirror));
-    DrawFrame();
-    EXPECT_EQ(m_pDevice->GetSceneManager()->GetFrameCounts().m_uReflections, 1u);
+    ASSERT_NO_FATAL_FAILURE(DrawAMirrorFloorBeside("track/straight.ldo", P3d(20.0f, 0.5f, 40.0f)));
     // The straight beside (2), nothing mirrored, the floor blended (2).
     EXPECT_EQ(m_uDrawn, 4u);
     EXPECT_EQ(m_pCore->GetReports().size(), 0u) << m_pCore->DescribeReports();
@@ -1141,22 +1141,7 @@ TEST_F(ldxSceneManagerTest, AMeshPartAroundTheMirrorsViewIsLeftOutOfTheMirroredP
     WriteTestLevel(2);
     WriteTestGate();
     ASSERT_TRUE(LoadEffect());
-    ldxObject* pFloor = Place("track/straight.ldo");
-    ldxObject* pGate = Place("track/gate.ldo");
-    ASSERT_NE(pGate, nullptr);
-    lgMatrix m;
-    m.SetPosition(P3d(0.0f, 0.0f, 40.0f));
-    pFloor->SetMatrix(m);
-    m.SetPosition(P3d(0.0f, 0.0f, 55.0f));
-    pGate->SetMatrix(m);
-    m_pDevice->LoadLightmaps("Test");
-    DrawFrame();
-    EXPECT_EQ(m_uDrawn, 4u); // both objects are in the view
-    lgReflector sMirror;
-    sMirror.m_vNormal = P3d(0.0f, 1.0f, 0.0f);
-    ASSERT_TRUE(pFloor->SetReflector(sMirror));
-    DrawFrame();
-    EXPECT_EQ(m_pDevice->GetSceneManager()->GetFrameCounts().m_uReflections, 1u);
+    ASSERT_NO_FATAL_FAILURE(DrawAMirrorFloorBeside("track/gate.ldo", P3d(0.0f, 0.0f, 55.0f)));
     // The gate (2), nothing mirrored, the floor blended (2).
     EXPECT_EQ(m_uDrawn, 4u);
     EXPECT_EQ(m_pCore->GetReports().size(), 0u) << m_pCore->DescribeReports();

@@ -84,8 +84,8 @@ inline lgObjectAtomic* TestStrip(float x0, float x1, float h, uint32_t uMaterial
     return pAtomic;
 }
 
-// The straight part: road (atomic 0) and a curb on its left (atomic 1), a "DUMMY_OUT" node at its end.
-inline ldxObjectMain* TestStraight()
+// The straight part's materials (road 0, curb 1) and nodes, a "DUMMY_OUT" node at its end; no atomic.
+inline ldxObjectMain* TestStraightFrame()
 {
     ldxObjectMain* p = LC_NEW(ldxObjectMain)();
     p->AddMaterial(TestMaterial("Road", "road.png", 0xFFFFFFFFu));
@@ -94,6 +94,13 @@ inline ldxObjectMain* TestStraight()
     lgMatrix mOut;
     mOut.SetPosition(P3d(0, 0, 20));
     p->AddNode(1, mOut, lcStringAlloc("DUMMY_OUT"));
+    return p;
+}
+
+// The straight part: road (atomic 0) and a curb on its left (atomic 1), a "DUMMY_OUT" node at its end.
+inline ldxObjectMain* TestStraight()
+{
+    ldxObjectMain* p = TestStraightFrame();
     p->AddAtomic(TestStrip(-3.5f, 3.5f, 0.0f, 0, 5));
     lgObjectAtomic* pCurbs = TestStrip(-4.0f, -3.5f, 0.1f, 1, 5);
     p->AddAtomic(pCurbs);
