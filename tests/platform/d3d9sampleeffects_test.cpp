@@ -292,3 +292,64 @@ TEST(ID3DXEffectFiles, EverySamplerSetsItsFilteringAndAddressingWhateverCameBefo
         pEffect->Release();
     }
 }
+
+// The sky samples its face through a sampler of its own, on the stage the basic effects' clamped
+// sampler also takes: the face must reach it whatever texture an earlier effect left there.
+TEST(ID3DXEffectFiles, TheSkyShowsItsFaceWhateverTextureTheStagesHeld)
+{
+    cD3d9TestDevice sDev;
+    D3D9_REQUIRE_DEVICE(sDev);
+    cFolderInclude sInclude;
+    std::string sErrors;
+    ID3DXEffect* pImmediate = LoadFile(sDev.Get(), "Immediate3D", &sInclude, &sErrors);
+    ASSERT_NE(pImmediate, nullptr) << sErrors;
+    const auto OneTexel = [&sDev](uint32_t uColour)
+    {
+        IDirect3DTexture9* p = nullptr;
+        sDev->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &p, nullptr);
+        D3DLOCKED_RECT sLocked;
+        p->LockRect(0, &sLocked, nullptr, 0);
+        *static_cast<uint32_t*>(sLocked.pBits) = uColour;
+        p->UnlockRect(0);
+        return p;
+    };
+    IDirect3DTexture9* pFace = OneTexel(0x4020C040); // a face's alpha never shows
+    IDirect3DTexture9* pLeftover = OneTexel(0xFFFF00FF);
+    ASSERT_NE(pFace, nullptr);
+    ASSERT_NE(pLeftover, nullptr);
+    for (DWORD s = 0; s < 4; ++s)
+        sDev->SetTexture(s, pLeftover);
+    sDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+
+    pImmediate->SetTechnique(pImmediate->GetTechniqueByName("T_SkyBoxTexture"));
+    pImmediate->SetTexture(pImmediate->GetParameterByName(nullptr, "g_Texture"), pFace);
+    const D3DXVECTOR4 vHalfRed(0.5f, 1.0f, 1.0f, 1.0f);
+    pImmediate->SetVector(pImmediate->GetParameterByName(nullptr, "g_Color"), &vHalfRed);
+    D3DXMATRIX mIdentity;
+    D3DXMatrixIdentity(&mIdentity);
+    pImmediate->SetMatrix(pImmediate->GetParameterBySemantic(nullptr, "WorldViewProjection"),
+                          &mIdentity);
+    struct sVertex
+    {
+        float x, y, z;
+        D3DCOLOR c;
+        float u, v;
+    } aQuad[4] = {{-1, 1, 0.5f, 0x00000000, 0, 0},
+                  {1, 1, 0.5f, 0x00000000, 1, 0},
+                  {-1, -1, 0.5f, 0x00000000, 0, 1},
+                  {1, -1, 0.5f, 0x00000000, 1, 1}};
+    UINT uPasses = 0;
+    pImmediate->Begin(&uPasses, 0);
+    pImmediate->BeginPass(0);
+    sDev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    sDev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, aQuad, sizeof(sVertex));
+    pImmediate->EndPass();
+    pImmediate->End();
+
+    const std::vector<uint32_t> a = sDev.Read();
+    for (size_t p : {size_t(24 * 64 + 32), size_t(2 * 64 + 2), size_t(45 * 64 + 61)})
+        EXPECT_TRUE(ColorNear(a[p], 0x10C040, 2)) << "pixel " << p;
+    pFace->Release();
+    pLeftover->Release();
+    pImmediate->Release();
+}
