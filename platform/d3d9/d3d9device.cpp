@@ -355,12 +355,18 @@ bool cD3d9Device::CreateBackBuffer()
     if (m_sParams.BackBufferCount == 0)
         m_sParams.BackBufferCount = 1;
 
-    m_pBackBufferTexture = new cD3d9Texture(this);
-    m_pBackBufferTexture->m_sHold.Hold(m_pGlContext);
-    if (!m_pBackBufferTexture->m_sStore.Create(this, GL_TEXTURE_2D, m_sParams.BackBufferWidth,
-                                               m_sParams.BackBufferHeight, 1, D3DUSAGE_RENDERTARGET,
-                                               m_sParams.BackBufferFormat, D3DPOOL_DEFAULT))
-        return false;
+    for (cD3d9Texture** ppTexture : {&m_pBackBufferTexture, &m_pSpareBackBuffer})
+    {
+        if (ppTexture == &m_pSpareBackBuffer && !m_pGlContext->Presenter().Ahead())
+            break;
+        *ppTexture = new cD3d9Texture(this);
+        (*ppTexture)->m_sHold.Hold(m_pGlContext);
+        if (!(*ppTexture)
+                 ->m_sStore.Create(this, GL_TEXTURE_2D, m_sParams.BackBufferWidth,
+                                   m_sParams.BackBufferHeight, 1, D3DUSAGE_RENDERTARGET,
+                                   m_sParams.BackBufferFormat, D3DPOOL_DEFAULT))
+            return false;
+    }
     IDirect3DSurface9* pSurface = nullptr;
     m_pBackBufferTexture->GetSurfaceLevel(0, &pSurface);
     m_pBackBuffer = static_cast<cD3d9Surface*>(pSurface);
@@ -386,6 +392,7 @@ bool cD3d9Device::CreateBackBuffer()
 
 void cD3d9Device::ReleaseBackBuffer()
 {
+    Settle();
     for (cD3d9Surface** ppSurface :
          {&m_pRenderTarget, &m_pDepthStencil, &m_pBackBuffer, &m_pAutoDepth})
     {
@@ -393,9 +400,12 @@ void cD3d9Device::ReleaseBackBuffer()
             (*ppSurface)->Release();
         *ppSurface = nullptr;
     }
-    if (m_pBackBufferTexture != nullptr)
-        m_pBackBufferTexture->Release();
-    m_pBackBufferTexture = nullptr;
+    for (cD3d9Texture** ppTexture : {&m_pBackBufferTexture, &m_pSpareBackBuffer})
+    {
+        if (*ppTexture != nullptr)
+            (*ppTexture)->Release();
+        *ppTexture = nullptr;
+    }
 }
 
 void cD3d9Device::SetDefaultStates()
@@ -504,11 +514,23 @@ HRESULT cD3d9Device::Present(const RECT* pSource, const RECT* pDest, HWND hOverr
         {0, 0, (GLint)m_sParams.BackBufferWidth, (GLint)m_sParams.BackBufferHeight},
         {sClient.left, iHeight - sClient.top, sClient.right, iHeight - sClient.bottom},
         bOneToOne ? (GLenum)GL_NEAREST : (GLenum)GL_LINEAR};
-    // The copy binds the window and leaves the scissor test off; the targets are bound again
-    // by the next frame's first draw (binding them now would rasterise the frame here).
+    // The copy binds the window and leaves the scissor test off (ahead, in the present
+    // thread's context); the targets are bound again by the next frame's first draw (binding
+    // them now would rasterise the frame here).
     m_bTargetsDirty = true;
-    m_bRenderStatesDirty = true;
     m_pGlContext->Presenter().Swap(sBlit);
+    if (!m_pGlContext->Presenter().Ahead())
+        m_bRenderStatesDirty = true;
+    // The next frame is drawn into the other texture while this one is copied. A frame that
+    // will only be compared keeps the one shown: a screenshot then copies the last image drawn.
+    if (m_pSpareBackBuffer != nullptr && m_sSkip.Drawing())
+    {
+        cD3d9TextureStore& rBack = m_pBackBufferTexture->m_sStore;
+        cD3d9TextureStore& rSpare = m_pSpareBackBuffer->m_sStore;
+        std::swap(rBack.m_uTexture, rSpare.m_uTexture);
+        rBack.m_bContentKeyDirty = rSpare.m_bContentKeyDirty = true;
+        m_pBackBuffer->SetTextureName(rBack.m_uTexture);
+    }
     return D3D_OK;
 }
 

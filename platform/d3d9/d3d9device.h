@@ -75,6 +75,8 @@ public:
     // ---- for the effects and the rest of the stand-in ----
     // Before GL calls: the context current on this thread (see cD3d9Presenter).
     void Own() { m_pGlContext->Own(); }
+    // Own, and no presented frame is still being copied into the window.
+    void Settle() { m_pGlContext->Presenter().Settle(); }
     // Programs used by draws instead of the built-in ones (null: built-in); the user sends its
     // values to the variant each draw picks.
     void SetEffectProgram(sD3d9ProgramSet* pSet, cD3d9ProgramUser* pUser);
@@ -121,6 +123,8 @@ private:
     D3DPRESENT_PARAMETERS m_sParams{};
 
     cD3d9Texture* m_pBackBufferTexture = nullptr;
+    // The texture the back buffer alternates with when frames are presented ahead.
+    cD3d9Texture* m_pSpareBackBuffer = nullptr;
     cD3d9Surface* m_pBackBuffer = nullptr;
     cD3d9Surface* m_pAutoDepth = nullptr;
     cD3d9Surface* m_pRenderTarget = nullptr;

@@ -129,6 +129,8 @@ public:
     HRESULT UnlockRect() override;
 
     GLuint GetTextureName() const { return m_uTexture; }
+    // The back buffer's surface follows the texture it alternates with.
+    void SetTextureName(GLuint uTexture) { m_uTexture = uTexture; }
     GLenum GetTarget() const { return m_eTarget; }
     GLuint GetRenderbuffer() const { return m_uRenderbuffer; }
     UINT GetLevel() const { return m_uLevel; }

@@ -1,6 +1,7 @@
 #include "d3d9presenter.h"
 
 #include <epoxy/glx.h>
+#include <dlfcn.h>
 #include <pthread.h>
 
 #include <cstdlib>
@@ -21,20 +22,95 @@ void cD3d9Presenter::Init(SDL_Window* pWindow)
     // quicker with the thread (the rasterising threads already take the free cores).
     m_bThreaded = iRelease == GL_NONE && m_pGlxContext != nullptr && szThread != nullptr &&
                   std::strcmp(szThread, "1") == 0;
+    const char* szAhead = std::getenv("QUORVEL_PRESENT_AHEAD");
+    m_bAhead = !m_bThreaded && m_pGlxContext != nullptr && szAhead != nullptr &&
+               std::strcmp(szAhead, "1") == 0 && CreateAheadContext();
+}
+
+bool cD3d9Presenter::CreateAheadContext()
+{
+    if (m_pAheadContext != nullptr)
+        return true;
+    Display* pDisplay = static_cast<Display*>(m_pDisplay);
+    GLXContext pContext = static_cast<GLXContext>(m_pGlxContext);
+    int iScreen = 0, iConfig = 0;
+    if (!epoxy_has_glx_extension(pDisplay, DefaultScreen(pDisplay), "GLX_ARB_create_context") ||
+        glXQueryContext(pDisplay, pContext, GLX_SCREEN, &iScreen) != Success ||
+        glXQueryContext(pDisplay, pContext, GLX_FBCONFIG_ID, &iConfig) != Success)
+        return false;
+    const int aiConfig[] = {GLX_FBCONFIG_ID, iConfig, None};
+    int iCount = 0;
+    GLXFBConfig* pConfigs = glXChooseFBConfig(pDisplay, iScreen, aiConfig, &iCount);
+    if (pConfigs == nullptr)
+        return false;
+    const int aiAttributes[] = {GLX_CONTEXT_MAJOR_VERSION_ARB,
+                                3,
+                                GLX_CONTEXT_MINOR_VERSION_ARB,
+                                3,
+                                GLX_CONTEXT_PROFILE_MASK_ARB,
+                                GLX_CONTEXT_CORE_PROFILE_BIT_ARB,
+                                None};
+    if (iCount > 0)
+        m_pAheadContext =
+            glXCreateContextAttribsARB(pDisplay, pConfigs[0], pContext, True, aiAttributes);
+    // Xlib is GLX's, already loaded: the stand-in does not link it.
+    void* pXlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (pXlib != nullptr)
+    {
+        if (auto pFree = reinterpret_cast<int (*)(void*)>(dlsym(pXlib, "XFree")))
+            pFree(pConfigs);
+        dlclose(pXlib);
+    }
+    return m_pAheadContext != nullptr;
+}
+
+void cD3d9Presenter::Settle()
+{
+    if (!m_bAhead)
+    {
+        Own();
+        return;
+    }
+    std::unique_lock<std::mutex> sLock(m_sMutex);
+    m_sDone.wait(sLock, [this] { return !m_bHanded; });
+}
+
+void cD3d9Presenter::StartThread()
+{
+    if (m_sThread.joinable())
+        return;
+    if (m_bAhead && !CreateAheadContext())
+    {
+        m_bAhead = false;
+        return;
+    }
+    m_bStop = false;
+    m_sThread = std::thread(m_bAhead ? &cD3d9Presenter::RunAhead : &cD3d9Presenter::Run, this);
 }
 
 void cD3d9Presenter::Swap(const sD3d9Blit& rBlit)
 {
     Own();
+    StartThread();
+    if (m_bAhead)
+    {
+        // The scene is rasterised here, by the flush; the present thread only copies it.
+        GLsync pFence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        glFlush();
+        {
+            std::unique_lock<std::mutex> sLock(m_sMutex);
+            m_sDone.wait(sLock, [this] { return !m_bHanded; });
+            m_sBlit = rBlit;
+            m_pFence = pFence;
+            m_bHanded = true;
+        }
+        m_sWake.notify_one();
+        return;
+    }
     if (!m_bThreaded)
     {
         SwapHere(rBlit);
         return;
-    }
-    if (!m_sThread.joinable())
-    {
-        m_bStop = false;
-        m_sThread = std::thread(&cD3d9Presenter::Run, this);
     }
     MakeCurrent(false);
     m_bAway = true;
@@ -48,21 +124,28 @@ void cD3d9Presenter::Swap(const sD3d9Blit& rBlit)
 
 void cD3d9Presenter::Pace()
 {
-    Own();
+    Settle();
     m_sPacer.Wait();
 }
 
 void cD3d9Presenter::Close()
 {
     Own();
-    if (!m_sThread.joinable())
-        return;
+    if (m_sThread.joinable())
     {
-        std::lock_guard<std::mutex> sLock(m_sMutex);
-        m_bStop = true;
+        {
+            std::lock_guard<std::mutex> sLock(m_sMutex);
+            m_bStop = true;
+        }
+        m_sWake.notify_one();
+        m_sThread.join();
     }
-    m_sWake.notify_one();
-    m_sThread.join();
+    if (m_pAheadContext != nullptr)
+    {
+        glXDestroyContext(static_cast<Display*>(m_pDisplay),
+                          static_cast<GLXContext>(m_pAheadContext));
+        m_pAheadContext = nullptr;
+    }
 }
 
 void cD3d9Presenter::TakeBack()
@@ -122,4 +205,34 @@ void cD3d9Presenter::Run()
         m_bHanded = false;
         m_sDone.notify_one();
     }
+}
+
+void cD3d9Presenter::RunAhead()
+{
+    pthread_setname_np(pthread_self(), "quorvel-present");
+    Display* pDisplay = static_cast<Display*>(m_pDisplay);
+    glXMakeCurrent(pDisplay, m_uDrawable, static_cast<GLXContext>(m_pAheadContext));
+    // Framebuffer objects are not shared between contexts: the copy reads through its own.
+    GLuint uRead = 0;
+    glGenFramebuffers(1, &uRead);
+    std::unique_lock<std::mutex> sLock(m_sMutex);
+    for (;;)
+    {
+        m_sWake.wait(sLock, [this] { return m_bHanded || m_bStop; });
+        if (!m_bHanded)
+            break;
+        sD3d9Blit sBlit = m_sBlit;
+        GLsync pFence = m_pFence;
+        sLock.unlock();
+        sBlit.m_uReadFramebuffer = uRead;
+        glClientWaitSync(pFence, 0, GL_TIMEOUT_IGNORED);
+        glDeleteSync(pFence);
+        SwapHere(sBlit);
+        sLock.lock();
+        m_bHanded = false;
+        m_sDone.notify_all();
+    }
+    sLock.unlock();
+    glDeleteFramebuffers(1, &uRead);
+    glXMakeCurrent(pDisplay, None, nullptr);
 }

@@ -7,6 +7,11 @@
 // The context is made with a release behaviour of none, so that handing it over does not flush
 // it in the device's thread. The thread is used with QUORVEL_PRESENT_THREAD=1 only; without it,
 // or with a context that flushes when released or is not GLX's, the device's thread swaps.
+// With QUORVEL_PRESENT_AHEAD=1 the present thread has a context of its own instead, shared with
+// the device's and current on the window for the thread's whole life: Swap fences the frame,
+// flushes it in the device's thread and hands the fence and the frame's texture over; the
+// device draws the next frame into another texture while the thread copies and swaps, and
+// waits only when it presents again (one frame in flight) or touches the window (Settle).
 // Frames are kept to the display's refresh rate (cD3d9FramePacer) in either thread. The
 // hand-over goes to GLX directly: SDL's make-current waits for a round trip to the X server
 // each time, and swaps its error handler, which is the whole process's. SDL keeps counting the
@@ -44,6 +49,12 @@ public:
     void Init(SDL_Window* pWindow);
     double GetPeriod() const { return m_sPacer.GetPeriod(); }
     bool Threaded() const { return m_bThreaded; }
+    // The device draws each frame into a texture of its own and presents it while it draws
+    // the next: the back buffer alternates between two textures.
+    bool Ahead() const { return m_bAhead; }
+    // Returns once no frame is being copied or swapped: before the window is read, and before
+    // a presented texture is written or deleted.
+    void Settle();
     // Before any GL call of the device's thread: the context is current on it on return.
     void Own()
     {
@@ -65,6 +76,11 @@ private:
     void TakeBack();
     void SwapHere(const sD3d9Blit& rBlit);
     void MakeCurrent(bool bCurrent);
+    void StartThread();
+    bool CreateAheadContext();
+    // The present thread's side of the shared context: made current once, then copies and
+    // swaps each frame handed over after its fence.
+    void RunAhead();
 
     SDL_Window* m_pWindow = nullptr;
     // GLX's names of the window's display and drawable and of the context (X11 types, kept
@@ -74,6 +90,8 @@ private:
     void* m_pGlxContext = nullptr;
     cD3d9FramePacer m_sPacer; // the thread that holds the context uses it
     bool m_bThreaded = false;
+    bool m_bAhead = false;
+    void* m_pAheadContext = nullptr; // GLXContext shared with the device's
     bool m_bAway = false; // the device's thread only: the present thread holds the context
     std::thread m_sThread;
     std::mutex m_sMutex;
@@ -82,4 +100,5 @@ private:
     bool m_bHanded = false;          // under m_sMutex: a frame to swap
     sD3d9Blit m_sBlit{};             // under m_sMutex
     bool m_bStop = false;            // under m_sMutex
+    GLsync m_pFence = nullptr;       // under m_sMutex: the handed frame's flushed scene
 };

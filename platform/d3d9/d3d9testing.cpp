@@ -63,7 +63,7 @@ void main() { o = vec4(1.0, 0.5, 0.25, 1.0); }
 // The context current on this thread: a frame presented before may still be swapping.
 void Own(IDirect3DDevice9* pDevice)
 {
-    static_cast<cD3d9Device*>(pDevice)->Own();
+    static_cast<cD3d9Device*>(pDevice)->Settle();
 }
 
 GLuint BenchShader(GLenum eStage, const char* pText)
