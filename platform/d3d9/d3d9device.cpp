@@ -393,6 +393,7 @@ bool cD3d9Device::CreateBackBuffer()
 void cD3d9Device::ReleaseBackBuffer()
 {
     Settle();
+    m_bBackBufferShown = false;
     for (cD3d9Surface** ppSurface :
          {&m_pRenderTarget, &m_pDepthStencil, &m_pBackBuffer, &m_pAutoDepth})
     {
@@ -521,17 +522,21 @@ HRESULT cD3d9Device::Present(const RECT* pSource, const RECT* pDest, HWND hOverr
     m_pGlContext->Presenter().Swap(sBlit);
     if (!m_pGlContext->Presenter().Ahead())
         m_bRenderStatesDirty = true;
-    // The next frame is drawn into the other texture while this one is copied. A frame that
-    // will only be compared keeps the one shown: a screenshot then copies the last image drawn.
-    if (m_pSpareBackBuffer != nullptr && m_sSkip.Drawing())
-    {
-        cD3d9TextureStore& rBack = m_pBackBufferTexture->m_sStore;
-        cD3d9TextureStore& rSpare = m_pSpareBackBuffer->m_sStore;
-        std::swap(rBack.m_uTexture, rSpare.m_uTexture);
-        rBack.m_bContentKeyDirty = rSpare.m_bContentKeyDirty = true;
-        m_pBackBuffer->SetTextureName(rBack.m_uTexture);
-    }
+    m_bBackBufferShown = m_pSpareBackBuffer != nullptr;
     return D3D_OK;
+}
+
+void cD3d9Device::TakeNextBackBuffer()
+{
+    if (!m_bBackBufferShown)
+        return;
+    m_bBackBufferShown = false;
+    cD3d9TextureStore& rBack = m_pBackBufferTexture->m_sStore;
+    cD3d9TextureStore& rSpare = m_pSpareBackBuffer->m_sStore;
+    std::swap(rBack.m_uTexture, rSpare.m_uTexture);
+    rBack.m_bContentKeyDirty = rSpare.m_bContentKeyDirty = true;
+    m_pBackBuffer->SetTextureName(rBack.m_uTexture);
+    m_bTargetsDirty = true;
 }
 
 void cD3d9Device::BindTargets()
@@ -1163,7 +1168,11 @@ bool cD3d9Device::KeyTargetWork(uint64_t uArguments)
     // Work into an off-screen target is done all the same: its owner may keep the picture for
     // later frames (a shadow's silhouette, drawn again only when its caster turns), which a
     // skipped draw would leave stale.
-    return m_sSkip.Drawing() || m_pRenderTarget != m_pBackBuffer;
+    if (m_pRenderTarget != m_pBackBuffer)
+        return true;
+    if (m_sSkip.Drawing())
+        TakeNextBackBuffer();
+    return m_sSkip.Drawing();
 }
 
 bool cD3d9Device::KeyDraw(uint64_t uArguments, uint64_t uData)
@@ -1484,6 +1493,10 @@ HRESULT cD3d9Device::StretchRect(IDirect3DSurface9* pSource, const RECT* pSource
         if (!m_sSkip.Drawing() && pDst == m_pBackBuffer)
             return D3D_OK;
     }
+    if (pDst == m_pBackBuffer)
+        TakeNextBackBuffer();
+    else if (pSrc == m_pBackBuffer && m_bBackBufferShown)
+        Settle();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uReadFramebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, pSrc->GetTarget(),
                            pSrc->GetTextureName(), pSrc->GetLevel());
@@ -1513,6 +1526,8 @@ bool cD3d9Device::ReadSurface(cD3d9Surface* pSurface, const RECT& rRect, void* p
     if (pSurface->IsDepth() || !D3d9GlFormat(pSurface->Desc().Format, &sGl))
         return false;
     m_sSkip.Taint();
+    if (pSurface == m_pBackBuffer && m_bBackBufferShown)
+        Settle();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uReadFramebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, pSurface->GetTarget(),
                            pSurface->GetTextureName(), pSurface->GetLevel());

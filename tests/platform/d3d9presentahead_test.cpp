@@ -112,9 +112,10 @@ TEST(IDirect3DDevice9PresentAhead, ATextureRewrittenAfterPresentShowsInTheNextFr
     }
 }
 
-// Frames presented back to back, each a colour of its own and drawn only in part over the
-// last: the window shows the last one whole, and what the back buffer holds while a frame is
-// drawn is that frame's own work (a read of it during the frame, as a screenshot makes).
+// Frames presented back to back, each a colour of its own: the window shows the last one, the
+// back buffer read while a frame is drawn holds that frame's work (as a screenshot reads it),
+// and read after its Present, before the next frame's first work, the frame just presented
+// (the engine's tests read their frames so).
 TEST(IDirect3DDevice9PresentAhead, FramesInARowShowTheLastAndEachReadsItsOwnPicture)
 {
     const D3DCOLOR ac[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF};
@@ -129,6 +130,7 @@ TEST(IDirect3DDevice9PresentAhead, FramesInARowShowTheLastAndEachReadsItsOwnPict
             sDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, c, 1.0f, 0);
             EXPECT_EQ(sDev.Pixel(10, 10) & 0xFFFFFF, c & 0xFFFFFF);
             Present(sDev.Get());
+            EXPECT_EQ(sDev.Pixel(40, 30) & 0xFFFFFF, c & 0xFFFFFF);
         }
         EXPECT_EQ(WindowPixel(sDev.Get(), 10, 10), 0x00FFFFu);
         EXPECT_EQ(WindowPixel(sDev.Get(), 63, 47), 0x00FFFFu);
