@@ -22,9 +22,10 @@ void cD3d9Presenter::Init(SDL_Window* pWindow)
     // quicker with the thread (the rasterising threads already take the free cores).
     m_bThreaded = iRelease == GL_NONE && m_pGlxContext != nullptr && szThread != nullptr &&
                   std::strcmp(szThread, "1") == 0;
+    // On unless turned off: the race's frames measured quicker with it.
     const char* szAhead = std::getenv("QUORVEL_PRESENT_AHEAD");
-    m_bAhead = !m_bThreaded && m_pGlxContext != nullptr && szAhead != nullptr &&
-               std::strcmp(szAhead, "1") == 0 && CreateAheadContext();
+    m_bAhead = !m_bThreaded && m_pGlxContext != nullptr &&
+               (szAhead == nullptr || std::strcmp(szAhead, "0") != 0) && CreateAheadContext();
 }
 
 bool cD3d9Presenter::CreateAheadContext()

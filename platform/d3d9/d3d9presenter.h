@@ -1,21 +1,18 @@
 #pragma once
-// Swaps a context's frames into its window, from a thread of its own. The swap flushes the
-// frame's scene, and llvmpipe rasterises a flushed scene to its end in the thread that flushed
-// it: swapped in the device's thread, the game could not start its next frame before the whole
-// picture was drawn. Swap hands the context to the present thread and returns; the device's
-// next GL work calls Own first, which waits for that swap and makes the context current again.
-// The context is made with a release behaviour of none, so that handing it over does not flush
-// it in the device's thread. The thread is used with QUORVEL_PRESENT_THREAD=1 only; without it,
-// or with a context that flushes when released or is not GLX's, the device's thread swaps.
-// With QUORVEL_PRESENT_AHEAD=1 the present thread has a context of its own instead, shared with
-// the device's and current on the window for the thread's whole life: Swap fences the frame,
-// flushes it in the device's thread and hands the fence and the frame's texture over; the
-// device draws the next frame into another texture while the thread copies and swaps, and
-// waits only when it presents again (one frame in flight) or touches the window (Settle).
-// Frames are kept to the display's refresh rate (cD3d9FramePacer) in either thread. The
-// hand-over goes to GLX directly: SDL's make-current waits for a round trip to the X server
-// each time, and swaps its error handler, which is the whole process's. SDL keeps counting the
-// context current on the device's thread.
+// Swaps a context's frames into its window, from a thread of its own, while the game goes on.
+// By default (QUORVEL_PRESENT_AHEAD=0 turns it off) the present thread has a context of its own,
+// shared with the device's and current on the window for the thread's whole life: Swap fences
+// the frame, flushes it and hands the fence and the frame's texture over; the device draws the
+// next frame into another texture while llvmpipe rasterises this one and the thread copies and
+// swaps it, and waits only when it presents again (one frame in flight) or reads the window
+// (Settle). With QUORVEL_PRESENT_THREAD=1 instead, Swap hands the device's own context to the
+// thread (made with a release behaviour of none, so that handing it over does not flush it) and
+// the device's next GL work calls Own first, which waits for that swap and makes the context
+// current again: the game's draws wait for the copy. Without either, or with a context that is
+// not GLX's, the device's thread swaps. Frames are kept to the display's refresh rate
+// (cD3d9FramePacer) in whichever thread swaps. GLX is called directly: SDL's make-current waits
+// for a round trip to the X server each time, and swaps its error handler, which is the whole
+// process's. SDL keeps counting the device's context current on the device's thread.
 #include "d3d9framepacer.h"
 
 #include <SDL.h>
