@@ -95,7 +95,8 @@ void cD3d9Presenter::Swap(const sD3d9Blit& rBlit)
     StartThread();
     if (m_bAhead)
     {
-        // The scene is rasterised here, by the flush; the present thread only copies it.
+        // The flush hands the scene to llvmpipe's rasterising threads and returns; the fence
+        // tells the present thread when the picture is whole.
         GLsync pFence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
         glFlush();
         {
