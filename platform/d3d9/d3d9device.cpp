@@ -254,8 +254,7 @@ cD3d9Device::~cD3d9Device()
 {
     if (m_pContext != nullptr)
     {
-        // No frame is presented after the device: resources that outlive it find the context
-        // at home.
+        // No frame is presented after the device: the present thread and its context end here.
         m_pGlContext->Presenter().Close();
         SDL_GL_MakeCurrent(m_pWindow, m_pContext);
         for (auto*& pTexture : m_apTextures)
@@ -288,8 +287,6 @@ HRESULT cD3d9Device::Init(D3DPRESENT_PARAMETERS* pParams)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    // Handed to the present thread without a flush (see cD3d9Presenter).
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RELEASE_BEHAVIOR, SDL_GL_CONTEXT_RELEASE_BEHAVIOR_NONE);
     m_pContext = SDL_GL_CreateContext(m_pWindow);
     if (m_pContext == nullptr)
         return D3DERR_NOTAVAILABLE;
@@ -464,7 +461,6 @@ HRESULT cD3d9Device::Reset(D3DPRESENT_PARAMETERS* pParams)
 {
     if (pParams == nullptr)
         return D3DERR_INVALIDCALL;
-    Own();
     SDL_GL_MakeCurrent(m_pWindow, m_pContext);
     ReleaseBackBuffer();
     m_sParams = *pParams;
@@ -490,7 +486,6 @@ HRESULT cD3d9Device::EndScene()
 HRESULT cD3d9Device::Present(const RECT* pSource, const RECT* pDest, HWND hOverride,
                              const void* pDirtyRegion)
 {
-    Own();
     int iWidth = 0, iHeight = 0;
     SDL_GL_GetDrawableSize(m_pWindow, &iWidth, &iHeight);
     RECT sClient = ClientRect();
@@ -566,7 +561,6 @@ void cD3d9Device::BindTargets()
 HRESULT cD3d9Device::Clear(DWORD uCount, const RECT* pRects, DWORD uFlags, D3DCOLOR uColor,
                            float fZ, DWORD uStencil)
 {
-    Own();
     if ((uFlags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0 && m_pDepthStencil == nullptr)
         return D3DERR_INVALIDCALL;
     if ((uFlags & D3DCLEAR_STENCIL) != 0 && m_pDepthStencil->Desc().Format != D3DFMT_D24S8)
@@ -760,7 +754,6 @@ HRESULT cD3d9Device::GetSamplerState(DWORD uSampler, D3DSAMPLERSTATETYPE eType, 
 
 HRESULT cD3d9Device::SetTexture(DWORD uStage, IDirect3DBaseTexture9* pTexture)
 {
-    Own();
     if (uStage >= k_D3D9_STAGES)
         return D3DERR_INVALIDCALL;
     cD3d9TextureStore* pStore = D3d9TextureStore(pTexture);
@@ -897,7 +890,6 @@ HRESULT cD3d9Device::SetStreamSource(UINT uStream, IDirect3DVertexBuffer9* pBuff
 
 HRESULT cD3d9Device::SetIndices(IDirect3DIndexBuffer9* pBuffer)
 {
-    Own();
     if (pBuffer != nullptr)
         pBuffer->AddRef();
     if (m_pIndices != nullptr)
@@ -1210,7 +1202,6 @@ bool cD3d9Device::KeyDraw(uint64_t uArguments, uint64_t uData)
 
 HRESULT cD3d9Device::DrawPrimitive(D3DPRIMITIVETYPE eType, UINT uStartVertex, UINT uCount)
 {
-    Own();
     GLenum eMode;
     GLsizei iVertices;
     if (!PrimitiveMode(eType, uCount, &eMode, &iVertices) || m_pStream == nullptr ||
@@ -1239,7 +1230,6 @@ HRESULT cD3d9Device::DrawPrimitive(D3DPRIMITIVETYPE eType, UINT uStartVertex, UI
 HRESULT cD3d9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE eType, INT iBaseVertex, UINT uMinIndex,
                                           UINT uNumVertices, UINT uStartIndex, UINT uCount)
 {
-    Own();
     GLenum eMode;
     GLsizei iIndices;
     if (!PrimitiveMode(eType, uCount, &eMode, &iIndices) || m_pStream == nullptr ||
@@ -1286,7 +1276,6 @@ HRESULT cD3d9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE eType, INT iBaseVerte
 HRESULT cD3d9Device::DrawPrimitiveUP(D3DPRIMITIVETYPE eType, UINT uCount, const void* pData,
                                      UINT uStride)
 {
-    Own();
     GLenum eMode;
     GLsizei iVertices;
     if (!PrimitiveMode(eType, uCount, &eMode, &iVertices) || pData == nullptr || uStride == 0)
@@ -1318,7 +1307,6 @@ HRESULT cD3d9Device::DrawPrimitiveUP(D3DPRIMITIVETYPE eType, UINT uCount, const 
 HRESULT cD3d9Device::CreateVertexBuffer(UINT uLength, DWORD uUsage, DWORD uFvf, D3DPOOL ePool,
                                         IDirect3DVertexBuffer9** ppBuffer, HANDLE* pShared)
 {
-    Own();
     if (ppBuffer == nullptr)
         return D3DERR_INVALIDCALL;
     cD3d9VertexBuffer* pBuffer = new cD3d9VertexBuffer();
@@ -1336,7 +1324,6 @@ HRESULT cD3d9Device::CreateVertexBuffer(UINT uLength, DWORD uUsage, DWORD uFvf, 
 HRESULT cD3d9Device::CreateIndexBuffer(UINT uLength, DWORD uUsage, D3DFORMAT eFormat, D3DPOOL ePool,
                                        IDirect3DIndexBuffer9** ppBuffer, HANDLE* pShared)
 {
-    Own();
     if (ppBuffer == nullptr || (eFormat != D3DFMT_INDEX16 && eFormat != D3DFMT_INDEX32))
         return D3DERR_INVALIDCALL;
     cD3d9IndexBuffer* pBuffer = new cD3d9IndexBuffer();
@@ -1356,7 +1343,6 @@ HRESULT cD3d9Device::CreateTexture(UINT uWidth, UINT uHeight, UINT uLevels, DWOR
                                    D3DFORMAT eFormat, D3DPOOL ePool, IDirect3DTexture9** ppTexture,
                                    HANDLE* pShared)
 {
-    Own();
     if (ppTexture == nullptr)
         return D3DERR_INVALIDCALL;
     cD3d9Texture* pTexture = new cD3d9Texture(this);
@@ -1375,7 +1361,6 @@ HRESULT cD3d9Device::CreateCubeTexture(UINT uEdge, UINT uLevels, DWORD uUsage, D
                                        D3DPOOL ePool, IDirect3DCubeTexture9** ppTexture,
                                        HANDLE* pShared)
 {
-    Own();
     if (ppTexture == nullptr || (uUsage & D3DUSAGE_RENDERTARGET) != 0)
         return D3DERR_INVALIDCALL;
     cD3d9CubeTexture* pTexture = new cD3d9CubeTexture(this);
@@ -1395,7 +1380,6 @@ HRESULT cD3d9Device::CreateDepthStencilSurface(UINT uWidth, UINT uHeight, D3DFOR
                                                BOOL bDiscard, IDirect3DSurface9** ppSurface,
                                                HANDLE* pShared)
 {
-    Own();
     GLenum eInternal, eAttachment;
     if (ppSurface == nullptr || !DepthFormat(eFormat, &eInternal, &eAttachment) || uWidth == 0 ||
         uHeight == 0 || uWidth > 8192 || uHeight > 8192)
@@ -1471,7 +1455,6 @@ HRESULT cD3d9Device::StretchRect(IDirect3DSurface9* pSource, const RECT* pSource
                                  IDirect3DSurface9* pDest, const RECT* pDestRect,
                                  D3DTEXTUREFILTERTYPE eFilter)
 {
-    Own();
     cD3d9Surface* pSrc = static_cast<cD3d9Surface*>(pSource);
     cD3d9Surface* pDst = static_cast<cD3d9Surface*>(pDest);
     if (pSrc == nullptr || pDst == nullptr || pSrc == pDst || pSrc->IsDepth() || pDst->IsDepth())
@@ -1521,7 +1504,6 @@ HRESULT cD3d9Device::StretchRect(IDirect3DSurface9* pSource, const RECT* pSource
 
 bool cD3d9Device::ReadSurface(cD3d9Surface* pSurface, const RECT& rRect, void* pOut)
 {
-    Own();
     sD3d9GlFormat sGl;
     if (pSurface->IsDepth() || !D3d9GlFormat(pSurface->Desc().Format, &sGl))
         return false;

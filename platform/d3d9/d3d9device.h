@@ -74,8 +74,7 @@ public:
 
     // ---- for the effects and the rest of the stand-in ----
     // Before GL calls: the context current on this thread (see cD3d9Presenter).
-    void Own() { m_pGlContext->Own(); }
-    // Own, and no presented frame is still being copied into the window.
+    // No presented frame is still being copied into the window.
     void Settle() { m_pGlContext->Presenter().Settle(); }
     // Programs used by draws instead of the built-in ones (null: built-in); the user sends its
     // values to the variant each draw picks.

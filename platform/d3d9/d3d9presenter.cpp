@@ -14,17 +14,9 @@ void cD3d9Presenter::Init(SDL_Window* pWindow)
     m_pDisplay = glXGetCurrentDisplay();
     m_uDrawable = glXGetCurrentDrawable();
     m_pGlxContext = glXGetCurrentContext();
-    const char* szThread = std::getenv("QUORVEL_PRESENT_THREAD");
-    GLint iRelease = GL_CONTEXT_RELEASE_BEHAVIOR_FLUSH;
-    glGetIntegerv(GL_CONTEXT_RELEASE_BEHAVIOR, &iRelease);
-    // A context that flushes when released would be rasterised by the device's thread as it
-    // hands it over: nothing to gain. Off unless asked: measured here, the frames came no
-    // quicker with the thread (the rasterising threads already take the free cores).
-    m_bThreaded = iRelease == GL_NONE && m_pGlxContext != nullptr && szThread != nullptr &&
-                  std::strcmp(szThread, "1") == 0;
     // On unless turned off: the race's frames measured quicker with it.
     const char* szAhead = std::getenv("QUORVEL_PRESENT_AHEAD");
-    m_bAhead = !m_bThreaded && m_pGlxContext != nullptr &&
+    m_bAhead = m_pGlxContext != nullptr &&
                (szAhead == nullptr || std::strcmp(szAhead, "0") != 0) && CreateAheadContext();
 }
 
@@ -67,31 +59,27 @@ bool cD3d9Presenter::CreateAheadContext()
 
 void cD3d9Presenter::Settle()
 {
-    if (!m_bAhead)
-    {
-        Own();
+    if (!m_sThread.joinable())
         return;
-    }
     std::unique_lock<std::mutex> sLock(m_sMutex);
     m_sDone.wait(sLock, [this] { return !m_bHanded; });
 }
 
 void cD3d9Presenter::StartThread()
 {
-    if (m_sThread.joinable())
+    if (!m_bAhead || m_sThread.joinable())
         return;
-    if (m_bAhead && !CreateAheadContext())
+    if (!CreateAheadContext())
     {
         m_bAhead = false;
         return;
     }
     m_bStop = false;
-    m_sThread = std::thread(m_bAhead ? &cD3d9Presenter::RunAhead : &cD3d9Presenter::Run, this);
+    m_sThread = std::thread(&cD3d9Presenter::Run, this);
 }
 
 void cD3d9Presenter::Swap(const sD3d9Blit& rBlit)
 {
-    Own();
     StartThread();
     if (m_bAhead)
     {
@@ -109,19 +97,7 @@ void cD3d9Presenter::Swap(const sD3d9Blit& rBlit)
         m_sWake.notify_one();
         return;
     }
-    if (!m_bThreaded)
-    {
-        SwapHere(rBlit);
-        return;
-    }
-    MakeCurrent(false);
-    m_bAway = true;
-    {
-        std::lock_guard<std::mutex> sLock(m_sMutex);
-        m_sBlit = rBlit;
-        m_bHanded = true;
-    }
-    m_sWake.notify_one();
+    SwapHere(rBlit);
 }
 
 void cD3d9Presenter::Pace()
@@ -132,7 +108,6 @@ void cD3d9Presenter::Pace()
 
 void cD3d9Presenter::Close()
 {
-    Own();
     if (m_sThread.joinable())
     {
         {
@@ -148,25 +123,6 @@ void cD3d9Presenter::Close()
                           static_cast<GLXContext>(m_pAheadContext));
         m_pAheadContext = nullptr;
     }
-}
-
-void cD3d9Presenter::TakeBack()
-{
-    {
-        std::unique_lock<std::mutex> sLock(m_sMutex);
-        m_sDone.wait(sLock, [this] { return !m_bHanded; });
-    }
-    MakeCurrent(true);
-    m_bAway = false;
-}
-
-void cD3d9Presenter::MakeCurrent(bool bCurrent)
-{
-    Display* pDisplay = static_cast<Display*>(m_pDisplay);
-    if (bCurrent)
-        glXMakeCurrent(pDisplay, m_uDrawable, static_cast<GLXContext>(m_pGlxContext));
-    else
-        glXMakeCurrent(pDisplay, None, nullptr);
 }
 
 void cD3d9Presenter::SwapHere(const sD3d9Blit& rBlit)
@@ -190,26 +146,6 @@ void cD3d9Presenter::SwapHere(const sD3d9Blit& rBlit)
 }
 
 void cD3d9Presenter::Run()
-{
-    pthread_setname_np(pthread_self(), "quorvel-present");
-    std::unique_lock<std::mutex> sLock(m_sMutex);
-    for (;;)
-    {
-        m_sWake.wait(sLock, [this] { return m_bHanded || m_bStop; });
-        if (!m_bHanded)
-            return;
-        const sD3d9Blit sBlit = m_sBlit;
-        sLock.unlock();
-        MakeCurrent(true);
-        SwapHere(sBlit);
-        MakeCurrent(false);
-        sLock.lock();
-        m_bHanded = false;
-        m_sDone.notify_one();
-    }
-}
-
-void cD3d9Presenter::RunAhead()
 {
     pthread_setname_np(pthread_self(), "quorvel-present");
     Display* pDisplay = static_cast<Display*>(m_pDisplay);

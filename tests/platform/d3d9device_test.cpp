@@ -12,16 +12,14 @@
 
 namespace
 {
-// The ways of presenting: in the device's thread, with the context handed to a present thread,
-// and ahead (the present thread has a context of its own).
+// The ways of presenting: ahead (a present thread with a context of its own copies and swaps)
+// and in the device's thread.
 struct sPresentMode
 {
     const char* m_pName;
-    const char* m_pThread;
     const char* m_pAhead;
 };
-const sPresentMode k_asPresentModes[] = {
-    {"device's thread", "0", "0"}, {"present thread", "1", "0"}, {"ahead", "0", "1"}};
+const sPresentMode k_asPresentModes[] = {{"ahead", "1"}, {"device's thread", "0"}};
 
 struct sTlVertex // FVF 0x44: pre-transformed, diffuse
 {
@@ -111,7 +109,6 @@ TEST(IDirect3DDevice9, PresentShowsTheBackBufferInTheWindowInEitherThread)
     for (const sPresentMode& rMode : k_asPresentModes)
     {
         SCOPED_TRACE(rMode.m_pName);
-        cScopedEnvironment sEnv("QUORVEL_PRESENT_THREAD", rMode.m_pThread);
         cScopedEnvironment sAhead("QUORVEL_PRESENT_AHEAD", rMode.m_pAhead);
         cD3d9TestDevice sDev;
         D3D9_REQUIRE_DEVICE(sDev);
@@ -761,7 +758,6 @@ TEST(IDirect3DDevice9, PresentHoldsFramesToTheDisplayPeriod)
     // would shorten the span though every wait kept its period.
     auto SecondsFor13Frames = [](const sPresentMode& rMode) {
         cScopedEnvironment sEnv("QUORVEL_PRESENT_UNPACED", nullptr);
-        cScopedEnvironment sThread("QUORVEL_PRESENT_THREAD", rMode.m_pThread);
         cScopedEnvironment sAhead("QUORVEL_PRESENT_AHEAD", rMode.m_pAhead);
         cD3d9TestDevice cDevice;
         EXPECT_TRUE(cDevice.Ok());
@@ -812,11 +808,10 @@ fragment PS
 )";
 } // namespace
 
-// With QUORVEL_PRESENT_THREAD=1, Present hands the frame to a present thread, which may still
-// hold the GL context when the next call comes; ahead, it may still be copying the frame while
-// the next is drawn into the other texture: whichever call comes first, it takes effect.
-// Each row is the first call after a Present and the colour it leaves in the back buffer; the
-// rows run with the swaps made in the present thread and in the device's own.
+// Ahead, the present thread may still be copying a frame when the next call comes: whichever
+// call comes first, it takes effect. Each row is the first call after a Present and the colour
+// it leaves in the back buffer; the rows run with the swaps made in the present thread and in
+// the device's own.
 TEST(IDirect3DDevice9, TheFirstCallAfterAPresentTakesEffectInEitherThread)
 {
     using tCall = void (*)(IDirect3DDevice9*, sAfterPresent&);
@@ -912,7 +907,6 @@ TEST(IDirect3DDevice9, TheFirstCallAfterAPresentTakesEffectInEitherThread)
     };
     for (const sPresentMode& rMode : k_asPresentModes)
     {
-        cScopedEnvironment sEnv("QUORVEL_PRESENT_THREAD", rMode.m_pThread);
         cScopedEnvironment sAhead("QUORVEL_PRESENT_AHEAD", rMode.m_pAhead);
         for (const sRow& rRow : aRows)
         {
