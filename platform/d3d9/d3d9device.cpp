@@ -254,8 +254,7 @@ cD3d9Device::~cD3d9Device()
 {
     if (m_pContext != nullptr)
     {
-        // No frame is presented after the device: resources that outlive it find the context
-        // at home.
+        // No frame is presented after the device: the present thread and its context end here.
         m_pGlContext->Presenter().Close();
         SDL_GL_MakeCurrent(m_pWindow, m_pContext);
         for (auto*& pTexture : m_apTextures)
@@ -288,8 +287,6 @@ HRESULT cD3d9Device::Init(D3DPRESENT_PARAMETERS* pParams)
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    // Handed to the present thread without a flush (see cD3d9Presenter).
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_RELEASE_BEHAVIOR, SDL_GL_CONTEXT_RELEASE_BEHAVIOR_NONE);
     m_pContext = SDL_GL_CreateContext(m_pWindow);
     if (m_pContext == nullptr)
         return D3DERR_NOTAVAILABLE;
@@ -355,12 +352,18 @@ bool cD3d9Device::CreateBackBuffer()
     if (m_sParams.BackBufferCount == 0)
         m_sParams.BackBufferCount = 1;
 
-    m_pBackBufferTexture = new cD3d9Texture(this);
-    m_pBackBufferTexture->m_sHold.Hold(m_pGlContext);
-    if (!m_pBackBufferTexture->m_sStore.Create(this, GL_TEXTURE_2D, m_sParams.BackBufferWidth,
-                                               m_sParams.BackBufferHeight, 1, D3DUSAGE_RENDERTARGET,
-                                               m_sParams.BackBufferFormat, D3DPOOL_DEFAULT))
-        return false;
+    for (cD3d9Texture** ppTexture : {&m_pBackBufferTexture, &m_pSpareBackBuffer})
+    {
+        if (ppTexture == &m_pSpareBackBuffer && !m_pGlContext->Presenter().Ahead())
+            break;
+        *ppTexture = new cD3d9Texture(this);
+        (*ppTexture)->m_sHold.Hold(m_pGlContext);
+        if (!(*ppTexture)
+                 ->m_sStore.Create(this, GL_TEXTURE_2D, m_sParams.BackBufferWidth,
+                                   m_sParams.BackBufferHeight, 1, D3DUSAGE_RENDERTARGET,
+                                   m_sParams.BackBufferFormat, D3DPOOL_DEFAULT))
+            return false;
+    }
     IDirect3DSurface9* pSurface = nullptr;
     m_pBackBufferTexture->GetSurfaceLevel(0, &pSurface);
     m_pBackBuffer = static_cast<cD3d9Surface*>(pSurface);
@@ -386,6 +389,8 @@ bool cD3d9Device::CreateBackBuffer()
 
 void cD3d9Device::ReleaseBackBuffer()
 {
+    Settle();
+    m_bBackBufferShown = false;
     for (cD3d9Surface** ppSurface :
          {&m_pRenderTarget, &m_pDepthStencil, &m_pBackBuffer, &m_pAutoDepth})
     {
@@ -393,9 +398,12 @@ void cD3d9Device::ReleaseBackBuffer()
             (*ppSurface)->Release();
         *ppSurface = nullptr;
     }
-    if (m_pBackBufferTexture != nullptr)
-        m_pBackBufferTexture->Release();
-    m_pBackBufferTexture = nullptr;
+    for (cD3d9Texture** ppTexture : {&m_pBackBufferTexture, &m_pSpareBackBuffer})
+    {
+        if (*ppTexture != nullptr)
+            (*ppTexture)->Release();
+        *ppTexture = nullptr;
+    }
 }
 
 void cD3d9Device::SetDefaultStates()
@@ -453,7 +461,6 @@ HRESULT cD3d9Device::Reset(D3DPRESENT_PARAMETERS* pParams)
 {
     if (pParams == nullptr)
         return D3DERR_INVALIDCALL;
-    Own();
     SDL_GL_MakeCurrent(m_pWindow, m_pContext);
     ReleaseBackBuffer();
     m_sParams = *pParams;
@@ -479,7 +486,6 @@ HRESULT cD3d9Device::EndScene()
 HRESULT cD3d9Device::Present(const RECT* pSource, const RECT* pDest, HWND hOverride,
                              const void* pDirtyRegion)
 {
-    Own();
     int iWidth = 0, iHeight = 0;
     SDL_GL_GetDrawableSize(m_pWindow, &iWidth, &iHeight);
     RECT sClient = ClientRect();
@@ -504,12 +510,28 @@ HRESULT cD3d9Device::Present(const RECT* pSource, const RECT* pDest, HWND hOverr
         {0, 0, (GLint)m_sParams.BackBufferWidth, (GLint)m_sParams.BackBufferHeight},
         {sClient.left, iHeight - sClient.top, sClient.right, iHeight - sClient.bottom},
         bOneToOne ? (GLenum)GL_NEAREST : (GLenum)GL_LINEAR};
-    // The copy binds the window and leaves the scissor test off; the targets are bound again
-    // by the next frame's first draw (binding them now would rasterise the frame here).
+    // The copy binds the window and leaves the scissor test off (ahead, in the present
+    // thread's context); the targets are bound again by the next frame's first draw (binding
+    // them now would rasterise the frame here).
     m_bTargetsDirty = true;
-    m_bRenderStatesDirty = true;
     m_pGlContext->Presenter().Swap(sBlit);
+    if (!m_pGlContext->Presenter().Ahead())
+        m_bRenderStatesDirty = true;
+    m_bBackBufferShown = m_pSpareBackBuffer != nullptr;
     return D3D_OK;
+}
+
+void cD3d9Device::TakeNextBackBuffer()
+{
+    if (!m_bBackBufferShown)
+        return;
+    m_bBackBufferShown = false;
+    cD3d9TextureStore& rBack = m_pBackBufferTexture->m_sStore;
+    cD3d9TextureStore& rSpare = m_pSpareBackBuffer->m_sStore;
+    std::swap(rBack.m_uTexture, rSpare.m_uTexture);
+    rBack.m_bContentKeyDirty = rSpare.m_bContentKeyDirty = true;
+    m_pBackBuffer->SetTextureName(rBack.m_uTexture);
+    m_bTargetsDirty = true;
 }
 
 void cD3d9Device::BindTargets()
@@ -539,7 +561,6 @@ void cD3d9Device::BindTargets()
 HRESULT cD3d9Device::Clear(DWORD uCount, const RECT* pRects, DWORD uFlags, D3DCOLOR uColor,
                            float fZ, DWORD uStencil)
 {
-    Own();
     if ((uFlags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0 && m_pDepthStencil == nullptr)
         return D3DERR_INVALIDCALL;
     if ((uFlags & D3DCLEAR_STENCIL) != 0 && m_pDepthStencil->Desc().Format != D3DFMT_D24S8)
@@ -733,7 +754,6 @@ HRESULT cD3d9Device::GetSamplerState(DWORD uSampler, D3DSAMPLERSTATETYPE eType, 
 
 HRESULT cD3d9Device::SetTexture(DWORD uStage, IDirect3DBaseTexture9* pTexture)
 {
-    Own();
     if (uStage >= k_D3D9_STAGES)
         return D3DERR_INVALIDCALL;
     cD3d9TextureStore* pStore = D3d9TextureStore(pTexture);
@@ -870,7 +890,6 @@ HRESULT cD3d9Device::SetStreamSource(UINT uStream, IDirect3DVertexBuffer9* pBuff
 
 HRESULT cD3d9Device::SetIndices(IDirect3DIndexBuffer9* pBuffer)
 {
-    Own();
     if (pBuffer != nullptr)
         pBuffer->AddRef();
     if (m_pIndices != nullptr)
@@ -1141,7 +1160,11 @@ bool cD3d9Device::KeyTargetWork(uint64_t uArguments)
     // Work into an off-screen target is done all the same: its owner may keep the picture for
     // later frames (a shadow's silhouette, drawn again only when its caster turns), which a
     // skipped draw would leave stale.
-    return m_sSkip.Drawing() || m_pRenderTarget != m_pBackBuffer;
+    if (m_pRenderTarget != m_pBackBuffer)
+        return true;
+    if (m_sSkip.Drawing())
+        TakeNextBackBuffer();
+    return m_sSkip.Drawing();
 }
 
 bool cD3d9Device::KeyDraw(uint64_t uArguments, uint64_t uData)
@@ -1179,7 +1202,6 @@ bool cD3d9Device::KeyDraw(uint64_t uArguments, uint64_t uData)
 
 HRESULT cD3d9Device::DrawPrimitive(D3DPRIMITIVETYPE eType, UINT uStartVertex, UINT uCount)
 {
-    Own();
     GLenum eMode;
     GLsizei iVertices;
     if (!PrimitiveMode(eType, uCount, &eMode, &iVertices) || m_pStream == nullptr ||
@@ -1208,7 +1230,6 @@ HRESULT cD3d9Device::DrawPrimitive(D3DPRIMITIVETYPE eType, UINT uStartVertex, UI
 HRESULT cD3d9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE eType, INT iBaseVertex, UINT uMinIndex,
                                           UINT uNumVertices, UINT uStartIndex, UINT uCount)
 {
-    Own();
     GLenum eMode;
     GLsizei iIndices;
     if (!PrimitiveMode(eType, uCount, &eMode, &iIndices) || m_pStream == nullptr ||
@@ -1255,7 +1276,6 @@ HRESULT cD3d9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE eType, INT iBaseVerte
 HRESULT cD3d9Device::DrawPrimitiveUP(D3DPRIMITIVETYPE eType, UINT uCount, const void* pData,
                                      UINT uStride)
 {
-    Own();
     GLenum eMode;
     GLsizei iVertices;
     if (!PrimitiveMode(eType, uCount, &eMode, &iVertices) || pData == nullptr || uStride == 0)
@@ -1287,7 +1307,6 @@ HRESULT cD3d9Device::DrawPrimitiveUP(D3DPRIMITIVETYPE eType, UINT uCount, const 
 HRESULT cD3d9Device::CreateVertexBuffer(UINT uLength, DWORD uUsage, DWORD uFvf, D3DPOOL ePool,
                                         IDirect3DVertexBuffer9** ppBuffer, HANDLE* pShared)
 {
-    Own();
     if (ppBuffer == nullptr)
         return D3DERR_INVALIDCALL;
     cD3d9VertexBuffer* pBuffer = new cD3d9VertexBuffer();
@@ -1305,7 +1324,6 @@ HRESULT cD3d9Device::CreateVertexBuffer(UINT uLength, DWORD uUsage, DWORD uFvf, 
 HRESULT cD3d9Device::CreateIndexBuffer(UINT uLength, DWORD uUsage, D3DFORMAT eFormat, D3DPOOL ePool,
                                        IDirect3DIndexBuffer9** ppBuffer, HANDLE* pShared)
 {
-    Own();
     if (ppBuffer == nullptr || (eFormat != D3DFMT_INDEX16 && eFormat != D3DFMT_INDEX32))
         return D3DERR_INVALIDCALL;
     cD3d9IndexBuffer* pBuffer = new cD3d9IndexBuffer();
@@ -1325,7 +1343,6 @@ HRESULT cD3d9Device::CreateTexture(UINT uWidth, UINT uHeight, UINT uLevels, DWOR
                                    D3DFORMAT eFormat, D3DPOOL ePool, IDirect3DTexture9** ppTexture,
                                    HANDLE* pShared)
 {
-    Own();
     if (ppTexture == nullptr)
         return D3DERR_INVALIDCALL;
     cD3d9Texture* pTexture = new cD3d9Texture(this);
@@ -1344,7 +1361,6 @@ HRESULT cD3d9Device::CreateCubeTexture(UINT uEdge, UINT uLevels, DWORD uUsage, D
                                        D3DPOOL ePool, IDirect3DCubeTexture9** ppTexture,
                                        HANDLE* pShared)
 {
-    Own();
     if (ppTexture == nullptr || (uUsage & D3DUSAGE_RENDERTARGET) != 0)
         return D3DERR_INVALIDCALL;
     cD3d9CubeTexture* pTexture = new cD3d9CubeTexture(this);
@@ -1364,7 +1380,6 @@ HRESULT cD3d9Device::CreateDepthStencilSurface(UINT uWidth, UINT uHeight, D3DFOR
                                                BOOL bDiscard, IDirect3DSurface9** ppSurface,
                                                HANDLE* pShared)
 {
-    Own();
     GLenum eInternal, eAttachment;
     if (ppSurface == nullptr || !DepthFormat(eFormat, &eInternal, &eAttachment) || uWidth == 0 ||
         uHeight == 0 || uWidth > 8192 || uHeight > 8192)
@@ -1440,7 +1455,6 @@ HRESULT cD3d9Device::StretchRect(IDirect3DSurface9* pSource, const RECT* pSource
                                  IDirect3DSurface9* pDest, const RECT* pDestRect,
                                  D3DTEXTUREFILTERTYPE eFilter)
 {
-    Own();
     cD3d9Surface* pSrc = static_cast<cD3d9Surface*>(pSource);
     cD3d9Surface* pDst = static_cast<cD3d9Surface*>(pDest);
     if (pSrc == nullptr || pDst == nullptr || pSrc == pDst || pSrc->IsDepth() || pDst->IsDepth())
@@ -1462,6 +1476,10 @@ HRESULT cD3d9Device::StretchRect(IDirect3DSurface9* pSource, const RECT* pSource
         if (!m_sSkip.Drawing() && pDst == m_pBackBuffer)
             return D3D_OK;
     }
+    if (pDst == m_pBackBuffer)
+        TakeNextBackBuffer();
+    else if (pSrc == m_pBackBuffer && m_bBackBufferShown)
+        Settle();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uReadFramebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, pSrc->GetTarget(),
                            pSrc->GetTextureName(), pSrc->GetLevel());
@@ -1486,11 +1504,12 @@ HRESULT cD3d9Device::StretchRect(IDirect3DSurface9* pSource, const RECT* pSource
 
 bool cD3d9Device::ReadSurface(cD3d9Surface* pSurface, const RECT& rRect, void* pOut)
 {
-    Own();
     sD3d9GlFormat sGl;
     if (pSurface->IsDepth() || !D3d9GlFormat(pSurface->Desc().Format, &sGl))
         return false;
     m_sSkip.Taint();
+    if (pSurface == m_pBackBuffer && m_bBackBufferShown)
+        Settle();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, m_uReadFramebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, pSurface->GetTarget(),
                            pSurface->GetTextureName(), pSurface->GetLevel());

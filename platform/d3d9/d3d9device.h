@@ -74,7 +74,8 @@ public:
 
     // ---- for the effects and the rest of the stand-in ----
     // Before GL calls: the context current on this thread (see cD3d9Presenter).
-    void Own() { m_pGlContext->Own(); }
+    // No presented frame is still being copied into the window.
+    void Settle() { m_pGlContext->Presenter().Settle(); }
     // Programs used by draws instead of the built-in ones (null: built-in); the user sends its
     // values to the variant each draw picks.
     void SetEffectProgram(sD3d9ProgramSet* pSet, cD3d9ProgramUser* pUser);
@@ -108,6 +109,7 @@ private:
     // Adds a draw to the frame's key; false when the frame is only keyed (nothing to draw).
     bool KeyDraw(uint64_t uArguments, uint64_t uData);
     bool KeyTargetWork(uint64_t uArguments);
+    void TakeNextBackBuffer();
     cD3d9VertexDecl* DeclForFvf(DWORD uFvf);
     void DirtyUniforms() { ++m_uUniformSerial; }
     // The window's client rectangle in its SDL window (origin top left, y down).
@@ -121,6 +123,12 @@ private:
     D3DPRESENT_PARAMETERS m_sParams{};
 
     cD3d9Texture* m_pBackBufferTexture = nullptr;
+    // The texture the back buffer alternates with when frames are presented ahead.
+    cD3d9Texture* m_pSpareBackBuffer = nullptr;
+    // Ahead: the back buffer's texture is the frame presented last, perhaps still being copied
+    // into the window. Reads see that frame; the first work into the back buffer takes the
+    // other texture (TakeNextBackBuffer).
+    bool m_bBackBufferShown = false;
     cD3d9Surface* m_pBackBuffer = nullptr;
     cD3d9Surface* m_pAutoDepth = nullptr;
     cD3d9Surface* m_pRenderTarget = nullptr;

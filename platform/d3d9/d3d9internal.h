@@ -63,8 +63,7 @@ bool D3d9GlFormat(D3DFORMAT eFormat, sD3d9GlFormat* pOut);
 
 // The GL context, shared by the device and everything it created, and deleted with the last of
 // them: the device keeps its bindings counted (as Direct3D does), so resources cannot count the
-// device without making cycles. Every entry of the stand-in that makes GL calls calls Own first:
-// after a Present the context may still be swapping in the present thread.
+// device without making cycles.
 class cD3d9Context
 {
 public:
@@ -73,7 +72,6 @@ public:
     void AddRef() { ++m_uRefs; }
     // The last release ends the present thread and deletes the context.
     void Release();
-    void Own() { m_sPresenter.Own(); }
     cD3d9Presenter& Presenter() { return m_sPresenter; }
     SDL_Window* Window() const { return m_pWindow; }
     SDL_GLContext Context() const { return m_pContext; }
@@ -101,11 +99,6 @@ public:
         pContext->AddRef();
         m_pContext = pContext;
     }
-    void Own()
-    {
-        if (m_pContext != nullptr)
-            m_pContext->Own();
-    }
 
 private:
     cD3d9Context* m_pContext = nullptr;
@@ -129,6 +122,8 @@ public:
     HRESULT UnlockRect() override;
 
     GLuint GetTextureName() const { return m_uTexture; }
+    // The back buffer's surface follows the texture it alternates with.
+    void SetTextureName(GLuint uTexture) { m_uTexture = uTexture; }
     GLenum GetTarget() const { return m_eTarget; }
     GLuint GetRenderbuffer() const { return m_uRenderbuffer; }
     UINT GetLevel() const { return m_uLevel; }
@@ -191,7 +186,6 @@ public:
     explicit cD3d9Texture(cD3d9Device* pDevice) { m_sStore.m_pDevice = pDevice; }
     ~cD3d9Texture() override
     {
-        m_sHold.Own();
         m_sStore.Destroy();
     }
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
@@ -212,7 +206,6 @@ public:
     explicit cD3d9CubeTexture(cD3d9Device* pDevice) { m_sStore.m_pDevice = pDevice; }
     ~cD3d9CubeTexture() override
     {
-        m_sHold.Own();
         m_sStore.Destroy();
     }
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
@@ -262,7 +255,6 @@ class cD3d9VertexBuffer final : public cD3d9RefCounted<IDirect3DVertexBuffer9>
 public:
     ~cD3d9VertexBuffer() override
     {
-        m_sHold.Own();
         m_sBuffer.Destroy();
     }
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
@@ -272,7 +264,6 @@ public:
     }
     HRESULT Unlock() override
     {
-        m_sHold.Own();
         return m_sBuffer.Unlock();
     }
     cD3d9ContextHold m_sHold;
@@ -284,7 +275,6 @@ class cD3d9IndexBuffer final : public cD3d9RefCounted<IDirect3DIndexBuffer9>
 public:
     ~cD3d9IndexBuffer() override
     {
-        m_sHold.Own();
         m_sBuffer.Destroy();
     }
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
@@ -294,7 +284,6 @@ public:
     }
     HRESULT Unlock() override
     {
-        m_sHold.Own();
         return m_sBuffer.Unlock();
     }
     cD3d9ContextHold m_sHold;

@@ -1,6 +1,7 @@
 #include "d3d9presenter.h"
 
 #include <epoxy/glx.h>
+#include <dlfcn.h>
 #include <pthread.h>
 
 #include <cstdlib>
@@ -13,75 +14,115 @@ void cD3d9Presenter::Init(SDL_Window* pWindow)
     m_pDisplay = glXGetCurrentDisplay();
     m_uDrawable = glXGetCurrentDrawable();
     m_pGlxContext = glXGetCurrentContext();
-    const char* szThread = std::getenv("QUORVEL_PRESENT_THREAD");
-    GLint iRelease = GL_CONTEXT_RELEASE_BEHAVIOR_FLUSH;
-    glGetIntegerv(GL_CONTEXT_RELEASE_BEHAVIOR, &iRelease);
-    // A context that flushes when released would be rasterised by the device's thread as it
-    // hands it over: nothing to gain. Off unless asked: measured here, the frames came no
-    // quicker with the thread (the rasterising threads already take the free cores).
-    m_bThreaded = iRelease == GL_NONE && m_pGlxContext != nullptr && szThread != nullptr &&
-                  std::strcmp(szThread, "1") == 0;
+    // On unless turned off: the race's frames measured quicker with it.
+    const char* szAhead = std::getenv("QUORVEL_PRESENT_AHEAD");
+    m_bAhead = m_pGlxContext != nullptr &&
+               (szAhead == nullptr || std::strcmp(szAhead, "0") != 0) && CreateAheadContext();
+}
+
+bool cD3d9Presenter::CreateAheadContext()
+{
+    if (m_pAheadContext != nullptr)
+        return true;
+    Display* pDisplay = static_cast<Display*>(m_pDisplay);
+    GLXContext pContext = static_cast<GLXContext>(m_pGlxContext);
+    int iScreen = 0, iConfig = 0;
+    if (!epoxy_has_glx_extension(pDisplay, DefaultScreen(pDisplay), "GLX_ARB_create_context") ||
+        glXQueryContext(pDisplay, pContext, GLX_SCREEN, &iScreen) != Success ||
+        glXQueryContext(pDisplay, pContext, GLX_FBCONFIG_ID, &iConfig) != Success)
+        return false;
+    const int aiConfig[] = {GLX_FBCONFIG_ID, iConfig, None};
+    int iCount = 0;
+    GLXFBConfig* pConfigs = glXChooseFBConfig(pDisplay, iScreen, aiConfig, &iCount);
+    if (pConfigs == nullptr)
+        return false;
+    const int aiAttributes[] = {GLX_CONTEXT_MAJOR_VERSION_ARB,
+                                3,
+                                GLX_CONTEXT_MINOR_VERSION_ARB,
+                                3,
+                                GLX_CONTEXT_PROFILE_MASK_ARB,
+                                GLX_CONTEXT_CORE_PROFILE_BIT_ARB,
+                                None};
+    if (iCount > 0)
+        m_pAheadContext =
+            glXCreateContextAttribsARB(pDisplay, pConfigs[0], pContext, True, aiAttributes);
+    // Xlib is GLX's, already loaded: the stand-in does not link it.
+    void* pXlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (pXlib != nullptr)
+    {
+        if (auto pFree = reinterpret_cast<int (*)(void*)>(dlsym(pXlib, "XFree")))
+            pFree(pConfigs);
+        dlclose(pXlib);
+    }
+    return m_pAheadContext != nullptr;
+}
+
+void cD3d9Presenter::Settle()
+{
+    if (!m_sThread.joinable())
+        return;
+    std::unique_lock<std::mutex> sLock(m_sMutex);
+    m_sDone.wait(sLock, [this] { return !m_bHanded; });
+}
+
+void cD3d9Presenter::StartThread()
+{
+    if (!m_bAhead || m_sThread.joinable())
+        return;
+    if (!CreateAheadContext())
+    {
+        m_bAhead = false;
+        return;
+    }
+    m_bStop = false;
+    m_sThread = std::thread(&cD3d9Presenter::Run, this);
 }
 
 void cD3d9Presenter::Swap(const sD3d9Blit& rBlit)
 {
-    Own();
-    if (!m_bThreaded)
+    StartThread();
+    if (m_bAhead)
     {
-        SwapHere(rBlit);
+        // The flush hands the scene to llvmpipe's rasterising threads and returns; the fence
+        // tells the present thread when the picture is whole.
+        GLsync pFence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        glFlush();
+        {
+            std::unique_lock<std::mutex> sLock(m_sMutex);
+            m_sDone.wait(sLock, [this] { return !m_bHanded; });
+            m_sBlit = rBlit;
+            m_pFence = pFence;
+            m_bHanded = true;
+        }
+        m_sWake.notify_one();
         return;
     }
-    if (!m_sThread.joinable())
-    {
-        m_bStop = false;
-        m_sThread = std::thread(&cD3d9Presenter::Run, this);
-    }
-    MakeCurrent(false);
-    m_bAway = true;
-    {
-        std::lock_guard<std::mutex> sLock(m_sMutex);
-        m_sBlit = rBlit;
-        m_bHanded = true;
-    }
-    m_sWake.notify_one();
+    SwapHere(rBlit);
 }
 
 void cD3d9Presenter::Pace()
 {
-    Own();
+    Settle();
     m_sPacer.Wait();
 }
 
 void cD3d9Presenter::Close()
 {
-    Own();
-    if (!m_sThread.joinable())
-        return;
+    if (m_sThread.joinable())
     {
-        std::lock_guard<std::mutex> sLock(m_sMutex);
-        m_bStop = true;
+        {
+            std::lock_guard<std::mutex> sLock(m_sMutex);
+            m_bStop = true;
+        }
+        m_sWake.notify_one();
+        m_sThread.join();
     }
-    m_sWake.notify_one();
-    m_sThread.join();
-}
-
-void cD3d9Presenter::TakeBack()
-{
+    if (m_pAheadContext != nullptr)
     {
-        std::unique_lock<std::mutex> sLock(m_sMutex);
-        m_sDone.wait(sLock, [this] { return !m_bHanded; });
+        glXDestroyContext(static_cast<Display*>(m_pDisplay),
+                          static_cast<GLXContext>(m_pAheadContext));
+        m_pAheadContext = nullptr;
     }
-    MakeCurrent(true);
-    m_bAway = false;
-}
-
-void cD3d9Presenter::MakeCurrent(bool bCurrent)
-{
-    Display* pDisplay = static_cast<Display*>(m_pDisplay);
-    if (bCurrent)
-        glXMakeCurrent(pDisplay, m_uDrawable, static_cast<GLXContext>(m_pGlxContext));
-    else
-        glXMakeCurrent(pDisplay, None, nullptr);
 }
 
 void cD3d9Presenter::SwapHere(const sD3d9Blit& rBlit)
@@ -107,19 +148,29 @@ void cD3d9Presenter::SwapHere(const sD3d9Blit& rBlit)
 void cD3d9Presenter::Run()
 {
     pthread_setname_np(pthread_self(), "quorvel-present");
+    Display* pDisplay = static_cast<Display*>(m_pDisplay);
+    glXMakeCurrent(pDisplay, m_uDrawable, static_cast<GLXContext>(m_pAheadContext));
+    // Framebuffer objects are not shared between contexts: the copy reads through its own.
+    GLuint uRead = 0;
+    glGenFramebuffers(1, &uRead);
     std::unique_lock<std::mutex> sLock(m_sMutex);
     for (;;)
     {
         m_sWake.wait(sLock, [this] { return m_bHanded || m_bStop; });
         if (!m_bHanded)
-            return;
-        const sD3d9Blit sBlit = m_sBlit;
+            break;
+        sD3d9Blit sBlit = m_sBlit;
+        GLsync pFence = m_pFence;
         sLock.unlock();
-        MakeCurrent(true);
+        sBlit.m_uReadFramebuffer = uRead;
+        glClientWaitSync(pFence, 0, GL_TIMEOUT_IGNORED);
+        glDeleteSync(pFence);
         SwapHere(sBlit);
-        MakeCurrent(false);
         sLock.lock();
         m_bHanded = false;
-        m_sDone.notify_one();
+        m_sDone.notify_all();
     }
+    sLock.unlock();
+    glDeleteFramebuffers(1, &uRead);
+    glXMakeCurrent(pDisplay, None, nullptr);
 }

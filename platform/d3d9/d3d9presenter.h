@@ -1,16 +1,14 @@
 #pragma once
-// Swaps a context's frames into its window, from a thread of its own. The swap flushes the
-// frame's scene, and llvmpipe rasterises a flushed scene to its end in the thread that flushed
-// it: swapped in the device's thread, the game could not start its next frame before the whole
-// picture was drawn. Swap hands the context to the present thread and returns; the device's
-// next GL work calls Own first, which waits for that swap and makes the context current again.
-// The context is made with a release behaviour of none, so that handing it over does not flush
-// it in the device's thread. The thread is used with QUORVEL_PRESENT_THREAD=1 only; without it,
-// or with a context that flushes when released or is not GLX's, the device's thread swaps.
-// Frames are kept to the display's refresh rate (cD3d9FramePacer) in either thread. The
-// hand-over goes to GLX directly: SDL's make-current waits for a round trip to the X server
-// each time, and swaps its error handler, which is the whole process's. SDL keeps counting the
-// context current on the device's thread.
+// Swaps a context's frames into its window, from a thread of its own, while the game goes on.
+// The present thread has a GL context of its own, shared with the device's and current on the
+// window for the thread's whole life: Swap fences the frame, flushes it and hands the fence and
+// the frame's texture over; the device draws the next frame into another texture while
+// llvmpipe rasterises this one and the thread copies and swaps it. The device waits only when it
+// presents again (one frame in flight) or reads the window (Settle). QUORVEL_PRESENT_AHEAD=0, or
+// a context that is not GLX's, has the device's thread copy and swap. Frames are kept to the
+// display's refresh rate (cD3d9FramePacer) in whichever thread swaps. GLX is called directly:
+// SDL's make-current waits for a round trip to the X server each time, and swaps its error
+// handler, which is the whole process's.
 #include "d3d9framepacer.h"
 
 #include <SDL.h>
@@ -43,28 +41,28 @@ public:
     // calling thread is the device's: every call but the present thread's comes from it.
     void Init(SDL_Window* pWindow);
     double GetPeriod() const { return m_sPacer.GetPeriod(); }
-    bool Threaded() const { return m_bThreaded; }
-    // Before any GL call of the device's thread: the context is current on it on return.
-    void Own()
-    {
-        if (m_bAway)
-            TakeBack();
-    }
-    // The frame is drawn: copies it into the window, waits for its display period and swaps,
-    // or has the present thread do so and returns at once. The copy rasterises the frame: it
-    // binds the window's framebuffer, and leaves it bound with the scissor test off.
+    // The device draws each frame into a texture of its own and presents it while it draws
+    // the next: the back buffer alternates between two textures.
+    bool Ahead() const { return m_bAhead; }
+    // Returns once no frame is being copied or swapped: before the window is read, and before
+    // a presented texture is read or deleted.
+    void Settle();
+    // The frame is drawn: hands it to the present thread and returns, or (not ahead) copies
+    // it into the window, waits for its display period and swaps. The device's own copy binds
+    // the window's framebuffer, and leaves it bound with the scissor test off.
     void Swap(const sD3d9Blit& rBlit);
     // A frame that is not shown still takes its display period.
     void Pace();
-    // Ends the present thread (the context current on the device's thread); Swap starts it
-    // again.
+    // Ends the present thread and deletes its context; Swap starts them again.
     void Close();
 
 private:
-    void Run();
-    void TakeBack();
+    void StartThread();
+    bool CreateAheadContext();
     void SwapHere(const sD3d9Blit& rBlit);
-    void MakeCurrent(bool bCurrent);
+    // The present thread: its context made current once, then copies and swaps each frame
+    // handed over after its fence.
+    void Run();
 
     SDL_Window* m_pWindow = nullptr;
     // GLX's names of the window's display and drawable and of the context (X11 types, kept
@@ -72,9 +70,9 @@ private:
     void* m_pDisplay = nullptr;
     unsigned long m_uDrawable = 0;
     void* m_pGlxContext = nullptr;
-    cD3d9FramePacer m_sPacer; // the thread that holds the context uses it
-    bool m_bThreaded = false;
-    bool m_bAway = false; // the device's thread only: the present thread holds the context
+    cD3d9FramePacer m_sPacer; // the thread that swaps uses it
+    bool m_bAhead = false;
+    void* m_pAheadContext = nullptr; // GLXContext shared with the device's
     std::thread m_sThread;
     std::mutex m_sMutex;
     std::condition_variable m_sWake; // m_bHanded or m_bStop set
@@ -82,4 +80,5 @@ private:
     bool m_bHanded = false;          // under m_sMutex: a frame to swap
     sD3d9Blit m_sBlit{};             // under m_sMutex
     bool m_bStop = false;            // under m_sMutex
+    GLsync m_pFence = nullptr;       // under m_sMutex: the handed frame's flushed scene
 };

@@ -56,7 +56,6 @@ cD3d9Surface::cD3d9Surface(cD3d9Device* pDevice, GLuint uRenderbuffer, const D3D
 
 cD3d9Surface::~cD3d9Surface()
 {
-    m_sHold.Own();
     if (m_uRenderbuffer != 0)
         glDeleteRenderbuffers(1, &m_uRenderbuffer);
     if (m_pOwner != nullptr)
@@ -278,13 +277,11 @@ HRESULT cD3d9Texture::GetSurfaceLevel(UINT uLevel, IDirect3DSurface9** ppSurface
 HRESULT cD3d9Texture::LockRect(UINT uLevel, D3DLOCKED_RECT* pLockedRect, const RECT* pRect,
                                DWORD uFlags)
 {
-    m_sHold.Own();
     return m_sStore.Lock(GL_TEXTURE_2D, uLevel, pLockedRect, pRect, uFlags);
 }
 
 HRESULT cD3d9Texture::UnlockRect(UINT uLevel)
 {
-    m_sHold.Own();
     return m_sStore.Unlock(GL_TEXTURE_2D, uLevel);
 }
 
@@ -296,7 +293,6 @@ HRESULT cD3d9CubeTexture::GetLevelDesc(UINT uLevel, D3DSURFACE_DESC* pDesc)
 HRESULT cD3d9CubeTexture::LockRect(D3DCUBEMAP_FACES eFace, UINT uLevel, D3DLOCKED_RECT* pLockedRect,
                                    const RECT* pRect, DWORD uFlags)
 {
-    m_sHold.Own();
     if (eFace > D3DCUBEMAP_FACE_NEGATIVE_Z)
         return D3DERR_INVALIDCALL;
     return m_sStore.Lock(GL_TEXTURE_CUBE_MAP_POSITIVE_X + eFace, uLevel, pLockedRect, pRect,
@@ -305,7 +301,6 @@ HRESULT cD3d9CubeTexture::LockRect(D3DCUBEMAP_FACES eFace, UINT uLevel, D3DLOCKE
 
 HRESULT cD3d9CubeTexture::UnlockRect(D3DCUBEMAP_FACES eFace, UINT uLevel)
 {
-    m_sHold.Own();
     if (eFace > D3DCUBEMAP_FACE_NEGATIVE_Z)
         return D3DERR_INVALIDCALL;
     return m_sStore.Unlock(GL_TEXTURE_CUBE_MAP_POSITIVE_X + eFace, uLevel);

@@ -60,10 +60,10 @@ out vec4 o;
 void main() { o = vec4(1.0, 0.5, 0.25, 1.0); }
 )";
 
-// The context current on this thread: a frame presented before may still be swapping.
-void Own(IDirect3DDevice9* pDevice)
+// A frame presented before may still be on its way to the window.
+void Settle(IDirect3DDevice9* pDevice)
 {
-    static_cast<cD3d9Device*>(pDevice)->Own();
+    static_cast<cD3d9Device*>(pDevice)->Settle();
 }
 
 GLuint BenchShader(GLenum eStage, const char* pText)
@@ -95,7 +95,7 @@ GLuint BenchProgram(const char* pVertex, const char* pFragment,
 
 cD3d9DirectGlScene::cD3d9DirectGlScene(IDirect3DDevice9* pDevice) : m_pDevice(pDevice)
 {
-    Own(m_pDevice);
+    Settle(m_pDevice);
     m_uProgram = BenchProgram(k_pBenchVertex, k_pBenchFragment, {"inPosition"});
     m_iWorld = glGetUniformLocation(m_uProgram, "g_World");
     const float afCube[8 * 3] = {-1, -1, -1, 1, -1, -1, -1, 1, -1, 1, 1, -1,
@@ -118,7 +118,7 @@ cD3d9DirectGlScene::cD3d9DirectGlScene(IDirect3DDevice9* pDevice) : m_pDevice(pD
 
 cD3d9DirectGlScene::~cD3d9DirectGlScene()
 {
-    Own(m_pDevice);
+    Settle(m_pDevice);
     glDeleteBuffers(2, m_aBuffers);
     glDeleteVertexArrays(1, &m_uVertexArray);
     glDeleteProgram(m_uProgram);
@@ -126,7 +126,7 @@ cD3d9DirectGlScene::~cD3d9DirectGlScene()
 
 void cD3d9DirectGlScene::Draw(int iBatches)
 {
-    Own(m_pDevice);
+    Settle(m_pDevice);
     GLint iOldVertexArray = 0, iOldProgram = 0;
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &iOldVertexArray);
     glGetIntegerv(GL_CURRENT_PROGRAM, &iOldProgram);
@@ -162,13 +162,13 @@ void cD3d9DirectGlScene::Draw(int iBatches)
 
 void D3d9TestFinish(IDirect3DDevice9* pDevice)
 {
-    Own(pDevice);
+    Settle(pDevice);
     glFinish();
 }
 
 std::vector<uint32_t> D3d9TestReadWindow(IDirect3DDevice9* pDevice, int iWidth, int iHeight)
 {
-    Own(pDevice);
+    Settle(pDevice);
     GLint iRead = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &iRead);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -230,7 +230,7 @@ struct cD3d9DirectGlMeshes::sDraw
 
 cD3d9DirectGlMeshes::cD3d9DirectGlMeshes(IDirect3DDevice9* pDevice) : m_pDevice(pDevice)
 {
-    Own(m_pDevice);
+    Settle(m_pDevice);
     m_uProgram = BenchProgram(k_pMeshVertex, k_pMeshFragment,
                               {"inPosition", "inTexCoord0", "inTexCoord1"});
     m_iMatrix = glGetUniformLocation(m_uProgram, "g_mWorldViewProjection");
@@ -246,7 +246,7 @@ cD3d9DirectGlMeshes::cD3d9DirectGlMeshes(IDirect3DDevice9* pDevice) : m_pDevice(
 
 cD3d9DirectGlMeshes::~cD3d9DirectGlMeshes()
 {
-    Own(m_pDevice);
+    Settle(m_pDevice);
     auto* pMeshes = static_cast<std::vector<sMesh>*>(m_pMeshes);
     for (sMesh& r : *pMeshes)
         glDeleteVertexArrays(1, &r.m_uVertexArray);
@@ -259,7 +259,7 @@ void cD3d9DirectGlMeshes::Add(ID3DXMesh* pMesh, unsigned uAttribute,
                               const float* pWorldViewProjection, IDirect3DBaseTexture9* pTexture,
                               IDirect3DBaseTexture9* pLightmap)
 {
-    Own(m_pDevice);
+    Settle(m_pDevice);
     auto& rMeshes = *static_cast<std::vector<sMesh>*>(m_pMeshes);
     size_t uMesh = 0;
     while (uMesh < rMeshes.size() && rMeshes[uMesh].m_pMesh != pMesh)
@@ -323,7 +323,7 @@ void cD3d9DirectGlMeshes::Add(ID3DXMesh* pMesh, unsigned uAttribute,
 
 unsigned cD3d9DirectGlMeshes::Draw()
 {
-    Own(m_pDevice);
+    Settle(m_pDevice);
     GLint iOldVertexArray = 0, iOldProgram = 0;
     glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &iOldVertexArray);
     glGetIntegerv(GL_CURRENT_PROGRAM, &iOldProgram);

@@ -304,7 +304,6 @@ private:
 
 cD3dxEffect::~cD3dxEffect()
 {
-    m_pDevice->Own();
     if (m_pPass != nullptr)
         m_pDevice->SetEffectProgram(nullptr, nullptr);
     for (sParam& rParam : m_aParams)
@@ -973,7 +972,6 @@ HRESULT D3DXCreateEffect(IDirect3DDevice9* pDevice, LPCVOID pData, UINT uSize,
     if (pDevice == nullptr || pData == nullptr || ppEffect == nullptr)
         return D3DERR_INVALIDCALL;
     *ppEffect = nullptr;
-    static_cast<cD3d9Device*>(pDevice)->Own();
     cD3dxEffect* pEffect = new cD3dxEffect(static_cast<cD3d9Device*>(pDevice), uFlags);
     std::string sText(static_cast<const char*>(pData), uSize);
     while (!sText.empty() && sText.back() == '\0')

@@ -12,6 +12,15 @@
 
 namespace
 {
+// The ways of presenting: ahead (a present thread with a context of its own copies and swaps)
+// and in the device's thread.
+struct sPresentMode
+{
+    const char* m_pName;
+    const char* m_pAhead;
+};
+const sPresentMode k_asPresentModes[] = {{"ahead", "1"}, {"device's thread", "0"}};
+
 struct sTlVertex // FVF 0x44: pre-transformed, diffuse
 {
     float x, y, z, rhw;
@@ -97,10 +106,10 @@ TEST(IDirect3DDevice9, ClearsToTheColourAndPresents)
 // next frame replaces it, whichever thread swaps.
 TEST(IDirect3DDevice9, PresentShowsTheBackBufferInTheWindowInEitherThread)
 {
-    for (const char* pThread : {"1", "0"})
+    for (const sPresentMode& rMode : k_asPresentModes)
     {
-        SCOPED_TRACE(std::string("present thread ") + pThread);
-        cScopedEnvironment sEnv("QUORVEL_PRESENT_THREAD", pThread);
+        SCOPED_TRACE(rMode.m_pName);
+        cScopedEnvironment sAhead("QUORVEL_PRESENT_AHEAD", rMode.m_pAhead);
         cD3d9TestDevice sDev;
         D3D9_REQUIRE_DEVICE(sDev);
         sDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF204060, 1.0f, 0);
@@ -747,8 +756,9 @@ TEST(IDirect3DDevice9, PresentHoldsFramesToTheDisplayPeriod)
     // Timed from just before the first frame: the beat starts at its wait, however long the
     // device took to make. Timed from its return instead, a first swap slower than the last
     // would shorten the span though every wait kept its period.
-    auto SecondsFor13Frames = [] {
+    auto SecondsFor13Frames = [](const sPresentMode& rMode) {
         cScopedEnvironment sEnv("QUORVEL_PRESENT_UNPACED", nullptr);
+        cScopedEnvironment sAhead("QUORVEL_PRESENT_AHEAD", rMode.m_pAhead);
         cD3d9TestDevice cDevice;
         EXPECT_TRUE(cDevice.Ok());
         if (!cDevice.Ok())
@@ -756,9 +766,12 @@ TEST(IDirect3DDevice9, PresentHoldsFramesToTheDisplayPeriod)
         const auto tStart = std::chrono::steady_clock::now();
         for (int i = 0; i < 13; ++i)
             cDevice->Present(nullptr, nullptr, nullptr, nullptr);
+        // Until the last frame is in the window: ahead, Present returns before its swap.
+        D3d9TestFinish(cDevice.Get());
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
     };
-    EXPECT_GE(SecondsFor13Frames(), 12.0 / 60.0 * 0.99);
+    for (const sPresentMode& rMode : k_asPresentModes)
+        EXPECT_GE(SecondsFor13Frames(rMode), 12.0 / 60.0 * 0.99) << rMode.m_pName;
 }
 
 namespace
@@ -795,10 +808,10 @@ fragment PS
 )";
 } // namespace
 
-// With QUORVEL_PRESENT_THREAD=1, Present hands the frame to a present thread, which may still
-// hold the GL context when the next call comes: whichever call comes first, it takes effect.
-// Each row is the first call after a Present and the colour it leaves in the back buffer; the
-// rows run with the swaps made in the present thread and in the device's own.
+// Ahead, the present thread may still be copying a frame when the next call comes: whichever
+// call comes first, it takes effect. Each row is the first call after a Present and the colour
+// it leaves in the back buffer; the rows run with the swaps made in the present thread and in
+// the device's own.
 TEST(IDirect3DDevice9, TheFirstCallAfterAPresentTakesEffectInEitherThread)
 {
     using tCall = void (*)(IDirect3DDevice9*, sAfterPresent&);
@@ -892,12 +905,12 @@ TEST(IDirect3DDevice9, TheFirstCallAfterAPresentTakesEffectInEitherThread)
          },
          0xFF00FF},
     };
-    for (const char* pThread : {"1", "0"})
+    for (const sPresentMode& rMode : k_asPresentModes)
     {
-        cScopedEnvironment sEnv("QUORVEL_PRESENT_THREAD", pThread);
+        cScopedEnvironment sAhead("QUORVEL_PRESENT_AHEAD", rMode.m_pAhead);
         for (const sRow& rRow : aRows)
         {
-            SCOPED_TRACE(std::string(rRow.m_pName) + ", present thread " + pThread);
+            SCOPED_TRACE(std::string(rRow.m_pName) + ", " + rMode.m_pName);
             cD3d9TestDevice sDev;
             D3D9_REQUIRE_DEVICE(sDev);
             sAfterPresent sMade;

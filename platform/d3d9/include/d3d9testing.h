@@ -38,7 +38,8 @@ private:
     int m_iWorld = -1;
 };
 
-// Waits until the device's drawing is done (for timing).
+// Waits until the device's drawing is done and its presented frames are in the window (for
+// timing).
 void D3d9TestFinish(IDirect3DDevice9* pDevice);
 
 // The image the last Present gave the device's window (iWidth x iHeight, the window's size), as
