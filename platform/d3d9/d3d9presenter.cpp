@@ -14,10 +14,11 @@ void cD3d9Presenter::Init(SDL_Window* pWindow)
     m_pDisplay = glXGetCurrentDisplay();
     m_uDrawable = glXGetCurrentDrawable();
     m_pGlxContext = glXGetCurrentContext();
-    // On unless turned off: the race's frames measured quicker with it.
+    // Off unless asked: the race's frames measured 6 to 22% quicker with it, not yet clearly
+    // enough to make it the default.
     const char* szAhead = std::getenv("QUORVEL_PRESENT_AHEAD");
-    m_bAhead = m_pGlxContext != nullptr &&
-               (szAhead == nullptr || std::strcmp(szAhead, "0") != 0) && CreateAheadContext();
+    m_bAhead = m_pGlxContext != nullptr && szAhead != nullptr && std::strcmp(szAhead, "1") == 0 &&
+               CreateAheadContext();
 }
 
 bool cD3d9Presenter::CreateAheadContext()
