@@ -19,6 +19,20 @@ std::string ReadFile(const std::filesystem::path& rPath)
     return std::string((std::istreambuf_iterator<char>(sFile)), std::istreambuf_iterator<char>());
 }
 
+// One pass of the effect's technique over a strip of two triangles.
+template <class tVertex>
+void DrawStrip(IDirect3DDevice9* pDevice, ID3DXEffect* pEffect, DWORD uFvf,
+               const tVertex (&aStrip)[4])
+{
+    UINT uPasses = 0;
+    pEffect->Begin(&uPasses, 0);
+    pEffect->BeginPass(0);
+    pDevice->SetFVF(uFvf);
+    pDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, aStrip, sizeof(tVertex));
+    pEffect->EndPass();
+    pEffect->End();
+}
+
 // Includes come from the effects folder itself, as they come from "Bin/shaders/".
 class cFolderInclude : public ID3DXInclude
 {
@@ -198,13 +212,7 @@ TEST(ID3DXEffectFiles, SpritesAndTexturedMeshesDrawThroughTheSampleEffects)
                     {31.5f, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
                     {-0.5f, 23.5f, 0, 1, 0xFFFFFFFF, 0, 1},
                     {31.5f, 23.5f, 0, 1, 0xFFFFFFFF, 1, 1}};
-    UINT uPasses = 0;
-    pImmediate->Begin(&uPasses, 0);
-    pImmediate->BeginPass(0);
-    sDev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-    sDev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, aSprite, sizeof(sSprite));
-    pImmediate->EndPass();
-    pImmediate->End();
+    DrawStrip(sDev.Get(), pImmediate, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, aSprite);
 
     // Textured mesh in the right half: identity world-view-projection, white ambient light.
     pBasic->SetTechnique(pBasic->GetTechniqueByName("T_Texture"));
@@ -225,12 +233,7 @@ TEST(ID3DXEffectFiles, SpritesAndTexturedMeshesDrawThroughTheSampleEffects)
                   {0.1f, -1, 0.5f, 0, 0, 1, 0xFFFFFFFF, 0, 1},
                   {1, -1, 0.5f, 0, 0, 1, 0xFFFFFFFF, 1, 1}};
     sDev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    pBasic->Begin(&uPasses, 0);
-    pBasic->BeginPass(0);
-    sDev->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-    sDev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, aMesh, sizeof(sMesh));
-    pBasic->EndPass();
-    pBasic->End();
+    DrawStrip(sDev.Get(), pBasic, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1, aMesh);
 
     std::vector<uint32_t> a = sDev.Read();
     EXPECT_TRUE(ColorNear(a[10 * 64 + 10], 0x20C040, 2));
@@ -338,13 +341,7 @@ TEST(ID3DXEffectFiles, TheSkyShowsItsFaceWhateverTextureTheStagesHeld)
                   {1, 1, 0.5f, 0x00000000, 1, 0},
                   {-1, -1, 0.5f, 0x00000000, 0, 1},
                   {1, -1, 0.5f, 0x00000000, 1, 1}};
-    UINT uPasses = 0;
-    pImmediate->Begin(&uPasses, 0);
-    pImmediate->BeginPass(0);
-    sDev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-    sDev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, aQuad, sizeof(sVertex));
-    pImmediate->EndPass();
-    pImmediate->End();
+    DrawStrip(sDev.Get(), pImmediate, D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1, aQuad);
 
     const std::vector<uint32_t> a = sDev.Read();
     for (size_t p : {size_t(24 * 64 + 32), size_t(2 * 64 + 2), size_t(45 * 64 + 61)})
