@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "d3dx9.h"
 #include "lcglobals.h"
+#include "lcmaths.h"
 #include "lcmemorymanager.h"
 #include "ldxbatch.h"
 #include "ldxdevice.h"
@@ -23,6 +25,7 @@
 #include "ldxtexture.h"
 #include "lgmaterial.h"
 #include "lgobject.h"
+#include "lgobjectatomic.h"
 #include "lgobjectmain.h"
 
 ldxSceneManager* g_pSceneManager = nullptr;
@@ -365,25 +368,102 @@ uint32_t ldxSceneManager::RenderWarpLook(const ldxRenderView& rView)
     return m_sCounts.m_uDrawn;
 }
 
+float ldxSceneManager::CellDepth(const sRenderCell& rCell) const
+{
+    const ldxObject& rObject = *rCell.m_pObject;
+    const ldxBatch& rBatch = *rObject.GetBatch(rCell.m_uBatch);
+    lgMatrix mWorld;
+    rObject.GetAtomicMatrix(rCell.m_uBatch, mWorld);
+    // The clip w of a point: its depth in front of the eye, whichever way the view looks.
+    const lgMatrix mAll = mWorld * m_mViewProjection;
+    const auto Depth = [&mAll](const P3d& v)
+    { return v.x * mAll(0, 3) + v.y * mAll(1, 3) + v.z * mAll(2, 3) + mAll(3, 3); };
+    P3d vMin, vMax;
+    float fDepth = 0.0f;
+    if (rBatch.GetLocalBox(vMin, vMax))
+    {
+        fDepth = -std::numeric_limits<float>::infinity();
+        for (int k = 0; k < 8; ++k)
+            fDepth = std::fmax(fDepth, Depth(P3d(k & 1 ? vMax.x : vMin.x, k & 2 ? vMax.y : vMin.y,
+                                                 k & 4 ? vMax.z : vMin.z)));
+    }
+    else if (const lgObjectAtomic* pAtomic = rBatch.GetAtomic())
+    {
+        // The radius scaled as the longest axis of the placement.
+        const float fScale =
+            std::sqrt(std::fmax(std::fmax(lcMaths::fDotProduct(mWorld.GetRow(0), mWorld.GetRow(0)),
+                                          lcMaths::fDotProduct(mWorld.GetRow(1), mWorld.GetRow(1))),
+                                lcMaths::fDotProduct(mWorld.GetRow(2), mWorld.GetRow(2))));
+        const P3d vW(m_mViewProjection(0, 3), m_mViewProjection(1, 3), m_mViewProjection(2, 3));
+        fDepth = Depth(pAtomic->m_vSphereCentre) +
+                 pAtomic->m_fSphereRadius * fScale * lcMaths::fNorme(vW);
+    }
+    // A depth that is no number would break the sort's order: such a cell goes last.
+    return std::isnan(fDepth) ? std::numeric_limits<float>::infinity() : fDepth;
+}
+
+const lcArray<const sRenderCell*>& ldxSceneManager::OrderGroup(const ldxTechniqueGroup& rGroup,
+                                                               bool bNearerFirst)
+{
+    m_aGroupCells.RemoveAll();
+    m_aMaterialRuns.RemoveAll();
+    for (const auto& rEntry : rGroup.GetMaterials())
+    {
+        sMaterialRun sRun = {std::numeric_limits<float>::infinity(), m_aGroupCells.GetSize(), 0};
+        for (const sRenderCell* c = rEntry.second->m_pNext; c != nullptr; c = c->m_pNext)
+        {
+            const float fDepth = bNearerFirst ? CellDepth(*c) : 0.0f;
+            sRun.m_fDepth = std::fmin(sRun.m_fDepth, fDepth);
+            m_aGroupCells.Add({fDepth, c});
+        }
+        sRun.m_uEnd = m_aGroupCells.GetSize();
+        m_aMaterialRuns.Add(sRun);
+    }
+    // Stable: cells of one batch share a depth and keep their filing order, and so do cells
+    // and materials that tie, so coplanar surfaces keep which of them is drawn last.
+    const auto Nearer = [](const auto& a, const auto& b) { return a.m_fDepth < b.m_fDepth; };
+    sMaterialRun* pRuns = m_aMaterialRuns.GetData();
+    std::stable_sort(pRuns, pRuns + m_aMaterialRuns.GetSize(), Nearer);
+    sDepthCell* pCells = m_aGroupCells.GetData();
+    m_aDrawOrder.RemoveAll();
+    for (uint32_t r = 0; r < m_aMaterialRuns.GetSize(); ++r)
+    {
+        std::stable_sort(pCells + pRuns[r].m_uFirst, pCells + pRuns[r].m_uEnd, Nearer);
+        for (uint32_t i = pRuns[r].m_uFirst; i < pRuns[r].m_uEnd; ++i)
+            m_aDrawOrder.Add(pCells[i].m_pCell);
+    }
+    return m_aDrawOrder;
+}
+
 void ldxSceneManager::RenderShaderGraph(const ldxShaderGraph& rGraph)
 {
     if (rGraph.GetGroupCount() > 0 && m_pShaders->GetShader(static_cast<E_SHADER>(m_uShader)))
         SetCamera();
+    // Opaque cells that write depth without blending show the same picture in any order: nearer
+    // first, the depth test skips the shading of what they hide. The sky box and the other
+    // immediate cells neither write depth nor always draw opaque: they keep their order.
+    const bool bNearerFirst = m_uShader != E_SHADER_IMMEDIATE3D;
     for (uint32_t g = 0; g < rGraph.GetGroupCount(); ++g)
     {
         ldxTechniqueGroup* pGroup = rGraph.GetGroup(g);
         pGroup->Prune();
         if (pGroup->GetMaterials().empty())
             continue;
+        OrderGroup(*pGroup, bNearerFirst);
         const uint32_t uPasses = BeginTechnique(pGroup->GetKey());
         for (uint32_t p = 0; p < uPasses; ++p)
         {
             Effect()->BeginPass(p);
-            for (const auto& rEntry : pGroup->GetMaterials())
+            const lgMaterial* pMaterial = nullptr;
+            for (uint32_t i = 0; i < m_aDrawOrder.GetSize(); ++i)
             {
-                SetMaterial(*rEntry.second->m_pNext->m_sMatParams.m_pMaterial);
-                for (const sRenderCell* c = rEntry.second->m_pNext; c != nullptr; c = c->m_pNext)
-                    DrawCell(*c);
+                const sRenderCell& rCell = *m_aDrawOrder[i];
+                if (rCell.m_sMatParams.m_pMaterial != pMaterial || i == 0)
+                {
+                    pMaterial = rCell.m_sMatParams.m_pMaterial;
+                    SetMaterial(*pMaterial);
+                }
+                DrawCell(rCell);
             }
             Effect()->EndPass();
         }

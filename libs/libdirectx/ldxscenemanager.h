@@ -13,6 +13,7 @@ class ldxRenderView;
 class ldxShaderGraph;
 class ldxShaderManager;
 class ldxSortedGraph;
+class ldxTechniqueGroup;
 struct ID3DXEffect;
 struct sRenderCell;
 
@@ -82,6 +83,11 @@ public:
     ldxSortedGraph* GetLensFlareGraph() const { return m_pLensFlares; }
     ldxLayerGraph* GetLayerGraph() const { return m_pLayers; }
     const sFrameCounts& GetFrameCounts() const { return m_sCounts; }
+    // The order a shader graph draws the group's cells in: material after material, each once.
+    // bNearerFirst (every effect but the immediate one): the materials by their nearest cell
+    // and the cells of each by depth in the current view, ties kept in the group's own order.
+    const lcArray<const sRenderCell*>& OrderGroup(const ldxTechniqueGroup& rGroup,
+                                                  bool bNearerFirst);
 
 private:
     // bMirrored: the mirrored view of a reflection pass, which requests no reflection and leaves
@@ -92,6 +98,9 @@ private:
     void SetCamera();
     ID3DXEffect* Effect() const;
     void RenderShaderGraph(const ldxShaderGraph& rGraph);
+    // The depth in the current view that the cell's batch box (its sphere without one) lies
+    // wholly before.
+    float CellDepth(const sRenderCell& rCell) const;
     void RenderSorted(const ldxSortedGraph& rGraph);
     void RenderLensFlares(const ldxSortedGraph& rGraph);
     void RenderLayerList(const sRenderCell* pFirst);
@@ -123,7 +132,22 @@ private:
     ldxSortedGraph* m_pLensFlares = nullptr;                    // owned
     ldxLayerGraph* m_pLayers = nullptr;                         // owned
     ldxShaderGraph* m_apShaderGraphs[k_NUM_SCENE_SHADERS] = {}; // owned
-    ldxShaderManager* m_pShaders = nullptr; // the device's, for one frame
+    ldxShaderManager* m_pShaders = nullptr;                     // the device's, for one frame
+    // One technique group's draw order: its cells and where each material's run starts.
+    struct sDepthCell
+    {
+        float m_fDepth;
+        const sRenderCell* m_pCell;
+    };
+    struct sMaterialRun
+    {
+        float m_fDepth; // the nearest of its cells
+        uint32_t m_uFirst;
+        uint32_t m_uEnd;
+    };
+    lcArray<sDepthCell> m_aGroupCells;
+    lcArray<sMaterialRun> m_aMaterialRuns;
+    lcArray<const sRenderCell*> m_aDrawOrder; // OrderGroup's result
     sFrameCounts m_sCounts;
 };
 

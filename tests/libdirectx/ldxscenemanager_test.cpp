@@ -565,6 +565,76 @@ TEST_F(ldxSceneManagerTest, TransparentRunsSetTheMaterialOnlyWhenItChanges)
     EXPECT_NE(pRoad, nullptr);
 }
 
+// Opaque cells are drawn nearer first, so the depth test spares the shading of what they hide;
+// cells at one depth keep the group's own order (the last filed first), so coplanar surfaces
+// keep which of them shows.
+TEST_F(ldxSceneManagerTest, OpaqueCellsAreDrawnNearerFirstAndTiesKeepTheirOrder)
+{
+    WriteTestLevel();
+    ASSERT_TRUE(LoadEffect());
+    struct sRow
+    {
+        const char* m_pName;
+        std::vector<float> m_aZ;         // placed in this order
+        std::vector<size_t> m_aExpected; // the road cells' objects, by place index
+    };
+    const sRow aRows[] = {
+        {"placed near to far", {0.0f, 10.0f, 20.0f}, {0, 1, 2}},
+        {"placed far to near", {20.0f, 10.0f, 0.0f}, {2, 1, 0}},
+        {"placed in between", {10.0f, 30.0f, 0.0f}, {2, 0, 1}},
+        {"two at one place: the last filed first", {10.0f, 10.0f, 0.0f}, {2, 1, 0}},
+    };
+    ldxSceneManager* pScene = m_pDevice->GetSceneManager();
+    const ldxShaderGraph* pBasic = pScene->GetShaderGraph(E_SHADER_BASIC);
+    for (const sRow& r : aRows)
+    {
+        SCOPED_TRACE(r.m_pName);
+        std::vector<ldxObject*> a;
+        for (float z : r.m_aZ)
+        {
+            a.push_back(Place("track/straight.ldo"));
+            ASSERT_NE(a.back(), nullptr);
+            lgMatrix m;
+            m.SetPosition(P3d(0.0f, 0.0f, z));
+            a.back()->SetMatrix(m);
+        }
+        DrawFrame();
+        EXPECT_EQ(m_uDrawn, 2 * a.size());
+        const ldxSceneManager::sFrameCounts& rCounts = pScene->GetFrameCounts();
+        EXPECT_EQ(rCounts.m_uBegins, 1u);       // one group
+        EXPECT_EQ(rCounts.m_uMaterialSets, 2u); // road and curb, once each
+        ASSERT_EQ(pBasic->GetGroupCount(), 1u);
+        const ldxTechniqueGroup& rGroup = *pBasic->GetGroup(0);
+        // Unsorted: material after material, each list as filed.
+        std::vector<const sRenderCell*> aFiled;
+        for (const auto& rEntry : rGroup.GetMaterials())
+            for (const sRenderCell* c = rEntry.second->m_pNext; c != nullptr; c = c->m_pNext)
+                aFiled.push_back(c);
+        const lcArray<const sRenderCell*>& rKept = pScene->OrderGroup(rGroup, false);
+        EXPECT_EQ(
+            std::vector<const sRenderCell*>(rKept.GetData(), rKept.GetData() + rKept.GetSize()),
+            aFiled);
+        const lcArray<const sRenderCell*>& rOrder = pScene->OrderGroup(rGroup, true);
+        ASSERT_EQ(rOrder.GetSize(), 2 * a.size());
+        // Each material's cells in one run, nearer first.
+        const lgMaterial* pFirst = rOrder[0]->m_sMatParams.m_pMaterial;
+        for (size_t m = 0; m < 2; ++m)
+        {
+            std::vector<const ldxObject*> aObjects, aExpected;
+            for (size_t i = 0; i < a.size(); ++i)
+            {
+                const sRenderCell* c = rOrder[uint32_t(m * a.size() + i)];
+                EXPECT_EQ(c->m_sMatParams.m_pMaterial == pFirst, m == 0);
+                aObjects.push_back(c->m_pObject);
+                aExpected.push_back(a[r.m_aExpected[i]]);
+            }
+            EXPECT_EQ(aObjects, aExpected) << "material run " << m;
+        }
+        for (ldxObject* p : a)
+            m_pCache->ReleaseObject(p);
+    }
+}
+
 TEST_F(ldxSceneManagerTest, MovingATransparentObjectResortsItsCellsAndLeavingTheViewUnfilesThem)
 {
     std::vector<ldxObject*> a;
