@@ -149,8 +149,7 @@ void cEngineGraph::Init(cEngines* pEngines, lgDevice* pDevice)
     m_pShadowManager->Init(sShadows,
                            m_pCollisionServices->IsInit() ? m_pCollisionServices : nullptr,
                            GetDevice(), m_pResourceCache, g_pLightManager);
-    m_tFps = lgFps();
-    m_tFps.Update(Now());
+    m_tFps.Start(Now());
     if (g_pGlobals != nullptr && g_pGlobals->GetLastChannel() >= E_ERRORCHANNEL_DISPLAY)
     {
         g_pGlobals->SetChannel(E_ERRORCHANNEL_DISPLAY, &DisplayConsole, "DisplayConsole");
@@ -200,6 +199,8 @@ void cEngineGraph::SetClock(tClock pfnClock, void* pContext)
     m_pClockContext = pContext;
 }
 
+// The frame counter keeps to the running clock: on the game clock, which stands still while
+// paused, the frames drawn during a pause would all land in one short sample after it.
 double cEngineGraph::Now() const
 {
     if (m_pfnClock != nullptr)
@@ -207,6 +208,16 @@ double cEngineGraph::Now() const
         return m_pfnClock(m_pClockContext);
     }
     return m_pEngines != nullptr ? m_pEngines->GetEngineTime() : m_dTime;
+}
+
+// Console lines expire on the game clock: they stay while the game is paused.
+double cEngineGraph::GameNow() const
+{
+    if (m_pfnClock != nullptr)
+    {
+        return m_pfnClock(m_pClockContext);
+    }
+    return m_pEngines != nullptr ? m_pEngines->GetTime() : m_dTime;
 }
 
 // ---- Views.
@@ -357,7 +368,7 @@ void cEngineGraph::RenderOverlays()
     const double dNow = Now();
     m_tFps.Update(dNow);
     StartFrame(dNow);
-    UpdateConsole(dNow);
+    UpdateConsole(GameNow());
     for (uint32_t i = 0; i < m_uConsoleShown; ++i)
     {
         pDevice->DrawDebugText(GetConsoleLine(i).GetText(), k_CONSOLE_X,
@@ -365,9 +376,9 @@ void cEngineGraph::RenderOverlays()
     }
     if (m_bShowFps)
     {
-        lcStringAlloc sFps;
-        sFps.Format("FPS : %d", static_cast<int32_t>(m_tFps.GetFps()));
-        pDevice->DrawDebugText(sFps.GetText(), static_cast<uint32_t>(m_sScreen.m_iRight - 80),
+        lcStringAlloc& rFps = m_tFps.GetText();
+        rFps.Format("FPS : %d", static_cast<int32_t>(m_tFps.GetFps()));
+        pDevice->DrawDebugText(rFps.GetText(), static_cast<uint32_t>(m_sScreen.m_iRight - 80),
                                static_cast<uint32_t>(m_sScreen.m_iBottom - 20));
     }
     pDevice->RenderOverlays();
@@ -588,7 +599,7 @@ void cEngineGraph::AddConsoleLine(const lcStringAlloc& rText)
     if (m_uConsoleShown == 0)
     {
         m_uConsoleWrite = 0;
-        m_dConsoleTime = Now();
+        m_dConsoleTime = GameNow();
         m_uConsoleShown = 1;
     }
     else if (m_uConsoleShown < k_CONSOLE_LINES - 1)

@@ -57,7 +57,7 @@ public:
     void Render(); // CheckDevice, begin and clear, every view, the overlays, present
     void RenderView(uint32_t uView);
     void RenderOverlays();
-    // The engine time of the overlay pass; null: the facade's engine time.
+    // The clock of the overlay pass (both its clocks); null: the facade's engine and game times.
     void SetClock(tClock pfnClock, void* pContext);
     void RequestScreenshot() { m_uScreenshotRequest = 1; }
     bool IsScreenshotRequested() const { return m_uScreenshotRequest != 0; }
@@ -177,6 +177,7 @@ private:
     sGraphObject* Find(uint32_t uID);
     const sGraphObject* Find(uint32_t uID) const;
     double Now() const;
+    double GameNow() const; // the game clock: stands still while paused
     void DrawHUDLayer(uint32_t uCameraIndex, uint32_t uLayer);
     void DrawDebugTexts();
     void UpdateConsole(double dNow);

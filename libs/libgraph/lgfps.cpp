@@ -5,6 +5,15 @@
 
 #include "lcglobals.h"
 
+void lgFps::Start(double dNow)
+{
+    m_dSampleStart = dNow;
+    m_uFrames = 0;
+    m_dLastFrameTime = dNow;
+    m_uFps = 0;
+    m_dFrameDelta = 0.0;
+}
+
 void lgFps::Update(double dNow)
 {
     ++m_uFrames;
@@ -15,7 +24,7 @@ void lgFps::Update(double dNow)
         m_uFrames = 0;
         m_dSampleStart = dNow;
     }
-    LC_ASSERT(dNow >= m_dLastFrameTime);
+    LC_ASSERT_AS(dNow >= m_dLastFrameTime, "time >= m_fLastFrameTime");
     // The floor is the float 1e-6 as a double.
     m_dFrameDelta = std::max(dNow - m_dLastFrameTime, (double)1e-6f);
     m_dLastFrameTime = dNow;

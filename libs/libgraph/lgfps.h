@@ -8,6 +8,8 @@
 class lgFps
 {
 public:
+    // The first sample and the last frame start at now; no frame counted yet.
+    void Start(double dNow);
     // Now must not go backwards (hard check).
     void Update(double dNow);
     uint32_t GetFps() const { return m_uFps; }

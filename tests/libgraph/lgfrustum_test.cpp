@@ -167,6 +167,29 @@ TEST(lgFps, CountsOneSecondSamplesAndKeepsAPositiveDelta)
     EXPECT_EQ(sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0);
     sFps.Update(1.0);
     EXPECT_EQ(sCore.CountReports(E_ERRORCHANNEL_ASSERT), 1);
+    EXPECT_EQ(sCore.GetReports().back().m_sExpression, "time >= m_fLastFrameTime");
+}
+
+// A counter started at 5 s: a sample closes only past a whole second, and the next one counts
+// from zero again.
+TEST(lgFps, StartedSamplesCloseOnlyPastOneSecond)
+{
+    cTestCoreServices sCore;
+    lgFps sFps;
+    sFps.Start(5.0);
+    EXPECT_EQ(sFps.GetFrameDelta(), 0.0);
+    sFps.Update(5.5);
+    EXPECT_EQ(sFps.GetFps(), 0u) << "half a second after the start, not 5.5 s after 0";
+    EXPECT_EQ(sFps.GetFrameDelta(), 0.5);
+    sFps.Update(6.0);
+    EXPECT_EQ(sFps.GetFps(), 0u) << "exactly one second does not close the sample";
+    sFps.Update(6.25);
+    EXPECT_EQ(sFps.GetFps(), 3u) << "ceil(3 / 1.25)";
+    sFps.Update(7.25);
+    EXPECT_EQ(sFps.GetFps(), 3u);
+    sFps.Update(7.75);
+    EXPECT_EQ(sFps.GetFps(), 2u) << "ceil(2 / 1.5): the second sample counted from zero";
+    EXPECT_EQ(sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << sCore.DescribeReports();
 }
 
 // A set of points is out of view only when all of them lie outside one plane: boxes that

@@ -1,4 +1,5 @@
 #include "cenginegraph.h"
+#include "cengines.h"
 
 #include <gtest/gtest.h>
 
@@ -358,6 +359,57 @@ TEST_F(cEngineGraphTest, DebugTextsCountNegativePlacesFromTheFarEdgesAndLastOneF
     ASSERT_EQ(m_tDevice.m_aTexts.size(), 1u);
     EXPECT_EQ(m_tDevice.m_aTexts[0].substr(0, 6), "FPS : ");
     EXPECT_NE(m_tDevice.m_aTexts[0].find("@944,748"), std::string::npos);
+}
+
+// The frame counter starts at the graph engine's start and counts on the running clock; console
+// lines expire on the game clock. Through a pause the rate stays true (on the game clock the
+// paused frames would all fall into the first sample after it) and the console keeps its lines.
+TEST(cEngineGraphClocks, APauseKeepsTheConsoleAndTheFrameRateTrue)
+{
+    cTestTempDir tDir;
+    cTestCoreServices tCore;
+    cFrameLogDevice tDevice;
+    double dNow = 5.0;
+    cEngines* pEngines = LC_NEW(cEngines)();
+    pEngines->SetClock(&TestClock, &dNow);
+    pEngines->StartServices();
+    tCore.ClearReports(); // the data bank finds no sample data here
+    pEngines->ReadClock();
+    cEngineGraph* pGraph = pEngines->GetGraph();
+    pGraph->Init(pEngines, &tDevice);
+    pGraph->SetScreenRect({768, 0, 0, 1024});
+    pGraph->SetRenderViews(1);
+    pGraph->ShowFps(true);
+    const auto Frames = [&](int iCount)
+    {
+        for (int i = 0; i < iCount; ++i)
+        {
+            dNow += 0.03;
+            pEngines->ReadClock();
+            tDevice.m_aTexts.clear();
+            pGraph->RenderOverlays();
+        }
+    };
+    const auto Fps = [&] { return tDevice.m_aTexts.empty() ? "" : tDevice.m_aTexts.back(); };
+
+    Frames(1);
+    EXPECT_EQ(Fps(), "FPS : 0 @944,748") << "no sample is complete a frame after the start";
+    Frames(50);
+    EXPECT_EQ(Fps(), "FPS : 34 @944,748") << "34 frames in 1.02 s";
+    pGraph->AddConsoleLine(lcStringAlloc("paused"));
+    pEngines->PauseClock();
+    Frames(334);
+    EXPECT_EQ(pGraph->GetConsoleShown(), 1u) << "ten seconds of pause expire no line";
+    EXPECT_EQ(Fps(), "FPS : 34 @944,748");
+    pEngines->ResumeClock();
+    Frames(40);
+    EXPECT_EQ(Fps(), "FPS : 34 @944,748");
+    EXPECT_EQ(pGraph->GetConsoleShown(), 1u);
+    Frames(70);
+    EXPECT_EQ(pGraph->GetConsoleShown(), 0u) << "three seconds of game after the line";
+    EXPECT_EQ(tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << tCore.DescribeReports();
+    pEngines->Shutdown();
+    LC_DELETE(pEngines);
 }
 
 // A game that draws no frame (headless) still queues a driver's text every step: the queue
