@@ -156,7 +156,8 @@ void cEngines::ApplyDisplayOptions()
 }
 
 // An options file that opens nowhere is reported here as well as by the data bank: the texture
-// folder then falls back to "Graph/Maps//".
+// folder then falls back to "Graph/Maps//". A user's file without the folder (or with an empty
+// one) takes the default copy's: an empty folder would leave every texture of the game unfound.
 void cEngines::ReadTexturesDir()
 {
     m_sTexturesDir.AssignText("");
@@ -164,23 +165,28 @@ void cEngines::ReadTexturesDir()
     {
         return;
     }
-    lcStringAlloc sPath = GetLocalAppDataFolder();
-    sPath.AppendText("Save/Settings/Options.ini");
-    lcIni* pIni = g_pIniManager->Open(sPath);
-    if (pIni == nullptr)
+    lcStringAlloc sUserPath = GetLocalAppDataFolder();
+    sUserPath.AppendText("Save/Settings/Options.ini");
+    bool bOpened = false;
+    for (const char* pPath : {sUserPath.GetText(), "Default/Settings/Options.ini"})
     {
-        pIni = g_pIniManager->Open("Default/Settings/Options.ini");
+        lcIni* pIni = g_pIniManager->Open(pPath);
+        if (pIni == nullptr)
+        {
+            continue;
+        }
+        bOpened = true;
+        if (pIni->FindSection("graph") && pIni->FindKey("TexturesDir"))
+        {
+            m_sTexturesDir = pIni->GetCurrentValue();
+        }
+        g_pIniManager->Release(pIni);
+        if (!m_sTexturesDir.IsEmpty())
+        {
+            return;
+        }
     }
-    LC_ASSERT_AS(pIni != nullptr, "pOptionsIni");
-    if (pIni == nullptr)
-    {
-        return;
-    }
-    if (pIni->FindSection("graph") && pIni->FindKey("TexturesDir"))
-    {
-        m_sTexturesDir = pIni->GetCurrentValue();
-    }
-    g_pIniManager->Release(pIni);
+    LC_ASSERT_AS(bOpened, "pOptionsIni");
 }
 
 double cEngines::FullScreenFramePeriod(int32_t iRefreshRate)

@@ -199,6 +199,8 @@ public:
     int32_t ShowModalMessageBox(E_STRINGS eTitle, E_STRINGS eText, E_STRINGS eButton);
 
     int32_t m_eLauncher; // E_LAUNCHERS of the game library
+    // The folder under "Graph/Maps/" the textures come from, as the options give it.
+    const lcStringAlloc& GetTexturesDir() const { return m_sTexturesDir; }
 
 private:
     void StartDevice(HWND__* hRenderView);

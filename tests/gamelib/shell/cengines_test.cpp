@@ -160,6 +160,47 @@ TEST(cEngines, AnOptionsFileThatOpensNowhereIsReportedAtStart)
     }
 }
 
+// The user's options file names the texture folder; one that leaves it out or empty (written by
+// hand) takes the default copy's, where an empty folder would leave every texture unfound.
+TEST(cEngines, AUserOptionsFileWithoutATextureFolderTakesTheDefaultCopys)
+{
+    cTestTempDir tDir;
+    cTestUserHome tHome;
+    cTestCoreServices tCore;
+    struct sCase
+    {
+        const char* m_pName;
+        const char* m_pUser; // null: no user file
+        const char* m_pFolder;
+    };
+    const sCase aCases[] = {
+        {"the user's folder", "[Graph]\nTexturesDir=\"low\"\n", "low"},
+        {"no folder in the user's file", "[Graph]\nDisplayConsole=1\n", "high"},
+        {"an empty folder in the user's file", "[Graph]\nTexturesDir=\"\"\n", "high"},
+        {"no user file", nullptr, "high"},
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        std::filesystem::remove_all(tHome.UserFolder());
+        WriteTestFile("Default/Settings/Options.ini", "[Graph]\nTexturesDir=\"high\"\n");
+        if (r.m_pUser != nullptr)
+        {
+            WriteTestFile(tHome.UserFolder() / "Save/Settings/Options.ini", r.m_pUser);
+        }
+        tCore.ClearReports();
+        cEngines* pEngines = LC_NEW(cEngines)();
+        pEngines->StartServices();
+        EXPECT_STREQ(pEngines->GetTexturesDir().GetText(), r.m_pFolder);
+        for (const sTestReport& rReport : tCore.GetReports())
+        {
+            EXPECT_NE(rReport.m_sExpression, "pOptionsIni");
+        }
+        pEngines->Shutdown();
+        LC_DELETE(pEngines);
+    }
+}
+
 namespace
 {
 bool IsMapped(const char* pLibrary)
