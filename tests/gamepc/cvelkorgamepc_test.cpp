@@ -273,8 +273,8 @@ TEST_F(cVelkorGamePCTest, OpensTheConfiguredWindowRunsFramesAndEndsOnAltF4)
 }
 
 // The display and the device start with the options the player saved, at the first start and
-// again after a restart; a missing texture folder key means the textures right under
-// "Graph/Maps/". The device is given the language's font file.
+// again after a restart; a saved file without the texture folder key takes the default copy's
+// folder ("Graph/Maps//" would find no texture). The device is given the language's font file.
 TEST_F(cVelkorGamePCTest, TheDisplayAndTheDeviceStartWithTheSavedOptions)
 {
     SetOption("WaterEffect=1", "WaterEffect=0");
@@ -295,7 +295,7 @@ TEST_F(cVelkorGamePCTest, TheDisplayAndTheDeviceStartWithTheSavedOptions)
     EXPECT_EQ(tRun.m_iWindowDevice, 1);
     EXPECT_TRUE(tRun.m_bConsole);
     EXPECT_TRUE(tRun.m_bFps) << "the console's overlay carries the frame rate";
-    EXPECT_EQ(tRun.m_sTextureFolder, "Graph/Maps//");
+    EXPECT_EQ(tRun.m_sTextureFolder, "Graph/Maps/high/");
     // The sample languages name no font file: the device is given the empty name too.
     EXPECT_EQ(tRun.m_sDeviceFont, tRun.m_sLanguageFont);
     EXPECT_TRUE(g_aLeakReports.empty()) << g_aLeakReports.front();
