@@ -14,10 +14,10 @@ void cD3d9Presenter::Init(SDL_Window* pWindow)
     m_pDisplay = glXGetCurrentDisplay();
     m_uDrawable = glXGetCurrentDrawable();
     m_pGlxContext = glXGetCurrentContext();
-    // On unless turned off with QUORVEL_PRESENT_AHEAD=0: the race's frames measure about a fifth
-    // quicker with it.
+    // Only with QUORVEL_PRESENT_AHEAD=1: the present thread's swap has crashed inside the GL
+    // driver now and then while the game's thread drew (four views, about one run in four).
     const char* szAhead = std::getenv("QUORVEL_PRESENT_AHEAD");
-    m_bAhead = m_pGlxContext != nullptr && (szAhead == nullptr || std::strcmp(szAhead, "0") != 0) &&
+    m_bAhead = m_pGlxContext != nullptr && szAhead != nullptr && std::strcmp(szAhead, "1") == 0 &&
                CreateAheadContext();
 }
 

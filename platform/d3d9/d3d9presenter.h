@@ -4,9 +4,9 @@
 // window for the thread's whole life: Swap fences the frame, flushes it and hands the fence and
 // the frame's texture over; the device draws the next frame into another texture while
 // llvmpipe rasterises this one and the thread copies and swaps it. The device waits only when it
-// presents again (one frame in flight) or reads the window (Settle). The thread is used unless
-// QUORVEL_PRESENT_AHEAD=0; with it, or with a context that is not GLX's, the device's thread
-// copies and swaps. Frames are kept to the
+// presents again (one frame in flight) or reads the window (Settle). The thread is used only
+// with QUORVEL_PRESENT_AHEAD=1; without it, or with a context that is not GLX's, the device's
+// thread copies and swaps. Frames are kept to the
 // display's refresh rate (cD3d9FramePacer) in whichever thread swaps. GLX is called directly:
 // SDL's make-current waits for a round trip to the X server each time, and swaps its error
 // handler, which is the whole process's.
