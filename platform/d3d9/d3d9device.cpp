@@ -561,6 +561,7 @@ void cD3d9Device::BindTargets()
 HRESULT cD3d9Device::Clear(DWORD uCount, const RECT* pRects, DWORD uFlags, D3DCOLOR uColor,
                            float fZ, DWORD uStencil)
 {
+    m_pGlContext->Presenter().Yield();
     if ((uFlags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0 && m_pDepthStencil == nullptr)
         return D3DERR_INVALIDCALL;
     if ((uFlags & D3DCLEAR_STENCIL) != 0 && m_pDepthStencil->Desc().Format != D3DFMT_D24S8)
@@ -1202,6 +1203,7 @@ bool cD3d9Device::KeyDraw(uint64_t uArguments, uint64_t uData)
 
 HRESULT cD3d9Device::DrawPrimitive(D3DPRIMITIVETYPE eType, UINT uStartVertex, UINT uCount)
 {
+    m_pGlContext->Presenter().Yield();
     GLenum eMode;
     GLsizei iVertices;
     if (!PrimitiveMode(eType, uCount, &eMode, &iVertices) || m_pStream == nullptr ||
@@ -1230,6 +1232,7 @@ HRESULT cD3d9Device::DrawPrimitive(D3DPRIMITIVETYPE eType, UINT uStartVertex, UI
 HRESULT cD3d9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE eType, INT iBaseVertex, UINT uMinIndex,
                                           UINT uNumVertices, UINT uStartIndex, UINT uCount)
 {
+    m_pGlContext->Presenter().Yield();
     GLenum eMode;
     GLsizei iIndices;
     if (!PrimitiveMode(eType, uCount, &eMode, &iIndices) || m_pStream == nullptr ||
@@ -1276,6 +1279,7 @@ HRESULT cD3d9Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE eType, INT iBaseVerte
 HRESULT cD3d9Device::DrawPrimitiveUP(D3DPRIMITIVETYPE eType, UINT uCount, const void* pData,
                                      UINT uStride)
 {
+    m_pGlContext->Presenter().Yield();
     GLenum eMode;
     GLsizei iVertices;
     if (!PrimitiveMode(eType, uCount, &eMode, &iVertices) || pData == nullptr || uStride == 0)
@@ -1455,6 +1459,7 @@ HRESULT cD3d9Device::StretchRect(IDirect3DSurface9* pSource, const RECT* pSource
                                  IDirect3DSurface9* pDest, const RECT* pDestRect,
                                  D3DTEXTUREFILTERTYPE eFilter)
 {
+    m_pGlContext->Presenter().Yield();
     cD3d9Surface* pSrc = static_cast<cD3d9Surface*>(pSource);
     cD3d9Surface* pDst = static_cast<cD3d9Surface*>(pDest);
     if (pSrc == nullptr || pDst == nullptr || pSrc == pDst || pSrc->IsDepth() || pDst->IsDepth())

@@ -14,10 +14,9 @@ void cD3d9Presenter::Init(SDL_Window* pWindow)
     m_pDisplay = glXGetCurrentDisplay();
     m_uDrawable = glXGetCurrentDrawable();
     m_pGlxContext = glXGetCurrentContext();
-    // Only with QUORVEL_PRESENT_AHEAD=1: the present thread's swap has crashed inside the GL
-    // driver now and then while the game's thread drew (four views, about one run in four).
+    // On unless turned off with QUORVEL_PRESENT_AHEAD=0.
     const char* szAhead = std::getenv("QUORVEL_PRESENT_AHEAD");
-    m_bAhead = m_pGlxContext != nullptr && szAhead != nullptr && std::strcmp(szAhead, "1") == 0 &&
+    m_bAhead = m_pGlxContext != nullptr && (szAhead == nullptr || std::strcmp(szAhead, "0") != 0) &&
                CreateAheadContext();
 }
 
@@ -58,12 +57,45 @@ bool cD3d9Presenter::CreateAheadContext()
     return m_pAheadContext != nullptr;
 }
 
+template <class tReady>
+void cD3d9Presenter::WaitParked(std::unique_lock<std::mutex>& rLock, tReady bReady)
+{
+    m_bParked = true;
+    m_sParked.notify_one();
+    m_sDone.wait(rLock, [&] { return bReady() && !m_bInDriver; });
+    m_bParked = false;
+}
+
+void cD3d9Presenter::Park()
+{
+    std::unique_lock<std::mutex> sLock(m_sMutex);
+    WaitParked(sLock, [this] { return !m_bWantsDriver.load(std::memory_order_relaxed); });
+}
+
+void cD3d9Presenter::EnterDriver()
+{
+    std::unique_lock<std::mutex> sLock(m_sMutex);
+    m_bWantsDriver.store(true, std::memory_order_relaxed);
+    m_sParked.wait(sLock, [this] { return m_bParked; });
+    m_bInDriver = true;
+}
+
+void cD3d9Presenter::LeaveDriver()
+{
+    {
+        std::lock_guard<std::mutex> sLock(m_sMutex);
+        m_bInDriver = false;
+        m_bWantsDriver.store(false, std::memory_order_relaxed);
+    }
+    m_sDone.notify_all();
+}
+
 void cD3d9Presenter::Settle()
 {
     if (!m_sThread.joinable())
         return;
     std::unique_lock<std::mutex> sLock(m_sMutex);
-    m_sDone.wait(sLock, [this] { return !m_bHanded; });
+    WaitParked(sLock, [this] { return !m_bHanded; });
 }
 
 void cD3d9Presenter::StartThread()
@@ -90,7 +122,7 @@ void cD3d9Presenter::Swap(const sD3d9Blit& rBlit)
         glFlush();
         {
             std::unique_lock<std::mutex> sLock(m_sMutex);
-            m_sDone.wait(sLock, [this] { return !m_bHanded; });
+            WaitParked(sLock, [this] { return !m_bHanded; });
             m_sBlit = rBlit;
             m_pFence = pFence;
             m_bHanded = true;
@@ -114,9 +146,13 @@ void cD3d9Presenter::Close()
         {
             std::lock_guard<std::mutex> sLock(m_sMutex);
             m_bStop = true;
+            // The thread's last frame and its context's release take the driver.
+            m_bParked = true;
         }
         m_sWake.notify_one();
+        m_sParked.notify_one();
         m_sThread.join();
+        m_bParked = false;
     }
     if (m_pAheadContext != nullptr)
     {
@@ -126,7 +162,7 @@ void cD3d9Presenter::Close()
     }
 }
 
-void cD3d9Presenter::SwapHere(const sD3d9Blit& rBlit)
+void cD3d9Presenter::Copy(const sD3d9Blit& rBlit)
 {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, rBlit.m_uReadFramebuffer);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
@@ -137,23 +173,35 @@ void cD3d9Presenter::SwapHere(const sD3d9Blit& rBlit)
     const GLint* pDest = rBlit.m_aiDest;
     glBlitFramebuffer(pSource[0], pSource[1], pSource[2], pSource[3], pDest[0], pDest[1], pDest[2],
                       pDest[3], GL_COLOR_BUFFER_BIT, rBlit.m_eFilter);
-    // Rasterised before the wait: the wait then only holds the finished picture to its beat.
-    glFlush();
-    m_sPacer.Wait();
+}
+
+void cD3d9Presenter::Show()
+{
     if (m_pGlxContext != nullptr)
         glXSwapBuffers(static_cast<Display*>(m_pDisplay), m_uDrawable);
     else
         SDL_GL_SwapWindow(m_pWindow);
 }
 
+void cD3d9Presenter::SwapHere(const sD3d9Blit& rBlit)
+{
+    Copy(rBlit);
+    // Rasterised before the wait: the wait then only holds the finished picture to its beat.
+    glFlush();
+    m_sPacer.Wait();
+    Show();
+}
+
 void cD3d9Presenter::Run()
 {
     pthread_setname_np(pthread_self(), "quorvel-present");
     Display* pDisplay = static_cast<Display*>(m_pDisplay);
+    EnterDriver();
     glXMakeCurrent(pDisplay, m_uDrawable, static_cast<GLXContext>(m_pAheadContext));
     // Framebuffer objects are not shared between contexts: the copy reads through its own.
     GLuint uRead = 0;
     glGenFramebuffers(1, &uRead);
+    LeaveDriver();
     std::unique_lock<std::mutex> sLock(m_sMutex);
     for (;;)
     {
@@ -164,14 +212,27 @@ void cD3d9Presenter::Run()
         GLsync pFence = m_pFence;
         sLock.unlock();
         sBlit.m_uReadFramebuffer = uRead;
+        // A fence's wait and deletion touch no context's scenes: they need no driver.
         glClientWaitSync(pFence, 0, GL_TIMEOUT_IGNORED);
         glDeleteSync(pFence);
-        SwapHere(sBlit);
+        EnterDriver();
+        Copy(sBlit);
+        GLsync pCopied = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        glFlush();
+        LeaveDriver();
+        m_sPacer.Wait();
+        glClientWaitSync(pCopied, 0, GL_TIMEOUT_IGNORED);
+        glDeleteSync(pCopied);
+        EnterDriver();
+        Show();
+        LeaveDriver();
         sLock.lock();
         m_bHanded = false;
         m_sDone.notify_all();
     }
     sLock.unlock();
+    EnterDriver();
     glDeleteFramebuffers(1, &uRead);
     glXMakeCurrent(pDisplay, None, nullptr);
+    LeaveDriver();
 }

@@ -4,10 +4,16 @@
 // window for the thread's whole life: Swap fences the frame, flushes it and hands the fence and
 // the frame's texture over; the device draws the next frame into another texture while
 // llvmpipe rasterises this one and the thread copies and swaps it. The device waits only when it
-// presents again (one frame in flight) or reads the window (Settle). The thread is used only
-// with QUORVEL_PRESENT_AHEAD=1; without it, or with a context that is not GLX's, the device's
-// thread copies and swaps. Frames are kept to the
-// display's refresh rate (cD3d9FramePacer) in whichever thread swaps. GLX is called directly:
+// presents again (one frame in flight) or reads the window (Settle). With
+// QUORVEL_PRESENT_AHEAD=0, or with a context that is not GLX's, the device's thread copies and
+// swaps.
+// Only one of the two threads is inside the driver at a time: llvmpipe looks through every
+// context's queued scenes, unlocked, whenever one binds or shows a texture, and a scene being
+// built on the other thread then crashes it. The present thread waits for its fences without
+// the driver; for its copy and its swap it asks for the driver, and the device's thread hands
+// it over at its next draw or wait (Yield), parked until the present thread is out.
+// Frames are kept to the display's refresh rate (cD3d9FramePacer) in whichever thread swaps.
+// GLX is called directly:
 // SDL's make-current waits for a round trip to the X server each time, and swaps its error
 // handler, which is the whole process's.
 #include "d3d9framepacer.h"
@@ -15,6 +21,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -54,6 +61,13 @@ public:
     void Swap(const sD3d9Blit& rBlit);
     // A frame that is not shown still takes its display period.
     void Pace();
+    // The device's thread, between GL calls: parks while the present thread is in the driver,
+    // if it asks.
+    void Yield()
+    {
+        if (m_bWantsDriver.load(std::memory_order_relaxed))
+            Park();
+    }
     // Ends the present thread and deletes its context; Swap starts them again.
     void Close();
 
@@ -61,9 +75,18 @@ private:
     void StartThread();
     bool CreateAheadContext();
     void SwapHere(const sD3d9Blit& rBlit);
+    void Copy(const sD3d9Blit& rBlit);
+    void Show();
     // The present thread: its context made current once, then copies and swaps each frame
     // handed over after its fence.
     void Run();
+    // The device's thread, sLock held: waits for bReady and for the present thread to be out
+    // of the driver, which it may enter meanwhile.
+    template <class tReady> void WaitParked(std::unique_lock<std::mutex>& rLock, tReady bReady);
+    void Park();
+    // The present thread: waits until the device's thread is parked, then holds the driver.
+    void EnterDriver();
+    void LeaveDriver();
 
     SDL_Window* m_pWindow = nullptr;
     // GLX's names of the window's display and drawable and of the context (X11 types, kept
@@ -77,9 +100,13 @@ private:
     std::thread m_sThread;
     std::mutex m_sMutex;
     std::condition_variable m_sWake; // m_bHanded or m_bStop set
-    std::condition_variable m_sDone; // m_bHanded cleared
+    std::condition_variable m_sDone;   // m_bHanded or m_bInDriver cleared
+    std::condition_variable m_sParked; // m_bParked set
     bool m_bHanded = false;          // under m_sMutex: a frame to swap
     sD3d9Blit m_sBlit{};             // under m_sMutex
     bool m_bStop = false;            // under m_sMutex
     GLsync m_pFence = nullptr;       // under m_sMutex: the handed frame's flushed scene
+    std::atomic<bool> m_bWantsDriver{false}; // set, cleared under m_sMutex
+    bool m_bParked = false;                  // under m_sMutex: the device's thread out of GL
+    bool m_bInDriver = false;                // under m_sMutex: the present thread in GL
 };

@@ -212,3 +212,63 @@ TEST(IDirect3DDevice9PresentAhead, ReleaseResetAndReadsWithAFrameInFlight)
         // i % 3 == 0: released at once with the frame in flight.
     }
 }
+
+// The device's thread draws on while the present thread copies and swaps the frame before:
+// many textures sampled, render targets changed within each frame, hundreds of frames. The
+// driver looks through both threads' queued work whenever one binds a texture; the two must not
+// be in it at once (the copy's thread crashed so now and then). The last frame's picture is
+// whole.
+TEST(IDirect3DDevice9PresentAhead, FramesDrawnWhileTheLastIsCopiedKeepTheDriverWhole)
+{
+    cScopedEnvironment sEnv("QUORVEL_PRESENT_AHEAD", "1");
+    cScopedEnvironment sPaced("QUORVEL_PRESENT_UNPACED", "1");
+    cD3d9TestDevice sDev;
+    D3D9_REQUIRE_DEVICE(sDev);
+    std::vector<IDirect3DTexture9*> apTextures(96, nullptr);
+    for (size_t i = 0; i < apTextures.size(); ++i)
+    {
+        ASSERT_EQ(sDev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                      &apTextures[i], nullptr),
+                  D3D_OK);
+        D3DLOCKED_RECT sLocked;
+        ASSERT_EQ(apTextures[i]->LockRect(0, &sLocked, nullptr, 0), D3D_OK);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                static_cast<uint32_t*>(sLocked.pBits)[y * sLocked.Pitch / 4 + x] =
+                    0xFF000000 | (uint32_t)(i * 0x020305);
+        apTextures[i]->UnlockRect(0);
+    }
+    std::vector<IDirect3DTexture9*> apTargets(6, nullptr);
+    for (IDirect3DTexture9*& rpTarget : apTargets)
+        ASSERT_EQ(sDev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                      D3DPOOL_DEFAULT, &rpTarget, nullptr),
+                  D3D_OK);
+    IDirect3DSurface9* pBack = nullptr;
+    sDev->GetRenderTarget(0, &pBack);
+    for (int iFrame = 0; iFrame < 600; ++iFrame)
+    {
+        size_t uNext = (size_t)iFrame;
+        for (IDirect3DTexture9* pTarget : apTargets)
+        {
+            IDirect3DSurface9* pSurface = nullptr;
+            pTarget->GetSurfaceLevel(0, &pSurface);
+            sDev->SetRenderTarget(0, pSurface);
+            pSurface->Release();
+            for (int i = 0; i < 40; ++i)
+                DrawTexture(sDev.Get(), apTextures[uNext++ % apTextures.size()]);
+        }
+        sDev->SetRenderTarget(0, pBack);
+        for (int i = 0; i < 40; ++i)
+            DrawTexture(sDev.Get(), apTextures[uNext++ % apTextures.size()]);
+        Present(sDev.Get());
+    }
+    pBack->Release();
+    sDev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF3060A0, 1.0f, 0);
+    DrawTexture(sDev.Get(), apTextures[5]);
+    Present(sDev.Get());
+    EXPECT_EQ(WindowPixel(sDev.Get(), 32, 24), 5u * 0x020305u);
+    for (IDirect3DTexture9* pTarget : apTargets)
+        pTarget->Release();
+    for (IDirect3DTexture9* pTexture : apTextures)
+        pTexture->Release();
+}
