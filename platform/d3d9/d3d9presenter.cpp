@@ -1,5 +1,7 @@
 #include "d3d9presenter.h"
 
+#include "win32_sdl.h"
+
 #include <epoxy/glx.h>
 #include <dlfcn.h>
 #include <pthread.h>
@@ -72,6 +74,22 @@ void cD3d9Presenter::Park()
     WaitParked(sLock, [this] { return !m_bWantsDriver.load(std::memory_order_relaxed); });
 }
 
+void cD3d9Presenter::Idle(void* pContext, bool bIdle)
+{
+    cD3d9Presenter* pThis = static_cast<cD3d9Presenter*>(pContext);
+    std::unique_lock<std::mutex> sLock(pThis->m_sMutex);
+    if (bIdle)
+    {
+        pThis->m_bParked = true;
+        pThis->m_sParked.notify_one();
+        return;
+    }
+    // A wait for the present thread inside the idle time (none on this thread) would only have
+    // ended the park sooner.
+    pThis->m_sDone.wait(sLock, [pThis] { return !pThis->m_bInDriver; });
+    pThis->m_bParked = false;
+}
+
 void cD3d9Presenter::EnterDriver()
 {
     std::unique_lock<std::mutex> sLock(m_sMutex);
@@ -109,6 +127,8 @@ void cD3d9Presenter::StartThread()
     }
     m_bStop = false;
     m_sThread = std::thread(&cD3d9Presenter::Run, this);
+    // The latest presenter started on this thread takes its sleeps.
+    Win32SetIdleHook(&cD3d9Presenter::Idle, this);
 }
 
 void cD3d9Presenter::Swap(const sD3d9Blit& rBlit)
@@ -141,6 +161,8 @@ void cD3d9Presenter::Pace()
 
 void cD3d9Presenter::Close()
 {
+    if (Win32GetIdleHookContext() == this)
+        Win32SetIdleHook(nullptr, nullptr);
     if (m_sThread.joinable())
     {
         {

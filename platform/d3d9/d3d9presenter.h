@@ -11,7 +11,9 @@
 // context's queued scenes, unlocked, whenever one binds or shows a texture, and a scene being
 // built on the other thread then crashes it. The present thread waits for its fences without
 // the driver; for its copy and its swap it asks for the driver, and the device's thread hands
-// it over at its next draw or wait (Yield), parked until the present thread is out.
+// it over at its next draw or wait (Yield), parked until the present thread is out. The device's
+// thread is parked too while it sleeps or shows a message box (the win32 stand-in's idle hook on
+// that thread, from StartThread to Close), so that a frame handed before reaches the window then.
 // Frames are kept to the display's refresh rate (cD3d9FramePacer) in whichever thread swaps.
 // GLX is called directly:
 // SDL's make-current waits for a round trip to the X server each time, and swaps its error
@@ -84,6 +86,8 @@ private:
     // of the driver, which it may enter meanwhile.
     template <class tReady> void WaitParked(std::unique_lock<std::mutex>& rLock, tReady bReady);
     void Park();
+    // The idle hook of the device's thread (Win32SetIdleHook): parked from bIdle true to false.
+    static void Idle(void* pContext, bool bIdle);
     // The present thread: waits until the device's thread is parked, then holds the driver.
     void EnterDriver();
     void LeaveDriver();

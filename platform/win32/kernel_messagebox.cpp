@@ -1,4 +1,5 @@
 // MessageBoxA: an SDL message box, or an unattended answer on stderr (QUORVEL_MSGBOX).
+#include "kernel_idle.h"
 #include "win32_kernel.h"
 
 #include <SDL.h>
@@ -239,7 +240,10 @@ int MessageBoxA(HWND hWnd, LPCSTR pText, LPCSTR pCaption, UINT uType)
     sData.buttons = aButtons;
 
     int iPressed = 0;
-    if (SDL_ShowMessageBox(&sData, &iPressed) != 0 || iPressed <= 0)
+    Win32Idle(true);
+    const int iShown = SDL_ShowMessageBox(&sData, &iPressed);
+    Win32Idle(false);
+    if (iShown != 0 || iPressed <= 0)
     {
         return Unattended(pText, pCaption, DefaultAnswer(rBox)); // no display
     }

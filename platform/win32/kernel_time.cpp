@@ -1,4 +1,5 @@
 // Performance counter, sleep and local time.
+#include "kernel_idle.h"
 #include "win32_kernel.h"
 
 #include <ctime>
@@ -25,17 +26,21 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* pFrequency)
 
 void Sleep(DWORD dwMilliseconds)
 {
+    Win32Idle(true);
     if (dwMilliseconds == 0)
     {
         sched_yield();
-        return;
     }
-    timespec sWait;
-    sWait.tv_sec = dwMilliseconds / 1000;
-    sWait.tv_nsec = static_cast<long>(dwMilliseconds % 1000) * 1000000L;
-    while (nanosleep(&sWait, &sWait) != 0)
+    else
     {
+        timespec sWait;
+        sWait.tv_sec = dwMilliseconds / 1000;
+        sWait.tv_nsec = static_cast<long>(dwMilliseconds % 1000) * 1000000L;
+        while (nanosleep(&sWait, &sWait) != 0)
+        {
+        }
     }
+    Win32Idle(false);
 }
 
 void GetLocalTime(LPSYSTEMTIME pTime)

@@ -1,6 +1,12 @@
 #include "d3d9testdevice.h"
 #include "scopedenvironment.h"
 
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,6 +47,44 @@ uint32_t WindowPixel(IDirect3DDevice9* pDevice, int iX, int iY)
 void Present(IDirect3DDevice9* pDevice)
 {
     ASSERT_EQ(pDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+}
+
+// The test device's window shown at the lower right corner of the screen, where no other test's
+// window lies: the X server then keeps what the swaps put into it. Its X id, 0 if not shown.
+Window ShowInTheCorner(HWND hWnd)
+{
+    SDL_Window* pWindow = reinterpret_cast<SDL_Window*>(hWnd);
+    SDL_SysWMinfo sInfo;
+    SDL_VERSION(&sInfo.version);
+    SDL_DisplayMode sMode;
+    if (!SDL_GetWindowWMInfo(pWindow, &sInfo) || sInfo.subsystem != SDL_SYSWM_X11 ||
+        SDL_GetCurrentDisplayMode(0, &sMode) != 0)
+        return 0;
+    SDL_SetWindowPosition(pWindow, sMode.w - k_W, sMode.h - k_H);
+    SDL_ShowWindow(pWindow);
+    return sInfo.info.x11.window;
+}
+
+// What the X server shows at a pixel of the window (0xRRGGBB), read on a connection of its own,
+// past the device and its driver; ~0u when the window is not on the screen.
+uint32_t ShownPixel(Window uWindow, int iX, int iY)
+{
+    Display* pDisplay = XOpenDisplay(nullptr);
+    if (pDisplay == nullptr)
+        return ~0u;
+    uint32_t uPixel = ~0u;
+    XWindowAttributes sAttributes;
+    if (XGetWindowAttributes(pDisplay, uWindow, &sAttributes) != 0 &&
+        sAttributes.map_state == IsViewable)
+    {
+        if (XImage* pImage = XGetImage(pDisplay, uWindow, iX, iY, 1, 1, AllPlanes, ZPixmap))
+        {
+            uPixel = (uint32_t)XGetPixel(pImage, 0, 0) & 0xFFFFFF;
+            XDestroyImage(pImage);
+        }
+    }
+    XCloseDisplay(pDisplay);
+    return uPixel;
 }
 
 void ClearTarget(IDirect3DDevice9* pDevice, IDirect3DTexture9* pTarget, D3DCOLOR c)
@@ -271,4 +315,39 @@ TEST(IDirect3DDevice9PresentAhead, FramesDrawnWhileTheLastIsCopiedKeepTheDriverW
         pTarget->Release();
     for (IDirect3DTexture9* pTexture : apTextures)
         pTexture->Release();
+}
+
+// A frame presented just before the game's thread sleeps (the engine's tick waits so, a long job
+// may pause so) reaches the window while it sleeps, with no call to the device after the
+// Present. The window is read from the X server: a read through the device would hand the driver
+// to the present thread itself.
+TEST(IDirect3DDevice9PresentAhead, AFramePresentedBeforeASleepIsShownWhileTheGameSleeps)
+{
+    cScopedEnvironment sEnv("QUORVEL_PRESENT_AHEAD", "1");
+    cD3d9TestDevice sDev;
+    D3D9_REQUIRE_DEVICE(sDev);
+    const Window uWindow = ShowInTheCorner(sDev.m_hWnd);
+    ASSERT_NE(uWindow, 0u);
+    sDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
+    Present(sDev.Get());
+    ASSERT_EQ(WindowPixel(sDev.Get(), 32, 24), 0x0000FFu);
+    ASSERT_EQ(ShownPixel(uWindow, 32, 24), 0x0000FFu) << "the X server's copy of the window";
+    // The tick's spin on Sleep(0), one on whole milliseconds, one long sleep: 300 ms each.
+    struct sRow
+    {
+        DWORD m_dwSleep;
+        D3DCOLOR m_c;
+    };
+    const sRow aRows[] = {{0, 0xFF00FF00}, {1, 0xFFFFFF00}, {300, 0xFFFF0000}};
+    for (const sRow& rRow : aRows)
+    {
+        SCOPED_TRACE(rRow.m_dwSleep);
+        sDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, rRow.m_c, 1.0f, 0);
+        Present(sDev.Get());
+        const auto sEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        do
+            Sleep(rRow.m_dwSleep);
+        while (std::chrono::steady_clock::now() < sEnd);
+        EXPECT_EQ(ShownPixel(uWindow, 32, 24), rRow.m_c & 0xFFFFFF);
+    }
 }

@@ -4,6 +4,7 @@
 #include "testtempdir.h"
 
 #include <windows.h>
+#include "win32_sdl.h"
 
 #include <atomic>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -361,6 +363,46 @@ TEST(Win32Kernel, ClockModuleAndTime)
     EXPECT_FALSE(IsBadReadPtr(aBuffer, sizeof(aBuffer)));
     EXPECT_TRUE(IsBadReadPtr(nullptr, 4));
     EXPECT_TRUE(IsBadReadPtr(reinterpret_cast<const void*>(static_cast<uintptr_t>(0x10)), 32));
+}
+
+// A thread's idle hook sees the thread's own sleeps begin and end around the wait, and no other
+// thread's: the Direct3D stand-in hands its driver over from one to the other.
+TEST(Win32Kernel, SleepCallsTheIdleHookOfItsOwnThreadAroundTheWait)
+{
+    struct sIdleCalls
+    {
+        std::vector<bool> m_abIdle;
+        LARGE_INTEGER m_sBegin{};
+        LARGE_INTEGER m_sEnd{};
+    };
+    auto Hook = [](void* pContext, bool bIdle)
+    {
+        sIdleCalls* pCalls = static_cast<sIdleCalls*>(pContext);
+        pCalls->m_abIdle.push_back(bIdle);
+        QueryPerformanceCounter(bIdle ? &pCalls->m_sBegin : &pCalls->m_sEnd);
+    };
+    sIdleCalls sCalls;
+    Win32SetIdleHook(Hook, &sCalls);
+    EXPECT_EQ(Win32GetIdleHookContext(), &sCalls);
+    std::thread(
+        []
+        {
+            Sleep(0);
+            Sleep(2);
+        })
+        .join();
+    EXPECT_TRUE(sCalls.m_abIdle.empty());
+    Sleep(0);
+    EXPECT_EQ(sCalls.m_abIdle, (std::vector<bool>{true, false}));
+    Sleep(20);
+    EXPECT_EQ(sCalls.m_abIdle, (std::vector<bool>{true, false, true, false}));
+    LARGE_INTEGER sFrequency;
+    QueryPerformanceFrequency(&sFrequency);
+    EXPECT_GE((sCalls.m_sEnd.QuadPart - sCalls.m_sBegin.QuadPart) * 1000, 20 * sFrequency.QuadPart);
+    Win32SetIdleHook(nullptr, nullptr);
+    EXPECT_EQ(Win32GetIdleHookContext(), nullptr);
+    Sleep(0);
+    EXPECT_EQ(sCalls.m_abIdle.size(), 4u);
 }
 
 TEST(Win32Kernel, MessageBoxAnswersUnattended)

@@ -35,3 +35,11 @@ void Win32PrepareSdlInit();
 // the environment names is asked again for about 1.6 s while it turns connections away, as an
 // X server with a full queue of new ones does. Undone by SDL_QuitSubSystem(SDL_INIT_VIDEO).
 bool Win32StartSdlVideo();
+
+// The calling thread's hook for the waits that leave every other stand-in's work alone: Sleep and
+// a message box shown call it with bIdle true before they wait and false after (the Direct3D
+// stand-in's present thread takes the driver meanwhile). One hook a thread, replaced by the next;
+// null removes it. Any thread.
+void Win32SetIdleHook(void (*pfnHook)(void* pContext, bool bIdle), void* pContext);
+// The calling thread's hook's context; null without a hook.
+void* Win32GetIdleHookContext();
