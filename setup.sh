@@ -10,6 +10,7 @@ PACKAGES=(
     libsdl2-dev libepoxy-dev libpng-dev libvorbis-dev
     libgl1-mesa-dri libegl-mesa0 mesa-utils
     xvfb xauth xdotool x11-apps imagemagick
+    libx11-dev libxcomposite-dev
     clang-14 libclang-rt-14-dev
     libenet-dev libbullet-dev
     libfreetype-dev fonts-dejavu-core

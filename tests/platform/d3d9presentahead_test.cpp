@@ -5,6 +5,7 @@
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 #include <chrono>
 #include <cstdint>
@@ -49,19 +50,23 @@ void Present(IDirect3DDevice9* pDevice)
     ASSERT_EQ(pDevice->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
 }
 
-// The test device's window shown at the lower right corner of the screen, where no other test's
-// window lies: the X server then keeps what the swaps put into it. Its X id, 0 if not shown.
-Window ShowInTheCorner(HWND hWnd)
+// The test device's window shown and redirected off the screen: the X server then keeps what the
+// swaps put into it whatever other tests' windows (full screen ones too) lie above it. Its X id, 0
+// if not shown.
+Window ShowOffTheScreen(HWND hWnd)
 {
     SDL_Window* pWindow = reinterpret_cast<SDL_Window*>(hWnd);
     SDL_SysWMinfo sInfo;
     SDL_VERSION(&sInfo.version);
-    SDL_DisplayMode sMode;
-    if (!SDL_GetWindowWMInfo(pWindow, &sInfo) || sInfo.subsystem != SDL_SYSWM_X11 ||
-        SDL_GetCurrentDisplayMode(0, &sMode) != 0)
+    if (!SDL_GetWindowWMInfo(pWindow, &sInfo) || sInfo.subsystem != SDL_SYSWM_X11)
         return 0;
-    SDL_SetWindowPosition(pWindow, sMode.w - k_W, sMode.h - k_H);
+    Display* pDisplay = sInfo.info.x11.display;
+    int iEvent = 0, iError = 0;
+    if (!XCompositeQueryExtension(pDisplay, &iEvent, &iError))
+        return 0;
+    XCompositeRedirectWindow(pDisplay, sInfo.info.x11.window, CompositeRedirectAutomatic);
     SDL_ShowWindow(pWindow);
+    XSync(pDisplay, False);
     return sInfo.info.x11.window;
 }
 
@@ -307,7 +312,6 @@ TEST(IDirect3DDevice9PresentAhead, FramesDrawnWhileTheLastIsCopiedKeepTheDriverW
         Present(sDev.Get());
     }
     pBack->Release();
-    sDev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF3060A0, 1.0f, 0);
     DrawTexture(sDev.Get(), apTextures[5]);
     Present(sDev.Get());
     EXPECT_EQ(WindowPixel(sDev.Get(), 32, 24), 5u * 0x020305u);
@@ -326,7 +330,7 @@ TEST(IDirect3DDevice9PresentAhead, AFramePresentedBeforeASleepIsShownWhileTheGam
     cScopedEnvironment sEnv("QUORVEL_PRESENT_AHEAD", "1");
     cD3d9TestDevice sDev;
     D3D9_REQUIRE_DEVICE(sDev);
-    const Window uWindow = ShowInTheCorner(sDev.m_hWnd);
+    const Window uWindow = ShowOffTheScreen(sDev.m_hWnd);
     ASSERT_NE(uWindow, 0u);
     sDev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
     Present(sDev.Get());
