@@ -331,10 +331,11 @@ void cShadow::MakeSilhouette()
     m_uLevel = uLevel;
     m_pRenderTexture = pSilhouette;
     m_pBlurredTexture = pBlurred;
-    // The tolerance is a texel of the drawn texture, the blurred one when there is one.
+    // The tolerance is counted in texels of the drawn texture, the blurred one when there is one.
     const int32_t iBlur = m_sShadowSettings.m_iBlurValue;
-    const float fTolerance =
-        pBlurred != nullptr ? k_DRIFT_TEXELS * static_cast<float>(1u << iBlur) : k_DRIFT_TEXELS;
+    const float fTolerance = pBlurred != nullptr
+                                 ? k_BLURRED_DRIFT_TEXELS * static_cast<float>(1u << iBlur)
+                                 : k_DRIFT_TEXELS;
     bool bBlur = pBlurred != nullptr && pBlurred->GetGeneration() != m_auBlurredGeneration[uLevel];
     if (m_bForgetSilhouette ||
         !(pSilhouette->GetObjectDrift(*m_pCasterObject, m_fCasterDirection) <= fTolerance))

@@ -37,6 +37,10 @@ public:
     // A kept silhouette is drawn again once any point of the caster would land further than this
     // from where it was drawn, in texels of the drawn texture.
     static constexpr float k_DRIFT_TEXELS = 1.0f;
+    // The same for a softened silhouette: its blur spreads each edge over a deviation of about
+    // 2.4 of its texels, within which a drift of two does not show. Each silhouette drawn again
+    // costs the frame a wait for the rasteriser, so this halves the race's count of them.
+    static constexpr float k_BLURRED_DRIFT_TEXELS = 2.0f;
 
     ~cShadow() override; // "close before destroy"
     // The collision services and the device are borrowed and outlive the shadow.

@@ -576,8 +576,8 @@ TEST_F(cShadowDrawTest, ARoadsShadowOnTheGroundJustUnderItStaysHiddenByTheRoad)
 }
 
 // A caster that only moves keeps its silhouette and only its decal moves; one turned by less
-// than a texel of its softened silhouette keeps it too. Either frame is the one a silhouette
-// drawn afresh gives.
+// than two texels of its softened silhouette (three degrees here, more than one such texel)
+// keeps it too. Either frame is the one a silhouette drawn afresh gives.
 TEST_F(cShadowDrawTest, ACasterMovedOrTurnedSlightlyKeepsItsSilhouetteAndLooksAsIfRedrawn)
 {
     DrawSettled();
@@ -593,6 +593,7 @@ TEST_F(cShadowDrawTest, ACasterMovedOrTurnedSlightlyKeepsItsSilhouetteAndLooksAs
     };
     for (const sCase& r : {sCase{"moved 3 along the road", 0.0f, P3d(-10.0f, 3.0f, 7.0f)},
                            sCase{"turned by a degree", 1.0f, P3d(-10.0f, 3.0f, 7.0f)},
+                           sCase{"turned by three degrees more", 4.0f, P3d(-10.0f, 3.0f, 7.0f)},
                            sCase{"moved back and up", 1.0f, P3d(-10.0f, 3.5f, 10.0f)}})
     {
         SCOPED_TRACE(r.m_pName);
