@@ -37,9 +37,10 @@ public:
     // A kept silhouette is drawn again once any point of the caster would land further than this
     // from where it was drawn, in texels of the drawn texture.
     static constexpr float k_DRIFT_TEXELS = 1.0f;
-    // The same for a softened silhouette: its blur spreads each edge over a deviation of about
-    // 2.4 of its texels, within which a drift of two does not show. Each silhouette drawn again
-    // costs the frame a wait for the rasteriser, so this halves the race's count of them.
+    // The same for a softened silhouette, whose edges its blur (a deviation of about 2.4 of its
+    // texels, across) and its reduction from the drawn silhouette soften: a drift of two of its
+    // texels leaves the shadow as one drawn afresh but for a few pixels by a few levels. Each
+    // silhouette drawn again costs the frame a wait for the rasteriser.
     static constexpr float k_BLURRED_DRIFT_TEXELS = 2.0f;
 
     ~cShadow() override; // "close before destroy"
