@@ -18,7 +18,7 @@ float Sign(float f)
 
 cShadow::~cShadow()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(m_bInit == false, "m_bInit==false", "close before destroy");
     if (m_bInit)
     {
         ReleaseCommon();
@@ -61,7 +61,10 @@ void cShadow::Init(uint32_t uCasterID, const sShadowSettings& rSettings, lgColli
     }
     m_pVertices = m_pDevice != nullptr ? m_pDevice->CreateImmediate3D(k_CASTER_VERTICES) : nullptr;
     const int32_t iResolution = m_sShadowSettings.m_ShadowResolution;
-    LC_ASSERT((iResolution >= 32) && (iResolution <= 512), "Resolution must be between 32 & 512");
+    LC_ASSERT_AS((iResolution >= 32) && (iResolution <= 512),
+                 "(m_sShadowSettings.m_ShadowResolution>=32) && "
+                 "(m_sShadowSettings.m_ShadowResolution<=512)",
+                 "Resolution must be between 32 & 512");
     MakeLevel(0);
     m_pRenderTexture = m_apSilhouettes[0];
     m_pBlurredTexture = m_apBlurred[0];
@@ -125,7 +128,7 @@ void cShadow::Close()
 
 void cShadow::Update(const P3d& rPosition)
 {
-    LC_ASSERT(m_bShadow, "m_bShadow");
+    LC_ASSERT(m_bShadow);
     P3d vCentre(0, 0, 0);
     float fRadius = 0.0f;
     if (m_pCollision != nullptr)
@@ -133,9 +136,12 @@ void cShadow::Update(const P3d& rPosition)
         m_pCollision->GetBoundingSphere(m_uCasterID, vCentre, fRadius);
     }
     m_fCastedPosition = rPosition + vCentre;
-    LC_ASSERT(std::isfinite(m_fCastedPosition.x), "_finite(m_fCastedPosition.x)");
-    LC_ASSERT(std::isfinite(m_fCastedPosition.y), "_finite(m_fCastedPosition.y)");
-    LC_ASSERT(std::isfinite(m_fCastedPosition.z), "_finite(m_fCastedPosition.z)");
+    LC_ASSERT_AS(std::isfinite(m_fCastedPosition.x), "_finite(m_fCastedPosition.x)");
+    LC_ASSERT_AS(std::isfinite(vCentre.x), "_finite(pSphere->m_fCenter.x)");
+    LC_ASSERT_AS(std::isfinite(m_fCastedPosition.y), "_finite(m_fCastedPosition.y)");
+    LC_ASSERT_AS(std::isfinite(vCentre.y), "_finite(pSphere->m_fCenter.y)");
+    LC_ASSERT_AS(std::isfinite(m_fCastedPosition.z), "_finite(m_fCastedPosition.z)");
+    LC_ASSERT_AS(std::isfinite(vCentre.z), "_finite(pSphere->m_fCenter.z)");
     const int32_t eShape = m_sLightSettings.m_eLightShape;
     if (eShape == k_SHAPE_DIRECTIONAL)
     {
@@ -151,10 +157,11 @@ void cShadow::Update(const P3d& rPosition)
         {
             m_fCasterDirection = m_fCasterDirection * (1.0f / m_fLightDistance);
         }
-        // A caster flying beyond the light's reach casts nothing from it (UpdateCasting).
-        m_fRealShadowRadius =
-            std::fmax(0.0f, std::fmin(m_sShadowSettings.m_fZoneRadius,
-                                      m_sLightSettings.m_fRadius - m_fLightDistance));
+        // A caster at or beyond the light's reach keeps that reach after the report and casts
+        // nothing from it (UpdateCasting).
+        m_fRealShadowRadius = std::fmin(m_sShadowSettings.m_fZoneRadius,
+                                        m_sLightSettings.m_fRadius - m_fLightDistance);
+        LC_ASSERT(m_fRealShadowRadius > 0.f);
     }
     else
     {
@@ -165,16 +172,14 @@ void cShadow::Update(const P3d& rPosition)
 void cShadow::SetLight(const P3d& rLightPosition, const P3d& rLightDirection,
                        const sLightSettings& rLight)
 {
-    LC_ASSERT(m_bShadow, "m_bShadow");
+    LC_ASSERT(m_bShadow);
     m_fCasterPosition = rLightPosition;
-    LC_ASSERT(std::isfinite(m_fCasterPosition.x), "_finite(m_fCasterPosition.x)");
-    LC_ASSERT(std::isfinite(m_fCasterPosition.y), "_finite(m_fCasterPosition.y)");
-    LC_ASSERT(std::isfinite(m_fCasterPosition.z), "_finite(m_fCasterPosition.z)");
-    // A directional light keeps the direction the shadow had.
-    if (rLight.m_eLightShape != k_SHAPE_DIRECTIONAL || lcMaths::fNorme(m_fCasterDirection) == 0.0f)
-    {
-        m_fCasterDirection = rLightDirection;
-    }
+    LC_ASSERT_AS(std::isfinite(m_fCasterPosition.x), "_finite(m_fCasterPosition.x)");
+    LC_ASSERT_AS(std::isfinite(m_fCasterPosition.y), "_finite(m_fCasterPosition.y)");
+    LC_ASSERT_AS(std::isfinite(m_fCasterPosition.z), "_finite(m_fCasterPosition.z)");
+    // A directional light's direction is the shadow's as given; Update turns it towards the
+    // caster for a light with a position.
+    m_fCasterDirection = rLightDirection;
     m_sLightSettings = rLight;
 }
 
@@ -398,8 +403,8 @@ void cShadow::UpdateCasting(uint32_t uViews)
     {
         m_fObjectRadius = std::tan(m_sLightSettings.m_fConeAngle * 0.5f);
     }
-    LC_ASSERT(m_fObjectRadius > 0.f, "m_fObjectRadius > 0.f");
-    LC_ASSERT(std::isfinite(m_fObjectRadius), "_finite(m_fObjectRadius)");
+    LC_ASSERT(m_fObjectRadius > 0.f);
+    LC_ASSERT_AS(std::isfinite(m_fObjectRadius), "_finite(m_fObjectRadius)");
     if (m_pCollision != nullptr && m_uColliderID != 0)
     {
         const P3d vLengths(2.0f * m_fObjectRadius, 2.0f * m_fObjectRadius, m_fRealShadowRadius);
@@ -421,7 +426,8 @@ void cShadow::BuildReceivers()
 {
     m_uVertexCount = 0;
     ClearDecalBounds();
-    LC_ASSERT(lcMaths::fNorme(m_fCasterDirection) > 0.f, "lcMaths::fNorme(m_fCasterDirection)>0.f");
+    LC_ASSERT_AS(lcMaths::fNorme(m_fCasterDirection) > 0.f,
+                 "lcMaths::fNorme(m_fCasterDirection)>0.f");
     lcMaths::BuildBasis(m_fCasterDirection, m_vForward, m_vUp, m_vSide);
     // The decal square, 2r wide, centred on the casting point across the light.
     m_vOrigin = m_fCastedPosition + (m_vSide + m_vUp) * m_fObjectRadius;
@@ -442,7 +448,7 @@ bool cShadow::ReserveVertices(uint32_t uCount)
 
 void cShadow::AddReceiverTriangle(const P3d* pVertices, const P3d& rNormal)
 {
-    LC_ASSERT(m_fObjectRadius > 0.001f, "m_fObjectRadius > 0.001f");
+    LC_ASSERT(m_fObjectRadius > 0.001f);
     if (m_pVertices == nullptr || !(m_fObjectRadius > 0.001f) ||
         m_uVertexCount + 3 > lgImmediate3D::k_MAX_VERTICES)
     {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "../../libdirectx/ldxdrawtest.h"
@@ -144,8 +146,8 @@ TEST_F(cShadowTest, ResolutionOutsideItsRangeIsReported)
     EXPECT_EQ(m_tShadow.GetColliderID(), 77u) << "its receivers come from a box collider";
 }
 
-// A caster at or beyond the light's reach (a car in the air on a jump level) casts no shadow
-// from that light: no report, no receiver box of negative length, nothing drawn.
+// A caster at or beyond the light's reach is reported and keeps that reach: it casts nothing
+// from that light (no receiver box of negative length, nothing drawn).
 TEST_F(cShadowTest, PointLightReachIsTheZoneOrWhatTheLightHasLeft)
 {
     struct sCase
@@ -154,7 +156,7 @@ TEST_F(cShadowTest, PointLightReachIsTheZoneOrWhatTheLightHasLeft)
         float m_fReach;
     };
     for (const sCase& r :
-         {sCase{60.0f, 40.0f}, sCase{20.0f, 50.0f}, sCase{100.0f, 0.0f}, sCase{130.0f, 0.0f}})
+         {sCase{60.0f, 40.0f}, sCase{20.0f, 50.0f}, sCase{100.0f, 0.0f}, sCase{130.0f, -30.0f}})
     {
         SCOPED_TRACE(r.m_fDistance);
         m_tCore.ClearReports();
@@ -177,11 +179,184 @@ TEST_F(cShadowTest, PointLightReachIsTheZoneOrWhatTheLightHasLeft)
         {
             EXPECT_FLOAT_EQ(m_tCollision.m_vBoxLengths.z, r.m_fReach);
         }
-        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+        // One report for each of the two placements.
+        int32_t iReach = 0;
+        for (const sTestReport& rReport : m_tCore.GetReports())
+        {
+            iReach += rReport.m_sExpression == "m_fRealShadowRadius > 0.f" ? 1 : 0;
+        }
+        EXPECT_EQ(iReach, bLit ? 0 : 2) << m_tCore.DescribeReports();
+        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), iReach) << m_tCore.DescribeReports();
     }
     m_tShadow.SetLight(P3d(0, 0, 0), P3d(1, 0, 0), Light(1, 100.0f));
     m_tShadow.Update(P3d(1, 0, 0));
     EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "incompatible light for casting shadow"));
+}
+
+// The shadow's direction is the light's: a sun taking over from a lamp, or from another sun,
+// aims the shadow and its receiver box its own way.
+TEST_F(cShadowTest, ADirectionalLightAimsTheShadowWhateverLightCameBefore)
+{
+    const P3d vSun(0.6f, -0.8f, 0.0f);
+    struct sCase
+    {
+        const char* m_pName;
+        sLightSettings m_sBefore;
+        P3d m_vBeforePosition, m_vBeforeDirection;
+    };
+    const sCase aCases[] = {
+        {"after a lamp beside the caster", Light(2, 100.0f), P3d(-10, 1, 0), P3d(0, -1, 0)},
+        {"after a sun straight above", Light(cShadow::k_SHAPE_DIRECTIONAL, 0.0f), P3d(0, 0, 0),
+         P3d(0, -1, 0)},
+    };
+    for (const sCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_pName);
+        m_tShadow.Init(3, sShadowSettings(), &m_tCollision, &m_tDevice);
+        m_tShadow.SetLight(c.m_vBeforePosition, c.m_vBeforeDirection, c.m_sBefore);
+        m_tShadow.UpdateCasting(1);
+        m_tShadow.SetCasterPosition(P3d(0, 1, 0));
+        m_tShadow.SetLight(P3d(0, 0, 0), vSun, Light(cShadow::k_SHAPE_DIRECTIONAL, 0.0f));
+        m_tShadow.SetCasterPosition(P3d(0, 1.5f, 0)); // moved: new receivers at the next step
+        EXPECT_NEAR(m_tShadow.GetCasterDirection().x, vSun.x, 1e-6f);
+        EXPECT_NEAR(m_tShadow.GetCasterDirection().y, vSun.y, 1e-6f);
+        m_tShadow.UpdateCasting(1);
+        ASSERT_TRUE(m_tShadow.NeedsReceivers());
+        EXPECT_NEAR(m_tCollision.m_vBoxDirection.x, vSun.x, 1e-6f) << "the box lies along the sun";
+        EXPECT_NEAR(m_tCollision.m_vBoxDirection.y, vSun.y, 1e-6f);
+        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+        m_tShadow.Close();
+    }
+}
+
+// Each check reports the expression and comment the players' reports show.
+TEST_F(cShadowTest, ChecksReportTheirOwnExpressionAndComment)
+{
+    const float fNaN = std::nanf("");
+    const auto Placed = [this](cShadow& r)
+    {
+        r.Init(3, sShadowSettings(), &m_tCollision, &m_tDevice);
+        r.SetLight(P3d(0, 0, 0), P3d(0, -1, 0), Light(cShadow::k_SHAPE_DIRECTIONAL, 0.0f));
+        r.Update(P3d(0, 1, 0));
+    };
+    struct sCase
+    {
+        const char* m_pName;
+        std::function<void(cShadow*&)> m_fAct;
+        std::vector<std::string> m_aExpected; // "expression | comment", in order
+    };
+    const sCase aCases[] = {
+        {"destroyed while open",
+         [](cShadow*& p)
+         {
+             LC_DELETE(p);
+             p = nullptr;
+         },
+         {"m_bInit==false | close before destroy"}},
+        {"a resolution of 600",
+         [this](cShadow*& p)
+         {
+             p->Close();
+             sShadowSettings s;
+             s.m_ShadowResolution = 600;
+             p->Init(3, s, &m_tCollision, &m_tDevice);
+         },
+         {"(m_sShadowSettings.m_ShadowResolution>=32) && "
+          "(m_sShadowSettings.m_ShadowResolution<=512) | Resolution must be between 32 & 512"}},
+        {"closed twice",
+         [](cShadow*& p)
+         {
+             p->Close();
+             p->Close();
+         },
+         {"m_bInit | init before close"}},
+        {"a position out of the world", [&](cShadow*& p) { p->Update(P3d(fNaN, 0, 0)); },
+         {"_finite(m_fCastedPosition.x) | No comment"}},
+        {"a caster's sphere out of the world",
+         [&](cShadow*& p)
+         {
+             m_tCollision.m_vCentre = P3d(0, fNaN, 0);
+             p->Update(P3d(0, 0, 0));
+         },
+         {"_finite(m_fCastedPosition.y) | No comment", "_finite(pSphere->m_fCenter.y) | No comment"}},
+        {"a light out of the world",
+         [&](cShadow*& p)
+         { p->SetLight(P3d(0, 0, fNaN), P3d(0, -1, 0), Light(cShadow::k_SHAPE_DIRECTIONAL, 0.0f)); },
+         {"_finite(m_fCasterPosition.z) | No comment"}},
+        {"a caster without size",
+         [this](cShadow*& p)
+         {
+             m_tCollision.m_fRadius = 0.0f;
+             p->UpdateCasting(1);
+         },
+         {"m_fObjectRadius > 0.f | No comment"}},
+        {"a caster of endless size",
+         [this](cShadow*& p)
+         {
+             m_tCollision.m_fRadius = INFINITY;
+             p->UpdateCasting(1);
+         },
+         {"_finite(m_fObjectRadius) | No comment"}},
+        {"receivers without a light",
+         [this](cShadow*& p)
+         {
+             p->Close();
+             p->Init(3, sShadowSettings(), &m_tCollision, &m_tDevice);
+             p->BuildReceivers();
+         },
+         {"lcMaths::fNorme(m_fCasterDirection)>0.f | No comment"}},
+        {"a receiver before the decal has a size",
+         [](cShadow*& p)
+         {
+             const P3d a[3] = {P3d(0, 0, 0), P3d(1, 0, 0), P3d(0, 0, 1)};
+             p->AddReceiverTriangle(a, P3d(0, 1, 0));
+         },
+         {"m_fObjectRadius > 0.001f | No comment"}},
+        {"a caster beyond the lamp's reach",
+         [](cShadow*& p)
+         {
+             p->SetLight(P3d(0, 0, 0), P3d(1, 0, 0), Light(2, 100.0f));
+             p->Update(P3d(120, 0, 0));
+         },
+         {"m_fRealShadowRadius > 0.f | No comment"}},
+        {"a light shadow given a light",
+         [this](cShadow*& p)
+         {
+             p->Close();
+             LC_DELETE(p);
+             sLightSettings s = Light(3, 100.0f);
+             s.m_fConeAngle = 1.0f;
+             cShadowProjLight* pLight = LC_NEW(cShadowProjLight)();
+             pLight->Init(4, sShadowSettings(), s, nullptr, &m_tCollision, &m_tDevice, nullptr,
+                          nullptr);
+             p = pLight;
+             p->SetLight(P3d(0, 0, 0), P3d(0, -1, 0), s);
+         },
+         {"m_bShadow | No comment"}},
+    };
+    for (const sCase& c : aCases)
+    {
+        SCOPED_TRACE(c.m_pName);
+        m_tCollision.m_vCentre = P3d(0, 0, 0);
+        m_tCollision.m_fRadius = 1.0f;
+        cShadow* p = LC_NEW(cShadow)();
+        Placed(*p);
+        m_tCore.ClearReports();
+        c.m_fAct(p);
+        std::vector<std::string> aReported;
+        for (const sTestReport& r : m_tCore.GetReports())
+        {
+            if (r.m_iChannel == E_ERRORCHANNEL_ASSERT)
+                aReported.push_back(r.m_sExpression + " | " + r.m_sMessage);
+        }
+        EXPECT_EQ(aReported, c.m_aExpected);
+        if (p != nullptr)
+        {
+            if (p->IsInit())
+                p->Close();
+            LC_DELETE(p);
+        }
+    }
 }
 
 // A sun straight above a caster of radius 1 at height 1: the decal is 2.4 wide, and reaches
