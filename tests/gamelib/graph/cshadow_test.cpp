@@ -270,7 +270,8 @@ TEST_F(cShadowTest, ChecksReportTheirOwnExpressionAndComment)
              p->Close();
          },
          {"m_bInit | init before close"}},
-        {"a position out of the world", [&](cShadow*& p) { p->Update(P3d(fNaN, 0, 0)); },
+        {"a position out of the world",
+         [&](cShadow*& p) { p->Update(P3d(fNaN, 0, 0)); },
          {"_finite(m_fCastedPosition.x) | No comment"}},
         {"a caster's sphere out of the world",
          [&](cShadow*& p)
@@ -278,10 +279,14 @@ TEST_F(cShadowTest, ChecksReportTheirOwnExpressionAndComment)
              m_tCollision.m_vCentre = P3d(0, fNaN, 0);
              p->Update(P3d(0, 0, 0));
          },
-         {"_finite(m_fCastedPosition.y) | No comment", "_finite(pSphere->m_fCenter.y) | No comment"}},
+         {"_finite(m_fCastedPosition.y) | No comment",
+          "_finite(pSphere->m_fCenter.y) | No comment"}},
         {"a light out of the world",
          [&](cShadow*& p)
-         { p->SetLight(P3d(0, 0, fNaN), P3d(0, -1, 0), Light(cShadow::k_SHAPE_DIRECTIONAL, 0.0f)); },
+         {
+             const sLightSettings s = Light(cShadow::k_SHAPE_DIRECTIONAL, 0.0f);
+             p->SetLight(P3d(0, 0, fNaN), P3d(0, -1, 0), s);
+         },
          {"_finite(m_fCasterPosition.z) | No comment"}},
         {"a caster without size",
          [this](cShadow*& p)
