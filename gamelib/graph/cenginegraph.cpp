@@ -80,7 +80,7 @@ cEngineGraph::cEngineGraph()
 
 cEngineGraph::~cEngineGraph()
 {
-    LC_ASSERT(m_bInit == false, "close before destroy");
+    LC_ASSERT_AS(!m_bInit, "m_bInit==false", "close before destroy");
     m_asDebugTexts.FreeAll();
     m_asDrawnTexts.FreeAll();
     for (lcStringAlloc& r : m_asConsole)
@@ -177,8 +177,6 @@ void cEngineGraph::Close()
         }
     }
     m_apWorldObjects.FreeAll();
-    m_uConsoleShown = 0;
-    m_uConsoleWrite = 0;
     m_asDebugTexts.FreeAll();
     m_asDrawnTexts.FreeAll();
     DeleteResourceCache();
@@ -280,7 +278,7 @@ void cEngineGraph::SetRenderViews(uint32_t uCount)
 
 void cEngineGraph::SetViewCameraPlaced(uint32_t uView)
 {
-    LC_ASSERT(uView < k_MAX_LOCAL_VIEWS, "CameraIndex < k_MAX_LOCAL_VIEWS");
+    LC_ASSERT_AS(uView < k_MAX_LOCAL_VIEWS, "CameraIndex < k_MAX_LOCAL_VIEWS");
     if (uView < k_MAX_LOCAL_VIEWS)
     {
         m_abCameraPlaced[uView] = 1;
@@ -397,8 +395,8 @@ void cEngineGraph::RenderOverlays()
 
 void cEngineGraph::DrawHUDLayer(uint32_t uCameraIndex, uint32_t uLayer)
 {
-    LC_ASSERT((uCameraIndex < k_MAX_LOCAL_VIEWS) || (uCameraIndex == k_MAIN_CAMERA_VIEW),
-              "(uCameraIndex < k_MAX_LOCAL_VIEWS)||(uCameraIndex == k_MAIN_CAMERA_VIEW)");
+    LC_ASSERT_AS((uCameraIndex < k_MAX_LOCAL_VIEWS) || (uCameraIndex == k_MAIN_CAMERA_VIEW),
+                 "(uCameraIndex < k_MAX_LOCAL_VIEWS)||(uCameraIndex == k_MAIN_CAMERA_VIEW)");
     if (uCameraIndex > k_MAIN_CAMERA_VIEW || uLayer >= m_aaDrawLists[uCameraIndex].GetSize())
     {
         return;
@@ -417,13 +415,14 @@ void cEngineGraph::DrawHUDLayer(uint32_t uCameraIndex, uint32_t uLayer)
     for (uint32_t i = 0; i < rList.GetSize(); ++i)
     {
         lgHud* pHUD = rList[i];
-        LC_ASSERT(pHUD, "pHUD");
+        LC_ASSERT_AS(pHUD != nullptr, "pHUD");
         if (pHUD == nullptr)
         {
             continue;
         }
-        LC_ASSERT(pHUD->m_uCameraIndex == uCameraIndex, "pHUD->GetCameraIndex() == uCameraIndex");
-        LC_ASSERT(static_cast<uint32_t>(pHUD->m_Layer) == uLayer, "pHUD->GetLayer() == _uLayer");
+        LC_ASSERT_AS(pHUD->m_uCameraIndex == uCameraIndex,
+                     "pHUD->GetCameraIndex() == uCameraIndex");
+        LC_ASSERT_AS(static_cast<uint32_t>(pHUD->m_Layer) == uLayer, "pHUD->GetLayer() == _uLayer");
         if (pHUD->m_uID == 0)
         {
             continue;
@@ -498,15 +497,15 @@ lgHud* cEngineGraph::GetHUD(uint32_t uHUDID) const
 
 void cEngineGraph::DrawHUD(uint32_t uHUDID, uint32_t uCameraIndex)
 {
-    LC_ASSERT(uCameraIndex <= k_MAX_LOCAL_VIEWS, "CameraIndex <= k_MAX_LOCAL_VIEWS");
+    LC_ASSERT_AS(uCameraIndex <= k_MAX_LOCAL_VIEWS, "CameraIndex <= k_MAX_LOCAL_VIEWS");
     lgHud* pHUD = GetHUD(uHUDID);
-    LC_ASSERT(pHUD, "pHUD");
+    LC_ASSERT_AS(pHUD != nullptr, "pHUD");
     if (pHUD == nullptr || uCameraIndex > k_MAX_LOCAL_VIEWS)
     {
         return;
     }
     const int32_t iLayer = pHUD->m_Layer;
-    LC_ASSERT(iLayer >= 0 && iLayer < k_Max_Layers, "MaxLayers > layer");
+    LC_ASSERT_AS(iLayer >= 0 && iLayer < k_Max_Layers, "MaxLayers > layer");
     if (iLayer < 0 || iLayer >= k_Max_Layers)
     {
         return;
@@ -673,7 +672,7 @@ void cEngineGraph::CreateObject(uint32_t uID, bool bVisible)
 void cEngineGraph::SetObjectMatrix(uint32_t uID, const lgMatrix& rMatrix)
 {
     sGraphObject* p = Find(uID);
-    LC_ASSERT(p != nullptr, "pObject");
+    LC_ASSERT_AS(p != nullptr, "pObject");
     if (p != nullptr)
     {
         p->m_mMatrix = rMatrix;
@@ -698,7 +697,7 @@ bool cEngineGraph::GetObjectMatrix(uint32_t uID, lgMatrix& rOut) const
 void cEngineGraph::SetObjectVisible(uint32_t uID, bool bVisible)
 {
     sGraphObject* p = Find(uID);
-    LC_ASSERT(p != nullptr, "pObject");
+    LC_ASSERT_AS(p != nullptr, "pObject");
     if (p != nullptr)
     {
         p->m_bVisible = bVisible;
@@ -945,14 +944,14 @@ lgObject* cEngineGraph::FindWorldObject(uint32_t uID) const
 lgObject* cEngineGraph::GetWorldObject(uint32_t uID) const
 {
     lgObject* pObject = uID < m_apWorldObjects.GetSize() ? m_apWorldObjects[uID] : nullptr;
-    LC_ASSERT(pObject != nullptr, "pObject");
+    LC_ASSERT_AS(pObject != nullptr, "pObject");
     return pObject;
 }
 
 void cEngineGraph::DestroyWorldObject(uint32_t uID)
 {
     lgObject* pObject = uID < m_apWorldObjects.GetSize() ? m_apWorldObjects[uID] : nullptr;
-    LC_ASSERT(pObject != nullptr, "m_apWorldObjects[_ObjectID.ID] != NULL");
+    LC_ASSERT_AS(pObject != nullptr, "m_apWorldObjects[_ObjectID.ID] != NULL");
     if (pObject != nullptr)
     {
         m_apWorldObjects[uID] = nullptr;
@@ -994,10 +993,10 @@ void cEngineGraph::UpdateObjectShadows(uint32_t uID, const P3d& rObjectPosition,
         pShadow->SetLight(rLightPosition, rLightDirection, rLight);
         pShadow->SetCasterObject(uID < m_apWorldObjects.GetSize() ? m_apWorldObjects[uID]
                                                                   : nullptr);
-        LC_ASSERT(std::isfinite(rObjectPosition.x) && std::isfinite(rObjectPosition.y) &&
-                      std::isfinite(rObjectPosition.z),
-                  "_finite(fObjectInstantPosition.x) && _finite(fObjectInstantPosition.y) && "
-                  "_finite(fObjectInstantPosition.z)");
+        LC_ASSERT_AS(std::isfinite(rObjectPosition.x) && std::isfinite(rObjectPosition.y) &&
+                         std::isfinite(rObjectPosition.z),
+                     "_finite(fObjectInstantPosition.x) && _finite(fObjectInstantPosition.y) && "
+                     "_finite(fObjectInstantPosition.z)");
         pShadow->SetCasterPosition(rObjectPosition);
     }
     if (pDevice != nullptr)

@@ -35,7 +35,9 @@ public:
     virtual ~cEngineGraph(); // "close before destroy"
     // pDevice (borrowed) draws and loads the models of the world objects; null: the facade's.
     void Init(cEngines* pEngines, lgDevice* pDevice = nullptr);
-    void Close(); // releases the world objects left and deletes the resource cache
+    // Releases the world objects left and deletes the resource cache; the console keeps its
+    // lines.
+    void Close();
     bool IsInit() const { return m_bInit; }
 
     // ---- Views. The screen rectangle is the render window's client area.

@@ -68,14 +68,24 @@ cEngines::~cEngines()
     }
 }
 
+// The device starts between the engines' creation and their start: the graph engine, started
+// last, finds it and lays its views out on it once.
 bool cEngines::Init(HWND__* hRenderView)
 {
-    StartServices();
+    CreateEngines();
     StartDevice(hRenderView);
+    StartEngines();
+    m_pGraph->ShowFps(true); // drawn while the device shows debug texts (DisplayConsole)
     return true;
 }
 
 void cEngines::StartServices()
+{
+    CreateEngines();
+    StartEngines();
+}
+
+void cEngines::CreateEngines()
 {
     m_ObjectIDs.Reset();
     m_LightIDs.Reset();
@@ -100,9 +110,14 @@ void cEngines::StartServices()
     m_pGraph = LC_NEW(cEngineGraph)();
     m_pNet->Init();
     m_pInput->Init();
-    m_pGraph->Init(this);
+}
+
+// Collision, physics, then the graph engine, which takes the device when there is one.
+void cEngines::StartEngines()
+{
     m_pCollision->Init(this, m_pPhysics, m_pGraph);
     m_pPhysics->Init(this, m_pCollision);
+    m_pGraph->Init(this);
     m_pCheatCodes = LC_NEW(cXCheatCodeManager)();
     m_pCheatCodes->Load("Bin/Settings/CheatCode.ini");
     g_pEngines = this;
@@ -122,12 +137,6 @@ void cEngines::StartDevice(HWND__* hRenderView)
         ErrorExit(-1);
     }
     SetTextureFolder();
-    // The graph engine lays its views out again, now on the device.
-    if (m_pGraph != nullptr)
-    {
-        m_pGraph->Init(this);
-        m_pGraph->ShowFps(true); // drawn while the device shows debug texts (DisplayConsole)
-    }
 }
 
 // Textures come from "Graph/Maps/<TexturesDir>/" of the options.

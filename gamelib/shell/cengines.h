@@ -46,8 +46,8 @@ public:
     // Starts everything on the render window. A render device that does not start is reported
     // on the ERROR channel and ends the process.
     bool Init(HWND__* hRenderView);
-    // The engines without the render device: clock, data bank, network session and input
-    // queue. Init runs it first; headless tools and tests use it alone.
+    // Every engine but the render device, in Init's order: headless tools and tests use it
+    // alone.
     void StartServices();
     void Shutdown();
     // The frame limiter: waits until half the application's frame period has passed since the
@@ -203,7 +203,11 @@ public:
     const lcStringAlloc& GetTexturesDir() const { return m_sTexturesDir; }
 
 private:
+    // The clock, data bank, sound, network session and input queue started; the collision,
+    // physics and graph engines made, not yet started.
+    void CreateEngines();
     void StartDevice(HWND__* hRenderView);
+    void StartEngines();
     void SetTextureFolder();
     // The display of the application takes the options' multisampling, adapter, gamma and
     // water effect; the frame size comes from the window set-up.

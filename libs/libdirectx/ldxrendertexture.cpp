@@ -42,7 +42,7 @@ ldxRenderTexture::ldxRenderTexture(IDirect3DDevice9* pDevice, ldxShaderManager* 
 
 ldxRenderTexture::~ldxRenderTexture()
 {
-    LC_ASSERT(!m_pOldRenderTarget, "!m_pOldRenderTarget");
+    LC_ASSERT_AS(!m_pOldRenderTarget, "!m_pOldRenderTarget");
     if (g_pDevResourceManager != nullptr)
         g_pDevResourceManager->Forget(this);
     Release();
@@ -50,7 +50,9 @@ ldxRenderTexture::~ldxRenderTexture()
 
 bool ldxRenderTexture::Init(uint32_t uWidth, uint32_t uHeight, uint32_t uFlags)
 {
-    LC_ASSERT(!m_pTexture);
+    // The device resource manager makes the texture again after a reset.
+    LC_ASSERT_AS(g_pDevResourceManager != nullptr, "g_pDevResourceManager");
+    LC_ASSERT_AS(m_pTexture == nullptr, "!m_pTexture");
     if (m_pTexture != nullptr || m_pDevice == nullptr)
         return false;
     m_uWidth = uWidth;
@@ -130,7 +132,7 @@ void ldxRenderTexture::Release()
 
 void ldxRenderTexture::Begin()
 {
-    LC_ASSERT(!m_pOldRenderTarget, "!m_pOldRenderTarget");
+    LC_ASSERT_AS(!m_pOldRenderTarget, "!m_pOldRenderTarget");
     if (m_pOldRenderTarget != nullptr || m_pTexture == nullptr)
         return;
     m_pDevice->GetRenderTarget(0, &m_pOldRenderTarget);
@@ -144,7 +146,7 @@ void ldxRenderTexture::Begin()
 
 void ldxRenderTexture::End()
 {
-    LC_ASSERT(m_pOldRenderTarget, "m_pOldRenderTarget");
+    LC_ASSERT_AS(m_pOldRenderTarget != nullptr, "m_pOldRenderTarget");
     if (m_pOldRenderTarget == nullptr)
         return;
     m_pDevice->SetRenderTarget(0, m_pOldRenderTarget);
@@ -283,7 +285,7 @@ void ldxRenderTexture::RenderPostEffect(const lgRenderTexture& rGraphSource, uin
 {
     const ldxRenderTexture& rSource = static_cast<const ldxRenderTexture&>(rGraphSource);
     LC_ASSERT(m_pQuad, "Can't render post effect : E_RT_PARAM_POSTEFFECT was not set at init");
-    LC_ASSERT(&rSource != this, "_pSrcTexture != this");
+    LC_ASSERT_AS(&rSource != this, "_pSrcTexture != this");
     if (m_pShaders == nullptr)
     {
         LC_ERROR("Renderpost effect fixed pipeline not done");

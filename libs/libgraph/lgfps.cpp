@@ -24,7 +24,12 @@ void lgFps::Update(double dNow)
         m_uFrames = 0;
         m_dSampleStart = dNow;
     }
-    LC_ASSERT_AS(dNow >= m_dLastFrameTime, "time >= m_fLastFrameTime");
+    // A clock that runs backwards is a programming error: reported, then the program ends.
+    if (dNow < m_dLastFrameTime)
+    {
+        LC_ASSERT_AS(dNow >= m_dLastFrameTime, "time >= m_fLastFrameTime");
+        ErrorExit(-1);
+    }
     // The floor is the float 1e-6 as a double.
     m_dFrameDelta = std::max(dNow - m_dLastFrameTime, (double)1e-6f);
     m_dLastFrameTime = dNow;

@@ -10,7 +10,7 @@ class lgFps
 public:
     // The first sample and the last frame start at now; no frame counted yet.
     void Start(double dNow);
-    // Now must not go backwards (hard check).
+    // Now must not go backwards: the program ends after the report.
     void Update(double dNow);
     uint32_t GetFps() const { return m_uFps; }
     double GetFrameDelta() const { return m_dFrameDelta; }

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "coreservices.h"
 #include "d3d9.h"
 #include "lcmemorymanager.h"
 #include "ldxdevice.h"
+#include "ldxdeviceresourcemanager.h"
 #include "ldxobject.h"
 #include "ldxscenetestdata.h"
 #include "ldxstarteddevice.h"
@@ -42,6 +44,14 @@ protected:
         if (p != nullptr)
             m_apTextures.push_back(p);
         return p;
+    }
+    // An assertion whose failed expression is exactly that text.
+    bool HasAssertion(const std::string& sExpression) const
+    {
+        for (const sTestReport& r : m_sCore.GetReports())
+            if (r.m_iChannel == E_ERRORCHANNEL_ASSERT && r.m_sExpression == sExpression)
+                return true;
+        return false;
     }
     // The texture's pixels as A8R8G8B8 words, rows top first.
     static std::vector<uint32_t> Pixels(const ldxRenderTexture& r)
@@ -120,7 +130,7 @@ TEST_F(ldxRenderTextureTest, BlurPostEffectSpreadsTheSourceAndRefusesItself)
     EXPECT_EQ(uFar, 0u);
     m_sCore.ClearReports();
     pTarget->RenderPostEffect(*pTarget, ldxRenderTexture::k_POSTEFFECT_BLUR);
-    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ASSERT, "_pSrcTexture != this"));
+    EXPECT_TRUE(HasAssertion("_pSrcTexture != this")) << m_sCore.DescribeReports();
     // Without the post-effect flag there is no quad.
     ldxRenderTexture* pPlain = Make(32, 0);
     m_sCore.ClearReports();
@@ -144,7 +154,7 @@ TEST_F(ldxRenderTextureTest, BeginTwiceIsReportedAndADepthSurfaceIsOptional)
     pDepth->Release();
     EXPECT_EQ(sDesc.Width, 16u);
     p->Begin();
-    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ASSERT, "!m_pOldRenderTarget"));
+    EXPECT_TRUE(HasAssertion("!m_pOldRenderTarget")) << m_sCore.DescribeReports();
     p->End();
     ldxRenderTexture* pNoDepth = Make(16, 0);
     pNoDepth->Begin();
@@ -154,7 +164,7 @@ TEST_F(ldxRenderTextureTest, BeginTwiceIsReportedAndADepthSurfaceIsOptional)
     pNoDepth->End();
     m_sCore.ClearReports();
     pNoDepth->End();
-    EXPECT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_ASSERT, "m_pOldRenderTarget"));
+    EXPECT_TRUE(HasAssertion("m_pOldRenderTarget")) << m_sCore.DescribeReports();
 }
 
 // How far a point of the object would land from where the last silhouette drew it: nothing when
@@ -209,4 +219,17 @@ TEST_F(ldxRenderTextureTest, ObjectDriftCountsTheTexelsTheSilhouetteWouldMoveBy)
     Place(0.0f, P3d(0, 0, 0));
     EXPECT_TRUE(std::isinf(p->GetObjectDrift(*m_pPart, vSun)));
     m_sGraphics.m_pCache->ReleaseObject(pOther);
+}
+
+// A texture made where no device resource manager could make it again after a reset.
+TEST_F(ldxRenderTextureTest, InitWithoutTheDeviceResourceManagerIsAnAssertion)
+{
+    ldxDeviceResourceManager* pManager = g_pDevResourceManager;
+    g_pDevResourceManager = nullptr;
+    ldxRenderTexture* p = LC_NEW(ldxRenderTexture)(m_sGraphics.m_pDevice->GetD3dDevice(), nullptr);
+    m_sCore.ClearReports();
+    EXPECT_TRUE(p->Init(8, 8, 0));
+    EXPECT_TRUE(HasAssertion("g_pDevResourceManager")) << m_sCore.DescribeReports();
+    LC_DELETE(p);
+    g_pDevResourceManager = pManager;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "coreservices.h"
 #include "lcglobals.h"
 #include "lgfps.h"
@@ -165,9 +167,33 @@ TEST(lgFps, CountsOneSecondSamplesAndKeepsAPositiveDelta)
     sFps.Update(1.02);
     EXPECT_EQ(sFps.GetFrameDelta(), 9.999999974752427e-07);
     EXPECT_EQ(sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0);
-    sFps.Update(1.0);
-    EXPECT_EQ(sCore.CountReports(E_ERRORCHANNEL_ASSERT), 1);
-    EXPECT_EQ(sCore.GetReports().back().m_sExpression, "time >= m_fLastFrameTime");
+}
+
+namespace
+{
+// Writes the failed expression where the parent of a death test reads it.
+int32_t PrintAssertion(const lcErrorReport& rReport)
+{
+    std::fprintf(stderr, "assert: %s\n", rReport.m_pExpression);
+    return 0;
+}
+} // namespace
+
+// Time going backwards ends the program after its report, even when the answer goes on.
+TEST(lgFpsDeathTest, TimeGoingBackwardsEndsTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    cTestCoreServices sCore;
+    lgFps sFps;
+    sFps.Update(1.02);
+    sFps.Update(1.02); // the same time twice is no fault
+    EXPECT_EXIT(
+        {
+            g_pGlobals->SetChannel(E_ERRORCHANNEL_ASSERT, &PrintAssertion, "ASSERT");
+            sFps.Update(1.0);
+        },
+        ::testing::ExitedWithCode(255), "assert: time >= m_fLastFrameTime");
+    EXPECT_EQ(sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0);
 }
 
 // A counter started at 5 s: a sample closes only past a whole second, and the next one counts

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -343,6 +345,100 @@ TEST_F(cEngineGraphTest, ConsoleKeepsFifteenLinesAndForgetsOneEveryThreeSeconds)
     m_dNow = 15.0; // the clock restarted at the expiry
     m_pGraph->RenderOverlays();
     EXPECT_EQ(m_pGraph->GetConsoleShown(), 14u);
+}
+
+// Closing the engine and starting it again (a second start closes first) keeps what the console
+// shows: the lines written before are not lost.
+TEST_F(cEngineGraphTest, ConsoleKeepsItsLinesThroughCloseAndInit)
+{
+    m_pGraph->AddConsoleLine(lcStringAlloc("Engines Init"));
+    m_pGraph->AddConsoleLine(lcStringAlloc("GameLoop Init"));
+    m_pGraph->Close();
+    m_pGraph->Init(nullptr, &m_tDevice);
+    m_pGraph->Init(nullptr, &m_tDevice);
+    ASSERT_EQ(m_pGraph->GetConsoleShown(), 2u);
+    EXPECT_STREQ(m_pGraph->GetConsoleLine(0).GetText(), "Engines Init");
+    EXPECT_STREQ(m_pGraph->GetConsoleLine(1).GetText(), "GameLoop Init");
+    m_pGraph->AddConsoleLine(lcStringAlloc("third"));
+    EXPECT_STREQ(m_pGraph->GetConsoleLine(2).GetText(), "third");
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+namespace
+{
+// The failed expressions of the assertions reported, in order.
+std::vector<std::string> AssertedExpressions(const cTestCoreServices& rCore)
+{
+    std::vector<std::string> a;
+    for (const sTestReport& r : rCore.GetReports())
+        if (r.m_iChannel == E_ERRORCHANNEL_ASSERT)
+            a.push_back(r.m_sExpression);
+    return a;
+}
+} // namespace
+
+// Each misuse reports the engine's own expression text, and what it guards is skipped or, for a
+// HUD found in another view's list, still drawn.
+TEST_F(cEngineGraphTest, MisusesReportTheirOwnExpressions)
+{
+    struct sCase
+    {
+        const char* m_pExpression;
+        std::function<void()> m_fnMisuse;
+    };
+    const sCase aCases[] = {
+        {"CameraIndex <= k_MAX_LOCAL_VIEWS", [&] { m_pGraph->DrawHUD(1, 5); }},
+        {"pHUD", [&] { m_pGraph->DrawHUD(99, 0); }},
+        {"MaxLayers > layer",
+         [&]
+         {
+             AddHud(2, "deep", k_Max_Layers);
+             m_pGraph->DrawHUD(2, 0);
+         }},
+        {"pObject", [&] { m_pGraph->GetWorldObject(42); }},
+        {"pObject", [&] { m_pGraph->SetObjectVisible(42, true); }},
+        {"m_apWorldObjects[_ObjectID.ID] != NULL", [&] { m_pGraph->DestroyWorldObject(42); }},
+        {"CameraIndex < k_MAX_LOCAL_VIEWS", [&] { m_pGraph->SetViewCameraPlaced(4); }},
+        {"pHUD->GetCameraIndex() == uCameraIndex",
+         [&]
+         {
+             AddHud(3, "moved", 0)->m_uCameraIndex = 0;
+             m_pGraph->DrawHUD(3, 0);
+             static_cast<cLogHud*>(m_pGraph->GetHUD(3))->m_uCameraIndex = 1;
+             m_pGraph->RenderOverlays();
+         }},
+    };
+    AddHud(1, "one", 0);
+    for (const sCase& rCase : aCases)
+    {
+        m_tCore.ClearReports();
+        rCase.m_fnMisuse();
+        EXPECT_EQ(AssertedExpressions(m_tCore), std::vector<std::string>{rCase.m_pExpression})
+            << m_tCore.DescribeReports();
+    }
+    EXPECT_EQ(m_aDrawn, std::vector<std::string>{"moved"});
+}
+
+// Destroyed while still started: "close before destroy", with the engine's expression.
+TEST(cEngineGraphLifecycle, DestroyBeforeCloseIsReportedWithItsExpression)
+{
+    cTestCoreServices tCore;
+    cFrameLogDevice tDevice;
+    cEngineGraph* pGraph = LC_NEW(cEngineGraph)();
+    pGraph->Init(nullptr, &tDevice);
+    tCore.ClearReports();
+    LC_DELETE(pGraph);
+    // The shadow manager it owns, still started too, reports its own.
+    const std::vector<sTestReport> aReports = tCore.GetReports();
+    const auto pOwn =
+        std::find_if(aReports.begin(), aReports.end(),
+                     [](const sTestReport& r)
+                     { return r.m_sFile.find("cenginegraph.cpp") != std::string::npos; });
+    ASSERT_NE(pOwn, aReports.end()) << tCore.DescribeReports();
+    EXPECT_EQ(pOwn->m_iChannel, E_ERRORCHANNEL_ASSERT);
+    EXPECT_EQ(pOwn->m_sExpression, "m_bInit==false");
+    EXPECT_EQ(pOwn->m_sMessage, "close before destroy");
+    EXPECT_EQ(g_pGraphEngine, nullptr);
 }
 
 TEST_F(cEngineGraphTest, DebugTextsCountNegativePlacesFromTheFarEdgesAndLastOneFrame)

@@ -32,6 +32,7 @@
 #include "windows.h"
 #include "testmodeldevice.h"
 #include "testtempdir.h"
+#include "../../libdirectx/ldxstarteddevice.h"
 
 TEST(cEngines, FullScreenFramePeriodStaysWithinItsRange)
 {
@@ -280,6 +281,34 @@ cEngines* StartEnginesOnTheRealClock()
     return pEngines;
 }
 } // namespace
+
+// The program's start-up on a window: the device starts before the collision, physics and graph
+// engines, and the graph engine starts on it, its console taking the display channel's lines.
+TEST(cEngines, StartUpOnAWindowStartsTheGraphEngineOnTheDevice)
+{
+    cTestTempDir tDir;
+    cTestCoreServices tCore;
+    HWND hWindow = D3d9TestCreateWindow(64, 48);
+    if (hWindow == nullptr)
+        GTEST_SKIP() << "no display (run under xvfb-run)";
+    InstallSampleEffects();
+    cEngines* pEngines = LC_NEW(cEngines)();
+    ASSERT_TRUE(pEngines->Init(hWindow));
+    cEngineGraph* pGraph = pEngines->GetGraph();
+    ASSERT_NE(pGraph, nullptr);
+    EXPECT_TRUE(pGraph->IsInit());
+    ASSERT_NE(pEngines->GetDevice(), nullptr);
+    EXPECT_EQ(pGraph->GetDevice(), pEngines->GetDevice());
+    EXPECT_EQ(pEngines->GetDevice()->GetResourceCache(), pGraph->GetResourceCache());
+    EXPECT_TRUE(pGraph->IsFpsShown());
+    EXPECT_EQ(g_pEngines, pEngines);
+    LC_REPORT(E_ERRORCHANNEL_DISPLAY, 0, "after start-up");
+    ASSERT_EQ(pGraph->GetConsoleShown(), 1u);
+    EXPECT_STREQ(pGraph->GetConsoleLine(0).GetText(), "after start-up");
+    pEngines->Shutdown();
+    LC_DELETE(pEngines);
+    D3d9TestDestroyWindow(hWindow);
+}
 
 TEST(cEngines, IdleTickSleepsInsteadOfSpinning)
 {
