@@ -30,8 +30,9 @@ void cShadowProjLight::Init(int32_t iLightID, const sShadowSettings& rSettings,
     }
     m_pVertices = m_pDevice != nullptr ? m_pDevice->CreateImmediate3D(k_LIGHT_VERTICES) : nullptr;
     m_fLightDistance = 1.0f;
-    LC_ASSERT(m_sLightSettings.m_fConeAngle > 0.f, "m_sLightSettings.m_fConeAngle > 0.f");
-    LC_ASSERT(m_sLightSettings.m_fConeAngle < lcMaths::k_PI, "m_sLightSettings.m_fConeAngle < k_PI");
+    LC_ASSERT_AS(m_sLightSettings.m_fConeAngle > 0.f, "m_sLightSettings.m_fConeAngle > 0.f");
+    LC_ASSERT_AS(m_sLightSettings.m_fConeAngle < lcMaths::k_PI,
+                 "m_sLightSettings.m_fConeAngle < k_PI");
     if (m_pCache != nullptr && pPicture != nullptr && pPicture[0] != '\0')
     {
         m_pProjectedTexture = m_pCache->GetTexture(lcStringAlloc(pPicture), 2, true);

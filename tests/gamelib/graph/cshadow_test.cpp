@@ -487,6 +487,26 @@ TEST(cShadowManager, ProjectivePictureLightsTakeFixedSettingsAndShadowsAreFoundB
     cShadowProjLight* pPool = tManager.AddProjLight(5, sPool, nullptr);
     EXPECT_FLOAT_EQ(pPool->GetSettings().m_fZoneRadius, 15.0f) << "the manager's, plus 5";
 
+    // A cone that is no cone is reported by the text of its own check.
+    std::vector<cShadowProjLight*> apCones;
+    for (const auto& [fAngle, szCheck] :
+         {std::pair{0.0f, "m_sLightSettings.m_fConeAngle > 0.f"},
+          std::pair{3.5f, "m_sLightSettings.m_fConeAngle < k_PI"}})
+    {
+        sLightSettings sCone = sPool;
+        sCone.m_fConeAngle = fAngle;
+        tCore.ClearReports();
+        apCones.push_back(tManager.AddProjLight(6, sCone, nullptr));
+        std::vector<std::string> aReported;
+        for (const sTestReport& r : tCore.GetReports())
+        {
+            if (r.m_iChannel == E_ERRORCHANNEL_ASSERT)
+                aReported.push_back(r.m_sExpression + " | " + r.m_sMessage);
+        }
+        EXPECT_EQ(aReported, std::vector<std::string>{std::string(szCheck) + " | No comment"});
+    }
+    tCore.ClearReports();
+
     cShadow* pFirst = tManager.AddShadow(8, sOwn);
     cShadow* pSecond = tManager.AddShadow(8, sOwn);
     EXPECT_EQ(tManager.FindCasterShadow(8), pSecond) << "searched from the last";
@@ -495,8 +515,9 @@ TEST(cShadowManager, ProjectivePictureLightsTakeFixedSettingsAndShadowsAreFoundB
 
     tManager.Close();
     EXPECT_EQ(tManager.GetCasterShadowCount(), 0u) << "the residents delete their shadows";
-    for (cShadow* p :
-         {static_cast<cShadow*>(pPicture), static_cast<cShadow*>(pPool), pFirst, pSecond})
+    for (cShadow* p : {static_cast<cShadow*>(pPicture), static_cast<cShadow*>(pPool),
+                       static_cast<cShadow*>(apCones[0]), static_cast<cShadow*>(apCones[1]),
+                       pFirst, pSecond})
     {
         p->Close();
         LC_DELETE(p);
