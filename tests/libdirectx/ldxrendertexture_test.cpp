@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string>
 #include <vector>
 
 #include "coreservices.h"
@@ -44,14 +43,6 @@ protected:
         if (p != nullptr)
             m_apTextures.push_back(p);
         return p;
-    }
-    // An assertion whose failed expression is exactly that text.
-    bool HasAssertion(const std::string& sExpression) const
-    {
-        for (const sTestReport& r : m_sCore.GetReports())
-            if (r.m_iChannel == E_ERRORCHANNEL_ASSERT && r.m_sExpression == sExpression)
-                return true;
-        return false;
     }
     // The texture's pixels as A8R8G8B8 words, rows top first.
     static std::vector<uint32_t> Pixels(const ldxRenderTexture& r)
@@ -130,7 +121,7 @@ TEST_F(ldxRenderTextureTest, BlurPostEffectSpreadsTheSourceAndRefusesItself)
     EXPECT_EQ(uFar, 0u);
     m_sCore.ClearReports();
     pTarget->RenderPostEffect(*pTarget, ldxRenderTexture::k_POSTEFFECT_BLUR);
-    EXPECT_TRUE(HasAssertion("_pSrcTexture != this")) << m_sCore.DescribeReports();
+    EXPECT_TRUE(m_sCore.HasAssertion("_pSrcTexture != this")) << m_sCore.DescribeReports();
     // Without the post-effect flag there is no quad.
     ldxRenderTexture* pPlain = Make(32, 0);
     m_sCore.ClearReports();
@@ -154,7 +145,7 @@ TEST_F(ldxRenderTextureTest, BeginTwiceIsReportedAndADepthSurfaceIsOptional)
     pDepth->Release();
     EXPECT_EQ(sDesc.Width, 16u);
     p->Begin();
-    EXPECT_TRUE(HasAssertion("!m_pOldRenderTarget")) << m_sCore.DescribeReports();
+    EXPECT_TRUE(m_sCore.HasAssertion("!m_pOldRenderTarget")) << m_sCore.DescribeReports();
     p->End();
     ldxRenderTexture* pNoDepth = Make(16, 0);
     pNoDepth->Begin();
@@ -164,7 +155,7 @@ TEST_F(ldxRenderTextureTest, BeginTwiceIsReportedAndADepthSurfaceIsOptional)
     pNoDepth->End();
     m_sCore.ClearReports();
     pNoDepth->End();
-    EXPECT_TRUE(HasAssertion("m_pOldRenderTarget")) << m_sCore.DescribeReports();
+    EXPECT_TRUE(m_sCore.HasAssertion("m_pOldRenderTarget")) << m_sCore.DescribeReports();
 }
 
 // How far a point of the object would land from where the last silhouette drew it: nothing when
@@ -229,7 +220,7 @@ TEST_F(ldxRenderTextureTest, InitWithoutTheDeviceResourceManagerIsAnAssertion)
     ldxRenderTexture* p = LC_NEW(ldxRenderTexture)(m_sGraphics.m_pDevice->GetD3dDevice(), nullptr);
     m_sCore.ClearReports();
     EXPECT_TRUE(p->Init(8, 8, 0));
-    EXPECT_TRUE(HasAssertion("g_pDevResourceManager")) << m_sCore.DescribeReports();
+    EXPECT_TRUE(m_sCore.HasAssertion("g_pDevResourceManager")) << m_sCore.DescribeReports();
     LC_DELETE(p);
     g_pDevResourceManager = pManager;
 }

@@ -110,6 +110,33 @@ bool cTestCoreServices::HasReport(int32_t iChannel, const std::string& sText) co
     return false;
 }
 
+bool cTestCoreServices::HasAssertion(const std::string& sExpression) const
+{
+    std::lock_guard<std::mutex> tLock(m_tMutex);
+    for (const sTestReport& rReport : m_aReports)
+    {
+        if (rReport.m_iChannel == E_ERRORCHANNEL_ASSERT && rReport.m_sExpression == sExpression)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> cTestCoreServices::DescribeAssertions() const
+{
+    std::lock_guard<std::mutex> tLock(m_tMutex);
+    std::vector<std::string> aAssertions;
+    for (const sTestReport& rReport : m_aReports)
+    {
+        if (rReport.m_iChannel == E_ERRORCHANNEL_ASSERT)
+        {
+            aAssertions.push_back(rReport.m_sExpression + " | " + rReport.m_sMessage);
+        }
+    }
+    return aAssertions;
+}
+
 void cTestCoreServices::ClearReports()
 {
     std::lock_guard<std::mutex> tLock(m_tMutex);

@@ -33,6 +33,10 @@ public:
     int32_t CountReports(int32_t iChannel) const;
     // A report of that channel whose message contains the text.
     bool HasReport(int32_t iChannel, const std::string& sText) const;
+    // An assertion whose failed expression is exactly that text.
+    bool HasAssertion(const std::string& sExpression) const;
+    // The assertions in order, each as "expression | comment".
+    std::vector<std::string> DescribeAssertions() const;
     void ClearReports();
     std::string DescribeReports() const; // one line per report, for failure messages
 

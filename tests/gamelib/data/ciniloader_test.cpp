@@ -17,18 +17,6 @@
 
 namespace
 {
-// An assertion report naming exactly this failed expression.
-bool HasAssertion(const cTestCoreServices& rCore, const std::string& sExpression)
-{
-    for (const sTestReport& r : rCore.GetReports())
-    {
-        if (r.m_iChannel == E_ERRORCHANNEL_ASSERT && r.m_sExpression == sExpression)
-        {
-            return true;
-        }
-    }
-    return false;
-}
 
 // Parses a text as a file of that name and hands it to the check; releases it afterwards.
 template <typename F> void WithIni(const char* pName, const std::string& sText, F&& fCheck)
@@ -189,7 +177,7 @@ TEST(cIniLoader, BadNetworkValues)
     WithIni("Options.ini", "[Net]\nPort=70000\nIpServer=\"" + sLong + "\"\n",
             [&](lcIni& r) { cIniLoader::ReadOptions(r, o); });
     EXPECT_EQ(o.m_uPort, 4464);
-    EXPECT_TRUE(HasAssertion(tServices, "port <= 0xFFFF"));
+    EXPECT_TRUE(tServices.HasAssertion("port <= 0xFFFF"));
     EXPECT_STREQ(o.m_szIpServer, "10.0.0.1"); // refused, not cut
     EXPECT_TRUE(tServices.HasReport(E_ERRORCHANNEL_TRACE, "IpServer of 32 characters refused"));
     const std::string sLongest(31, '2');

@@ -364,19 +364,6 @@ TEST_F(cEngineGraphTest, ConsoleKeepsItsLinesThroughCloseAndInit)
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }
 
-namespace
-{
-// The failed expressions of the assertions reported, in order.
-std::vector<std::string> AssertedExpressions(const cTestCoreServices& rCore)
-{
-    std::vector<std::string> a;
-    for (const sTestReport& r : rCore.GetReports())
-        if (r.m_iChannel == E_ERRORCHANNEL_ASSERT)
-            a.push_back(r.m_sExpression);
-    return a;
-}
-} // namespace
-
 // Each misuse reports the engine's own expression text, and what it guards is skipped or, for a
 // HUD found in another view's list, still drawn.
 TEST_F(cEngineGraphTest, MisusesReportTheirOwnExpressions)
@@ -413,7 +400,8 @@ TEST_F(cEngineGraphTest, MisusesReportTheirOwnExpressions)
     {
         m_tCore.ClearReports();
         rCase.m_fnMisuse();
-        EXPECT_EQ(AssertedExpressions(m_tCore), std::vector<std::string>{rCase.m_pExpression})
+        EXPECT_EQ(m_tCore.DescribeAssertions(),
+                  std::vector<std::string>{std::string(rCase.m_pExpression) + " | No comment"})
             << m_tCore.DescribeReports();
     }
     EXPECT_EQ(m_aDrawn, std::vector<std::string>{"moved"});

@@ -348,13 +348,7 @@ TEST_F(cShadowTest, ChecksReportTheirOwnExpressionAndComment)
         Placed(*p);
         m_tCore.ClearReports();
         c.m_fAct(p);
-        std::vector<std::string> aReported;
-        for (const sTestReport& r : m_tCore.GetReports())
-        {
-            if (r.m_iChannel == E_ERRORCHANNEL_ASSERT)
-                aReported.push_back(r.m_sExpression + " | " + r.m_sMessage);
-        }
-        EXPECT_EQ(aReported, c.m_aExpected);
+        EXPECT_EQ(m_tCore.DescribeAssertions(), c.m_aExpected);
         if (p != nullptr)
         {
             if (p->IsInit())
@@ -497,13 +491,8 @@ TEST(cShadowManager, ProjectivePictureLightsTakeFixedSettingsAndShadowsAreFoundB
         sCone.m_fConeAngle = fAngle;
         tCore.ClearReports();
         apCones.push_back(tManager.AddProjLight(6, sCone, nullptr));
-        std::vector<std::string> aReported;
-        for (const sTestReport& r : tCore.GetReports())
-        {
-            if (r.m_iChannel == E_ERRORCHANNEL_ASSERT)
-                aReported.push_back(r.m_sExpression + " | " + r.m_sMessage);
-        }
-        EXPECT_EQ(aReported, std::vector<std::string>{std::string(szCheck) + " | No comment"});
+        EXPECT_EQ(tCore.DescribeAssertions(),
+                  std::vector<std::string>{std::string(szCheck) + " | No comment"});
     }
     tCore.ClearReports();
 

@@ -11,18 +11,6 @@
 
 namespace
 {
-// An assertion report naming exactly this failed expression.
-bool HasAssertion(const cTestCoreServices& rCore, const std::string& sExpression)
-{
-    for (const sTestReport& r : rCore.GetReports())
-    {
-        if (r.m_iChannel == E_ERRORCHANNEL_ASSERT && r.m_sExpression == sExpression)
-        {
-            return true;
-        }
-    }
-    return false;
-}
 
 sOrder* RespawnOrder(uint32_t uID, int32_t iType, int32_t iAmount, uint8_t uSound)
 {
@@ -93,8 +81,8 @@ TEST_F(cResidentPickUpBonusTest, TakenBoxesRespawnWithTheirNewBonus)
     }
     EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
     Send(RespawnOrder(8, cResidentPickUpBonus::k_BONUS_NONE, 0, 0));
-    EXPECT_TRUE(HasAssertion(m_tCore, "eBonusType != E_CARBONUS_TYPE_NONE"));
-    EXPECT_TRUE(HasAssertion(m_tCore, "uAmount > 0"));
+    EXPECT_TRUE(m_tCore.HasAssertion("eBonusType != E_CARBONUS_TYPE_NONE"));
+    EXPECT_TRUE(m_tCore.HasAssertion("uAmount > 0"));
     m_tCore.ClearReports();
     Send(NewOrder(102, 12, 8)); // too short for its payload
     EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_TRACE, "order 102 of size 12 read as order 102"));
