@@ -3,6 +3,7 @@
 #include "win32_sdl.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -730,6 +731,10 @@ bool Win32StartSdlVideo()
 
 void Win32PrepareSdlInit()
 {
+    // An X server that closes a new connection before the client has written its greeting
+    // raises SIGPIPE in Xlib's write, which would end the program: the write fails instead, and
+    // the connection is asked again. The program's own sockets never rely on the signal.
+    signal(SIGPIPE, SIG_IGN);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 }
