@@ -96,6 +96,15 @@ bool cShadow::MakeLevel(uint32_t uLevel)
             m_apBlurred[uLevel]->SetKernelSide(static_cast<uint32_t>(iResolution) >> iBlur);
         }
     }
+    // The decal reads the blurred target when there is one, else the silhouette.
+    if (m_apBlurred[uLevel] != nullptr)
+    {
+        m_apBlurred[uLevel]->SetReadCopy(true);
+    }
+    else if (m_apSilhouettes[uLevel] != nullptr)
+    {
+        m_apSilhouettes[uLevel]->SetReadCopy(true);
+    }
     return m_apSilhouettes[uLevel] != nullptr;
 }
 

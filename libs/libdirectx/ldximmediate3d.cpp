@@ -99,7 +99,7 @@ void ldxImmediate3D::RenderWithRenderTexture(uint32_t uVertices, const lgRenderT
                                              uint32_t, uint32_t uBlend)
 {
     const ldxRenderTexture* pD3d = static_cast<const ldxRenderTexture*>(pTexture);
-    Render(uVertices, pD3d != nullptr ? pD3d->GetTexture() : nullptr, uBlend);
+    Render(uVertices, pD3d != nullptr ? pD3d->GetReadTexture() : nullptr, uBlend);
 }
 
 void ldxImmediate3D::RenderWithTexture(uint32_t uVertices, const lgTexture* pTexture, uint32_t,

@@ -124,6 +124,9 @@ void ldxRenderTexture::Release()
         m_pDepth->Release();
     if (m_pQuad != nullptr)
         m_pQuad->Release();
+    if (m_pReadCopy != nullptr)
+        m_pReadCopy->Release();
+    m_pReadCopy = nullptr;
     m_pTexture = nullptr;
     m_pDepth = nullptr;
     m_pQuad = nullptr;
@@ -161,6 +164,49 @@ void ldxRenderTexture::End()
 void ldxRenderTexture::Clear(uint32_t uColor)
 {
     m_pDevice->Clear(0, nullptr, D3DCLEAR_TARGET, uColor, 1.0f, 0);
+}
+
+void ldxRenderTexture::CopyForReading()
+{
+    if (m_pReadCopy != nullptr)
+        m_pReadCopy->Release();
+    m_pReadCopy = nullptr;
+    if (!m_bReadCopy || m_pTexture == nullptr)
+        return;
+    IDirect3DSurface9* pSurface = nullptr;
+    if (FAILED(m_pTexture->GetSurfaceLevel(0, &pSurface)) || pSurface == nullptr)
+        return;
+    D3DSURFACE_DESC sDesc;
+    D3DLOCKED_RECT sFrom;
+    // The read waits for every drawing queued so far: a post effect has already waited for the
+    // drawing of its source, so that only its own is left.
+    if (FAILED(pSurface->GetDesc(&sDesc)) ||
+        FAILED(pSurface->LockRect(&sFrom, nullptr, D3DLOCK_READONLY)))
+    {
+        pSurface->Release();
+        return;
+    }
+    IDirect3DTexture9* pCopy = nullptr;
+    D3DLOCKED_RECT sTo;
+    if (SUCCEEDED(m_pDevice->CreateTexture(sDesc.Width, sDesc.Height, 1, 0, sDesc.Format,
+                                           D3DPOOL_MANAGED, &pCopy, nullptr)) &&
+        pCopy != nullptr)
+    {
+        if (SUCCEEDED(pCopy->LockRect(0, &sTo, nullptr, 0)))
+        {
+            // Both formats a render texture takes are four bytes a texel.
+            for (uint32_t y = 0; y < sDesc.Height; ++y)
+                std::memcpy(static_cast<uint8_t*>(sTo.pBits) + size_t(y) * sTo.Pitch,
+                            static_cast<const uint8_t*>(sFrom.pBits) + size_t(y) * sFrom.Pitch,
+                            size_t(sDesc.Width) * 4);
+            pCopy->UnlockRect(0);
+            m_pReadCopy = pCopy;
+        }
+        else
+            pCopy->Release();
+    }
+    pSurface->UnlockRect();
+    pSurface->Release();
 }
 
 void ldxRenderTexture::Frame(const ldxObject& rObject, const P3d& rDirection, lgMatrix& rView,
@@ -244,6 +290,7 @@ void ldxRenderTexture::RenderObject(const lgObject& rGraphObject, const P3d& rDi
     }
     End();
     m_pDevice->SetRenderState(D3DRS_ZENABLE, TRUE);
+    CopyForReading();
 }
 
 float ldxRenderTexture::GetObjectDrift(const lgObject& rGraphObject, const P3d& rDirection) const
@@ -317,4 +364,5 @@ void ldxRenderTexture::RenderPostEffect(const lgRenderTexture& rGraphSource, uin
     }
     End();
     m_pDevice->SetRenderState(D3DRS_ZENABLE, TRUE);
+    CopyForReading();
 }

@@ -47,6 +47,11 @@ public:
     void RenderPostEffect(const lgRenderTexture& rSource, uint32_t uMode) override;
 
     IDirect3DTexture9* GetTexture() const { return m_pTexture; }
+    // What later frames read: the copy of the last drawing when one is kept, else the target.
+    IDirect3DTexture9* GetReadTexture() const
+    {
+        return m_pReadCopy != nullptr ? m_pReadCopy : m_pTexture;
+    }
     uint32_t GetWidth() const { return m_uWidth; }
     uint32_t GetHeight() const { return m_uHeight; }
     uint32_t GetFlags() const { return m_uFlags; }
@@ -66,6 +71,9 @@ private:
         float m_aY[4];
     };
     void Clear(uint32_t uColor);
+    // With SetReadCopy: the target read back into a new plain texture, made for each copy so
+    // that no queued drawing still reads the one written (a failure leaves no copy).
+    void CopyForReading();
     // The light's view of the object: its bounding sphere, enlarged by 1.2, fills the target.
     static void Frame(const ldxObject& rObject, const P3d& rDirection, lgMatrix& rView,
                       lgMatrix& rViewProjection);
@@ -80,6 +88,7 @@ private:
     IDirect3DTexture9* m_pTexture = nullptr;         // owned reference
     IDirect3DSurface9* m_pDepth = nullptr;           // owned reference
     IDirect3DVertexBuffer9* m_pQuad = nullptr;       // owned reference
+    IDirect3DTexture9* m_pReadCopy = nullptr;        // owned reference, with SetReadCopy
     IDirect3DSurface9* m_pOldRenderTarget = nullptr; // between Begin and End
     IDirect3DSurface9* m_pOldDepthStencil = nullptr; // between Begin and End
     const lgObject* m_pDrawnObject = nullptr;        // of the last silhouette; null once lost

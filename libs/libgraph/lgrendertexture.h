@@ -23,6 +23,10 @@ public:
     virtual float GetObjectDrift(const lgObject& rObject, const P3d& rDirection) const = 0;
     // The source through a post effect (1: a blur) into this texture.
     virtual void RenderPostEffect(const lgRenderTexture& rSource, uint32_t uMode) = 0;
+    // A target that later frames read (a shadow's decal) is copied, after each drawing into it,
+    // into a texture that is never drawn into, which they read instead: reading a texture that
+    // was a render target makes a software rasteriser first finish every drawing queued before.
+    void SetReadCopy(bool bCopy) { m_bReadCopy = bCopy; }
     // A post effect's kernel is laid out in pixels of a target of this side (0: its own side),
     // so that smaller targets blur over the same share of the picture.
     void SetKernelSide(uint32_t uSide) { m_uKernelSide = uSide; }
@@ -32,4 +36,5 @@ public:
 protected:
     uint32_t m_uKernelSide = 0;
     uint32_t m_uGeneration = 0;
+    bool m_bReadCopy = false;
 };

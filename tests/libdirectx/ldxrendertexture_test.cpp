@@ -44,11 +44,13 @@ protected:
             m_apTextures.push_back(p);
         return p;
     }
-    // The texture's pixels as A8R8G8B8 words, rows top first.
-    static std::vector<uint32_t> Pixels(const ldxRenderTexture& r)
+    // The texture's pixels as A8R8G8B8 words, rows top first: the target's, or another texture
+    // of its size.
+    static std::vector<uint32_t> Pixels(const ldxRenderTexture& r,
+                                        IDirect3DTexture9* pTexture = nullptr)
     {
         IDirect3DSurface9* pSurface = nullptr;
-        r.GetTexture()->GetSurfaceLevel(0, &pSurface);
+        (pTexture != nullptr ? pTexture : r.GetTexture())->GetSurfaceLevel(0, &pSurface);
         D3DLOCKED_RECT s;
         std::vector<uint32_t> a(r.GetWidth() * r.GetHeight());
         pSurface->LockRect(&s, nullptr, D3DLOCK_READONLY);
@@ -129,6 +131,49 @@ TEST_F(ldxRenderTextureTest, BlurPostEffectSpreadsTheSourceAndRefusesItself)
     EXPECT_TRUE(
         m_sCore.HasReport(E_ERRORCHANNEL_ASSERT,
                           "Can't render post effect : E_RT_PARAM_POSTEFFECT was not set at init"));
+}
+
+// A target that later frames read is copied after each drawing, a silhouette or a post effect,
+// into a plain texture that is never drawn into: what they read is the last drawing. Without
+// the copy, or once the target is released, they read the target itself.
+TEST_F(ldxRenderTextureTest, ATargetReadLaterIsCopiedAfterEachDrawingIntoAPlainTexture)
+{
+    m_pPart =
+        m_sGraphics.m_pCache->GetObject(lcStringAlloc("track/straight.ldo"), lcStringAlloc(""));
+    ASSERT_NE(m_pPart, nullptr);
+    const ldxObject& rPart = *static_cast<ldxObject*>(m_pPart);
+    ldxRenderTexture* pPlain = Make(64, 0);
+    ldxRenderTexture* p = Make(64, 0);
+    ldxRenderTexture* pBlurred = Make(32, ldxRenderTexture::E_RT_PARAM_POSTEFFECT);
+    ASSERT_NE(pBlurred, nullptr);
+    pPlain->RenderObject(rPart, P3d(0.0f, -1.0f, 0.0f));
+    EXPECT_EQ(pPlain->GetReadTexture(), pPlain->GetTexture()) << "no copy asked for";
+
+    p->SetReadCopy(true);
+    pBlurred->SetReadCopy(true);
+    EXPECT_EQ(p->GetReadTexture(), p->GetTexture()) << "nothing drawn yet";
+    const P3d aDirections[] = {P3d(0.0f, -1.0f, 0.0f), P3d(0.6f, -0.8f, 0.0f)};
+    std::vector<uint32_t> aBefore;
+    for (const P3d& rDirection : aDirections)
+    {
+        p->RenderObject(rPart, rDirection);
+        IDirect3DTexture9* pCopy = p->GetReadTexture();
+        ASSERT_NE(pCopy, p->GetTexture());
+        D3DSURFACE_DESC sDesc;
+        pCopy->GetLevelDesc(0, &sDesc);
+        EXPECT_EQ(sDesc.Usage & D3DUSAGE_RENDERTARGET, 0u) << "never drawn into";
+        const std::vector<uint32_t> aDrawn = Pixels(*p);
+        EXPECT_EQ(Pixels(*p, pCopy), aDrawn);
+        EXPECT_NE(aDrawn, aBefore) << "each drawing copied again";
+        aBefore = aDrawn;
+    }
+    pBlurred->RenderPostEffect(*p, ldxRenderTexture::k_POSTEFFECT_BLUR);
+    ASSERT_NE(pBlurred->GetReadTexture(), pBlurred->GetTexture());
+    EXPECT_EQ(Pixels(*pBlurred, pBlurred->GetReadTexture()), Pixels(*pBlurred));
+
+    p->Release();
+    EXPECT_EQ(p->GetReadTexture(), nullptr) << "released with its target";
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_sCore.DescribeReports();
 }
 
 TEST_F(ldxRenderTextureTest, BeginTwiceIsReportedAndADepthSurfaceIsOptional)

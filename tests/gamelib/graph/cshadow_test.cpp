@@ -698,6 +698,10 @@ TEST_F(cShadowDrawTest, CasterSilhouetteDarkensOnlyTheRoadBelowItAndMatchesItsRe
     ASSERT_NE(m_pShadow->GetBlurredTexture(), nullptr) << "blur value 2: a softened copy";
     const sTestImage sShadowed = DrawFrame();
     EXPECT_EQ(m_pShadow->GetVertexCount(), 6u) << "both road triangles receive";
+    const ldxRenderTexture* pRead =
+        static_cast<const ldxRenderTexture*>(m_pShadow->GetBlurredTexture());
+    EXPECT_NE(pRead->GetReadTexture(), pRead->GetTexture())
+        << "the decal reads a copy of the blurred silhouette, never a target";
 
     // The shadow only darkens, and over a band of the road.
     uint32_t uDarker = 0, uLighter = 0;
