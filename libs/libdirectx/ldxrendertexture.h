@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "lcarray.h"         // the last silhouette's placements
 #include "lgrendertexture.h" // base class
@@ -15,6 +16,10 @@ struct P3d;
 
 // An off-screen target: the projected shadows draw object silhouettes into it, and it can run a
 // full-screen post effect from another render texture. Main thread only.
+// Silhouettes, and blurs of them, are drawn by the processor into a picture of its own (unless
+// SetProcessorDrawing(false)): reading a picture the device drew makes a software rasteriser
+// first finish every drawing queued before it, and these pictures are small and flat. Readers
+// take GetReadTexture(), a plain texture made from the picture when first asked for.
 class ldxRenderTexture : public lgRenderTexture
 {
 public:
@@ -46,12 +51,13 @@ public:
     // The source through the post effect (k_POSTEFFECT_BLUR: a blur) into this texture.
     void RenderPostEffect(const lgRenderTexture& rSource, uint32_t uMode) override;
 
+    // The device's target (what Begin draws into).
     IDirect3DTexture9* GetTexture() const { return m_pTexture; }
-    // What later frames read: the copy of the last drawing when one is kept, else the target.
-    IDirect3DTexture9* GetReadTexture() const
-    {
-        return m_pReadCopy != nullptr ? m_pReadCopy : m_pTexture;
-    }
+    // What later frames read: the last drawing when the processor made it or when a copy of the
+    // target is kept (see SetReadCopy), else the target. Null when the target was released.
+    IDirect3DTexture9* GetReadTexture() const;
+    // Silhouettes and blurs drawn by the processor (the default) or by the device.
+    void SetProcessorDrawing(bool bProcessor) { m_bProcessorDrawing = bProcessor; }
     uint32_t GetWidth() const { return m_uWidth; }
     uint32_t GetHeight() const { return m_uHeight; }
     uint32_t GetFlags() const { return m_uFlags; }
@@ -78,6 +84,12 @@ private:
     static void Frame(const ldxObject& rObject, const P3d& rDirection, lgMatrix& rView,
                       lgMatrix& rViewProjection);
     static sPlace Place(const ldxObject& rObject, uint32_t uBatch, const lgMatrix& rViewProjection);
+    // The processor's drawings: the silhouette's triangles, and the blur of another picture of
+    // the processor (false when the effect's kernel cannot be read: the device blurs then).
+    void DrawSilhouette(const ldxObject& rObject, const lgMatrix& rViewProjection);
+    bool DrawBlur(const ldxRenderTexture& rSource);
+    // A new picture of the processor: the old texture made from it, or copy, is dropped.
+    void ForgetReadTexture();
 
     IDirect3DDevice9* m_pDevice = nullptr;  // borrowed
     ldxShaderManager* m_pShaders = nullptr; // borrowed
@@ -85,10 +97,17 @@ private:
     uint32_t m_uHeight = 0;
     uint32_t m_uFlags = 0;
     uint32_t m_uPostEffectBase = 1;
-    IDirect3DTexture9* m_pTexture = nullptr;         // owned reference
-    IDirect3DSurface9* m_pDepth = nullptr;           // owned reference
-    IDirect3DVertexBuffer9* m_pQuad = nullptr;       // owned reference
-    IDirect3DTexture9* m_pReadCopy = nullptr;        // owned reference, with SetReadCopy
+    IDirect3DTexture9* m_pTexture = nullptr;   // owned reference
+    IDirect3DSurface9* m_pDepth = nullptr;     // owned reference
+    IDirect3DVertexBuffer9* m_pQuad = nullptr; // owned reference
+    // Owned reference: the copy of the target (SetReadCopy), or the texture made from the
+    // processor's picture (mutable: made when first read).
+    mutable IDirect3DTexture9* m_pReadCopy = nullptr;
+    // The processor's picture, black: its alpha (coverage), rows top first.
+    std::vector<uint8_t> m_auCoverage;
+    bool m_bProcessorDrawing = true;
+    bool m_bOnProcessor = false;                     // the last drawing is m_auCoverage
+    mutable bool m_bPictureToUpload = false;         // ... and no texture was made from it yet
     IDirect3DSurface9* m_pOldRenderTarget = nullptr; // between Begin and End
     IDirect3DSurface9* m_pOldDepthStencil = nullptr; // between Begin and End
     const lgObject* m_pDrawnObject = nullptr;        // of the last silhouette; null once lost

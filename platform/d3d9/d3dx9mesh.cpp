@@ -23,6 +23,7 @@ public:
     DWORD GetNumFaces() override { return m_uFaces; }
     DWORD GetNumVertices() override { return m_uVertices; }
     DWORD GetNumBytesPerVertex() override { return m_uStride; }
+    DWORD GetOptions() override { return m_uOptions; }
     HRESULT GetDeclaration(D3DVERTEXELEMENT9 aDeclaration[MAX_FVF_DECL_SIZE]) override;
     HRESULT GetVertexBuffer(IDirect3DVertexBuffer9** ppBuffer) override;
     HRESULT GetIndexBuffer(IDirect3DIndexBuffer9** ppBuffer) override;
@@ -79,6 +80,7 @@ private:
     DWORD m_uVertices = 0;
     DWORD m_uStride = 0;
     bool m_b32 = false;
+    DWORD m_uOptions = 0;
     bool m_bAttributesLocked = false;
 };
 
@@ -121,6 +123,7 @@ HRESULT cD3dxMesh::Create(DWORD uFaces, DWORD uVertices, DWORD uOptions,
                           const D3DVERTEXELEMENT9* pDeclaration)
 {
     m_b32 = (uOptions & D3DXMESH_32BIT) != 0;
+    m_uOptions = uOptions;
     if (uFaces == 0 || uVertices == 0 || pDeclaration == nullptr || uFaces > (1u << 24) ||
         (!m_b32 && uVertices > 65536) || uVertices > (1u << 24))
         return D3DERR_INVALIDCALL;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -71,32 +72,91 @@ protected:
 };
 } // namespace
 
+// Drawn by the processor or by the device, the silhouette is the same picture, read by
+// GetReadTexture.
 TEST_F(ldxRenderTextureTest, SilhouetteSeenFromTheLightIsOpaqueBlackOnTransparent)
 {
     m_pPart =
         m_sGraphics.m_pCache->GetObject(lcStringAlloc("track/straight.ldo"), lcStringAlloc(""));
     ASSERT_NE(m_pPart, nullptr);
-    ldxRenderTexture* p = Make(64, 0);
-    ASSERT_NE(p, nullptr);
-    // Straight down: the part (7 x 20 of a 26.4-wide square, centred) covers a band in the middle.
-    p->RenderObject(*static_cast<ldxObject*>(m_pPart), P3d(0.0f, -1.0f, 0.0f));
-    const std::vector<uint32_t> a = Pixels(*p);
-    EXPECT_EQ(a[32 * 64 + 32], 0xFF000000u); // centre: inside
-    EXPECT_EQ(a[32 * 64 + 2], 0x00000000u);  // left edge: outside the 7-unit width
-    EXPECT_EQ(a[2 * 64 + 32] >> 24, 0u);     // top edge: beyond the 20-unit length
-    uint32_t uCovered = 0;
-    for (uint32_t u : a)
-        uCovered += (u >> 24) == 0xFF;
-    // 7 x 20 of 26.4 x 26.4 units: about 20% of the pixels.
-    EXPECT_NEAR(uCovered / 4096.0, 7.0 * 20.0 / (26.4 * 26.4), 0.04);
-    // The device's target is back.
-    IDirect3DSurface9* pTarget = nullptr;
-    m_sGraphics.m_pDevice->GetD3dDevice()->GetRenderTarget(0, &pTarget);
-    D3DSURFACE_DESC sDesc;
-    pTarget->GetDesc(&sDesc);
-    pTarget->Release();
-    EXPECT_EQ(sDesc.Width, 64u);
-    EXPECT_EQ(sDesc.Height, 48u);
+    for (const bool bProcessor : {true, false})
+    {
+        SCOPED_TRACE(bProcessor ? "drawn by the processor" : "drawn by the device");
+        ldxRenderTexture* p = Make(64, 0);
+        ASSERT_NE(p, nullptr);
+        p->SetProcessorDrawing(bProcessor);
+        // Straight down: the part (7 x 20 of a 26.4-wide square, centred) covers a band in the
+        // middle.
+        p->RenderObject(*static_cast<ldxObject*>(m_pPart), P3d(0.0f, -1.0f, 0.0f));
+        const std::vector<uint32_t> a = Pixels(*p, p->GetReadTexture());
+        EXPECT_EQ(a[32 * 64 + 32], 0xFF000000u); // centre: inside
+        EXPECT_EQ(a[32 * 64 + 2], 0x00000000u);  // left edge: outside the 7-unit width
+        EXPECT_EQ(a[2 * 64 + 32] >> 24, 0u);     // top edge: beyond the 20-unit length
+        uint32_t uCovered = 0;
+        for (uint32_t u : a)
+            uCovered += (u >> 24) == 0xFF;
+        // 7 x 20 of 26.4 x 26.4 units: about 20% of the pixels.
+        EXPECT_NEAR(uCovered / 4096.0, 7.0 * 20.0 / (26.4 * 26.4), 0.04);
+        // The device's target is back.
+        IDirect3DSurface9* pTarget = nullptr;
+        m_sGraphics.m_pDevice->GetD3dDevice()->GetRenderTarget(0, &pTarget);
+        D3DSURFACE_DESC sDesc;
+        pTarget->GetDesc(&sDesc);
+        pTarget->Release();
+        EXPECT_EQ(sDesc.Width, 64u);
+        EXPECT_EQ(sDesc.Height, 48u);
+    }
+}
+
+// The processor's silhouette and blur are the device's pictures: the same texels covered but
+// for a few on the edges, the same softened alpha within a few levels, from any side.
+TEST_F(ldxRenderTextureTest, TheProcessorDrawsTheSilhouetteAndItsBlurAsTheDeviceDoes)
+{
+    m_pPart =
+        m_sGraphics.m_pCache->GetObject(lcStringAlloc("track/straight.ldo"), lcStringAlloc(""));
+    ASSERT_NE(m_pPart, nullptr);
+    lgMatrix mTurned;
+    mTurned.SetFromDirection(P3d(0.5f, 0.0f, 0.8660254f), P3d(3.0f, 1.0f, -2.0f));
+    m_pPart->SetMatrix(mTurned);
+    ldxRenderTexture* apSilhouette[2] = {Make(64, 0), Make(64, 0)};
+    ldxRenderTexture* apBlurred[2] = {Make(16, ldxRenderTexture::E_RT_PARAM_POSTEFFECT),
+                                      Make(16, ldxRenderTexture::E_RT_PARAM_POSTEFFECT)};
+    ASSERT_NE(apBlurred[1], nullptr);
+    for (ldxRenderTexture* p : {apSilhouette[1], apBlurred[1]})
+        p->SetProcessorDrawing(false);
+    for (ldxRenderTexture* p : apBlurred)
+        p->SetKernelSide(16);
+    const P3d aLights[] = {P3d(0.0f, -1.0f, 0.0f), P3d(0.5f, -0.8660254f, 0.0f),
+                           P3d(0.48f, -0.6f, -0.64f)};
+    for (const P3d& rLight : aLights)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << "light " << rLight.x << " " << rLight.y << " " << rLight.z);
+        std::vector<uint32_t> aSilhouette[2], aBlurred[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            apSilhouette[i]->RenderObject(*m_pPart, rLight);
+            apBlurred[i]->RenderPostEffect(*apSilhouette[i], ldxRenderTexture::k_POSTEFFECT_BLUR);
+            aSilhouette[i] = Pixels(*apSilhouette[i], apSilhouette[i]->GetReadTexture());
+            aBlurred[i] = Pixels(*apBlurred[i], apBlurred[i]->GetReadTexture());
+        }
+        uint32_t uCovered = 0, uDiffering = 0;
+        for (size_t i = 0; i < aSilhouette[0].size(); ++i)
+        {
+            uCovered += aSilhouette[1][i] == 0xFF000000u;
+            uDiffering += aSilhouette[0][i] != aSilhouette[1][i];
+        }
+        EXPECT_GT(uCovered, 400u);
+        EXPECT_LE(uDiffering, 2u) << "of " << uCovered << " covered";
+        int iWorst = 0;
+        for (size_t i = 0; i < aBlurred[0].size(); ++i)
+        {
+            EXPECT_EQ(aBlurred[0][i] & 0xFFFFFF, 0u) << "black";
+            iWorst =
+                std::max(iWorst, std::abs(int(aBlurred[0][i] >> 24) - int(aBlurred[1][i] >> 24)));
+        }
+        EXPECT_LE(iWorst, 2);
+    }
 }
 
 TEST_F(ldxRenderTextureTest, BlurPostEffectSpreadsTheSourceAndRefusesItself)
@@ -133,9 +193,11 @@ TEST_F(ldxRenderTextureTest, BlurPostEffectSpreadsTheSourceAndRefusesItself)
                           "Can't render post effect : E_RT_PARAM_POSTEFFECT was not set at init"));
 }
 
-// A target that later frames read is copied after each drawing, a silhouette or a post effect,
-// into a plain texture that is never drawn into: what they read is the last drawing. Without
-// the copy, or once the target is released, they read the target itself.
+// What later frames read is never a target. A target the device draws into and that later
+// frames read is copied after each drawing, a silhouette or a post effect, into a plain texture;
+// without the copy they read the target itself. A picture the processor draws is read from a
+// plain texture made from it, new for each drawing, the target left as it was. Once the target
+// is released there is nothing to read.
 TEST_F(ldxRenderTextureTest, ATargetReadLaterIsCopiedAfterEachDrawingIntoAPlainTexture)
 {
     m_pPart =
@@ -146,12 +208,21 @@ TEST_F(ldxRenderTextureTest, ATargetReadLaterIsCopiedAfterEachDrawingIntoAPlainT
     ldxRenderTexture* p = Make(64, 0);
     ldxRenderTexture* pBlurred = Make(32, ldxRenderTexture::E_RT_PARAM_POSTEFFECT);
     ASSERT_NE(pBlurred, nullptr);
+    for (ldxRenderTexture* pDevice : {pPlain, p, pBlurred})
+        pDevice->SetProcessorDrawing(false);
     pPlain->RenderObject(rPart, P3d(0.0f, -1.0f, 0.0f));
     EXPECT_EQ(pPlain->GetReadTexture(), pPlain->GetTexture()) << "no copy asked for";
 
     p->SetReadCopy(true);
     pBlurred->SetReadCopy(true);
     EXPECT_EQ(p->GetReadTexture(), p->GetTexture()) << "nothing drawn yet";
+    auto ExpectPlain = [](IDirect3DTexture9* pTexture)
+    {
+        ASSERT_NE(pTexture, nullptr);
+        D3DSURFACE_DESC sDesc;
+        pTexture->GetLevelDesc(0, &sDesc);
+        EXPECT_EQ(sDesc.Usage & D3DUSAGE_RENDERTARGET, 0u) << "never drawn into";
+    };
     const P3d aDirections[] = {P3d(0.0f, -1.0f, 0.0f), P3d(0.6f, -0.8f, 0.0f)};
     std::vector<uint32_t> aBefore;
     for (const P3d& rDirection : aDirections)
@@ -159,9 +230,7 @@ TEST_F(ldxRenderTextureTest, ATargetReadLaterIsCopiedAfterEachDrawingIntoAPlainT
         p->RenderObject(rPart, rDirection);
         IDirect3DTexture9* pCopy = p->GetReadTexture();
         ASSERT_NE(pCopy, p->GetTexture());
-        D3DSURFACE_DESC sDesc;
-        pCopy->GetLevelDesc(0, &sDesc);
-        EXPECT_EQ(sDesc.Usage & D3DUSAGE_RENDERTARGET, 0u) << "never drawn into";
+        ExpectPlain(pCopy);
         const std::vector<uint32_t> aDrawn = Pixels(*p);
         EXPECT_EQ(Pixels(*p, pCopy), aDrawn);
         EXPECT_NE(aDrawn, aBefore) << "each drawing copied again";
@@ -171,8 +240,31 @@ TEST_F(ldxRenderTextureTest, ATargetReadLaterIsCopiedAfterEachDrawingIntoAPlainT
     ASSERT_NE(pBlurred->GetReadTexture(), pBlurred->GetTexture());
     EXPECT_EQ(Pixels(*pBlurred, pBlurred->GetReadTexture()), Pixels(*pBlurred));
 
+    // The processor's pictures, with or without the copy asked for.
+    pPlain->SetProcessorDrawing(true);
+    const std::vector<uint32_t> aTarget = Pixels(*pPlain);
+    aBefore.clear();
+    for (const P3d& rDirection : aDirections)
+    {
+        pPlain->RenderObject(rPart, rDirection);
+        ExpectPlain(pPlain->GetReadTexture());
+        EXPECT_NE(pPlain->GetReadTexture(), pPlain->GetTexture());
+        const std::vector<uint32_t> aDrawn = Pixels(*pPlain, pPlain->GetReadTexture());
+        EXPECT_NE(aDrawn, aBefore) << "each drawing read anew";
+        aBefore = aDrawn;
+    }
+    EXPECT_EQ(Pixels(*pPlain), aTarget) << "the target left as it was";
+    // The device drawing into it again: the target is what is read.
+    pPlain->SetProcessorDrawing(false);
+    pPlain->RenderObject(rPart, aDirections[0]);
+    EXPECT_EQ(pPlain->GetReadTexture(), pPlain->GetTexture());
+
     p->Release();
     EXPECT_EQ(p->GetReadTexture(), nullptr) << "released with its target";
+    pPlain->SetProcessorDrawing(true);
+    pPlain->RenderObject(rPart, aDirections[1]);
+    pPlain->Release();
+    EXPECT_EQ(pPlain->GetReadTexture(), nullptr) << "the processor's picture too";
     EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_sCore.DescribeReports();
 }
 

@@ -80,6 +80,8 @@ struct ID3DXMesh : public IUnknown
     virtual DWORD GetNumFaces() = 0;
     virtual DWORD GetNumVertices() = 0;
     virtual DWORD GetNumBytesPerVertex() = 0;
+    // The options it was created with (D3DXMESH_32BIT: 32-bit indices).
+    virtual DWORD GetOptions() = 0;
     virtual HRESULT GetDeclaration(D3DVERTEXELEMENT9 aDeclaration[MAX_FVF_DECL_SIZE]) = 0;
     virtual HRESULT GetVertexBuffer(IDirect3DVertexBuffer9** ppBuffer) = 0;
     virtual HRESULT GetIndexBuffer(IDirect3DIndexBuffer9** ppBuffer) = 0;

@@ -533,12 +533,12 @@ uint32_t CountChanged(const sTestImage& rA, const sTestImage& rB)
     return uChanged;
 }
 
-// A render texture's alpha, rows top first.
+// The alpha of what later frames read of a render texture, rows top first.
 std::vector<uint8_t> Alpha(const lgRenderTexture* pTexture)
 {
     const ldxRenderTexture* p = static_cast<const ldxRenderTexture*>(pTexture);
     IDirect3DSurface9* pSurface = nullptr;
-    p->GetTexture()->GetSurfaceLevel(0, &pSurface);
+    p->GetReadTexture()->GetSurfaceLevel(0, &pSurface);
     D3DLOCKED_RECT s;
     std::vector<uint8_t> a(p->GetWidth() * p->GetHeight());
     pSurface->LockRect(&s, nullptr, D3DLOCK_READONLY);
