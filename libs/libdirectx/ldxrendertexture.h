@@ -88,7 +88,8 @@ private:
     // the processor (false when the effect's kernel cannot be read: the device blurs then).
     void DrawSilhouette(const ldxObject& rObject, const lgMatrix& rViewProjection);
     bool DrawBlur(const ldxRenderTexture& rSource);
-    // A new picture of the processor: the old texture made from it, or copy, is dropped.
+    // Drops what readers took (the target's copy, or the texture made from the processor's
+    // picture): a new drawing replaces it.
     void ForgetReadTexture();
 
     IDirect3DDevice9* m_pDevice = nullptr;  // borrowed
