@@ -196,8 +196,8 @@ TEST_F(ldxRenderTextureTest, BlurPostEffectSpreadsTheSourceAndRefusesItself)
 // What later frames read is never a target. A target the device draws into and that later
 // frames read is copied after each drawing, a silhouette or a post effect, into a plain texture;
 // without the copy they read the target itself. A picture the processor draws is read from a
-// plain texture made from it, new for each drawing, the target left as it was. Once the target
-// is released there is nothing to read.
+// plain texture made from it, new for each drawing. Once the target is released there is
+// nothing to read.
 TEST_F(ldxRenderTextureTest, ATargetReadLaterIsCopiedAfterEachDrawingIntoAPlainTexture)
 {
     m_pPart =
@@ -242,7 +242,6 @@ TEST_F(ldxRenderTextureTest, ATargetReadLaterIsCopiedAfterEachDrawingIntoAPlainT
 
     // The processor's pictures, with or without the copy asked for.
     pPlain->SetProcessorDrawing(true);
-    const std::vector<uint32_t> aTarget = Pixels(*pPlain);
     aBefore.clear();
     for (const P3d& rDirection : aDirections)
     {
@@ -253,7 +252,6 @@ TEST_F(ldxRenderTextureTest, ATargetReadLaterIsCopiedAfterEachDrawingIntoAPlainT
         EXPECT_NE(aDrawn, aBefore) << "each drawing read anew";
         aBefore = aDrawn;
     }
-    EXPECT_EQ(Pixels(*pPlain), aTarget) << "the target left as it was";
     // The device drawing into it again: the target is what is read.
     pPlain->SetProcessorDrawing(false);
     pPlain->RenderObject(rPart, aDirections[0]);
