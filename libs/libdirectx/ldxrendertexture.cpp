@@ -119,8 +119,12 @@ struct sAxisRead
 };
 sAxisRead ReadAlong(uint32_t uSide, float t)
 {
-    const float f =
-        std::clamp(t * static_cast<float>(uSide) - 0.5f, -1.0f, static_cast<float>(uSide));
+    float f = t * static_cast<float>(uSide) - 0.5f;
+    // Clamped so that a coordinate that is not a number reads an edge too.
+    if (!(f >= -1.0f))
+        f = -1.0f;
+    else if (!(f <= static_cast<float>(uSide)))
+        f = static_cast<float>(uSide);
     const float fFloor = std::floor(f);
     const int32_t iMax = static_cast<int32_t>(uSide) - 1, i = static_cast<int32_t>(fFloor);
     return {static_cast<uint32_t>(std::clamp(i, 0, iMax)),

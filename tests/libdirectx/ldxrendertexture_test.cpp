@@ -121,7 +121,8 @@ TEST_F(ldxRenderTextureTest, TheProcessorDrawsTheSilhouetteAndItsBlurAsTheDevice
     ldxRenderTexture* apSilhouette[2] = {Make(64, 0), Make(64, 0)};
     ldxRenderTexture* apBlurred[2] = {Make(16, ldxRenderTexture::E_RT_PARAM_POSTEFFECT),
                                       Make(16, ldxRenderTexture::E_RT_PARAM_POSTEFFECT)};
-    ASSERT_NE(apBlurred[1], nullptr);
+    for (ldxRenderTexture* p : {apSilhouette[0], apSilhouette[1], apBlurred[0], apBlurred[1]})
+        ASSERT_NE(p, nullptr);
     for (ldxRenderTexture* p : {apSilhouette[1], apBlurred[1]})
         p->SetProcessorDrawing(false);
     for (ldxRenderTexture* p : apBlurred)
@@ -140,6 +141,11 @@ TEST_F(ldxRenderTextureTest, TheProcessorDrawsTheSilhouetteAndItsBlurAsTheDevice
             aSilhouette[i] = Pixels(*apSilhouette[i], apSilhouette[i]->GetReadTexture());
             aBlurred[i] = Pixels(*apBlurred[i], apBlurred[i]->GetReadTexture());
         }
+        // No copy was asked for: only a picture of the processor is read from another texture.
+        EXPECT_NE(apSilhouette[0]->GetReadTexture(), apSilhouette[0]->GetTexture());
+        EXPECT_NE(apBlurred[0]->GetReadTexture(), apBlurred[0]->GetTexture())
+            << "blurred by the processor";
+        EXPECT_EQ(apBlurred[1]->GetReadTexture(), apBlurred[1]->GetTexture());
         uint32_t uCovered = 0, uDiffering = 0;
         for (size_t i = 0; i < aSilhouette[0].size(); ++i)
         {
