@@ -262,8 +262,7 @@ void ldxRenderTexture::Begin()
     if (m_pOldRenderTarget != nullptr || m_pTexture == nullptr)
         return;
     // From now on the target holds the last drawing.
-    if (m_bOnProcessor || m_pReadCopy != nullptr)
-        ForgetReadTexture();
+    ForgetReadTexture();
     m_bOnProcessor = false;
     m_pDevice->GetRenderTarget(0, &m_pOldRenderTarget);
     m_pDevice->GetDepthStencilSurface(&m_pOldDepthStencil);
@@ -561,6 +560,14 @@ ldxRenderTexture::sPlace ldxRenderTexture::Place(const ldxObject& rObject, uint3
     return s;
 }
 
+void ldxRenderTexture::RememberPlaces(const ldxObject& rObject, const lgMatrix& rViewProjection)
+{
+    m_asDrawnPlaces.RemoveAll();
+    for (uint32_t b = 0; b < rObject.GetBatchCount(); ++b)
+        m_asDrawnPlaces.Add(Place(rObject, b, rViewProjection));
+    m_pDrawnObject = &rObject;
+}
+
 void ldxRenderTexture::RenderObject(const lgObject& rGraphObject, const P3d& rDirection)
 {
     // Every object of this device is one of its own.
@@ -572,13 +579,10 @@ void ldxRenderTexture::RenderObject(const lgObject& rGraphObject, const P3d& rDi
     }
     lgMatrix mViewLg, mViewProjection;
     Frame(rObject, rDirection, mViewLg, mViewProjection);
-    if (m_bProcessorDrawing && m_pTexture != nullptr && !(m_uFlags & E_RT_PARAM_FLOAT))
+    if (DrawsOnProcessor())
     {
         DrawSilhouette(rObject, mViewProjection);
-        m_asDrawnPlaces.RemoveAll();
-        for (uint32_t b = 0; b < rObject.GetBatchCount(); ++b)
-            m_asDrawnPlaces.Add(Place(rObject, b, mViewProjection));
-        m_pDrawnObject = &rGraphObject;
+        RememberPlaces(rObject, mViewProjection);
         return;
     }
     m_pDevice->SetRenderState(D3DRS_ZENABLE, FALSE);
@@ -606,11 +610,7 @@ void ldxRenderTexture::RenderObject(const lgObject& rGraphObject, const P3d& rDi
         }
         m_pShaders->End(E_SHADER_SHADOWMAP);
         if (m_pTexture != nullptr)
-        {
-            for (uint32_t b = 0; b < rObject.GetBatchCount(); ++b)
-                m_asDrawnPlaces.Add(Place(rObject, b, mViewProjection));
-            m_pDrawnObject = &rGraphObject;
-        }
+            RememberPlaces(rObject, mViewProjection);
     }
     End();
     m_pDevice->SetRenderState(D3DRS_ZENABLE, TRUE);
@@ -665,9 +665,8 @@ void ldxRenderTexture::RenderPostEffect(const lgRenderTexture& rGraphSource, uin
     if (m_pQuad == nullptr || &rSource == this)
         return;
     // The blur of the technique of shader level 2 and above, of a picture the processor drew.
-    if (m_bProcessorDrawing && rSource.m_bOnProcessor && uMode == k_POSTEFFECT_BLUR &&
-        m_uPostEffectBase == 1 && m_pTexture != nullptr && !(m_uFlags & E_RT_PARAM_FLOAT) &&
-        DrawBlur(rSource))
+    if (DrawsOnProcessor() && rSource.m_bOnProcessor && uMode == k_POSTEFFECT_BLUR &&
+        m_uPostEffectBase == 1 && DrawBlur(rSource))
         return;
     m_pDevice->SetRenderState(D3DRS_ZENABLE, FALSE);
     Begin();

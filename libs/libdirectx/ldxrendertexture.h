@@ -84,6 +84,14 @@ private:
     static void Frame(const ldxObject& rObject, const P3d& rDirection, lgMatrix& rView,
                       lgMatrix& rViewProjection);
     static sPlace Place(const ldxObject& rObject, uint32_t uBatch, const lgMatrix& rViewProjection);
+    // The object as the last silhouette drew it, for GetObjectDrift.
+    void RememberPlaces(const ldxObject& rObject, const lgMatrix& rViewProjection);
+    // Whether this target's silhouettes and blurs are the processor's: an A8R8G8B8 target that
+    // was made, unless SetProcessorDrawing(false).
+    bool DrawsOnProcessor() const
+    {
+        return m_bProcessorDrawing && m_pTexture != nullptr && !(m_uFlags & E_RT_PARAM_FLOAT);
+    }
     // The processor's drawings: the silhouette's triangles, and the blur of another picture of
     // the processor (false when the effect's kernel cannot be read: the device blurs then).
     void DrawSilhouette(const ldxObject& rObject, const lgMatrix& rViewProjection);
