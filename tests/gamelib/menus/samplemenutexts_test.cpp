@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "coreservices.h"
 #include "cstringmanager.h"
+#include "globalsbase.h"
 #include "lcstring.h"
 #include "sourcetree.h"
 #include "stringfilefixtures.h"
@@ -24,6 +30,50 @@ constexpr int32_t k_aiPAGE_TEXTS[] = {3,   5,   6,   7,   9,   10,  11,  16,  17
 std::string Table(const cStringManager& rStrings, int32_t iId)
 {
     return Text(rStrings, iId);
+}
+
+// The keys of a level's [base] section, as the level file of the sample data holds them.
+std::map<std::string, std::string> LevelBase(const std::string& sLevel)
+{
+    std::ifstream tFile(SourceTree() / ("tools/sampledata/data/Bin/Levels/" + sLevel + ".dam"));
+    std::map<std::string, std::string> tKeys;
+    std::string sLine;
+    bool bBase = false;
+    while (std::getline(tFile, sLine))
+    {
+        if (!sLine.empty() && sLine.back() == '\r')
+            sLine.pop_back();
+        if (!sLine.empty() && sLine[0] == '[')
+        {
+            bBase = sLine == "[base]";
+            continue;
+        }
+        const size_t uAt = sLine.find('=');
+        if (bBase && uAt != std::string::npos)
+        {
+            std::string sValue = sLine.substr(uAt + 1);
+            std::transform(sValue.begin(), sValue.end(), sValue.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            tKeys[sLine.substr(0, uAt)] = sValue;
+        }
+    }
+    return tKeys;
+}
+
+// Whether a number stands in a text as a whole number, not inside a longer one.
+bool HasNumber(const std::string& sText, const std::string& sNumber)
+{
+    for (size_t uAt = sText.find(sNumber); uAt != std::string::npos;
+         uAt = sText.find(sNumber, uAt + 1))
+    {
+        const size_t uEnd = uAt + sNumber.size();
+        const bool bBefore = uAt > 0 && std::isdigit(static_cast<unsigned char>(sText[uAt - 1]));
+        const bool bAfter =
+            uEnd < sText.size() && std::isdigit(static_cast<unsigned char>(sText[uEnd]));
+        if (!bBefore && !bAfter)
+            return true;
+    }
+    return false;
 }
 } // namespace
 
@@ -75,5 +125,65 @@ TEST(cSampleMenuTexts, ThreeLineRaceMessagesKeepEveryLine)
         const std::string sFrench = Table(tFrench, r.m_iId);
         EXPECT_EQ(std::count(sFrench.begin(), sFrench.end(), '\n'), 2) << sFrench;
         EXPECT_NE(sFrench, r.m_pEnglish) << "translated";
+    }
+}
+
+// The waiting room and the arcade show challenge c's name (id 81 + c) and its rules (id 127 + c).
+// Both are in both tables, translated in French, and the rules quote the figures the level is
+// played with: laps, goals, lives, points, seconds, throws or jumps from its [base] section.
+TEST(cSampleMenuTexts, EveryChallengeRulesTextQuotesItsLevelFigures)
+{
+    cTestCoreServices tServices;
+    const std::string sFolder = (SourceTree() / "tools/sampledata/data/Bin/settings/").string();
+    cStringManager tEnglish;
+    cStringManager tFrench;
+    ASSERT_TRUE(tEnglish.Load(lcStringAlloc((sFolder + "English.csv").c_str())));
+    ASSERT_TRUE(tFrench.Load(lcStringAlloc((sFolder + "French.csv").c_str())));
+    // The [base] keys each race style's rules give as figures.
+    const std::map<std::string, std::vector<std::string>> k_tFIGURES = {
+        {"race", {"WinningParam"}},
+        {"carball", {"WinningParam"}},
+        {"getthecandies", {"WinningParam"}},
+        {"deathmatch", {"WinningParam"}},
+        {"chase", {"WinningParam"}},
+        {"keepaway", {"WinningParam"}},
+        {"slalom", {"WinningParam"}},
+        {"slipperyslope", {"WinningParam"}},
+        {"bowling", {"WinningParam", "Rounds"}},
+        {"jump", {"WinningParam", "Rounds"}},
+        {"duel", {"WinningParam", "Rounds"}},
+        {"downhill", {}},
+        {"snooker", {}},
+        {"golf", {}},
+        {"cleanarea", {}},
+        {"treasurehunt", {}},
+        {"waterescape", {}},
+        {"weakestlink", {}},
+        {"freeride", {}}};
+    for (int32_t c = 0; c < 46; ++c)
+    {
+        const std::string sLevel = GetChallengeName(c);
+        SCOPED_TRACE(sLevel);
+        for (int32_t iId : {81 + c, 127 + c})
+        {
+            ASSERT_LT(uint32_t(iId), tEnglish.GetEntryCount()) << "in the English file";
+            ASSERT_LT(uint32_t(iId), tFrench.GetEntryCount()) << "in the French file";
+            EXPECT_EQ(Table(tEnglish, iId), cStringManager::GetBuiltInText(iId)) << iId;
+            EXPECT_NE(Table(tFrench, iId), "") << iId;
+        }
+        const std::string sRules = cStringManager::GetBuiltInText(127 + c);
+        const std::string sFrench = Table(tFrench, 127 + c);
+        EXPECT_NE(sFrench, sRules) << "translated";
+        const std::map<std::string, std::string> tBase = LevelBase(sLevel);
+        ASSERT_EQ(tBase.count("RaceStyle"), 1u);
+        const auto it = k_tFIGURES.find(tBase.at("RaceStyle"));
+        ASSERT_NE(it, k_tFIGURES.end()) << tBase.at("RaceStyle");
+        for (const std::string& sKey : it->second)
+        {
+            ASSERT_EQ(tBase.count(sKey), 1u) << sKey;
+            const std::string sFigure = std::to_string(std::atoi(tBase.at(sKey).c_str()));
+            EXPECT_TRUE(HasNumber(sRules, sFigure)) << sKey << " " << sFigure << ": " << sRules;
+            EXPECT_TRUE(HasNumber(sFrench, sFigure)) << sKey << " " << sFigure << ": " << sFrench;
+        }
     }
 }
