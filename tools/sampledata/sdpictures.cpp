@@ -1382,6 +1382,28 @@ void HudLabel(sdCanvas& c, const std::string& sText, const sdColour& rColour, bo
     c.Text(sText, w * 0.5f, bTop ? 2.0f : (h - fLine) * 0.5f, iPixels, rColour, 0, std::max(2.0f, static_cast<float>(iPixels) / 12.0f), k_tINK);
 }
 
+// The empty tank's warning, laid where the gauge lies: the gauge's blink in the lower 32 pixels
+// (the gauge's own height and width), so its icon still shows, and above it what is empty and
+// what to do, in two lines.
+void GaugeLabel(sdCanvas& c, const std::string& sWhat, const std::string& sDo, const sdColour& rColour)
+{
+    const float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
+    sdCanvas tGauge(c.Width(), 32);
+    Gauge(tGauge, "blink");
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < c.Width(); ++x)
+            c.Blend(x, c.Height() - 32 + y, tGauge.Get(x, y), 1.0f);
+    const float fBand = h - 32.0f;
+    auto Line = [&](const std::string& sText, int iPixels, float fTop)
+    {
+        while (iPixels > 8 && sdCanvas::TextWidth(sText, iPixels, k_pBOLD) > w - 8)
+            --iPixels;
+        c.Text(sText, w * 0.5f, fTop, iPixels, rColour, 0, std::max(1.5f, static_cast<float>(iPixels) / 12.0f), k_tINK);
+    };
+    Line(sWhat, static_cast<int>(fBand * 0.5f), 1.0f);
+    Line(sDo, static_cast<int>(fBand * 0.3f), fBand * 0.6f);
+}
+
 void Countdown(sdCanvas& c, const std::string& sDigit)
 {
     const float w = static_cast<float>(c.Width()), h = static_cast<float>(c.Height());
@@ -1651,6 +1673,13 @@ bool Draw(sdCanvas& c, const std::string& sKind, std::istream& rIn, const sdObje
         std::string sWhere;
         rIn >> sWhere;
         HudLabel(c, a, t, sWhere == "top");
+        return true;
+    }
+    if (sKind == "gaugelabel")
+    {
+        std::string sDo;
+        rIn >> std::quoted(a) >> std::quoted(sDo);
+        GaugeLabel(c, a, sDo, ColourArg(rIn));
         return true;
     }
     if (sKind == "countdown" && rIn >> a)
