@@ -227,10 +227,12 @@ struct sDrivenClock
     // frame, even sanitized on a loaded machine.
     static constexpr double k_START_SECONDS = 100.0;
     double m_dNow = 0.0;
+    // Game time a frame moves the clock: a long stretch of play may take fewer, longer frames.
+    double m_dStep = k_FRAME_SECONDS;
     static double Read(void* pContext)
     {
         sDrivenClock& r = *static_cast<sDrivenClock*>(pContext);
-        r.m_dNow += k_FRAME_SECONDS;
+        r.m_dNow += r.m_dStep;
         return r.m_dNow;
     }
 };

@@ -11,20 +11,29 @@
 // fell out of the world, or a walk that got stuck. Each level's shot, findings and output go to
 // <build>/tour/ for a person to look at (tour/shots/<level>.png, tour/<level>/).
 //
+// One level of each race style is then played on to its end, the human's keys held and steered
+// as before and computer drivers in the other seats: it fails when no result table shows within
+// k_END_SECONDS of game time, or when the table shows nothing of the play (every rank tied, or
+// every score 0 in a mode that counts points). The table's rows and shot go to tour/ends.txt and
+// tour/shots/<level>-result.png.
+//
 // The CTest tests Tour/<n> (tests/CMakeLists.txt) each play the levels whose challenge index
-// modulo the shard count is n; QUORVEL_TOUR_LEVELS=<name>,<name> plays only those levels, and
-// QUORVEL_TOUR_JOBS the number of levels played at once (default: the cores but one).
+// modulo the shard count is n; QUORVEL_TOUR_LEVELS=<name>,<name> plays only those levels,
+// QUORVEL_TOUR_JOBS the number of levels played at once (default: the cores but one), and
+// QUORVEL_TOUR_TO_END=0 plays no level on to its end.
 #include "playedharness.h"
 #include "velkorgamepc.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -44,8 +53,11 @@
 #include "clooper.h"
 #include "cmenuworldmap.h"
 #include "cresident.h"
+#include "cresidentcar.h"
+#include "cresidentcarlayout.h"
 #include "cworldaccess.h"
 #include "globalsbase.h"
+#include "lghud.h"
 #include "referenceimage.h"
 
 namespace
@@ -69,6 +81,39 @@ constexpr double k_MAX_DARK = 0.5;          // share of the ground nearly black
 constexpr double k_MAX_ONE_COLOUR = 0.75;   // share of the 3D view in one colour
 constexpr int32_t k_PAGE_WAITING_ROOM = 22;
 constexpr const char* k_DATA = "data"; // the tour's sample data, built once, in the tour folder
+// A level played on to its end: the game time from the go a player would accept, the frames and
+// the wall time its walk may take.
+constexpr double k_END_SECONDS = 240.0;
+// Once the first seconds are played, each frame moves the game on by k_END_FRAME_SECONDS (ten
+// simulation steps): the game plays the same, and the walk draws 2.5 times fewer frames.
+constexpr double k_END_FRAME_SECONDS = 0.1;
+constexpr uint32_t k_END_MAX_FRAMES =
+    k_MAX_FRAMES + uint32_t((k_END_SECONDS + 30.0) / k_END_FRAME_SECONDS);
+constexpr int k_END_WALL_SECONDS = 1500;
+constexpr uint32_t k_END_KEY_FRAMES = 50; // Up pressed anew this often while played on
+
+// The level of each race style played on to its end, and how that style counts: by points (a
+// table of scores that all read 0 was not played) or by times and places.
+struct sStyleLevel
+{
+    const char* m_pStyle;
+    bool m_bPoints;
+};
+const std::map<int32_t, sStyleLevel> k_TO_END = {
+    {4, {"race", false}},          {15, {"slalom", false}},      {16, {"downhill", false}},
+    {10, {"jump", true}},          {40, {"water escape", false}}, {2, {"car-ball", true}},
+    {11, {"golf", false}},         {1, {"snooker", true}},        {8, {"bowling", true}},
+    {22, {"clean area", true}},    {13, {"keep-away", false}},    {3, {"death match", false}},
+    {19, {"candy hunt", true}},    {18, {"treasure hunt", true}}, {5, {"chase", false}},
+    {6, {"duel", false}},          {9, {"weakest link", false}},  {39, {"slippery slope", false}},
+    {7, {"free ride", false}},
+};
+
+bool PlaysToEnd(int32_t iChallenge)
+{
+    const char* pToEnd = std::getenv("QUORVEL_TOUR_TO_END");
+    return k_TO_END.count(iChallenge) != 0 && (pToEnd == nullptr || std::strcmp(pToEnd, "0") != 0);
+}
 
 // How a player reaches a level.
 enum E_TOURROUTE
@@ -146,9 +191,16 @@ struct sTourPlay
     double m_dSecondAgo = -1.0;
     bool IsResting() const { return std::fabs(m_fBelowNow - m_fBelowSecondAgo) < k_RESTING; }
     SDL_Scancode m_eTurnHeld = SDL_SCANCODE_UNKNOWN;
-    // Wall time from the process's start to the main menu, the car, the go and the end of play.
+    // Played on to its end: game time from the go to the result table (-1 while none showed),
+    // and the table's rows as drawn: rank, name, value.
+    double m_dEndSeconds = -1.0;
+    bool m_bEndWaited = false;
+    uint32_t m_uEndFrames = 0;
+    std::vector<std::array<std::string, 3>> m_aResultRows;
+    // Wall time from the process's start to the main menu, the car, the go, the end of the first
+    // seconds of play and the end of the game.
     std::chrono::steady_clock::time_point m_tStart = std::chrono::steady_clock::now();
-    double m_adWall[4] = {-1.0, -1.0, -1.0, -1.0};
+    double m_adWall[5] = {-1.0, -1.0, -1.0, -1.0, -1.0};
 };
 
 void Stamp(sTourPlay& rPlay, uint32_t uMark)
@@ -228,6 +280,16 @@ void WaitForGo(cVelkorGamePC& rApp, sTourPlay& rPlay)
         PressUpAnew(rApp);
 }
 
+// A turn held for a second twice a period.
+void Steer(cVelkorGamePC& rApp, sTourPlay& rPlay, double dPlayed)
+{
+    const double dPhase = std::fmod(dPlayed, k_STEER_PERIOD);
+    HoldTurn(rApp, rPlay,
+             dPhase >= 3.0 && dPhase < 4.0   ? SDL_SCANCODE_LEFT
+             : dPhase >= 7.0 && dPhase < 8.0 ? SDL_SCANCODE_RIGHT
+                                             : SDL_SCANCODE_UNKNOWN);
+}
+
 // One frame of play: Up held, a turn held for a second twice a period; true once played out.
 bool Drive(cVelkorGamePC& rApp, sTourPlay& rPlay)
 {
@@ -267,11 +329,76 @@ bool Drive(cVelkorGamePC& rApp, sTourPlay& rPlay)
         Stamp(rPlay, 3);
         return true;
     }
-    const double dPhase = std::fmod(dPlayed, k_STEER_PERIOD);
-    HoldTurn(rApp, rPlay,
-             dPhase >= 3.0 && dPhase < 4.0   ? SDL_SCANCODE_LEFT
-             : dPhase >= 7.0 && dPhase < 8.0 ? SDL_SCANCODE_RIGHT
-                                             : SDL_SCANCODE_UNKNOWN);
+    Steer(rApp, rPlay, dPlayed);
+    return false;
+}
+
+// The table of the local player's car shows every player's result: the game is over for all, not
+// only for the player (whose own end shows the table with the others' rows still to come).
+bool ResultTableComplete(cVelkorGamePC& rApp)
+{
+    cResidentCar* pCar = dynamic_cast<cResidentCar*>(const_cast<cResident*>(PlayerCar(rApp)));
+    if (pCar == nullptr || !pCar->GetLayout().IsResultTableShown())
+        return false;
+    cEngines* pEngines = rApp.GetGameLib()->GetEngines();
+    const sGameParams& rParams = pEngines->GetDataBank()->GetLocalGameParams();
+    uint32_t uActive = 0, uRanked = 0;
+    for (uint32_t u = 0; u < cResidentCarLayout::k_MAX_PLAYERS; ++u)
+    {
+        uActive += rParams.sPlayers[u].m_sPlayerInfo.m_bActive ? 1 : 0;
+        const lgHud* p = pEngines->GetHUD(pCar->GetLayout().GetResultRow(u).m_uRankText);
+        const lcStringAlloc* pText = p != nullptr ? p->GetShownText() : nullptr;
+        uRanked += pText != nullptr && pText->GetLength() > 0 ? 1 : 0;
+    }
+    return uRanked >= uActive;
+}
+
+// The rows of the result table as the player reads them.
+void ReadResultRows(cVelkorGamePC& rApp, sTourPlay& rPlay)
+{
+    cResidentCar* pCar = dynamic_cast<cResidentCar*>(const_cast<cResident*>(PlayerCar(rApp)));
+    if (pCar == nullptr)
+        return;
+    cEngines* pEngines = rApp.GetGameLib()->GetEngines();
+    const auto fnText = [pEngines](uint32_t uHUD)
+    {
+        const lgHud* p = uHUD != 0 ? pEngines->GetHUD(uHUD) : nullptr;
+        const lcStringAlloc* pText = p != nullptr ? p->GetShownText() : nullptr;
+        return pText != nullptr && !pText->IsWide() ? std::string(pText->GetText()) : "";
+    };
+    rPlay.m_aResultRows.clear();
+    for (uint32_t u = 0; u < cResidentCarLayout::k_MAX_PLAYERS; ++u)
+    {
+        const sLayoutResultRow& r = pCar->GetLayout().GetResultRow(u);
+        if (r.m_uUsed != 0)
+            rPlay.m_aResultRows.push_back(
+                {fnText(r.m_uRankText), fnText(r.m_uNameText), fnText(r.m_uValueText)});
+    }
+}
+
+// After the first 15 s, the same driving until the result table shows or the game time a player
+// would accept has passed; true then.
+bool PlayToEnd(cVelkorGamePC& rApp, sTourPlay& rPlay)
+{
+    const double dPlayed = rPlay.m_tClock.m_dNow - rPlay.m_dGoTime;
+    if (ResultTableComplete(rApp))
+    {
+        rPlay.m_dEndSeconds = dPlayed;
+        ReadResultRows(rApp, rPlay);
+    }
+    if (rPlay.m_dEndSeconds >= 0.0 || dPlayed >= k_END_SECONDS)
+    {
+        HoldTurn(rApp, rPlay, SDL_SCANCODE_UNKNOWN);
+        played::PushKey(rApp, SDL_SCANCODE_UP, false);
+        rPlay.m_bEndWaited = true;
+        Stamp(rPlay, 4);
+        return true;
+    }
+    rPlay.m_tClock.m_dStep = k_END_FRAME_SECONDS;
+    // Up pressed anew now and then: a new round's count-down or intro waits for a key.
+    if (rPlay.m_uEndFrames++ % k_END_KEY_FRAMES == 0)
+        PressUpAnew(rApp);
+    Steer(rApp, rPlay, dPlayed);
     return false;
 }
 
@@ -310,12 +437,14 @@ class cTourLevel
 {
 public:
     cTourLevel(std::filesystem::path sUser, int32_t iChallenge)
-        : m_iChallenge(iChallenge), m_tWalk(std::move(sUser), k_MAX_FRAMES)
+        : m_iChallenge(iChallenge),
+          m_tWalk(std::move(sUser), PlaysToEnd(iChallenge) ? k_END_MAX_FRAMES : k_MAX_FRAMES)
     {
     }
     int32_t Play();
     std::string Findings(int32_t iCode) const;
     std::filesystem::path GetShot() const { return m_tWalk.GetShot("shot"); }
+    std::string EndFindings() const;
 
 private:
     void Add(std::string sName, tCheck fnDone, SDL_Scancode eKey = SDL_SCANCODE_UNKNOWN,
@@ -408,6 +537,14 @@ int32_t cTourLevel::Play()
     Add("15 s of play from the go", [&rPlay](cVelkorGamePC& rApp) { return Drive(rApp, rPlay); });
     Add(
         "the shot", [](cVelkorGamePC&) { return true; }, SDL_SCANCODE_UNKNOWN, nullptr, "shot");
+    if (PlaysToEnd(m_iChallenge))
+    {
+        Add("played on to its end",
+            [&rPlay](cVelkorGamePC& rApp) { return PlayToEnd(rApp, rPlay); });
+        Add(
+            "the result shot", [](cVelkorGamePC&) { return true; }, SDL_SCANCODE_UNKNOWN,
+            nullptr, "result");
+    }
     return m_tWalk.PlayOnOwnDisplay();
 }
 
@@ -507,11 +644,69 @@ std::string cTourLevel::Findings(int32_t iCode) const
           << ", farthest " << r.m_fFarthest << " m, lowest " << r.m_fLowest << " m below\n";
     char aWall[160];
     std::snprintf(aWall, sizeof(aWall),
-                  "INFO wall time: main menu %.0f s, car %.0f s, go %.0f s, played %.0f s\n",
-                  r.m_adWall[0], r.m_adWall[1], r.m_adWall[2], r.m_adWall[3]);
+                  "INFO wall time: main menu %.0f s, car %.0f s, go %.0f s, played %.0f s, "
+                  "ended %.0f s\n",
+                  r.m_adWall[0], r.m_adWall[1], r.m_adWall[2], r.m_adWall[3], r.m_adWall[4]);
     s << aWall;
     if (r.m_dGoTime >= 0.0)
         s << ShotFindings(GetShot(), pName);
+    if (PlaysToEnd(m_iChallenge))
+        s << EndFindings();
+    return s.str();
+}
+
+// A rank as the table writes it ("1", "2 -", ...): its leading number, 0 when it has none.
+int32_t RankOf(const std::string& sRank)
+{
+    return std::atoi(sRank.c_str() + std::min(sRank.find_first_of("0123456789"), sRank.size()));
+}
+
+// A value that reads as nothing scored: empty, or only zeros, separators and blanks.
+bool ReadsZero(const std::string& sValue)
+{
+    return sValue.find_first_not_of("0.:,- ") == std::string::npos;
+}
+
+// How the level played on ended, its table, and one line for tour/ends.txt (ENDS ...).
+std::string cTourLevel::EndFindings() const
+{
+    const sTourPlay& r = m_tPlay;
+    const sStyleLevel& rStyle = k_TO_END.at(m_iChallenge);
+    std::ostringstream s;
+    const sTestImage tShot = ReadTestBmp(m_tWalk.GetShot("result"));
+    if (tShot.m_uWidth != 0)
+    {
+        std::filesystem::create_directories(TourFolder() / "shots");
+        WriteTestPng(TourFolder() / "shots" / (std::string(GetChallengeName(m_iChallenge)) +
+                                               "-result.png"),
+                     tShot);
+    }
+    if (r.m_dEndSeconds < 0.0)
+    {
+        if (r.m_bEndWaited)
+            s << "FAIL no end: no result table within " << k_END_SECONDS
+              << " s of game time from the go\n";
+        return s.str();
+    }
+    std::string sTable;
+    bool bAllTied = r.m_aResultRows.size() > 1, bAllZero = true;
+    for (const std::array<std::string, 3>& a : r.m_aResultRows)
+    {
+        s << "INFO result: " << a[0] << " | " << a[1] << " | " << a[2] << "\n";
+        bAllTied = bAllTied && RankOf(a[0]) == RankOf(r.m_aResultRows.front()[0]);
+        bAllZero = bAllZero && ReadsZero(a[2]);
+        sTable += (sTable.empty() ? "" : "; ") + a[0] + " " + a[1] + " " + a[2];
+    }
+    if (r.m_aResultRows.empty())
+        s << "FAIL the result table shows no row\n";
+    if (bAllTied)
+        s << "FAIL every rank tied on the result table\n";
+    if (rStyle.m_bPoints && bAllZero && !r.m_aResultRows.empty())
+        s << "FAIL every score 0 on the result table\n";
+    char aLine[64];
+    std::snprintf(aLine, sizeof(aLine), "%.0f", r.m_dEndSeconds);
+    s << "ENDS " << rStyle.m_pStyle << "\t" << GetChallengeName(m_iChallenge) << "\t" << aLine
+      << "\t" << sTable << "\n";
     return s.str();
 }
 
@@ -590,7 +785,13 @@ pid_t Launch(int32_t iChallenge)
     _exit(127);
 }
 
-// Runs the levels, at most uJobs at once; each gets k_LEVEL_WALL_SECONDS.
+int WallSeconds(int32_t iChallenge)
+{
+    return PlaysToEnd(iChallenge) ? k_END_WALL_SECONDS : k_LEVEL_WALL_SECONDS;
+}
+
+// Runs the levels, at most uJobs at once, those played on to their end first (they take
+// longest); each gets its WallSeconds.
 void RunAll(std::vector<sLevelRun>& rRuns, uint32_t uJobs)
 {
     size_t uNext = 0;
@@ -614,7 +815,7 @@ void RunAll(std::vector<sLevelRun>& rRuns, uint32_t uJobs)
                 --uRunning;
             }
             else if (std::chrono::steady_clock::now() - r.m_tStart >
-                     std::chrono::seconds(k_LEVEL_WALL_SECONDS))
+                     std::chrono::seconds(WallSeconds(r.m_iChallenge)))
             {
                 kill(r.m_iPid, SIGKILL);
                 waitpid(r.m_iPid, &r.m_iStatus, 0);
@@ -674,7 +875,8 @@ std::string Counted(const std::string& sLines)
 std::string StatusFindings(const sLevelRun& r)
 {
     if (r.m_bHung)
-        return "FAIL hung: killed after " + std::to_string(k_LEVEL_WALL_SECONDS) + " s\n";
+        return "FAIL hung: killed after " + std::to_string(WallSeconds(r.m_iChallenge)) +
+               " s\n";
     if (WIFSIGNALED(r.m_iStatus))
         return "FAIL crashed: signal " + std::to_string(WTERMSIG(r.m_iStatus)) + "\n";
     if (WIFEXITED(r.m_iStatus) && WEXITSTATUS(r.m_iStatus) != 0)
@@ -734,6 +936,8 @@ TEST(cPlayedTourTest, DISABLED_Shard)
     }
     if (aRuns.empty())
         GTEST_SKIP() << "no level of the tour in this shard";
+    std::stable_partition(aRuns.begin(), aRuns.end(),
+                          [](const sLevelRun& r) { return PlaysToEnd(r.m_iChallenge); });
     const std::filesystem::path sData = TourFolder() / k_DATA;
     std::filesystem::create_directories(sData);
     const std::string sBuild = std::string(QUORVEL_SAMPLEDATA) + " '" + sData.string() + "' > '" +
@@ -744,6 +948,7 @@ TEST(cPlayedTourTest, DISABLED_Shard)
     const std::string sShard = pShard != nullptr ? pShard : "0";
     std::ofstream tSummary(TourFolder() /
                            ("report-" + sShard.substr(0, sShard.find('/')) + ".txt"));
+    std::ofstream tEnds(TourFolder() / ("ends-" + sShard.substr(0, sShard.find('/')) + ".txt"));
     for (const sLevelRun& r : aRuns)
     {
         const char* pName = GetChallengeName(r.m_iChallenge);
@@ -752,6 +957,10 @@ TEST(cPlayedTourTest, DISABLED_Shard)
         const std::string sHead =
             std::string(pName) + " (" + k_apROUTE_NAMES[RouteOf(r.m_iChallenge)] + "):\n";
         tSummary << sHead << sFindings;
+        std::istringstream tLines(sFindings);
+        for (std::string sLine; std::getline(tLines, sLine);)
+            if (sLine.rfind("  ENDS ", 0) == 0)
+                tEnds << sLine.substr(7) << "\n";
         std::printf("%s%s", sHead.c_str(), sFindings.c_str());
         EXPECT_EQ(sFindings.find("FAIL"), std::string::npos)
             << pName << " (" << k_apROUTE_NAMES[RouteOf(r.m_iChallenge)] << "), see "
