@@ -359,4 +359,5 @@ void cMenuIngame::StepBattle(cEngines* pEngines, sGameParams& rParams)
     }
     TakeLevelRules(rLevel, rParams.m_sRaceParams);
     rParams.m_sRaceParams.m_eCarType = rLevel.m_sRules.m_eCarType;
+    cMenuWaitingRoom::FitTeams(rParams, rLevel.m_sRules.m_iMaxTeams, rLevel.m_sRules.m_iMaxPlayersPerTeam);
 }

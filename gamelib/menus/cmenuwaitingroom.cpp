@@ -141,6 +141,30 @@ int32_t cMenuWaitingRoom::SteppedTeam(const sGameParams& rParams, uint32_t uRow,
     return iStart;
 }
 
+bool cMenuWaitingRoom::FitTeams(sGameParams& rParams, int32_t iMaxTeams, int32_t iMaxPlayers)
+{
+    bool bMoved = false;
+    for (uint32_t uRow = 0; iMaxTeams > 0 && uRow < static_cast<uint32_t>(k_ROWS); ++uRow)
+    {
+        sPlayerInfo& rInfo = rParams.sPlayers[uRow].m_sPlayerInfo;
+        const int32_t iTeam = rInfo.m_eTeam.Get();
+        int32_t iHeld = 0;
+        for (uint32_t u = 0; u < uRow; ++u)
+        {
+            const sPlayerInfo& r = rParams.sPlayers[u].m_sPlayerInfo;
+            iHeld += r.m_bActive && r.m_eTeam.Get() == iTeam ? 1 : 0;
+        }
+        if (!rInfo.m_bActive || (iTeam >= 0 && iTeam < iMaxTeams && iHeld < iMaxPlayers))
+        {
+            continue;
+        }
+        rInfo.m_eTeam = E_PLAYER_TEAMS(SteppedTeam(rParams, uRow, 1, iMaxTeams, iMaxPlayers));
+        rInfo.m_eTeam = E_PLAYER_TEAMS(SteppedTeam(rParams, uRow, -1, iMaxTeams, iMaxPlayers));
+        bMoved = true;
+    }
+    return bMoved;
+}
+
 int32_t cMenuWaitingRoom::CarPicture(const sGameParams& rParams)
 {
     const sGamePlayer& rFirst = rParams.sPlayers[0];
@@ -268,6 +292,12 @@ void cMenuWaitingRoom::Open(sMenuDatas* pState)
                 ChangeTeam(i, 1);
                 ChangeTeam(i, -1);
             }
+        }
+        // Limits alike are no proof: a battle's next game is not chosen here, and the map
+        // recorded as the one before may not be the one whose teams the seats hold.
+        if (m_eStatus != E_WAITINGROOM_STATUS_CLIENT && m_bLevelRead)
+        {
+            FitTeams(*pParams, m_sLevel.m_sRules.m_iMaxTeams, m_sLevel.m_sRules.m_iMaxPlayersPerTeam);
         }
         const bool bChosenNow = pState != nullptr && (pState->m_iPreviousPage == k_PAGE_ARCADE ||
                                                       pState->m_iPreviousPage == k_PAGE_BATTLE);
@@ -923,6 +953,19 @@ void cMenuWaitingRoom::SeatComputers()
         PostPlayer(i, -1, true);
         StepTeamIntoLimits(i);
         ++iSeated;
+    }
+    // Computer drivers seated for a map chosen before leave the seats this one does not want,
+    // the last seats first; the local players keep theirs.
+    for (int32_t i = k_ROWS - 1; i >= 1 && iSeated > iWanted; --i)
+    {
+        sGamePlayer& rEntry = pParams->sPlayers[i];
+        if (!rEntry.m_sPlayerInfo.m_bActive || rEntry.m_iSlotUse != E_SLOT_STATUS_COMPUTER)
+        {
+            continue;
+        }
+        PostRequest(NewRequest(sRequestRemovePlayer(uint8_t(i))));
+        rEntry.m_iSlotUse = E_SLOT_STATUS_CLOSED;
+        --iSeated;
     }
 }
 

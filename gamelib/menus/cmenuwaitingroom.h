@@ -63,6 +63,10 @@ public:
     // even when it lies outside the limits after a change of map.
     static int32_t SteppedTeam(const sGameParams& rParams, uint32_t uRow, int32_t iDirection,
                                int32_t iMaxTeams, int32_t iMaxPlayers);
+    // Every active slot whose team lies outside the map's iMaxTeams, or that finds its team
+    // already holding iMaxPlayers of the slots before it, is stepped forward and back into the
+    // limits; the teams of a map played before stay only where they fit. True when one moved.
+    static bool FitTeams(sGameParams& rParams, int32_t iMaxTeams, int32_t iMaxPlayers);
     // The car picture of the first slot: team + 8 x car of its country and the car type; -1 (the
     // empty frame) when the slot is closed or the car has no picture (car 12 and over).
     static int32_t CarPicture(const sGameParams& rParams);
@@ -118,7 +122,8 @@ private:
     static void CarCaption(lcStringAlloc& rOut);
     void StepTeamIntoLimits(int32_t iRow);
     // A solo game chosen on the arcade grid or the battle page: closed seats become computer
-    // drivers' until the level's recommended number of players is seated.
+    // drivers' until the level's recommended number of players is seated; computer drivers past
+    // that number leave their seats.
     void SeatComputers();
     void ForgetProfileSlot(int32_t iRow);
 

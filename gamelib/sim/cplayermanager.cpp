@@ -445,17 +445,17 @@ void cPlayerManager::StartGame()
     {
         m_pServerSim->GetChallengeManager()->ApplyChallengeParameters();
     }
-    AssignStartSlots();
-    uint32_t uCarsCreated = 0;
+    // The start places follow this game's race mode: the parameters still hold the last game's.
+    const int32_t eRaceMode = RaceModeOf(E_PLAYER_STATE_JOINED);
+    AssignStartSlots(eRaceMode);
     for (uint32_t u = 0; u < k_MAX_PLAYERS; ++u)
     {
         if (m_asPlayersData[u].m_iState == E_PLAYER_STATE_JOINED)
         {
             CreatePlayerCar(u);
-            ++uCarsCreated;
         }
     }
-    UpdateRaceMode(uCarsCreated);
+    PublishRaceMode(eRaceMode);
 }
 
 void cPlayerManager::CreatePlayerCar(uint32_t uPlayer)
@@ -501,36 +501,37 @@ void cPlayerManager::CreatePlayerCar(uint32_t uPlayer)
     }
 }
 
-void cPlayerManager::UpdateRaceMode(uint32_t uCarsCreated)
+// Time attack for one player, team play when two of them share a team, else free for all.
+int32_t cPlayerManager::RaceModeOf(int32_t iState) const
 {
-    const sGameParams& rCurrent = m_pEngines->GetDataBank()->GetLocalGameParams();
-    int32_t iMode = E_RACEMODES::E_RACEMODE_FREE_FOR_ALL;
-    if (uCarsCreated == 1)
+    const sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
+    if (CountPlayersInState(iState) == 1)
     {
-        iMode = E_RACEMODES::E_RACEMODE_TIME_ATTACK;
+        return E_RACEMODES::E_RACEMODE_TIME_ATTACK;
     }
-    else
+    for (uint32_t a = 0; a < k_MAX_PLAYERS; ++a)
     {
-        for (uint32_t a = 0; a < k_MAX_PLAYERS; ++a)
+        for (uint32_t b = a + 1; b < k_MAX_PLAYERS; ++b)
         {
-            for (uint32_t b = a + 1; b < k_MAX_PLAYERS; ++b)
+            if (m_asPlayersData[a].m_iState == iState && m_asPlayersData[b].m_iState == iState &&
+                rParams.sPlayers[a].m_sPlayerInfo.m_eTeam == rParams.sPlayers[b].m_sPlayerInfo.m_eTeam)
             {
-                if (m_asPlayersData[a].m_iState == E_PLAYER_STATE_WAITING &&
-                    m_asPlayersData[b].m_iState == E_PLAYER_STATE_WAITING &&
-                    rCurrent.sPlayers[a].m_sPlayerInfo.m_eTeam ==
-                        rCurrent.sPlayers[b].m_sPlayerInfo.m_eTeam)
-                {
-                    iMode = E_RACEMODES::E_RACEMODE_TEAM;
-                }
+                return E_RACEMODES::E_RACEMODE_TEAM;
             }
         }
     }
-    if (rCurrent.m_sRaceParams.m_eRaceMode == iMode)
+    return E_RACEMODES::E_RACEMODE_FREE_FOR_ALL;
+}
+
+void cPlayerManager::PublishRaceMode(int32_t eRaceMode)
+{
+    const sGameParams& rCurrent = m_pEngines->GetDataBank()->GetLocalGameParams();
+    if (rCurrent.m_sRaceParams.m_eRaceMode == eRaceMode)
     {
         return;
     }
     sRequestGameParams sRequest(rCurrent);
-    sRequest.m_sGameParams.m_sRaceParams.m_eRaceMode = E_RACEMODES(iMode);
+    sRequest.m_sGameParams.m_sRaceParams.m_eRaceMode = E_RACEMODES(eRaceMode);
     m_pServerSim->PostToSelf(NewRequest(sRequest));
 }
 
@@ -846,9 +847,14 @@ void cPlayerManager::LoadLevelRules()
 
 void cPlayerManager::AssignStartSlots()
 {
+    AssignStartSlots(m_pEngines->GetDataBank()->GetLocalGameParams().m_sRaceParams.m_eRaceMode);
+}
+
+void cPlayerManager::AssignStartSlots(int32_t eRaceMode)
+{
     LoadLevelRules();
     const sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
-    if (rParams.m_sRaceParams.m_eRaceMode == E_RACEMODES::E_RACEMODE_TEAM)
+    if (eRaceMode == E_RACEMODES::E_RACEMODE_TEAM)
     {
         AssignTeamSlots(rParams);
     }

@@ -74,7 +74,7 @@ public:
     void RemovePlayer(uint32_t uPlayer);                   // order 58, then state 0
     void DestroyPlayerCar(uint32_t uPlayer);               // light and car, camera detached
     void PlacePlayerCar(uint32_t uPlayer, uint32_t uPlacementID, bool bRespawn);
-    void AssignStartSlots();
+    void AssignStartSlots(); // by the race mode of the game parameters
 
     // The player requests the dispatcher hands on, already checked against their sender.
     void ProcessRequest(const sRequestBase* pRequest);
@@ -104,7 +104,9 @@ private:
     void StartOrStopGame(const sRequestBase* pRequest);
     void StartGame();
     void CreatePlayerCar(uint32_t uPlayer);
-    void UpdateRaceMode(uint32_t uCarsCreated);
+    int32_t RaceModeOf(int32_t iState) const; // of the players in that state, E_RACEMODES
+    void PublishRaceMode(int32_t eRaceMode);  // into the game parameters when it differs
+    void AssignStartSlots(int32_t eRaceMode);
     void StopGame();
     void OnWorkstationLost(const sRequestBase* pRequest);
     void ResetGame(const sRequestBase* pRequest);

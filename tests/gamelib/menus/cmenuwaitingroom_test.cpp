@@ -18,6 +18,8 @@
 #include "clooper.h"
 #include "cnet.h"
 #include "cnetactivity.h"
+#include "cplayermanager.h"
+#include "cserversim.h"
 #include "cstringmanager.h"
 #include "coffgame.h"
 #include "coffgamepc.h"
@@ -78,6 +80,48 @@ TEST(cMenuWaitingRoomTeams, SteppingSkipsFullTeamsAndAlwaysEnds)
         EXPECT_EQ(cMenuWaitingRoom::SteppedTeam(s, 0, r.m_iDirection, r.m_iMaxTeams, r.m_iMaxPlayers),
                   r.m_iExpected)
             << r.m_pName;
+    }
+}
+
+// The teams of the map played before, fitted to the next map's limits: the slots that break
+// them move into teams with room, those that fit keep their team.
+TEST(cMenuWaitingRoomTeams, TeamsOfTheMapBeforeAreFittedToTheNextMapsLimits)
+{
+    struct sCase
+    {
+        const char* m_pName;
+        std::vector<int32_t> m_aTeams; // team of each slot, -1 inactive
+        int32_t m_iMaxTeams, m_iMaxPlayers;
+        std::vector<bool> m_abKept; // the slots that keep their team
+    };
+    const sCase aCases[] = {
+        {"table football's two teams of three, then pool's teams of one", {0, 1, 0, 1, 0, 1}, 8, 1,
+         {true, true, false, false, false, false}},
+        {"pool's six teams, then table football's two of four", {0, 1, 2, 3, 4, 5}, 2, 4,
+         {true, true, false, false, false, false}},
+        {"six teams of one fit eight of one", {7, 6, 5, 4, 3, 2}, 8, 1, {true, true, true, true, true, true}},
+        {"an inactive slot's team is not counted", {0, -1, 0}, 8, 1, {true, true, false}},
+        {"two teams of four that fit", {0, 0, 1, 1}, 2, 4, {true, true, true, true}},
+    };
+    for (const sCase& r : aCases)
+    {
+        SCOPED_TRACE(r.m_pName);
+        sGameParams s = Seated(r.m_aTeams);
+        const bool bMoved = cMenuWaitingRoom::FitTeams(s, r.m_iMaxTeams, r.m_iMaxPlayers);
+        EXPECT_EQ(bMoved, std::find(r.m_abKept.begin(), r.m_abKept.end(), false) != r.m_abKept.end());
+        std::vector<int32_t> aHeld(8, 0);
+        for (uint32_t u = 0; u < r.m_aTeams.size(); ++u)
+        {
+            if (r.m_aTeams[u] < 0)
+                continue;
+            const int32_t iTeam = s.sPlayers[u].m_sPlayerInfo.m_eTeam.Get();
+            ASSERT_TRUE(iTeam >= 0 && iTeam < r.m_iMaxTeams) << "slot " << u << " team " << iTeam;
+            EXPECT_LE(++aHeld[iTeam], r.m_iMaxPlayers) << "team " << iTeam;
+            if (r.m_abKept[u])
+            {
+                EXPECT_EQ(iTeam, r.m_aTeams[u]) << "slot " << u;
+            }
+        }
     }
 }
 
@@ -594,7 +638,7 @@ TEST_F(cMenuWaitingRoomHostTest, ASlotChangeStepsTheTeamAndClearsTheSlotTheProfi
 // A room steps every seat into the level's team limits when they differ from those of the
 // challenge chosen before (a custom map has none), also in a read-only Adventure room; with the
 // same limits the seats stay as they are.
-TEST_F(cMenuWaitingRoomHostTest, SeatsAreSteppedIntoTheTeamLimitsOnlyWhenTheLimitsChange)
+TEST_F(cMenuWaitingRoomHostTest, SeatsAreSteppedIntoTheTeamLimitsWhenTheLimitsChangeOrTheTeamsBreakThem)
 {
     struct sCase
     {
@@ -607,7 +651,10 @@ TEST_F(cMenuWaitingRoomHostTest, SeatsAreSteppedIntoTheTeamLimitsOnlyWhenTheLimi
     const sCase aCases[] = {
         {"Adventure, day race (8 of 1) then the cops (2 of 4)", E_WAITINGROOM_STATUS_ADVENTURE, 4, 5,
          {0, 5, 6, 7}, true, 2, 4},
-        {"night race then day race: the same limits", E_WAITINGROOM_STATUS_SOLO, 0, 4, {0, 0, 3}, false, 8, 1},
+        {"night race then day race: the same limits", E_WAITINGROOM_STATUS_SOLO, 0, 4, {0, 1, 3}, false, 8, 1},
+        // A battle's next game is not chosen on a menu: the map recorded as the one before is
+        // older than the seats' teams, which come from the table football just played.
+        {"same limits recorded, but teams of two", E_WAITINGROOM_STATUS_SOLO, 0, 8, {0, 1, 0, 1}, true, 8, 1},
         {"a custom map before", E_WAITINGROOM_STATUS_SOLO, 46, 4, {0, 0, 3}, true, 8, 1},
     };
     for (const sCase& r : aCases)
@@ -691,6 +738,42 @@ TEST_F(cMenuWaitingRoomHostTest, ASoloGameChosenNowSeatsComputerDriversUpToTheRe
         EXPECT_EQ(uSeated, r.m_uSeated) << "from page " << r.m_iFrom;
         EXPECT_EQ(uComputers, r.m_uSeated - 1) << "from page " << r.m_iFrom;
         EXPECT_EQ(aTeams.size(), r.m_uSeated) << "a team of one each, from page " << r.m_iFrom;
+    }
+}
+
+// A map chosen on the grid after another whose room seated more computer drivers (the day
+// race's eight, then pool's six): the drivers past the new map's number leave, the last seats
+// first; the player keeps the first seat.
+TEST_F(cMenuWaitingRoomHostTest, AMapChosenAfterOneWithMoreDriversSeatsOnlyItsOwnNumber)
+{
+    sGameParams& rParams = Bank().GetLocalGameParams();
+    m_pGameLib->GetLooper()->SetupPlayers(1, 0);
+    State().m_eWaitingRoomStatus = E_WAITINGROOM_STATUS_SOLO;
+    for (const auto& [eChallenge, uWanted] : {std::pair{4, 8u}, std::pair{1, 6u}})
+    {
+        SCOPED_TRACE(GetChallengeName(eChallenge));
+        rParams.m_eChallenge = E_CHALLENGES(eChallenge);
+        rParams.m_sLevelName.AssignText(GetChallengeName(eChallenge));
+        for (int i = 0; i < 4; ++i)
+            m_pGameLib->GetLooper()->Tick();
+        Offgame().ShowPage(1);
+        State().m_iPreviousPage = 24;
+        Offgame().ShowPage(14);
+        ASSERT_EQ(State().m_iPage, 14);
+        for (int i = 0; i < 4; ++i)
+            m_pGameLib->GetLooper()->Tick();
+        uint32_t uSeated = 0, uLast = 0;
+        for (uint32_t u = 0; u < 8; ++u)
+            if (rParams.sPlayers[u].m_sPlayerInfo.m_bActive)
+            {
+                ++uSeated;
+                uLast = u;
+            }
+        EXPECT_EQ(uSeated, uWanted);
+        EXPECT_EQ(uLast + 1, uSeated) << "the last seats emptied first";
+        EXPECT_EQ(rParams.sPlayers[0].m_iSlotUse, E_SLOT_STATUS_OPEN) << "the player stays";
+        const cPlayerManager* pPlayers = m_pGameLib->GetLooper()->GetServerSim()->GetPlayerManager();
+        EXPECT_EQ(pPlayers->CountPlayersInState(E_PLAYER_STATE_JOINED), int32_t(uWanted)) << "the server's seats";
     }
 }
 

@@ -139,6 +139,42 @@ TEST_F(cPlayerManagerTest, RaceModeFollowsTheCarsAndTeamsOfTheStart)
     Post(NewRequest(sRequestUnloadMap()));
 }
 
+// A game of two teams leaves its race mode in the game parameters; the next start, of six
+// players in six teams of one, places them by its own mode: on the first six start places,
+// with no team report.
+TEST_F(cPlayerManagerTest, AStartPlacesThePlayersByItsOwnRaceModeNotThePreviousGames)
+{
+    Post(NewRequest(sRequestLevelObjectFile("FrBistroDayRace")));
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        Join(i, k_LOCAL, i != 0);
+        Params().sPlayers[i].m_sPlayerInfo.m_eTeam = i % 2;
+    }
+    Post(NewRequest(sRequestStartGame(1, 0)));
+    ASSERT_EQ(Params().m_sRaceParams.m_eRaceMode, E_RACEMODES::E_RACEMODE_TEAM);
+    Post(NewRequest(sRequestStartGame(0, 0)));
+    const int32_t aiTeams[6] = {7, 6, 5, 4, 3, 2}; // as a room of teams of one lays them
+    for (int32_t i = 0; i < 6; ++i)
+    {
+        Params().sPlayers[i].m_sPlayerInfo.m_eTeam = aiTeams[i];
+    }
+    m_tCore.ClearReports();
+    Post(NewRequest(sRequestStartGame(1, 0)));
+    EXPECT_FALSE(m_tCore.HasReport(E_ERRORCHANNEL_ASSERT, "eTeam<=E_PLAYER_TEAMS::E_PLAYER_TEAM_2"));
+    EXPECT_EQ(Params().m_sRaceParams.m_eRaceMode, E_RACEMODES::E_RACEMODE_FREE_FOR_ALL);
+    bool abTaken[8] = {};
+    for (uint32_t u = 0; u < 6; ++u)
+    {
+        const int32_t iSlot = m_pPlayers->GetPlayerTeam(u);
+        ASSERT_GE(iSlot, 0);
+        ASSERT_LT(iSlot, 6) << "player " << u << " starts behind the empty places";
+        EXPECT_FALSE(abTaken[iSlot]) << "two players on start place " << iSlot;
+        abTaken[iSlot] = true;
+    }
+    Post(NewRequest(sRequestStartGame(0, 0)));
+    Post(NewRequest(sRequestUnloadMap()));
+}
+
 TEST_F(cPlayerManagerTest, TeamStartSlotsPutTeamZeroOnEvenAndTeamOneOnOddSlots)
 {
     const int32_t aiTeams[] = {1, 0, 1};
