@@ -4,6 +4,7 @@
 #include "cresidentbreakable.h"
 #include "slevelinfo.h"
 #include "modegamefixture.h"
+#include "contacthelpers.h"
 
 namespace
 {
@@ -301,5 +302,28 @@ TEST_F(cChallengeBowlingTest, AFallenPinBreaksOnTheFloorAndScoresForTheTeamThatT
     {
         EXPECT_EQ(PinResident(u)->GetState(), E_BREAKABLE_STATE_INTACT) << "pin " << u;
     }
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+// A rocket's explosion pushes the pin it reaches, as it pushes any breakable, and gives the pin
+// to the launcher's team.
+TEST_F(cChallengeBowlingTest, ARocketsExplosionPushesThePinAndClaimsItForItsTeam)
+{
+    Start(2, 1, {0, 1});
+    Park(0);
+    cResidentBreakable* pPin = PinResident(4);
+    const uint32_t uBody = pPin->GetMainObjectID();
+    const P3d vPin = PositionOf(Pin(4));
+    PlaceCar(1, P3d(vPin.x, 0.6f, vPin.z - 3.0f));
+    cResidentCarBonusRocket* pRocket =
+        ExplodingRocket(m_pServer, m_pLooper->GetWorldAccess(),
+                        m_pLooper->GetClientSim()->GetIdManager().GetID(), Car(1), 1);
+    ASSERT_NE(pRocket, nullptr);
+    ASSERT_NE(pRocket->GetExplosionSphere(), 0u);
+    BodyForce(m_pEngines, uBody, true);
+    EXPECT_TRUE(Contact(m_tClient, E_RESIDENT_CARBONUSROCKET, E_RESIDENT_BREAKABLE,
+                        pRocket->GetResidentID(), Pin(4), pRocket->GetExplosionSphere(), uBody));
+    EXPECT_GT(BodyForce(m_pEngines, uBody, true).z, 100.0f) << "away from the explosion";
+    EXPECT_EQ(pPin->GetOwner(), 1) << "the launcher's team";
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }
