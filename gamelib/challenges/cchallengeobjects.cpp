@@ -414,16 +414,21 @@ bool cChallengeCallbacks::BreakableAny(uint32_t uBreakable, uint32_t uOther,
     cChallenge* p = Self(pSelf);
     const cResidentBreakable* pBreakable =
         dynamic_cast<const cResidentBreakable*>(p->m_pWorldAccess->GetResident(uBreakable));
+    // Only the breaker primitive reports its contacts. The ground (the world's planes and boxes,
+    // the level's collision meshes) is of category 1 and collides with nothing itself: a pin
+    // whose head meets the floor has fallen and breaks.
+    const uint32_t uBreaker = pBreakable != nullptr ? pBreakable->GetBreakerObjectID() : 0;
     if (pBreakable == nullptr || pBreakable->GetState() != E_BREAKABLE_STATE_INTACT ||
-        !cChallenge::Involves(pReport, pBreakable->GetMainObjectID()))
+        !cChallenge::Involves(pReport, uBreaker))
     {
         return false;
     }
-    const uint32_t uOtherObject = pReport->m_uFirstObjectID == pBreakable->GetMainObjectID()
+    const uint32_t uOtherObject = pReport->m_uFirstObjectID == uBreaker
                                       ? pReport->m_uSecondObjectID
                                       : pReport->m_uFirstObjectID;
-    const cEngineODECollision* pCollision = p->m_pEngines->GetCollision();
-    if ((pCollision->GetCollisionObjectSettings(uOtherObject).m_uCollideBits & 1u) == 0)
+    const sCollisionObjectSettings& rOther =
+        p->m_pEngines->GetCollision()->GetCollisionObjectSettings(uOtherObject);
+    if (((rOther.m_uCollideBits | rOther.m_uCategoryBits) & 1u) == 0)
     {
         return false;
     }

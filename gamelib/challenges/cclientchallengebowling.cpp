@@ -261,6 +261,8 @@ bool cClientChallengeBowling::OnCarPin(uint32_t uCar, uint32_t uPin,
 bool cClientChallengeBowling::OnRocketPin(uint32_t uRocket, uint32_t uPin,
                                           const sCollisionReport* pReport)
 {
+    // The explosion pushes every breakable it meets, the pins and the level's others alike.
+    RunBaseRocketBreakable(uRocket, uPin, pReport);
     const cResidentCarBonusRocket* pRocket =
         dynamic_cast<const cResidentCarBonusRocket*>(m_pWorldAccess->GetResident(uRocket));
     if (pRocket == nullptr || !IsPin(uPin))

@@ -297,6 +297,12 @@ uint32_t cResidentBreakable::GetPieceBodyID(uint32_t uPiece) const
     return m_asPieces[uPiece].m_pPhysicAtomic->GetObjectID();
 }
 
+uint32_t cResidentBreakable::GetBreakerObjectID() const
+{
+    return m_uBreaker < m_apBodyAtomics.GetSize() ? m_apBodyAtomics[m_uBreaker]->GetObjectID()
+                                                  : FirstBodyID();
+}
+
 uint32_t cResidentBreakable::GetMainObjectID() const
 {
     return FirstBodyID();

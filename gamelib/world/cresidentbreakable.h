@@ -48,6 +48,7 @@ public:
     int32_t GetOwner() const { return m_eOwner; }                 // of the intact object
     int32_t GetCreationTag() const { return m_iCreationTag; }     // 5: made by a challenge
     uint32_t GetPieceBodyID(uint32_t uPiece) const;               // its collision object
+    uint32_t GetBreakerObjectID() const; // the intact object's primitive whose contacts break it
     bool IsBroken() const { return m_eBreakableState == E_BREAKABLE_STATE_BROKEN; }
     bool HasBody() const { return m_bDynamic; }                   // the intact object moves
     uint32_t GetPieceCount() const { return m_asPieces.GetSize(); }

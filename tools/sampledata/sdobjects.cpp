@@ -304,6 +304,78 @@ void Round(sdModel& m, const char* pTexture, float r, uint32_t uRgba)
     sdModel::Sphere(rPart, r, r, 8, 12);
 }
 
+// A bowling pin's outline, from its foot to its crown: height and radius, in metres. It stands
+// taller than a car, so that the cars' bodies meet it and a knocked pin is seen falling.
+constexpr float k_afPIN_OUTLINE[][2] = {
+    {0.0f, 0.2f},  {0.15f, 0.27f}, {0.4f, 0.33f},  {0.65f, 0.34f}, {0.95f, 0.3f},
+    {1.2f, 0.22f}, {1.38f, 0.16f}, {1.5f, 0.14f},  {1.62f, 0.15f}, {1.8f, 0.19f},
+    {1.98f, 0.2f}, {2.15f, 0.17f}, {2.28f, 0.1f},  {2.35f, 0.0f}};
+constexpr float k_PIN_BAND_FROM = 1.38f, k_PIN_BAND_TO = 1.62f; // the red band round the neck
+constexpr float k_PIN_CUT = 1.2f; // where a broken pin parts: its body and its neck and head
+
+// The pin turned about the y axis between two heights of its outline, shifted down by fShift;
+// white with the red band, closed by a flat face where it is cut.
+void PinSlice(sdModel& m, float fFrom, float fTo, float fShift)
+{
+    constexpr uint32_t k_SIDES = 14;
+    sdPart tWhite, tBand;
+    auto Corner = [](float r, float y, float a, float fSlope, float v)
+    {
+        const float c = std::cos(a), s = std::sin(a), n = std::sqrt(1.0f + fSlope * fSlope);
+        return sdVertex{{r * c, y, r * s}, {c / n, fSlope / n, s / n}, {a / (2 * k_PI), v}};
+    };
+    const size_t uPoints = sizeof(k_afPIN_OUTLINE) / sizeof(k_afPIN_OUTLINE[0]);
+    for (size_t i = 0; i + 1 < uPoints; ++i)
+    {
+        const float y0 = k_afPIN_OUTLINE[i][0], r0 = k_afPIN_OUTLINE[i][1];
+        const float y1 = k_afPIN_OUTLINE[i + 1][0], r1 = k_afPIN_OUTLINE[i + 1][1];
+        if (y0 < fFrom - 0.001f || y1 > fTo + 0.001f)
+            continue;
+        const float fMid = (y0 + y1) / 2;
+        sdPart& rPart = fMid > k_PIN_BAND_FROM && fMid < k_PIN_BAND_TO ? tBand : tWhite;
+        const float fSlope = (r0 - r1) / (y1 - y0); // the outward normal leans up as it narrows
+        for (uint32_t k = 0; k < k_SIDES; ++k)
+        {
+            const float a0 = 2 * k_PI * k / k_SIDES, a1 = 2 * k_PI * (k + 1) / k_SIDES;
+            const sdVertex p00 = Corner(r0, y0 - fShift, a0, fSlope, y0);
+            const sdVertex p10 = Corner(r0, y0 - fShift, a1, fSlope, y0);
+            const sdVertex p01 = Corner(r1, y1 - fShift, a0, fSlope, y1);
+            const sdVertex p11 = Corner(r1, y1 - fShift, a1, fSlope, y1);
+            if (r1 > 0.0f)
+                sdModel::Triangle(rPart, p00, p01, p11);
+            sdModel::Triangle(rPart, p00, p11, p10);
+        }
+    }
+    // Flat faces where the slice is cut, and under the foot.
+    for (const float y : {fFrom, fTo})
+    {
+        float r = 0.0f;
+        for (size_t i = 0; i < uPoints; ++i)
+            if (std::fabs(k_afPIN_OUTLINE[i][0] - y) < 0.001f)
+                r = k_afPIN_OUTLINE[i][1];
+        const float fUp = y == fFrom ? -1.0f : 1.0f;
+        for (uint32_t k = 0; r > 0.0f && k < k_SIDES; ++k)
+        {
+            const float a0 = 2 * k_PI * k / k_SIDES, a1 = 2 * k_PI * (k + 1) / k_SIDES;
+            sdModel::Triangle(tWhite, sdVertex{{0, y - fShift, 0}, {0, fUp, 0}, {0.5f, 0.5f}},
+                              sdVertex{{r * std::cos(a0), y - fShift, r * std::sin(a0)}, {0, fUp, 0}, {0, 0}},
+                              sdVertex{{r * std::cos(a1), y - fShift, r * std::sin(a1)}, {0, fUp, 0}, {1, 0}});
+        }
+    }
+    m.AddPart(m.AddMaterial("Pin", "paint_white.png", k_WHITE)).m_aVertices = tWhite.m_aVertices;
+    m.m_aParts.back().m_aIndices = tWhite.m_aIndices;
+    if (!tBand.m_aIndices.empty())
+    {
+        m.AddPart(m.AddMaterial("PinBand", "paint_red.png", k_WHITE)).m_aVertices = tBand.m_aVertices;
+        m.m_aParts.back().m_aIndices = tBand.m_aIndices;
+    }
+}
+
+void Pin(sdModel& m)
+{
+    PinSlice(m, 0.0f, k_afPIN_OUTLINE[sizeof(k_afPIN_OUTLINE) / sizeof(k_afPIN_OUTLINE[0]) - 1][0], 0.0f);
+}
+
 void Table(sdModel& m)
 {
     const uint32_t uWood = m.AddMaterial("Wood", "wood.png", k_WHITE);
@@ -433,7 +505,7 @@ const std::vector<sModelRecipe>& Recipes()
             {"geometry/Hole", "Hole", [](sdModel& m) { sdModel::Cylinder(m.AddPart(m.AddMaterial("Hole", "paint_black.png", k_WHITE)), 0.8f, -0.5f, 0.01f, 16, false); }},
             {"geometry/Indicator", "Indicator", sdBonuses::Indicator},
             {"geometry/JumpTarget", "JumpTarget", [](sdModel& m) { sdModel::Cylinder(m.AddPart(m.AddMaterial("Target", "checker.png", k_WHITE)), 6, 0, 0.05f, 24, false); }},
-            {"geometry/Pin", "Pin", [](sdModel& m) { sdModel::Cylinder(m.AddPart(m.AddMaterial("Pin", "paint_white.png", k_WHITE)), 0.2f, 0, 1, 10, false); }},
+            {"geometry/Pin", "Pin", Pin},
             {"geometry/Treasure", "Treasure", sdBonuses::Treasure},
             {"geometry/Flag_unlock", "Flag_unlock", sdBonuses::Flag},
             {"geometry/Candy", "Candy", sdBonuses::Candy},
@@ -529,7 +601,7 @@ std::map<std::string, std::pair<std::string, tRecipe>> Catalogue()
     t["geometry/Pool_Table"] = {"Pool_Table", [](sdModel& m) { sdRoads::PoolTable(m, 40.0f, 70.0f, false); }};
     t["geometry/Pool_Table_col"] = {"Pool_Table", [](sdModel& m) { sdRoads::PoolTable(m, 40.0f, 70.0f, true); }};
     t["geometry/Football_Pitch"] = {"Football_Pitch", [](sdModel& m) { sdRoads::FootballPitch(m, 34.0f, 50.0f); }};
-    t["geometry/Bowling_Lane"] = {"Bowling_Lane", [](sdModel& m) { sdRoads::BowlingLane(m, 16.0f, -50.0f, 100.0f, -3.0f, 97.0f); }};
+    t["geometry/Bowling_Lane"] = {"Bowling_Lane", [](sdModel& m) { sdRoads::BowlingLane(m, 16.0f, -50.0f, 100.0f, -3.0f, 94.0f); }};
     // The party levels' grounds, and what of them stops the cars.
     for (const std::string& sArena : sdArenas::Names())
     {
@@ -701,7 +773,7 @@ struct sBreakableModel
     uint32_t m_uPieces;
     float m_fSize; // the intact object's side; each piece is a quarter of it
 };
-constexpr sBreakableModel k_aBREAKABLES[] = {{"geometry/Crate", 4, 1.5f}, {"geometry/Pin", 2, 0.4f}};
+constexpr sBreakableModel k_aBREAKABLES[] = {{"geometry/Crate", 4, 1.5f}, {"geometry/Pin", 2, 2.35f}};
 
 const sBreakableModel* FindBreakable(const std::string& sName)
 {
@@ -711,12 +783,26 @@ const sBreakableModel* FindBreakable(const std::string& sName)
     return nullptr;
 }
 
-// The pieces of a breakable model, two by two side by side and stacked.
+// The pieces of a breakable model, two by two side by side and stacked; a pin parts into its
+// body and its neck with the head.
 void AddPieces(const sBreakableModel& rBreakable, sdModel& rIntact,
                std::vector<lgObjectMain*>& rDefinitions)
 {
     const float h = rBreakable.m_fSize / 4;
     const std::string sStem = rIntact.m_aNodes[1].m_sName;
+    if (sStem == "Pin")
+    {
+        const float fTop = k_afPIN_OUTLINE[sizeof(k_afPIN_OUTLINE) / sizeof(k_afPIN_OUTLINE[0]) - 1][0];
+        const float afCuts[] = {0.0f, k_PIN_CUT, fTop};
+        for (uint32_t k = 1; k <= rBreakable.m_uPieces && k < 3; ++k)
+        {
+            rIntact.AddNode(1, "Dummy" + std::to_string(k), 0, afCuts[k - 1], 0);
+            sdModel tPiece(sStem + std::to_string(k));
+            PinSlice(tPiece, afCuts[k - 1], afCuts[k], afCuts[k - 1]);
+            rDefinitions.push_back(MakeDefinition(tPiece));
+        }
+        return;
+    }
     for (uint32_t k = 1; k <= rBreakable.m_uPieces; ++k)
     {
         const uint32_t i = k - 1;

@@ -1058,16 +1058,18 @@ void Museum(sBuilder& b)
         OnRing(200, i * 2 * k_PI / 8, x, z);
         Column(b.Of("cream.png"), x, z, 10, 0, 200, 12);
     }
-    for (int k = -4; k <= 4; ++k)
+    // The ropes stand about twice a car's height: seen from behind a car at the floor's edge
+    // they cross the lower view, not the whole top of it.
+    for (int k = -8; k <= 8; ++k)
         for (const float s : {-1.0f, 1.0f})
         {
-            Column(b.Of("gold.png"), k * 24.0f, s * 106, 0.8f, 0, 10, 6);
-            Column(b.Of("gold.png"), s * 106, k * 24.0f, 0.8f, 0, 10, 6);
+            Column(b.Of("gold.png"), k * 12.0f, s * 106, 0.25f, 0, 3, 6);
+            Column(b.Of("gold.png"), s * 106, k * 12.0f, 0.25f, 0, 3, 6);
         }
-    Block(b.Of("paint_red.png"), 0, 106, 200, 0.8f, 8, 9);
-    Block(b.Of("paint_red.png"), 0, -106, 200, 0.8f, 8, 9);
-    Block(b.Of("paint_red.png"), 106, 0, 0.8f, 200, 8, 9);
-    Block(b.Of("paint_red.png"), -106, 0, 0.8f, 200, 8, 9);
+    Block(b.Of("paint_red.png"), 0, 106, 200, 0.25f, 2.4f, 2.7f);
+    Block(b.Of("paint_red.png"), 0, -106, 200, 0.25f, 2.4f, 2.7f);
+    Block(b.Of("paint_red.png"), 106, 0, 0.25f, 200, 2.4f, 2.7f);
+    Block(b.Of("paint_red.png"), -106, 0, 0.25f, 200, 2.4f, 2.7f);
     for (int i = 0; i < 4; ++i)
     {
         const float a = i * k_PI / 2, c = std::cos(a), s = std::sin(a);

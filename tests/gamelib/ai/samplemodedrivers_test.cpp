@@ -183,7 +183,7 @@ TEST_F(cSampleModeDriversTest, BowlingDriversKnockPinsDownAndTheLastThrowEndsThe
     Play(E_CHALLENGES::E_CHALLENGE_FRA_MUSEE_BOWLING, 2);
     auto* pRules = dynamic_cast<cChallengeBowling*>(Rules());
     ASSERT_NE(pRules, nullptr);
-    ASSERT_EQ(pRules->GetPins().GetSize(), 3u);
+    ASSERT_EQ(pRules->GetPins().GetSize(), 10u);
     EXPECT_TRUE(RunUntilLastRoundEnds(200.0, &cChallengeBowling::GetNextThrowTime));
     EXPECT_GE(BestScore(), 1.0f) << "a pin down";
     const uint32_t eFirst = pRules->GetPositions()[0];

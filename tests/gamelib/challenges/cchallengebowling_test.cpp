@@ -4,17 +4,22 @@
 #include "cresidentbreakable.h"
 #include "slevelinfo.h"
 #include "modegamefixture.h"
+#include "contacthelpers.h"
 
 namespace
 {
-// The sample level FRA_Musee_Bowling: three pins at the far end of a lane (a game area 40 wide
-// from z -40 to 130), the cars starting near z -10.
+// The sample level FRA_Musee_Bowling: a rack of ten pins at the far end of a lane (a game area
+// 40 wide from z -100 to 100), the cars starting near z -10.
 class cChallengeBowlingTest : public cModeGameFixture<cClientChallengeBowling>
 {
 protected:
     void SetUp() override
     {
         cModeGameFixture<cClientChallengeBowling>::SetUp();
+        // A floor at height 0 and room above it for pins taller than a car, as the sample
+        // universes lay them out.
+        WriteTestFile("Bin/Universes/FrArena.ini",
+                      "[base]\nWorldUp=500,300,500\nWorldDown=-500,0,-500\n");
         // The pin's file holds the whole pin and its two pieces, as the builder makes it.
         m_tModels.AddNamedModels("geometry/Pin.ldo", {"Pin", "Pin1", "Pin2"}, {CubePart(0.2f)});
     }
@@ -24,8 +29,8 @@ protected:
                   aiTeams);
         m_pRules = dynamic_cast<cChallengeBowling*>(Rules());
         ASSERT_NE(m_pRules, nullptr);
-        ASSERT_EQ(m_pRules->GetPins().GetSize(), 3u) << m_tCore.DescribeReports();
-        ASSERT_EQ(m_tClient.GetPins().GetSize(), 3u);
+        ASSERT_EQ(m_pRules->GetPins().GetSize(), 10u) << m_tCore.DescribeReports();
+        ASSERT_EQ(m_tClient.GetPins().GetSize(), 10u);
     }
     uint32_t Pin(uint32_t u) const { return m_pRules->GetPins()[u].m_iObjID; }
     cResidentBreakable* PinResident(uint32_t u) const
@@ -135,9 +140,9 @@ TEST_F(cChallengeBowlingTest, PinsDownScoreForTheirTeamAndTheThrowsEndTheGame)
 
     sChallengeScoring sScoring;
     m_pRules->GetScoring(sScoring);
-    EXPECT_EQ(sScoring.m_iCount, 6) << "two throws of three pins";
+    EXPECT_EQ(sScoring.m_iCount, 20) << "two throws of ten pins";
     m_pRules->Reset(false);
-    for (uint32_t u = 0; u < 3; ++u)
+    for (uint32_t u = 0; u < 10; ++u)
     {
         EXPECT_EQ(PinResident(u)->GetState(), E_BREAKABLE_STATE_INTACT) << "a full reset";
     }
@@ -192,7 +197,7 @@ TEST_F(cChallengeBowlingTest, ARemovedPinLeavesTheGameOnce)
     EXPECT_TRUE(m_pRules->RemoveObject(uRemoved));
     GameStep();
     EXPECT_EQ(Resident(uRemoved), nullptr);
-    ASSERT_EQ(m_pRules->GetPins().GetSize(), 2u);
+    ASSERT_EQ(m_pRules->GetPins().GetSize(), 9u);
     EXPECT_EQ(Pin(1), uKept);
     const lcArray<uint32_t>& rOwn = m_pRules->GetOwnResidents();
     for (uint32_t u = 0; u < rOwn.GetSize(); ++u)
@@ -269,4 +274,56 @@ TEST_F(cChallengeBowlingTest, TheClientKeepsTheLastTeamToTouchEachPin)
     ASSERT_GT(pJustBroken->GetPieceCount(), 0u);
     for (uint32_t k = 0; k < pJustBroken->GetPieceCount(); ++k)
         EXPECT_EQ(pJustBroken->GetPieceOwner(k), 5) << "piece " << k;
+}
+
+// A pin knocked over breaks when its head meets the floor, and counts for the team that last
+// touched it; a pin left standing neither breaks nor counts.
+TEST_F(cChallengeBowlingTest, AFallenPinBreaksOnTheFloorAndScoresForTheTeamThatTouchedIt)
+{
+    Start(2, 1, {0, 1});
+    SetOwner(0, 1);
+    // Pin 0 lies on its side across the lane, its foot where it stood.
+    lgMatrix mLying;
+    mLying.SetRow(0, P3d(0.0f, -1.0f, 0.0f));
+    mLying.SetRow(1, P3d(1.0f, 0.0f, 0.0f));
+    mLying.SetRow(2, P3d(0.0f, 0.0f, 1.0f));
+    mLying.SetPosition(PositionOf(Pin(0)) + P3d(0.0f, 0.3f, 0.0f));
+    SendPlace(Pin(0), mLying, false);
+    for (int32_t i = 0; i < 20; ++i)
+    {
+        Advance(0.02);
+        GameStep();
+    }
+    EXPECT_NE(PinResident(0)->GetState(), E_BREAKABLE_STATE_INTACT) << "its head met the floor";
+    EXPECT_EQ(m_pRules->GetPins()[0].m_bStanding, 0u);
+    EXPECT_EQ(m_pRules->GetPlayerScore(1), 1.0f) << "the team that touched it";
+    EXPECT_EQ(m_pRules->GetPlayerScore(0), 0.0f);
+    for (uint32_t u = 1; u < 10; ++u)
+    {
+        EXPECT_EQ(PinResident(u)->GetState(), E_BREAKABLE_STATE_INTACT) << "pin " << u;
+    }
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+}
+
+// A rocket's explosion pushes the pin it reaches, as it pushes any breakable, and gives the pin
+// to the launcher's team.
+TEST_F(cChallengeBowlingTest, ARocketsExplosionPushesThePinAndClaimsItForItsTeam)
+{
+    Start(2, 1, {0, 1});
+    Park(0);
+    cResidentBreakable* pPin = PinResident(4);
+    const uint32_t uBody = pPin->GetMainObjectID();
+    const P3d vPin = PositionOf(Pin(4));
+    PlaceCar(1, P3d(vPin.x, 0.6f, vPin.z - 3.0f));
+    cResidentCarBonusRocket* pRocket =
+        ExplodingRocket(m_pServer, m_pLooper->GetWorldAccess(),
+                        m_pLooper->GetClientSim()->GetIdManager().GetID(), Car(1), 1);
+    ASSERT_NE(pRocket, nullptr);
+    ASSERT_NE(pRocket->GetExplosionSphere(), 0u);
+    BodyForce(m_pEngines, uBody, true);
+    EXPECT_TRUE(Contact(m_tClient, E_RESIDENT_CARBONUSROCKET, E_RESIDENT_BREAKABLE,
+                        pRocket->GetResidentID(), Pin(4), pRocket->GetExplosionSphere(), uBody));
+    EXPECT_GT(BodyForce(m_pEngines, uBody, true).z, 100.0f) << "away from the explosion";
+    EXPECT_EQ(pPin->GetOwner(), 1) << "the launcher's team";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
 }
