@@ -446,6 +446,15 @@ void cPlayerManager::StartGame()
         m_pServerSim->GetChallengeManager()->ApplyChallengeParameters();
     }
     AssignStartSlots();
+    // The race mode follows only once the cars are made (below): when two joining players share
+    // a team this game is a team game, and its sides take their team slots from the first start
+    // on (each side in its own half of a pitch), not only from the first reset.
+    const sGameParams& rParams = m_pEngines->GetDataBank()->GetLocalGameParams();
+    if (rParams.m_sRaceParams.m_eRaceMode != E_RACEMODES::E_RACEMODE_TEAM &&
+        JoinedShareATeam(rParams))
+    {
+        AssignTeamSlots(rParams);
+    }
     uint32_t uCarsCreated = 0;
     for (uint32_t u = 0; u < k_MAX_PLAYERS; ++u)
     {
@@ -456,6 +465,23 @@ void cPlayerManager::StartGame()
         }
     }
     UpdateRaceMode(uCarsCreated);
+}
+
+bool cPlayerManager::JoinedShareATeam(const sGameParams& rParams) const
+{
+    for (uint32_t a = 0; a < k_MAX_PLAYERS; ++a)
+    {
+        for (uint32_t b = a + 1; b < k_MAX_PLAYERS; ++b)
+        {
+            if (m_asPlayersData[a].m_iState == E_PLAYER_STATE_JOINED &&
+                m_asPlayersData[b].m_iState == E_PLAYER_STATE_JOINED &&
+                rParams.sPlayers[a].m_sPlayerInfo.m_eTeam == rParams.sPlayers[b].m_sPlayerInfo.m_eTeam)
+            {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void cPlayerManager::CreatePlayerCar(uint32_t uPlayer)

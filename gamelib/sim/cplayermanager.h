@@ -138,6 +138,8 @@ private:
     void LoadLevelRules(); // the level file of the game's challenge, else of its level
     void AssignFreeSlots(const sGameParams& rParams);
     void AssignTeamSlots(const sGameParams& rParams);
+    // Two players about to get cars (joined) are of one team: the game will be a team game.
+    bool JoinedShareATeam(const sGameParams& rParams) const;
 
     bool m_bInit = false;
     sPlayerData m_asPlayersData[k_MAX_PLAYERS];
