@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 
+#include "cchallenge.h"
 #include "cclientgraphmanager.h"
 #include "cclientroadanalyzer.h"
 #include "cclientsim.h"
@@ -118,6 +119,9 @@ constexpr float k_PUSH_RUN_UP = 6.0f;      // the nearest the joining point come
 constexpr float k_PUSH_HEADING = 0.9f;     // the car's heading along the line (cosine)
 constexpr float k_PUSH_TURN_ROOM = 10.0f;  // about the car's turning circle
 constexpr float k_PUSH_RETREAT = 25.0f;    // room to come round onto the line
+// How far inside the game area's sides a push target stays: past them lie the pitch's walls or
+// the table's cushions, where a car driving at the target would stand pressed for ever.
+constexpr float k_PUSH_AREA_MARGIN = 4.0f;
 } // namespace
 
 cPNJRoadMap::~cPNJRoadMap()
@@ -484,7 +488,7 @@ float cPNJRoadMap::PushToPoint(const P3d& rH, const P3d& rG)
     if (pCar != nullptr)
     {
         m_tPathTurning.PlanArrive(pCar->GetMatrix(), rH, vHeading);
-        m_vPushTarget = PushTarget(pCar->GetMatrix(), rH, vHeading);
+        m_vPushTarget = InsideGameArea(PushTarget(pCar->GetMatrix(), rH, vHeading));
     }
     return Attraction(rH, m_tPathTurning.GetFullLength());
 }
@@ -521,6 +525,23 @@ P3d cPNJRoadMap::PushTarget(const lgMatrix& rCar, const P3d& rH, const P3d& rHea
     const P3d vSide =
         fAcross > 0.0f ? vAcross * (-1.0f / fAcross) : P3d(rHeading.z, 0.0f, -rHeading.x);
     return rH + (vSide - rHeading) * k_PUSH_BEHIND;
+}
+
+P3d cPNJRoadMap::InsideGameArea(const P3d& rPoint) const
+{
+    const cChallenge* pChallenge = CurrentChallenge();
+    if (pChallenge == nullptr || pChallenge->GetGameAreaID() == 0)
+    {
+        return rPoint;
+    }
+    const P3d& rMin = pChallenge->GetGameAreaMin();
+    const P3d& rMax = pChallenge->GetGameAreaMax();
+    auto Clamp = [](float f, float fMin, float fMax)
+    { return fMin < fMax ? std::min(std::max(f, fMin), fMax) : 0.5f * (fMin + fMax); };
+    P3d v = rPoint;
+    v.x = Clamp(v.x, rMin.x + k_PUSH_AREA_MARGIN, rMax.x - k_PUSH_AREA_MARGIN);
+    v.z = Clamp(v.z, rMin.z + k_PUSH_AREA_MARGIN, rMax.z - k_PUSH_AREA_MARGIN);
+    return v;
 }
 
 bool cPNJRoadMap::IsPlaying() const

@@ -164,6 +164,9 @@ private:
     float Attraction(const P3d& rPoint, float fPlanLength) const;
     bool IsPlaying() const; // the driver's player's state is 3
     P3d PushTarget(const lgMatrix& rCar, const P3d& rH, const P3d& rHeading);
+    // The point moved in across x and z to lie a car's length inside the challenge's game area;
+    // unchanged without one.
+    P3d InsideGameArea(const P3d& rPoint) const;
     bool IsRespawnAllowed() const;
     void RequestRespawn();
     void CheckStuck(const P3d& rPosition);

@@ -501,7 +501,7 @@ const std::vector<sModelRecipe>& Recipes()
             {"geometry/Box", "Box", [](sdModel& m) { Boxy(m, "wood.png", 1, 1, 1); }},
             {"geometry/Crate", "Crate", [](sdModel& m) { Boxy(m, "wood.png", 1.5f, 1.5f, 1.5f); }},
             {"geometry/Fan", "Fan", Fan},
-            {"geometry/Goal", "Goal", [](sdModel& m) { Arch(m, k_WHITE); }},
+            {"geometry/Goal", "Goal", [](sdModel& m) { Arch(m, k_WHITE, 16.5f); }},
             {"geometry/Hole", "Hole", [](sdModel& m) { sdModel::Cylinder(m.AddPart(m.AddMaterial("Hole", "paint_black.png", k_WHITE)), 0.8f, -0.5f, 0.01f, 16, false); }},
             {"geometry/Indicator", "Indicator", sdBonuses::Indicator},
             {"geometry/JumpTarget", "JumpTarget", [](sdModel& m) { sdModel::Cylinder(m.AddPart(m.AddMaterial("Target", "checker.png", k_WHITE)), 6, 0, 0.05f, 24, false); }},
@@ -600,7 +600,8 @@ std::map<std::string, std::pair<std::string, tRecipe>> Catalogue()
     }
     t["geometry/Pool_Table"] = {"Pool_Table", [](sdModel& m) { sdRoads::PoolTable(m, 40.0f, 70.0f, false); }};
     t["geometry/Pool_Table_col"] = {"Pool_Table", [](sdModel& m) { sdRoads::PoolTable(m, 40.0f, 70.0f, true); }};
-    t["geometry/Football_Pitch"] = {"Football_Pitch", [](sdModel& m) { sdRoads::FootballPitch(m, 34.0f, 50.0f); }};
+    t["geometry/Football_Pitch"] = {"Football_Pitch", [](sdModel& m) { sdRoads::FootballPitch(m, 34.0f, 50.0f, false); }};
+    t["geometry/Football_Pitch_col"] = {"Football_Pitch", [](sdModel& m) { sdRoads::FootballPitch(m, 34.0f, 50.0f, true); }};
     t["geometry/Bowling_Lane"] = {"Bowling_Lane", [](sdModel& m) { sdRoads::BowlingLane(m, 16.0f, -50.0f, 100.0f, -3.0f, 94.0f); }};
     // The party levels' grounds, and what of them stops the cars.
     for (const std::string& sArena : sdArenas::Names())

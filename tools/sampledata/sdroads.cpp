@@ -501,11 +501,32 @@ void sdRoads::PoolTable(sdModel& m, float fHalfX, float fHalfZ, bool bCollision)
         Disc(rChalk, {0.0f, z}, 0.35f, y + 0.01f);
 }
 
-void sdRoads::FootballPitch(sdModel& m, float fHalfX, float fHalfZ)
+void sdRoads::FootballPitch(sdModel& m, float fHalfX, float fHalfZ, bool bCollision)
 {
     const float fMargin = 4.0f, fBorder = 2.5f, fLine = 0.3f, y = k_LIFT;
+    // A table football's box: walls round the pitch keep the ball in play, high enough that a
+    // ball riding on a car's roof does not clear them.
+    const float fWallHeight = 3.5f;
     const float up[3] = {0, 1, 0};
-    sdPart& rFelt = PartOf(m, "Felt", "felt.png");
+    // Every part made before any is held: a part added later moves the others.
+    PartOf(m, "Border", bCollision ? "metal.png" : "wood_dark.png");
+    if (!bCollision)
+        for (const auto& [pMaterial, pTexture] : {std::pair{"Felt", "felt.png"}, {"Chalk", "paint_white.png"}})
+            PartOf(m, pMaterial, pTexture);
+    sdPart& rBorder = PartOf(m, "Border", "");
+    const float bx = fHalfX + fMargin + fBorder / 2, bz = fHalfZ + fMargin + fBorder / 2;
+    for (const float s : {-1.0f, 1.0f})
+    {
+        Wall(rBorder, {-bx - fBorder / 2, s * bz}, {bx + fBorder / 2, s * bz}, fBorder, 0.0f, fWallHeight, 6.0f);
+        Wall(rBorder, {s * bx, -bz + fBorder / 2}, {s * bx, bz - fBorder / 2}, fBorder, 0.0f, fWallHeight, 6.0f);
+        // The corners cut off, so that a ball pushed into one rolls back out along the wall.
+        const float ix = fHalfX + fMargin, iz = fHalfZ + fMargin, fCut = 12.0f;
+        for (const float t : {-1.0f, 1.0f})
+            Wall(rBorder, {s * (ix - fCut), t * iz}, {s * ix, t * (iz - fCut)}, fBorder, 0.0f, fWallHeight, 6.0f);
+    }
+    if (bCollision)
+        return;
+    sdPart& rFelt = PartOf(m, "Felt", "");
     const float x0 = -fHalfX - fMargin, x1 = fHalfX + fMargin;
     for (float z = -fHalfZ - fMargin; z < fHalfZ + fMargin - 0.01f; z += x1 - x0)
     {
@@ -513,15 +534,8 @@ void sdRoads::FootballPitch(sdModel& m, float fHalfX, float fHalfZ)
         const float a[3] = {x0, y, z}, b[3] = {x0, y, e}, c[3] = {x1, y, e}, d[3] = {x1, y, z};
         sdModel::Quad(rFelt, a, b, c, d, up, 10.0f);
     }
-    // The border: four flat planks round the felt.
-    sdPart& rBorder = PartOf(m, "Border", "wood_dark.png");
-    const float bx = fHalfX + fMargin, bz = fHalfZ + fMargin;
-    Strip(rBorder, {-bx - fBorder, -bz}, {bx + fBorder, -bz}, 0.0f, fBorder, y, 6.0f, true);
-    Strip(rBorder, {bx + fBorder, bz}, {-bx - fBorder, bz}, 0.0f, fBorder, y, 6.0f, true);
-    Strip(rBorder, {-bx, bz}, {-bx, -bz}, 0.0f, fBorder, y, 6.0f, true);
-    Strip(rBorder, {bx, -bz}, {bx, bz}, 0.0f, fBorder, y, 6.0f, true);
     // The chalk lines, a little over the felt.
-    sdPart& rChalk = PartOf(m, "Chalk", "paint_white.png");
+    sdPart& rChalk = PartOf(m, "Chalk", "");
     const float yc = y + 0.01f, h = fLine / 2;
     const auto Line = [&](float ax, float az, float ex, float ez) { Strip(rChalk, {ax, az}, {ex, ez}, -h, h, yc, 1.0f); };
     const auto Box = [&](float fHalfWidth, float fDepth, float s)

@@ -48,11 +48,11 @@ void RingBarriers(sdModel& m, float fInner, float fOuter, const float* afKeepOut
 // wooden frame, and the spots. With bCollision only the cushions and the frame.
 void PoolTable(sdModel& m, float fHalfX, float fHalfZ, bool bCollision);
 
-// A table football's pitch at car scale, drawn only (the floor under it holds the cars): green
-// felt from touchline to touchline (x = +-fHalfX) and goal line to goal line (z = +-fHalfZ) with a
-// margin round it, chalk lines (halfway line, centre circle and spot, penalty and goal areas) and
-// a dark wooden border.
-void FootballPitch(sdModel& m, float fHalfX, float fHalfZ);
+// A table football's pitch at car scale (the floor under it holds the cars): green felt from
+// touchline to touchline (x = +-fHalfX) and goal line to goal line (z = +-fHalfZ) with a margin
+// round it, chalk lines (halfway line, centre circle and spot, penalty and goal areas) and dark
+// wooden walls round it all that keep the ball in play; bCollision: the walls alone.
+void FootballPitch(sdModel& m, float fHalfX, float fHalfZ, bool bCollision);
 
 // A bowling lane at car scale along z, drawn only: maple boards fHalfX to each side of the middle
 // from z0 to z1, a dark gutter along each side, the foul line at zFoul, the aiming arrows and

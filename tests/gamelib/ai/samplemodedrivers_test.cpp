@@ -26,6 +26,8 @@
 #include "cpnjroadmap.h"
 #include "lcmaths.h"
 #include "raceworld.h"
+#include "sdmodel.h"
+#include "sdroads.h"
 #include "slevelinfo.h"
 #include "sorder.h"
 #include "testtempdir.h"
@@ -78,15 +80,44 @@ protected:
         {
             v.y += 0.3f;
         }
+        // The car-ball ball is as large as its model too; the pitch's walls are the data
+        // builder's.
+        sTestMeshPart sFootBall = CubePart(1.2f / std::sqrt(3.0f));
+        for (P3d& v : sFootBall.m_afVertices)
+        {
+            v.y += 1.2f;
+        }
+        sdModel tPitch("Football_Pitch");
+        sdRoads::FootballPitch(tPitch, 34.0f, 50.0f, true);
         sMode.m_aModels = {{"geometry/Road_" + sName + "_col.ldo", sSliver},
                            {"geometry/Road_" + sName + ".ldo", sSliver},
-                           {"geometry/GolfBall.ldo", sBall}};
+                           {"geometry/GolfBall.ldo", sBall},
+                           {"geometry/Ball.ldo", sFootBall},
+                           {"geometry/Football_Pitch_col.ldo", MeshOf(tPitch)}};
         ASSERT_FALSE(sMode.m_sObjects.empty()) << sName;
         m_pWorld = std::make_unique<cRaceWorld>(sName.c_str(), 3, uDrivers, 1, sMode);
         m_pWorld->RunUntilStart();
         ASSERT_NE(Rules(), nullptr);
         lcStringAlloc sError;
         ASSERT_TRUE(Rules()->CheckValidity(sError)) << sError.GetText();
+    }
+    // A model of the data builder as one collision part.
+    static sTestMeshPart MeshOf(const sdModel& rModel)
+    {
+        sTestMeshPart sMesh;
+        for (const sdPart& rPart : rModel.m_aParts)
+        {
+            const uint32_t uBase = static_cast<uint32_t>(sMesh.m_afVertices.size());
+            for (const sdVertex& v : rPart.m_aVertices)
+            {
+                sMesh.m_afVertices.push_back(P3d(v.m_aPosition[0], v.m_aPosition[1], v.m_aPosition[2]));
+            }
+            for (const uint16_t i : rPart.m_aIndices)
+            {
+                sMesh.m_auIndices.push_back(uBase + i);
+            }
+        }
+        return sMesh;
     }
     // The object of that section of an object file's text put at the place given.
     static bool MoveObject(std::string& rObjects, const std::string& sSection, const P3d& v)
@@ -273,6 +304,45 @@ TEST_F(cSampleModeDriversTest, CarBallDriversScoreGoalsUntilASideReachesTheWinni
     EXPECT_EQ(Score(m_pWorld->Racers()[0]) + Score(m_pWorld->Racers()[1]),
               static_cast<float>(uGoals))
         << "a point for each goal, to the side whose goal it is";
+    ExpectNoReports();
+}
+
+// Car-ball as the program seats it: eight cars, the waiting room's two sides taking the seats in
+// turn, each side starting in its own half from the first kick-off on, the ball kept on the pitch
+// by its walls. The drivers of both sides score, and one side reaches the level's winning score
+// within fifteen minutes of play (the sides had stood mixed in one half, the ball rolled off the
+// wall-less pitch to the centre again and again, and one side alone scored, a goal every two
+// minutes).
+TEST_F(cSampleModeDriversTest, CarBallWithEightCarsEndsAtTheWinningScore)
+{
+    Play(E_CHALLENGES::E_CHALLENGE_FRBISTROBABYFOOT, 8, {0, 1, 0, 1, 0, 1, 0, 1});
+    auto* pRules = dynamic_cast<cChallengeCarBall*>(Rules());
+    ASSERT_NE(pRules, nullptr);
+    const uint32_t uWinning = pRules->GetWinningScore();
+    ASSERT_EQ(uWinning, 5u);
+    auto IsOver = [&]
+    {
+        return pRules->GetStatus() == E_CHALLENGE_STATUS_FINISHED &&
+               pRules->GetGoalTime() == cChallengeCarBall::k_NONE;
+    };
+    uint32_t uGoals = 0;
+    bool bStopped = false;
+    for (uint32_t u = 0; u < 900.0 / cRaceWorld::k_STEP && !IsOver(); ++u)
+    {
+        m_pWorld->Step();
+        const bool bNow = pRules->GetStatus() == E_CHALLENGE_STATUS_FINISHED;
+        uGoals += bNow && !bStopped ? 1 : 0;
+        bStopped = bNow;
+    }
+    EXPECT_TRUE(IsOver()) << uGoals << " goals";
+    EXPECT_EQ(BestScore(), static_cast<float>(uWinning));
+    float fSides[2] = {0.0f, 0.0f};
+    for (const cRaceWorld::sRacer& r : m_pWorld->Racers())
+    {
+        fSides[r.m_uPlayer % 2] = std::max(fSides[r.m_uPlayer % 2], Score(r));
+    }
+    EXPECT_GT(fSides[0], 0.0f) << "both sides scored";
+    EXPECT_GT(fSides[1], 0.0f) << "both sides scored";
     ExpectNoReports();
 }
 
@@ -750,3 +820,4 @@ TEST_F(cSampleModeDriversTest, AGolfDriverShowsItsBallsAdvancement)
     EXPECT_EQ(pGraph->GetDebugTextCount(), uBefore + 1);
     ExpectNoReports();
 }
+
