@@ -133,6 +133,7 @@ private:
     uint32_t EvaluateGameZone(sAIMotivDatas* pDatas);
     uint32_t EvaluateRepulsors(sAIMotivDatas* pDatas);
     uint32_t EvaluateDeathMatch(sAIMotivDatas* pDatas);
+    P3d ThroughVictim(const P3d& rVictim) const;
     uint32_t EvaluateBlock(sAIMotivDatas* pDatas);
     uint32_t EvaluateBalloons(sAIMotivDatas* pDatas);
     uint32_t EvaluateCandies(sAIMotivDatas* pDatas);

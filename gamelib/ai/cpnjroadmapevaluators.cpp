@@ -2,6 +2,7 @@
 // the players, and the interception score they share.
 #include "cpnjroadmap.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -40,6 +41,10 @@ constexpr uint32_t k_MAX_CANDIES = 15; // the candies a driver looks at
 constexpr uint32_t k_MAX_SNOOKER_BALLS = 4; // the balls on the table a driver looks at
 constexpr uint32_t k_BONUS_TYPES = 12;
 constexpr float k_GOLF_LAST_PUSH = 0.62f; // beyond this share of the road the ball rolls on
+// How far beyond its victim, toward the game area's nearest border, a death-match driver steers,
+// and how near that border at most.
+constexpr float k_DEATHMATCH_THROUGH = 6.0f;
+constexpr float k_DEATHMATCH_MARGIN = 4.0f;
 // A ball beyond the last push that rolls slower than this (units/s) has stopped short of the hole.
 constexpr float k_GOLF_STOPPED = 0.5f;
 // A ball nearer the road's end (the hole) than this has no room behind it to come round onto
@@ -187,7 +192,42 @@ uint32_t cPNJRoadMap::EvaluateRepulsors(sAIMotivDatas* pDatas)
     return 0;
 }
 
-// The playing cars of other teams, the further along the road the more attractive.
+// Where a death-match driver steers to hit its victim: beyond the victim toward the game area's
+// nearest border, so that the victim is shoved out rather than about, but never nearer that
+// border than a margin, so that the driver does not follow it out. The victim itself without a
+// game area.
+P3d cPNJRoadMap::ThroughVictim(const P3d& rVictim) const
+{
+    const cChallenge* pChallenge = CurrentChallenge();
+    if (pChallenge == nullptr)
+    {
+        return rVictim;
+    }
+    const P3d& rMin = pChallenge->GetGameAreaMin();
+    const P3d& rMax = pChallenge->GetGameAreaMax();
+    if (!(rMax.x - rMin.x > 2.0f * k_DEATHMATCH_MARGIN &&
+          rMax.z - rMin.z > 2.0f * k_DEATHMATCH_MARGIN))
+    {
+        return rVictim;
+    }
+    const float afGaps[4] = {rVictim.x - rMin.x, rMax.x - rVictim.x, rVictim.z - rMin.z,
+                             rMax.z - rVictim.z};
+    uint32_t uNearest = 0;
+    for (uint32_t u = 1; u < 4; ++u)
+    {
+        uNearest = afGaps[u] < afGaps[uNearest] ? u : uNearest;
+    }
+    P3d v = rVictim;
+    float& rAxis = uNearest < 2 ? v.x : v.z;
+    const float fLow = (uNearest < 2 ? rMin.x : rMin.z) + k_DEATHMATCH_MARGIN;
+    const float fHigh = (uNearest < 2 ? rMax.x : rMax.z) - k_DEATHMATCH_MARGIN;
+    rAxis += uNearest % 2 == 0 ? -k_DEATHMATCH_THROUGH : k_DEATHMATCH_THROUGH;
+    rAxis = std::min(std::max(rAxis, fLow), fHigh);
+    return v;
+}
+
+// The playing cars of other teams, the more lives they have left the more attractive, each hit
+// through toward the border nearest to it.
 uint32_t cPNJRoadMap::EvaluateDeathMatch(sAIMotivDatas* pDatas)
 {
     const int32_t iTeam = m_pPNJ->GetGamePlayer(m_ePlayer).m_sPlayerInfo.m_eTeam.Get();
@@ -199,8 +239,14 @@ uint32_t cPNJRoadMap::EvaluateDeathMatch(sAIMotivDatas* pDatas)
         {
             continue;
         }
-        const float fGo = GoToPoint(pCar->GetMatrix().GetPosition());
-        TakeShortPlan(pDatas, pDatas->m_fWeight * fRank * m_pPNJ->GetAdvancement(ePlayer) * fGo);
+        const P3d vVictim = pCar->GetMatrix().GetPosition();
+        const float fGo = GoToPoint(ThroughVictim(vVictim));
+        const float fScore = pDatas->m_fWeight * fRank * m_pPNJ->GetAdvancement(ePlayer) * fGo;
+        if (fScore > pDatas->m_fScore)
+        {
+            TakeShortPlan(pDatas, fScore);
+            pDatas->m_vAimPoint = vVictim;
+        }
     }
     return 0;
 }

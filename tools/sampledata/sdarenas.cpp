@@ -173,17 +173,21 @@ void Tray(sArena& a)
     Column(a.Solid("metal.png"), 24, 22, 2.3f, 7, 8.5f);
     Column(a.Solid("glass.png"), 31, 16, 2.2f, 0, 7);
     Column(a.Solid("paint_black.png"), 31, 16, 2.3f, 7, 8.5f);
-    Column(a.Solid("paint_green.png"), -26, 24, 4, 0, 16, 16);
-    Column(a.Solid("paint_green.png"), -26, 24, 1.6f, 16, 24);
-    Column(a.Solid("gold.png"), -26, 24, 1.8f, 24, 25);
-    Block(a.Drawn("cream.png"), -26, 20.2f, 5, 0.2f, 6, 11, 5); // its label
+    // The bottle stands in a corner at the height of the glass, so that a camera beside it
+    // still sees the tray.
+    Column(a.Solid("paint_green.png"), -38, 38, 2.6f, 0, 7.5f, 16);
+    Column(a.Solid("paint_green.png"), -38, 38, 1.0f, 7.5f, 11.5f);
+    Column(a.Solid("gold.png"), -38, 38, 1.15f, 11.5f, 12.2f);
+    Block(a.Drawn("cream.png"), -38, 35.3f, 3.4f, 0.2f, 3, 6, 3.4f); // its label
     Glass(a, -30, -26, 12);
     Column(a.Solid("paint_white.png"), 28, -28, 5, 0, 0.5f, 20);
     Column(a.Solid("paint_white.png"), 28, -28, 3, 0.5f, 4.5f, 16);
     Ring(a.Drawn("wood_dark.png"), 28, -28, 0, 2.8f, 4.4f, 16);
     Block(a.Solid("paint_white.png"), 31.8f, -28, 1.4f, 0.6f, 1.5f, 3.5f);
-    Block(a.Solid("cream.png"), -8, 30, 2.2f, 2.2f, 0, 2.2f);
-    Block(a.Solid("cream.png"), -5, 32.5f, 2.2f, 2.2f, 0, 2.2f);
+    // The sugar cubes lie side by side beside the cup, off the way ahead of the start: a gap
+    // between two cubes caught a car's wheel.
+    Block(a.Solid("cream.png"), 37, -38, 2.0f, 2.0f, 0, 2.0f);
+    Block(a.Solid("cream.png"), 39, -38, 2.0f, 2.0f, 0, 2.0f);
     // Beside it: a napkin with a knife and fork, and a plate.
     Block(a.Drawn("cream.png"), 68, -10, 18, 30, 0, 0.3f, 6);
     Block(a.Drawn("metal.png"), 64, -10, 1.6f, 26, 0.3f, 0.7f);
