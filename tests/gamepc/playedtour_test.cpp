@@ -197,6 +197,14 @@ struct sTourPlay
     bool m_bEndWaited = false;
     uint32_t m_uEndFrames = 0;
     std::vector<std::array<std::string, 3>> m_aResultRows;
+    struct sFinal
+    {
+        const char* m_pWho;
+        int32_t m_iRank;
+        int32_t m_iScore;
+        double m_tTime;
+    };
+    std::vector<sFinal> m_aFinal; // each active player's, in player order
     // Wall time from the process's start to the main menu, the car, the go, the end of the first
     // seconds of play and the end of the game.
     std::chrono::steady_clock::time_point m_tStart = std::chrono::steady_clock::now();
@@ -333,24 +341,34 @@ bool Drive(cVelkorGamePC& rApp, sTourPlay& rPlay)
     return false;
 }
 
-// The table of the local player's car shows every player's result: the game is over for all, not
-// only for the player (whose own end shows the table with the others' rows still to come).
-bool ResultTableComplete(cVelkorGamePC& rApp)
+// The game is over for the player: every human has his final result (a solo game then pauses on
+// the continue button), or every player has his.
+bool GameOver(cVelkorGamePC& rApp)
 {
-    cResidentCar* pCar = dynamic_cast<cResidentCar*>(const_cast<cResident*>(PlayerCar(rApp)));
-    if (pCar == nullptr || !pCar->GetLayout().IsResultTableShown())
-        return false;
-    cEngines* pEngines = rApp.GetGameLib()->GetEngines();
-    const sGameParams& rParams = pEngines->GetDataBank()->GetLocalGameParams();
-    uint32_t uActive = 0, uRanked = 0;
-    for (uint32_t u = 0; u < cResidentCarLayout::k_MAX_PLAYERS; ++u)
+    cClientSim* pClient = Client(rApp);
+    const sGameParams& rParams =
+        rApp.GetGameLib()->GetEngines()->GetDataBank()->GetLocalGameParams();
+    uint32_t uActive = 0;
+    for (const sGamePlayer& r : rParams.sPlayers)
+        uActive += r.m_sPlayerInfo.m_bActive ? 1 : 0;
+    return pClient->IsContinueMenuShown() || pClient->GetPlayersFinished() >= uActive;
+}
+
+// Each active player's final result as the client keeps it: rank (9 while none), score and time.
+void ReadFinalResults(cVelkorGamePC& rApp, sTourPlay& rPlay)
+{
+    cClientSim* pClient = Client(rApp);
+    const sGameParams& rParams =
+        rApp.GetGameLib()->GetEngines()->GetDataBank()->GetLocalGameParams();
+    rPlay.m_aFinal.clear();
+    for (uint32_t u = 0; u < 8; ++u)
     {
-        uActive += rParams.sPlayers[u].m_sPlayerInfo.m_bActive ? 1 : 0;
-        const lgHud* p = pEngines->GetHUD(pCar->GetLayout().GetResultRow(u).m_uRankText);
-        const lcStringAlloc* pText = p != nullptr ? p->GetShownText() : nullptr;
-        uRanked += pText != nullptr && pText->GetLength() > 0 ? 1 : 0;
+        if (!rParams.sPlayers[u].m_sPlayerInfo.m_bActive)
+            continue;
+        const sRaceRecord& r = pClient->GetRaceRecord(u);
+        rPlay.m_aFinal.push_back({pClient->IsLocalPNJ(u) ? "computer" : "human", r.m_iFinalRank,
+                                  std::max(r.m_iScore, r.m_iJumpScore), r.m_tTime});
     }
-    return uRanked >= uActive;
 }
 
 // The rows of the result table as the player reads them.
@@ -381,10 +399,11 @@ void ReadResultRows(cVelkorGamePC& rApp, sTourPlay& rPlay)
 bool PlayToEnd(cVelkorGamePC& rApp, sTourPlay& rPlay)
 {
     const double dPlayed = rPlay.m_tClock.m_dNow - rPlay.m_dGoTime;
-    if (ResultTableComplete(rApp))
+    if (GameOver(rApp))
     {
         rPlay.m_dEndSeconds = dPlayed;
         ReadResultRows(rApp, rPlay);
+        ReadFinalResults(rApp, rPlay);
     }
     if (rPlay.m_dEndSeconds >= 0.0 || dPlayed >= k_END_SECONDS)
     {
@@ -655,18 +674,6 @@ std::string cTourLevel::Findings(int32_t iCode) const
     return s.str();
 }
 
-// A rank as the table writes it ("1", "2 -", ...): its leading number, 0 when it has none.
-int32_t RankOf(const std::string& sRank)
-{
-    return std::atoi(sRank.c_str() + std::min(sRank.find_first_of("0123456789"), sRank.size()));
-}
-
-// A value that reads as nothing scored: empty, or only zeros, separators and blanks.
-bool ReadsZero(const std::string& sValue)
-{
-    return sValue.find_first_not_of("0.:,- ") == std::string::npos;
-}
-
 // How the level played on ended, its table, and one line for tour/ends.txt (ENDS ...).
 std::string cTourLevel::EndFindings() const
 {
@@ -688,21 +695,39 @@ std::string cTourLevel::EndFindings() const
               << " s of game time from the go\n";
         return s.str();
     }
-    std::string sTable;
-    bool bAllTied = r.m_aResultRows.size() > 1, bAllZero = true;
     for (const std::array<std::string, 3>& a : r.m_aResultRows)
+        s << "INFO result table: " << a[0] << " | " << a[1] << " | " << a[2] << "\n";
+    // The final results by rank: "rank who score-or-time", those without one last.
+    std::vector<sTourPlay::sFinal> aRanked = r.m_aFinal;
+    std::stable_sort(aRanked.begin(), aRanked.end(),
+                     [](const auto& a, const auto& b) { return a.m_iRank < b.m_iRank; });
+    std::string sTable;
+    uint32_t uRanked = 0;
+    bool bAllTied = true, bAllZero = true;
+    for (const sTourPlay::sFinal& f : aRanked)
     {
-        s << "INFO result: " << a[0] << " | " << a[1] << " | " << a[2] << "\n";
-        bAllTied = bAllTied && RankOf(a[0]) == RankOf(r.m_aResultRows.front()[0]);
-        bAllZero = bAllZero && ReadsZero(a[2]);
-        sTable += (sTable.empty() ? "" : "; ") + a[0] + " " + a[1] + " " + a[2];
+        char aEntry[64];
+        if (f.m_iRank >= 9)
+            std::snprintf(aEntry, sizeof(aEntry), "- %s", f.m_pWho);
+        else if (rStyle.m_bPoints)
+            std::snprintf(aEntry, sizeof(aEntry), "%d %s %d", f.m_iRank, f.m_pWho, f.m_iScore);
+        else
+            std::snprintf(aEntry, sizeof(aEntry), "%d %s %.1f s", f.m_iRank, f.m_pWho, f.m_tTime);
+        sTable += (sTable.empty() ? "" : ", ") + std::string(aEntry);
+        if (f.m_iRank < 9)
+        {
+            bAllTied = bAllTied && f.m_iRank == aRanked.front().m_iRank;
+            ++uRanked;
+        }
+        bAllZero = bAllZero && f.m_iScore == 0;
     }
-    if (r.m_aResultRows.empty())
-        s << "FAIL the result table shows no row\n";
-    if (bAllTied)
-        s << "FAIL every rank tied on the result table\n";
-    if (rStyle.m_bPoints && bAllZero && !r.m_aResultRows.empty())
-        s << "FAIL every score 0 on the result table\n";
+    s << "INFO final results: " << sTable << "\n";
+    if (uRanked == 0)
+        s << "FAIL no player has a final result\n";
+    else if (uRanked > 1 && bAllTied)
+        s << "FAIL every rank tied\n";
+    if (rStyle.m_bPoints && bAllZero)
+        s << "FAIL every score 0\n";
     char aLine[64];
     std::snprintf(aLine, sizeof(aLine), "%.0f", r.m_dEndSeconds);
     s << "ENDS " << rStyle.m_pStyle << "\t" << GetChallengeName(m_iChallenge) << "\t" << aLine
