@@ -1,6 +1,7 @@
 // Eight computer drivers alone play the chase and the free ride on their sample levels, with no
 // window and on the race world's own clock (the level's object file and rules as the data set
-// holds them, the ground one flat slab): the game ends within the time a player gives a game.
+// holds them, the ground one flat slab): the role of the chased one goes round and the game
+// ends, within the time a player gives a game.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "cchallenge.h"
 #include "cchallengechase.h"
+#include "cchallengefreeride.h"
 #include "cchallengemanager.h"
 #include "coreservices.h"
 #include "raceworld.h"
@@ -83,6 +85,31 @@ TEST_F(cSampleChaseFreeRideTest, EightChaseDriversPassTheRoleRoundUntilOneReache
     {
         EXPECT_LE(pRules->GetPlayerScore(r.m_uPlayer), fDuration) << r.m_uPlayer;
     }
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
+// The course runs through every checkpoint in turns a car takes at speed, with nothing on the
+// road: the drivers pass every checkpoint and finish, and the first finish starts the end of the
+// game.
+TEST_F(cSampleChaseFreeRideTest, EightFreeRideDriversPassEveryCheckpointAndFinish)
+{
+    Play(E_CHALLENGES::E_CHALLENGE_FRA_MUSEE_FREERIDE, 8);
+    auto* pRules = dynamic_cast<cChallengeFreeRide*>(Rules());
+    ASSERT_NE(pRules, nullptr);
+    ASSERT_EQ(pRules->GetCheckPoints().GetSize(), 4u);
+    const uint32_t uFinished = pRules->GetCheckPoints().GetSize() + 2; // start and finish too
+    for (uint32_t u = 0; u < 60.0 / cRaceWorld::k_STEP; ++u)
+    {
+        m_pWorld->Step();
+    }
+    uint32_t uFinishers = 0;
+    for (const cRaceWorld::sRacer& r : m_pWorld->Racers())
+    {
+        uFinishers += pRules->GetPassCount(r.m_uPlayer) == uFinished ? 1 : 0;
+    }
+    EXPECT_GE(uFinishers, 6u) << "finished within 60 s";
+    EXPECT_NE(pRules->GetStatus(), E_CHALLENGE_STATUS_STARTED) << "the first finish starts the end";
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
 }
