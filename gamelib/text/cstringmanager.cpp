@@ -153,7 +153,7 @@ const sBuiltInText k_aBUILT_IN_TEXTS[] = {
     {129, 0, "Push the ball into the goal: the first team to score 5 goals wins."},
     {130, 0, "Each car has 3 lives and loses one when it leaves the area. The last one with lives left wins."},
     {131, 0, "Race 3 laps around the bistro: the first across the line wins."},
-    {132, 0, "Ram the chased car to take its place; its clock runs while it stays chased. The first chased for 90 seconds in all wins."},
+    {132, 0, "Ram the chased car to take its place; its clock runs while it stays chased. The first chased for 30 seconds in all wins."},
     {133, 0, "Two teams: the runners win if one drives 3 laps within 120 seconds, the chasers if they stop them."},
     {134, 0, "Pass every checkpoint in any order, then the finish: the fastest wins. There is no time limit."},
     {135, 0, "3 throws of 20 seconds: slide into the pins, each pin knocked down is a point. Most pins wins."},
