@@ -310,7 +310,7 @@ TEST_F(cSampleModeDriversTest, CarBallDriversScoreGoalsUntilASideReachesTheWinni
 // Car-ball as the program seats it: eight cars, the waiting room's two sides taking the seats in
 // turn, each side starting in its own half from the first kick-off on, the ball kept on the pitch
 // by its walls. The drivers of both sides score, and one side reaches the level's winning score
-// within fifteen minutes of play (the sides had stood mixed in one half, the ball rolled off the
+// within four minutes of game time, kick-offs and count-downs included (the sides had stood mixed in one half, the ball rolled off the
 // wall-less pitch to the centre again and again, and one side alone scored, a goal every two
 // minutes).
 TEST_F(cSampleModeDriversTest, CarBallWithEightCarsEndsAtTheWinningScore)
@@ -319,7 +319,7 @@ TEST_F(cSampleModeDriversTest, CarBallWithEightCarsEndsAtTheWinningScore)
     auto* pRules = dynamic_cast<cChallengeCarBall*>(Rules());
     ASSERT_NE(pRules, nullptr);
     const uint32_t uWinning = pRules->GetWinningScore();
-    ASSERT_EQ(uWinning, 5u);
+    ASSERT_EQ(uWinning, 3u);
     auto IsOver = [&]
     {
         return pRules->GetStatus() == E_CHALLENGE_STATUS_FINISHED &&
@@ -327,7 +327,8 @@ TEST_F(cSampleModeDriversTest, CarBallWithEightCarsEndsAtTheWinningScore)
     };
     uint32_t uGoals = 0;
     bool bStopped = false;
-    for (uint32_t u = 0; u < 900.0 / cRaceWorld::k_STEP && !IsOver(); ++u)
+    // Within four minutes of game time, kick-offs and count-downs included.
+    for (uint32_t u = 0; u < 240.0 / cRaceWorld::k_STEP && !IsOver(); ++u)
     {
         m_pWorld->Step();
         const bool bNow = pRules->GetStatus() == E_CHALLENGE_STATUS_FINISHED;
