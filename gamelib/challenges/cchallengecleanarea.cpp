@@ -16,6 +16,18 @@ static_assert(sCleanAreaBreakable::k_MAX_PIECES == cResidentBreakable::k_MAX_PIE
 namespace
 {
 constexpr int32_t k_NO_TEAM = 8;
+
+bool AllPiecesCleaned(const sCleanAreaBreakable& rRecord, uint32_t uPieces)
+{
+    for (uint32_t k = 0; k < uPieces; ++k)
+    {
+        if (rRecord.m_abPiecesCleaned[k] == 0)
+        {
+            return false;
+        }
+    }
+    return true;
+}
 } // namespace
 
 cChallengeCleanArea::~cChallengeCleanArea()
@@ -152,14 +164,17 @@ void cChallengeCleanArea::ProcessCollisions()
         {
             continue;
         }
-        if (pBreakable->GetState() != E_BREAKABLE_STATE_BROKEN)
-        {
-            bAllCleaned = false; // its pieces are not loose yet
-            continue;
-        }
         const uint32_t n = rRecord.m_uPieces < pBreakable->GetPieceCount()
                                ? rRecord.m_uPieces
                                : pBreakable->GetPieceCount();
+        // Pushed out whole, it takes all its pieces out with it: no car goes after an object
+        // that is already out, so left uncounted it would keep the game going for ever.
+        const bool bWhole = pBreakable->GetState() != E_BREAKABLE_STATE_BROKEN;
+        if (bWhole && !IsOutOfGameArea(pBreakable->GetMatrix().GetPosition()))
+        {
+            bAllCleaned = bAllCleaned && AllPiecesCleaned(rRecord, n); // not loose yet
+            continue;
+        }
         for (uint32_t k = n; k-- > 0;)
         {
             if (rRecord.m_abPiecesCleaned[k] != 0)
@@ -167,8 +182,11 @@ void cChallengeCleanArea::ProcessCollisions()
                 continue;
             }
             lgMatrix mPiece;
-            m_pEngines->GetCollision()->GetObjectMatrix(pBreakable->GetPieceBodyID(k), mPiece);
-            if (IsOutOfGameArea(mPiece.GetPosition()))
+            if (!bWhole)
+            {
+                m_pEngines->GetCollision()->GetObjectMatrix(pBreakable->GetPieceBodyID(k), mPiece);
+            }
+            if (bWhole || IsOutOfGameArea(mPiece.GetPosition()))
             {
                 rRecord.m_abPiecesCleaned[k] = 1;
                 Credit(pBreakable->GetPieceOwner(k));

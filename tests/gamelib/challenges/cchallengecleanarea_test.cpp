@@ -191,6 +191,41 @@ TEST_F(cChallengeCleanAreaTest, TeamsShareTheirCountAndOwnersFadeAtRest)
     EXPECT_EQ(m_pRules->GetCreditedTeam(2), 2) << "an owner stands";
 }
 
+// A crate pushed out of the area whole takes its four pieces out with it, for the team that
+// last touched it: no driver goes after an object already out, so uncounted it would hold the
+// game open for ever. Put back in whole afterwards, it stays clean; the last object out ends
+// the game.
+TEST_F(cChallengeCleanAreaTest, ACratePushedOutWholeCleansAllItsPieces)
+{
+    Start(2, {0, 1});
+    cResidentBreakable* pFirst = Crate(0);
+    Touch(pFirst->GetResidentID(), 1);
+    PushOut(pFirst->GetResidentID());
+    ASSERT_FALSE(pFirst->IsBroken());
+    EXPECT_EQ(m_pRules->GetPlayerScore(1), 4.0f) << "its four pieces";
+    EXPECT_EQ(m_pRules->GetPlayerScore(0), 0.0f);
+    for (uint32_t k = 0; k < 4; ++k)
+    {
+        EXPECT_TRUE(m_pRules->GetHitObjectFlag(1, k)) << "piece " << k;
+    }
+    EXPECT_FALSE(m_pRules->GetHitObjectFlag(2, 0)) << "the other crate is still in";
+    SendPlace(pFirst->GetResidentID(), P3d(10.0f, 0.0f, 10.0f), false);
+    GameStep();
+    EXPECT_EQ(m_pRules->GetPlayerScore(1), 4.0f) << "counted once";
+
+    Touch(Box(), 0);
+    PushOut(Box());
+    EXPECT_NE(m_pRules->GetStatus(), E_CHALLENGE_STATUS_FINISHED) << "a whole crate is in";
+    cResidentBreakable* pSecond = Crate(1);
+    Touch(pSecond->GetResidentID(), 0);
+    PushOut(pSecond->GetResidentID());
+    EXPECT_EQ(m_pRules->GetPlayerScore(0), 5.0f);
+    EXPECT_EQ(m_pRules->GetStatus(), E_CHALLENGE_STATUS_FINISHED)
+        << "the area is clean, the first crate back in it counted out already";
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
+}
+
 TEST_F(cChallengeCleanAreaTest, ALevelWithoutObjectsIsNotValid)
 {
     WriteTestFile("Bin/Levels/NoObjects.ini",
