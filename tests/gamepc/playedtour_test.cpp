@@ -12,9 +12,11 @@
 // <build>/tour/ for a person to look at (tour/shots/<level>.png, tour/<level>/).
 //
 // One level of each race style is then played on to its end, the human's keys held and steered
-// as before and computer drivers in the other seats: it fails when no result table shows within
-// k_END_SECONDS of game time, or when the table shows nothing of the play (every rank tied, or
-// every score 0 in a mode that counts points). The table's rows and shot go to tour/ends.txt and
+// as before and computer drivers in the other seats: it fails when the game is not over within
+// the game time a player would accept (every player has his final result, or in a solo game every
+// human, when it pauses on the continue button), or when the results show nothing of the play
+// (every rank tied, or every score 0 in a mode that counts points). The final results go to
+// tour/<level>/report.txt and tour/ends-<shard>.txt, the last shot to
 // tour/shots/<level>-result.png.
 //
 // The CTest tests Tour/<n> (tests/CMakeLists.txt) each play the levels whose challenge index
@@ -81,31 +83,46 @@ constexpr double k_MAX_DARK = 0.5;          // share of the ground nearly black
 constexpr double k_MAX_ONE_COLOUR = 0.75;   // share of the 3D view in one colour
 constexpr int32_t k_PAGE_WAITING_ROOM = 22;
 constexpr const char* k_DATA = "data"; // the tour's sample data, built once, in the tour folder
-// A level played on to its end: the game time from the go a player would accept, the frames and
-// the wall time its walk may take.
+// A level played on to its end: the game time from the go a player would accept (a football
+// match to 3 goals may take longer), the frames and the wall time its walk may take.
 constexpr double k_END_SECONDS = 240.0;
+constexpr double k_LONG_END_SECONDS = 360.0;
+constexpr uint32_t k_END_KEY_FRAMES = 50; // Up pressed anew this often while played on
 // Once the first seconds are played, each frame moves the game on by k_END_FRAME_SECONDS (ten
 // simulation steps): the game plays the same, and the walk draws 2.5 times fewer frames.
 constexpr double k_END_FRAME_SECONDS = 0.1;
 constexpr uint32_t k_END_MAX_FRAMES =
-    k_MAX_FRAMES + uint32_t((k_END_SECONDS + 30.0) / k_END_FRAME_SECONDS);
+    k_MAX_FRAMES + uint32_t((k_LONG_END_SECONDS + 30.0) / k_END_FRAME_SECONDS);
 constexpr int k_END_WALL_SECONDS = 1500;
-constexpr uint32_t k_END_KEY_FRAMES = 50; // Up pressed anew this often while played on
 
-// The level of each race style played on to its end, and how that style counts: by points (a
-// table of scores that all read 0 was not played) or by times and places.
+// The level of each race style played on to its end, how that style counts (by points: a table
+// of scores that all read 0 was not played; or by times and places), and the game time it may
+// take.
 struct sStyleLevel
 {
     const char* m_pStyle;
     bool m_bPoints;
+    double m_dSeconds = k_END_SECONDS;
 };
 const std::map<int32_t, sStyleLevel> k_TO_END = {
-    {4, {"race", false}},          {15, {"slalom", false}},      {16, {"downhill", false}},
-    {10, {"jump", true}},          {40, {"water escape", false}}, {2, {"car-ball", true}},
-    {11, {"golf", false}},         {1, {"snooker", true}},        {8, {"bowling", true}},
-    {22, {"clean area", true}},    {13, {"keep-away", false}},    {3, {"death match", false}},
-    {19, {"candy hunt", true}},    {18, {"treasure hunt", true}}, {5, {"chase", false}},
-    {6, {"duel", false}},          {9, {"weakest link", false}},  {39, {"slippery slope", false}},
+    {4, {"race", false}},
+    {15, {"slalom", false}},
+    {16, {"downhill", false}},
+    {10, {"jump", true}},
+    {40, {"water escape", false}},
+    {2, {"car-ball", true, k_LONG_END_SECONDS}},
+    {11, {"golf", false}},
+    {1, {"snooker", true}},
+    {8, {"bowling", true}},
+    {22, {"clean area", true}},
+    {13, {"keep-away", false}},
+    {3, {"death match", false}},
+    {19, {"candy hunt", true}},
+    {18, {"treasure hunt", true}},
+    {5, {"chase", false}},
+    {6, {"duel", false}},
+    {9, {"weakest link", false}},
+    {39, {"slippery slope", false}},
     {7, {"free ride", false}},
 };
 
@@ -195,6 +212,7 @@ struct sTourPlay
     // and the table's rows as drawn: rank, name, value.
     double m_dEndSeconds = -1.0;
     bool m_bEndWaited = false;
+    double m_dEndLimit = k_END_SECONDS; // game time from the go the game may take
     uint32_t m_uEndFrames = 0;
     std::vector<std::array<std::string, 3>> m_aResultRows;
     struct sFinal
@@ -405,7 +423,7 @@ bool PlayToEnd(cVelkorGamePC& rApp, sTourPlay& rPlay)
         ReadResultRows(rApp, rPlay);
         ReadFinalResults(rApp, rPlay);
     }
-    if (rPlay.m_dEndSeconds >= 0.0 || dPlayed >= k_END_SECONDS)
+    if (rPlay.m_dEndSeconds >= 0.0 || dPlayed >= rPlay.m_dEndLimit)
     {
         HoldTurn(rApp, rPlay, SDL_SCANCODE_UNKNOWN);
         played::PushKey(rApp, SDL_SCANCODE_UP, false);
@@ -558,6 +576,7 @@ int32_t cTourLevel::Play()
         "the shot", [](cVelkorGamePC&) { return true; }, SDL_SCANCODE_UNKNOWN, nullptr, "shot");
     if (PlaysToEnd(m_iChallenge))
     {
+        rPlay.m_dEndLimit = k_TO_END.at(m_iChallenge).m_dSeconds;
         Add("played on to its end",
             [&rPlay](cVelkorGamePC& rApp) { return PlayToEnd(rApp, rPlay); });
         Add(
@@ -691,7 +710,7 @@ std::string cTourLevel::EndFindings() const
     if (r.m_dEndSeconds < 0.0)
     {
         if (r.m_bEndWaited)
-            s << "FAIL no end: no result table within " << k_END_SECONDS
+            s << "FAIL no end: no player has his final result within " << rStyle.m_dSeconds
               << " s of game time from the go\n";
         return s.str();
     }
