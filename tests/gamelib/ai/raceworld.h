@@ -86,6 +86,24 @@ public:
         bool m_bLinkSampleData = false;
     };
 
+    // A sample challenge's mode as the data set holds it: its race style, winning parameter,
+    // rounds and object file.
+    static sMode SampleMode(int32_t eChallenge)
+    {
+        const std::string sName = GetChallengeName(eChallenge);
+        const std::filesystem::path sLevels = SampleDataFolder() / "Bin/Levels";
+        sLevelInfo sLevel;
+        cDataBank::LoadLevelInfo(lcStringAlloc((sLevels / (sName + ".dam")).string().c_str()),
+                                 sLevel);
+        sMode tMode;
+        tMode.m_iRaceStyle = sLevel.m_iRaceStyle;
+        tMode.m_fWinningParam = sLevel.m_sRules.m_fWinningParam;
+        tMode.m_iRounds = sLevel.m_sRules.m_iRounds;
+        tMode.m_eChallenge = eChallenge;
+        tMode.m_sObjects = ReadTestFile(sLevels / (sName + ".ini"));
+        return tMode;
+    }
+
     cRaceWorld(const char* pLevel, int32_t iDifficulty, uint32_t uDrivers, uint32_t uLaps)
         : cRaceWorld(pLevel, iDifficulty, uDrivers, uLaps, sMode())
     {

@@ -29,16 +29,7 @@ protected:
     void Play(int32_t eChallenge)
     {
         const std::string sName = GetChallengeName(eChallenge);
-        const std::filesystem::path sLevels = SampleDataFolder() / "Bin/Levels";
-        sLevelInfo sLevel;
-        cDataBank::LoadLevelInfo(lcStringAlloc((sLevels / (sName + ".dam")).string().c_str()),
-                                 sLevel);
-        cRaceWorld::sMode sMode;
-        sMode.m_iRaceStyle = sLevel.m_iRaceStyle;
-        sMode.m_fWinningParam = sLevel.m_sRules.m_fWinningParam;
-        sMode.m_iRounds = sLevel.m_sRules.m_iRounds;
-        sMode.m_eChallenge = eChallenge;
-        sMode.m_sObjects = ReadTestFile(sLevels / (sName + ".ini"));
+        cRaceWorld::sMode sMode = cRaceWorld::SampleMode(eChallenge);
         m_pWorld = std::make_unique<cRaceWorld>(sName.c_str(), 3, k_DRIVERS, 1, sMode);
         m_pWorld->RunUntilStart();
     }

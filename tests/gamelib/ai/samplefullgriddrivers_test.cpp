@@ -31,16 +31,7 @@ protected:
     void Play(int32_t eChallenge)
     {
         const std::string sName = GetChallengeName(eChallenge);
-        const std::filesystem::path sLevels = SampleDataFolder() / "Bin/Levels";
-        sLevelInfo sLevel;
-        cDataBank::LoadLevelInfo(lcStringAlloc((sLevels / (sName + ".dam")).string().c_str()),
-                                 sLevel);
-        cRaceWorld::sMode sMode;
-        sMode.m_iRaceStyle = sLevel.m_iRaceStyle;
-        sMode.m_fWinningParam = sLevel.m_sRules.m_fWinningParam;
-        sMode.m_iRounds = sLevel.m_sRules.m_iRounds;
-        sMode.m_eChallenge = eChallenge;
-        sMode.m_sObjects = ReadTestFile(sLevels / (sName + ".ini"));
+        cRaceWorld::sMode sMode = cRaceWorld::SampleMode(eChallenge);
         for (uint32_t u = 0; u < k_GRID; ++u)
         {
             sMode.m_aiTeams.push_back(static_cast<int32_t>(u));

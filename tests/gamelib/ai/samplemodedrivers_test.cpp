@@ -46,16 +46,7 @@ protected:
               const std::string& sAdded = "")
     {
         const std::string sName = GetChallengeName(eChallenge);
-        const std::filesystem::path sLevels = SampleDataFolder() / "Bin/Levels";
-        sLevelInfo sLevel;
-        cDataBank::LoadLevelInfo(lcStringAlloc((sLevels / (sName + ".dam")).string().c_str()),
-                                 sLevel);
-        cRaceWorld::sMode sMode;
-        sMode.m_iRaceStyle = sLevel.m_iRaceStyle;
-        sMode.m_fWinningParam = sLevel.m_sRules.m_fWinningParam;
-        sMode.m_iRounds = sLevel.m_sRules.m_iRounds;
-        sMode.m_eChallenge = eChallenge;
-        sMode.m_sObjects = ReadTestFile(sLevels / (sName + ".ini"));
+        cRaceWorld::sMode sMode = cRaceWorld::SampleMode(eChallenge);
         sMode.m_aiTeams = std::move(aiTeams);
         for (const auto& rMoved : aMoved)
         {
