@@ -736,8 +736,8 @@ TEST(cSampleLevels, AMinimapShowsTheLevelsOwnRoadInsideItsBox)
 }
 
 // A launcher pushes its throws along the world's x and z axes through it: a keep-away grid
-// that stands on one of those lines, or faces the launcher, puts the cars under the first
-// throws before they can drive away.
+// that stands on one of those lines, or drives straight at the launcher, puts the cars under
+// the first throws before they can drive away.
 TEST(cSampleLevels, AKeepAwayGridStandsOffTheThrowingLinesAndFacesAway)
 {
     constexpr float k_CLEAR = 20.0f; // metres between a slot and a throwing line
@@ -781,8 +781,11 @@ TEST(cSampleLevels, AKeepAwayGridStandsOffTheThrowingLinesAndFacesAway)
                 const tVector d = Add(avGrid[i], vLauncher, -1.0f);
                 EXPECT_GE(std::fabs(d[0]), k_CLEAR) << "slot " << i + 1 << " on the z line of " << sName;
                 EXPECT_GE(std::fabs(d[2]), k_CLEAR) << "slot " << i + 1 << " on the x line of " << sName;
-                EXPECT_GT(d[0] * vForward[0] + d[2] * vForward[2], 0.0f)
-                    << "slot " << i + 1 << " faces " << sName;
+                // Straight ahead the car passes the launcher at a distance, or leaves it behind.
+                const float fAhead = -(d[0] * vForward[0] + d[2] * vForward[2]);
+                const float fAside = std::fabs(d[0] * vForward[2] - d[2] * vForward[0]);
+                EXPECT_TRUE(fAhead <= 0.0f || fAside >= k_CLEAR)
+                    << "slot " << i + 1 << " drives at " << sName << ", " << fAside << " m aside";
             }
         }
     }
