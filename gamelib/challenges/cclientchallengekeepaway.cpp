@@ -244,7 +244,7 @@ void cClientChallengeKeepAway::OnRoofTouched(uint32_t uCar, uint32_t uPrimitive,
                                              const sCollisionReport* pReport)
 {
     PushPrimitiveWithShield(pReport, uCar, uPrimitive);
-    const cResidentCar* pCar = dynamic_cast<const cResidentCar*>(m_pWorldAccess->GetResident(uCar));
+    cResidentCar* pCar = dynamic_cast<cResidentCar*>(m_pWorldAccess->GetResident(uCar));
     const cResident* pObject = m_pWorldAccess->GetResident(uPrimitive);
     if (pCar == nullptr || pObject == nullptr ||
         !IsBetween(pReport, pCar->GetRoofCapsuleID(), pObject->GetMainObjectID()))
@@ -252,14 +252,19 @@ void cClientChallengeKeepAway::OnRoofTouched(uint32_t uCar, uint32_t uPrimitive,
         return;
     }
     const uint32_t ePlayer = PlayerOfCar(uCar);
-    const bool bOurs = (GetPlayerState(ePlayer) == 3 &&
-                        m_pClientSim->IsLocalPlayer(static_cast<int32_t>(ePlayer))) ||
-                       m_pClientSim->IsLocalPNJ(ePlayer);
+    const bool bLocalHuman = GetPlayerState(ePlayer) == 3 &&
+                             m_pClientSim->IsLocalPlayer(static_cast<int32_t>(ePlayer));
+    const bool bOurs = bLocalHuman || m_pClientSim->IsLocalPNJ(ePlayer);
     cRequestInbox* pInbox = m_pClientSim->GetRequestInbox();
     if (ePlayer < k_MAX_PLAYERS && bOurs && pInbox != nullptr)
     {
         pInbox->PostRequest(NewRequest(sRequestChallenge(static_cast<uint8_t>(ePlayer),
                                                          E_CHALLENGE_VALIDATION_FINISH)),
                             true);
+    }
+    if (ePlayer < k_MAX_PLAYERS && bLocalHuman)
+    {
+        // The result only says "FINISH" and a rank: the player is told why his game ended.
+        pCar->GetLayout().ShowHitOut();
     }
 }

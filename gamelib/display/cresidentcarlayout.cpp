@@ -188,6 +188,7 @@ void cResidentCarLayout::BuildStyleElements()
         break;
     case 10:
         BuildTimerRow(), BuildScoreRow(4), BuildMinimap(), BuildPositionBar(1);
+        BuildHitOut();
         break;
     case 11:
         BuildTimerRow(), BuildScoreRow(3), BuildMinimap(), BuildPositionBar(1);
@@ -630,6 +631,14 @@ void cResidentCarLayout::ShowBattleUnlocked()
     SetElementsVisible(m_auBattleUnlocked, true);
 }
 
+void cResidentCarLayout::ShowHitOut()
+{
+    if (m_bInit)
+    {
+        SetElementsVisible(m_auHitOut, true);
+    }
+}
+
 bool cResidentCarLayout::IsMinimapStyle() const
 {
     switch (RaceStyle())
@@ -737,6 +746,7 @@ void cResidentCarLayout::Reset()
         LC_ERROR("unmanaged racestyle");
     }
     SetElementVisible(m_uFinishPicture, false);
+    SetElementsVisible(m_auHitOut, false);
     for (uint32_t uID : m_auLaurels)
     {
         SetElementVisible(uID, false);

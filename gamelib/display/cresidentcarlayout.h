@@ -93,6 +93,9 @@ public:
     void ShowCheckpointPassed();
     void ShowWrongCheckpoint();
     void ShowBattleUnlocked();
+    // Keep-away: says why the player's game ended when a thrown object touched him; Reset hides
+    // it. Nothing in other race styles.
+    void ShowHitOut();
 
     // ---- Results and championship panel, written by the client simulation.
     void AddPlayerResult(const sRaceRecord& rPlayer, uint32_t uPlayer);
@@ -115,6 +118,7 @@ public:
     bool IsFinished() const { return m_bFinished; }
     bool IsResultTableShown() const { return m_bResultTableShown; }
     bool IsBattleUnlockedShown() const { return m_bBattleUnlockedShown; }
+    const lcArray<uint32_t>& GetHitOutMessage() const { return m_auHitOut; }
     float GetViewScale() const { return m_fViewScale; }
     const float* GetScaleA() const { return m_afScaleA; }
     const float* GetScaleB() const { return m_afScaleB; }
@@ -190,6 +194,7 @@ private:
     void BuildMedalTargets();
     void BuildTrackingMessages();
     void BuildBattleUnlocked();
+    void BuildHitOut();
     void BuildCountText();
     void BuildCheckpoint();
     void BuildWrongCheckpoint();
@@ -295,6 +300,7 @@ private:
     tGroup m_auWrongWay, m_auTooFarAway;
     uint32_t m_uFlashOverlay = 0, m_uTimeWarpOverlay = 0, m_uSkullOverlay = 0;
     tGroup m_auRoundWaiting;
+    tGroup m_auHitOut; // keep-away only
     bool m_bCountdownShown = false, m_bCheckpointShown = false;
     bool m_bWrongCheckpointShown = false, m_bScorePictureShown = false;
 };

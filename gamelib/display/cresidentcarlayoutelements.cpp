@@ -461,6 +461,16 @@ void cResidentCarLayout::BuildBattleUnlocked()
     m_dBattleUnlockedTime = 0.0;
 }
 
+// Above the finish picture, so that the player reads why his game ended before the rank.
+void cResidentCarLayout::BuildHitOut()
+{
+    const float* A = m_afScaleA;
+    const bool bPicture =
+        CreateLocalisedElement(m_auHitOut, "HitOut.png", nullptr, 246, k_pMESSAGE_FONT);
+    PlaceGroup(m_auHitOut, 0, Trunc((bPicture ? -200.0f : -130.0f) * A[1]), Trunc(22.0f * A[1]),
+               {0, 0, 0, 0, 1, true, A});
+}
+
 void cResidentCarLayout::BuildCountText()
 {
     const uint32_t uBlue = 0xFF0000FF;

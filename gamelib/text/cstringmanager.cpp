@@ -267,7 +267,7 @@ const sBuiltInText k_aBUILT_IN_TEXTS[] = {
     {243, 0, "Go!"},
     {244, 0, "Ready?"},
     {245, 0, "Press A to Start"},
-    {246, 0, "Eliminated"},
+    {246, 0, "Hit by a thrown object: you are out"},
     {247, 0, "Time out"},
     {248, 0, "New record!"},
     {249, 0, "Results"},

@@ -114,6 +114,29 @@ TEST_F(cChallengeKeepAwayTest, TheLastPlayerTouchedEndsTheGame)
     ExpectNoReports();
 }
 
+// A local player touched by a thrown object reads on his display why his game ended; the
+// display of a player still in says nothing of it.
+TEST_F(cChallengeKeepAwayTest, ATouchedPlayerIsToldWhyHeIsOut)
+{
+    Start(2, 60.0f);
+    sChallengeInitInfos sInfos;
+    sInfos.m_eRaceStyle = E_RACESTYLE_KEEPAWAY;
+    Car(0)->InitLayout(sInfos);
+    Car(1)->InitLayout(sInfos);
+    const cResidentCarLayout& rOut = Car(0)->GetLayout();
+    const cResidentCarLayout& rIn = Car(1)->GetLayout();
+    ASSERT_EQ(rOut.GetHitOutMessage().GetSize(), 1u);
+    ASSERT_EQ(rIn.GetHitOutMessage().GetSize(), 1u);
+    Advance(3.5);
+    ASSERT_EQ(m_pKeepAway->GetLaunched().GetSize(), 1u);
+    EXPECT_FALSE(rOut.IsElementVisible(rOut.GetHitOutMessage()[0]));
+    Touch(0, m_pKeepAway->GetLaunched()[0]);
+    ASSERT_EQ(State(0), E_PLAYER_STATE_OUT) << m_tCore.DescribeReports();
+    EXPECT_TRUE(rOut.IsElementVisible(rOut.GetHitOutMessage()[0]));
+    EXPECT_FALSE(rIn.IsElementVisible(rIn.GetHitOutMessage()[0]));
+    ExpectNoReports();
+}
+
 // A launcher whose descriptor names no launchable throws nothing all game long and draws no
 // random number for it: the shared sequence is where it was.
 TEST_F(cChallengeKeepAwayTest, ALauncherWithoutLaunchablesThrowsNothing)

@@ -734,3 +734,60 @@ TEST(cSampleLevels, AMinimapShowsTheLevelsOwnRoadInsideItsBox)
     }
     EXPECT_GE(uMinimaps, 10u);
 }
+
+// A launcher pushes its throws along the world's x and z axes through it: a keep-away grid
+// that stands on one of those lines, or drives straight at the launcher, puts the cars under
+// the first throws before they can drive away.
+TEST(cSampleLevels, AKeepAwayGridStandsOffTheThrowingLinesAndFacesAway)
+{
+    constexpr float k_CLEAR = 20.0f; // metres between a slot and a throwing line
+    uint32_t uLaunchers = 0;
+    for (const sLevel& rLevel : SampleLevels())
+    {
+        if (rLevel.m_sStyle != "keepaway")
+            continue;
+        SCOPED_TRACE(rLevel.m_sName);
+        const tSection& rPositions = rLevel.m_aDefinition.at("Positions");
+        const tVector vStart = DefaultStart(rLevel);
+        const auto itAngle = rPositions.find("DefaultStartAngle0");
+        const float fYaw = (itAngle == rPositions.end() ? 0.0f : ReadVector(itAngle->second)[1]) *
+                           0.017453292f;
+        const float fCos = std::cos(fYaw), fSin = std::sin(fYaw);
+        const tVector vForward = {fSin, 0.0f, fCos};
+        std::vector<tVector> avGrid;
+        for (const tVector& o : SlotOffsets(rLevel))
+            avGrid.push_back(
+                {vStart[0] + o[0] * fCos + o[2] * fSin, vStart[1] + o[1],
+                 vStart[2] - o[0] * fSin + o[2] * fCos});
+        for (const auto& [sName, rObject] : ReadIni(rLevel.m_tObjects))
+        {
+            const auto itFile = rObject.find("Filename");
+            if (itFile == rObject.end())
+                continue;
+            const std::filesystem::path tDescriptor =
+                DataDir() / "Descriptors" / Unquoted(itFile->second);
+            if (!std::filesystem::exists(tDescriptor))
+                continue;
+            bool bLauncher = false;
+            for (const auto& [sSection, rFields] : ReadIni(tDescriptor))
+                bLauncher = bLauncher || (rFields.count("ObjectType") != 0 &&
+                                          Unquoted(rFields.at("ObjectType")) == "launcher");
+            if (!bLauncher)
+                continue;
+            ++uLaunchers;
+            const tVector vLauncher = ReadVector(rObject.at("Position"));
+            for (size_t i = 0; i < avGrid.size(); ++i)
+            {
+                const tVector d = Add(avGrid[i], vLauncher, -1.0f);
+                EXPECT_GE(std::fabs(d[0]), k_CLEAR) << "slot " << i + 1 << " on the z line of " << sName;
+                EXPECT_GE(std::fabs(d[2]), k_CLEAR) << "slot " << i + 1 << " on the x line of " << sName;
+                // Straight ahead the car passes the launcher at a distance, or leaves it behind.
+                const float fAhead = -(d[0] * vForward[0] + d[2] * vForward[2]);
+                const float fAside = std::fabs(d[0] * vForward[2] - d[2] * vForward[0]);
+                EXPECT_TRUE(fAhead <= 0.0f || fAside >= k_CLEAR)
+                    << "slot " << i + 1 << " drives at " << sName << ", " << fAside << " m aside";
+            }
+        }
+    }
+    EXPECT_GE(uLaunchers, 1u);
+}

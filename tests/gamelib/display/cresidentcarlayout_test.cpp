@@ -425,6 +425,37 @@ TEST_F(cResidentCarLayoutTest, FinishShowsTheLaurelOfTheRankAndRankPicturesOnlyF
     }
 }
 
+// In keep-away the finish of a player touched by a thrown object says why his game ended,
+// above the rank; a new start hides it, and no other race style has it.
+TEST_F(cResidentCarLayoutTest, KeepAwaySaysWhyThePlayerIsOut)
+{
+    Start(10);
+    const uint32_t uText = Find("Hit by a thrown object: you are out");
+    ASSERT_NE(uText, 0u);
+    EXPECT_FALSE(m_tLayout.IsElementVisible(uText));
+    m_tLayout.ShowFinish(4);
+    EXPECT_FALSE(m_tLayout.IsElementVisible(uText)) << "a survivor's finish says nothing of it";
+    m_tLayout.Reset();
+    m_tLayout.ShowHitOut();
+    m_tLayout.ShowFinish(8);
+    EXPECT_TRUE(m_tLayout.IsElementVisible(uText));
+    EXPECT_TRUE(m_tLayout.IsElementVisible(Find("HUD/In/DefaultValidateFinish.png")));
+    EXPECT_LT(Hud(uText)->m_iOffsetY, Hud(Find("HUD/In/DefaultValidateFinish.png"))->m_iOffsetY)
+        << "above the finish picture";
+    m_tLayout.Reset();
+    EXPECT_FALSE(m_tLayout.IsElementVisible(uText));
+
+    m_aElements.FreeAll();
+    cResidentCarLayout* p = LC_NEW(cResidentCarLayout)();
+    m_sInfos.m_eRaceStyle = 11;
+    p->Init(m_tScreen.m_pEngines, &m_aElements, m_sInfos, 0);
+    p->ShowHitOut();
+    EXPECT_EQ(Find("Hit by a thrown object: you are out"), 0u);
+    LC_DELETE(p);
+    EXPECT_EQ(m_tScreen.m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0)
+        << m_tScreen.m_tCore.DescribeReports();
+}
+
 TEST_F(cResidentCarLayoutTest, ResultsAreListedByRankInArrivalOrderForEqualRanks)
 {
     Start(1);
