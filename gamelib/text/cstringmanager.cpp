@@ -150,7 +150,7 @@ const sBuiltInText k_aBUILT_IN_TEXTS[] = {
     {126, 0, "Cold rush"},
     {127, 0, "Turn on your lights and race 3 laps through the dark bistro: the first across the line wins."},
     {128, 0, "Push your team's balls into the pockets: the first team to pot all its balls wins."},
-    {129, 0, "Push the ball into the goal: the first team to score 3 goals wins."},
+    {129, 0, "Push the ball into the goal: the first team to score 2 goals wins."},
     {130, 0, "Each car has 3 lives and loses one when it leaves the area. The last one with lives left wins."},
     {131, 0, "Race 3 laps around the bistro: the first across the line wins."},
     {132, 0, "Ram the chased car to take its place; its clock runs while it stays chased. The first chased for 30 seconds in all wins."},

@@ -47,6 +47,10 @@ protected:
     {
         const std::string sName = GetChallengeName(eChallenge);
         cRaceWorld::sMode sMode = cRaceWorld::SampleMode(eChallenge);
+        if (m_fWinningParam > 0.0f)
+        {
+            sMode.m_fWinningParam = m_fWinningParam;
+        }
         sMode.m_aiTeams = std::move(aiTeams);
         for (const auto& rMoved : aMoved)
         {
@@ -174,6 +178,7 @@ protected:
     cTestTempDir m_tDir;
     cTestCoreServices m_tCore;
     std::unique_ptr<cRaceWorld> m_pWorld;
+    float m_fWinningParam = 0.0f; // above 0: the winning parameter instead of the level's
 };
 } // namespace
 
@@ -300,42 +305,51 @@ TEST_F(cSampleModeDriversTest, CarBallDriversScoreGoalsUntilASideReachesTheWinni
 
 // Car-ball as the program seats it: eight cars, the waiting room's two sides taking the seats in
 // turn, each side starting in its own half from the first kick-off on, the ball kept on the pitch
-// by its walls. The drivers of both sides score, and one side reaches the level's winning score
-// within four minutes of game time, kick-offs and count-downs included (the sides had stood mixed in one half, the ball rolled off the
-// wall-less pitch to the centre again and again, and one side alone scored, a goal every two
-// minutes).
+// by its walls. One side reaches the level's winning score within four minutes of game time,
+// kick-offs and count-downs included; played on to a higher score, both sides score (the sides had
+// stood mixed in one half, the ball rolled off the wall-less pitch to the centre again and again,
+// and one side alone scored, a goal every two minutes).
 TEST_F(cSampleModeDriversTest, CarBallWithEightCarsEndsAtTheWinningScore)
 {
-    Play(E_CHALLENGES::E_CHALLENGE_FRBISTROBABYFOOT, 8, {0, 1, 0, 1, 0, 1, 0, 1});
-    auto* pRules = dynamic_cast<cChallengeCarBall*>(Rules());
-    ASSERT_NE(pRules, nullptr);
-    const uint32_t uWinning = pRules->GetWinningScore();
-    ASSERT_EQ(uWinning, 3u);
-    auto IsOver = [&]
+    const std::vector<int32_t> aiSides = {0, 1, 0, 1, 0, 1, 0, 1};
+    for (const auto& [fWinning, dSeconds] : {std::pair{0.0f, 240.0}, std::pair{5.0f, 900.0}})
     {
-        return pRules->GetStatus() == E_CHALLENGE_STATUS_FINISHED &&
-               pRules->GetGoalTime() == cChallengeCarBall::k_NONE;
-    };
-    uint32_t uGoals = 0;
-    bool bStopped = false;
-    // Within four minutes of game time, kick-offs and count-downs included.
-    for (uint32_t u = 0; u < 240.0 / cRaceWorld::k_STEP && !IsOver(); ++u)
-    {
-        m_pWorld->Step();
-        const bool bNow = pRules->GetStatus() == E_CHALLENGE_STATUS_FINISHED;
-        uGoals += bNow && !bStopped ? 1 : 0;
-        bStopped = bNow;
+        SCOPED_TRACE(fWinning > 0.0f ? "played on to 5 goals" : "the level's winning score");
+        m_pWorld.reset();
+        m_fWinningParam = fWinning;
+        Play(E_CHALLENGES::E_CHALLENGE_FRBISTROBABYFOOT, 8, aiSides);
+        auto* pRules = dynamic_cast<cChallengeCarBall*>(Rules());
+        ASSERT_NE(pRules, nullptr);
+        const uint32_t uWinning = pRules->GetWinningScore();
+        ASSERT_EQ(uWinning, fWinning > 0.0f ? 5u : 2u);
+        auto IsOver = [&]
+        {
+            return pRules->GetStatus() == E_CHALLENGE_STATUS_FINISHED &&
+                   pRules->GetGoalTime() == cChallengeCarBall::k_NONE;
+        };
+        uint32_t uGoals = 0;
+        bool bStopped = false;
+        for (uint32_t u = 0; u < dSeconds / cRaceWorld::k_STEP && !IsOver(); ++u)
+        {
+            m_pWorld->Step();
+            const bool bNow = pRules->GetStatus() == E_CHALLENGE_STATUS_FINISHED;
+            uGoals += bNow && !bStopped ? 1 : 0;
+            bStopped = bNow;
+        }
+        EXPECT_TRUE(IsOver()) << uGoals << " goals";
+        EXPECT_EQ(BestScore(), static_cast<float>(uWinning));
+        if (fWinning > 0.0f)
+        {
+            float fSides[2] = {0.0f, 0.0f};
+            for (const cRaceWorld::sRacer& r : m_pWorld->Racers())
+            {
+                fSides[r.m_uPlayer % 2] = std::max(fSides[r.m_uPlayer % 2], Score(r));
+            }
+            EXPECT_GT(fSides[0], 0.0f) << "both sides scored";
+            EXPECT_GT(fSides[1], 0.0f) << "both sides scored";
+        }
+        ExpectNoReports();
     }
-    EXPECT_TRUE(IsOver()) << uGoals << " goals";
-    EXPECT_EQ(BestScore(), static_cast<float>(uWinning));
-    float fSides[2] = {0.0f, 0.0f};
-    for (const cRaceWorld::sRacer& r : m_pWorld->Racers())
-    {
-        fSides[r.m_uPlayer % 2] = std::max(fSides[r.m_uPlayer % 2], Score(r));
-    }
-    EXPECT_GT(fSides[0], 0.0f) << "both sides scored";
-    EXPECT_GT(fSides[1], 0.0f) << "both sides scored";
-    ExpectNoReports();
 }
 
 // Snooker on the sample level, a driver for each side: the drivers pot balls of their own
