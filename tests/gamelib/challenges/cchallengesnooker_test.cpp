@@ -6,8 +6,8 @@
 
 namespace
 {
-// The sample level FrBistroPool: with two or more players, balls 1, 3 and 5 are team 0's and
-// balls 2, 4 and 6 team 1's; six pockets without owner, in the corners and the middle of the long
+// The sample level FrBistroPool: with two or more players, balls 1 and 3 are team 0's and balls
+// 2 and 4 team 1's; six pockets without owner, in the corners and the middle of the long
 // sides.
 class cChallengeSnookerTest : public cModeGameFixture<cClientChallengeSnooker>
 {
@@ -17,7 +17,7 @@ protected:
         StartGame(E_RACESTYLE_SNOOKER, "FrBistroPool.ini", uPlayers, 1.0f);
         m_pRules = dynamic_cast<cChallengeSnooker*>(Rules());
         ASSERT_NE(m_pRules, nullptr);
-        ASSERT_EQ(m_pRules->GetBalls().GetSize(), 6u) << m_tCore.DescribeReports();
+        ASSERT_EQ(m_pRules->GetBalls().GetSize(), 4u) << m_tCore.DescribeReports();
         ASSERT_EQ(m_pRules->GetHoles().GetSize(), 6u);
         ParkAll();
     }
@@ -39,8 +39,8 @@ TEST_F(cChallengeSnookerTest, PottingAllOfATeamsBallsEndsTheGame)
     Start(2);
     lcStringAlloc sError;
     EXPECT_TRUE(m_pRules->CheckValidity(sError)) << sError.GetText();
-    EXPECT_EQ(m_pRules->GetTeamBalls(0), 3u);
-    EXPECT_EQ(m_pRules->GetTeamBalls(1), 3u);
+    EXPECT_EQ(m_pRules->GetTeamBalls(0), 2u);
+    EXPECT_EQ(m_pRules->GetTeamBalls(1), 2u);
     int32_t iTeam = 8;
     EXPECT_EQ(m_pRules->GetHitObjectTeam(iTeam, 2), 0);
     EXPECT_EQ(m_pRules->GetHitObjectTeam(iTeam, 1), 1);
@@ -48,13 +48,12 @@ TEST_F(cChallengeSnookerTest, PottingAllOfATeamsBallsEndsTheGame)
     Pot(1, 0);
     EXPECT_EQ(m_pRules->GetPlayerScore(1), 1.0f);
     EXPECT_EQ(m_pRules->GetBalls()[1].m_iObjID, 0u) << "off the table";
-    EXPECT_EQ(m_pRules->GetTeamBalls(1), 2u);
+    EXPECT_EQ(m_pRules->GetTeamBalls(1), 1u);
     Pot(0, 1);
+    EXPECT_EQ(m_pRules->GetPlayerScore(0), 1.0f);
+    EXPECT_NE(m_pRules->GetStatus(), E_CHALLENGE_STATUS_FINISHED);
     Pot(2, 2);
     EXPECT_EQ(m_pRules->GetPlayerScore(0), 2.0f);
-    EXPECT_NE(m_pRules->GetStatus(), E_CHALLENGE_STATUS_FINISHED);
-    Pot(4, 3);
-    EXPECT_EQ(m_pRules->GetPlayerScore(0), 3.0f);
     EXPECT_EQ(m_pRules->GetStatus(), E_CHALLENGE_STATUS_FINISHED) << "team 0 potted all";
     EXPECT_EQ(State(0), E_PLAYER_STATE_OUT);
     EXPECT_EQ(State(1), E_PLAYER_STATE_OUT);
@@ -63,7 +62,7 @@ TEST_F(cChallengeSnookerTest, PottingAllOfATeamsBallsEndsTheGame)
 
     m_pRules->Reset(true);
     EXPECT_NE(m_pRules->GetBalls()[1].m_iObjID, 0u) << "every reset rebuilds the table";
-    EXPECT_EQ(m_pRules->GetTeamBalls(1), 3u);
+    EXPECT_EQ(m_pRules->GetTeamBalls(1), 2u);
 }
 
 // A team whose balls are all potted while nobody of it is in play does not end the game, and
@@ -74,14 +73,12 @@ TEST_F(cChallengeSnookerTest, ATeamOutOfPlayDoesNotBlockTheEndOfTheGame)
     m_pPlayers->SetPlayerState(0, E_PLAYER_STATE_OUT);
     Pot(0, 0);
     Pot(2, 1);
-    Pot(4, 2);
     EXPECT_EQ(m_pRules->GetTeamBalls(0), 0u);
     EXPECT_NE(m_pRules->GetStatus(), E_CHALLENGE_STATUS_FINISHED);
     EXPECT_EQ(m_pRules->GetPlayerScore(0), 0.0f) << "nobody of team 0 in play";
     Pot(1, 3);
     Pot(3, 4);
-    Pot(5, 5);
-    EXPECT_EQ(m_pRules->GetPlayerScore(1), 3.0f);
+    EXPECT_EQ(m_pRules->GetPlayerScore(1), 2.0f);
     EXPECT_EQ(m_pRules->GetStatus(), E_CHALLENGE_STATUS_FINISHED) << "team 1 potted all";
 }
 
