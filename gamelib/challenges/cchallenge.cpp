@@ -459,9 +459,10 @@ void cChallenge::UpdatePlayerPosition(uint32_t ePlayer)
         m_lePlayerPositions.Add(ePlayer);
         return;
     }
-    // Among the players level with s, a teammate keeps the team together.
+    // Among the players level with s, a teammate keeps the team together; a player ahead of s
+    // goes before it, not back among teammates who have fewer points.
     const uint32_t eFirst = m_lePlayerPositions[s];
-    for (uint32_t e = s; e < m_lePlayerPositions.GetSize(); ++e)
+    for (uint32_t e = s; e < m_lePlayerPositions.GetSize() && IsAhead(eFirst, ePlayer); ++e)
     {
         const uint32_t eEntry = m_lePlayerPositions[e];
         if (!IsAhead(eFirst, eEntry) || !IsAhead(eEntry, eFirst))

@@ -456,7 +456,7 @@ TEST_F(cPlayedBattleTest, TheFirstTwoGamesEndOnTheStandingWithTheirPointsAdded)
     CheckStanding(tJump);
     EXPECT_EQ(tCandies.m_iChallenge, k_CANDY_HUNT);
     CheckStanding(tCandies);
-    // Every player on his own: the candy display reads the own score against the winning one.
+    // Two teams: the candy display reads the own team's points against the other team's.
     {
         const std::vector<played::sDrawnText> aLabels = Find(tCandies.m_aPlayTexts, "SCORE");
         ASSERT_EQ(aLabels.size(), 1u);
@@ -471,7 +471,7 @@ TEST_F(cPlayedBattleTest, TheFirstTwoGamesEndOnTheStandingWithTheirPointsAdded)
         for (const played::sDrawnText& r : aRow)
             aShown.push_back(Trimmed(r.m_sText));
         EXPECT_GE(tCandies.m_uScoreMax, 1u);
-        EXPECT_EQ(aShown, (std::vector<std::string>{"0", "/", std::to_string(tCandies.m_uScoreMax)}));
+        EXPECT_EQ(aShown, (std::vector<std::string>{"0", "-", "0"}));
     }
     EXPECT_EQ(iThirdRoom, k_GOLF) << "the battle's third game";
     EXPECT_EQ(iBattleInThirdRoom, k_ENGLISH_PARTY);

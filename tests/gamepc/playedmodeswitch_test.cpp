@@ -1,10 +1,10 @@
 // Settings of one game carried into the next, played as a player meets them: from the arcade
 // grid, table football (two teams of up to four) is started from its waiting room, Escape
-// pauses it, the pause menu's "Waiting Room" leads back to its room, Back to the grid, and pool
-// (teams of one) is started from its room. The pool game must start as it does when chosen
-// first: its seats in teams of one within its limits, its players on the first start places,
-// and no ASSERT or ERROR report on the way (the table football's team play once left pool's
-// start places assigned by teams, one report per seat). The engines' clock is driven (0.04 s of
+// pauses it, the pause menu's "Waiting Room" leads back to its room, Back to the grid, and the
+// night race (teams of one) is started from its room. That game must start as it does when
+// chosen first: its seats in teams of one within its limits, its players on the first start
+// places, and no ASSERT or ERROR report on the way (the table football's team play once left the
+// next game's start places assigned by teams, one report per seat). The engines' clock is driven (0.04 s of
 // game time a frame).
 #include "playedharness.h"
 #include "velkorgamepc.h"
@@ -39,9 +39,9 @@ constexpr int32_t k_HEIGHT = 768;
 constexpr int32_t k_PAGE_WAITING_ROOM = 22;
 constexpr int32_t k_PAGE_ARCADE = 24;
 constexpr int32_t k_BUTTON_ROOM_BACK = 1058;
-constexpr int32_t k_POOL = 1;         // FrBistroPool: eight teams of one
+constexpr int32_t k_NIGHT_RACE = 0;   // FrBistroNightRace: eight teams of one
 constexpr int32_t k_TABLE_FOOTBALL = 2; // FrBistroBabyFoot: two teams of four
-constexpr uint32_t k_PLAY_FRAMES = 75; // of the pool game, past its first start
+constexpr uint32_t k_PLAY_FRAMES = 75; // of the night race, past its first start
 
 // A new player's profile with the first challenges of the arcade grid open.
 void WriteProfile(const std::filesystem::path& sUser)
@@ -108,8 +108,8 @@ tCheck PauseMenuOn(int32_t iValue)
     };
 }
 
-// What the pool game started with.
-struct sPoolStart
+// What the night race started with.
+struct sNightRaceStart
 {
     std::vector<int32_t> m_aTeams;      // of the seated players
     std::vector<int32_t> m_aStartPlaces; // of the seated players
@@ -144,9 +144,9 @@ protected:
 };
 } // namespace
 
-TEST_F(cPlayedModeSwitchTest, PoolAfterTableFootballThroughItsWaitingRoomStartsInItsOwnTeams)
+TEST_F(cPlayedModeSwitchTest, NightRaceAfterTableFootballThroughItsWaitingRoomStartsInItsOwnTeams)
 {
-    sPoolStart tPool;
+    sNightRaceStart tNightRace;
     m_tWalk.AddOnce("the engines' clock is driven",
                     [this](cVelkorGamePC& rApp)
                     {
@@ -163,37 +163,37 @@ TEST_F(cPlayedModeSwitchTest, PoolAfterTableFootballThroughItsWaitingRoomStartsI
     Add("Return leads back to its room", RoomOf(k_TABLE_FOOTBALL), SDL_SCANCODE_RETURN);
     Add("Back leads to the grid", OnPage(k_PAGE_ARCADE), SDL_SCANCODE_UNKNOWN,
         played::ClickButton(k_PAGE_WAITING_ROOM, k_BUTTON_ROOM_BACK));
-    ChooseOnTheGrid(k_POOL, "pool");
-    Add("the pool plays on", [this](cVelkorGamePC&) { return m_tWalk.GetFramesInStep() >= k_PLAY_FRAMES; },
-        SDL_SCANCODE_UNKNOWN, nullptr, "modeswitch_pool");
-    m_tWalk.AddOnce("the pool's seats and start places",
-                    [&tPool](cVelkorGamePC& rApp)
+    ChooseOnTheGrid(k_NIGHT_RACE, "night race");
+    Add("the night race plays on", [this](cVelkorGamePC&) { return m_tWalk.GetFramesInStep() >= k_PLAY_FRAMES; },
+        SDL_SCANCODE_UNKNOWN, nullptr, "modeswitch_nightrace");
+    m_tWalk.AddOnce("the night race's seats and start places",
+                    [&tNightRace](cVelkorGamePC& rApp)
                     {
                         cPlayerManager* pPlayers = Looper(rApp)->GetServerSim()->GetPlayerManager();
                         const sLevelInfo& rLevel = rApp.GetGameLib()->GetEngines()->GetLevelFileName(
-                            E_CHALLENGES(k_POOL));
-                        tPool.m_iMaxTeams = rLevel.m_sRules.m_iMaxTeams;
-                        tPool.m_iMaxPlayers = rLevel.m_sRules.m_iMaxPlayersPerTeam;
+                            E_CHALLENGES(k_NIGHT_RACE));
+                        tNightRace.m_iMaxTeams = rLevel.m_sRules.m_iMaxTeams;
+                        tNightRace.m_iMaxPlayers = rLevel.m_sRules.m_iMaxPlayersPerTeam;
                         for (uint32_t u = 0; u < cPlayerManager::k_MAX_PLAYERS; ++u)
                             if (Params(rApp).sPlayers[u].m_sPlayerInfo.m_bActive)
                             {
-                                tPool.m_aTeams.push_back(Params(rApp).sPlayers[u].m_sPlayerInfo.m_eTeam.Get());
-                                tPool.m_aStartPlaces.push_back(pPlayers->GetPlayerTeam(u));
+                                tNightRace.m_aTeams.push_back(Params(rApp).sPlayers[u].m_sPlayerInfo.m_eTeam.Get());
+                                tNightRace.m_aStartPlaces.push_back(pPlayers->GetPlayerTeam(u));
                             }
                     });
     EXPECT_EQ(m_tWalk.Play(), 0);
     EXPECT_EQ(m_tWalk.GetStuck(), "") << "the walk stopped waiting at this step";
     EXPECT_EQ(played::UnexpectedReports(m_tWalk.GetReports()), "");
-    ASSERT_EQ(tPool.m_iMaxPlayers, 1) << "pool's teams are of one";
-    ASSERT_FALSE(tPool.m_aTeams.empty());
-    const size_t uSeated = tPool.m_aTeams.size();
+    ASSERT_EQ(tNightRace.m_iMaxPlayers, 1) << "the night race's teams are of one";
+    ASSERT_FALSE(tNightRace.m_aTeams.empty());
+    const size_t uSeated = tNightRace.m_aTeams.size();
     std::vector<int32_t> aHeld(8, 0), aPlaces(8, 0);
     for (size_t i = 0; i < uSeated; ++i)
     {
-        const int32_t iTeam = tPool.m_aTeams[i];
-        ASSERT_TRUE(iTeam >= 0 && iTeam < tPool.m_iMaxTeams) << "seat " << i << " team " << iTeam;
+        const int32_t iTeam = tNightRace.m_aTeams[i];
+        ASSERT_TRUE(iTeam >= 0 && iTeam < tNightRace.m_iMaxTeams) << "seat " << i << " team " << iTeam;
         EXPECT_EQ(++aHeld[iTeam], 1) << "team " << iTeam << " holds two players";
-        const int32_t iPlace = tPool.m_aStartPlaces[i];
+        const int32_t iPlace = tNightRace.m_aStartPlaces[i];
         ASSERT_TRUE(iPlace >= 0 && iPlace < int32_t(uSeated)) << "seat " << i << " starts on place " << iPlace;
         EXPECT_EQ(++aPlaces[iPlace], 1) << "start place " << iPlace << " taken twice";
     }

@@ -152,6 +152,29 @@ TEST_F(cChallengeGetTheCandiesTest, TheCandyThatWinsEndsTheGameBeforeTheNextIsCo
     EXPECT_EQ(m_pRules->GetPlayerScore(1), 0.0f);
 }
 
+// Two teams level on points: the team that takes the winning set ranks first, all its members,
+// the first of them too (he was placed among his teammates still behind the other team's, and
+// ended the game ranked second with the winning score).
+TEST_F(cChallengeGetTheCandiesTest, TheWinningSetFromALevelScoreRanksTheWholeTeamFirst)
+{
+    Start(4, 2.0f, {0, 1, 0, 1});
+    ParkAll();
+    TakeAll(0);
+    TakeAll(1); // the later set heads the list
+    ASSERT_EQ(m_pRules->GetPlayerScore(0), 1.0f);
+    ASSERT_EQ(m_pRules->GetPlayerScore(3), 1.0f);
+    TakeAll(0);
+    ASSERT_EQ(m_pRules->GetStatus(), E_CHALLENGE_STATUS_FINISHED);
+    const uint32_t auRanks[] = {1, 2, 1, 2};
+    for (uint32_t u = 0; u < 4; ++u)
+    {
+        SCOPED_TRACE(u);
+        EXPECT_EQ(m_pRules->GetPlayerScore(u), u % 2 == 0 ? 2.0f : 1.0f);
+        EXPECT_EQ(m_pRules->GetPlayerRank(u), auRanks[u]);
+    }
+    EXPECT_EQ(m_pRules->GetPositions()[0] % 2, 0u) << "the winners head the list";
+}
+
 // The hunt runs from its start: when the end delay has passed with nobody at the winning score,
 // the game ends with everybody ranked by points, even when no set was ever completed.
 TEST_F(cChallengeGetTheCandiesTest, TheEndDelayFromTheStartEndsAHuntNobodyWins)
