@@ -97,7 +97,8 @@ constexpr int k_END_WALL_SECONDS = 1500;
 
 // The level of each race style played on to its end, how that style counts (by points: a table
 // of scores that all read 0 was not played; or by times and places), and the game time it may
-// take.
+// take. Golf is not among them: on UkMiniGolfGolf the one computer driver of the second ball does
+// not sink it while the human holds Up, so no team finishes and nothing ends the game.
 struct sStyleLevel
 {
     const char* m_pStyle;
@@ -111,7 +112,6 @@ const std::map<int32_t, sStyleLevel> k_TO_END = {
     {10, {"jump", true}},
     {40, {"water escape", false}},
     {2, {"car-ball", true, k_LONG_END_SECONDS}},
-    {11, {"golf", false}},
     {1, {"snooker", true}},
     {8, {"bowling", true}},
     {22, {"clean area", true}},
