@@ -428,7 +428,7 @@ bool cChallengeCallbacks::BreakableAny(uint32_t uBreakable, uint32_t uOther,
                                       : pReport->m_uFirstObjectID;
     const sCollisionObjectSettings& rOther =
         p->m_pEngines->GetCollision()->GetCollisionObjectSettings(uOtherObject);
-    if (((rOther.m_uCollideBits | rOther.m_uCategoryBits) & 1u) == 0)
+    if ((rOther.m_uCategoryBits & 1u) == 0)
     {
         return false;
     }
