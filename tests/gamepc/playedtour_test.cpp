@@ -83,8 +83,8 @@ constexpr double k_MAX_DARK = 0.5;          // share of the ground nearly black
 constexpr double k_MAX_ONE_COLOUR = 0.75;   // share of the 3D view in one colour
 constexpr int32_t k_PAGE_WAITING_ROOM = 22;
 constexpr const char* k_DATA = "data"; // the tour's sample data, built once, in the tour folder
-// A level played on to its end: the game time from the go a player would accept (a football
-// match to 3 goals may take longer), the frames and the wall time its walk may take.
+// A level played on to its end: the game time from the go a player would accept (a style may
+// give itself longer), the frames and the wall time its walk may take.
 constexpr double k_END_SECONDS = 240.0;
 constexpr double k_LONG_END_SECONDS = 360.0;
 constexpr uint32_t k_END_KEY_FRAMES = 50; // Up pressed anew this often while played on
@@ -97,8 +97,10 @@ constexpr int k_END_WALL_SECONDS = 1500;
 
 // The level of each race style played on to its end, how that style counts (by points: a table
 // of scores that all read 0 was not played; or by times and places), and the game time it may
-// take. Golf is not among them: on UkMiniGolfGolf the one computer driver of the second ball does
-// not sink it while the human holds Up, so no team finishes and nothing ends the game.
+// take. Golf and car-ball are not among them: on UkMiniGolfGolf the one computer driver of the
+// second ball does not sink it while the human holds Up, so no team finishes and nothing ends the
+// game; on FrBistroBabyFoot six cars score a goal every two minutes or so, and a match to 2
+// goals was still 1-1 after six minutes in one walk of three.
 struct sStyleLevel
 {
     const char* m_pStyle;
@@ -111,7 +113,6 @@ const std::map<int32_t, sStyleLevel> k_TO_END = {
     {16, {"downhill", false}},
     {10, {"jump", true}},
     {40, {"water escape", false}},
-    {2, {"car-ball", true, k_LONG_END_SECONDS}},
     {1, {"snooker", true}},
     {8, {"bowling", true}},
     {22, {"clean area", true}},
