@@ -104,6 +104,26 @@ public:
         return tMode;
     }
 
+    // The shapes a sample level's balls roll on: the level's road is a sliver of the slab (not a
+    // cube at the tee), and a golf ball is as large as its model (its sphere: a cube's
+    // half-diagonal, 0.3, above the ground).
+    static std::vector<std::pair<std::string, sTestMeshPart>> GolfModels(const std::string& sLevel)
+    {
+        sTestMeshPart sSliver = CubePart(0.05f);
+        for (P3d& v : sSliver.m_afVertices)
+        {
+            v.y -= 1.0f;
+        }
+        sTestMeshPart sBall = CubePart(0.3f / std::sqrt(3.0f));
+        for (P3d& v : sBall.m_afVertices)
+        {
+            v.y += 0.3f;
+        }
+        return {{"geometry/Road_" + sLevel + "_col.ldo", sSliver},
+                {"geometry/Road_" + sLevel + ".ldo", sSliver},
+                {"geometry/GolfBall.ldo", sBall}};
+    }
+
     cRaceWorld(const char* pLevel, int32_t iDifficulty, uint32_t uDrivers, uint32_t uLaps)
         : cRaceWorld(pLevel, iDifficulty, uDrivers, uLaps, sMode())
     {

@@ -39,21 +39,7 @@ protected:
         // The crate's file holds the whole crate and its pieces, as the builder makes it.
         sMode.m_aNamedModels = {
             {"geometry/Crate.ldo", {"Crate", "Crate1", "Crate2", "Crate3", "Crate4"}}};
-        // The golf lane is the slab's part where the balls roll; a golf ball is as large as its
-        // model.
-        sTestMeshPart sSliver = CubePart(0.05f);
-        for (P3d& v : sSliver.m_afVertices)
-        {
-            v.y -= 1.0f;
-        }
-        sTestMeshPart sBall = CubePart(0.3f / std::sqrt(3.0f));
-        for (P3d& v : sBall.m_afVertices)
-        {
-            v.y += 0.3f;
-        }
-        sMode.m_aModels = {{"geometry/Road_" + sName + "_col.ldo", sSliver},
-                           {"geometry/Road_" + sName + ".ldo", sSliver},
-                           {"geometry/GolfBall.ldo", sBall}};
+        sMode.m_aModels = cRaceWorld::GolfModels(sName);
         m_pWorld = std::make_unique<cRaceWorld>(sName.c_str(), 3, k_GRID, 1, sMode);
         m_pWorld->RunUntilStart();
         ASSERT_NE(Rules(), nullptr);

@@ -62,19 +62,6 @@ protected:
         sMode.m_aNamedModels = {
             {"geometry/Pin.ldo", {"Pin", "Pin1", "Pin2"}},
             {"geometry/Crate.ldo", {"Crate", "Crate1", "Crate2", "Crate3", "Crate4"}}};
-        // The golf lane is the slab's part where the balls roll, not a cube at the tee; a golf
-        // ball is as large as its model (its sphere: a cube's half-diagonal, 0.3, above the
-        // ground).
-        sTestMeshPart sSliver = CubePart(0.05f);
-        for (P3d& v : sSliver.m_afVertices)
-        {
-            v.y -= 1.0f;
-        }
-        sTestMeshPart sBall = CubePart(0.3f / std::sqrt(3.0f));
-        for (P3d& v : sBall.m_afVertices)
-        {
-            v.y += 0.3f;
-        }
         // The car-ball ball is as large as its model too; the pitch's walls are the data
         // builder's.
         sTestMeshPart sFootBall = CubePart(1.2f / std::sqrt(3.0f));
@@ -84,11 +71,9 @@ protected:
         }
         sdModel tPitch("Football_Pitch");
         sdRoads::FootballPitch(tPitch, 34.0f, 50.0f, true);
-        sMode.m_aModels = {{"geometry/Road_" + sName + "_col.ldo", sSliver},
-                           {"geometry/Road_" + sName + ".ldo", sSliver},
-                           {"geometry/GolfBall.ldo", sBall},
-                           {"geometry/Ball.ldo", sFootBall},
-                           {"geometry/Football_Pitch_col.ldo", MeshOf(tPitch)}};
+        sMode.m_aModels = cRaceWorld::GolfModels(sName);
+        sMode.m_aModels.push_back({"geometry/Ball.ldo", sFootBall});
+        sMode.m_aModels.push_back({"geometry/Football_Pitch_col.ldo", MeshOf(tPitch)});
         ASSERT_FALSE(sMode.m_sObjects.empty()) << sName;
         m_pWorld = std::make_unique<cRaceWorld>(sName.c_str(), 3, uDrivers, 1, sMode);
         m_pWorld->RunUntilStart();
