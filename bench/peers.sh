@@ -1,5 +1,5 @@
 #!/bin/sh
-# Every measurement against a peer, one after the other in one run, so that the README's figures
+# Every measurement against a peer, one after the other in one run, so that the figures in docs/performance.md
 # share one machine state: the whole race (bench/ai/race_peer.sh against SuperTuxKart's profile
 # mode), the playing frame (bench/graph/frame_peer.sh, with its split), the idle main menu
 # (bench/graph/idle_menu.sh: the same program drawing every frame beside it), physics against
