@@ -16,15 +16,15 @@
 #include "cmenuwaitingroom.h"
 #include "coreservices.h"
 #include "raceworld.h"
+#include "samplelevelfixture.h"
 #include "slevelinfo.h"
 #include "testtempdir.h"
 
 namespace
 {
-class cSampleCandySnookerTest : public ::testing::Test
+class cSampleCandySnookerTest : public cSampleLevelFixture
 {
 protected:
-    void TearDown() override { m_pWorld.reset(); }
     // The sample challenge with eight drivers, each seat in the team the waiting room steps it
     // into (seat u starts in team u), run through the countdown.
     void Play(int32_t eChallenge)
@@ -59,17 +59,6 @@ protected:
         lcStringAlloc sError;
         ASSERT_TRUE(Rules()->CheckValidity(sError)) << sError.GetText();
     }
-    cChallenge* Rules() const { return m_pWorld->Server()->GetChallengeManager()->GetChallenge(); }
-    bool RunUntilFinished(double dLimit)
-    {
-        for (uint32_t u = 0; u < dLimit / cRaceWorld::k_STEP &&
-                             Rules()->GetStatus() != E_CHALLENGE_STATUS_FINISHED;
-             ++u)
-        {
-            m_pWorld->Step();
-        }
-        return Rules()->GetStatus() == E_CHALLENGE_STATUS_FINISHED;
-    }
     // The scores the players end with, all different ones.
     std::set<float> Scores() const
     {
@@ -80,15 +69,7 @@ protected:
         }
         return tScores;
     }
-    void ExpectNoReports()
-    {
-        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
-        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
-    }
 
-    cTestTempDir m_tDir;
-    cTestCoreServices m_tCore;
-    std::unique_ptr<cRaceWorld> m_pWorld;
 };
 } // namespace
 

@@ -14,15 +14,15 @@
 #include "cchallengemanager.h"
 #include "coreservices.h"
 #include "raceworld.h"
+#include "samplelevelfixture.h"
 #include "slevelinfo.h"
 #include "testtempdir.h"
 
 namespace
 {
-class cSampleChaseFreeRideTest : public ::testing::Test
+class cSampleChaseFreeRideTest : public cSampleLevelFixture
 {
 protected:
-    void TearDown() override { m_pWorld.reset(); }
     void Play(int32_t eChallenge, uint32_t uDrivers)
     {
         const std::string sName = GetChallengeName(eChallenge);
@@ -34,11 +34,7 @@ protected:
         lcStringAlloc sError;
         ASSERT_TRUE(Rules()->CheckValidity(sError)) << sError.GetText();
     }
-    cChallenge* Rules() const { return m_pWorld->Server()->GetChallengeManager()->GetChallenge(); }
 
-    cTestTempDir m_tDir;
-    cTestCoreServices m_tCore;
-    std::unique_ptr<cRaceWorld> m_pWorld;
 };
 } // namespace
 

@@ -14,6 +14,7 @@
 #include "cclientsim.h"
 #include "coreservices.h"
 #include "raceworld.h"
+#include "samplelevelfixture.h"
 #include "slevelinfo.h"
 #include "testtempdir.h"
 
@@ -22,10 +23,9 @@ namespace
 constexpr uint32_t k_DRIVERS = 8;
 constexpr double k_LONGEST_GAME = 240.0; // seconds of game time a death match may last
 
-class cSampleDeathMatchTest : public ::testing::Test
+class cSampleDeathMatchTest : public cSampleLevelFixture
 {
 protected:
-    void TearDown() override { m_pWorld.reset(); }
     void Play(int32_t eChallenge)
     {
         const std::string sName = GetChallengeName(eChallenge);
@@ -33,11 +33,7 @@ protected:
         m_pWorld = std::make_unique<cRaceWorld>(sName.c_str(), 3, k_DRIVERS, 1, sMode);
         m_pWorld->RunUntilStart();
     }
-    cChallenge* Rules() const { return m_pWorld->Server()->GetChallengeManager()->GetChallenge(); }
 
-    cTestTempDir m_tDir;
-    cTestCoreServices m_tCore;
-    std::unique_ptr<cRaceWorld> m_pWorld;
 };
 } // namespace
 

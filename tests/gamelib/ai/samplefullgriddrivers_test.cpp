@@ -14,6 +14,7 @@
 #include "cchallengemanager.h"
 #include "coreservices.h"
 #include "raceworld.h"
+#include "samplelevelfixture.h"
 #include "slevelinfo.h"
 #include "testtempdir.h"
 
@@ -22,10 +23,9 @@ namespace
 constexpr uint32_t k_GRID = 8;
 constexpr double k_END_SECONDS = 240.0; // the game time a player would wait for the end
 
-class cSampleFullGridDriversTest : public ::testing::Test
+class cSampleFullGridDriversTest : public cSampleLevelFixture
 {
 protected:
-    void TearDown() override { m_pWorld.reset(); }
     // The sample challenge of that name, on its own object file and rules, eight drivers of
     // eight teams, run through the countdown.
     void Play(int32_t eChallenge)
@@ -47,19 +47,6 @@ protected:
         lcStringAlloc sError;
         ASSERT_TRUE(Rules()->CheckValidity(sError)) << sError.GetText();
     }
-    cChallenge* Rules() const { return m_pWorld->Server()->GetChallengeManager()->GetChallenge(); }
-    // Steps until the game has finished or the game clock passes the limit; true when it
-    // finished.
-    bool RunUntilFinished(double dLimit)
-    {
-        for (uint32_t u = 0;
-             u < dLimit / cRaceWorld::k_STEP && Rules()->GetStatus() != E_CHALLENGE_STATUS_FINISHED;
-             ++u)
-        {
-            m_pWorld->Step();
-        }
-        return Rules()->GetStatus() == E_CHALLENGE_STATUS_FINISHED;
-    }
     void ExpectEveryoneOut()
     {
         for (const cRaceWorld::sRacer& r : m_pWorld->Racers())
@@ -69,15 +56,7 @@ protected:
                 << r.m_uPlayer;
         }
     }
-    void ExpectNoReports()
-    {
-        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
-        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
-    }
 
-    cTestTempDir m_tDir;
-    cTestCoreServices m_tCore;
-    std::unique_ptr<cRaceWorld> m_pWorld;
 };
 } // namespace
 

@@ -26,6 +26,7 @@
 #include "cpnjroadmap.h"
 #include "lcmaths.h"
 #include "raceworld.h"
+#include "samplelevelfixture.h"
 #include "sdmodel.h"
 #include "sdroads.h"
 #include "slevelinfo.h"
@@ -34,10 +35,9 @@
 
 namespace
 {
-class cSampleModeDriversTest : public ::testing::Test
+class cSampleModeDriversTest : public cSampleLevelFixture
 {
 protected:
-    void TearDown() override { m_pWorld.reset(); }
     // The sample challenge of that name, on its own object file and rules, with drivers of
     // the teams given (in slot order; beyond them, each of its own team), run through the
     // countdown.
@@ -114,19 +114,6 @@ protected:
                              std::to_string(v.z));
         return true;
     }
-    cChallenge* Rules() const { return m_pWorld->Server()->GetChallengeManager()->GetChallenge(); }
-    // Steps until the game has finished or the game clock passes the limit (seconds); true
-    // when it finished.
-    bool RunUntilFinished(double dLimit)
-    {
-        for (uint32_t u = 0;
-             u < dLimit / cRaceWorld::k_STEP && Rules()->GetStatus() != E_CHALLENGE_STATUS_FINISHED;
-             ++u)
-        {
-            m_pWorld->Step();
-        }
-        return Rules()->GetStatus() == E_CHALLENGE_STATUS_FINISHED;
-    }
     // A game of rounds ends each round with the status FINISHED too, and stamps the next
     // round's start; the game is over when it finished with no next round due.
     template <typename tRules>
@@ -154,15 +141,7 @@ protected:
         }
         return fBest;
     }
-    void ExpectNoReports()
-    {
-        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
-        EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
-    }
 
-    cTestTempDir m_tDir;
-    cTestCoreServices m_tCore;
-    std::unique_ptr<cRaceWorld> m_pWorld;
     float m_fWinningParam = 0.0f; // above 0: the winning parameter instead of the level's
 };
 } // namespace
