@@ -161,20 +161,28 @@ std::vector<P3d> StartGrid(const std::string& sLevels, const std::string& sLayou
     return aGrid;
 }
 
-// The rear of the start grid, 5 units beyond the start place farthest from the road's start,
-// at the height of the road's start; the road's start itself when the grid lies within 5.
-P3d GridRear(const std::vector<P3d>& aGrid, const P3d& rStart)
+// The rear of the start grid, 5 units beyond the start place farthest from the road's start, at
+// the height of the road's start; the road's start itself when the grid lies within 5. A grid
+// laid in the start line's frame (bAxis) is measured along its axis, from the road's start through
+// the places' middle: the lead-in then runs between its columns, and the barriers beside it clear
+// every place's way ahead.
+P3d GridRear(const std::vector<P3d>& aGrid, const P3d& rStart, bool bAxis)
 {
+    P3d vMiddle(0.0f, 0.0f, 0.0f);
+    for (const P3d& r : aGrid)
+        vMiddle = vMiddle + P3d(r.x - rStart.x, 0.0f, r.z - rStart.z) * (1.0f / static_cast<float>(aGrid.size()));
+    const float fAxis = bAxis ? lcMaths::fNorme(vMiddle) : 0.0f;
     P3d vRear = rStart;
     float fFarthest = 5.0f;
     for (const P3d& r : aGrid)
     {
         const P3d vFlat(r.x - rStart.x, 0.0f, r.z - rStart.z);
-        const float fDistance = lcMaths::fNorme(vFlat);
+        const float fNorm = lcMaths::fNorme(vFlat);
+        const float fDistance = fAxis > 1.0f ? lcMaths::fDotProduct(vFlat, vMiddle) / fAxis : fNorm;
         if (fDistance > fFarthest)
         {
             fFarthest = fDistance;
-            vRear = rStart + vFlat * ((fDistance + 5.0f) / fDistance);
+            vRear = fAxis > 1.0f ? rStart + vMiddle * ((fDistance + 5.0f) / fAxis) : rStart + vFlat * ((fDistance + 5.0f) / fNorm);
         }
     }
     return vRear;
@@ -225,7 +233,7 @@ std::vector<P3d> Route(const std::string& sLevels, const std::string& sLayout, b
     {
         aRoute.push_back(aRoute[0] + P3d(0.0f, 0.0f, 120.0f));
     }
-    const P3d vRear = GridRear(aGrid, aRoute[0]);
+    const P3d vRear = GridRear(aGrid, aRoute[0], StartsAtCheckpoint(sLevels + sLayout + ".dam"));
     if (lcMaths::fNorme(vRear - aRoute[0]) > 0.0f)
     {
         aRoute.insert(aRoute.begin(), vRear);
