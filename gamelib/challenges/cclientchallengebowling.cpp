@@ -93,20 +93,9 @@ void cClientChallengeBowling::LoadObjects(lcIni& rDescriptor, sComDatas& rComDat
                                       ruLastTrackPart);
         return;
     }
-    rResidentID = 0;
-    const uint32_t uID = rLoader.NewResidentID();
-    sBreakableDatas sDatas;
-    cIniLoader::ReadBreakable(&rDescriptor, sDatas);
-    sDatas.m_auUnused[0] = k_REPORT_CONTACTS;
-    sDatas.m_auUnused[1] = k_CREATION_ORIGIN;
-    sOrderBreakableCreate* pOrder = NewCreationOrder<sOrderBreakableCreate>();
-    if (pOrder == nullptr)
-    {
-        return;
-    }
-    pOrder->Init(uID, rComDatas, sDatas);
-    rLoader.SendOrder(pOrder);
-    if (pRules != nullptr)
+    const uint32_t uID = rLoader.CreateChallengeBreakable(rDescriptor, rComDatas,
+                                                          k_REPORT_CONTACTS, k_CREATION_ORIGIN);
+    if (uID != 0 && pRules != nullptr)
     {
         pRules->AddPin(uID, rComDatas.mPosition);
     }

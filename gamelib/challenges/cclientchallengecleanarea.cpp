@@ -129,9 +129,10 @@ void cClientChallengeCleanArea::LoadObjects(lcIni& rDescriptor, sComDatas& rComD
         return;
     }
     rResidentID = 0;
-    const uint32_t uID = rLoader.NewResidentID();
+    uint32_t uID = 0;
     if (bPrimitive)
     {
+        uID = rLoader.NewResidentID();
         sPhysicObjectDatas sDatas;
         cIniLoader::ReadPhysicObject(&rDescriptor, sDatas);
         sOrderPrimitiveCreate* pOrder = NewCreationOrder<sOrderPrimitiveCreate>();
@@ -146,17 +147,12 @@ void cClientChallengeCleanArea::LoadObjects(lcIni& rDescriptor, sComDatas& rComD
     }
     else
     {
-        sBreakableDatas sDatas;
-        cIniLoader::ReadBreakable(&rDescriptor, sDatas);
-        sDatas.m_auUnused[0] = k_REPORT_CONTACTS;
-        sDatas.m_auUnused[1] = k_CREATION_ORIGIN;
-        sOrderBreakableCreate* pOrder = NewCreationOrder<sOrderBreakableCreate>();
-        if (pOrder == nullptr)
+        uID = rLoader.CreateChallengeBreakable(rDescriptor, rComDatas, k_REPORT_CONTACTS,
+                                               k_CREATION_ORIGIN);
+        if (uID == 0)
         {
             return;
         }
-        pOrder->Init(uID, rComDatas, sDatas);
-        rLoader.SendOrder(pOrder);
     }
     cChallenge* pServer = rLoader.GetServerChallenge();
     if (pServer != nullptr)
@@ -280,24 +276,30 @@ bool cClientChallengeCleanArea::OnCarPrimitive(uint32_t uCar, uint32_t uPrimitiv
     {
         return false;
     }
+    OnCarWholeObject(uCar, pCar, uPrimitive, pPrimitive->GetMainObjectID(), pReport);
+    return true;
+}
+
+void cClientChallengeCleanArea::OnCarWholeObject(uint32_t uCar, const cResidentCar* pCar,
+                                                 uint32_t uObject, uint32_t uBody,
+                                                 const sCollisionReport* pReport)
+{
     const uint32_t ePlayer = PlayerOfCar(uCar);
-    if (IsInFrontOfCar(pPrimitive->GetMainObjectID(), pCar) &&
-        Involves(pReport, pCar->GetRoofCapsuleID()))
+    if (uBody != 0 && Involves(pReport, pCar->GetRoofCapsuleID()) && IsInFrontOfCar(uBody, pCar))
     {
         if (ePlayer < k_MAX_PLAYERS && m_pClientSim->IsLocalPlayer(static_cast<int32_t>(ePlayer)))
         {
-            MarkLocallyDriven(uPrimitive);
+            MarkLocallyDriven(uObject);
         }
-        if (SpeedOf(pPrimitive->GetMainObjectID()) < k_PUSH_MAX_SPEED)
+        if (SpeedOf(uBody) < k_PUSH_MAX_SPEED)
         {
-            PushObjectLocal(uPrimitive, NosePush(pCar, k_PUSH_FACTOR), false);
+            PushObjectLocal(uObject, NosePush(pCar, k_PUSH_FACTOR), false);
         }
     }
     if (ePlayer < k_MAX_PLAYERS && IsRoofOrShieldContact(pCar, pReport))
     {
-        SetOwnerLocal(uPrimitive, GetPlayerTeam(ePlayer));
+        SetOwnerLocal(uObject, GetPlayerTeam(ePlayer));
     }
-    return true;
 }
 
 bool cClientChallengeCleanArea::OnCarBreakable(uint32_t uCar, uint32_t uBreakable,
@@ -331,22 +333,7 @@ bool cClientChallengeCleanArea::OnCarBreakable(uint32_t uCar, uint32_t uBreakabl
         }
         return true;
     }
-    const uint32_t uMain = pBreakable->GetMainObjectID();
-    if (bRoof && uMain != 0 && IsInFrontOfCar(uMain, pCar))
-    {
-        if (ePlayer < k_MAX_PLAYERS && m_pClientSim->IsLocalPlayer(static_cast<int32_t>(ePlayer)))
-        {
-            MarkLocallyDriven(uBreakable);
-        }
-        if (SpeedOf(uMain) < k_PUSH_MAX_SPEED)
-        {
-            PushObjectLocal(uBreakable, NosePush(pCar, k_PUSH_FACTOR), false);
-        }
-    }
-    if (ePlayer < k_MAX_PLAYERS && IsRoofOrShieldContact(pCar, pReport))
-    {
-        SetOwnerLocal(uBreakable, GetPlayerTeam(ePlayer));
-    }
+    OnCarWholeObject(uCar, pCar, uBreakable, pBreakable->GetMainObjectID(), pReport);
     return true;
 }
 

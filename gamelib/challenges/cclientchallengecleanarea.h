@@ -33,6 +33,10 @@ private:
 
     bool OnCarPrimitive(uint32_t uCar, uint32_t uPrimitive, const sCollisionReport* pReport);
     bool OnCarBreakable(uint32_t uCar, uint32_t uBreakable, const sCollisionReport* pReport);
+    // A car against a whole object (uBody its body): the nose pushes it when slow and in front,
+    // a local driver's push marks it locally driven, a roof or shield contact gives it the team.
+    void OnCarWholeObject(uint32_t uCar, const cResidentCar* pCar, uint32_t uObject,
+                          uint32_t uBody, const sCollisionReport* pReport);
     bool OnRocketPrimitive(uint32_t uRocket, uint32_t uPrimitive, const sCollisionReport* pReport);
     bool OnRocketBreakable(uint32_t uRocket, uint32_t uBreakable, const sCollisionReport* pReport);
     int32_t LauncherTeam(uint32_t uRocket) const; // the team of the rocket's player; 8 none

@@ -651,3 +651,16 @@ uint32_t cClientChallengeLoader::CreateCameraArea(lcIni& rDescriptor, sComDatas&
     }
     return uID;
 }
+
+uint32_t cClientChallengeLoader::CreateChallengeBreakable(lcIni& rDescriptor,
+                                                          const sComDatas& rComDatas,
+                                                          uint32_t uReportContacts,
+                                                          uint32_t uOrigin)
+{
+    const uint32_t uID = NewResidentID();
+    sBreakableDatas sDatas;
+    cIniLoader::ReadBreakable(&rDescriptor, sDatas);
+    sDatas.m_auUnused[0] = uReportContacts;
+    sDatas.m_auUnused[1] = uOrigin;
+    return SendCreation<sOrderBreakableCreate>(*this, uID, rComDatas, sDatas);
+}

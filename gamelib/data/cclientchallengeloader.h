@@ -49,6 +49,11 @@ public:
     // Animation, particles, billboard, lens flare and reflector of a created descriptor object.
     void AttachDescriptorParts(uint32_t uID, lcIni& rDescriptor, const sComDatas& rComDatas);
     void SendOrder(sOrder* pOrder); // takes the order; null is ignored
+    // A breakable of the current challenge's own, read from its descriptor and marked with the
+    // contact reports it wants and its creation origin, which the challenge reads back from the
+    // creation order. The new id, or 0 when no order could be made.
+    uint32_t CreateChallengeBreakable(lcIni& rDescriptor, const sComDatas& rComDatas,
+                                      uint32_t uReportContacts, uint32_t uOrigin);
     uint32_t NewResidentID();
 
     bool IsInit() const { return m_bInit; }

@@ -74,6 +74,36 @@ bool ReadFlag(lcIni& rIni, const char* pSection, const char* pKey)
     return rIni.GetIntDefault(pSection, pKey, 0) != 0;
 }
 
+// A settings file of the player's: the copy in the per-user folder, else the shipped default.
+lcIni* OpenUserOrDefault(lcStringAlloc sUserFolder, const char* pFile)
+{
+    sUserFolder.AppendText("Save/Settings/");
+    lcIni* pIni = OpenIni(sUserFolder.GetText(), pFile);
+    return pIni != nullptr ? pIni : OpenIni("Default/Settings/", pFile);
+}
+
+// A model a bonus shows: "<prefix>Mesh", "<prefix>Animate", "<prefix>MayHaveTransparency".
+void ReadBonusModel(lcIni& rIni, const char* pSection, const char* pPrefix,
+                    lcStringFixed<126>& rMesh, bool& rbAnimate, bool& rbMayHaveTransparency)
+{
+    char aKey[64];
+    lcSnprintf(aKey, sizeof(aKey), "%sMesh", pPrefix);
+    ReadText(rIni, pSection, aKey, rMesh);
+    lcSnprintf(aKey, sizeof(aKey), "%sAnimate", pPrefix);
+    rbAnimate = ReadFlag(rIni, pSection, aKey);
+    lcSnprintf(aKey, sizeof(aKey), "%sMayHaveTransparency", pPrefix);
+    rbMayHaveTransparency = ReadFlag(rIni, pSection, aKey);
+}
+
+// The mark a bonus puts on its target (EMP, mortar).
+template <typename tBonus>
+void ReadBonusTarget(lcIni& rIni, const char* pSection, tBonus& rOut)
+{
+    ReadText(rIni, pSection, "TargetMesh", rOut.TargetMesh);
+    rOut.TargetTransparency = ReadFlag(rIni, pSection, "TargetTransparency");
+    rOut.TargetAnimate = ReadFlag(rIni, pSection, "TargetAnimate");
+}
+
 // Masses and divisors: a missing, non-finite or non-positive value would give inf or NaN forces
 // downstream, so it is reported and replaced by 1.
 float ReadPositive(lcIni& rIni, const char* pSection, const char* pKey)
@@ -84,6 +114,18 @@ float ReadPositive(lcIni& rIni, const char* pSection, const char* pKey)
     LC_ASSERT(bValid, "%s/%s in %s must be above 0; 1.0 used", pSection, pKey,
               rIni.GetName().GetText());
     return bValid ? fValue : 1.0f;
+}
+
+// What an exploding bonus throws and shows (rocket, mortar).
+template <typename tBonus>
+void ReadBonusExplosion(lcIni& rIni, const char* pSection, tBonus& rOut)
+{
+    rOut.MaxPower = rIni.GetFloatDefault(pSection, "MaxPower", 0.0f);
+    rOut.MinPower = rIni.GetFloatDefault(pSection, "MinPower", 0.0f);
+    ReadBonusModel(rIni, pSection, "Explosion", rOut.ExplosionMesh, rOut.ExplosionAnimate,
+                   rOut.ExplosionMayHaveTransparency);
+    rOut.ExplosionRadius = ReadPositive(rIni, pSection, "ExplosionRadius");
+    rOut.ExplosionTime = rIni.GetFloatDefault(pSection, "ExplosionTime", 0.0f);
 }
 
 // A loop period outside [0.001, 1] s stalls or floods the main loop.
@@ -155,13 +197,7 @@ void cDataBank::Close()
 // The user's copy first, then the shipped default; with neither the options stay as they are.
 void cDataBank::LoadOptions()
 {
-    lcStringAlloc sFolder = GetLocalAppDataFolder();
-    sFolder.AppendText("Save/Settings/");
-    lcIni* myIni = OpenIni(sFolder.GetText(), "Options.ini");
-    if (myIni == nullptr)
-    {
-        myIni = OpenIni("Default/Settings/", "Options.ini");
-    }
+    lcIni* myIni = OpenUserOrDefault(GetLocalAppDataFolder(), "Options.ini");
     LC_ASSERT(myIni);
     if (myIni != nullptr)
     {
@@ -434,13 +470,7 @@ void cDataBank::LoadIABalance()
 // The user's bindings first (saved-games folder), then the shipped default.
 void cDataBank::LoadControls()
 {
-    lcStringAlloc sFolder = GetSavedGamesFolder();
-    sFolder.AppendText("Save/Settings/");
-    lcIni* myIni = OpenIni(sFolder.GetText(), "Controls.ini");
-    if (myIni == nullptr)
-    {
-        myIni = OpenIni("Default/Settings/", "Controls.ini");
-    }
+    lcIni* myIni = OpenUserOrDefault(GetSavedGamesFolder(), "Controls.ini");
     LC_ASSERT(myIni);
     if (myIni == nullptr)
     {
@@ -786,15 +816,9 @@ namespace
 {
 void ReadRocket(lcIni& r, sCarBonusRocket& b)
 {
-    b.MaxPower = r.GetFloatDefault("Rocket", "MaxPower", 0.0f);
-    b.MinPower = r.GetFloatDefault("Rocket", "MinPower", 0.0f);
     b.Speed = r.GetFloatDefault("Rocket", "Speed", 0.0f);
     b.MaxAngle = r.GetFloatDefault("Rocket", "MaxAngle", 0.0f);
-    ReadText(r, "Rocket", "ExplosionMesh", b.ExplosionMesh);
-    b.ExplosionAnimate = ReadFlag(r, "Rocket", "ExplosionAnimate");
-    b.ExplosionMayHaveTransparency = ReadFlag(r, "Rocket", "ExplosionMayHaveTransparency");
-    b.ExplosionRadius = ReadPositive(r, "Rocket", "ExplosionRadius");
-    b.ExplosionTime = r.GetFloatDefault("Rocket", "ExplosionTime", 0.0f);
+    ReadBonusExplosion(r, "Rocket", b);
     ReadVector(r, "Rocket", "RocketLengths", b.RocketLengths);
 }
 
@@ -843,26 +867,16 @@ void ReadFreeze(lcIni& r, sCarBonusFreeze& b)
     b.EffectTime = r.GetFloatDefault("Freeze", "EffectTime", 1.0f);
     b.ImpactTime = r.GetFloatDefault("Freeze", "ImpactTime", 1.0f);
     b.RayRadius = r.GetFloatDefault("Freeze", "RayRadius", 0.0f);
-    ReadText(r, "Freeze", "ImpactMesh", b.ImpactMesh);
-    b.ImpactAnimate = ReadFlag(r, "Freeze", "ImpactAnimate");
-    b.ImpactMayHaveTransparency = ReadFlag(r, "Freeze", "ImpactMayHaveTransparency");
-    ReadText(r, "Freeze", "FreezedMesh", b.FreezedMesh);
-    b.FreezedAnimate = ReadFlag(r, "Freeze", "FreezedAnimate");
-    b.FreezedMayHaveTransparency = ReadFlag(r, "Freeze", "FreezedMayHaveTransparency");
+    ReadBonusModel(r, "Freeze", "Impact", b.ImpactMesh, b.ImpactAnimate,
+                   b.ImpactMayHaveTransparency);
+    ReadBonusModel(r, "Freeze", "Freezed", b.FreezedMesh, b.FreezedAnimate,
+                   b.FreezedMayHaveTransparency);
 }
 
 void ReadMortar(lcIni& r, sCarBonusMortar& b)
 {
-    b.MaxPower = r.GetFloatDefault("Mortar", "MaxPower", 0.0f);
-    b.MinPower = r.GetFloatDefault("Mortar", "MinPower", 0.0f);
-    ReadText(r, "Mortar", "ExplosionMesh", b.ExplosionMesh);
-    b.ExplosionAnimate = ReadFlag(r, "Mortar", "ExplosionAnimate");
-    b.ExplosionMayHaveTransparency = ReadFlag(r, "Mortar", "ExplosionMayHaveTransparency");
-    b.ExplosionRadius = ReadPositive(r, "Mortar", "ExplosionRadius");
-    b.ExplosionTime = r.GetFloatDefault("Mortar", "ExplosionTime", 0.0f);
-    b.TargetTransparency = ReadFlag(r, "Mortar", "TargetTransparency");
-    b.TargetAnimate = ReadFlag(r, "Mortar", "TargetAnimate");
-    ReadText(r, "Mortar", "TargetMesh", b.TargetMesh);
+    ReadBonusExplosion(r, "Mortar", b);
+    ReadBonusTarget(r, "Mortar", b);
 }
 } // namespace
 
@@ -877,9 +891,7 @@ void cDataBank::ReadCarBonusOwnKeys(lcIni& r)
     d.m_sCarBonusBoost.Power = r.GetFloatDefault("Boost", "Power", 0.0f);
     ReadCarBonusCommon(r, "Refill", d.m_sCarBonusRefill);
     ReadCarBonusCommon(r, "EMP", d.m_sCarBonusEMP);
-    ReadText(r, "EMP", "TargetMesh", d.m_sCarBonusEMP.TargetMesh);
-    d.m_sCarBonusEMP.TargetTransparency = ReadFlag(r, "EMP", "TargetTransparency");
-    d.m_sCarBonusEMP.TargetAnimate = ReadFlag(r, "EMP", "TargetAnimate");
+    ReadBonusTarget(r, "EMP", d.m_sCarBonusEMP);
     ReadCarBonusCommon(r, "Trap", d.m_sCarBonusTrap);
     ReadTrap(r, d.m_sCarBonusTrap);
     ReadCarBonusCommon(r, "Obstacle", d.m_sCarBonusObstacle);

@@ -105,46 +105,46 @@ void ReadVectorRequired(lcIni& rIni, const char* pKey, P3d& rOut)
     rIni.ReadVector3(rOut, P3d());
 }
 
+// The table entry a name key names: nullptr when the key is absent (rbGiven false) or the name
+// is not in the table.
+const sEnumName* FindNamed(lcIni& rIni, const char* pKey, const sEnumName* (*pfnFind)(const char*),
+                           bool& rbGiven)
+{
+    rbGiven = Has(rIni, pKey);
+    return rbGiven ? pfnFind(Text(rIni)) : nullptr;
+}
+
 // The value of a name key; a name not in the table is reported and gives the key's default.
 int32_t ReadCollisionType(lcIni& rIni, const char* pKey, int32_t iDefault)
 {
-    if (!Has(rIni, pKey))
-    {
-        return iDefault;
-    }
-    const sEnumName* pE = FindCollisionTypeByName(Text(rIni));
-    LC_ASSERT(pE, "Unknown collision type in descriptor");
+    bool bGiven = false;
+    const sEnumName* pE = FindNamed(rIni, pKey, &FindCollisionTypeByName, bGiven);
+    LC_ASSERT_AS(!bGiven || pE != nullptr, "pE", "Unknown collision type in descriptor");
     return pE != nullptr ? pE->m_iValue : iDefault;
 }
 
 int32_t ReadPrimitiveType(lcIni& rIni, const char* pKey, int32_t iDefault)
 {
-    if (!Has(rIni, pKey))
-    {
-        return iDefault;
-    }
-    const sEnumName* pE2 = FindPrimitiveByName(Text(rIni));
-    LC_ASSERT(pE2, "Unknown primitive type in descriptor");
+    bool bGiven = false;
+    const sEnumName* pE2 = FindNamed(rIni, pKey, &FindPrimitiveByName, bGiven);
+    LC_ASSERT_AS(!bGiven || pE2 != nullptr, "pE2", "Unknown primitive type in descriptor");
     return pE2 != nullptr ? pE2->m_iValue : iDefault;
 }
 
 uint32_t ReadOwner(lcIni& rIni, const char* pKey, bool bOwnMessage)
 {
-    const int32_t iDefault = E_PLAYER_TEAMS::E_PLAYER_TEAM_MAX;
-    if (!Has(rIni, pKey))
-    {
-        return static_cast<uint32_t>(iDefault);
-    }
-    const sEnumName* pE = FindPlayerTeamByName(Text(rIni));
+    bool bGiven = false;
+    const sEnumName* pE = FindNamed(rIni, pKey, &FindPlayerTeamByName, bGiven);
     if (bOwnMessage)
     {
-        LC_ASSERT(pE, "Unknown player type in descriptor");
+        LC_ASSERT_AS(!bGiven || pE != nullptr, "pE", "Unknown player type in descriptor");
     }
     else
     {
-        LC_ASSERT(pE);
+        LC_ASSERT_AS(!bGiven || pE != nullptr, "pE");
     }
-    return static_cast<uint32_t>(pE != nullptr ? pE->m_iValue : iDefault);
+    return static_cast<uint32_t>(pE != nullptr ? pE->m_iValue
+                                               : E_PLAYER_TEAMS::E_PLAYER_TEAM_MAX);
 }
 
 // Joint types and sound events: the table's end marker is accepted and range-reported.
@@ -239,6 +239,62 @@ void ReadTrackPartSurface(lcIni& rIni, tTrackPartDatas& rOut)
     rOut.m_bCollisionMeshReceiveFX = ReadFlag(rIni, "CollisionMeshReceiveFX", false);
     rOut.m_fRoughness = ReadFloat(rIni, "Roughness", 1.0f);
     rOut.m_bInvert = ReadFlag(rIni, "Invert", false);
+}
+
+// How a body answers contacts and the air: mass, bounces and frictions.
+template <typename tBodyDatas>
+void ReadBodyResponse(lcIni& rIni, tBodyDatas& rOut)
+{
+    rOut.m_fMass = ReadMass(rIni, "Mass", 10.0f);
+    rOut.m_fBounce = ReadFloat(rIni, "Bounce", 0.0f);
+    rOut.m_fVerticalBounce = ReadFloat(rIni, "VerticalBounce", -k_LARGEST_FLOAT);
+    rOut.m_fFriction = ReadFloat(rIni, "Friction", 1.0f);
+    rOut.m_fAirFriction = ReadFloat(rIni, "AirFriction", 0.0f);
+}
+
+// The model, collision mesh, sound and surface keys of a fixed object with a collision mesh
+// (water, force emitters).
+template <typename tSolidDatas>
+void ReadSolidObject(lcIni& rIni, tSolidDatas& rOut)
+{
+    rOut.m_bAnimate = ReadFlag(rIni, "Animate", false);
+    ReadString(rIni, "Filename", rOut.m_sFileName);
+    ReadString(rIni, "CollisionMesh", rOut.m_sCollisionMeshFile);
+    rOut.m_bMayHaveTransparency = ReadFlag(rIni, "MayHaveTransparency", false);
+    ReadString(rIni, "Sound", rOut.m_sSoundFile);
+    ReadVector(rIni, "SoundPosition", rOut.m_vSoundPosition, P3d());
+    rOut.m_eCollisionType = ReadCollisionType(rIni, "CollisionType", 2);
+    rOut.m_fRoughness = ReadFloat(rIni, "Roughness", 1.0f);
+}
+
+// The keys of a zone that counts what enters its validation box (goals, score zones): the
+// neutral model "Filename0" and one model a team in "Filename1" to "Filename8".
+template <typename tZoneDatas>
+void ReadValidationBoxZone(lcIni& rIni, tZoneDatas& rOut)
+{
+    rOut.m_bAnimate = ReadFlag(rIni, "Animate", false);
+    ReadString(rIni, "Filename0", rOut.m_asFileNames[0]);
+    ReadVectorRequired(rIni, "ValidationBoxDownPoint", rOut.m_vValidationBoxDown);
+    ReadVectorRequired(rIni, "ValidationBoxUpPoint", rOut.m_vValidationBoxUp);
+    rOut.m_bMayHaveTransparency = ReadFlag(rIni, "MayHaveTransparency", false);
+    rOut.m_uShadowStyle = static_cast<uint32_t>(ReadInt(rIni, "ShadowStyle", 0));
+    ReadString(rIni, "Sound", rOut.m_sSoundFile);
+    ReadVector(rIni, "SoundPosition", rOut.m_vSoundPosition, P3d());
+    ReadFileNames1To8(rIni, &rOut.m_asFileNames[1]);
+}
+
+// The keys of an object taken by driving into its validation sphere (challenge tokens,
+// pick-ups).
+template <typename tSphereDatas>
+void ReadValidationSphereObject(lcIni& rIni, tSphereDatas& rOut)
+{
+    rOut.m_bAnimate = ReadFlag(rIni, "Animate", false);
+    ReadString(rIni, "Filename", rOut.m_sFileName);
+    ReadVector(rIni, "ValidationCenter", rOut.m_vValidationCenter, P3d());
+    rOut.m_fValidationRadius = ReadFloat(rIni, "ValidationRadius", 0.0f);
+    rOut.m_bMayHaveTransparency = ReadFlag(rIni, "MayHaveTransparency", false);
+    ReadString(rIni, "Sound", rOut.m_sSoundFile);
+    ReadVector(rIni, "SoundPosition", rOut.m_vSoundPosition, P3d());
 }
 
 } // namespace
@@ -458,11 +514,7 @@ void cIniLoader::ReadPhysicObject(lcIni* pIniObj, sPhysicObjectDatas& rOut)
     rOut.m_fPrimitiveScale = ReadFloat(rIni, "PrimitiveScale", 1.0f);
     rOut.m_uShadowStyle = static_cast<uint32_t>(ReadInt(rIni, "ShadowStyle", 0));
     ReadVector(rIni, "GravityCenter", rOut.m_vGravityCenter, P3d());
-    rOut.m_fMass = ReadMass(rIni, "Mass", 10.0f);
-    rOut.m_fBounce = ReadFloat(rIni, "Bounce", 0.0f);
-    rOut.m_fVerticalBounce = ReadFloat(rIni, "VerticalBounce", -k_LARGEST_FLOAT);
-    rOut.m_fFriction = ReadFloat(rIni, "Friction", 1.0f);
-    rOut.m_fAirFriction = ReadFloat(rIni, "AirFriction", 0.0f);
+    ReadBodyResponse(rIni, rOut);
     rOut.m_bReplayObject = ReadFlag(rIni, "ReplayObject", false);
     rOut.m_uShadowMode = static_cast<uint32_t>(ReadInt(rIni, "ShadowMode", 1));
     rOut.m_bEnablePhysicAtStart = ReadFlag(rIni, "EnablePhysicAtStart", false);
@@ -480,9 +532,8 @@ void cIniLoader::ReadPhysicObjectOwners(lcIni* pIniObj, sPhysicObjectOwnersDatas
     {
         lcSnprintf(aKey, sizeof(aKey), "%dPGameOwner", n);
         rOut.m_auOwners[n - 1] = ReadOwner(*pIniObj, aKey, false);
-        lcSnprintf(aKey, sizeof(aKey), "Filename%d", n);
-        ReadString(*pIniObj, aKey, rOut.m_asFileNames[n - 1]);
     }
+    ReadFileNames1To8(*pIniObj, rOut.m_asFileNames);
 }
 
 void cIniLoader::ReadJointPrimitive(lcIni* pIniObj, sJointPrimitiveDatas& rOut)
@@ -499,11 +550,7 @@ void cIniLoader::ReadJointPrimitive(lcIni* pIniObj, sJointPrimitiveDatas& rOut)
     rOut.m_fPrimitiveScale = ReadFloat(rIni, "PrimitiveScale", 1.0f);
     rOut.m_fBodyScale = ReadFloat(rIni, "BodyScale", 1.0f);
     ReadVector(rIni, "GravityCenter", rOut.m_vGravityCenter, P3d());
-    rOut.m_fMass = ReadMass(rIni, "Mass", 10.0f);
-    rOut.m_fBounce = ReadFloat(rIni, "Bounce", 0.0f);
-    rOut.m_fVerticalBounce = ReadFloat(rIni, "VerticalBounce", -k_LARGEST_FLOAT);
-    rOut.m_fFriction = ReadFloat(rIni, "Friction", 1.0f);
-    rOut.m_fAirFriction = ReadFloat(rIni, "AirFriction", 0.0f);
+    ReadBodyResponse(rIni, rOut);
     rOut.m_bEnablePhysicAtStart = ReadFlag(rIni, "EnablePhysicAtStart", false);
     char aKey[32];
     for (int32_t n = 1; n <= 2; ++n)
@@ -540,12 +587,8 @@ void cIniLoader::ReadBreakable(lcIni* pIniObj, sBreakableDatas& rOut)
     rOut.m_uOwner = ReadOwner(rIni, "Owner", true);
     rOut.m_bEnablePhysicAtStart = ReadFlag(rIni, "EnablePhysicAtStart", false);
     rOut.m_bIntactStatic = ReadFlag(rIni, "IntactStatic", false);
-    rOut.m_fMass = ReadMass(rIni, "Mass", 10.0f);
     ReadVectorKept(rIni, "GravityCenter", rOut.m_vGravityCenter);
-    rOut.m_fBounce = ReadFloat(rIni, "Bounce", 0.0f);
-    rOut.m_fVerticalBounce = ReadFloat(rIni, "VerticalBounce", -k_LARGEST_FLOAT);
-    rOut.m_fFriction = ReadFloat(rIni, "Friction", 1.0f);
-    rOut.m_fAirFriction = ReadFloat(rIni, "AirFriction", 0.0f);
+    ReadBodyResponse(rIni, rOut);
     rOut.uBreakerPrimitive = static_cast<uint32_t>(ReadInt(rIni, "BreakerPrimitive", 1) - 1);
     LC_ASSERT(rOut.uBreakerPrimitive < k_BOBJECT_MAX_COL_PRIMITIVES);
     char aKey[40];
@@ -631,14 +674,7 @@ void cIniLoader::ReadWater(lcIni* pIniObj, sWaterDatas& rOut)
         return;
     }
     lcIni& rIni = *pIniObj;
-    rOut.m_bAnimate = ReadFlag(rIni, "Animate", false);
-    ReadString(rIni, "Filename", rOut.m_sFileName);
-    ReadString(rIni, "CollisionMesh", rOut.m_sCollisionMeshFile);
-    rOut.m_bMayHaveTransparency = ReadFlag(rIni, "MayHaveTransparency", false);
-    ReadString(rIni, "Sound", rOut.m_sSoundFile);
-    ReadVector(rIni, "SoundPosition", rOut.m_vSoundPosition, P3d());
-    rOut.m_eCollisionType = ReadCollisionType(rIni, "CollisionType", 2);
-    rOut.m_fRoughness = ReadFloat(rIni, "Roughness", 1.0f);
+    ReadSolidObject(rIni, rOut);
     rOut.m_fSoftCFM = ReadFloat(rIni, "SoftCFM", -k_LARGEST_FLOAT);
     rOut.m_fSoftERP = ReadFloat(rIni, "SoftERP", -k_LARGEST_FLOAT);
     rOut.m_bFreeze = ReadFlag(rIni, "Freeze", false);
@@ -741,17 +777,8 @@ void cIniLoader::ReadGoal(lcIni* pIniObj, sGoalDatas& rOut)
     {
         return;
     }
-    lcIni& rIni = *pIniObj;
-    rOut.m_bAnimate = ReadFlag(rIni, "Animate", false);
-    ReadString(rIni, "Filename0", rOut.m_asFileNames[0]);
-    ReadVectorRequired(rIni, "ValidationBoxDownPoint", rOut.m_vValidationBoxDown);
-    ReadVectorRequired(rIni, "ValidationBoxUpPoint", rOut.m_vValidationBoxUp);
-    rOut.m_bMayHaveTransparency = ReadFlag(rIni, "MayHaveTransparency", false);
-    rOut.m_uShadowStyle = static_cast<uint32_t>(ReadInt(rIni, "ShadowStyle", 0));
-    ReadString(rIni, "Sound", rOut.m_sSoundFile);
-    rOut.m_uOwner = ReadOwner(rIni, "Owner", false);
-    ReadVector(rIni, "SoundPosition", rOut.m_vSoundPosition, P3d());
-    ReadFileNames1To8(rIni, &rOut.m_asFileNames[1]);
+    ReadValidationBoxZone(*pIniObj, rOut);
+    rOut.m_uOwner = ReadOwner(*pIniObj, "Owner", false);
 }
 
 void cIniLoader::ReadScoreZone(lcIni* pIniObj, sScoreZoneDatas& rOut)
@@ -761,17 +788,8 @@ void cIniLoader::ReadScoreZone(lcIni* pIniObj, sScoreZoneDatas& rOut)
     {
         return;
     }
-    lcIni& rIni = *pIniObj;
-    rOut.m_bAnimate = ReadFlag(rIni, "Animate", false);
-    ReadString(rIni, "Filename0", rOut.m_asFileNames[0]);
-    ReadVectorRequired(rIni, "ValidationBoxDownPoint", rOut.m_vValidationBoxDown);
-    ReadVectorRequired(rIni, "ValidationBoxUpPoint", rOut.m_vValidationBoxUp);
-    ReadString(rIni, "Sound", rOut.m_sSoundFile);
-    ReadVector(rIni, "SoundPosition", rOut.m_vSoundPosition, P3d());
-    rOut.m_bMayHaveTransparency = ReadFlag(rIni, "MayHaveTransparency", false);
-    rOut.m_uShadowStyle = static_cast<uint32_t>(ReadInt(rIni, "ShadowStyle", 0));
-    rOut.m_iScoreComputingMode = ReadInt(rIni, "ScoreComputingMode", 0);
-    ReadFileNames1To8(rIni, &rOut.m_asFileNames[1]);
+    ReadValidationBoxZone(*pIniObj, rOut);
+    rOut.m_iScoreComputingMode = ReadInt(*pIniObj, "ScoreComputingMode", 0);
 }
 
 void cIniLoader::ReadDefi(lcIni* pIniObj, sDefiDatas& rOut)
@@ -781,15 +799,8 @@ void cIniLoader::ReadDefi(lcIni* pIniObj, sDefiDatas& rOut)
     {
         return;
     }
-    lcIni& rIni = *pIniObj;
-    rOut.m_bAnimate = ReadFlag(rIni, "Animate", false);
-    ReadString(rIni, "Filename", rOut.m_sFileName);
-    rOut.m_iDefi = ReadInt(rIni, "Defi", k_DEFI_MAX);
-    ReadVector(rIni, "ValidationCenter", rOut.m_vValidationCenter, P3d());
-    rOut.m_fValidationRadius = ReadFloat(rIni, "ValidationRadius", 0.0f);
-    rOut.m_bMayHaveTransparency = ReadFlag(rIni, "MayHaveTransparency", false);
-    ReadString(rIni, "Sound", rOut.m_sSoundFile);
-    ReadVector(rIni, "SoundPosition", rOut.m_vSoundPosition, P3d());
+    ReadValidationSphereObject(*pIniObj, rOut);
+    rOut.m_iDefi = ReadInt(*pIniObj, "Defi", k_DEFI_MAX);
 }
 
 void cIniLoader::ReadPickUpBonus(lcIni* pIniObj, sPickUpBonusDatas& rOut)
@@ -801,14 +812,8 @@ void cIniLoader::ReadPickUpBonus(lcIni* pIniObj, sPickUpBonusDatas& rOut)
     }
     lcIni& rIni = *pIniObj;
     const int32_t iObjectSection = rIni.GetCurrentSectionIndex();
-    rOut.m_bAnimate = ReadFlag(rIni, "Animate", false);
-    ReadString(rIni, "Filename", rOut.m_sFileName);
-    ReadVector(rIni, "ValidationCenter", rOut.m_vValidationCenter, P3d());
-    rOut.m_fValidationRadius = ReadFloat(rIni, "ValidationRadius", 0.0f);
-    rOut.m_bMayHaveTransparency = ReadFlag(rIni, "MayHaveTransparency", false);
+    ReadValidationSphereObject(rIni, rOut);
     rOut.m_uShadowStyle = static_cast<uint32_t>(ReadInt(rIni, "ShadowStyle", 0));
-    ReadString(rIni, "Sound", rOut.m_sSoundFile);
-    ReadVector(rIni, "SoundPosition", rOut.m_vSoundPosition, P3d());
     rOut.m_iBonusType = ReadInt(rIni, "BonusType", k_PICKUP_RANDOM_TYPE);
     rOut.m_iAmount = ReadInt(rIni, "Amount", 0);
     rOut.m_dReloadTime = Has(rIni, "ReloadTime") ? atof(Text(rIni)) : 0.0;
@@ -863,15 +868,8 @@ void cIniLoader::ReadForceEmitter(lcIni* pIniObj, sForceEmitterDatas& rOut)
     ReadVectorRequired(rIni, "SpecialBoxDownPoint", rOut.m_vSpecialBoxDown);
     ReadVectorRequired(rIni, "SpecialBoxUpPoint", rOut.m_vSpecialBoxUp);
     ReadVectorRequired(rIni, "ForceDirection", rOut.m_vForceDirection);
-    ReadVector(rIni, "SoundPosition", rOut.m_vSoundPosition, P3d());
-    ReadString(rIni, "Filename", rOut.m_sFileName);
-    ReadString(rIni, "CollisionMesh", rOut.m_sCollisionMeshFile);
-    rOut.m_bAnimate = ReadFlag(rIni, "Animate", false);
-    rOut.m_bMayHaveTransparency = ReadFlag(rIni, "MayHaveTransparency", false);
+    ReadSolidObject(rIni, rOut);
     rOut.m_uShadowStyle = static_cast<uint32_t>(ReadInt(rIni, "ShadowStyle", 0));
-    ReadString(rIni, "Sound", rOut.m_sSoundFile);
-    rOut.m_eCollisionType = ReadCollisionType(rIni, "CollisionType", 2);
-    rOut.m_fRoughness = ReadFloat(rIni, "Roughness", 1.0f);
     rOut.m_fForcePower = ReadFloat(rIni, "ForcePower", 100.0f);
     rOut.m_bReceiveFX = ReadFlag(rIni, "ReceiveFX", false);
 }
