@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,24 @@ constexpr const char* k_CRASH_FILE = "./BugReport.txt";
 // Process-wide: they outlive the passes of the restart loop.
 bool s_bLogChecked = false;
 LPTOP_LEVEL_EXCEPTION_FILTER s_pPreviousFilter = nullptr;
+int32_t s_iCrashHandlers = 0; // passes alive whose CrashReportFilter is installed
+
+// A fuzzer, a sanitizer or a debugger that already catches a fatal signal reports the crash
+// itself, with the input that caused it; the crash report would take that away from it.
+bool AnotherCrashHandlerWatches()
+{
+    const int aSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
+    for (const int iSignal : aSignals)
+    {
+        struct sigaction sCurrent;
+        if (sigaction(iSignal, nullptr, &sCurrent) == 0 && sCurrent.sa_handler != SIG_DFL &&
+            sCurrent.sa_handler != SIG_IGN)
+        {
+            return true;
+        }
+    }
+    return false;
+}
 } // namespace
 
 // Program file name for the crash report, at most 63 characters (read by lccrashreport.cpp).
@@ -330,6 +349,7 @@ lcGlobals::~lcGlobals()
         SetUnhandledExceptionFilter(s_pPreviousFilter);
         s_pPreviousFilter = nullptr;
         m_bCrashHandler = false;
+        --s_iCrashHandlers;
     }
     m_sMemory->ReportLeaks();
     m_sMemory.reset();
@@ -338,6 +358,10 @@ lcGlobals::~lcGlobals()
 
 void lcGlobals::InstallCrashHandler()
 {
+    if (s_iCrashHandlers == 0 && AnotherCrashHandlerWatches())
+    {
+        return;
+    }
     // A report that cannot be deleted (read-only, as Windows refuses to delete it) is kept, and
     // the pass then runs without a handler rather than lose it.
     std::error_code tError;
@@ -356,6 +380,7 @@ void lcGlobals::InstallCrashHandler()
     lcSnprintf(g_aCrashProgramName, sizeof(g_aCrashProgramName), "%s", ShortFileName(aModule));
     s_pPreviousFilter = SetUnhandledExceptionFilter(CrashReportFilter);
     m_bCrashHandler = true;
+    ++s_iCrashHandlers;
 }
 
 void lcGlobals::SetChannel(int32_t iIndex, lcErrorCallback pCallback, const char* pName)

@@ -62,7 +62,8 @@ struct lcErrorReport
 };
 
 // The run-time services of one pass of the restart loop: error channels, memory manager,
-// crash handler, file manager and INI manager. Created with new (C heap, because the memory
+// crash handler (unless a fuzzer, sanitizer or debugger already catches the fatal signals), file
+// manager and INI manager. Created with new (C heap, because the memory
 // manager lives inside it) before anything else and deleted after everything else.
 class lcGlobals
 {

@@ -29,8 +29,20 @@ uint32_t Read32(const uint8_t* p)
 }
 
 constexpr uint64_t k_DEFLATE_MAX_RATIO = 1032;
+// The largest side the device takes, and the most pixels an image decodes to (32 MiB of BGRA,
+// e.g. 4096 x 2048, all faces together): both are checked on the header, before any pixel is
+// allocated, so a small file claiming a huge image costs nothing.
+constexpr uint64_t k_IMAGE_MAX_EDGE = 8192;
+constexpr uint64_t k_IMAGE_MAX_PIXELS = 4096 * 2048;
 
-bool DecodePng(const uint8_t* pData, UINT uSize, sImage* pImage)
+bool WithinLimits(uint64_t uWidth, uint64_t uHeight, uint64_t uFaces)
+{
+    return uWidth != 0 && uHeight != 0 && uWidth <= k_IMAGE_MAX_EDGE &&
+           uHeight <= k_IMAGE_MAX_EDGE && uWidth * uHeight * uFaces <= k_IMAGE_MAX_PIXELS;
+}
+
+// bHeaderOnly: the size and kind from the header, without decoding the pixels.
+bool DecodePng(const uint8_t* pData, UINT uSize, sImage* pImage, bool bHeaderOnly)
 {
     png_image sPng;
     std::memset(&sPng, 0, sizeof(sPng));
@@ -42,14 +54,8 @@ bool DecodePng(const uint8_t* pData, UINT uSize, sImage* pImage)
     // Deflate packs at most 1032 bytes into one: a file shorter than its rows at one bit per
     // pixel over that ratio cannot hold its image, whatever its header claims.
     const uint64_t uLeastRows = (uint64_t)sPng.height * (1 + ((uint64_t)sPng.width + 7) / 8);
-    if (sPng.width == 0 || sPng.height == 0 || sPng.width > 8192 || sPng.height > 8192 ||
+    if (!WithinLimits(sPng.width, sPng.height, 1) ||
         (uint64_t)uSize * k_DEFLATE_MAX_RATIO < uLeastRows)
-    {
-        png_image_free(&sPng);
-        return false;
-    }
-    std::vector<uint8_t> aPixels(PNG_IMAGE_SIZE(sPng));
-    if (!png_image_finish_read(&sPng, nullptr, aPixels.data(), 0, nullptr))
     {
         png_image_free(&sPng);
         return false;
@@ -58,6 +64,17 @@ bool DecodePng(const uint8_t* pData, UINT uSize, sImage* pImage)
     pImage->m_uHeight = sPng.height;
     pImage->m_eFile = D3DXIFF_PNG;
     pImage->m_eFileFormat = D3DFMT_A8R8G8B8;
+    if (bHeaderOnly)
+    {
+        png_image_free(&sPng);
+        return true;
+    }
+    std::vector<uint8_t> aPixels(PNG_IMAGE_SIZE(sPng));
+    if (!png_image_finish_read(&sPng, nullptr, aPixels.data(), 0, nullptr))
+    {
+        png_image_free(&sPng);
+        return false;
+    }
     pImage->m_aData.push_back(std::move(aPixels));
     return true;
 }
@@ -193,7 +210,7 @@ bool DecodeDdsLevel(D3DFORMAT eFormat, UINT uBits, const uint32_t* pMasks, const
     return true;
 }
 
-bool DecodeDds(const uint8_t* pData, UINT uSize, sImage* pImage)
+bool DecodeDds(const uint8_t* pData, UINT uSize, sImage* pImage, bool bHeaderOnly)
 {
     if (uSize < 128 || std::memcmp(pData, "DDS ", 4) != 0 || Read32(pData + 4) != 124 ||
         Read32(pData + 76) != 32)
@@ -205,7 +222,8 @@ bool DecodeDds(const uint8_t* pData, UINT uSize, sImage* pImage)
     uint32_t aMasks[4] = {Read32(pData + 92), Read32(pData + 96), Read32(pData + 100),
                           Read32(pData + 104)};
     uint32_t uCaps2 = Read32(pData + 112);
-    if (uWidth == 0 || uHeight == 0 || uWidth > 8192 || uHeight > 8192)
+    bool bCube = (uCaps2 & 0x200) != 0;
+    if (!WithinLimits(uWidth, uHeight, bCube ? 6 : 1))
         return false;
     UINT uFull = 1;
     while ((std::max(uWidth, uHeight) >> uFull) != 0)
@@ -234,7 +252,6 @@ bool DecodeDds(const uint8_t* pData, UINT uSize, sImage* pImage)
     }
     else
         return false;
-    bool bCube = (uCaps2 & 0x200) != 0;
     if (bCube && ((uCaps2 & 0xFC00) != 0xFC00 || uWidth != uHeight))
         return false; // partial cube maps are not offered
     pImage->m_uWidth = uWidth;
@@ -244,6 +261,8 @@ bool DecodeDds(const uint8_t* pData, UINT uSize, sImage* pImage)
     pImage->m_eFileFormat = eFormat;
     pImage->m_eFormat = bAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
     pImage->m_eFile = D3DXIFF_DDS;
+    if (bHeaderOnly)
+        return true;
     const uint8_t* pSrc = pData + 128;
     size_t uLeft = uSize - 128;
     for (UINT uFace = 0; uFace < pImage->m_uFaces; ++uFace)
@@ -261,15 +280,15 @@ bool DecodeDds(const uint8_t* pData, UINT uSize, sImage* pImage)
     return true;
 }
 
-bool Decode(const void* pData, UINT uSize, sImage* pImage)
+bool Decode(const void* pData, UINT uSize, sImage* pImage, bool bHeaderOnly = false)
 {
     const uint8_t* p = static_cast<const uint8_t*>(pData);
     if (p == nullptr || uSize < 8)
         return false;
     if (std::memcmp(p, "DDS ", 4) == 0)
-        return DecodeDds(p, uSize, pImage);
+        return DecodeDds(p, uSize, pImage, bHeaderOnly);
     if (png_sig_cmp(p, 0, 8) == 0)
-        return DecodePng(p, uSize, pImage);
+        return DecodePng(p, uSize, pImage, bHeaderOnly);
     return false;
 }
 
@@ -375,7 +394,7 @@ HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* pDevice, const void*
 HRESULT D3DXGetImageInfoFromFileInMemory(const void* pData, UINT uSize, D3DXIMAGE_INFO* pInfo)
 {
     sImage sDecoded;
-    if (!Decode(pData, uSize, &sDecoded))
+    if (!Decode(pData, uSize, &sDecoded, true))
         return D3DXERR_INVALIDDATA;
     FillInfo(sDecoded, sDecoded.m_uFaces == 6 ? D3DRTYPE_CUBETEXTURE : D3DRTYPE_TEXTURE, pInfo);
     return D3D_OK;

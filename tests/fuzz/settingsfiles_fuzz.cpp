@@ -1,13 +1,17 @@
 // Fuzz target of the readers built on the INI parser: byte 0 chooses the file (options, gameplay
 // options, profile, universe, car, car bonuses, core rules, team layout, computer-driver balance,
-// shadows, controls, championship layout, cheat codes, bindings, achievements' "UserStats.ini");
-// the rest takes the place of that file in a copy of the sample data, and the reader the game uses
-// for it reads it. Every reader runs on the engines, main loop and client of a game, made once.
+// shadows, controls, championship layout, cheat codes, bindings, achievements' "UserStats.ini",
+// car cameras, pad vibration, localization, the user's options as the language manager reads them,
+// a launcher's descriptor, the descriptor of a launched object); the rest takes the place of that
+// file in a copy of the sample data, and the reader the game uses for it reads it. Every reader runs on the engines, main loop and client of a game, made once.
+#include "ccameracar.h"
 #include "cclientsim.h"
 #include "cdatabank.h"
 #include "cenginegraph.h"
 #include "cengines.h"
 #include "ciniloader.h"
+#include "ciniloaderdescriptors.h"
+#include "clanguagemanager.h"
 #include "cinputinterpreter.h"
 #include "clooper.h"
 #include "coreservices.h"
@@ -17,6 +21,9 @@
 #include "lcini.h"
 #include "lcmemorymanager.h"
 #include "lcstreammem.h"
+#include "coutputinterpreter.h"
+#include "lwfileutils.h"
+#include "sdescriptordatas.h"
 #include "steam_api.h"
 #include "testmodeldevice.h"
 #include "testtempdir.h"
@@ -115,6 +122,12 @@ enum E_FILE : uint8_t
     E_CHEATCODE,
     E_BINDINGS,
     E_USERSTATS,
+    E_CAMERA,
+    E_VIBRATION,
+    E_LOCALIZATION,
+    E_LANGUAGEOPTIONS,
+    E_LAUNCHER,
+    E_LAUNCHABLE,
     E_FILE_COUNT
 };
 } // namespace
@@ -194,9 +207,64 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t uSize)
         Write("Bin/Settings/EventIngameDefault.ini", pFile, uFile);
         s_tGame.m_pLooper->GetInputInterpreter()->LoadBindings("EventIngameDefault.ini");
         break;
-    default:
+    case E_USERSTATS:
         Write(s_tGame.m_tHome.m_sStats, pFile, uFile);
         SteamUserStats()->RequestCurrentStats();
+        break;
+    case E_CAMERA:
+    {
+        Write(cCameraCar::k_SETTINGS_FILE, pFile, uFile);
+        cCameraCar tCamera; // reads its settings
+        break;
+    }
+    case E_VIBRATION:
+        Write("Bin/Settings/OutputControllerPadX360.ini", pFile, uFile);
+        cOutputController::LoadSettings();
+        for (int32_t i = -1; i <= 12; ++i)
+            cOutputController::GetSettings(i);
+        cOutputController::FreeSettings();
+        break;
+    case E_LOCALIZATION:
+    {
+        Write("Bin/settings/localization.ini", pFile, uFile);
+        cLanguageManager tLanguage;
+        for (const int32_t iLanguage : {E_LANGUAGES::E_LANGUAGE_FRENCH,
+                                        E_LANGUAGES::E_LANGUAGE_ENGLISH,
+                                        E_LANGUAGES::E_LANGUAGE_JAPANESE})
+            tLanguage.InitLanguage(E_LANGUAGES(iLanguage));
+        break;
+    }
+    case E_LANGUAGEOPTIONS:
+    {
+        lcStringAlloc sOptions = GetLocalAppDataFolder();
+        sOptions.AppendText("Save/Settings/Options.ini");
+        std::filesystem::create_directories(std::filesystem::path(sOptions.GetText()).parent_path());
+        Write(sOptions.GetText(), pFile, uFile);
+        cLanguageManager tLanguage;
+        tLanguage.Init();
+        std::filesystem::remove(sOptions.GetText());
+        break;
+    }
+    case E_LAUNCHER:
+        if (lcIni* pIni = Parse(pFile, uFile))
+        {
+            sLauncherDatas sLauncher;
+            cIniLoader::ReadLauncher(pIni, sLauncher);
+            sLauncher.m_aLaunchables.FreeAll();
+            LC_DELETE(pIni);
+        }
+        break;
+    default: // read as a challenge reads the objects its launchers throw
+        if (lcIni* pIni = Parse(pFile, uFile))
+        {
+            lcStringAlloc sType;
+            cIniLoader::ReadObjectType(*pIni, sType);
+            sPhysicObjectDatas sPhysic;
+            cIniLoader::ReadPhysicObject(pIni, sPhysic);
+            sAnimParticleDatas sAnim;
+            cIniLoader::ReadAnimParticles(pIni, sAnim);
+            LC_DELETE(pIni);
+        }
         break;
     }
     s_tGame.m_tCore.ClearReports();

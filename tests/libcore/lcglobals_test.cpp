@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -486,6 +487,47 @@ TEST(lcGlobals, OldCrashReportIsDeletedUnlessReadOnly)
     EXPECT_EQ(SetUnhandledExceptionFilter(nullptr), nullptr);
     delete pGlobals;
     std::filesystem::permissions("BugReport.txt", std::filesystem::perms::owner_all);
+}
+
+// A fuzzer (or a sanitizer) that already catches a fatal signal keeps it: its own report saves
+// the input that crashed, which the crash report cannot.
+TEST(lcGlobalsDeathTest, ACrashHandlerInstalledBeforeKeepsTheFatalSignals)
+{
+    cTestTempDir tFolder;
+    const int aSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
+    for (const int iSignal : aSignals)
+    {
+        EXPECT_EXIT(
+            {
+                struct sigaction sWatcher;
+                std::memset(&sWatcher, 0, sizeof(sWatcher));
+                sWatcher.sa_handler = [](int iCaught)
+                {
+                    std::fprintf(stderr, "watcher saw %d\n", iCaught);
+                    std::_Exit(3);
+                };
+                sigemptyset(&sWatcher.sa_mask);
+                sigaction(iSignal, &sWatcher, nullptr);
+                lcGlobals* pGlobals = new lcGlobals;
+                if (pGlobals->HasCrashHandler())
+                    std::_Exit(1);
+                std::raise(iSignal);
+            },
+            testing::ExitedWithCode(3), "watcher saw " + std::to_string(iSignal));
+        EXPECT_FALSE(std::filesystem::exists("BugReport.txt")) << iSignal;
+    }
+    // With nobody watching, the program's handler still comes first; a second pass inside the
+    // first keeps it.
+    EXPECT_EXIT(
+        {
+            lcGlobals* pOuter = new lcGlobals;
+            lcGlobals* pInner = new lcGlobals;
+            if (!pOuter->HasCrashHandler() || !pInner->HasCrashHandler())
+                std::_Exit(1);
+            std::raise(SIGABRT);
+        },
+        testing::KilledBySignal(SIGABRT), "");
+    EXPECT_TRUE(std::filesystem::exists("BugReport.txt"));
 }
 
 TEST(lcGlobals, CrashReportSectionsFollowTheRecord)

@@ -350,14 +350,32 @@ void PutPngChunk(std::vector<uint8_t>* p, const char* pType, const std::vector<u
         p->push_back((uint8_t)(uCrc >> (8 * k)));
 }
 
-// A whole PNG of 68 bytes whose header claims an 8192 x 8192 RGBA image.
-std::vector<uint8_t> PngClaimingHugeImage()
+// A whole PNG of uBytes (at least 68) whose header claims a width x height RGBA image: the bytes
+// beyond the header and a stub of compressed data are a text chunk.
+std::vector<uint8_t> PngClaiming(uint32_t uWidth, uint32_t uHeight, size_t uBytes)
 {
     std::vector<uint8_t> a = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    PutPngChunk(&a, "IHDR", {0, 0, 0x20, 0, 0, 0, 0x20, 0, 8, 6, 0, 0, 0});
+    std::vector<uint8_t> aHeader = {0, 0, 0, 0, 0, 0, 0, 0, 8, 6, 0, 0, 0};
+    for (int k = 0; k < 4; ++k)
+    {
+        aHeader[k] = (uint8_t)(uWidth >> (8 * (3 - k)));
+        aHeader[4 + k] = (uint8_t)(uHeight >> (8 * (3 - k)));
+    }
+    PutPngChunk(&a, "IHDR", aHeader);
+    if (uBytes > 68)
+    {
+        std::vector<uint8_t> aText = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+        aText.resize(uBytes - 68 - 12, 'x');
+        PutPngChunk(&a, "tEXt", aText);
+    }
     PutPngChunk(&a, "IDAT", {0x78, 0x9C, 0x63, 0x60, 0, 0, 0, 2, 0, 1, 0});
     PutPngChunk(&a, "IEND", {});
     return a;
+}
+
+std::vector<uint8_t> PngClaimingHugeImage()
+{
+    return PngClaiming(8192, 8192, 68);
 }
 
 // The peak resident memory of the process in KiB since the last reset; -1 when unknown.
@@ -396,6 +414,9 @@ TEST(D3DXTexture, HeadersClaimingHugeImagesAllocateNothingBeforeFailing)
         std::vector<uint8_t> m_aData;
     } aRows[] = {
         {"68-byte png", aPng},
+        // Long enough for its rows at the best deflate ratio.
+        {"8,257-byte png", PngClaiming(8192, 8192, 8257)},
+        {"5,000-byte png over the pixel cap", PngClaiming(8192, 4096, 5000)},
         {"128-byte dds, 32 bits", DdsHeader(8192, 8192, 0)},
         {"128-byte dds, dxt1", DdsHeader(8192, 8192, D3DFMT_DXT1)},
         {"dds with one level of four", [] {
@@ -412,7 +433,54 @@ TEST(D3DXTexture, HeadersClaimingHugeImagesAllocateNothingBeforeFailing)
         IDirect3DTexture9* pTexture = nullptr;
         EXPECT_EQ(Load(sDev.Get(), rRow.m_aData, &pTexture), D3DXERR_INVALIDDATA);
         EXPECT_EQ(pTexture, nullptr);
+        D3DXIMAGE_INFO sInfo = {};
+        EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(rRow.m_aData.data(),
+                                                   (UINT)rRow.m_aData.size(), &sInfo),
+                  D3DXERR_INVALIDDATA);
         EXPECT_LT(PeakKiB() - iBefore, 64 * 1024) << "KiB more at the peak";
+    }
+}
+
+// The size of an image comes from its header: nothing is decoded, so a file whose pixels are
+// missing still tells its size, and the largest image the loaders take is told from the header.
+TEST(D3DXTexture, ImageInfoReadsOnlyTheHeader)
+{
+    if (!ResetPeak() || PeakKiB() < 0)
+        GTEST_SKIP() << "the peak memory of the process cannot be measured here";
+    const struct
+    {
+        uint32_t m_uWidth;
+        uint32_t m_uHeight;
+        bool m_bTaken;
+    } aRows[] = {
+        {2048, 2048, true},  // 16 MiB decoded
+        {4096, 2048, true},  // the most pixels an image may have
+        {2048, 4096, true},
+        {4096, 2049, false}, // one row over
+        {8193, 16, false},   // wider than the device's largest texture
+        {16, 8193, false},
+    };
+    for (const auto& rRow : aRows)
+    {
+        SCOPED_TRACE(std::to_string(rRow.m_uWidth) + " x " + std::to_string(rRow.m_uHeight));
+        const std::vector<uint8_t> aPng = PngClaiming(rRow.m_uWidth, rRow.m_uHeight, 1200);
+        ASSERT_TRUE(ResetPeak());
+        const long iBefore = PeakKiB();
+        D3DXIMAGE_INFO sInfo = {};
+        const HRESULT hr =
+            D3DXGetImageInfoFromFileInMemory(aPng.data(), (UINT)aPng.size(), &sInfo);
+        EXPECT_LT(PeakKiB() - iBefore, 4 * 1024) << "KiB more at the peak";
+        if (!rRow.m_bTaken)
+        {
+            EXPECT_EQ(hr, D3DXERR_INVALIDDATA);
+            continue;
+        }
+        ASSERT_EQ(hr, D3D_OK);
+        EXPECT_EQ(sInfo.Width, rRow.m_uWidth);
+        EXPECT_EQ(sInfo.Height, rRow.m_uHeight);
+        EXPECT_EQ(sInfo.MipLevels, 1u);
+        EXPECT_EQ(sInfo.ImageFileFormat, D3DXIFF_PNG);
+        EXPECT_EQ(sInfo.ResourceType, D3DRTYPE_TEXTURE);
     }
 }
 
