@@ -97,10 +97,10 @@ constexpr int k_END_WALL_SECONDS = 1500;
 
 // The level of each race style played on to its end, how that style counts (by points: a table
 // of scores that all read 0 was not played; or by times and places), and the game time it may
-// take. Golf and car-ball are not among them: on UkMiniGolfGolf the one computer driver of the
-// second ball does not sink it while the human holds Up, so no team finishes and nothing ends the
-// game; on FrBistroBabyFoot six cars score a goal every two minutes or so, and a match to 2
-// goals was still 1-1 after six minutes in one walk of three.
+// take. Golf and car-ball are not among them: they ended within 240 s in most walks, not in all.
+// On UkMiniGolfGolf (five walks of six) no ball was sunk in the sixth, the human's car standing
+// against the boards at the lane's end with a ball at its nose; on FrBistroBabyFoot (four walks
+// of five) six cars stood 1-1 after 240 s.
 struct sStyleLevel
 {
     const char* m_pStyle;
