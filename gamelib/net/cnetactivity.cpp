@@ -122,6 +122,14 @@ void cNetActivity::ReceiveMessage(lnPacket* pMessage, lnEndPoint* pEndPoint)
                      uLength, iFrom);
             return;
         }
+        if (GetOrderCatalogueEntry(uType).m_bLocalOnly)
+        {
+            Refused(iFrom);
+            LC_TRACE("order %u from workstation %d refused: it is built only for a machine's own "
+                     "world",
+                     uType, iFrom);
+            return;
+        }
         void* pBlock = LC_ALLOC(uLength);
         if (pBlock == nullptr)
         {

@@ -289,6 +289,13 @@ bool cOrderInbox::IsTrustworthy(const sOrder* pOrder) const
     default:
         break;
     }
+    const sOrderIndexField* pField = pFault == nullptr ? FindOrderIndexFault(pOrder) : nullptr;
+    if (pField != nullptr)
+    {
+        LC_TRACE("order %u of the server refused: its %s %d has no entry", pOrder->GetType(),
+                 pField->m_pName, ReadOrderIndexField(pOrder, *pField));
+        return false;
+    }
     pFault = pFault != nullptr ? pFault : AddresseeFault(pOrder);
     pFault = pFault != nullptr ? pFault : GraphOrderFault(pOrder);
     pFault = pFault != nullptr ? pFault : ResidentOrderFault(pOrder);

@@ -1,6 +1,7 @@
 #include "sorder.h"
 
 #include <array>
+#include <iterator>
 #include <cstring>
 
 #include "lcglobals.h"
@@ -76,11 +77,19 @@ struct sCatalogueRow
     uint16_t m_uSize;
     bool m_bFixed;
     E_ORDER_TO m_eTo;
+    bool m_bLocalOnly;
 };
 
 template <typename T> constexpr sCatalogueRow Row(E_ORDER_TO eTo)
 {
-    return {T::k_TYPE, static_cast<uint16_t>(sizeof(T)), T::k_FIXED, eTo};
+    return {T::k_TYPE, static_cast<uint16_t>(sizeof(T)), T::k_FIXED, eTo, false};
+}
+
+// An order a machine builds for its own world alone (its free camera, its ghosts, its own
+// steps, views and pause, the end of its server): from a peer, it is a lie.
+template <typename T> constexpr sCatalogueRow LocalRow(E_ORDER_TO eTo)
+{
+    return {T::k_TYPE, static_cast<uint16_t>(sizeof(T)), T::k_FIXED, eTo, true};
 }
 
 constexpr E_ORDER_TO k_W = E_ORDER_TO_WORLD;
@@ -97,12 +106,12 @@ constexpr sCatalogueRow k_aROWS[] = {
     Row<sOrderLightmapLoad>(k_W),
     Row<sOrderGraphSceneOptimize>(k_W),
     Row<sOrderChallengeLoad>(k_W),
-    Row<sOrderFreeCameraKey>(k_R),
+    LocalRow<sOrderFreeCameraKey>(k_R),
     Row<sOrderLightCreate>(k_W),
     Row<sOrderChatLine>(k_W),
     Row<sOrderDefaultObjectCreate>(k_W),
     Row<sOrderChallengeObjectCreate>(k_W),
-    Row<sOrderGhostCarCreate>(k_W),
+    LocalRow<sOrderGhostCarCreate>(k_W),
     Row<sOrderPrimitiveCreate>(k_W),
     Row<sOrderJointPrimitiveCreate>(k_W),
     Row<sOrderBreakableCreate>(k_W),
@@ -148,7 +157,7 @@ constexpr sCatalogueRow k_aROWS[] = {
     Row<sOrderLevelMusic>(k_W),
     Row<sOrderPlayerState>(k_W),
     Row<sOrderGameParams>(k_W),
-    Row<sOrderServerLost>(k_W),
+    LocalRow<sOrderServerLost>(k_W),
     Row<sOrderPlayerLost>(k_W),
     Row<sOrderKick>(k_W),
     Row<sOrderSoundEventRegister>(k_W),
@@ -156,14 +165,14 @@ constexpr sCatalogueRow k_aROWS[] = {
     Row<sOrderGameStatus>(k_W),
     Row<sOrderCameraAttach>(k_R),
     Row<sOrderCarControl>(k_R),
-    Row<sOrderCarAnalog>(k_R),
-    Row<sOrderResidentPreStep>(k_R),
-    Row<sOrderResidentPrePhysics>(k_R),
+    LocalRow<sOrderCarAnalog>(k_R),
+    LocalRow<sOrderResidentPreStep>(k_R),
+    LocalRow<sOrderResidentPrePhysics>(k_R),
     Row<sOrderWorldCollisionStep>(k_W),
-    Row<sOrderPhysicsStep>(E_ORDER_TO_EITHER),
+    LocalRow<sOrderPhysicsStep>(E_ORDER_TO_EITHER),
     Row<sOrderWorldPostStep>(k_W),
     Row<sOrderSetViewCar>(k_W),
-    Row<sOrderCarCameraType>(k_R),
+    LocalRow<sOrderCarCameraType>(k_R),
     Row<sOrderPlayerReset>(k_R),
     Row<sOrderValidation>(k_R),
     Row<sOrderLoopForce>(k_R),
@@ -173,7 +182,7 @@ constexpr sCatalogueRow k_aROWS[] = {
     Row<sOrder86>(k_R),
     Row<sOrderCameraViewOverride>(k_R),
     Row<sOrderPush>(k_R),
-    Row<sOrderFollowCar>(k_R),
+    LocalRow<sOrderFollowCar>(k_R),
     Row<sOrderHeightClamp>(k_R),
     Row<sOrderPhysicsEnable>(k_R),
     Row<sOrderTriggerEnable>(k_R),
@@ -195,7 +204,7 @@ constexpr sCatalogueRow k_aROWS[] = {
     Row<sOrder109>(k_R),
     Row<sOrder110>(k_W),
     Row<sOrderTrackerOwner>(k_W),
-    Row<sOrderClientPause>(k_W),
+    LocalRow<sOrderClientPause>(k_W),
     Row<sOrderSetMatrix>(k_R),
     Row<sOrderObjectState>(k_R),
     Row<sOrder115>(k_R),
@@ -215,18 +224,103 @@ constexpr tCatalogue MakeCatalogue()
     tCatalogue aTable{};
     for (sOrderCatalogueEntry& rEntry : aTable)
     {
-        rEntry = {0, static_cast<uint16_t>(sizeof(sOrder)), E_ORDER_TO_EITHER};
+        rEntry = {0, static_cast<uint16_t>(sizeof(sOrder)), E_ORDER_TO_EITHER, false};
     }
     for (const sCatalogueRow& rRow : k_aROWS)
     {
         aTable[rRow.m_uType] = {static_cast<uint16_t>(rRow.m_bFixed ? rRow.m_uSize : 0),
-                                rRow.m_uSize, rRow.m_eTo};
+                                rRow.m_uSize, rRow.m_eTo, rRow.m_bLocalOnly};
     }
     return aTable;
 }
 
 constexpr tCatalogue k_aCATALOGUE = MakeCatalogue();
+
+constexpr int32_t k_LAST_PLAYER = 7;
+constexpr int32_t k_LAST_VIEW = 3;
+constexpr int32_t k_LAST_BONUS_TYPE = 11;
+
+template <typename T, typename F> constexpr uint8_t BytesOf(F T::*)
+{
+    static_assert(sizeof(F) == 1 || sizeof(F) == 4, "an index field is 1 or 4 bytes");
+    return static_cast<uint8_t>(sizeof(F));
+}
+
+// Every order field that indexes a table, with the entries that table has (the records derive
+// from the header, their offsets are still fixed).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+const sOrderIndexField k_aINDEX_FIELDS[] = {
+    {sOrderGhostCarCreate::k_TYPE, offsetof(sOrderGhostCarCreate, m_uCar),
+     BytesOf(&sOrderGhostCarCreate::m_uCar), 0, E_CARS::E_CAR_MAX - 1, "car"},
+    {sOrderCarCreate::k_TYPE, offsetof(sOrderCarCreate, m_iCar), BytesOf(&sOrderCarCreate::m_iCar),
+     0, E_CARS::E_CAR_MAX - 1, "car"},
+    {sOrderCarCreate::k_TYPE, offsetof(sOrderCarCreate, m_iPlayer),
+     BytesOf(&sOrderCarCreate::m_iPlayer), 0, k_LAST_PLAYER, "player"},
+    {sOrderCarCreate::k_TYPE, offsetof(sOrderCarCreate, m_iTeam), BytesOf(&sOrderCarCreate::m_iTeam),
+     0, E_PLAYER_TEAMS::E_PLAYER_TEAM_MAX - 1, "team"},
+    {sOrderLocalPlayerRemoved::k_TYPE, offsetof(sOrderLocalPlayerRemoved, m_iPlayer),
+     BytesOf(&sOrderLocalPlayerRemoved::m_iPlayer), 0, k_LAST_PLAYER, "player"},
+    {sOrderSetViewCamera::k_TYPE, offsetof(sOrderSetViewCamera, m_uView),
+     BytesOf(&sOrderSetViewCamera::m_uView), 0, k_LAST_VIEW, "view"},
+    {sOrderPlayerState::k_TYPE, offsetof(sOrderPlayerState, m_iPlayer),
+     BytesOf(&sOrderPlayerState::m_iPlayer), 0, k_LAST_PLAYER, "player"},
+    {sOrderPlayerState::k_TYPE, offsetof(sOrderPlayerState, m_iState),
+     BytesOf(&sOrderPlayerState::m_iState), 0, 5, "state"},
+    {sOrderPlayerLost::k_TYPE, offsetof(sOrderPlayerLost, m_iPlayer),
+     BytesOf(&sOrderPlayerLost::m_iPlayer), 0, k_LAST_PLAYER, "player"},
+    {sOrderCarControl::k_TYPE, offsetof(sOrderCarControl, m_iControl),
+     BytesOf(&sOrderCarControl::m_iControl), 0, 26, "control"},
+    {sOrderSetViewCar::k_TYPE, offsetof(sOrderSetViewCar, m_uView),
+     BytesOf(&sOrderSetViewCar::m_uView), 0, k_LAST_VIEW, "view"},
+    {sOrderValidation::k_TYPE, offsetof(sOrderValidation, m_iKind),
+     BytesOf(&sOrderValidation::m_iKind), 0, 10, "kind"},
+    {sOrderCameraViewOverride::k_TYPE, offsetof(sOrderCameraViewOverride, m_uView),
+     BytesOf(&sOrderCameraViewOverride::m_uView), 0, k_LAST_VIEW, "view"},
+    {sOrderBonusState::k_TYPE, offsetof(sOrderBonusState, m_iKind),
+     BytesOf(&sOrderBonusState::m_iKind), 1, 5, "bonus action"},
+    {sOrder100::k_TYPE, offsetof(sOrder100, m_uValue1), BytesOf(&sOrder100::m_uValue1), 0,
+     k_LAST_BONUS_TYPE, "bonus type"},
+    {sOrderPickUpRespawn::k_TYPE, offsetof(sOrderPickUpRespawn, m_uBonusType),
+     BytesOf(&sOrderPickUpRespawn::m_uBonusType), 0, k_LAST_BONUS_TYPE, "bonus type"},
+};
+#pragma GCC diagnostic pop
 } // namespace
+
+sOrderIndexFields GetOrderIndexFields()
+{
+    return {k_aINDEX_FIELDS, static_cast<uint32_t>(std::size(k_aINDEX_FIELDS))};
+}
+
+int32_t ReadOrderIndexField(const sOrder* pOrder, const sOrderIndexField& rField)
+{
+    const uint8_t* pBytes = reinterpret_cast<const uint8_t*>(pOrder) + rField.m_uOffset;
+    if (rField.m_uBytes == 1)
+    {
+        return pBytes[0];
+    }
+    int32_t iValue = 0;
+    std::memcpy(&iValue, pBytes, sizeof(iValue));
+    return iValue;
+}
+
+const sOrderIndexField* FindOrderIndexFault(const sOrder* pOrder)
+{
+    for (const sOrderIndexField& rField : k_aINDEX_FIELDS)
+    {
+        if (rField.m_uType != pOrder->GetType() ||
+            rField.m_uOffset + rField.m_uBytes > pOrder->GetSize())
+        {
+            continue;
+        }
+        const int32_t iValue = ReadOrderIndexField(pOrder, rField);
+        if (iValue < rField.m_iMin || iValue > rField.m_iMax)
+        {
+            return &rField;
+        }
+    }
+    return nullptr;
+}
 
 const sOrderCatalogueEntry& GetOrderCatalogueEntry(uint32_t uType)
 {

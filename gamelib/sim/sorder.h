@@ -71,8 +71,32 @@ struct sOrderCatalogueEntry
     uint16_t m_uSize;    // 0: not fixed
     uint16_t m_uMinSize; // equals m_uSize when fixed
     E_ORDER_TO m_eTo;
+    bool m_bLocalOnly; // built by a machine for its own world: never taken from a peer
 };
 const sOrderCatalogueEntry& GetOrderCatalogueEntry(uint32_t uType); // type 0..127
+
+// A field of an order that indexes a table: a little-endian integer of 1 or 4 bytes (signed
+// when 4) at its offset, valid from m_iMin to m_iMax. The catalogue lists every such field once,
+// so that an order from a peer is checked against its tables before any handler reads it.
+struct sOrderIndexField
+{
+    uint8_t m_uType;
+    uint16_t m_uOffset;
+    uint8_t m_uBytes;
+    int32_t m_iMin;
+    int32_t m_iMax;
+    const char* m_pName;
+};
+struct sOrderIndexFields
+{
+    const sOrderIndexField* m_pFields;
+    uint32_t m_uCount;
+};
+sOrderIndexFields GetOrderIndexFields();
+// The value of a field in an order of the field's type (the catalogue size checked first).
+int32_t ReadOrderIndexField(const sOrder* pOrder, const sOrderIndexField& rField);
+// The first index field of the order outside its table, or null.
+const sOrderIndexField* FindOrderIndexFault(const sOrder* pOrder);
 // True when the header's size fits the catalogue of its type; otherwise traces the order.
 bool CheckOrderSize(const sOrder* pOrder);
 

@@ -59,7 +59,9 @@ void lnEndPoint::SendEnd(int64_t iNow)
     const uint32_t uLast = m_sReceiver.GetLastDelivered();
     if (uLast != 0)
         m_sSender.AddAck(uLast, uint32_t(iNow));
-    m_sSender.Send(nullptr, 0, false, ePacket_EndOfConnection);
+    // Reliable: the container's sequence, which lies in the peer's receive window, is what
+    // tells the peer that this end is ours and not a stranger's forgery of our address.
+    m_sSender.Send(nullptr, 0, true, ePacket_EndOfConnection);
     Update(nullptr, iNow);
 }
 

@@ -30,8 +30,9 @@ public:
                         int64_t iNow);
     bool UpdateSender(int64_t iNow);
     void Close();
-    // Queues EndOfConnection with an acknowledgement of the last reliable container delivered
-    // from the peer (the peer takes an end only with it), then runs one pass to send them.
+    // Queues EndOfConnection in a reliable container (the peer takes an end only when its
+    // sequence lies in its receive window) and an acknowledgement of the last reliable
+    // container delivered from the peer, then runs one pass to send them.
     void SendEnd(int64_t iNow);
     void CountReceived(int64_t iNow, uint32_t uBytes);
     // Sends one finished container to the peer: the lnEngine::SendTo result.

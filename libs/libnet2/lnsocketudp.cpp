@@ -61,6 +61,25 @@ bool AcknowledgesRecentSequences(const std::vector<lnPacket*>& raMessages, uint3
     return bAny;
 }
 
+bool CarriesEnd(const lnPacketContainer& rContainer)
+{
+    uint32_t uAt = 0;
+    while (const lnPacket* pMessage = rContainer.NextMessage(uAt, false))
+    {
+        if (pMessage->GetPacketID() == ePacket_EndOfConnection)
+            return true;
+    }
+    return false;
+}
+
+// The sequences the peer's next reliable containers carry, as the receiver takes them: a
+// stranger who forges the peer's address cannot know them (a reset's test in TCP).
+bool IsInReceiveWindow(const lnEndPoint& rEndPoint, uint32_t uSequence)
+{
+    const uint32_t uLast = rEndPoint.GetReceiver().GetLastDelivered();
+    return uSequence > uLast && uint64_t(uSequence) <= uint64_t(uLast) + k_RECEIVE_WINDOW;
+}
+
 // The address of the default route, learned without sending anything; 127.0.0.1 without one.
 uint32_t DefaultRouteAddress()
 {
@@ -226,7 +245,9 @@ void lnSocketUDP::HandOver(lnEndPoint* pEndPoint)
     for (lnPacketContainer*& rpContainer : m_aGiven)
     {
         uint32_t uAt = 0;
-        while (lnPacket* pMessage = rpContainer->NextMessage(uAt, false))
+        lnPacket* pMessage = nullptr;
+        while ((pMessage = rpContainer->NextMessage(uAt, false)) != nullptr
+               && pMessage->GetPacketID() != ePacket_EndOfConnection)
             HandOverMessage(pEndPoint, pMessage);
         if (m_aSpareBlocks.size() < k_MAX_SPARE_BLOCKS)
         {
@@ -510,8 +531,25 @@ void lnSocketUDP::ReceiveReliableContainer(lnPacketContainer* pContainer, const 
         pEndPoint = CreateEndPoint(pFrom, m_iID, iNow);
     }
     pEndPoint->CountReceived(iNow, pContainer->GetTotalSize());
+    const bool bEnd = CarriesEnd(*pContainer);
+    if (bEnd && !IsInReceiveWindow(*pEndPoint, pContainer->GetReliableSequence()))
+    {
+        // What a blind forger of the peer's address sends: neither taken nor acknowledged.
+        LC_TRACE("end of connection of %d ignored: its sequence %u is outside the window",
+                 pEndPoint->GetID(), pContainer->GetReliableSequence());
+        lnPacketContainer::Destroy(pContainer);
+        return;
+    }
     if (!pEndPoint->GetReceiver().ReceiveReliableContainer(pContainer, iNow))
         lnPacketContainer::Destroy(pContainer);
+    if (bEnd)
+    {
+        // The peer's last words that are in sequence reach the game, then the peer goes.
+        FreeHandOver();
+        pEndPoint->UpdateReceiver(m_aGiven, m_aMessages, iNow);
+        HandOver(pEndPoint);
+        RemoveEndPoint(uint32_t(iAt));
+    }
 }
 
 bool lnSocketUDP::AskForID(uint32_t uAddress, uint16_t uPort)

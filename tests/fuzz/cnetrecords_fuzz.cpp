@@ -94,12 +94,14 @@ public:
     cHost(const cHost&) = delete;
     cHost& operator=(const cHost&) = delete;
 
+    bool IsServing() const { return m_pEngines->GetNet()->GetStatus() == E_NET_STATUS_SERVER; }
+
     // An order comes to a network client of a server of its own; a request to this host's
     // server. The other server is made anew for each join: it takes a few joins a second.
     void Serve(bool bAsClient)
     {
         cNet* pNet = m_pEngines->GetNet();
-        if (bAsClient == pNet->IsNetworkClient())
+        if (bAsClient ? pNet->IsNetworkClient() : IsServing())
         {
             return;
         }
@@ -121,9 +123,11 @@ public:
     void Feed(const uint8_t* pData, uint32_t uSize, bool bOrder, bool bReliable)
     {
         Serve(bOrder);
-        if (bOrder != m_pEngines->GetNet()->IsNetworkClient())
+        // As the main loop: orders only while joined, requests only while serving (after a
+        // failed join or host, the record has no reader).
+        if (bOrder ? !m_pEngines->GetNet()->IsNetworkClient() : !IsServing())
         {
-            return; // no socket could be had: the record has no reader
+            return;
         }
         lnPacket* pMessage = lnPacket::Create();
         if (pMessage == nullptr || !pMessage->Set(ePacket_UserMessage, bReliable, pData, uSize))

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <cstring>
 
 namespace
 {
@@ -507,6 +508,94 @@ TEST_F(lnNetworkTest, ConnectionProbeEndOfConnectionAndUnknownIds)
     EXPECT_EQ(rServer.m_pActivity->m_aEnded, std::vector<int32_t>{2});
     // The message before it was kept by the receiver, and went with the endpoint.
     EXPECT_EQ(rServer.m_pActivity->m_aReceived.size(), uBefore);
+}
+
+// A player who quits and rejoins at once from the same port: the host must let the old peer
+// go on its close, not after the silence limit, and give the new one an id.
+TEST_F(lnNetworkTest, AClosingPeerGoesAtOnceAndRejoinsFromTheSamePort)
+{
+    sNode& rServer = Open();
+    sNode& rClient = Open();
+    ASSERT_TRUE(Connect(rClient, rServer));
+    const uint16_t uPort = rClient.Socket()->GetLocalPort();
+    uint8_t aLast[4] = {9, 8, 7, 6};
+    rClient.m_tNetwork.SendMessage(aLast, 4, k_SEND_TO_ALL, k_SEND_KIND_RELIABLE);
+    rClient.m_tNetwork.Close();
+    Pump(2);
+    EXPECT_EQ(rServer.Socket()->GetNbEndPoints(), 0u);
+    EXPECT_EQ(rServer.m_pActivity->m_aEnded, std::vector<int32_t>{1});
+    // What the peer said just before its end still reached the game.
+    ASSERT_FALSE(rServer.m_pActivity->m_aReceived.empty());
+    EXPECT_EQ(rServer.m_pActivity->m_aReceived.back().m_aPayload, std::vector<uint8_t>(aLast, aLast + 4));
+    rClient.m_pActivity = LC_NEW(cTestActivity)();
+    ASSERT_TRUE(rClient.m_tNetwork.Open(rClient.m_pActivity, uPort));
+    ASSERT_TRUE(Connect(rClient, rServer));
+    EXPECT_EQ(rClient.Socket()->GetID(), 2);
+    EXPECT_EQ(rServer.m_pActivity->m_aNew, (std::vector<int32_t>{1, 2}));
+}
+
+// An end is taken only with a sequence from the peer's receive window; a stranger who forges
+// the peer's address does not know it, and gets nothing: no end, no acknowledgement.
+TEST_F(lnNetworkTest, AnEndOutsideThePeersWindowChangesNothing)
+{
+    sNode& rServer = Open();
+    cRawSocket tPeer;
+    m_aExtraHandles = {tPeer.GetHandle()};
+    const uint16_t uServer = rServer.Socket()->GetLocalPort();
+    tPeer.SendTo(Datagram(k_FLAGS_UNRELIABLE, {{ePacket_AskForID, {}}}), uServer);
+    Pump(2);
+    ASSERT_EQ(rServer.Socket()->GetNbEndPoints(), 1u);
+    std::vector<uint8_t> aData;
+    sockaddr_in sFrom;
+    while (tPeer.Receive(aData, &sFrom))
+    {
+    }
+    struct sForged
+    {
+        const char* m_pWhat;
+        std::vector<uint8_t> m_aDatagram;
+    };
+    const sForged aForged[] = {
+        {"sequence 0", Datagram(k_FLAGS_RELIABLE, {{ePacket_EndOfConnection, {}}}, 0)},
+        {"one past the window", Datagram(k_FLAGS_RELIABLE, {{ePacket_EndOfConnection, {}}}, k_RECEIVE_WINDOW + 1)},
+        {"far beyond", Datagram(k_FLAGS_RELIABLE, {{ePacket_EndOfConnection, {}}}, 0xFFFFFFFFu)},
+        {"unreliable, acknowledging nothing", Datagram(k_FLAGS_UNRELIABLE, {{ePacket_EndOfConnection, {}}})},
+    };
+    for (const sForged& r : aForged)
+    {
+        SCOPED_TRACE(r.m_pWhat);
+        tPeer.SendTo(r.m_aDatagram, uServer);
+        Pump(3);
+        EXPECT_EQ(rServer.Socket()->GetNbEndPoints(), 1u);
+        EXPECT_TRUE(rServer.m_pActivity->m_aEnded.empty());
+        while (tPeer.Receive(aData, &sFrom))
+        {
+            lnPacketContainer* pBlock = lnPacketContainer::CreateEmpty();
+            std::memcpy(pBlock->GetBytes(), aData.data(), aData.size());
+            std::vector<lnPacket*> aMessages;
+            if (pBlock->Check(uint32_t(aData.size())))
+                pBlock->Split(aMessages);
+            for (lnPacket*& rpMessage : aMessages)
+            {
+                EXPECT_NE(rpMessage->GetPacketID(), uint32_t(ePacket_AcknowledgeReliables));
+                lnPacket::Destroy(rpMessage);
+            }
+            lnPacketContainer::Destroy(pBlock);
+        }
+    }
+    // The first sequence of the window ends the peer; the message before the end reaches
+    // the game, the one after it does not; the same address then gets a new id.
+    tPeer.SendTo(Datagram(k_FLAGS_RELIABLE, {{ePacket_UserMessage, {1}}, {ePacket_EndOfConnection, {}},
+                                             {ePacket_UserMessage, {2}}}, 1),
+                 uServer);
+    Pump(2);
+    EXPECT_EQ(rServer.Socket()->GetNbEndPoints(), 0u);
+    EXPECT_EQ(rServer.m_pActivity->m_aEnded, std::vector<int32_t>{1});
+    ASSERT_EQ(rServer.m_pActivity->m_aReceived.size(), 1u);
+    EXPECT_EQ(rServer.m_pActivity->m_aReceived[0].m_aPayload, std::vector<uint8_t>{1});
+    tPeer.SendTo(Datagram(k_FLAGS_UNRELIABLE, {{ePacket_AskForID, {}}}), uServer);
+    Pump(2);
+    EXPECT_EQ(rServer.m_pActivity->m_aNew, (std::vector<int32_t>{1, 2}));
 }
 
 TEST_F(lnNetworkTest, AFloodOfForeignDatagramsNeitherClosesTheSocketNorHoldsAPass)

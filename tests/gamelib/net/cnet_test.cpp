@@ -122,7 +122,7 @@ TEST_F(cNetTest, ClientJoinsRequestsGoUpWithTheirSenderAndOrdersComeDownToRegist
         << m_tCore.DescribeReports();
 
     // Down: a broadcast reaches only registered workstations; a targeted order its endpoint.
-    sOrder* pOrder = NewOrder(63, 8);
+    sOrder* pOrder = NewOrder(54, 8);
     m_tHost.SendOrder(pOrder, cNet::k_TARGET_ALL, true);
     for (int i = 0; i < 40; ++i)
     {
@@ -151,7 +151,7 @@ TEST_F(cNetTest, ClientJoinsRequestsGoUpWithTheirSenderAndOrdersComeDownToRegist
         WaitForLoopback({&m_tHost, &m_tClient});
     }
     EXPECT_EQ(m_tClient.GetActivity()->GetReceivedOrders().GetSize(), 2u);
-    EXPECT_EQ(m_tClient.GetActivity()->GetReceivedOrders()[0]->GetType(), 63u);
+    EXPECT_EQ(m_tClient.GetActivity()->GetReceivedOrders()[0]->GetType(), 54u);
     EXPECT_EQ(m_tClient.GetActivity()->GetReceivedOrders()[1]->GetType(), 106u);
     EXPECT_EQ(m_tClient.GetActivity()->GetRefusedCount(), 1u);
 }
@@ -308,19 +308,20 @@ TEST_F(cNetTest, MalformedRecordsFromAClientAreRefusedAndTraced)
         std::memcpy(a.data(), &uWord0, std::min<uint32_t>(4, uLength));
         return a;
     };
-    const std::vector<uint8_t> aOrders[] = {order(63, 4, 8), order(63, 100, 8), order(63, 8, 12),
-                                            order(63, 1210, 1210)};
+    // The last: "server lost", which only a client's own network activity makes.
+    const std::vector<uint8_t> aOrders[] = {order(54, 4, 8), order(54, 100, 8), order(54, 8, 12),
+                                            order(54, 1210, 1210), order(63, 8, 8)};
     for (const std::vector<uint8_t>& a : aOrders)
     {
         m_tHost.GetNetwork().SendMessage(a.data(), uint32_t(a.size()), 1, k_SEND_KIND_RELIABLE);
     }
-    const std::vector<uint8_t> aGoodOrder = order(63, 8, 8);
+    const std::vector<uint8_t> aGoodOrder = order(54, 8, 8);
     m_tHost.GetNetwork().SendMessage(aGoodOrder.data(), 8, 1, k_SEND_KIND_RELIABLE);
     ASSERT_TRUE(PumpUntil([](cNetTest& r) {
         return r.m_tClient.GetActivity()->GetReceivedOrders().GetSize() >= 1;
     }));
     EXPECT_EQ(m_tClient.GetActivity()->GetReceivedOrders().GetSize(), 1u);
-    EXPECT_EQ(m_tClient.GetActivity()->GetRefusedCount(), 4u);
+    EXPECT_EQ(m_tClient.GetActivity()->GetRefusedCount(), uint32_t(std::size(aOrders)));
 }
 
 // Through a relay that drops a tenth of the datagrams and duplicates and reorders others,
@@ -352,7 +353,7 @@ TEST_F(cNetTest, ThroughALossyRelayReliableRecordsArriveOnceAndInOrder)
     {
         sRequestGameStatus sUp(1, i);
         m_tClient.SendRequest(&sUp, true);
-        sOrder* pDown = NewOrder(63, 8);
+        sOrder* pDown = NewOrder(54, 8);
         pDown->m_uWord1 = (uint32_t(i + 1) << 4) | sOrder::k_MARK_SERVER;
         m_tHost.SendOrder(pDown, cNet::k_TARGET_ALL, true);
         FreeOrder(pDown);

@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <climits>
 #include <functional>
 #include <string>
 
 #include "cclientsim.h"
 #include "cnet.h"
+#include "cnetactivity.h"
+#include "lnpacket.h"
 #include "corderinbox.h"
 #include "cresident.h"
 #include "cresidentcamera.h"
@@ -101,10 +104,42 @@ protected:
         return s;
     }
 
+    // The record as the transport hands it over from the server, through the network
+    // activity's checks to the order inbox, as the main loop takes it.
+    void FromServer(const void* pRecord, uint32_t uSize)
+    {
+        lnPacket* pMessage = lnPacket::Create();
+        ASSERT_TRUE(pMessage != nullptr && pMessage->Set(ePacket_UserMessage, true, pRecord, uSize));
+        cNetActivity* pActivity = m_pEngines->GetNet()->GetActivity();
+        pActivity->ReceiveMessage(pMessage, nullptr);
+        lnPacket::Destroy(pMessage);
+        lcArray<sOrder*>& rOrders = pActivity->GetReceivedOrders();
+        for (uint32_t i = 0; i < rOrders.GetSize(); ++i)
+        {
+            Deliver(rOrders[i]);
+        }
+        rOrders.RemoveAll();
+    }
+
     cTestModelDevice m_tDevice;
     cClientSim* m_pClient = nullptr;
     cNet m_tHost;
 };
+
+// The values of an index field at its bounds and beyond them.
+std::vector<int32_t> BoundsAndBeyond(const sOrderIndexField& rField)
+{
+    if (rField.m_uBytes == 1)
+    {
+        std::vector<int32_t> a = {rField.m_iMin, rField.m_iMax, 255};
+        if (rField.m_iMax < 255)
+        {
+            a.push_back(rField.m_iMax + 1);
+        }
+        return a;
+    }
+    return {rField.m_iMin, rField.m_iMax, rField.m_iMin - 1, rField.m_iMax + 1, INT_MIN, INT_MAX};
+}
 } // namespace
 
 // Each row is one order a lying server sends, with values no honest server sends: the client
@@ -588,4 +623,80 @@ TEST_F(cClientSimPeerTest, DestroyOfAResidentTheClientNeverListedRaisesNoBox)
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_tCore.DescribeReports();
     EXPECT_EQ(m_tCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_tCore.DescribeReports();
     EXPECT_EQ(m_tCore.GetReports().size(), 1u) << m_tCore.DescribeReports();
+}
+
+// Driven from the order catalogue, so that a new order or a new table field is covered: every
+// order a server may send reaches a client with each of its table fields at the table's bounds
+// and beyond; none raises an assertion or an error, and one beyond its table changes nothing.
+// Orders a machine builds for its own world alone are refused whole when a peer sends them.
+TEST_F(cClientSimPeerTest, EveryOrderTypeWithItsTableFieldsAtAndBeyondTheirBoundsRaisesNoBox)
+{
+    const uint32_t uCar = m_pClient->GetPlayerCarID(0);
+    ASSERT_NE(uCar, 0u) << m_tCore.DescribeReports();
+    ASSERT_TRUE(HostOnFreePort(m_tHost));
+    ASSERT_TRUE(JoinOnLoopback(*m_pEngines->GetNet(), m_tHost));
+    const cNetActivity* pActivity = m_pEngines->GetNet()->GetActivity();
+    auto Problems = [this]()
+    {
+        return m_tCore.CountReports(E_ERRORCHANNEL_ASSERT) +
+               m_tCore.CountReports(E_ERRORCHANNEL_ERROR);
+    };
+    // A server's ghost car of car index 13, as the fuzzer found it.
+    const uint8_t aGhost[] = {0x0e, 0x10, 0, 0, 0, 0x99, 0, 0, 0, 1, 0, 0, 0x0d, 0, 0, 0};
+    m_tCore.ClearReports();
+    const uint32_t uRefused = pActivity->GetRefusedCount();
+    FromServer(aGhost, sizeof(aGhost));
+    EXPECT_EQ(Problems(), 0) << m_tCore.DescribeReports();
+    EXPECT_EQ(pActivity->GetRefusedCount(), uRefused + 1);
+    EXPECT_EQ(m_pLooper->GetWorldAccess()->GetResident(0x100), nullptr);
+
+    const sOrderIndexFields sFields = GetOrderIndexFields();
+    uint32_t uFieldsSent = 0;
+    for (uint32_t uType = 1; uType < 128; ++uType)
+    {
+        const sOrderCatalogueEntry& rEntry = GetOrderCatalogueEntry(uType);
+        const uint32_t uSize = rEntry.m_uSize != 0 ? rEntry.m_uSize : rEntry.m_uMinSize;
+        const uint32_t uResident = rEntry.m_eTo == E_ORDER_TO_WORLD ? 0 : uCar;
+        std::vector<uint8_t> aRecord(uSize, 0);
+        sOrder* pHeader = reinterpret_cast<sOrder*>(aRecord.data());
+        pHeader->SetTypeAndSize(uType, uSize);
+        pHeader->SetResidentID(uResident);
+        if (rEntry.m_bLocalOnly)
+        {
+            SCOPED_TRACE("local order " + std::to_string(uType));
+            m_tCore.ClearReports();
+            const uint32_t uBefore = pActivity->GetRefusedCount();
+            FromServer(aRecord.data(), uSize);
+            EXPECT_EQ(pActivity->GetRefusedCount(), uBefore + 1);
+            EXPECT_EQ(Problems(), 0) << m_tCore.DescribeReports();
+            continue;
+        }
+        for (uint32_t f = 0; f < sFields.m_uCount; ++f)
+        {
+            const sOrderIndexField& rField = sFields.m_pFields[f];
+            if (rField.m_uType != uType)
+            {
+                continue;
+            }
+            ASSERT_LE(rField.m_uOffset + rField.m_uBytes, uSize);
+            for (const int32_t iValue : BoundsAndBeyond(rField))
+            {
+                SCOPED_TRACE("order " + std::to_string(uType) + " " + rField.m_pName + " " +
+                             std::to_string(iValue));
+                std::vector<uint8_t> aSent = aRecord;
+                std::memcpy(aSent.data() + rField.m_uOffset, &iValue, rField.m_uBytes);
+                const bool bBeyond = iValue < rField.m_iMin || iValue > rField.m_iMax;
+                const std::string sBefore = bBeyond ? World() : std::string();
+                m_tCore.ClearReports();
+                FromServer(aSent.data(), uSize);
+                EXPECT_EQ(Problems(), 0) << m_tCore.DescribeReports();
+                if (bBeyond)
+                {
+                    EXPECT_EQ(World(), sBefore);
+                }
+                ++uFieldsSent;
+            }
+        }
+    }
+    EXPECT_GT(uFieldsSent, sFields.m_uCount);
 }
