@@ -326,7 +326,7 @@ private:
     int32_t m_iTankState = 1;
     int32_t m_iHueStep = 0;
     // The body's tint: the colour of the model entry the car wears, its amount 0; only the
-    // colour-cycle order turns its hue.
+    // colour-cycle order turns its hue, and the body's paint takes the turned colour.
     uint8_t m_auTint[4] = {};
     uint32_t m_uModelEntry = 0; // the "Name" entry the car wears, 0..7
     float m_fTintAmount = 0.0f;

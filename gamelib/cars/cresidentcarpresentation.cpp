@@ -357,7 +357,8 @@ void cResidentCar::UpdateEngineSound()
     }
 }
 
-// The colour-cycle order turns the tint's hue one step of 240 per simulation step.
+// The colour-cycle order turns the tint's hue one step of 240 per simulation step; the body's
+// paint shows it.
 void cResidentCar::UpdateTint()
 {
     if (m_iHueStep == 0)
@@ -372,6 +373,10 @@ void cResidentCar::UpdateTint()
     m_auTint[0] = static_cast<uint8_t>(r);
     m_auTint[1] = static_cast<uint8_t>(g);
     m_auTint[2] = static_cast<uint8_t>(b);
+    if (m_pBodyMesh != nullptr)
+    {
+        PaintBody(m_auTint);
+    }
 }
 
 bool cResidentCar::UpdateReticule()

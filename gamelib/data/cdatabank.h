@@ -80,4 +80,7 @@ public:
     sIABalance m_sIABalance;
     sControlBindings m_sControlBindings;
     sLevelInfo m_asLevelInfos[E_CHALLENGES::E_CHALLENGE_MAX]; // filled on demand
+    // The clear colour of the full-screen view once the loading screen hides: red, green, blue,
+    // alpha.
+    uint8_t m_auLoadingDisplay[4] = {0, 0, 0, 255};
 };

@@ -98,6 +98,7 @@ void cEngines::CreateEngines()
     m_dPauseStart = 0.0;
     m_pDataBank = LC_NEW(cDataBank)();
     m_pDataBank->Init();
+    TakeNativeResolution();
     ApplyDisplayOptions();
     ReadTexturesDir();
     EnableSound(m_pDataBank->m_sOptions.m_bEnableSound);
@@ -146,6 +147,27 @@ void cEngines::SetTextureFolder()
     rFolder.AssignText("Graph/Maps/");
     rFolder.Append(m_sTexturesDir);
     rFolder.AppendText("/");
+}
+
+// The desktop's current mode becomes the options' mode; the switch is cleared in memory, so that
+// options saved later keep that mode. Without a desktop mode the options stay as they are.
+void cEngines::TakeNativeResolution()
+{
+    sGameOptions& rOptions = m_pDataBank->m_sOptions;
+    if (!rOptions.m_bNativeResolution)
+    {
+        return;
+    }
+    DEVMODEA sMode = {};
+    sMode.dmSize = sizeof(sMode);
+    if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &sMode))
+    {
+        rOptions.m_iWindowWidth = static_cast<int32_t>(sMode.dmPelsWidth);
+        rOptions.m_iWindowHeight = static_cast<int32_t>(sMode.dmPelsHeight);
+        rOptions.m_iWindowDepth = static_cast<int32_t>(sMode.dmBitsPerPel);
+        rOptions.m_iRefreshRate = static_cast<int32_t>(sMode.dmDisplayFrequency);
+    }
+    rOptions.m_bNativeResolution = false;
 }
 
 void cEngines::ApplyDisplayOptions()

@@ -209,6 +209,8 @@ private:
     void StartDevice(HWND__* hRenderView);
     void StartEngines();
     void SetTextureFolder();
+    // With NativeResolution set, the options take the desktop's current mode.
+    void TakeNativeResolution();
     // The display of the application takes the options' multisampling, adapter, gamma and
     // water effect; the frame size comes from the window set-up.
     void ApplyDisplayOptions();

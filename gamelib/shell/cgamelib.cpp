@@ -1,5 +1,6 @@
 #include "cgamelib.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "cclientsim.h"
@@ -17,6 +18,7 @@
 #include "lcglobals.h"
 #include "lcmemorymanager.h"
 #include "srequestbase.h"
+#include "winsock2.h"
 
 cGameLib* g_pGameLib = nullptr;
 bool g_bRestartApplication = false;
@@ -24,6 +26,70 @@ bool g_bRestartApplication = false;
 namespace
 {
 constexpr uint32_t k_SERVER_ADDRESS_CAPACITY = 32; // 31 characters and the zero
+
+// Labels of letters, digits and inner hyphens, separated by single dots, with a letter
+// somewhere: dotted numbers that are not an address (10.0.1) are never looked up as a name.
+bool IsHostName(const char* pText)
+{
+    bool bLetter = false;
+    size_t uLabel = 0;
+    char cPrevious = '.';
+    for (const char* p = pText; *p != 0; cPrevious = *p++)
+    {
+        const char c = *p;
+        const bool bAlpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        bLetter = bLetter || bAlpha;
+        if (c == '.')
+        {
+            if (uLabel == 0 || cPrevious == '-')
+            {
+                return false;
+            }
+            uLabel = 0;
+            continue;
+        }
+        if (!bAlpha && !(c >= '0' && c <= '9') && !(c == '-' && uLabel > 0))
+        {
+            return false;
+        }
+        if (++uLabel > 63)
+        {
+            return false;
+        }
+    }
+    return bLetter && uLabel > 0 && cPrevious != '-';
+}
+
+// The dotted IPv4 address of the text: the text itself when it is one, else what a host name
+// resolves to. False for anything else.
+bool ResolveServerAddress(const char* pText, char (&aAddress)[k_SERVER_ADDRESS_CAPACITY])
+{
+    if (cMenuOnlineClientIP::IsValidAddress(pText))
+    {
+        std::snprintf(aAddress, sizeof(aAddress), "%s", pText);
+        return true;
+    }
+    if (!IsHostName(pText))
+    {
+        return false;
+    }
+    WSADATA sData;
+    if (WSAStartup(MAKEWORD(2, 2), &sData) != 0)
+    {
+        return false;
+    }
+    const hostent* pHost = gethostbyname(pText);
+    const bool bFound = pHost != nullptr && pHost->h_addrtype == AF_INET && pHost->h_length == 4 &&
+                        pHost->h_addr_list[0] != nullptr;
+    if (bFound)
+    {
+        in_addr sAddress;
+        std::memcpy(&sAddress, pHost->h_addr_list[0], 4);
+        std::snprintf(aAddress, sizeof(aAddress), "%s", inet_ntoa(sAddress));
+    }
+    WSACleanup();
+    return bFound;
+}
 }
 
 cGameLib::cGameLib()
@@ -238,19 +304,20 @@ bool cGameLib::ParseClient(const lcStringAlloc* pAddress)
         LC_TRACE("server address of %u characters refused", pAddress->GetLength());
         return false;
     }
-    // The join screen would refuse it without a word: the player hears why here, once.
-    if (!cMenuOnlineClientIP::IsValidAddress(pAddress->GetText()))
+    // The join screen takes four numbers only: a host name joins by its IPv4 address. The
+    // join screen would refuse anything else without a word: the player hears why here, once.
+    char aAddress[k_SERVER_ADDRESS_CAPACITY] = {};
+    if (!ResolveServerAddress(pAddress->GetText(), aAddress))
     {
         LC_ERROR("-client:%s is not a server address: four numbers from 0 to 255 separated by "
-                 "dots are needed; no game is joined",
+                 "dots, or a host name that resolves to them, are needed; no game is joined",
                  pAddress->GetText());
         return false;
     }
     cDataBank* pBank = m_pEngines->GetDataBank();
     if (pBank != nullptr)
     {
-        memcpy(pBank->m_sOptions.m_szIpServer, pAddress->GetText(), pAddress->GetLength());
-        pBank->m_sOptions.m_szIpServer[pAddress->GetLength()] = 0;
+        std::memcpy(pBank->m_sOptions.m_szIpServer, aAddress, sizeof(aAddress));
     }
     cOffgame* pOffgame = m_pLooper->GetOffgame();
     pOffgame->ShowPage(1);

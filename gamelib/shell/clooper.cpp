@@ -355,6 +355,8 @@ void cLooper::InputStep()
     }
     cOutputInterpreter& rOutput = m_pClientSim->GetOutputInterpreter();
     rOutput.SetPause(2, m_pClientSim->IsNetworkPauseMenuOpen());
+    // The pads are still while an in-game menu (pause, replay or continue) is on the screen.
+    rOutput.SetPause(3, m_pClientSim->IsIngameMenuShown() || m_pClientSim->IsContinueMenuShown());
     rOutput.Update();
 }
 
@@ -393,15 +395,17 @@ void cLooper::SetGameStatus(int32_t eStatus)
     {
         return;
     }
-    if (eStatus < E_GAMESTATUS_NONE || eStatus >= E_GAMESTATUS_MAX)
-    {
-        LC_ERROR("!unknown game status");
-        return;
-    }
     m_pInputInterpreter->SetGameStatus(eStatus);
     if (g_pGameLib != nullptr)
     {
         g_pGameLib->m_eGameStatus = eStatus;
+    }
+    if (eStatus < E_GAMESTATUS_NONE || eStatus >= E_GAMESTATUS_MAX)
+    {
+        // The loops, rendering and pauses stay as they were; the status is still taken.
+        LC_ERROR("!unknown game status");
+        m_eGameStatus = eStatus;
+        return;
     }
     const double dNow = m_pEngines->GetEngineTime();
     const bool bSimulation = eStatus == E_GAMESTATUS_MAPLOADED || eStatus == E_GAMESTATUS_INGAME;

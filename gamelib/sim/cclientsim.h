@@ -131,7 +131,6 @@ public:
     uint32_t GetLoadingCreated() const { return m_uLoadingCreated; }
     uint32_t GetLoadingProgressHUD() const { return m_uLoadingProgress; }
     uint32_t GetLoadingDescriptionHUD(uint32_t uLine) const { return m_auLoadingDesc[uLine & 3]; }
-    uint8_t* GetLoadingDisplay() { return m_auLoadingDisplay; } // red, green, blue, alpha
 
     // Pause and menus.
     void SetPause(bool bPause);
@@ -551,7 +550,6 @@ private:
     uint32_t m_uLoadingExpected = 0;
     uint32_t m_uLoadingCreated = 0;
     int32_t m_iSavedVolume = 0;
-    uint8_t m_auLoadingDisplay[4] = {0, 0, 0, 255}; // the loading view's colour once hidden
 
     // Viewport of the 1024 x 768 layout.
     uint32_t m_auViewport[4] = {768, 0, 0, 1024};

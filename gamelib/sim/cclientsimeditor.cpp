@@ -64,8 +64,7 @@ void cClientSim::CreatePickObjects()
     for (uint32_t& rMarker : m_auMarkers)
     {
         rMarker = m_pEngines->GetObjectIDs().GetID();
-        m_pEngines->RegisterObject(rMarker, 0);
-        pCollision->CreateDummy(rMarker);
+        m_pEngines->CreateDummyObject(rMarker, 0);
     }
     lgMatrix mOrigin;
     mOrigin.SetPosition(P3d(0.0f, 0.1f, 0.0f));

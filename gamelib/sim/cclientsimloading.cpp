@@ -368,7 +368,9 @@ void cClientSim::HideLoadingScreen()
 {
     LC_ASSERT(m_uLoadingScreen != 0, "m_uLoadingScreen.Exist()");
     m_bLoadingScreenShown = false;
-    SetLoadingCamera(m_auLoadingDisplay);
+    static constexpr uint8_t k_auBLACK[4] = {0, 0, 0, 255};
+    const cDataBank* pBank = m_pEngines->GetDataBank();
+    SetLoadingCamera(pBank != nullptr ? pBank->m_auLoadingDisplay : k_auBLACK);
 }
 
 void cClientSim::DestroyLoadingHUD(uint32_t& ruID)

@@ -519,15 +519,17 @@ float ldxDevice::GetPixelsPerUnit(uint32_t uIndex, const P3d& rPoint) const
 
 bool ldxDevice::Reset()
 {
-    if (m_pSprite2D != nullptr)
-        m_pSprite2D->ReleaseBuffers();
-    if (m_pShaderManager != nullptr)
-        m_pShaderManager->OnLostDevice();
-    m_pReflections->ReleaseStateBlock();
     if (m_pTimeWarp != nullptr)
         m_pTimeWarp->ReleaseResources();
     if (m_pResources != nullptr)
         m_pResources->ReleaseAll();
+    if (m_pSprite2D != nullptr)
+        m_pSprite2D->ReleaseBuffers();
+    if (m_pShaderManager != nullptr)
+        m_pShaderManager->OnLostDevice();
+    if (m_pFontManager != nullptr)
+        m_pFontManager->OnLostDevice();
+    m_pReflections->ReleaseStateBlock();
     HRESULT hr = m_pDevice->Reset(&m_sParams);
     if (hr == D3DERR_DEVICELOST)
     {
@@ -537,18 +539,21 @@ bool ldxDevice::Reset()
     if (FAILED(hr))
         return false;
     SetDefaultStates();
-    if (m_pShaderManager != nullptr)
-        m_pShaderManager->OnResetDevice();
-    m_pReflections->CreateStateBlock();
-    if (m_pSprite2D != nullptr && FAILED(m_pSprite2D->CreateBuffers()))
-        return false;
+    if (m_pTableFog != nullptr)
+        m_pTableFog->Apply();
+    // A time-warp that cannot be made again is dropped: the game goes on without the effect.
     if (m_bTimeWarp)
         m_bTimeWarp = m_pTimeWarp->CreateResources(m_sParams.BackBufferWidth,
                                                    m_sParams.BackBufferHeight, D3DFMT_A8R8G8B8);
     if (m_pResources != nullptr && !m_pResources->RestoreAll())
         return false;
-    if (m_pTableFog != nullptr)
-        m_pTableFog->Apply();
+    if (m_pSprite2D != nullptr && FAILED(m_pSprite2D->CreateBuffers()))
+        return false;
+    if (m_pFontManager != nullptr && !m_pFontManager->OnResetDevice())
+        return false;
+    if (m_pShaderManager != nullptr)
+        m_pShaderManager->OnResetDevice();
+    m_pReflections->CreateStateBlock();
     LC_TRACE("Device successfully reset");
     m_bResetPending = false;
     return true;

@@ -77,6 +77,12 @@ ldxFontHandle::~ldxFontHandle()
     ReleaseFont();
 }
 
+void ldxFontHandle::OnLostDevice()
+{
+    for (ldxFontRing*& rRing : m_apRings)
+        LC_DELETE(rRing);
+}
+
 void ldxFontHandle::ReleaseFont()
 {
     for (ldxFontRing*& rRing : m_apRings)

@@ -22,6 +22,9 @@ public:
     // position moved by the hot spot. A font without glyphs or texture draws nothing.
     int32_t DrawString(const lcStringAlloc& rText, const float* pPosition, int32_t iLayer,
                        const sColorRecord* pColor, const float* pScale) override;
+    // A reset follows a new back-buffer size, which brings the texts new scales: the rings of
+    // the old ones go, so that the new scales get theirs (made again at their first use).
+    void OnLostDevice() override;
     // The outline ring of the text as DrawString would place it: one sprite per character from
     // the font's ring texture at this scale (made at the first use of the scale), queued under
     // the letters of the same layer. False, drawing nothing, when the font has no ring at this

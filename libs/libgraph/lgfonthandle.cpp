@@ -17,3 +17,10 @@ int32_t lgFontHandle::DrawString(const lcStringAlloc& rText, const float*, int32
 {
     return rText.IsEmpty() ? 32767 : static_cast<int32_t>(rText.GetLength());
 }
+
+void lgFontHandle::OnLostDevice() {}
+
+bool lgFontHandle::OnResetDevice()
+{
+    return true;
+}

@@ -31,6 +31,10 @@ public:
     // in pixels, each character's advance times the scale truncated on its own. An empty text
     // returns 32767 and leaves rSize; otherwise the number of characters.
     virtual int32_t MeasureString(const lcStringAlloc& rText, int32_t* pSize, const float* pScale);
+    // The device is about to reset (a lost device, a new back-buffer size): drop what the reset
+    // outdates. OnResetDevice follows a successful reset; false when the font cannot go on.
+    virtual void OnLostDevice();
+    virtual bool OnResetDevice();
 
     const lcStringAlloc& GetName() const { return m_sName; }
 

@@ -49,3 +49,17 @@ lgFontHandle* lgFontManager::GetFont(int32_t iFontID) const
         return nullptr;
     return m_aFonts[static_cast<uint32_t>(iFontID)];
 }
+
+void lgFontManager::OnLostDevice()
+{
+    for (uint32_t i = 0; i < m_aFonts.GetSize(); ++i)
+        m_aFonts[i]->OnLostDevice();
+}
+
+bool lgFontManager::OnResetDevice()
+{
+    for (uint32_t i = 0; i < m_aFonts.GetSize(); ++i)
+        if (!m_aFonts[i]->OnResetDevice())
+            return false;
+    return true;
+}

@@ -24,6 +24,10 @@ public:
     bool FindOrCreateFont(const lcStringAlloc& rName, int32_t* pFontID, float fSizeA, float fSizeB);
     lgFontHandle* GetFont(int32_t iFontID) const; // none outside the table
     uint32_t GetFontCount() const { return m_aFonts.GetSize(); }
+    // Every handle's OnLostDevice, before the device resets; OnResetDevice after it, false at
+    // the first handle that fails.
+    void OnLostDevice();
+    bool OnResetDevice();
 
 private:
     lcArray<lgFontHandle*> m_aFonts;

@@ -283,6 +283,11 @@ TEST_F(cVelkorGamePCTest, TheDisplayAndTheDeviceStartWithTheSavedOptions)
     SetOption("WindowDevice=0", "WindowDevice=1");
     SetOption("DisplayConsole=0", "DisplayConsole=1");
     SetOption("TexturesDir=\"high\"", "");
+    // The chosen language names a font definition file (a loose file wins over the archive's).
+    std::filesystem::create_directories("Data/Bin/settings");
+    std::ofstream("Data/Bin/settings/localization.ini") << "[Default]\ncsv=\"\"\nfontfile=\"\"\n"
+                                                           "[English]\ncsv=\"\"\n"
+                                                           "fontfile=\"EnglishFonts.ini\"\n";
     sRun tRun;
     tRun.m_uRestarts = 1;
     EXPECT_EQ(Run(tRun), 0);
@@ -296,7 +301,7 @@ TEST_F(cVelkorGamePCTest, TheDisplayAndTheDeviceStartWithTheSavedOptions)
     EXPECT_TRUE(tRun.m_bConsole);
     EXPECT_TRUE(tRun.m_bFps) << "the console's overlay carries the frame rate";
     EXPECT_EQ(tRun.m_sTextureFolder, "Graph/Maps/high/");
-    // The sample languages name no font file: the device is given the empty name too.
+    EXPECT_EQ(tRun.m_sLanguageFont, "Bin/settings/EnglishFonts.ini");
     EXPECT_EQ(tRun.m_sDeviceFont, tRun.m_sLanguageFont);
     EXPECT_TRUE(g_aLeakReports.empty()) << g_aLeakReports.front();
 }

@@ -602,7 +602,7 @@ TEST_F(cDamagedDataTest, ABadCommandLineGivesOneReportAndChangesNoSetting)
         E_DAMAGE m_eDamage;
     } aRows[] = {
         {"-client:999.999.1.1", "-client:999.999.1.1 is not a server address", true, E_DAMAGE_NONE},
-        {"-client:localhost", "-client:localhost is not a server address", true, E_DAMAGE_NONE},
+        {"-client:my_server", "-client:my_server is not a server address", true, E_DAMAGE_NONE},
         {"-client:10.0.0", "-client:10.0.0 is not a server address", true, E_DAMAGE_NONE},
         {"-solo:NoSuchLevel", "Level NoSuchLevel cannot be loaded: Bin/Levels/NoSuchLevel.dam is missing",
          false, E_DAMAGE_NONE},

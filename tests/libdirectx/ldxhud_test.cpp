@@ -663,6 +663,34 @@ TEST_F(ldxHudRenderTest, AScaleBeyondTheFontsFourRingsIsRingedByEightCopies)
     EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_sCore.DescribeReports();
 }
 
+// A device reset (a new back-buffer size brings new scales) lets the font drop the rings of the
+// old scales: the scales after it get rings of their own again, not eight copies a letter.
+TEST_F(ldxHudRenderTest, ADeviceResetGivesTheNextScalesRingsOfTheirOwn)
+{
+    const char* k_pTEXT = "Nimbrost";
+    lgHud* p = Text("Credits4", k_pTEXT, -1, -1, 20, 30);
+    p->m_bOutline = true;
+    const auto DrawnSprites = [&](float fScale)
+    {
+        p->m_fScaleX = p->m_fScaleY = fScale;
+        BeginFrame(200, 200, 200);
+        Draw(p);
+        const uint32_t uSprites = m_pDevice->GetSprite2D()->GetSpriteCount();
+        EndFrame();
+        return uSprites / static_cast<uint32_t>(std::strlen(k_pTEXT));
+    };
+    for (const float fScale : {1.0f, 0.5f, 0.75f, 1.25f})
+        ASSERT_EQ(DrawnSprites(fScale), 2u) << fScale;
+    ASSERT_EQ(DrawnSprites(2.0f), 9u); // no room left
+    const sScreenRect sWhole = {480, 0, 0, 640};
+    ASSERT_TRUE(m_pDevice->SetRenderViews(sWhole, 1, &sWhole));
+    ASSERT_TRUE(m_pDevice->CheckDevice());
+    ASSERT_TRUE(m_sCore.HasReport(E_ERRORCHANNEL_TRACE, "Device successfully reset"));
+    for (const float fScale : {2.0f, 1.5f, 0.6f, 1.0f})
+        EXPECT_EQ(DrawnSprites(fScale), 2u) << fScale;
+    EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ERROR), 0) << m_sCore.DescribeReports();
+}
+
 TEST_F(ldxHudRenderTest, DebugTextIsDrawnWithTheDefaultFontOnlyWithItsSwitch)
 {
     for (const bool bOn : {false, true})

@@ -13,6 +13,8 @@
 #include "ldxbatch.h"
 #include "ldxdevice.h"
 #include "ldxobjectfiletestdata.h"
+#include "ldxstarteddevice.h"
+#include "lgmaterial.h"
 #include "lgfrustum.h"
 #include "lgresourcecache.h"
 #include "testtempdir.h"
@@ -277,4 +279,48 @@ TEST_F(ldxObjectTest, AnAnimationOfOneMillisecondOrLessIsReportedAndCountsInTheP
              r.m_sMessage.find("Animation total time < 1 ms not supported") != std::string::npos);
     EXPECT_TRUE(bReported) << m_sCore.DescribeReports();
     EXPECT_EQ(m_sCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << m_sCore.DescribeReports();
+}
+
+// The user flags: bit 0 also marks the object's render options (bit 3); bit 1 set turns the
+// materials of its batches icy (ambient R 0, G 204, B 255 and a full environment coefficient)
+// and unfiles its cells. Clearing bit 1 leaves the materials as they are.
+TEST(ldxObjectFlags, FlagBitsMarkTheRenderOptionsAndTurnTheMaterialsIcy)
+{
+    cTestTempDir tDir;
+    cTestCoreServices tCore;
+    sStartedDevice sGraphics;
+    if (!sGraphics.Start(64, 48))
+        GTEST_SKIP() << "no display (run under xvfb-run)";
+    ldxObjectMain* pDefinition = TestDefinition("flags.ldo");
+    for (uint32_t i = 0; i < pDefinition->GetMaterialList().GetSize(); ++i)
+        pDefinition->GetMaterialList()[i]->m_Style |= lgMaterial::k_STYLE_ENV_MAP;
+    ldxObject* p = static_cast<ldxObject*>(pDefinition->Instantiate());
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->GetBatch(0)->HasCells());
+    tCore.ClearReports(); // the road's texture is missing
+    const lgMaterial* pRoad = pDefinition->GetMaterialList()[0];
+    const uint32_t uRoad = pRoad->GetAmbientColor();
+
+    p->SetFlags(1, true);
+    EXPECT_EQ(p->GetUserFlags(), 1u);
+    EXPECT_EQ(p->GetRenderOptions() & 8u, 8u);
+    EXPECT_EQ(pRoad->GetAmbientColor(), uRoad) << "bit 0 leaves the materials";
+    p->SetFlags(1, false);
+    EXPECT_EQ(p->GetUserFlags(), 0u);
+    EXPECT_EQ(p->GetRenderOptions() & 8u, 0u);
+
+    p->SetFlags(2, false);
+    EXPECT_EQ(pRoad->GetAmbientColor(), uRoad) << "clearing bit 1 changes nothing";
+    p->SetFlags(2, true);
+    EXPECT_EQ(p->GetUserFlags(), 2u);
+    EXPECT_EQ(p->GetRenderOptions() & 8u, 0u);
+    for (uint32_t i = 0; i < pDefinition->GetMaterialList().GetSize(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pDefinition->GetMaterialList()[i]->GetAmbientColor(), 0xFFFFCC00u);
+        EXPECT_EQ(pDefinition->GetMaterialList()[i]->m_fEnvCoefficient, 1.0f);
+    }
+    EXPECT_EQ(tCore.CountReports(E_ERRORCHANNEL_ASSERT), 0) << tCore.DescribeReports();
+    sGraphics.m_pDevice->DeleteObject(p);
+    LC_DELETE(pDefinition);
 }

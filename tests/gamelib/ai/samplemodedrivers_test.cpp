@@ -689,8 +689,6 @@ TEST_F(cSampleModeDriversTest, ADeathMatchDriverAttacksTheNearestOpponent)
     ExpectNoReports();
 }
 
-// A golf driver shows where its side's ball is along the course: each evaluation queues one
-// debug line for the frame.
 // Past 0.62 of the road a golf driver leaves his ball to roll into the hole; a ball that stopped
 // there, short of the hole, he pushes again, or it would lie there for the rest of the game.
 TEST_F(cSampleModeDriversTest, AGolfDriverPushesAgainABallThatStoppedShortOfTheHole)
@@ -780,6 +778,8 @@ TEST_F(cSampleModeDriversTest, AGolfDriverStuckOrBesideTheLaneIsNotPutBack)
     ExpectNoReports();
 }
 
+// A golf driver shows where its side's ball is along the course: each evaluation queues one
+// debug line for the frame.
 TEST_F(cSampleModeDriversTest, AGolfDriverShowsItsBallsAdvancement)
 {
     Play(E_CHALLENGES::E_CHALLENGE_UKMINIGOLFGOLF, 2, {0, 1});

@@ -321,8 +321,23 @@ TEST_F(cResidentCarPresentationTest, TheColourCycleTurnsTheTintsHue)
     sCarMesh& rMesh = m_pEngines->GetDataBank()->m_asCarData[E_CARS::E_CAR_BUG].m_sMesh;
     const uint8_t auRed[4] = {200, 40, 40, 255};
     std::copy(std::begin(auRed), std::end(auRed), rMesh.m_asEntries[2].m_auColor);
+    rMesh.m_asEntries[2].m_sName.AssignText("test/team.ldo");
+    m_tModels.AddNamedModels("test/team.ldo",
+                             {rMesh.BodyClump.GetText(), rMesh.FrontWheelClump.GetText(),
+                              rMesh.RearWheelClump.GetText()},
+                             {CubePart(0.5f)});
     cResidentCar* p = Settled(5, 2, P3d(0, 0.3f, 0));
     ASSERT_NE(p, nullptr);
+    const cTestMeshObject* pBody = dynamic_cast<const cTestMeshObject*>(
+        m_pEngines->GetGraph()->FindWorldObject(p->GetMainObjectID()));
+    ASSERT_NE(pBody, nullptr);
+    // What is drawn: the body's paint facing the view is the tint (R in the low byte).
+    const auto Painted = [pBody]()
+    {
+        const uint32_t u = pBody->GetColor(0);
+        return std::vector<uint8_t>{uint8_t(u), uint8_t(u >> 8), uint8_t(u >> 16),
+                                    uint8_t(u >> 24)};
+    };
     const auto Hls = [p]()
     {
         uint16_t h = 0, l = 0, s = 0;
@@ -350,6 +365,8 @@ TEST_F(cResidentCarPresentationTest, TheColourCycleTurnsTheTintsHue)
     EXPECT_NEAR(aUp[1], aStart[1], 2) << "lightness kept";
     EXPECT_NEAR(aUp[2], aStart[2], 3) << "saturation kept";
     EXPECT_EQ(p->GetTint()[3], 255) << "alpha untouched";
+    EXPECT_EQ(Painted(), std::vector<uint8_t>(p->GetTint(), p->GetTint() + 4))
+        << "the body shows the turned colour";
 
     Cycle(1, 0);
     const std::vector<uint8_t> aHeld(p->GetTint(), p->GetTint() + 4);
@@ -359,6 +376,7 @@ TEST_F(cResidentCarPresentationTest, TheColourCycleTurnsTheTintsHue)
     Cycle(0, 1);
     Run(p, 60, 0, 0);
     EXPECT_NEAR(Hls()[0], (aUp[0] + 240 - 60) % 240, 4) << "sixty steps down, through hue 0";
+    EXPECT_EQ(Painted(), std::vector<uint8_t>(p->GetTint(), p->GetTint() + 4));
     EXPECT_EQ(p->GetTintAmount(), 0.0f);
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "coreservices.h"
+#include "cdatabank.h"
 #include "cengineodecollision.h"
 #include "cengineodephysics.h"
 #include "joint.h"
@@ -197,6 +198,47 @@ TEST(cEngines, AUserOptionsFileWithoutATextureFolderTakesTheDefaultCopys)
         {
             EXPECT_NE(rReport.m_sExpression, "pOptionsIni");
         }
+        pEngines->Shutdown();
+        LC_DELETE(pEngines);
+    }
+}
+
+// With NativeResolution the options take the desktop's current mode whatever the file holds,
+// and the switch is cleared, so that options saved later keep that mode; without it the file's
+// mode stays.
+TEST(cEngines, NativeResolutionPutsTheDesktopModeInTheOptions)
+{
+    cTestTempDir tDir;
+    cTestUserHome tHome;
+    cTestCoreServices tCore;
+    DEVMODEA sDesktop = {};
+    sDesktop.dmSize = sizeof(sDesktop);
+    if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &sDesktop))
+    {
+        GTEST_SKIP() << "no display (run under xvfb-run)";
+    }
+    ASSERT_NE(sDesktop.dmPelsWidth, 320u);
+    for (const bool bNative : {true, false})
+    {
+        SCOPED_TRACE(bNative);
+        WriteTestFile("Default/Settings/Options.ini",
+                      std::string("[Graph]\nTexturesDir=\"high\"\nWindowWidth=320\n"
+                                  "WindowHeight=200\nWindowDepth=16\nRefreshRate=50\n"
+                                  "NativeResolution=") +
+                          (bNative ? "1" : "0") + "\n");
+        cEngines* pEngines = LC_NEW(cEngines)();
+        pEngines->StartServices();
+        const sGameOptions& r = pEngines->GetDataBank()->m_sOptions;
+        const int32_t aiExpected[4] = {bNative ? static_cast<int32_t>(sDesktop.dmPelsWidth) : 320,
+                                       bNative ? static_cast<int32_t>(sDesktop.dmPelsHeight) : 200,
+                                       bNative ? static_cast<int32_t>(sDesktop.dmBitsPerPel) : 16,
+                                       bNative ? static_cast<int32_t>(sDesktop.dmDisplayFrequency)
+                                               : 50};
+        EXPECT_EQ(r.m_iWindowWidth, aiExpected[0]);
+        EXPECT_EQ(r.m_iWindowHeight, aiExpected[1]);
+        EXPECT_EQ(r.m_iWindowDepth, aiExpected[2]);
+        EXPECT_EQ(r.m_iRefreshRate, aiExpected[3]);
+        EXPECT_FALSE(r.m_bNativeResolution);
         pEngines->Shutdown();
         LC_DELETE(pEngines);
     }

@@ -60,7 +60,11 @@ TEST(cGameLib, CommandLineActsOnTheFirstOptionPresent)
         {"32 characters are refused", "-client:" + sLong, false, 1},
         {"numbers over 255", "-client:999.999.1.1", false, 0,
          "-client:999.999.1.1 is not a server address: four numbers from 0 to 255"},
-        {"a host name", "-client:localhost", false, 0, "-client:localhost is not a server address"},
+        {"a host name", "-client:localhost", true, 0},
+        {"neither a name nor an address", "-client:my_server", false, 0,
+         "-client:my_server is not a server address: four numbers from 0 to 255"},
+        {"a name that does not resolve", "-client:no-such-host.invalid", false, 0,
+         "-client:no-such-host.invalid is not a server address"},
         {"three numbers", "-client:10.0.1", false, 0, "-client:10.0.1 is not a server address"},
         {"server and solo act as a host", "-server -solo", true, 0},
         {"solo with an unknown level", "-solo:NoSuchLevel -launch", true, 0,
@@ -559,6 +563,11 @@ TEST_F(cGameLibTest, ClientAddressReachesTheOptionsAndServerMarksTheFrontEnd)
 
     EXPECT_FALSE(rLib.ParseCommandLine(lcStringAlloc(("-client:" + std::string(40, '9')).c_str())));
     EXPECT_STREQ(pBank->m_sOptions.m_szIpServer, "192.168.7.21") << "a refused address changes nothing";
+    EXPECT_FALSE(rLib.ParseCommandLine(lcStringAlloc("-client:my-server-")));
+    EXPECT_STREQ(pBank->m_sOptions.m_szIpServer, "192.168.7.21") << "not a host name either";
+    // The join screen takes numbers only: a host name joins by its address.
+    EXPECT_TRUE(rLib.ParseCommandLine(lcStringAlloc("-client:localhost")));
+    EXPECT_STREQ(pBank->m_sOptions.m_szIpServer, "127.0.0.1");
 
     cOffgamePC* pPC = rLib.GetLooper()->GetOffgame()->GetPC();
     ASSERT_NE(pPC, nullptr);

@@ -13,6 +13,7 @@
 #include "databanktestfiles.h"
 #include "fmodtesting.h"
 #include "cinput.h"
+#include "cinputinterpreter.h"
 #include "cnetactivity.h"
 #include "coreservices.h"
 #include "cplayermanager.h"
@@ -128,9 +129,16 @@ TEST_F(cLooperTest, StatusChangesOnlyWhenTheServerOrderComesBack)
         EXPECT_EQ(m_pLooper->IsSimLoopRunning(), r.m_bSim);
         EXPECT_EQ(m_pLooper->IsRendering(), r.m_bRender);
     }
+    // An unknown status reaches the input interpreter and is taken, but leaves the loops and
+    // the rendering as they ran.
+    m_pLooper->PostGameStatus(E_GAMESTATUS_INGAME);
     m_pLooper->SetGameStatus(7);
     EXPECT_TRUE(m_tCore.HasReport(E_ERRORCHANNEL_ERROR, "!unknown game status"));
-    EXPECT_EQ(m_pLooper->GetGameStatus(), E_GAMESTATUS_NONE);
+    EXPECT_EQ(m_pLooper->GetGameStatus(), 7);
+    EXPECT_EQ(m_pLooper->GetInputInterpreter()->GetGameStatus(), 7);
+    EXPECT_TRUE(m_pLooper->IsInputLoopRunning());
+    EXPECT_TRUE(m_pLooper->IsSimLoopRunning());
+    EXPECT_TRUE(m_pLooper->IsRendering());
 }
 
 TEST_F(cLooperTest, SimulationStepsFollowTheFrameTime)
@@ -267,6 +275,23 @@ TEST_F(cLooperTest, PauseSilencesTheSoundUntilTheGameGoesOn)
     EXPECT_FALSE(pSound->IsPaused(0)) << "the front end is heard";
     m_pEngines->EnableSound(false);
     FSOUND_Testing_SetDeviceless(false);
+}
+
+// The pause menu stills the pads by its own reason, beside the paused status's: the reason is
+// set while the menu shows and cleared when the game goes on.
+TEST_F(cLooperTest, ThePauseMenuStillsThePadsWhileItShows)
+{
+    const bool* pPause = m_pLooper->GetClientSim()->GetOutputInterpreter().m_abPause;
+    m_pLooper->PostGameStatus(E_GAMESTATUS_INGAME);
+    Frame(0.1);
+    EXPECT_FALSE(pPause[3]);
+    m_pLooper->PostGameStatus(E_GAMESTATUS_PAUSE);
+    ASSERT_TRUE(m_pLooper->GetClientSim()->IsIngameMenuShown());
+    Frame(0.2);
+    EXPECT_TRUE(pPause[3]) << "the menu shows";
+    m_pLooper->PostGameStatus(E_GAMESTATUS_INGAME);
+    Frame(0.3);
+    EXPECT_FALSE(pPause[3]) << "the game goes on";
 }
 
 TEST_F(cLooperTest, RendersOncePerFrameAndOnlyWhenTimeMoved)

@@ -677,7 +677,7 @@ TEST_F(cClientSimTest, LoadingScreenMutesTheSoundsDescribesTheChallengeAndSetsIt
 
     // The camera: shown, the default planes; hidden, the data bank's colour.
     const uint8_t aColour[4] = {10, 20, 30, 255};
-    std::memcpy(m_pClient->GetLoadingDisplay(), aColour, 4);
+    std::memcpy(m_pEngines->GetDataBank()->m_auLoadingDisplay, aColour, 4);
     m_tDevice.m_uLoadingCameras = 0;
     Loading(0, 5);
     ASSERT_EQ(m_tDevice.m_uLoadingCameras, 1u);

@@ -221,7 +221,7 @@ TEST_F(cResidentObjectTest, SmoothingStepChoosesTheFrameAndTheRatio)
 }
 
 // A body driven by states stamped every 15 ms simulation step, drawn at 60 frames a second:
-// the display follows the Part's interpolation exactly and never jumps.
+// the display follows the stamped states' interpolation exactly and never jumps.
 TEST_F(cResidentObjectTest, DisplayFollowsStampedStatesWithoutJumps)
 {
     const double dStep = 0.015;
@@ -271,8 +271,6 @@ TEST_F(cResidentObjectTest, DisplayFollowsStampedStatesWithoutJumps)
     EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
 }
 
-// A caster gets its projected shadow from the shadow manager while shadows are on and the level
-// does not switch them off; closing the resident closes and deletes it.
 // A mesh made to be animated plays its key frames at every interpolation, though its model does
 // not say it is animated; a plain mesh of the same model stays still.
 TEST_F(cResidentObjectTest, AnimatedMeshPlaysItsKeyFramesAtEveryInterpolation)
@@ -294,6 +292,8 @@ TEST_F(cResidentObjectTest, AnimatedMeshPlaysItsKeyFramesAtEveryInterpolation)
     EXPECT_EQ(CountProblems(), 0) << m_tCore.DescribeReports();
 }
 
+// A caster gets its projected shadow from the shadow manager while shadows are on and the level
+// does not switch them off; closing the resident closes and deletes it.
 TEST_F(cResidentObjectTest, ShadowCastersGetTheirShadowUnlessTheLevelSwitchesThemOff)
 {
     cShadowManager* pShadows = m_pEngines->GetGraph()->GetShadowManager();
