@@ -9,7 +9,6 @@
 #include "cnet.h"
 #include "coffgame.h"
 #include "coffgamepc.h"
-#include "cplayermanager.h"
 #include "creplaymanager.h"
 #include "crequestinbox.h"
 #include "cserversim.h"
@@ -24,6 +23,7 @@ namespace
 constexpr int32_t k_NO_BATTLE = 4;
 constexpr uint32_t k_LAST_BATTLE_STEP = 4; // battle steps 0..3 have a next one
 constexpr int32_t k_PAGE_WAITING_ROOM = 22;
+constexpr int32_t k_PAGE_HOST_ROOM = 14;
 constexpr int32_t k_aiCAPTIONS[5] = {197, 198, 200, 201, 174}; // by button value
 
 E_NET_STATUS NetStatus()
@@ -84,26 +84,35 @@ void ShowFrontPage(int32_t iPage)
     }
 }
 
-// A host that ended its game has closed its session: the room it meets is a solo one, without
-// the players of the workstations it left (iHost: its own workstation while it hosted).
-void KeepOnlyThisWorkstation(int32_t iHost)
+// A host leaving its game for the waiting room keeps its session, as after the race's result:
+// the game stops on every workstation, whose players meet again in the host's room.
+void ReturnHostToRoom()
 {
-    cServerSim* pServer = g_sMenuGlobals.m_pServerSim;
-    cPlayerManager* pPlayers = pServer != nullptr ? pServer->GetPlayerManager() : nullptr;
-    for (uint32_t u = 0; pPlayers != nullptr && u < cPlayerManager::k_MAX_PLAYERS; ++u)
+    cClientSim* pClient = g_sMenuGlobals.m_pClientSim;
+    if (pClient != nullptr && pClient->IsNetworkPauseMenuOpen())
     {
-        const int32_t iWorkstation = pPlayers->GetPlayerData(u).m_iWorkstation;
-        if (iWorkstation >= 0 && iWorkstation != iHost)
-        {
-            ToServer(sRequestRemovePlayer(uint8_t(u)));
-        }
+        pClient->ToggleNetworkPauseMenu();
     }
-    cOffgame* pOffgame = g_sMenuGlobals.m_pOffgame;
-    if (pOffgame != nullptr && pOffgame->GetPC() != nullptr &&
-        pOffgame->GetPC()->GetMenuState().m_eWaitingRoomStatus == E_WAITINGROOM_STATUS_SERVER)
+    StopAndUnload();
+    sGameParams* pParams = GameParams();
+    if (pParams != nullptr && pParams->m_iBattleSeries != k_NO_BATTLE)
     {
-        pOffgame->GetPC()->GetMenuState().m_eWaitingRoomStatus = E_WAITINGROOM_STATUS_SOLO;
+        pParams->m_uDefiChallengeIndex = 5; // the battle is over
+        ToServer(sRequestGameParams(*pParams));
     }
+    ToServer(sRequestGameStatus(Workstation(), E_GAMESTATUS_OFFGAME));
+    ShowFrontPage(k_PAGE_HOST_ROOM);
+    // Every room's chat says why the race stopped; the room opened first shows it.
+    cEngines* pEngines = g_sMenuGlobals.m_pEngines;
+    lcStringAlloc sLine;
+    sLine.AssignText(pEngines != nullptr && pEngines->GetDataBank() != nullptr
+                         ? pEngines->GetDataBank()->GetPlayerProfile(0).m_sPlayerInfo.m_sName.GetText()
+                         : "");
+    sLine.AppendText(" left the race for the waiting room");
+    sRequestWaitingRoomName sChat;
+    sChat.m_ePlayer = 11;
+    sChat.m_sName.AssignString(sLine);
+    ToServer(sChat);
 }
 
 // A network client leaves as if its server had gone: the client's own way out of a game.
@@ -325,13 +334,12 @@ void cMenuIngame::OnMove(int32_t eMove, int32_t, sMenuDatas*)
         {
             pClient->FlushPendingUnlocks();
         }
-        const bool bHosting = NetStatus() == E_NET_STATUS_SERVER;
-        const int32_t iHost = Workstation();
-        EndGame();
-        if (bHosting)
+        if (NetStatus() == E_NET_STATUS_SERVER)
         {
-            KeepOnlyThisWorkstation(iHost);
+            ReturnHostToRoom();
+            break;
         }
+        EndGame();
         ShowFrontPage(k_PAGE_WAITING_ROOM);
         break;
     }

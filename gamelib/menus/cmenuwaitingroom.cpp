@@ -73,9 +73,33 @@ struct sChatCheat
 const sChatCheat k_aCHAT_CHEATS[] = {
     {"WindyBark", 1, 191}, {"MintCove", 2, 192}, {"RedPlumes", 4, 193}, {"LowBrimHat", 7, 194}};
 
-// The server list's address; the path of the game's entries follows it.
-constexpr const char* k_pSERVER_LIST = "http://localhost/QuorvelOnline/";
 constexpr const char* k_pSERVER_BUSY = "**ERROR : Server Busy, please retry**";
+constexpr const char* k_pNOT_LISTED = "This game is on no server list: players join with this computer's address";
+
+// The player's communication options ("ServerName", "ServerPwd" and "ServerList", the list
+// server's address, empty where there is none), the saved ones before the defaults.
+void ReadCommOptions(lcStringAlloc& rName, lcStringAlloc& rPassword, lcStringAlloc& rList)
+{
+    lcStringAlloc sFolder = GetSavedGamesFolder();
+    sFolder.AppendText("Save/Settings/");
+    sFolder.AppendText("CommOptions.ini");
+    lcIni* pIni = g_pIniManager != nullptr ? g_pIniManager->Open(sFolder) : nullptr;
+    if (pIni == nullptr && g_pIniManager != nullptr)
+    {
+        pIni = g_pIniManager->Open("Default/Settings/CommOptions.ini");
+    }
+    LC_ASSERT(pIni != nullptr, "pOptionsIni");
+    if (pIni != nullptr)
+    {
+        rName = pIni->GetString("System", "ServerName");
+        rPassword = pIni->GetString("System", "ServerPwd");
+        if (pIni->FindSection("System") && pIni->FindKey("ServerList"))
+        {
+            rList = pIni->GetCurrentValue();
+        }
+        g_pIniManager->Release(pIni);
+    }
+}
 
 int32_t Wrap(int32_t iValue, int32_t iCount)
 {
@@ -612,8 +636,7 @@ uint32_t cMenuWaitingRoom::ChatCheat(const char* pText)
     return 0;
 }
 
-// The entry goes to the server as request 13 behind the first four letters of local player 0's
-// name; in a solo or hosting room a cheat word sets its flags and is replaced by its confirmation.
+// The entry goes to the server as request 13 behind local player 0's name; in a solo or hosting room a cheat word sets its flags and is replaced by its confirmation.
 void cMenuWaitingRoom::SendChat()
 {
     if (m_sChatEntry.IsEmpty())
@@ -644,17 +667,8 @@ void cMenuWaitingRoom::SendChat()
             break;
         }
     }
-    char aName[5] = {};
-    if (pBank != nullptr)
-    {
-        const char* pName = pBank->GetPlayerProfile(0).m_sPlayerInfo.m_sName.GetText();
-        for (uint32_t i = 0; i < 4 && pName[i] != 0; ++i)
-        {
-            aName[i] = pName[i];
-        }
-    }
     lcStringAlloc sLine;
-    sLine.AssignText(aName);
+    sLine.AssignText(pBank != nullptr ? pBank->GetPlayerProfile(0).m_sPlayerInfo.m_sName.GetText() : "");
     sLine.AppendText(" : ");
     sLine.AppendText(sText.GetText());
     sRequestWaitingRoomName sChat;
@@ -666,30 +680,27 @@ void cMenuWaitingRoom::SendChat()
 }
 
 // The server list answers through the web request worker; a registration it refuses shows in
-// the chat lines.
+// the chat lines. Without a list server nothing is asked, and the room says how players join.
 bool cMenuWaitingRoom::RequestServerList(bool bRegister)
 {
-    lcStringAlloc sUrl;
-    sUrl.AssignText(k_pSERVER_LIST);
+    if (!bRegister && !m_bRegistered)
+    {
+        return false;
+    }
+    lcStringAlloc sName, sPassword, sUrl;
+    ReadCommOptions(sName, sPassword, sUrl);
+    if (sUrl.IsEmpty())
+    {
+        m_bRegistered = false;
+        if (std::strcmp(m_asChatLines[k_CHAT_SHOWN - 1].GetText(), k_pNOT_LISTED) != 0)
+        {
+            AddChatLine(k_pNOT_LISTED); // once, not again on every return to the room
+        }
+        return false;
+    }
+    m_bRegistered = bRegister;
     if (bRegister)
     {
-        m_bRegistered = true;
-        lcStringAlloc sName, sPassword;
-        lcStringAlloc sFolder = GetSavedGamesFolder();
-        sFolder.AppendText("Save/Settings/");
-        sFolder.AppendText("CommOptions.ini");
-        lcIni* pIni = g_pIniManager != nullptr ? g_pIniManager->Open(sFolder) : nullptr;
-        if (pIni == nullptr && g_pIniManager != nullptr)
-        {
-            pIni = g_pIniManager->Open("Default/Settings/CommOptions.ini");
-        }
-        LC_ASSERT(pIni != nullptr, "pOptionsIni");
-        if (pIni != nullptr)
-        {
-            sName = pIni->GetString("System", "ServerName");
-            sPassword = pIni->GetString("System", "ServerPwd");
-            g_pIniManager->Release(pIni);
-        }
         sUrl.AppendText("register.php?name=");
         sUrl.AppendText(sName.GetText());
         sUrl.AppendText("&pass=");
@@ -697,7 +708,6 @@ bool cMenuWaitingRoom::RequestServerList(bool bRegister)
     }
     else
     {
-        m_bRegistered = false;
         sUrl.AppendText("remove.php");
     }
     m_sServerListUrl.AssignText(sUrl.GetText());
@@ -1079,17 +1089,24 @@ void cMenuWaitingRoom::Act(int32_t iValue, sMenuDatas* pState)
 void cMenuWaitingRoom::OnChar(const sInputEvent* pEvent, sMenuDatas*)
 {
     if (pEvent == nullptr || pEvent->m_eType.Get() != E_INPUTEVENT::E_INPUTEVENT_CHAR ||
-        m_iHighlight != static_cast<int32_t>(m_uChatBox) || m_sChatEntry.GetLength() >= k_CHAT_TYPED)
+        m_iHighlight != static_cast<int32_t>(m_uChatBox))
     {
         return;
     }
     const int32_t c = pEvent->m_iValue;
-    if (c < 32 || c > 126) // the line travels as narrow text
+    if (c == 8 && !m_sChatEntry.IsEmpty())
+    {
+        m_sChatEntry.Truncate(m_sChatEntry.GetLength() - 1);
+    }
+    else if (c >= 32 && c <= 126 && m_sChatEntry.GetLength() < k_CHAT_TYPED) // narrow text
+    {
+        const char aText[2] = {static_cast<char>(c), 0};
+        m_sChatEntry.AppendText(aText);
+    }
+    else
     {
         return;
     }
-    const char aText[2] = {static_cast<char>(c), 0};
-    m_sChatEntry.AppendText(aText);
     ButtonSetText(m_uChatBox, m_sChatEntry);
 }
 
@@ -1156,13 +1173,10 @@ void cMenuWaitingRoom::OnMove(int32_t eMove, int32_t iPlayer, sMenuDatas* pState
         }
         break;
     case k_MOVE_SELECT:
+        // Space and Backspace send this move as well as their character: the typed character
+        // has done the work, and the room stays open while the box is highlighted.
         if (m_iHighlight == static_cast<int32_t>(m_uChatBox))
         {
-            if (!m_sChatEntry.IsEmpty())
-            {
-                m_sChatEntry.Truncate(m_sChatEntry.GetLength() - 1);
-                ButtonSetText(m_uChatBox, m_sChatEntry);
-            }
             break;
         }
         PlaySound(1);

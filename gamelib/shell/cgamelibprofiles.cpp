@@ -10,13 +10,10 @@
 #include "cdatabank.h"
 #include "cengines.h"
 #include "ciniloader.h"
-#include "cstringmanager.h"
-#include "estrings.h"
 #include "lcfilemanager.h"
 #include "lcfilesystem.h"
 #include "lcglobals.h"
 #include "lcini.h"
-#include "lcstringvector.h"
 #include "lcinimanager.h"
 #include "lciniwriter.h"
 #include "lcmaths.h"
@@ -26,7 +23,6 @@
 namespace
 {
 constexpr uint32_t k_LOCAL_SLOTS = 4;
-constexpr int32_t k_PLAYER_NAMES_TEXT = 25; // one shown name per slot, a line each
 
 lcStringAlloc NarrowCopy(const lcStringAlloc& rText)
 {
@@ -72,23 +68,6 @@ uint32_t FindOtherSlot(const sGameOptions& rOptions, const lcStringAlloc& rName,
     return k_LOCAL_SLOTS;
 }
 
-// Line uSlot of text 25, the text split at CR and LF; empty when there is no such line.
-void SetShownName(uint32_t uSlot, sPlayerInfo& rInfo)
-{
-    rInfo.m_sName.Clear();
-    if (g_pStrings == nullptr)
-    {
-        return;
-    }
-    lcStringAlloc sText;
-    g_pStrings->GetString(E_STRINGS(k_PLAYER_NAMES_TEXT), sText);
-    lcStringVector aLines;
-    sText.Split(aLines, '\r', '\n');
-    if (uSlot < aLines.Size())
-    {
-        rInfo.m_sName.AssignString(aLines[uSlot]);
-    }
-}
 // The local copy of a profile ("Save/User/Profile/<name>.ini") and the file system that
 // writes it.
 lcFileSystem* LocalProfileFile(const lcStringAlloc& rName, lcStringAlloc& rPath)
@@ -246,7 +225,8 @@ bool cGameLib::LoadProfile(uint32_t uSlot, const lcStringAlloc& rName)
                  NarrowCopy(rName).GetText());
         return false;
     }
-    SetShownName(uSlot, sRead.m_sPlayerInfo);
+    // The players tell each other apart by the name they chose: the profile's file name.
+    sRead.m_sPlayerInfo.m_sName.AssignString(NarrowCopy(rName));
     sPlayerProfile& rProfile = m_pEngines->GetDataBank()->GetPlayerProfile(uSlot);
     rProfile = std::move(sRead);
     return true;

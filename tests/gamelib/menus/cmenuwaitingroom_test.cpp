@@ -382,25 +382,32 @@ protected:
 };
 } // namespace
 
-// What a player types in the chat box goes to the server behind the first four letters of the
-// name and comes back to every workstation; a client's lines reach the host's room. An empty
+// What a player types in the chat box goes to the server behind the player's name and comes back to every workstation; a client's lines reach the host's room. An empty
 // line (a client's keep-alive) shows nowhere, and control characters and a lying length word
 // from the network never reach a room.
 TEST_F(cMenuWaitingRoomHostTest, ChatLinesGoThroughTheServerToEveryRoom)
 {
     HostRoom();
     Room().HighlightButtonByValue(cMenuWaitingRoom::k_BUTTON_CHAT);
-    Type("Hello\x01 there, this line is far too long");
+    // Space and Backspace each give their character and then the room's back move.
+    const auto Key = [this](char c)
+    {
+        Type(std::string(1, c).c_str());
+        Offgame().OnMenuOrder(k_MOVE_SELECT, 0);
+    };
+    Type("Hello\x01");
+    Key(' ');
+    Type("there, this line is far too long");
     EXPECT_STREQ(Room().GetChatEntry(), "Hello there, this line is") << "25 characters, no control";
     for (int i = 0; i < 14; ++i)
-        Offgame().OnMenuOrder(k_MOVE_SELECT, 0); // back takes a character while the box is highlighted
-    EXPECT_STREQ(Room().GetChatEntry(), "Hello there") << "and the room stays open";
+        Key('\b');
+    EXPECT_STREQ(Room().GetChatEntry(), "Hello there") << "Backspace takes one character, the room stays open";
     EXPECT_EQ(State().m_iPage, 14);
     Offgame().OnMenuOrder(k_MOVE_VALIDATE, 0);
     EXPECT_STREQ(Room().GetChatEntry(), "");
     Frames(30);
-    EXPECT_EQ(LastLine(), "Host : Hello there");
-    EXPECT_EQ(DrainClient(), std::vector<std::string>{"Host : Hello there"});
+    EXPECT_EQ(LastLine(), "Hostess : Hello there") << "the whole profile name says who speaks";
+    EXPECT_EQ(DrainClient(), std::vector<std::string>{"Hostess : Hello there"});
 
     ClientSays({'F', 'a', 'r', ' ', ':', ' ', 'h', 'i', 0x07, '!'}, 10);
     ClientSays({}, 0); // keep-alive
@@ -410,7 +417,7 @@ TEST_F(cMenuWaitingRoomHostTest, ChatLinesGoThroughTheServerToEveryRoom)
     EXPECT_EQ(Line(2), "Far : hi!");
     EXPECT_EQ(LastLine(), std::string(125, 'x'));
     EXPECT_EQ(DrainClient(), (std::vector<std::string>{"Far : hi!", std::string(125, 'x')}));
-    EXPECT_EQ(Line(3), "Host : Hello there");
+    EXPECT_EQ(Line(3), "Hostess : Hello there");
 }
 
 // In a hosting (or solo) room the cheat words set local player 0's flags and are announced by
@@ -423,15 +430,15 @@ TEST_F(cMenuWaitingRoomHostTest, CheatWordsInTheChatUnlockAndAreReplacedByTheirC
     Type("mintcove please");
     Offgame().OnMenuOrder(k_MOVE_VALIDATE, 0);
     Frames(20);
-    EXPECT_EQ(LastLine(), "Host : mintcove please");
+    EXPECT_EQ(LastLine(), "Hostess : mintcove please");
     EXPECT_EQ(rProfile.m_uFlag0 + rProfile.m_uFlag1 + rProfile.m_uFlag2, 0);
     Type("REDPLUMES");
     Offgame().OnMenuOrder(k_MOVE_VALIDATE, 0);
     Frames(20);
     lcStringAlloc sText;
     cMenu::GetString(E_STRINGS(193), sText);
-    EXPECT_EQ(LastLine(), std::string("Host : ") + sText.GetText());
-    EXPECT_EQ(DrainClient().back(), std::string("Host : ") + sText.GetText()) << "the client sees it too";
+    EXPECT_EQ(LastLine(), std::string("Hostess : ") + sText.GetText());
+    EXPECT_EQ(DrainClient().back(), std::string("Hostess : ") + sText.GetText()) << "the client sees it too";
     EXPECT_EQ(rProfile.m_uFlag2, 1) << "every battle";
     EXPECT_EQ(rProfile.m_uFlag0 + rProfile.m_uFlag1, 0);
     Type("LowBrimHat");
@@ -439,8 +446,8 @@ TEST_F(cMenuWaitingRoomHostTest, CheatWordsInTheChatUnlockAndAreReplacedByTheirC
     EXPECT_EQ(rProfile.m_uFlag0 + rProfile.m_uFlag1 + rProfile.m_uFlag2, 3);
 }
 
-// A game hosted from the command line registers on the server list when its room opens; the
-// list never answers here, so the room says so in its chat lines, and the entry is removed when
+// A game hosted from the command line registers on the server list its options name when its
+// room opens; the list never answers here, so the room says so in its chat lines, and the entry is removed when
 // the room closes.
 TEST_F(cMenuWaitingRoomHostTest, AServerListThatDoesNotAnswerShowsInTheChat)
 {
@@ -450,10 +457,9 @@ TEST_F(cMenuWaitingRoomHostTest, AServerListThatDoesNotAnswerShowsInTheChat)
     const std::string sSettings = GetSavedGamesFolder().GetText() + std::string("Save/Settings/");
     std::filesystem::create_directories(sSettings);
     std::ofstream(sSettings + "CommOptions.ini")
-        << "[System]\nServerName=\"Mintcove\"\nServerPwd=\"plume\"\n";
+        << "[System]\nServerName=\"Mintcove\"\nServerPwd=\"plume\"\nServerList=\"http://localhost/QuorvelOnline/\"\n";
     State().m_bCommandLineServer = true;
     HostRoom();
-    std::filesystem::remove(sSettings + "CommOptions.ini");
     EXPECT_TRUE(Room().IsRegistered());
     EXPECT_NE(std::string(Room().GetServerListUrl().GetText()).find("register.php?name=Mintcove&pass=plume"),
               std::string::npos)
@@ -466,6 +472,30 @@ TEST_F(cMenuWaitingRoomHostTest, AServerListThatDoesNotAnswerShowsInTheChat)
     EXPECT_GT(aThreads.GetSize(), uRequests) << "the removal went out";
     Offgame().ShowPage(14);
     EXPECT_EQ(LastLine(), "**ERROR : Server Busy, please retry**") << "registered again";
+    std::filesystem::remove(sSettings + "CommOptions.ini");
+}
+
+// Without a list server in the options (the defaults name none) a hosted game asks no list:
+// its room says plainly, once, that the game is not listed and how players join, and shows no
+// error; leaving the room and starting the game ask nothing either.
+TEST_F(cMenuWaitingRoomHostTest, WithoutAListServerTheRoomSaysTheGameIsNotListed)
+{
+    lcArray<lwThreadHTTP*>& aThreads = m_aThreads;
+    g_pHTTPThreads = &aThreads;
+    State().m_bCommandLineServer = true;
+    HostRoom();
+    const std::string sNotListed = "This game is on no server list: players join with this computer's address";
+    EXPECT_FALSE(Room().IsRegistered());
+    EXPECT_EQ(LastLine(), sNotListed);
+    EXPECT_EQ(Line(2), "");
+    Offgame().ShowPage(24);
+    Offgame().ShowPage(14);
+    EXPECT_EQ(LastLine(), sNotListed);
+    EXPECT_EQ(Line(2), "") << "said once";
+    for (int32_t i = 1; i <= int32_t(cMenuWaitingRoom::k_CHAT_SHOWN); ++i)
+        EXPECT_EQ(Line(uint32_t(i)).find("ERROR"), std::string::npos) << Line(uint32_t(i));
+    EXPECT_EQ(aThreads.GetSize(), 0u) << "no web request went out";
+    EXPECT_TRUE(Room().GetServerListUrl().IsEmpty());
 }
 
 // The pad's hints and the cursor row's highlight show once a pad is used; the hints of the host's
@@ -850,10 +880,10 @@ TEST_F(cMenuWaitingRoomHostTest, TheSeatArrowsWalkComputerOpenClosedInASoloRoom)
     }
 }
 
-// A host who leaves its game for the waiting room through the pause menu has closed its session:
-// the room it lands in is a solo room, editable, without the client's row, whose slot is closed;
-// the host's own player stays.
-TEST_F(cMenuWaitingRoomHostTest, LeavingAHostedGameForTheRoomMakesItASoloRoom)
+// A host who leaves its game for the waiting room through the pause menu keeps its session: it
+// lands in its own host's room, editable, with the client still seated; the client is told the
+// game is over (the level goes, the front end comes) and its chat still reaches the host.
+TEST_F(cMenuWaitingRoomHostTest, LeavingAHostedGameForTheRoomKeepsItsPlayers)
 {
     HostRoom();
     const sGameParams& rParams = Bank().GetLocalGameParams();
@@ -873,14 +903,26 @@ TEST_F(cMenuWaitingRoomHostTest, LeavingAHostedGameForTheRoomMakesItASoloRoom)
     rPause.Close();
     Frames(10);
 
-    EXPECT_EQ(Net().GetStatus(), E_NET_STATUS_SOLO);
-    EXPECT_EQ(State().m_iPage, 22);
-    EXPECT_EQ(State().m_eWaitingRoomStatus, E_WAITINGROOM_STATUS_SOLO);
+    EXPECT_EQ(Net().GetStatus(), E_NET_STATUS_SERVER) << "still hosting";
+    EXPECT_EQ(State().m_iPage, 14);
+    EXPECT_EQ(State().m_eWaitingRoomStatus, E_WAITINGROOM_STATUS_SERVER);
     EXPECT_TRUE(Room().IsEditable());
-    EXPECT_FALSE(rParams.sPlayers[iFar].m_sPlayerInfo.m_bActive) << "the client's row is gone";
-    EXPECT_EQ(rParams.sPlayers[iFar].m_iSlotUse, E_SLOT_STATUS_CLOSED);
+    EXPECT_TRUE(rParams.sPlayers[iFar].m_sPlayerInfo.m_bActive) << "the client keeps its row";
+    EXPECT_EQ(rParams.sPlayers[iFar].m_iSlotUse, E_SLOT_STATUS_OPEN);
     EXPECT_TRUE(rParams.sPlayers[0].m_sPlayerInfo.m_bActive) << "the host's player stays";
     EXPECT_STREQ(rParams.sPlayers[0].m_sPlayerInfo.m_sName.GetText(), "Hostess");
+    bool bOffgame = false;
+    lcArray<sOrder*>& rOrders = m_tClient.GetActivity()->GetReceivedOrders();
+    for (uint32_t i = 0; i < rOrders.GetSize(); ++i)
+        if (const sOrderGameStatus* p = OrderAs<sOrderGameStatus>(rOrders[i]))
+            bOffgame = bOffgame || p->m_iStatus == E_GAMESTATUS_OFFGAME;
+    EXPECT_TRUE(bOffgame) << "the client is sent the front end";
+    EXPECT_EQ(LastLine(), "Hostess left the race for the waiting room");
+    EXPECT_EQ(DrainClient(), std::vector<std::string>{"Hostess left the race for the waiting room"})
+        << "the client is told why";
+    ClientSays({'F', 'a', 'r', ' ', ':', ' ', 'b', 'a', 'c', 'k'}, 10);
+    Frames(30);
+    EXPECT_EQ(LastLine(), "Far : back") << "the client's chat still reaches the host";
 }
 
 // In a solo room another local player's X and Y step the team and the country of the seat its

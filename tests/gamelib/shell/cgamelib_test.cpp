@@ -174,6 +174,8 @@ TEST_F(cGameLibTest, ProfilesPlayedAndSavedSurviveARestart)
     EXPECT_TRUE(rFirst.CreateProfile(lcStringAlloc("Alice"), 2, 3));
     rFirst.SelectProfile(1, lcStringAlloc("Alice"), true);
     EXPECT_EQ(SlotName(1), "Alice");
+    EXPECT_EQ(std::string(Profile(1).m_sPlayerInfo.m_sName.GetText()), "Alice")
+        << "the player is shown and sent under the profile's name";
     Profile(1).m_aiBonus[9] = 1;
     Profile(1).m_aiChallenges[30] = 3;
     EXPECT_TRUE(rFirst.SaveProfile(1));
@@ -183,6 +185,7 @@ TEST_F(cGameLibTest, ProfilesPlayedAndSavedSurviveARestart)
     StartPass();
     EXPECT_EQ(Profile(0).m_aiChallenges[20], 4) << "slot 0 loads Player1 at start-up";
     EXPECT_EQ(SlotName(1), "Alice") << "the chosen profile is remembered";
+    EXPECT_EQ(std::string(Profile(1).m_sPlayerInfo.m_sName.GetText()), "Alice");
     EXPECT_EQ(Profile(1).m_aiChallenges[30], 3);
     sPlayerProfile sAlice;
     ASSERT_TRUE(m_pGameLib->LoadProfileFile(sAlice, lcStringAlloc("Alice")));
