@@ -1,5 +1,6 @@
 #include "velkorgamepc.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -113,22 +114,38 @@ void LargestModeOnTheDesktop(int32_t iDesktopW, int32_t iDesktopH, sWindowSettin
     }
 }
 
-// The room a window has on the desktop: at a first start the whole framed window must fit, so
-// that the lowest buttons are on the screen; a size the user chose needs only the desktop's.
-void WindowRoom(const sWindowSettings& rSettings, int32_t iDesktopW, int32_t iDesktopH,
-                int32_t& rWidth, int32_t& rHeight)
+constexpr int32_t k_WINDOW_EXTRA = 3; // the window is made this much larger than its frame needs
+
+// The room a window has on the desktop with its frame: a size the game picks (at a first start,
+// or in place of an unusable one) fits it whole, so that the lowest buttons are on the screen.
+void FramedRoom(int32_t iDesktopW, int32_t iDesktopH, int32_t& rWidth, int32_t& rHeight)
 {
-    rWidth = iDesktopW;
-    rHeight = iDesktopH;
-    if (!rSettings.m_bFirstStart)
+    RECT sFrame = {0, 0, 0, 0};
+    AdjustWindowRect(&sFrame, WS_OVERLAPPEDWINDOW, FALSE);
+    rWidth = iDesktopW - (sFrame.right - sFrame.left + k_WINDOW_EXTRA);
+    rHeight = iDesktopH - (sFrame.bottom - sFrame.top + k_WINDOW_EXTRA);
+}
+
+// Where a framed window goes: the desktop's corner when it fits; otherwise moved up and left by
+// what overhangs, at most by what lies before the drawn area (the frame and the render view's
+// place and border), so that the drawn area lies on the desktop.
+void PlaceOnDesktop(int32_t iWindowW, int32_t iWindowH, int32_t& rX, int32_t& rY)
+{
+    constexpr int32_t k_RENDER_INSET = 2; // the render view at (1, 1) with a border of 1
+    rX = 0;
+    rY = 0;
+    DEVMODEA sDesktop = {};
+    sDesktop.dmSize = sizeof(sDesktop);
+    if (!EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &sDesktop))
     {
         return;
     }
     RECT sFrame = {0, 0, 0, 0};
     AdjustWindowRect(&sFrame, WS_OVERLAPPEDWINDOW, FALSE);
-    constexpr int32_t k_EXTRA = 3; // the window is made this much larger than its frame needs
-    rWidth -= sFrame.right - sFrame.left + k_EXTRA;
-    rHeight -= sFrame.bottom - sFrame.top + k_EXTRA;
+    const int32_t iOverW = iWindowW - static_cast<int32_t>(sDesktop.dmPelsWidth);
+    const int32_t iOverH = iWindowH - static_cast<int32_t>(sDesktop.dmPelsHeight);
+    rX = -std::clamp(iOverW, 0, static_cast<int32_t>(-sFrame.left) + k_RENDER_INSET);
+    rY = -std::clamp(iOverH, 0, static_cast<int32_t>(-sFrame.top) + k_RENDER_INSET);
 }
 
 // A window size the device cannot take (none, too small, larger than the desktop) would end
@@ -144,12 +161,16 @@ bool FitWindowSize(sWindowSettings& rSettings)
     {
         return false;
     }
+    const auto iDesktopW = static_cast<int32_t>(sDesktop.dmPelsWidth);
+    const auto iDesktopH = static_cast<int32_t>(sDesktop.dmPelsHeight);
     int32_t iRoomW = 0;
     int32_t iRoomH = 0;
-    WindowRoom(rSettings, static_cast<int32_t>(sDesktop.dmPelsWidth),
-               static_cast<int32_t>(sDesktop.dmPelsHeight), iRoomW, iRoomH);
+    FramedRoom(iDesktopW, iDesktopH, iRoomW, iRoomH);
+    // A size the user chose needs only the desktop's room: its window is placed to fit.
+    const int32_t iKeepW = rSettings.m_bFirstStart ? iRoomW : iDesktopW;
+    const int32_t iKeepH = rSettings.m_bFirstStart ? iRoomH : iDesktopH;
     if (rSettings.m_iWidth >= k_MIN_WIDTH && rSettings.m_iHeight >= k_MIN_HEIGHT &&
-        rSettings.m_iWidth <= iRoomW && rSettings.m_iHeight <= iRoomH)
+        rSettings.m_iWidth <= iKeepW && rSettings.m_iHeight <= iKeepH)
     {
         return false;
     }
@@ -345,11 +366,17 @@ void cVelkorGamePC::CreateMainWindow(HINSTANCE__* hInstance, const char* pComman
 
     RECT sRect = {0, 0, sSettings.m_iWidth, sSettings.m_iHeight};
     AdjustWindowRect(&sRect, WS_OVERLAPPEDWINDOW, FALSE);
-    const int32_t iExtra = sSettings.m_bFullScreen ? 4 : 3;
-    HWND hMain = CreateWindowExA(0, k_CLASS_NAME, m_sAppName.GetText(), WS_OVERLAPPEDWINDOW, 0, 0,
-                                 sRect.right - sRect.left + iExtra,
-                                 sRect.bottom - sRect.top + iExtra, nullptr, nullptr, hInstance,
-                                 nullptr);
+    const int32_t iExtra = sSettings.m_bFullScreen ? 4 : k_WINDOW_EXTRA;
+    const int32_t iWindowW = sRect.right - sRect.left + iExtra;
+    const int32_t iWindowH = sRect.bottom - sRect.top + iExtra;
+    int32_t iX = 0;
+    int32_t iY = 0;
+    if (!sSettings.m_bFullScreen)
+    {
+        PlaceOnDesktop(iWindowW, iWindowH, iX, iY);
+    }
+    HWND hMain = CreateWindowExA(0, k_CLASS_NAME, m_sAppName.GetText(), WS_OVERLAPPEDWINDOW, iX,
+                                 iY, iWindowW, iWindowH, nullptr, nullptr, hInstance, nullptr);
     if (hMain == nullptr)
     {
         return; // no display: the platform has said so, and the pass ends without running

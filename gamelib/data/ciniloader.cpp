@@ -103,6 +103,16 @@ float ReadRecordFloat(const lcIniSection& rSection, const char* pKey)
                              : k_UNSET_RESULT;
 }
 
+// No result yet is no key: the reader takes a missing key for it, and an older file's written
+// lowest float reads back as the same value.
+void WriteResult(lcIniWriter& w, const char* pKey, float fResult)
+{
+    if (fResult != k_UNSET_RESULT)
+    {
+        w.WriteFloat(pKey, fResult);
+    }
+}
+
 void ReadLevelRecord(const lcIniSection& rSection, sLevelRecord& rRecord)
 {
     rRecord.m_sLevelName.AssignString(rSection.GetName());
@@ -373,10 +383,10 @@ bool cIniLoader::WriteProfile(lcIniWriter& w, const sPlayerProfile& rProfile)
         for (int i = 1; i <= 3; ++i)
         {
             lcSnprintf(aKey, sizeof(aKey), "Best_%d", i);
-            w.WriteFloat(aKey, rRecord.m_afBest[i - 1]);
+            WriteResult(w, aKey, rRecord.m_afBest[i - 1]);
         }
         w.WriteInt("Championship_rank", rRecord.m_iChampionshipRank);
-        w.WriteFloat("Championship_best", rRecord.m_fChampionshipBest);
+        WriteResult(w, "Championship_best", rRecord.m_fChampionshipBest);
     }
     return true;
 }

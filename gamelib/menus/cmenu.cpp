@@ -363,8 +363,10 @@ uint32_t cMenu::SFLB__CreateButtonIngame(E_STRINGS eCaption, P2d tPos, int32_t i
     sMenuButton sButton;
     sButton.m_uOff = NewSprite(g_bIngameVariant ? "Menu_In_Off1" : "Menu_In_Off2", 0, 0, 1, true,
                                tPos.x, tPos.y);
-    sButton.m_uOn = NewSprite(g_bIngameVariant ? "Menu_In_On1" : "Menu_In_On2", 0, 0, 1, true,
-                              tPos.x, tPos.y);
+    // The on picture marks the highlighted button: drawn for every enabled button, as other
+    // buttons draw theirs, it would leave the four alike.
+    sButton.m_uHighlight = NewSprite(g_bIngameVariant ? "Menu_In_On1" : "Menu_In_On2", 0, 0, 1,
+                                     true, tPos.x, tPos.y);
     lcStringAlloc sCaption;
     StringOf(eCaption, sCaption);
     const uint32_t uGrey = k_GREY;

@@ -22,31 +22,28 @@ constexpr int32_t k_PAD_NAME_BASE = 325; // the name of pad key k is text 325 + 
 constexpr int32_t k_FIRST_PAD_KEY = E_KEYS::lkPAD_LEFT;
 constexpr int32_t k_LAST_PAD_KEY = E_KEYS::lkPAD_RIGHTANALOGBUTTON;
 
-// A keyboard key as its key-message parameter: scan code, extended bit, release bits.
-constexpr int32_t Key(uint32_t uScan, bool bExtended, bool bRelease)
+// A keyboard key as the default file stores it: scan code and extended bit, no release bits.
+constexpr int32_t StoredKey(uint32_t uScan, bool bExtended)
 {
-    return static_cast<int32_t>(1u + (uScan << 16) + (bExtended ? 1u << 24 : 0u) +
-                                (bRelease ? 3u << 30 : 0u));
+    return static_cast<int32_t>((uScan << 16) + (bExtended ? 1u << 24 : 0u));
 }
 
-constexpr int32_t k_aaDEFAULT_KEYS[k_MAX_LOCAL_PLAYERS][k_CONTROL_BINDINGS] = {
-    {Key(0x48, true, true), Key(0x50, true, true), Key(0x4B, true, true), Key(0x4D, true, true),
-     Key(0x35, false, false), Key(0x36, false, true), Key(0x1D, true, true),
-     Key(0x1C, false, true), Key(0x0E, false, true)},
-    {Key(0x11, false, false), Key(0x1F, false, false), Key(0x1E, false, false),
-     Key(0x20, false, false), Key(0x02, false, false), Key(0x2A, false, true),
-     Key(0x1D, false, true), Key(0x0F, false, true), Key(0x10, false, true)},
-    {Key(0x17, false, false), Key(0x25, false, false), Key(0x24, false, false),
-     Key(0x26, false, false), Key(0x15, false, false), Key(0x23, false, false),
-     Key(0x31, false, false), Key(0x19, false, false), Key(0x16, false, false)},
-    {Key(0x48, false, true), Key(0x4C, false, true), Key(0x4B, false, true),
-     Key(0x4D, false, true), Key(0x35, true, true), Key(0x37, false, true), Key(0x1C, true, true),
-     Key(0x53, false, true), Key(0x52, false, true)}};
+// The defaults are those of the shipped "Default/Settings/Controls.ini", which a first start
+// reads and the README teaches: player 1 on the keyboard, players 2 to 4 on pads 2 to 4.
+constexpr int32_t k_aDEFAULT_KEYS[k_CONTROL_BINDINGS] = {
+    StoredKey(0x48, true),  StoredKey(0x50, true),  StoredKey(0x4B, true),
+    StoredKey(0x4D, true),  StoredKey(0x02, false), StoredKey(0x03, false),
+    StoredKey(0x39, false), StoredKey(0x13, false), StoredKey(0x2E, false)};
+constexpr int32_t k_aDEFAULT_ALT_KEYS[k_CONTROL_BINDINGS] = {
+    StoredKey(0x11, false), StoredKey(0x1F, false), StoredKey(0x1E, false),
+    StoredKey(0x20, false), 0, 0, StoredKey(0x1D, false), 0, 0};
 
 constexpr int32_t k_aDEFAULT_PAD_BUTTONS[k_CONTROL_BINDINGS] = {
-    E_KEYS::lkPAD_R2, E_KEYS::lkPAD_L2, E_KEYS::lkPAD_LEFTANALOGBUTTON,
-    E_KEYS::lkPAD_LEFTANALOGBUTTON, E_KEYS::lkPAD_L1, E_KEYS::lkPAD_R1, E_KEYS::lkPAD_A,
-    E_KEYS::lkPAD_B, E_KEYS::lkPAD_Y};
+    E_KEYS::lkPAD_A,  E_KEYS::lkPAD_X,  E_KEYS::lkPAD_LEFTANALOGBUTTON,
+    E_KEYS::lkPAD_LEFTANALOGBUTTON, E_KEYS::lkPAD_L1, E_KEYS::lkPAD_R1, E_KEYS::lkPAD_B,
+    E_KEYS::lkPAD_Y,  E_KEYS::lkPAD_BACK};
+constexpr int32_t k_aDEFAULT_ALT_PAD_BUTTONS[k_CONTROL_BINDINGS] = {
+    E_KEYS::lkPAD_R2, E_KEYS::lkPAD_L2, E_KEYS::lkPAD_LEFT, E_KEYS::lkPAD_RIGHT, 0, 0, 0, 0, 0};
 
 bool IsStick(int32_t iButton)
 {
@@ -63,6 +60,23 @@ bool IsReservedKey(int32_t eKey)
 {
     return eKey == E_KEYS::lkESC || eKey == E_KEYS::lkF1 ||
            (eKey >= E_KEYS::lk1 && eKey <= E_KEYS::lkEQUALS);
+}
+
+// A keyboard key is its scan code and extended bit: the shipped defaults carry no release bits,
+// a key chosen on this page does, and both are the same key to the game's input.
+bool IsSameBinding(int32_t iControllerA, int32_t iButtonA, int32_t iControllerB, int32_t iButtonB)
+{
+    constexpr uint32_t k_KEY_MASK = 0x01FF0000u;
+    if (iControllerA != iControllerB)
+    {
+        return false;
+    }
+    if (iControllerA != 0)
+    {
+        return iButtonA == iButtonB;
+    }
+    return (static_cast<uint32_t>(iButtonA) & k_KEY_MASK) ==
+           (static_cast<uint32_t>(iButtonB) & k_KEY_MASK);
 }
 
 void Text(int32_t iId, lcStringAlloc& rOut)
@@ -87,13 +101,16 @@ void cMenuControls::SetDefaultBindings(sControlBindings& rBindings)
 {
     for (uint32_t p = 0; p < k_MAX_LOCAL_PLAYERS; ++p)
     {
+        const int32_t iController =
+            p == 0 ? 0 : E_KEYMODIFER::E_KEYMODIFER_PAD1 + static_cast<int32_t>(p);
         for (uint32_t a = 0; a < k_CONTROL_BINDINGS; ++a)
         {
-            rBindings.m_asMain[p].m_aiController[a] = 0;
-            rBindings.m_asMain[p].m_aiButton[a] = k_aaDEFAULT_KEYS[p][a];
-            rBindings.m_asAlt[p].m_aiController[a] = E_KEYMODIFER::E_KEYMODIFER_PAD1 +
-                                                     static_cast<int32_t>(p);
-            rBindings.m_asAlt[p].m_aiButton[a] = k_aDEFAULT_PAD_BUTTONS[a];
+            rBindings.m_asMain[p].m_aiController[a] = iController;
+            rBindings.m_asAlt[p].m_aiController[a] = iController;
+            rBindings.m_asMain[p].m_aiButton[a] =
+                p == 0 ? k_aDEFAULT_KEYS[a] : k_aDEFAULT_PAD_BUTTONS[a];
+            rBindings.m_asAlt[p].m_aiButton[a] =
+                p == 0 ? k_aDEFAULT_ALT_KEYS[a] : k_aDEFAULT_ALT_PAD_BUTTONS[a];
         }
     }
 }
@@ -516,8 +533,9 @@ void cMenuControls::RemoveDuplicateBindings(uint32_t uPlayer, uint32_t uAction)
         sControlBindings::sPlayer& rBlock = Block(uSet, q);
         for (uint32_t j = 0; j < k_CONTROL_BINDINGS; ++j)
         {
-            if ((q == uPlayer && j == uAction) || rBlock.m_aiController[j] != iController ||
-                rBlock.m_aiButton[j] != iButton)
+            if ((q == uPlayer && j == uAction) ||
+                !IsSameBinding(rBlock.m_aiController[j], rBlock.m_aiButton[j], iController,
+                               iButton))
             {
                 continue;
             }

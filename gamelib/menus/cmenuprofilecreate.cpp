@@ -74,6 +74,7 @@ void cMenuProfileCreate::Open(sMenuDatas*)
     CreateButton("Menu_Bouton_Back_Off", "Menu_Bouton_Back_On", E_STRINGS(0), P2d{3, 630}, 5, 0);
     // Typing needs the name box highlighted; without it a keyboard or a pad could not start.
     ButtonSetStatus(m_uNameBox, E_BUTTON_HIGHLIGHTED);
+    RefreshNameBox(true);
 }
 
 void cMenuProfileCreate::OnChar(const sInputEvent* pEvent, sMenuDatas*)
@@ -102,7 +103,7 @@ void cMenuProfileCreate::OnChar(const sInputEvent* pEvent, sMenuDatas*)
     {
         return;
     }
-    ButtonSetText(m_uNameBox, m_sName);
+    RefreshNameBox(true);
 }
 
 void cMenuProfileCreate::RemoveLastCharacter()
@@ -110,8 +111,34 @@ void cMenuProfileCreate::RemoveLastCharacter()
     if (!m_sName.IsEmpty())
     {
         m_sName.Truncate(m_sName.GetLength() - 1);
-        ButtonSetText(m_uNameBox, m_sName);
+        RefreshNameBox(true);
     }
+}
+
+// The name box shows where the next letter goes while it takes letters: a caret after the name
+// while typing reaches the box (it holds the highlight index, even with the pointer off it) and
+// the name has room left.
+void cMenuProfileCreate::RefreshNameBox(bool bForce)
+{
+    const bool bCaret =
+        m_iHighlight == static_cast<int32_t>(m_uNameBox) && m_sName.GetLength() < k_NAME_MAX;
+    if (!bForce && bCaret == m_bCaretShown)
+    {
+        return;
+    }
+    m_bCaretShown = bCaret;
+    lcStringAlloc sShown(m_sName);
+    if (bCaret)
+    {
+        sShown.AppendText("_");
+    }
+    ButtonSetText(m_uNameBox, sShown);
+}
+
+void cMenuProfileCreate::Render(sMenuDatas* pState)
+{
+    RefreshNameBox(false);
+    cMenu::Render(pState);
 }
 
 void cMenuProfileCreate::OnMove(int32_t eMove, int32_t, sMenuDatas* pState)

@@ -17,6 +17,7 @@ public:
     void Open(sMenuDatas* pState) override;
     void OnMove(int32_t eMove, int32_t iPlayer, sMenuDatas* pState) override;
     void OnChar(const sInputEvent* pEvent, sMenuDatas* pState) override;
+    void Render(sMenuDatas* pState) override;
 
     const lcStringAlloc& GetName() const { return m_sName; }
     uint32_t GetCountryPicker() const { return m_uCountryPicker; }
@@ -25,10 +26,12 @@ public:
 
 private:
     void RemoveLastCharacter();
+    void RefreshNameBox(bool bForce); // bForce: the text changed, not only the caret
 
     uint32_t m_uCountryPicker = 0;
     uint32_t m_uPreview = 0;
     uint32_t m_uDifficultyPicker = 0;
     uint32_t m_uNameBox = 0;
     lcStringAlloc m_sName;
+    bool m_bCaretShown = false;
 };

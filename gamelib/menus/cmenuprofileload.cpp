@@ -1,5 +1,9 @@
 #include "cmenuprofileload.h"
 
+#include <cstring>
+
+#include "cdatabank.h"
+#include "cengines.h"
 #include "cgamelib.h"
 #include "ciniloader.h"
 #include "cmenuoptions.h"
@@ -75,7 +79,8 @@ void cMenuProfileLoad::BuildList(cMenu& rMenu, lcArray<sProfileListEntry>& rEntr
 }
 
 void cMenuProfileLoad::ShowEntry(cMenu& rMenu, lcArray<sProfileListEntry>& rEntries,
-                                 uint32_t uPreview, uint32_t uDifficulty, int32_t iFirstValue)
+                                 uint32_t uPreview, uint32_t uDifficulty, int32_t iFirstValue,
+                                 const char* pShownName)
 {
     for (uint32_t i = 0; i < rEntries.GetSize(); ++i)
     {
@@ -85,14 +90,27 @@ void cMenuProfileLoad::ShowEntry(cMenu& rMenu, lcArray<sProfileListEntry>& rEntr
         }
     }
     const int32_t iHighlight = rMenu.GetHighlight();
-    if (iHighlight < 0 || static_cast<uint32_t>(iHighlight) >= rMenu.GetButtonCount())
+    int32_t iEntry = -1;
+    if (iHighlight >= 0 && static_cast<uint32_t>(iHighlight) < rMenu.GetButtonCount())
     {
-        return;
+        iEntry = rMenu.GetButton(static_cast<uint32_t>(iHighlight)).m_iValue - iFirstValue;
     }
-    const int32_t iEntry = rMenu.GetButton(static_cast<uint32_t>(iHighlight)).m_iValue - iFirstValue;
     if (iEntry < 0 || static_cast<uint32_t>(iEntry) >= rEntries.GetSize())
     {
-        return;
+        // No profile under the highlight: the one the page names (the slot's own) rather than
+        // the pickers' first values, which belong to no profile.
+        iEntry = -1;
+        for (uint32_t i = 0; pShownName != nullptr && i < rEntries.GetSize(); ++i)
+        {
+            if (std::strcmp(rEntries[i].m_sName.GetText(), pShownName) == 0)
+            {
+                iEntry = static_cast<int32_t>(i);
+            }
+        }
+        if (iEntry < 0)
+        {
+            return;
+        }
     }
     const sProfileListEntry& r = rEntries[static_cast<uint32_t>(iEntry)];
     rMenu.ScrollerSetValue(uPreview, r.m_eCountry.Get());
@@ -143,7 +161,13 @@ void cMenuProfileLoad::Open(sMenuDatas*)
 
 void cMenuProfileLoad::Render(sMenuDatas*)
 {
-    ShowEntry(*this, m_asEntries, m_uPreview, m_uDifficulty, 3);
+    const cEngines* pEngines = g_sMenuGlobals.m_pEngines;
+    const int32_t iSlot = ScrollerGetValue(m_uSlotPicker);
+    const char* pActive = pEngines != nullptr && pEngines->GetDataBank() != nullptr &&
+                                  iSlot >= 0 && iSlot < static_cast<int32_t>(k_MAX_LOCAL_PLAYERS)
+                              ? pEngines->GetDataBank()->m_sOptions.m_asProfileNames[iSlot].GetText()
+                              : nullptr;
+    ShowEntry(*this, m_asEntries, m_uPreview, m_uDifficulty, 3, pActive);
     DrawWidgets();
 }
 

@@ -30,15 +30,18 @@ public:
     // bButtonFirst the button of a profile is made before its labels.
     static void BuildList(cMenu& rMenu, lcArray<sProfileListEntry>& rEntries, int32_t iFirstValue,
                           bool bButtonFirst);
-    // The car preview, difficulty and medals of the entry under the highlight.
+    // The car preview, difficulty and medals of the entry under the highlight; with no entry
+    // highlighted, those of the entry named pShownName (null or unknown: none changes).
     static void ShowEntry(cMenu& rMenu, lcArray<sProfileListEntry>& rEntries, uint32_t uPreview,
-                          uint32_t uDifficulty, int32_t iFirstValue);
+                          uint32_t uDifficulty, int32_t iFirstValue,
+                          const char* pShownName = nullptr);
     // Up and down move the highlight; the screens have no other pad navigation.
     static bool MoveOrBack(cMenu& rMenu, int32_t eMove, sMenuDatas* pState);
 
     const lcArray<sProfileListEntry>& GetEntries() const { return m_asEntries; }
     uint32_t GetSlotPicker() const { return m_uSlotPicker; }
     uint32_t GetDifficultyDisplay() const { return m_uDifficulty; }
+    uint32_t GetPreview() const { return m_uPreview; }
 
 private:
     uint32_t m_uSlotPicker = 0;

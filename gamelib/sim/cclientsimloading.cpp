@@ -41,7 +41,10 @@ constexpr uint32_t k_STATE_COUNT = 5; // chassis and four wheels
 
 void cClientSim::SynchronizeClock(int32_t iLoop)
 {
-    LC_LOG("synchronize clock from %d to %d", SimLoop(), iLoop);
+    if (SimLoop() != iLoop) // a clock already right is no news for the log
+    {
+        LC_LOG("synchronize clock from %d to %d", SimLoop(), iLoop);
+    }
     GameParams()->m_iSimLoop = iLoop;
     ResetInterpolation();
 }

@@ -130,6 +130,10 @@ void cClientSim::MenusOnPointer(const sMenuPointer& rPointer)
         (m_bLiveGame ? static_cast<cMenu*>(m_pMenuIngame) : static_cast<cMenu*>(m_pMenuReplay))
             ->OnPointer(&rPointer, nullptr);
     }
+    else if (m_bNetworkPauseMenu)
+    {
+        m_pMenuIngame->OnPointer(&rPointer, nullptr);
+    }
 }
 
 // The network game's overlay reads raw keys: the game goes on underneath, so the keys bound to

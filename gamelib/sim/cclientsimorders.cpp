@@ -856,6 +856,7 @@ void cClientSim::ApplyCountDownStep(const sOrderValidation* pValidation, int32_t
         LC_TRACE("order 80 refused: countdown step %f", static_cast<double>(pValidation->m_fValue));
         return;
     }
+    const bool bNewStep = m_iCountDownStep != static_cast<int32_t>(pValidation->m_fValue);
     m_iCountDownStep = static_cast<int32_t>(pValidation->m_fValue);
     SynchronizeClock(static_cast<int32_t>(pValidation->GetLoop()));
     if (m_iCountDownStep == k_COUNTDOWN_WAITING_FOR_CARS)
@@ -887,9 +888,12 @@ void cClientSim::ApplyCountDownStep(const sOrderValidation* pValidation, int32_t
             }
             uLocalComputers += m_abLocalPNJ[u] ? 1 : 0;
         }
-        LC_LOG("Starting game with : %d real players, %d Local PNJ, %d Total",
-               static_cast<int32_t>(m_uHumansExpected), static_cast<int32_t>(uLocalComputers),
-               static_cast<int32_t>(m_uPlayersExpected));
+        if (bNewStep) // the go comes once for each player: one line says it
+        {
+            LC_LOG("Starting game with : %d real players, %d Local PNJ, %d Total",
+                   static_cast<int32_t>(m_uHumansExpected), static_cast<int32_t>(uLocalComputers),
+                   static_cast<int32_t>(m_uPlayersExpected));
+        }
         return;
     }
     if (m_iCountDownStep < 0 || m_pRequestInbox == nullptr)

@@ -367,6 +367,8 @@ protected:
     }
     static constexpr int32_t k_QUIT_PAGE = 20;
 
+    void OpenOnA720HighDesktop(int32_t iWidth, int32_t iHeight, bool bKept);
+
     // The page shown through the front end, as the game shows pages when it returns to it.
     void ShowPage(const std::string& sName, int32_t iPage)
     {
@@ -537,6 +539,59 @@ TEST_F(cPlayedFrontEndTest, AFirstStartOnA720HighDesktopOpensAWindowThatFits)
         << sOptions;
     EXPECT_NE(sOptions.find("WindowHeight = " + std::to_string(s_aiWindow[3])), std::string::npos)
         << sOptions;
+}
+
+// A window size of the user's options on a 1280 x 720 desktop of its own (one a test: a program
+// keeps its display till its process ends): the desktop's own size (as System offers it) is
+// kept and placed so that all its drawn area lies on the desktop; an unusable size gives way,
+// once and said, to one that fits with its frame at the desktop's corner.
+void cPlayedFrontEndTest::OpenOnA720HighDesktop(int32_t iWidth, int32_t iHeight, bool bKept)
+{
+    played::PrepareRun(m_sUser, iWidth, iHeight);
+    if (!bKept)
+        m_tWalk.m_tReports.m_aExpected = {"is not supported"};
+    const pid_t iDisplay = played::StartOwnDisplay(1280, 720);
+    ASSERT_GT(iDisplay, 0) << "Xvfb did not start";
+    static int32_t s_aiDrawn[4] = {}; // x, y, width, height of the drawn area on the desktop
+    static RECT s_sFramed = {};       // the whole window
+    Add("main menu", OnPage(1),
+        [](cVelkorGamePC& rApp)
+        {
+            SDL_Window* pWindow = Win32GetSdlWindow(rApp.GetMainWindow());
+            SDL_GetWindowPosition(pWindow, &s_aiDrawn[0], &s_aiDrawn[1]);
+            SDL_GetWindowSize(pWindow, &s_aiDrawn[2], &s_aiDrawn[3]);
+            GetWindowRect(rApp.GetMainWindow(), &s_sFramed);
+        });
+    QuitOnTheQuitPage(-1, "key Escape");
+    const int32_t iCode = Play();
+    kill(iDisplay, SIGTERM);
+    waitpid(iDisplay, nullptr, 0);
+    EXPECT_EQ(iCode, 0);
+    EXPECT_GE(s_aiDrawn[0], 0);
+    EXPECT_GE(s_aiDrawn[1], 0);
+    EXPECT_LE(s_aiDrawn[0] + s_aiDrawn[2], 1280) << "the right edge is on the desktop";
+    EXPECT_LE(s_aiDrawn[1] + s_aiDrawn[3], 720) << "the lower edge is on the desktop";
+    if (bKept)
+    {
+        EXPECT_EQ(s_aiDrawn[2], iWidth);
+        EXPECT_EQ(s_aiDrawn[3], iHeight);
+        return;
+    }
+    EXPECT_GE(s_aiDrawn[3], 600);
+    EXPECT_EQ(s_sFramed.left, 0);
+    EXPECT_EQ(s_sFramed.top, 0);
+    EXPECT_LE(s_sFramed.right, 1280) << "the frame too";
+    EXPECT_LE(s_sFramed.bottom, 720);
+}
+
+TEST_F(cPlayedFrontEndTest, TheDesktopsOwnSizeLiesOnA720HighDesktop)
+{
+    OpenOnA720HighDesktop(1280, 720, true);
+}
+
+TEST_F(cPlayedFrontEndTest, AnUnusableSizeGivesWayToOneThatFitsA720HighDesktopWithItsFrame)
+{
+    OpenOnA720HighDesktop(5000, 5000, false);
 }
 
 // With more profiles than the list holds, New profile shows the limit page instead of the name

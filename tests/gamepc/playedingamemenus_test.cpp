@@ -14,6 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +93,55 @@ std::vector<played::sShotRect> CaptionRects(cVelkorGamePC& rApp, const cMenu& rM
     return aRects;
 }
 
+// The boxes of a menu's shown buttons (each picture's middle half, where no caption reaches the
+// box's edges: a band above the caption).
+std::vector<played::sShotRect> BoxRects(cVelkorGamePC& rApp, const cMenu& rMenu)
+{
+    std::vector<played::sShotRect> aRects;
+    for (uint32_t u = 0; u < rMenu.GetButtonCount(); ++u)
+        if (rMenu.GetButton(u).m_bVisible != 0)
+        {
+            played::sShotRect t = played::ElementRect(rApp, rMenu.GetButton(u).m_uOff);
+            const int32_t iW = t.m_iRight - t.m_iLeft;
+            const int32_t iH = t.m_iBottom - t.m_iTop;
+            aRects.push_back({t.m_iLeft + iW / 4, t.m_iTop + iH / 6, t.m_iRight - iW / 4,
+                              t.m_iTop + iH / 4 + 1});
+        }
+    return aRects;
+}
+
+// The most frequent colour of a rectangle of a shot (the shot is the window), as 0xRRGGBB; 0
+// when the shot cannot be read.
+uint32_t BoxColour(const std::filesystem::path& sShot, const played::sShotRect& rRect)
+{
+    SDL_Surface* pRead = SDL_LoadBMP(sShot.c_str());
+    if (pRead == nullptr)
+        return 0;
+    SDL_Surface* p = SDL_ConvertSurfaceFormat(pRead, SDL_PIXELFORMAT_RGB888, 0);
+    SDL_FreeSurface(pRead);
+    if (p == nullptr)
+        return 0;
+    std::map<uint32_t, uint32_t> aCounts;
+    for (int32_t y = std::max(rRect.m_iTop, 0); y < std::min(rRect.m_iBottom, p->h); ++y)
+        for (int32_t x = std::max(rRect.m_iLeft, 0); x < std::min(rRect.m_iRight, p->w); ++x)
+            ++aCounts[static_cast<const uint32_t*>(p->pixels)[y * (p->pitch / 4) + x] & 0xFFFFFFu];
+    SDL_FreeSurface(p);
+    uint32_t uBest = 0, uCount = 0;
+    for (const auto& [uColour, u] : aCounts)
+        if (u > uCount)
+            uBest = uColour, uCount = u;
+    return uBest;
+}
+
+// How far two colours lie apart: the largest difference of a channel.
+int32_t ColourDistance(uint32_t a, uint32_t b)
+{
+    int32_t iMax = 0;
+    for (int32_t iShift : {0, 8, 16})
+        iMax = std::max(iMax, std::abs(int32_t((a >> iShift) & 0xFF) - int32_t((b >> iShift) & 0xFF)));
+    return iMax;
+}
+
 class cPlayedIngameMenusTest : public ::testing::Test
 {
 protected:
@@ -142,13 +197,18 @@ TEST_F(cPlayedIngameMenusTest, PauseContinueAndReplayMenusShowAndAct)
                    return true;
                }));
     tWalk.Add(Step("Escape opens the pause menu", Paused(true), SDL_SCANCODE_ESCAPE, "ingame_pause"));
-    std::vector<played::sShotRect> aPauseCaptions, aReplayCaptions;
+    std::vector<played::sShotRect> aPauseCaptions, aReplayCaptions, aPauseBoxes;
     tWalk.Add(Step("the pause menu's captions are found",
-                   [&aPauseCaptions](cVelkorGamePC& rApp)
+                   [&aPauseCaptions, &aPauseBoxes](cVelkorGamePC& rApp)
                    {
                        aPauseCaptions = CaptionRects(rApp, *Client(rApp)->GetIngameMenu());
+                       aPauseBoxes = BoxRects(rApp, *Client(rApp)->GetIngameMenu());
                        return true;
                    }));
+    tWalk.Add(Step("down to Restart", PauseMenuOn(cMenuIngame::k_RESTART), SDL_SCANCODE_DOWN,
+                   "ingame_pause_restart"));
+    tWalk.Add(Step("up to Resume", PauseMenuOn(cMenuIngame::k_RESUME), SDL_SCANCODE_UP));
+    tWalk.Add(Step("down to Restart again", PauseMenuOn(cMenuIngame::k_RESTART), SDL_SCANCODE_DOWN));
     tWalk.Add(Step("down to View replay", PauseMenuOn(cMenuIngame::k_VIEW_REPLAY), SDL_SCANCODE_DOWN));
     tWalk.Add(Step("Return views the replay", Running(false), SDL_SCANCODE_RETURN));
     tWalk.Add(Step("Escape opens the replay menu", Paused(false), SDL_SCANCODE_ESCAPE,
@@ -170,10 +230,26 @@ TEST_F(cPlayedIngameMenusTest, PauseContinueAndReplayMenusShowAndAct)
     tWalk.Add(Step("the front end shows", Once));
     EXPECT_EQ(tWalk.Play("-solo:FrBistroSprint -launch"), 0);
     EXPECT_EQ(tWalk.GetStuck(), "") << "the walk stopped waiting at this step";
-    ASSERT_EQ(tWalk.GetShots().size(), 3u);
+    ASSERT_EQ(tWalk.GetShots().size(), 4u);
     ExpectShot(tWalk, "ingame_pause", 4, 16, 0.005);
     ExpectShot(tWalk, "ingame_continue", 16, 32, 0.002);
     ExpectShot(tWalk, "ingame_replay", 16, 32, 0.005);
+    // The highlighted button is told from the others by its box: Resume when the menu opens,
+    // Restart after Down; the others look alike.
+    ASSERT_EQ(aPauseBoxes.size(), 4u);
+    for (const auto& [sShot, uLit] : {std::pair{"ingame_pause", 0u}, std::pair{"ingame_pause_restart", 1u}})
+    {
+        const uint32_t uLitColour = BoxColour(tWalk.GetShot(sShot), aPauseBoxes[uLit]);
+        const uint32_t uFirstOther = BoxColour(tWalk.GetShot(sShot), aPauseBoxes[uLit == 0 ? 1 : 0]);
+        for (uint32_t u = 0; u < aPauseBoxes.size(); ++u)
+        {
+            if (u == uLit)
+                continue;
+            const uint32_t uColour = BoxColour(tWalk.GetShot(sShot), aPauseBoxes[u]);
+            EXPECT_GE(ColourDistance(uColour, uLitColour), 24) << sShot << " button " << u;
+            EXPECT_LE(ColourDistance(uColour, uFirstOther), 8) << sShot << " button " << u;
+        }
+    }
     // Each caption reads against its box: 4.5:1 or more.
     EXPECT_EQ(aPauseCaptions.size(), 4u) << "Resume game, Restart, View Replay, Waiting Room";
     EXPECT_EQ(aReplayCaptions.size(), 2u) << "Resume game, Waiting Room";

@@ -4,12 +4,13 @@
 // and keeps it with OK (over a "Controls.ini" that already exists), then picks a smaller size
 // and another language on the system screen and applies them: the program ends its pass and
 // the restart loop starts the next one, whose window has the new size and whose player still
-// accelerates with T. OK and Apply are reached with the arrows, as a player without a mouse does. Each screen's shot is compared with its reference.
+// accelerates with T; there Reset to defaults brings back the keys of a first start. OK and Apply are reached with the arrows, as a player without a mouse does. Each screen's shot is compared with its reference.
 #include "playedharness.h"
 #include "velkorgamepc.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ struct sSecondPass
     sControlBindings m_sBindings = {};
     std::string m_sCaption;
     std::vector<std::string> m_aTexts; // a text of the controls, system, world map, extra maps
+    sControlBindings m_sFirstStart = {}; // the controls page as the first pass opened it
+    sControlBindings m_sReset = {};      // the second pass's page after Reset to defaults
 };
 
 template <typename T> T* PageAs(cVelkorGamePC& rApp, int32_t iPage)
@@ -134,6 +137,9 @@ TEST_F(cPlayedSystemOptionsTest, ABindingAndANewSizeOutliveTheRestart)
     Add("Return opens the options", OnPage(w, 5), SDL_SCANCODE_RETURN);
     Add("down to Controls", OnPage(w, 5, 4), SDL_SCANCODE_DOWN);
     Add("Return opens the controls", OnPage(w, 21), SDL_SCANCODE_RETURN);
+    m_tWalk.AddOnce("the first start's bindings",
+                    [&tSecond](cVelkorGamePC& rApp)
+                    { tSecond.m_sFirstStart = PageAs<cMenuControls>(rApp, 21)->GetBindings(); });
     Add("down to Accelerate", OnPage(w, 21, 7), SDL_SCANCODE_DOWN);
     Add("Return waits for a key",
         [](cVelkorGamePC& rApp)
@@ -206,6 +212,19 @@ TEST_F(cPlayedSystemOptionsTest, ABindingAndANewSizeOutliveTheRestart)
             return true;
         },
         SDL_SCANCODE_RETURN);
+    Add("down to Accelerate in the new pass", OnPage(w, 21, 7, 2), SDL_SCANCODE_DOWN);
+    Add("up to OK in the new pass", OnPage(w, 21, 5, 2), SDL_SCANCODE_UP);
+    Add("up to Reset to defaults", OnPage(w, 21, 4, 2), SDL_SCANCODE_UP);
+    Add("Return resets",
+        [&tSecond](cVelkorGamePC& rApp)
+        {
+            const cMenuControls* p = PageAs<cMenuControls>(rApp, 21);
+            if (p == nullptr || p->GetBindings().m_asMain[0].m_aiButton[0] == k_T_RELEASED)
+                return false;
+            tSecond.m_sReset = p->GetBindings();
+            return true;
+        },
+        SDL_SCANCODE_RETURN, nullptr, "controls_reset");
     EXPECT_EQ(m_tWalk.Play(), 0);
     EXPECT_EQ(m_tWalk.GetStuck(), "") << "the walk stopped waiting at this step";
     EXPECT_EQ(m_tWalk.GetPasses(), 2u);
@@ -231,7 +250,13 @@ TEST_F(cPlayedSystemOptionsTest, ABindingAndANewSizeOutliveTheRestart)
                                               "Choisissez un d\xE9" "fi", "Cartes suppl\xE9mentaires"};
     EXPECT_EQ(tSecond.m_aTexts, aFrench);
 
-    const std::vector<std::string> aShots = {"credits", "additionalmaps", "controls", "system"};
+    // Reset to defaults: the bindings of the first start (the shipped file), every player, both
+    // sets; the page shows player 1's Up, Down, Left, Right, 1, 2, Space, R and C.
+    EXPECT_EQ(std::memcmp(&tSecond.m_sReset, &tSecond.m_sFirstStart, sizeof(sControlBindings)), 0);
+    EXPECT_EQ(tSecond.m_sFirstStart.m_asMain[0].m_aiButton[6], 0x39 << 16) << "Space";
+
+    const std::vector<std::string> aShots = {"credits", "additionalmaps", "controls", "system",
+                                             "controls_reset"};
     ASSERT_EQ(m_tWalk.GetShots(), aShots);
     for (const std::string& s : aShots)
         CompareShot(s);

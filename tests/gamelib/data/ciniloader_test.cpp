@@ -268,6 +268,9 @@ TEST(cIniLoader, ProfileSurvivesARestartWithItsProgress)
         ASSERT_TRUE(SaveProfileRemote(sProfile, "Zoe"));
         sFirstText = ReadTestFile(tHome.RemoteFolder() / "Zoe");
     }
+    // A result not reached yet is left out, not written as the lowest float.
+    EXPECT_EQ(sFirstText.find("-340282"), std::string::npos) << sFirstText;
+    EXPECT_EQ(sFirstText.find("Best_2"), std::string::npos) << sFirstText;
     // A new pass of the program: new services, empty cache.
     cTestCoreServices tServices;
     sPlayerProfile sRead;
@@ -362,7 +365,9 @@ TEST(cIniLoader, ProfileSectionsByPosition)
             "[Player]\nplayername=\"Zoe\"\nCountry=\"us\"\n[Championship]\nChallenge45=3\n"
             "[Bonus]\nBonus11=1\n[Defis]\nDefi0=99\nDefi1=5\nDefi4=8\n"
             "[LevelA]\nBest_1=10.5\nBest_3=30\nChampionship_rank=1\n"
-            "[Player]\nBest_2=2\nChampionship_best=4\n",
+            "[Player]\nBest_2=2\nChampionship_best=4\n"
+            "[LevelC]\nBest_1=-340282346638528859811704183484516925440.000000\n"
+            "Championship_best=-340282346638528859811704183484516925440.000000\n",
             [&](lcIni& r) { EXPECT_TRUE(cIniLoader::ReadProfile(&r, sProfile)); });
     EXPECT_STREQ(sProfile.m_sPlayerInfo.m_sName.GetText(), "Player1");
     EXPECT_EQ(sProfile.m_sPlayerInfo.eCountry.Get(), E_COUNTRIES::E_COUNTRY_US);
@@ -372,7 +377,10 @@ TEST(cIniLoader, ProfileSectionsByPosition)
     EXPECT_EQ(sProfile.m_aiBonus[11], 1);
     EXPECT_EQ(sProfile.m_aiDefis[0], 5);
     EXPECT_EQ(sProfile.m_aiDefis[3], 8);
-    ASSERT_EQ(sProfile.m_aLevelRecords.GetSize(), 2u);
+    ASSERT_EQ(sProfile.m_aLevelRecords.GetSize(), 3u);
+    // An older file wrote "no result yet" as the lowest float: it still reads as none.
+    EXPECT_EQ(sProfile.m_aLevelRecords[2].m_afBest[0], k_UNSET_RESULT);
+    EXPECT_EQ(sProfile.m_aLevelRecords[2].m_fChampionshipBest, k_UNSET_RESULT);
     const sLevelRecord& a = sProfile.m_aLevelRecords[0];
     EXPECT_FLOAT_EQ(a.m_afBest[0], 10.5f);
     EXPECT_EQ(a.m_afBest[1], k_UNSET_RESULT);

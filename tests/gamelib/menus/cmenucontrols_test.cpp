@@ -25,6 +25,12 @@ int32_t Key(uint32_t uScan, bool bExtended, bool bRelease)
                                 (bRelease ? 3u << 30 : 0u));
 }
 
+// A key as the shipped defaults store it: no leading 1, no release bits.
+int32_t Stored(uint32_t uScan, bool bExtended)
+{
+    return static_cast<int32_t>((uScan << 16) + (bExtended ? 1u << 24 : 0u));
+}
+
 sInputEvent Event(int32_t eType, int32_t eKey, int32_t eModifier, int32_t iValue, int32_t iY = 0)
 {
     sInputEvent sEvent;
@@ -133,12 +139,14 @@ TEST_F(cMenuControlsTest, CaptionsShowTheShownPlayerAndSet)
         uint32_t m_uAction;
         const char* m_pCaption;
     } k_aSteps[] = {
-        {-1, 0, "Up"},   {-1, 6, "Right Ctrl"},
-        {1, 0, "W"},     {-1, 4, "1"},         // player 2
-        {3, 0, "Controller: 1:right trigger"}, // player 2, pad set
-        {0, 8, "Controller: 0:Y button"},      // player 1, pad set
-        {2, 8, "Backspace"},                   // player 1, keyboard set
-        {0, 0, "Num 8"},                       // leftwards wraps to player 4
+        {-1, 0, "Up"},   {-1, 6, "Space"},     {-1, 4, "1"}, {-1, 8, "C"},
+        {1, 0, "Controller: 1:A button"},      // player 2
+        {-1, 4, "Controller: 1:left bumper"},
+        {3, 0, "Controller: 1:right trigger"}, // player 2, second set
+        {0, 0, "W"},                           // player 1, second set
+        {-1, 6, "Ctrl"},
+        {2, 8, "C"},                           // player 1, first set
+        {0, 0, "Controller: 3:A button"},      // leftwards wraps to player 4
     };
     for (const auto& r : k_aSteps)
     {
@@ -169,7 +177,7 @@ TEST_F(cMenuControlsTest, OkRewritesAnExistingFileThatTheDataBankReadsBack)
     Bank().LoadControls();
     EXPECT_EQ(std::memcmp(&Bank().m_sControlBindings, &sChosen, sizeof(sChosen)), 0);
     EXPECT_EQ(Bank().m_sControlBindings.m_asMain[1].m_aiButton[0], Key(0x14, false, true));
-    EXPECT_LT(Bank().m_sControlBindings.m_asMain[0].m_aiButton[0], 0)
+    EXPECT_LT(Bank().m_sControlBindings.m_asMain[1].m_aiButton[0], 0)
         << "release values are written as negative numbers and read back";
     EXPECT_EQ(Bank().m_sControlBindings.m_asMain[2].m_aiController[1], 10);
     const std::string sText = ReadTestFile(ControlsFile());
@@ -199,7 +207,7 @@ TEST_F(cMenuControlsTest, BackAndResetLeaveTheDataBankAlone)
     Validate(4); // reset: the copy only
     EXPECT_EQ(Caption(0), "Up");
     Send(KeyUp(E_KEYS::lkT, 0x14, false)); // nothing waits
-    EXPECT_EQ(Working(0, 0).m_aiButton[0], Key(0x48, true, true));
+    EXPECT_EQ(Working(0, 0).m_aiButton[0], Stored(0x48, true));
     WaitOn(0, 0);
     Send(KeyUp(E_KEYS::lkT, 0x14, false));
     Validate(6);
@@ -208,30 +216,68 @@ TEST_F(cMenuControlsTest, BackAndResetLeaveTheDataBankAlone)
     EXPECT_FALSE(std::filesystem::exists(ControlsFile()));
 }
 
+// Reset to defaults gives the keys a first start reads from the shipped file (those the README
+// teaches), whatever was changed on the page before, in both sets and for every player.
+TEST_F(cMenuControlsTest, ResetGivesTheBindingsOfAFirstStart)
+{
+    std::filesystem::create_directories("Default/Settings");
+    std::filesystem::copy_file(SampleDataFolder() / "Default/Settings/Controls.ini",
+                               "Default/Settings/Controls.ini");
+    Bank().m_sControlBindings = sControlBindings{};
+    Bank().LoadControls();
+    const sControlBindings sFirstStart = Bank().m_sControlBindings;
+    ASSERT_NE(sFirstStart.m_asMain[0].m_aiButton[0], 0) << "the shipped file was read";
+    m_tScreen.Close();
+    m_tScreen.Open(&m_sState);
+    WaitOn(0, 6);
+    Send(KeyUp(E_KEYS::lkT, 0x14, false));
+    WaitOn(2, 0);
+    Send(Event(E_INPUTEVENT::E_INPUTEVENT_PAD_BUTTONUP, E_KEYS::lkPAD_X, 10, 0));
+    Validate(3);
+    WaitOn(3, 1);
+    Send(KeyUp(E_KEYS::lkM, 0x32, false));
+    Validate(4);
+    EXPECT_EQ(std::memcmp(&m_tScreen.GetBindings(), &sFirstStart, sizeof(sFirstStart)), 0);
+    EXPECT_EQ(Caption(1), "Controller: 3:left trigger");
+    Validate(2);
+    Validate(1);
+    EXPECT_EQ(Caption(4), "1");
+    EXPECT_EQ(Caption(5), "2");
+    EXPECT_EQ(Caption(6), "Space");
+    EXPECT_EQ(Caption(7), "R");
+    EXPECT_EQ(Caption(8), "C");
+}
+
 TEST_F(cMenuControlsTest, AKeyDrivesOneActionOfOnePlayerInASet)
 {
-    // Player 2 takes player 1's Up arrow for Accelerate: player 1's binding goes, the pad set
-    // stays.
+    // Player 2 takes player 1's Up arrow for Accelerate: player 1's default, stored without the
+    // release bits the key brings, is the same key and goes; the second set's W stays.
     WaitOn(1, 0);
     Send(KeyUp(E_KEYS::lkUP, 0x48, true));
     EXPECT_EQ(Working(0, 1).m_aiButton[0], Key(0x48, true, true));
     EXPECT_EQ(Working(0, 0).m_aiButton[0], 0);
     EXPECT_EQ(Working(0, 0).m_aiController[0], 0);
-    EXPECT_EQ(Working(1, 0).m_aiController[0], 8);
+    EXPECT_EQ(Working(1, 0).m_aiButton[0], Stored(0x11, false));
     Validate(0); // back to player 1
     EXPECT_EQ(Caption(0), "Nothing");
-    // Player 1 takes S: player 2's default S has no release bits and is another value.
+    // Player 1 takes Space for Brake: Fire's Space goes; the keypad's 8 is not the arrow.
     WaitOn(0, 1);
-    Send(KeyUp(E_KEYS::lkS, 0x1F, false));
-    EXPECT_EQ(Working(0, 0).m_aiButton[1], Key(0x1F, false, true));
-    EXPECT_EQ(Working(0, 1).m_aiButton[1], Key(0x1F, false, false));
-    // A pad button within the pad set.
+    Send(KeyUp(E_KEYS::lkSPACE, 0x39, false));
+    EXPECT_EQ(Working(0, 0).m_aiButton[1], Key(0x39, false, true));
+    EXPECT_EQ(Working(0, 0).m_aiButton[6], 0);
+    WaitOn(0, 0);
+    Send(KeyUp(E_KEYS::lkPADUP, 0x48, false));
+    EXPECT_EQ(Working(0, 1).m_aiButton[0], Key(0x48, true, true));
+    // A pad button within the second set: pad 2's right trigger leaves player 2's Accelerate,
+    // pad 3's right trigger (player 3) is another binding.
     Validate(3);
     WaitOn(0, 3);
-    Send(Event(E_INPUTEVENT::E_INPUTEVENT_PAD_BUTTONUP, E_KEYS::lkPAD_X, 9, 0));
-    EXPECT_EQ(Working(1, 0).m_aiButton[3], int32_t(E_KEYS::lkPAD_X));
+    Send(Event(E_INPUTEVENT::E_INPUTEVENT_PAD_BUTTONUP, E_KEYS::lkPAD_R2, 9, 0));
+    EXPECT_EQ(Working(1, 0).m_aiButton[3], int32_t(E_KEYS::lkPAD_R2));
     EXPECT_EQ(Working(1, 0).m_aiController[3], 9);
-    EXPECT_EQ(Working(1, 1).m_aiController[3], 9) << "another pad's X is another binding";
+    EXPECT_EQ(Working(1, 1).m_aiButton[0], 0);
+    EXPECT_EQ(Working(1, 2).m_aiButton[0], int32_t(E_KEYS::lkPAD_R2));
+    EXPECT_EQ(Working(1, 2).m_aiController[0], 10);
 }
 
 TEST_F(cMenuControlsTest, AStickBindsBothTurnsAndAKeyOnOneTurnClearsThePair)
@@ -248,14 +294,14 @@ TEST_F(cMenuControlsTest, AStickBindsBothTurnsAndAKeyOnOneTurnClearsThePair)
     // A stick on an action that does not turn binds nothing.
     WaitOn(0, 0);
     Send(Event(E_INPUTEVENT::E_INPUTEVENT_PAD_ANALOGRIGHT, E_KEYS::lkPAD_RIGHTANALOGBUTTON, 9, 5));
-    EXPECT_EQ(Working(0, 0).m_aiButton[0], Key(0x48, true, true));
+    EXPECT_EQ(Working(0, 0).m_aiButton[0], Stored(0x48, true));
     m_tScreen.OnMove(k_MOVE_DOWN, 0, &m_sState); // ends the wait without acting
     WaitOn(0, 3);
     Send(KeyUp(E_KEYS::lkD, 0x20, false));
     EXPECT_EQ(Working(0, 0).m_aiButton[2], 0);
     EXPECT_EQ(Working(0, 0).m_aiController[2], 0);
     EXPECT_EQ(Working(0, 0).m_aiButton[3], Key(0x20, false, true));
-    EXPECT_EQ(Working(0, 1).m_aiButton[3], Key(0x20, false, false)) << "player 2's D differs";
+    EXPECT_EQ(Working(1, 0).m_aiButton[3], Stored(0x20, false)) << "the second set's D stays";
 }
 
 TEST_F(cMenuControlsTest, WhatBindsAndWhatKeepsTheActionWaiting)

@@ -22,10 +22,13 @@
 #include "databanktestfiles.h"
 #include "frontendtest.h"
 #include "lcmemorymanager.h"
+#include "lghud.h"
+#include "menutestscreen.h"
 #include "netloopback.h"
 #include "slevelinfo.h"
 #include "smenustate.h"
 #include "sorder.h"
+#include "srequestbase.h"
 #include "testmodeldevice.h"
 #include "testtempdir.h"
 
@@ -41,7 +44,7 @@ double TestClock(void*)
     return g_dNow;
 }
 
-class cMenuIngameTest : public cFrontEndTest<>
+class cMenuIngameTest : public cFrontEndTest<cMenuTestDevice>
 {
 protected:
     void SetUp() override
@@ -208,6 +211,47 @@ TEST_F(cMenuIngameTest, ContinueTakesTheLocalPlayerByItsPlayerNumber)
 }
 
 // A solo Resume ticks the engines once: their clock reads the time after the pause.
+// The pointer reaches the pause menu of a network game (which keeps running under it) as it
+// reaches the solo one: a move highlights the button under it, a click acts. The buttons are
+// laid out by hand in rows of 40 pixels from the top of a 1024 x 768 client area.
+TEST_F(cMenuIngameTest, TheNetworkPauseMenuTakesThePointer)
+{
+    Net().SetStatus(E_NET_STATUS_SERVER);
+    Client().ToggleNetworkPauseMenu();
+    ASSERT_TRUE(Client().IsNetworkPauseMenuOpen());
+    cMenuIngame& rMenu = *Client().GetIngameMenu();
+    ASSERT_GE(rMenu.GetButtonCount(), 3u);
+    for (uint32_t u = 0; u < rMenu.GetButtonCount(); ++u)
+    {
+        const sMenuButton& r = rMenu.GetButton(u);
+        for (uint32_t uID : {r.m_uOff, r.m_uOn})
+            if (lgHud* p = uID != 0 ? Engines().GetHUD(uID) : nullptr)
+            {
+                p->m_bUseScale = false;
+                p->m_iScreenX = 100;
+                p->m_iScreenY = 100 + 40 * static_cast<int32_t>(u);
+                p->m_iWidth = 200;
+                p->m_iHeight = 30;
+            }
+    }
+    const auto Pointer = [this](uint32_t uRow, int32_t iButtons)
+    {
+        sRequestMouseEvent sPointer;
+        sPointer.m_iX = 150;
+        sPointer.m_iY = 768 - (115 + 40 * static_cast<int32_t>(uRow)); // from the bottom
+        sPointer.m_iWidth = 1024;
+        sPointer.m_iHeight = 768;
+        sPointer.m_iButtons = iButtons;
+        Client().ProcessLocalRequest(NewRequest(sPointer));
+    };
+    const uint32_t uLast = rMenu.GetButtonCount() - 1;
+    Pointer(uLast, 0);
+    EXPECT_EQ(rMenu.GetHighlightedValue(), cMenuIngame::k_WAITING_ROOM);
+    EXPECT_TRUE(Client().IsNetworkPauseMenuOpen()) << "a move only highlights";
+    Pointer(0, 1);
+    EXPECT_FALSE(Client().IsNetworkPauseMenuOpen()) << "a click on Resume goes back to the game";
+}
+
 TEST_F(cMenuIngameTest, ASoloResumeTicksTheEnginesOnce)
 {
     cMenuIngame& rMenu = *Client().GetIngameMenu();

@@ -72,3 +72,30 @@ TEST_F(cMenuProfileLoadTest, TheListKeepsDottedNamesAndShowsTheMedalsOfTheHighli
     EXPECT_EQ(Line(rShown.m_auMedalLabels[2]), "5 x");
     EXPECT_EQ(rShown.m_iDifficulty, 1) << "Medium";
 }
+
+// With no profile under the highlight (the page opens on the slot picker, or the pointer rests
+// elsewhere), the page shows the picked slot's own profile: its car, A.I. level and medals,
+// not the pickers' first values; another slot with no profile changes nothing shown.
+TEST_F(cMenuProfileLoadTest, WithNoProfileHighlightedTheSlotsOwnProfileIsShown)
+{
+    ASSERT_TRUE(m_pGameLib->CreateProfile(lcStringAlloc("Alpha"), 0, 1));
+    ASSERT_TRUE(m_pGameLib->CreateProfile(lcStringAlloc("Zed"), 3, 3));
+    m_pGameLib->SelectProfile(0, lcStringAlloc("Zed"), false);
+    Choose(4); // main menu: Options
+    Choose(1); // Choose profile
+    ASSERT_EQ(Page(), 17);
+    const cMenuProfileLoad& rLoad = *static_cast<const cMenuProfileLoad*>(Current());
+    ASSERT_LT(Current()->GetHighlightedValue(), 3) << "no profile under the highlight";
+    Current()->Render(&State());
+    EXPECT_EQ(Current()->ScrollerGetValue(rLoad.GetPreview()), 3) << "Zed's car";
+    EXPECT_EQ(Current()->ScrollerGetValue(rLoad.GetDifficultyDisplay()), 2) << "Zed's level";
+    uint32_t uShown = 0;
+    for (uint32_t u = 0; u < rLoad.GetEntries().GetSize(); ++u)
+    {
+        const sProfileListEntry& r = rLoad.GetEntries()[u];
+        const bool bZed = std::string(r.m_sName.GetText()) == "Zed";
+        EXPECT_EQ(Current()->GetText(r.m_auMedalLabels[0]).m_bVisible != 0, bZed) << r.m_sName.GetText();
+        uShown += bZed ? 1 : 0;
+    }
+    EXPECT_EQ(uShown, 1u);
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -1022,6 +1024,36 @@ TEST_F(cClientSimCarStatesTest, AClientsUploadedStateDrivesItsCarOnceTheHostsRac
     CarOf(1)->GetFrameAtStamp(uLoop, s);
     EXPECT_EQ(s.m_asStates[0].m_mMatrix.GetPosition(), P3d(7, 8, 9)) << "at the upload's own loop";
     EXPECT_EQ(CarOf(0)->GetFrameCount(), 0u);
+}
+
+// The log says what changed: the go of a race (its order comes once for each player) is one
+// "Starting game with" line, and a clock set to the loop it already shows writes nothing.
+TEST_F(cClientSimCarStatesTest, TheCountdownLogsEachChangeOnce)
+{
+    HostTwoPlayers();
+    ASSERT_NE(CarOf(1), nullptr) << m_tCore.DescribeReports();
+    for (uint32_t u = 0; u < 100 && m_pClient->GetCountDownStep() != 0; ++u)
+    {
+        Post(NewRequest(sRequestCountDownAck(1, m_pServer->GetCountDownStep())), k_REMOTE);
+        Steps(1);
+    }
+    ASSERT_EQ(m_pClient->GetCountDownStep(), 0) << m_tCore.DescribeReports();
+    Steps(10);
+    uint32_t uStarts = 0, uClocks = 0, uStill = 0;
+    for (const sTestReport& r : m_tCore.GetReports())
+    {
+        if (r.m_iChannel != E_ERRORCHANNEL_LOG)
+            continue;
+        int32_t iFrom = 0, iTo = 0;
+        uStarts += r.m_sMessage.find("Starting game with") != std::string::npos ? 1 : 0;
+        if (std::sscanf(r.m_sMessage.c_str(), "synchronize clock from %d to %d", &iFrom, &iTo) == 2)
+        {
+            ++uClocks;
+            uStill += iFrom == iTo ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(uStarts, 1u) << m_tCore.DescribeReports();
+    EXPECT_EQ(uStill, 0u) << uClocks << " clock lines";
 }
 
 // On a host, a client workstation whose upstream is blocked keeps this machine from telling
