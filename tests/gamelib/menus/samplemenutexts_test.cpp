@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -184,6 +185,154 @@ TEST(cSampleMenuTexts, EveryChallengeRulesTextQuotesItsLevelFigures)
             const std::string sFigure = std::to_string(std::atoi(tBase.at(sKey).c_str()));
             EXPECT_TRUE(HasNumber(sRules, sFigure)) << sKey << " " << sFigure << ": " << sRules;
             EXPECT_TRUE(HasNumber(sFrench, sFigure)) << sKey << " " << sFigure << ": " << sFrench;
+        }
+    }
+}
+
+namespace
+{
+// The records of a string file as a translator's spreadsheet reads them: TAB-separated fields,
+// one record a line, quotes protecting TABs, line feeds and doubled quotes inside a field.
+std::vector<std::vector<std::u16string>> ReadRecords(const std::string& sPath)
+{
+    std::ifstream tFile(sPath, std::ios::binary);
+    const std::string sBytes((std::istreambuf_iterator<char>(tFile)),
+                             std::istreambuf_iterator<char>());
+    std::vector<std::vector<std::u16string>> aRecords;
+    if (sBytes.size() < 2 || sBytes[0] != '\xFF' || sBytes[1] != '\xFE')
+    {
+        return aRecords;
+    }
+    std::vector<std::u16string> aFields;
+    std::u16string sField;
+    bool bQuoted = false;
+    for (size_t u = 2; u + 1 < sBytes.size(); u += 2)
+    {
+        const char16_t c = static_cast<char16_t>(static_cast<unsigned char>(sBytes[u]) |
+                                                 static_cast<unsigned char>(sBytes[u + 1]) << 8);
+        const bool bNextQuote = u + 3 < sBytes.size() && sBytes[u + 2] == '"' && sBytes[u + 3] == 0;
+        if (bQuoted)
+        {
+            if (c == u'"' && bNextQuote)
+            {
+                sField += u'"';
+                u += 2;
+            }
+            else if (c == u'"')
+            {
+                bQuoted = false;
+            }
+            else
+            {
+                sField += c;
+            }
+        }
+        else if (c == u'"' && sField.empty())
+        {
+            bQuoted = true;
+        }
+        else if (c == u'\t' || c == u'\n')
+        {
+            if (!sField.empty() && sField.back() == u'\r')
+            {
+                sField.pop_back();
+            }
+            aFields.push_back(sField);
+            sField.clear();
+            if (c == u'\n')
+            {
+                aRecords.push_back(aFields);
+                aFields.clear();
+            }
+        }
+        else
+        {
+            sField += c;
+        }
+    }
+    EXPECT_TRUE(sField.empty() && aFields.empty()) << sPath << ": the last line ends with LF";
+    return aRecords;
+}
+
+std::string Narrow(const std::u16string& s)
+{
+    std::string sOut;
+    for (char16_t c : s)
+    {
+        sOut += c < 0x80 ? static_cast<char>(c) : '?';
+    }
+    return sOut;
+}
+} // namespace
+
+// English.csv is the translators' template: the French file holds the same ids in the same
+// order, its English column repeats the template's (a stale one hides which text a translation
+// is for), and "Nb char" counts the translation's characters.
+TEST(cSampleMenuTexts, FrenchTableFollowsTheEnglishTemplateRowForRow)
+{
+    const std::string sFolder = (SourceTree() / "tools/sampledata/data/Bin/settings/").string();
+    const auto aEnglish = ReadRecords(sFolder + "English.csv");
+    const auto aFrench = ReadRecords(sFolder + "French.csv");
+    ASSERT_EQ(aEnglish.size(), 496u); // the header, then ids 0..494
+    ASSERT_EQ(aFrench.size(), aEnglish.size());
+    for (size_t r = 0; r < aEnglish.size(); ++r)
+    {
+        ASSERT_EQ(aEnglish[r].size(), 5u) << "English line " << r;
+        ASSERT_EQ(aFrench[r].size(), 5u) << "French line " << r;
+        SCOPED_TRACE(Narrow(aEnglish[r][0]));
+        EXPECT_EQ(aFrench[r][0], aEnglish[r][0]) << "id";
+        EXPECT_TRUE(aFrench[r][1] == aEnglish[r][1])
+            << "English column: " << Narrow(aFrench[r][1]) << " for " << Narrow(aEnglish[r][1]);
+        if (r == 0)
+        {
+            EXPECT_EQ(Narrow(aFrench[r][3]), "Nb char");
+            continue;
+        }
+        EXPECT_EQ(Narrow(aEnglish[r][0]), std::to_string(r - 1));
+        EXPECT_EQ(Narrow(aFrench[r][3]), std::to_string(aFrench[r][2].size()))
+            << Narrow(aFrench[r][2]);
+        for (char16_t c : aFrench[r][2])
+        {
+            EXPECT_LT(uint32_t(c), 0x100u) << "the game's texts are Latin-1";
+        }
+    }
+}
+
+// A French player reads French everywhere: a French text equal to the English one is a word
+// French spells the same way, a name, or a key's name (ids 326-471, kept as the input layer
+// names the keys).
+TEST(cSampleMenuTexts, EveryFrenchTextIsTranslatedButSharedWordsAndKeyNames)
+{
+    cTestCoreServices tServices;
+    const std::string sFolder = (SourceTree() / "tools/sampledata/data/Bin/settings/").string();
+    cStringManager tEnglish;
+    cStringManager tFrench;
+    ASSERT_TRUE(tEnglish.Load(lcStringAlloc((sFolder + "English.csv").c_str())));
+    ASSERT_TRUE(tFrench.Load(lcStringAlloc((sFolder + "French.csv").c_str())));
+    ASSERT_EQ(tFrench.GetEntryCount(), tEnglish.GetEntryCount());
+    // "", the game's name, "OK", "Arcade", "Options", "Textures", "Client Internet", "PRO",
+    // "Amateur", "Duel", "Golf", "Bobsleigh", "Croquet", "Hockey", "SCORE", "TOTAL", "Boost",
+    // "Mine", "Turbo", "Points", "Champion", "Pause", "Page", "Orange".
+    const std::vector<int32_t> k_aSAME = {0,   1,   4,   5,   9,   45,  69,  78,
+                                          79,  87,  92,  96,  101, 123, 210, 218,
+                                          226, 229, 233, 251, 252, 256, 290, 297};
+    for (int32_t i = 0; i < int32_t(tEnglish.GetEntryCount()); ++i)
+    {
+        const bool bKeyName = i >= 326 && i <= 471 && i != 431 && i != 432 && i != 433 &&
+                              i != 444 && i != 449 && i != 450;
+        const bool bSame = std::find(k_aSAME.begin(), k_aSAME.end(), i) != k_aSAME.end();
+        if (bKeyName)
+        {
+            continue;
+        }
+        SCOPED_TRACE(i);
+        if (bSame)
+        {
+            EXPECT_EQ(Table(tFrench, i), Table(tEnglish, i)) << "the same word in French";
+        }
+        else
+        {
+            EXPECT_NE(Table(tFrench, i), Table(tEnglish, i)) << "translated";
         }
     }
 }
