@@ -84,6 +84,19 @@ void ShowFrontPage(int32_t iPage)
     }
 }
 
+// The game stops and unloads, a battle ends, and the server hears this workstation is off the game.
+void LeaveTheGame()
+{
+    StopAndUnload();
+    sGameParams* pParams = GameParams();
+    if (pParams != nullptr && pParams->m_iBattleSeries != k_NO_BATTLE)
+    {
+        pParams->m_uDefiChallengeIndex = 5; // the battle is over
+        ToServer(sRequestGameParams(*pParams));
+    }
+    ToServer(sRequestGameStatus(Workstation(), E_GAMESTATUS_OFFGAME));
+}
+
 // A host leaving its game for the waiting room keeps its session, as after the race's result:
 // the game stops on every workstation, whose players meet again in the host's room.
 void ReturnHostToRoom()
@@ -93,14 +106,7 @@ void ReturnHostToRoom()
     {
         pClient->ToggleNetworkPauseMenu();
     }
-    StopAndUnload();
-    sGameParams* pParams = GameParams();
-    if (pParams != nullptr && pParams->m_iBattleSeries != k_NO_BATTLE)
-    {
-        pParams->m_uDefiChallengeIndex = 5; // the battle is over
-        ToServer(sRequestGameParams(*pParams));
-    }
-    ToServer(sRequestGameStatus(Workstation(), E_GAMESTATUS_OFFGAME));
+    LeaveTheGame();
     ShowFrontPage(k_PAGE_HOST_ROOM);
     // Every room's chat says why the race stopped; the room opened first shows it.
     cEngines* pEngines = g_sMenuGlobals.m_pEngines;
@@ -229,14 +235,7 @@ void cMenuIngame::EndGame()
     {
         g_sMenuGlobals.m_pEngines->GetNet()->SetStatus(E_NET_STATUS_SOLO);
     }
-    StopAndUnload();
-    sGameParams* pParams = GameParams();
-    if (pParams != nullptr && pParams->m_iBattleSeries != k_NO_BATTLE)
-    {
-        pParams->m_uDefiChallengeIndex = 5; // the battle is over
-        ToServer(sRequestGameParams(*pParams));
-    }
-    ToServer(sRequestGameStatus(Workstation(), E_GAMESTATUS_OFFGAME));
+    LeaveTheGame();
 }
 
 void cMenuIngame::OnMove(int32_t eMove, int32_t, sMenuDatas*)

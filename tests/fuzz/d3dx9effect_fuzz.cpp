@@ -1,8 +1,7 @@
 // Fuzz target of the effect-file parser: every input is a whole effect text, created on a device
 // of a hidden window as the render device creates its effects, with "Common.fxh" of the sample
 // effects for its include. A created effect runs its first technique's passes once.
-#include "d3d9testing.h"
-#include "d3dx9.h"
+#include "fuzzdevice.h"
 #include "sourcetree.h"
 
 #include <cstddef>
@@ -35,39 +34,9 @@ private:
     std::string m_sCommon;
 };
 
-// The window, the device and the include handler, made once.
-struct sDevice
+// The device and the include handler, made once.
+struct sDevice : sFuzzDevice
 {
-    sDevice()
-    {
-        m_hWnd = D3d9TestCreateWindow(64, 48);
-        m_pD3d = m_hWnd != nullptr ? Direct3DCreate9(D3D_SDK_VERSION) : nullptr;
-        if (m_pD3d == nullptr)
-            return;
-        D3DPRESENT_PARAMETERS sParams = {};
-        sParams.BackBufferFormat = D3DFMT_UNKNOWN;
-        sParams.BackBufferCount = 1;
-        sParams.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        sParams.hDeviceWindow = m_hWnd;
-        sParams.Windowed = TRUE;
-        sParams.EnableAutoDepthStencil = TRUE;
-        sParams.AutoDepthStencilFormat = D3DFMT_D24S8;
-        sParams.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        m_pD3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_hWnd,
-                             D3DCREATE_HARDWARE_VERTEXPROCESSING, &sParams, &m_pDevice);
-    }
-    ~sDevice()
-    {
-        if (m_pDevice != nullptr)
-            m_pDevice->Release();
-        if (m_pD3d != nullptr)
-            m_pD3d->Release();
-        if (m_hWnd != nullptr)
-            D3d9TestDestroyWindow(m_hWnd);
-    }
-    HWND m_hWnd = nullptr;
-    IDirect3D9* m_pD3d = nullptr;
-    IDirect3DDevice9* m_pDevice = nullptr;
     cInclude m_tInclude;
 };
 } // namespace

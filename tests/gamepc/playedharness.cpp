@@ -7,6 +7,8 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include <winsock2.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -707,6 +709,24 @@ pid_t StartOwnDisplay(int32_t iWidth, int32_t iHeight)
     if (iX >= 0)
         setenv("DISPLAY", (":" + sDisplay).c_str(), 1);
     return iX;
+}
+
+// ---- Network games.
+
+uint16_t FreeUdpPort()
+{
+    WSADATA sData;
+    WSAStartup(MAKEWORD(2, 2), &sData);
+    SOCKET u = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in s = {};
+    s.sin_family = AF_INET;
+    s.sin_addr.s_addr = inet_addr("127.0.0.1");
+    bind(u, reinterpret_cast<sockaddr*>(&s), sizeof(s));
+    int iLength = sizeof(s);
+    getsockname(u, reinterpret_cast<sockaddr*>(&s), &iLength);
+    closesocket(u);
+    WSACleanup();
+    return ntohs(s.sin_port);
 }
 
 } // namespace played

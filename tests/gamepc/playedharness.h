@@ -236,4 +236,7 @@ struct sDrivenClock
         return r.m_dNow;
     }
 };
+
+// A UDP port of this machine that no socket holds now, for a host of its own.
+uint16_t FreeUdpPort();
 } // namespace played

@@ -537,22 +537,6 @@ void OnFrame(cVelkorGamePC& rApp, uint32_t uFrame, void*)
         r.m_uEndFrame = uFrame;
 }
 
-uint16_t FreeUdpPort()
-{
-    WSADATA sData;
-    WSAStartup(MAKEWORD(2, 2), &sData);
-    SOCKET u = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    sockaddr_in s = {};
-    s.sin_family = AF_INET;
-    s.sin_addr.s_addr = inet_addr("127.0.0.1");
-    bind(u, reinterpret_cast<sockaddr*>(&s), sizeof(s));
-    int iLength = sizeof(s);
-    getsockname(u, reinterpret_cast<sockaddr*>(&s), &iLength);
-    closesocket(u);
-    WSACleanup();
-    return ntohs(s.sin_port);
-}
-
 
 void ExpectSameResidents(const std::filesystem::path& sHostDir, const std::filesystem::path& sClientDir,
                          const std::string& sName);
@@ -720,7 +704,7 @@ protected:
         ASSERT_EQ(std::system(sBuild.c_str()), 0);
         ASSERT_EQ(std::system("command -v Xvfb > /dev/null && command -v xdotool > /dev/null"), 0)
             << "Xvfb and xdotool are needed";
-        m_uPort = FreeUdpPort();
+        m_uPort = played::FreeUdpPort();
     }
 
     // Writes the side's options (its window, the host's port or the relay's) and runs it in a

@@ -41,22 +41,6 @@ constexpr int k_WALL_LIMIT_S = 600;       // both sides, against a hang
 constexpr uint32_t k_RACE_FRAMES = 60;    // frames of race before the host pauses
 constexpr const char* k_TOLD = "Ann left the race for the waiting room";
 
-uint16_t FreeUdpPort()
-{
-    WSADATA sData;
-    WSAStartup(MAKEWORD(2, 2), &sData);
-    SOCKET u = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    sockaddr_in s = {};
-    s.sin_family = AF_INET;
-    s.sin_addr.s_addr = inet_addr("127.0.0.1");
-    bind(u, reinterpret_cast<sockaddr*>(&s), sizeof(s));
-    int iLength = sizeof(s);
-    getsockname(u, reinterpret_cast<sockaddr*>(&s), &iLength);
-    closesocket(u);
-    WSACleanup();
-    return ntohs(s.sin_port);
-}
-
 // A profile of that name, chosen for the first local slot, with every challenge open.
 void WriteProfile(const std::filesystem::path& sUser, const std::string& sName)
 {
@@ -232,7 +216,7 @@ protected:
         ASSERT_EQ(std::system(sBuild.c_str()), 0);
         ASSERT_EQ(std::system("command -v Xvfb > /dev/null && command -v xdotool > /dev/null"), 0)
             << "Xvfb and xdotool are needed";
-        m_uPort = FreeUdpPort();
+        m_uPort = played::FreeUdpPort();
     }
 
     // The side's profile and options, then its walk in a child process; the child's id.
