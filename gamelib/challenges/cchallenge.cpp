@@ -486,28 +486,23 @@ uint32_t cChallenge::GetPlayerRank(uint32_t ePlayer) const
     {
         return 1;
     }
-    // The rank grows where the team changes between neighbours.
-    uint32_t uRank = 1;
+    // The rank grows where the team changes between neighbours; a player level with the first of
+    // the rank before shares that rank. Level with a teammate who shares a rank only through his
+    // team is not enough: that rank was earned by a player ahead.
+    cChallenge* pSelf = const_cast<cChallenge*>(this);
+    uint32_t uRank = 1, uChanges = 0, eGroupFirst = m_lePlayerPositions[0];
     for (int32_t i = 1; i <= iIndex; ++i)
     {
-        if (GetTeam(m_lePlayerPositions[i]) != GetTeam(m_lePlayerPositions[i - 1]))
+        const uint32_t eN = m_lePlayerPositions[i];
+        if (GetTeam(eN) == GetTeam(m_lePlayerPositions[i - 1]))
         {
-            ++uRank;
+            continue;
         }
-    }
-    // A player level with the one before shares its rank.
-    cChallenge* pSelf = const_cast<cChallenge*>(this);
-    for (int32_t n = iIndex; n > 0 && uRank > 1; --n)
-    {
-        const uint32_t eN = m_lePlayerPositions[n];
-        const uint32_t eM = m_lePlayerPositions[n - 1];
-        if (!pSelf->IsAhead(eN, eM))
+        ++uChanges;
+        if (!pSelf->IsAhead(eN, eGroupFirst))
         {
-            break;
-        }
-        if (GetTeam(eN) != GetTeam(eM))
-        {
-            --uRank;
+            uRank = 1 + uChanges;
+            eGroupFirst = eN;
         }
     }
     return uRank;

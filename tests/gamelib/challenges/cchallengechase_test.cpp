@@ -84,6 +84,34 @@ TEST_F(cChallengeChaseTest, TheFirstToBeChasedForTheDurationWins)
     ExpectNoReports();
 }
 
+// Two teams, the first chased player holding the role for the whole duration: his team ranks
+// first and the other second, whatever seat the winner has. A player level with a teammate of the
+// winner is not level with the winner: the other team does not share the first rank.
+TEST_F(cChallengeChaseTest, TheWinnersTeamRanksFirstAndTheOtherSecond)
+{
+    Start(4, 10.0f);
+    const uint32_t eWinner = m_pChase->GetChased();
+    ASSERT_LT(eWinner, 4u);
+    // The winner's team: his seat and the lowest other seat, the next in the list after him once
+    // he leads it. The lobby's teams are read when ranks are asked.
+    const uint32_t eMate = eWinner == 0 ? 1 : 0;
+    int32_t aiTeams[4];
+    for (uint32_t u = 0; u < 4; ++u)
+    {
+        aiTeams[u] = u == eWinner || u == eMate ? 0 : 1;
+        Params().sPlayers[u].m_sPlayerInfo.m_eTeam = E_PLAYER_TEAMS(aiTeams[u]);
+        Park(u);
+    }
+    Advance(10.5);
+    Park(eWinner);
+    ASSERT_EQ(m_pChase->GetStatus(), E_CHALLENGE_STATUS_FINISHED);
+    for (uint32_t u = 0; u < 4; ++u)
+    {
+        EXPECT_EQ(m_pChase->GetPlayerRank(u), aiTeams[u] == 0 ? 1u : 2u) << "player " << u << ", winner " << eWinner;
+    }
+    ExpectNoReports();
+}
+
 // A reset while nobody is in the game (all back in the front end) leaves nobody chased, not
 // the chased player of the game before; when the players come back, time passing the duration
 // ends nothing, as nobody's chased time runs.
