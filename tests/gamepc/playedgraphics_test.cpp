@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -1238,6 +1239,22 @@ TEST_F(cPlayedGraphicsTest, TheDayRacesCounterMirrorsTheRoomOverItsWood)
     cWalk tWalk(m_sUser, 2000);
     tWalk.Add(DriveTheClock());
     tWalk.Add(CountdownAtItsLastStep());
+    // The view stands still (the car settled on its wheels, the camera caught up with it) before
+    // the two shots, so that between them only the mirror changes.
+    auto pLast = std::make_shared<std::array<float, 16>>();
+    tWalk.Add(Step("the view stands still at the countdown's last step",
+                   [pLast](cVelkorGamePC& rApp)
+                   {
+                       cEngineGraph* pGraph = rApp.GetGameLib()->GetEngines()->GetGraph();
+                       const lgMatrix& m = static_cast<ldxDevice*>(pGraph->GetDevice())->GetView(0).GetView();
+                       float fMoved = 0.0f;
+                       for (uint32_t u = 0; u < 16; ++u)
+                       {
+                           fMoved = std::max(fMoved, std::fabs(m(u / 4, u % 4) - (*pLast)[u]));
+                           (*pLast)[u] = m(u / 4, u % 4);
+                       }
+                       return Client(rApp)->GetCountDownStep() == 1 && fMoved < 1e-3f;
+                   }));
     // Where the counter's box lies in the view.
     float fLeft = 1e9f, fTop = 1e9f, fRight = -1e9f, fBottom = -1e9f;
     bool bInFront = true;
