@@ -8,20 +8,7 @@ struct sFuzzDevice
     sFuzzDevice()
     {
         m_hWnd = D3d9TestCreateWindow(64, 48);
-        m_pD3d = m_hWnd != nullptr ? Direct3DCreate9(D3D_SDK_VERSION) : nullptr;
-        if (m_pD3d == nullptr)
-            return;
-        D3DPRESENT_PARAMETERS sParams = {};
-        sParams.BackBufferFormat = D3DFMT_UNKNOWN;
-        sParams.BackBufferCount = 1;
-        sParams.SwapEffect = D3DSWAPEFFECT_DISCARD;
-        sParams.hDeviceWindow = m_hWnd;
-        sParams.Windowed = TRUE;
-        sParams.EnableAutoDepthStencil = TRUE;
-        sParams.AutoDepthStencilFormat = D3DFMT_D24S8;
-        sParams.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        m_pD3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_hWnd,
-                             D3DCREATE_HARDWARE_VERTEXPROCESSING, &sParams, &m_pDevice);
+        D3d9TestCreateDevice(m_hWnd, &m_pD3d, &m_pDevice);
     }
     ~sFuzzDevice()
     {

@@ -103,6 +103,15 @@ bool Expected(const sReports& rReports, const std::string& sReport)
 
 // ---- The run.
 
+void PrepareNetworkRun(uint16_t& rPort)
+{
+    const std::string sBuild = std::string(QUORVEL_SAMPLEDATA) + " . > sampledata.txt 2>&1";
+    ASSERT_EQ(std::system(sBuild.c_str()), 0);
+    ASSERT_EQ(std::system("command -v Xvfb > /dev/null && command -v xdotool > /dev/null"), 0)
+        << "Xvfb and xdotool are needed";
+    rPort = FreeUdpPort();
+}
+
 void PrepareRun(const std::filesystem::path& sUser, int32_t iWidth, int32_t iHeight)
 {
     const std::string sBuild = std::string(QUORVEL_SAMPLEDATA) + " . > sampledata.txt 2>&1";

@@ -33,6 +33,9 @@ constexpr const char* k_SECOND_INSTANCE_BOX = "ok:Quorvel is already running";
 // per-user folder at sUser and makes any message box but k_SECOND_INSTANCE_BOX fail the test.
 // With a size, the run's "Options.ini" is the default one with that window size.
 void PrepareRun(const std::filesystem::path& sUser, int32_t iWidth = 0, int32_t iHeight = 0);
+// For a game of two processes, each on its display of its own: the sample data in the working
+// folder, Xvfb and xdotool at hand, and a free UDP port for the host.
+void PrepareNetworkRun(uint16_t& rPort);
 std::filesystem::path SettingsFolder(const std::filesystem::path& sUser);
 std::string ReadFile(const std::filesystem::path& sPath);
 

@@ -698,14 +698,7 @@ private:
 class cPlayedNetRaceTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const std::string sBuild = std::string(QUORVEL_SAMPLEDATA) + " . > sampledata.txt 2>&1";
-        ASSERT_EQ(std::system(sBuild.c_str()), 0);
-        ASSERT_EQ(std::system("command -v Xvfb > /dev/null && command -v xdotool > /dev/null"), 0)
-            << "Xvfb and xdotool are needed";
-        m_uPort = played::FreeUdpPort();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(played::PrepareNetworkRun(m_uPort)); }
 
     // Writes the side's options (its window, the host's port or the relay's) and runs it in a
     // child process; returns the child's id.

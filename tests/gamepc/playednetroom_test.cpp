@@ -210,14 +210,7 @@ void ClientSteps(played::cWalk& rWalk, sSide& r)
 class cPlayedNetRoomTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const std::string sBuild = std::string(QUORVEL_SAMPLEDATA) + " . > sampledata.txt 2>&1";
-        ASSERT_EQ(std::system(sBuild.c_str()), 0);
-        ASSERT_EQ(std::system("command -v Xvfb > /dev/null && command -v xdotool > /dev/null"), 0)
-            << "Xvfb and xdotool are needed";
-        m_uPort = played::FreeUdpPort();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(played::PrepareNetworkRun(m_uPort)); }
 
     // The side's profile and options, then its walk in a child process; the child's id.
     pid_t Launch(const char* pSide, const char* pProfile, const char* pCommandLine)

@@ -76,42 +76,46 @@ bool HasNumber(const std::string& sText, const std::string& sNumber)
     }
     return false;
 }
+
+// The sample data's English and French tables, as the string manager reads them.
+class cSampleMenuTexts : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_tEnglish.Load(lcStringAlloc((m_sFolder + "English.csv").c_str())));
+        ASSERT_TRUE(m_tFrench.Load(lcStringAlloc((m_sFolder + "French.csv").c_str())));
+    }
+
+    cTestCoreServices m_tServices;
+    const std::string m_sFolder = (SourceTree() / "tools/sampledata/data/Bin/settings/").string();
+    cStringManager m_tEnglish;
+    cStringManager m_tFrench;
+};
 } // namespace
 
-TEST(cSampleMenuTexts, EveryPageTextIsInTheEnglishAndFrenchTables)
+TEST_F(cSampleMenuTexts, EveryPageTextIsInTheEnglishAndFrenchTables)
 {
-    cTestCoreServices tServices;
-    const std::string sFolder = (SourceTree() / "tools/sampledata/data/Bin/settings/").string();
-    cStringManager tEnglish;
-    cStringManager tFrench;
-    ASSERT_TRUE(tEnglish.Load(lcStringAlloc((sFolder + "English.csv").c_str())));
-    ASSERT_TRUE(tFrench.Load(lcStringAlloc((sFolder + "French.csv").c_str())));
     for (int32_t iId : k_aiPAGE_TEXTS)
     {
         SCOPED_TRACE(iId);
-        EXPECT_LT(uint32_t(iId), tEnglish.GetEntryCount()) << "in the English file";
-        EXPECT_LT(uint32_t(iId), tFrench.GetEntryCount()) << "in the French file";
-        EXPECT_EQ(Table(tEnglish, iId), cStringManager::GetBuiltInText(iId));
-        EXPECT_NE(Table(tFrench, iId), "");
+        EXPECT_LT(uint32_t(iId), m_tEnglish.GetEntryCount()) << "in the English file";
+        EXPECT_LT(uint32_t(iId), m_tFrench.GetEntryCount()) << "in the French file";
+        EXPECT_EQ(Table(m_tEnglish, iId), cStringManager::GetBuiltInText(iId));
+        EXPECT_NE(Table(m_tFrench, iId), "");
         // The same word in both languages only where French says it so.
         if (iId != 5 && iId != 9) // "Arcade", "Options"
         {
-            EXPECT_NE(Table(tFrench, iId), Table(tEnglish, iId)) << "translated";
+            EXPECT_NE(Table(m_tFrench, iId), Table(m_tEnglish, iId)) << "translated";
         }
     }
-    EXPECT_EQ(Table(tFrench, 3), "Retour");
+    EXPECT_EQ(Table(m_tFrench, 3), "Retour");
 }
 
 // The race's messages shown as text where their picture is missing keep their three lines in
 // every table: the low-power warning tells what to do, the unlock names what was unlocked.
-TEST(cSampleMenuTexts, ThreeLineRaceMessagesKeepEveryLine)
+TEST_F(cSampleMenuTexts, ThreeLineRaceMessagesKeepEveryLine)
 {
-    cTestCoreServices tServices;
-    const std::string sFolder = (SourceTree() / "tools/sampledata/data/Bin/settings/").string();
-    cStringManager tEnglish;
-    cStringManager tFrench;
-    ASSERT_TRUE(tEnglish.Load(lcStringAlloc((sFolder + "English.csv").c_str())));
-    ASSERT_TRUE(tFrench.Load(lcStringAlloc((sFolder + "French.csv").c_str())));
     const struct
     {
         int32_t m_iId;
@@ -122,8 +126,8 @@ TEST(cSampleMenuTexts, ThreeLineRaceMessagesKeepEveryLine)
     {
         SCOPED_TRACE(r.m_iId);
         EXPECT_EQ(std::string(cStringManager::GetBuiltInText(r.m_iId)), r.m_pEnglish);
-        EXPECT_EQ(Table(tEnglish, r.m_iId), r.m_pEnglish);
-        const std::string sFrench = Table(tFrench, r.m_iId);
+        EXPECT_EQ(Table(m_tEnglish, r.m_iId), r.m_pEnglish);
+        const std::string sFrench = Table(m_tFrench, r.m_iId);
         EXPECT_EQ(std::count(sFrench.begin(), sFrench.end(), '\n'), 2) << sFrench;
         EXPECT_NE(sFrench, r.m_pEnglish) << "translated";
     }
@@ -132,14 +136,8 @@ TEST(cSampleMenuTexts, ThreeLineRaceMessagesKeepEveryLine)
 // The waiting room and the arcade show challenge c's name (id 81 + c) and its rules (id 127 + c).
 // Both are in both tables, translated in French, and the rules quote the figures the level is
 // played with: laps, goals, lives, points, seconds, throws or jumps from its [base] section.
-TEST(cSampleMenuTexts, EveryChallengeRulesTextQuotesItsLevelFigures)
+TEST_F(cSampleMenuTexts, EveryChallengeRulesTextQuotesItsLevelFigures)
 {
-    cTestCoreServices tServices;
-    const std::string sFolder = (SourceTree() / "tools/sampledata/data/Bin/settings/").string();
-    cStringManager tEnglish;
-    cStringManager tFrench;
-    ASSERT_TRUE(tEnglish.Load(lcStringAlloc((sFolder + "English.csv").c_str())));
-    ASSERT_TRUE(tFrench.Load(lcStringAlloc((sFolder + "French.csv").c_str())));
     // The [base] keys each race style's rules give as figures.
     const std::map<std::string, std::vector<std::string>> k_tFIGURES = {
         {"race", {"WinningParam"}},
@@ -167,13 +165,13 @@ TEST(cSampleMenuTexts, EveryChallengeRulesTextQuotesItsLevelFigures)
         SCOPED_TRACE(sLevel);
         for (int32_t iId : {81 + c, 127 + c})
         {
-            ASSERT_LT(uint32_t(iId), tEnglish.GetEntryCount()) << "in the English file";
-            ASSERT_LT(uint32_t(iId), tFrench.GetEntryCount()) << "in the French file";
-            EXPECT_EQ(Table(tEnglish, iId), cStringManager::GetBuiltInText(iId)) << iId;
-            EXPECT_NE(Table(tFrench, iId), "") << iId;
+            ASSERT_LT(uint32_t(iId), m_tEnglish.GetEntryCount()) << "in the English file";
+            ASSERT_LT(uint32_t(iId), m_tFrench.GetEntryCount()) << "in the French file";
+            EXPECT_EQ(Table(m_tEnglish, iId), cStringManager::GetBuiltInText(iId)) << iId;
+            EXPECT_NE(Table(m_tFrench, iId), "") << iId;
         }
         const std::string sRules = cStringManager::GetBuiltInText(127 + c);
-        const std::string sFrench = Table(tFrench, 127 + c);
+        const std::string sFrench = Table(m_tFrench, 127 + c);
         EXPECT_NE(sFrench, sRules) << "translated";
         const std::map<std::string, std::string> tBase = LevelBase(sLevel);
         ASSERT_EQ(tBase.count("RaceStyle"), 1u);
@@ -268,11 +266,10 @@ std::string Narrow(const std::u16string& s)
 // English.csv is the translators' template: the French file holds the same ids in the same
 // order, its English column repeats the template's (a stale one hides which text a translation
 // is for), and "Nb char" counts the translation's characters.
-TEST(cSampleMenuTexts, FrenchTableFollowsTheEnglishTemplateRowForRow)
+TEST_F(cSampleMenuTexts, FrenchTableFollowsTheEnglishTemplateRowForRow)
 {
-    const std::string sFolder = (SourceTree() / "tools/sampledata/data/Bin/settings/").string();
-    const auto aEnglish = ReadRecords(sFolder + "English.csv");
-    const auto aFrench = ReadRecords(sFolder + "French.csv");
+    const auto aEnglish = ReadRecords(m_sFolder + "English.csv");
+    const auto aFrench = ReadRecords(m_sFolder + "French.csv");
     ASSERT_EQ(aEnglish.size(), 496u); // the header, then ids 0..494
     ASSERT_EQ(aFrench.size(), aEnglish.size());
     for (size_t r = 0; r < aEnglish.size(); ++r)
@@ -301,22 +298,16 @@ TEST(cSampleMenuTexts, FrenchTableFollowsTheEnglishTemplateRowForRow)
 // A French player reads French everywhere: a French text equal to the English one is a word
 // French spells the same way, a name, or a key's name (ids 326-471, kept as the input layer
 // names the keys).
-TEST(cSampleMenuTexts, EveryFrenchTextIsTranslatedButSharedWordsAndKeyNames)
+TEST_F(cSampleMenuTexts, EveryFrenchTextIsTranslatedButSharedWordsAndKeyNames)
 {
-    cTestCoreServices tServices;
-    const std::string sFolder = (SourceTree() / "tools/sampledata/data/Bin/settings/").string();
-    cStringManager tEnglish;
-    cStringManager tFrench;
-    ASSERT_TRUE(tEnglish.Load(lcStringAlloc((sFolder + "English.csv").c_str())));
-    ASSERT_TRUE(tFrench.Load(lcStringAlloc((sFolder + "French.csv").c_str())));
-    ASSERT_EQ(tFrench.GetEntryCount(), tEnglish.GetEntryCount());
+    ASSERT_EQ(m_tFrench.GetEntryCount(), m_tEnglish.GetEntryCount());
     // "", the game's name, "OK", "Arcade", "Options", "Textures", "Client Internet", "PRO",
     // "Amateur", "Duel", "Golf", "Bobsleigh", "Croquet", "Hockey", "SCORE", "TOTAL", "Boost",
     // "Mine", "Turbo", "Points", "Champion", "Pause", "Page", "Orange".
     const std::vector<int32_t> k_aSAME = {0,   1,   4,   5,   9,   45,  69,  78,
                                           79,  87,  92,  96,  101, 123, 210, 218,
                                           226, 229, 233, 251, 252, 256, 290, 297};
-    for (int32_t i = 0; i < int32_t(tEnglish.GetEntryCount()); ++i)
+    for (int32_t i = 0; i < int32_t(m_tEnglish.GetEntryCount()); ++i)
     {
         const bool bKeyName = i >= 326 && i <= 471 && i != 431 && i != 432 && i != 433 &&
                               i != 444 && i != 449 && i != 450;
@@ -328,11 +319,11 @@ TEST(cSampleMenuTexts, EveryFrenchTextIsTranslatedButSharedWordsAndKeyNames)
         SCOPED_TRACE(i);
         if (bSame)
         {
-            EXPECT_EQ(Table(tFrench, i), Table(tEnglish, i)) << "the same word in French";
+            EXPECT_EQ(Table(m_tFrench, i), Table(m_tEnglish, i)) << "the same word in French";
         }
         else
         {
-            EXPECT_NE(Table(tFrench, i), Table(tEnglish, i)) << "translated";
+            EXPECT_NE(Table(m_tFrench, i), Table(m_tEnglish, i)) << "translated";
         }
     }
 }
